@@ -1,0 +1,9 @@
+#include "platform/base/Log.h"
+
+#include <gtest/gtest.h>
+
+TEST(Log, WritesToStandardError) {
+    testing::internal::CaptureStderr();
+    base::log(base::LogLevel::Warning, "disk nearly full");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[warning] disk nearly full\n");
+}
