@@ -1,0 +1,137 @@
+#include "platform/device/DeviceProfile.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace device {
+
+namespace {
+
+void warn(std::string_view key) {
+    base::log(base::LogLevel::Warning, "device profile: \"" + std::string(key) + "\" has the wrong kind, kept default");
+}
+
+void readText(const base::Value& from, std::string_view key, std::string& into) {
+    if (!from.contains(key)) {
+        return;
+    }
+    if (const auto text = from[key].asString()) {
+        into = std::string(*text);
+    } else {
+        warn(key);
+    }
+}
+
+template <class Number> void readNumber(const base::Value& from, std::string_view key, Number& into) {
+    if (!from.contains(key)) {
+        return;
+    }
+    const auto number = from[key].isNumber() ? from[key].asDouble() : std::nullopt;
+    if (number && *number >= static_cast<double>(std::numeric_limits<Number>::lowest()) &&
+        *number <= static_cast<double>(std::numeric_limits<Number>::max())) {
+        into = static_cast<Number>(*number);
+    } else {
+        warn(key);
+    }
+}
+
+std::optional<BatteryState> batteryStateNamed(std::string_view name) {
+    if (name == "unknown") {
+        return BatteryState::Unknown;
+    }
+    if (name == "unplugged") {
+        return BatteryState::Unplugged;
+    }
+    if (name == "charging") {
+        return BatteryState::Charging;
+    }
+    if (name == "full") {
+        return BatteryState::Full;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+DeviceProfile DeviceProfile::fromValue(const base::Value& value) {
+    DeviceProfile profile;
+    if (!value.isDictionary()) {
+        base::log(base::LogLevel::Warning, "device profile: not a dictionary, defaults kept");
+        return profile;
+    }
+    readText(value, "machine", profile.machine);
+    readText(value, "systemName", profile.systemName);
+    readText(value, "systemVersion", profile.systemVersion);
+    if (value.contains("idiom")) {
+        const auto idiom = value["idiom"].asString();
+        if (idiom == "phone" || idiom == "pad") {
+            profile.idiom = idiom == "pad" ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
+        } else {
+            warn("idiom");
+        }
+    }
+    if (value.contains("screen")) {
+        const base::Value& screen = value["screen"];
+        if (screen.isNull()) {
+            profile.screen.reset();
+        } else if (screen.isDictionary()) {
+            Screen read;
+            readNumber(screen, "width", read.width);
+            readNumber(screen, "height", read.height);
+            readNumber(screen, "scale", read.scale);
+            profile.screen = read;
+        } else {
+            warn("screen");
+        }
+    }
+    if (value.contains("carrier")) {
+        const base::Value& carrier = value["carrier"];
+        if (carrier.isNull()) {
+            profile.carrier.reset();
+        } else if (carrier.isDictionary()) {
+            Carrier read;
+            readText(carrier, "mcc", read.mobileCountryCode);
+            readText(carrier, "mnc", read.mobileNetworkCode);
+            readText(carrier, "name", read.name);
+            profile.carrier = read;
+        } else {
+            warn("carrier");
+        }
+    }
+    if (value.contains("battery")) {
+        const base::Value& battery = value["battery"];
+        readNumber(battery, "level", profile.batteryLevel);
+        if (battery.contains("state")) {
+            const auto state = battery["state"].asString();
+            if (const auto named = state ? batteryStateNamed(*state) : std::nullopt) {
+                profile.batteryState = *named;
+            } else {
+                warn("state");
+            }
+        }
+    }
+    readNumber(value, "remoteNotificationTypes", profile.remoteNotificationTypes);
+    return profile;
+}
+
+std::optional<DeviceProfile> DeviceProfile::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        base::log(base::LogLevel::Warning, "device profile: cannot read " + file.string());
+        return std::nullopt;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    const base::JsonResult parsed = base::Json::read(contents.str());
+    if (!parsed) {
+        base::log(base::LogLevel::Warning, "device profile: " + file.string() + ": " + parsed.error);
+        return std::nullopt;
+    }
+    return fromValue(parsed.value);
+}
+
+} // namespace device
