@@ -1,0 +1,155 @@
+#include "core/Persistence/KSDatabase.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+
+#include <mutex>
+#include <sqlite3.h>
+
+namespace {
+
+void configureLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sqlite3_threadsafe() == 0) {
+            base::log(base::LogLevel::Error, "SQLite is built without thread safety; databases are unsafe");
+        }
+        // Only honoured before SQLite's first use; later calls change nothing, which is fine.
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    });
+}
+
+bool bindArgument(sqlite3_stmt* statement, int index, const base::Value& value, bool copy) {
+    const auto lifetime = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
+    switch (value.kind()) {
+    case base::Value::Kind::Bool:
+        return sqlite3_bind_int(statement, index, *value.asBool() ? 1 : 0) == SQLITE_OK;
+    case base::Value::Kind::Int64:
+        return sqlite3_bind_int64(statement, index, *value.asInt64()) == SQLITE_OK;
+    case base::Value::Kind::Double:
+        return sqlite3_bind_double(statement, index, *value.asDouble()) == SQLITE_OK;
+    case base::Value::Kind::String: {
+        const std::string_view text = *value.asString();
+        return sqlite3_bind_text64(statement, index, text.data(), text.size(), lifetime, SQLITE_UTF8) == SQLITE_OK;
+    }
+    case base::Value::Kind::Bytes: {
+        const base::Bytes& bytes = value.asBytes();
+        if (bytes.empty()) {
+            // A null pointer would bind NULL: an empty blob stays an empty blob.
+            return sqlite3_bind_zeroblob(statement, index, 0) == SQLITE_OK;
+        }
+        return sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), lifetime) == SQLITE_OK;
+    }
+    default:
+        return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    }
+}
+
+} // namespace
+
+void KSDatabase::ConnectionDeleter::operator()(sqlite3* connection) const {
+    sqlite3_close_v2(connection);
+}
+
+std::unique_ptr<KSDatabase> KSDatabase::open(const std::string& path) {
+    configureLibraryOnce();
+    sqlite3* connection = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int result = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_close_v2(connection);
+        base::log(base::LogLevel::Error, base::text::format("error opening!: %d", result));
+        return nullptr;
+    }
+    auto database = std::make_unique<KSDatabase>(OpenKey(), path, connection);
+    char* error = nullptr;
+    if (sqlite3_exec(connection, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error) != SQLITE_OK) {
+        base::log(base::LogLevel::Warning, base::text::format("Failed to set WAL mode: %s",
+                                                              error != nullptr ? error : sqlite3_errmsg(connection)));
+    }
+    sqlite3_free(error);
+    sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return database;
+}
+
+KSDatabase::KSDatabase(OpenKey, std::string path, sqlite3* connection)
+    : path_(std::move(path)), connection_(connection), cache_(std::make_shared<KSStatementCache>()) {}
+
+KSDatabase::~KSDatabase() = default;
+
+KSStatement KSDatabase::prepare(std::string_view sql, const std::vector<base::Value>& arguments, bool copyArguments) {
+    std::string text(sql);
+    sqlite3_stmt* raw = cache_->take(text);
+    if (raw == nullptr && sqlite3_prepare_v2(connection_.get(), text.c_str(), static_cast<int>(text.size()), &raw,
+                                             nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return {};
+    }
+    if (raw == nullptr) {
+        return {}; // only blanks or a comment: nothing to run
+    }
+    KSStatement statement(raw, std::move(text), cache_);
+    const int placeholders = sqlite3_bind_parameter_count(raw);
+    if (static_cast<size_t>(placeholders) > arguments.size()) {
+        return {};
+    }
+    for (int i = 0; i < placeholders; ++i) {
+        if (!bindArgument(raw, i + 1, arguments[i], copyArguments)) {
+            return {};
+        }
+    }
+    return statement;
+}
+
+bool KSDatabase::executeUpdate(std::string_view sql, const std::vector<base::Value>& arguments) {
+    // The arguments outlive the statement's run, so SQLite may read them in place.
+    KSStatement statement = prepare(sql, arguments, false);
+    if (!statement) {
+        return false;
+    }
+    int result = SQLITE_ROW;
+    while (result == SQLITE_ROW) {
+        result = sqlite3_step(statement.get());
+    }
+    return result == SQLITE_DONE;
+}
+
+KSResultSet KSDatabase::executeQuery(std::string_view sql, const std::vector<base::Value>& arguments) {
+    return KSResultSet(prepare(sql, arguments, true));
+}
+
+bool KSDatabase::beginTransaction() {
+    return executeUpdate("begin exclusive transaction");
+}
+
+bool KSDatabase::beginDeferredTransaction() {
+    return executeUpdate("begin deferred transaction");
+}
+
+bool KSDatabase::commit() {
+    return executeUpdate("commit transaction");
+}
+
+bool KSDatabase::rollback() {
+    return executeUpdate("rollback transaction");
+}
+
+bool KSDatabase::inTransaction() const {
+    return sqlite3_get_autocommit(connection_.get()) == 0;
+}
+
+int64_t KSDatabase::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(connection_.get());
+}
+
+int KSDatabase::changes() const {
+    return sqlite3_changes(connection_.get());
+}
+
+int KSDatabase::lastErrorCode() const {
+    return sqlite3_errcode(connection_.get());
+}
+
+std::string KSDatabase::lastErrorMessage() const {
+    return sqlite3_errmsg(connection_.get());
+}

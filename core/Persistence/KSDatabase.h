@@ -1,0 +1,66 @@
+#pragma once
+// One open SQLite connection: statements with bound arguments, queries as KSResultSet, transactions.
+// Prepared statements are kept per SQL text and reused. A connection is used by one thread at a time (the
+// file's KSDatabaseQueue sees to that), so it is opened in SQLite's multi-thread mode, without SQLite's own
+// per-connection locking.
+//
+// Arguments bind by kind: null as NULL, bool and int64 as INTEGER, double as REAL, string as TEXT, bytes as
+// BLOB; arrays and dictionaries have no column form and bind as NULL. A statement given fewer arguments than
+// it has "?" placeholders does not run; extra arguments are ignored.
+//
+// Not for: opening the same file twice in one process (one queue per file), schema knowledge of any kind.
+
+#include "core/Persistence/KSResultSet.h"
+#include "core/Persistence/KSStatement.h"
+#include "platform/base/Value.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+class KSDatabase {
+public:
+    // Opens (creating when missing) the file read-write, switches it to write-ahead logging and checkpoints
+    // the log. Nothing when the file cannot be opened.
+    static std::unique_ptr<KSDatabase> open(const std::string& path);
+    struct OpenKey {
+        explicit OpenKey() = default;
+    };
+    KSDatabase(OpenKey, std::string path, sqlite3* connection);
+    ~KSDatabase();
+    KSDatabase(const KSDatabase&) = delete;
+    KSDatabase& operator=(const KSDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Runs a statement that returns no rows (rows it does return are skipped). False on any failure.
+    bool executeUpdate(std::string_view sql, const std::vector<base::Value>& arguments = {});
+    KSResultSet executeQuery(std::string_view sql, const std::vector<base::Value>& arguments = {});
+
+    bool beginTransaction();         // "begin exclusive transaction"
+    bool beginDeferredTransaction(); // "begin deferred transaction"
+    bool commit();                   // "commit transaction"
+    bool rollback();                 // "rollback transaction"
+    bool inTransaction() const;
+
+    int64_t lastInsertRowId() const;
+    int changes() const;
+    int lastErrorCode() const;
+    std::string lastErrorMessage() const;
+
+private:
+    struct ConnectionDeleter {
+        void operator()(sqlite3* connection) const;
+    };
+    // A statement for the text with the arguments bound; empty when it cannot be prepared or bound.
+    KSStatement prepare(std::string_view sql, const std::vector<base::Value>& arguments, bool copyArguments);
+
+    std::string path_;
+    // Closed after the cache has finalized its statements; sqlite3_close_v2 also waits for any statement that
+    // a result set still holds.
+    std::unique_ptr<sqlite3, ConnectionDeleter> connection_;
+    std::shared_ptr<KSStatementCache> cache_;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The companion of a record class that names its transient properties and its indices. A record class that
+// needs either hands a subclass of this to its KSPersistenceClass (withMateInfo); the base names none.
+
+#include <string>
+#include <vector>
+
+class KSPersistenceObjectMateInfo {
+public:
+    virtual ~KSPersistenceObjectMateInfo() = default;
+
+    // Property names that get no column.
+    virtual std::vector<std::string> transientProps() const { return {}; }
+    // Indices, each a list of property names in column order.
+    virtual std::vector<std::vector<std::string>> indices() const { return {}; }
+};

@@ -1,0 +1,266 @@
+#include "core/Persistence/KSPersistenceService.h"
+
+#include "core/Persistence/KSDatabase.h"
+#include "core/Persistence/KSPersistenceSequence.h"
+
+#include <limits>
+
+namespace {
+
+// Which column of a result feeds which property, worked out once per query. Where a name repeats, the last
+// column wins, as it would in the row's dictionary.
+class RowMapping {
+public:
+    RowMapping(const KSPersistenceObjectProperty& property, const KSResultSet& rows) : property_(property) {
+        const auto& names = rows.columnNames();
+        for (const KSPObjectPropColumnPair& pair : property.propColumnPairs()) {
+            for (int i = static_cast<int>(names.size()) - 1; i >= 0; --i) {
+                if (names[i] == pair.columnName()) {
+                    columns_.emplace_back(&pair, i);
+                    break;
+                }
+            }
+        }
+    }
+
+    std::shared_ptr<KSPersistenceObject> make(const KSResultSet& rows) const {
+        auto object = property_.persistenceClass().create();
+        for (const auto& [pair, index] : columns_) {
+            const base::Value value = rows.objectForColumnIndex(index);
+            if (!value.isNull() && pair->property().setter) {
+                pair->property().setter(*object, value);
+            }
+        }
+        return object;
+    }
+
+private:
+    const KSPersistenceObjectProperty& property_;
+    std::vector<std::pair<const KSPObjectPropColumnPair*, int>> columns_;
+};
+
+// The record's values for every column but pk, in column order, with room for the key in front or behind.
+std::vector<base::Value> valuesOf(const KSPersistenceObjectProperty& property, const KSPersistenceObject& record,
+                                  std::optional<int32_t> leadingKey) {
+    std::vector<base::Value> values;
+    values.reserve(property.propColumnPairs().size() + 1);
+    if (leadingKey) {
+        values.emplace_back(*leadingKey);
+    }
+    for (const KSPObjectPropColumnPair& pair : property.propColumnPairs()) {
+        if (pair.propName() != "pk") {
+            const auto& getter = pair.property().getter;
+            values.push_back(getter ? getter(record) : base::Value());
+        }
+    }
+    return values;
+}
+
+bool saveOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record) {
+    if (record.pk() < 1) {
+        const auto key = KSPersistenceSequence::makeNewSeq4Table(property.tableName(), database);
+        if (!key) {
+            return false;
+        }
+        // The key is only the record's once its row is in: a record that failed stays unsaved.
+        if (!database.executeUpdate(property.insertSql(), valuesOf(property, record, *key))) {
+            return false;
+        }
+        record.setPk(*key);
+        return true;
+    }
+    std::vector<base::Value> values = valuesOf(property, record, std::nullopt);
+    values.emplace_back(record.pk());
+    return database.executeUpdate(property.updateSql(), values) && database.changes() > 0;
+}
+
+std::string withCriteria(std::string sql, std::string_view criteria) {
+    sql += ' ';
+    sql += criteria;
+    return sql;
+}
+
+constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
+
+} // namespace
+
+KSPersistenceService::KSPersistenceService(std::shared_ptr<KSPersistenceContext> context)
+    : context_(std::move(context)) {}
+
+KSPersistenceService::~KSPersistenceService() = default;
+
+bool KSPersistenceService::saveOrUpdateObject(KSPersistenceObject& record) {
+    const auto property = context_->property4TableClass(record.objectClass());
+    if (!property) {
+        return false;
+    }
+    bool saved = false;
+    context_->executeInDatabase([&](KSDatabase& database) { saved = saveOnDatabase(database, *property, record); });
+    return saved;
+}
+
+bool KSPersistenceService::saveOrUpdateObjects(std::span<KSPersistenceObject* const> records) {
+    // Descriptors are looked up before the queue is entered: the context's lock is never taken on it.
+    std::vector<std::shared_ptr<const KSPersistenceObjectProperty>> properties;
+    properties.reserve(records.size());
+    for (KSPersistenceObject* record : records) {
+        properties.push_back(record != nullptr ? context_->property4TableClass(record->objectClass()) : nullptr);
+    }
+    bool allSaved = context_->dbQueue() != nullptr;
+    context_->executeInTransaction([&](KSDatabase& database) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            const bool saved = properties[i] && saveOnDatabase(database, *properties[i], *records[i]);
+            allSaved = allSaved && saved;
+        }
+    });
+    return allSaved;
+}
+
+bool KSPersistenceService::update(const std::string& sql, const Arguments& arguments) {
+    bool done = false;
+    context_->executeInDatabase([&](KSDatabase& database) { done = database.executeUpdate(sql, arguments); });
+    return done;
+}
+
+KSPersistenceService::Objects KSPersistenceService::query(const KSPersistenceObjectProperty& property,
+                                                          const std::string& sql, const Arguments& arguments,
+                                                          size_t limit) {
+    Objects objects;
+    context_->executeInDatabase([&](KSDatabase& database) {
+        KSResultSet rows = database.executeQuery(sql, arguments);
+        const RowMapping mapping(property, rows);
+        while (objects.size() < limit && rows.next()) {
+            objects.push_back(mapping.make(rows));
+        }
+    });
+    return objects;
+}
+
+int64_t KSPersistenceService::firstColumn(const std::string& sql, const Arguments& arguments, bool sumOfAllRows) {
+    int64_t result = 0;
+    context_->executeInDatabase([&](KSDatabase& database) {
+        KSResultSet rows = database.executeQuery(sql, arguments);
+        while (rows.next()) {
+            result += rows.longForColumnIndex(0);
+            if (!sumOfAllRows) {
+                break;
+            }
+        }
+    });
+    return result;
+}
+
+bool KSPersistenceService::deleteObject(KSPersistenceObject& record) {
+    const bool deleted = deleteObjectByPk(record.pk(), record.objectClass());
+    record.setPk(0);
+    return deleted;
+}
+
+bool KSPersistenceService::deleteObjectByPk(int32_t pk, const KSPersistenceClass& cls) {
+    const auto property = context_->property4TableClass(cls);
+    return property && update("DELETE FROM " + property->tableName() + " WHERE pk = ?", {base::Value(pk)});
+}
+
+bool KSPersistenceService::deleteObjectsByByClass(const KSPersistenceClass& cls, std::string_view criteria,
+                                                  const Arguments& arguments) {
+    const auto property = context_->property4TableClass(cls);
+    return property && update(withCriteria("DELETE FROM " + property->tableName(), criteria), arguments);
+}
+
+bool KSPersistenceService::deleteAllObject(const KSPersistenceClass& cls) {
+    const auto property = context_->property4TableClass(cls);
+    return property && update("DELETE FROM " + property->tableName(), {});
+}
+
+int32_t KSPersistenceService::countOfObject(const KSPersistenceClass& cls) {
+    const auto property = context_->property4TableClass(cls);
+    return property ? static_cast<int32_t>(firstColumn("SELECT count(pk) FROM " + property->tableName(), {}, false))
+                    : 0;
+}
+
+int32_t KSPersistenceService::countOfObject(const KSPersistenceClass& cls, std::string_view criteria,
+                                            const Arguments& arguments) {
+    const auto property = context_->property4TableClass(cls);
+    return property ? static_cast<int32_t>(firstColumn(
+                          withCriteria("SELECT count(pk) FROM " + property->tableName(), criteria), arguments, false))
+                    : 0;
+}
+
+int64_t KSPersistenceService::getUnreadMessageCount(const KSPersistenceClass& cls, std::string_view criteria,
+                                                    const Arguments& arguments) {
+    const auto property = context_->property4TableClass(cls);
+    return property ? firstColumn(withCriteria("select unread_message_count from " + property->tableName(), criteria),
+                                  arguments, true)
+                    : 0;
+}
+
+std::shared_ptr<KSPersistenceObject> KSPersistenceService::findObjectByPk(int32_t pk, const KSPersistenceClass& cls) {
+    const auto property = context_->property4TableClass(cls);
+    if (!property) {
+        return nullptr;
+    }
+    auto objects = query(*property, "SELECT * FROM " + property->tableName() + " WHERE pk=?", {base::Value(pk)}, 1);
+    return objects.empty() ? nullptr : objects.front();
+}
+
+std::shared_ptr<KSPersistenceObject> KSPersistenceService::findFirstObjectByClass(const KSPersistenceClass& cls,
+                                                                                  std::string_view criteria,
+                                                                                  const Arguments& arguments) {
+    const auto property = context_->property4TableClass(cls);
+    if (!property) {
+        return nullptr;
+    }
+    auto objects = query(*property, withCriteria("SELECT * FROM " + property->tableName(), criteria), arguments, 1);
+    return objects.empty() ? nullptr : objects.front();
+}
+
+KSPersistenceService::Objects KSPersistenceService::findObjectsByClass(const KSPersistenceClass& cls,
+                                                                       std::string_view criteria,
+                                                                       const Arguments& arguments) {
+    const auto property = context_->property4TableClass(cls);
+    if (!property) {
+        return {};
+    }
+    return query(*property, withCriteria("SELECT * FROM " + property->tableName(), criteria), arguments, kAllRows);
+}
+
+KSPersistenceService::Objects KSPersistenceService::allObjectsOfClass(const KSPersistenceClass& cls) {
+    const auto property = context_->property4TableClass(cls);
+    if (!property) {
+        return {};
+    }
+    return query(*property, "SELECT * FROM " + property->tableName(), {}, kAllRows);
+}
+
+KSPersistenceService::Objects KSPersistenceService::getSessionLastRecordFromJointTable(
+    const KSPersistenceClass& sessionClass, const KSPersistenceClass& globalChatClass, std::string_view userid) {
+    const auto session = context_->property4TableClass(sessionClass);
+    const auto history = context_->property4TableClass(globalChatClass);
+    if (!session || !history) {
+        return {};
+    }
+    const std::string sql =
+        "select Ta.userid, Ta.target_userid, Ta.unread_message_count, Tb.is_send, Tb.message, Tb.time_stamp, "
+        "Tb.user_name, Tb.target_user_name from " +
+        session->tableName() + " as Ta join " + history->tableName() +
+        " as Tb on Ta.userid = Tb.userid and Ta.target_userid = Tb.target_userid"
+        " where Tb.time_stamp = (select max(Tc.time_stamp) from global_chat_history as Tc where Tc.userid = "
+        "Ta.userid and Tc.target_userid = Ta.target_userid) and Ta.userid = ? order by Tb.time_stamp desc";
+    return query(*session, sql, {base::Value(userid)}, kAllRows);
+}
+
+std::shared_ptr<KSPersistenceObject>
+KSPersistenceService::instanceOfClassFromProp(const KSPersistenceObjectProperty* property,
+                                              const base::Value& tableRowInfo) {
+    if (property == nullptr || !tableRowInfo.isDictionary()) {
+        return nullptr;
+    }
+    auto object = property->persistenceClass().create();
+    for (const KSPObjectPropColumnPair& pair : property->propColumnPairs()) {
+        const base::Value& value = tableRowInfo.find(pair.columnName());
+        if (!value.isNull() && pair.property().setter) {
+            pair.property().setter(*object, value);
+        }
+    }
+    return object;
+}

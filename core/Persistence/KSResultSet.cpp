@@ -1,0 +1,113 @@
+#include "core/Persistence/KSResultSet.h"
+
+#include "platform/base/Text.h"
+
+#include <sqlite3.h>
+
+KSResultSet::KSResultSet(KSStatement statement) : statement_(std::move(statement)) {
+    if (!statement_) {
+        return;
+    }
+    const int count = sqlite3_column_count(statement_.get());
+    columnNames_.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement_.get(), i);
+        columnNames_.push_back(base::text::toLower(name != nullptr ? name : ""));
+    }
+}
+
+bool KSResultSet::next() {
+    if (!statement_) {
+        return false;
+    }
+    onRow_ = sqlite3_step(statement_.get()) == SQLITE_ROW;
+    if (!onRow_) {
+        close();
+    }
+    return onRow_;
+}
+
+void KSResultSet::close() {
+    statement_.release();
+    onRow_ = false;
+}
+
+int KSResultSet::columnCount() const {
+    return static_cast<int>(columnNames_.size());
+}
+
+int KSResultSet::columnIndexForName(std::string_view name) const {
+    const std::string lower = base::text::toLower(name);
+    for (size_t i = 0; i < columnNames_.size(); ++i) {
+        if (columnNames_[i] == lower) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool KSResultSet::validColumn(int index) const {
+    return onRow_ && index >= 0 && index < columnCount();
+}
+
+int32_t KSResultSet::intForColumnIndex(int index) const {
+    return validColumn(index) ? sqlite3_column_int(statement_.get(), index) : 0;
+}
+
+int64_t KSResultSet::longForColumnIndex(int index) const {
+    return validColumn(index) ? sqlite3_column_int64(statement_.get(), index) : 0;
+}
+
+double KSResultSet::doubleForColumnIndex(int index) const {
+    return validColumn(index) ? sqlite3_column_double(statement_.get(), index) : 0.0;
+}
+
+std::optional<std::string> KSResultSet::stringForColumn(std::string_view name) const {
+    return stringForColumnIndex(columnIndexForName(name));
+}
+
+std::optional<std::string> KSResultSet::stringForColumnIndex(int index) const {
+    if (!validColumn(index) || sqlite3_column_type(statement_.get(), index) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), index));
+    const int size = sqlite3_column_bytes(statement_.get(), index);
+    return std::string(text != nullptr ? text : "", static_cast<size_t>(size));
+}
+
+base::Value KSResultSet::objectForColumnIndex(int index) const {
+    if (!validColumn(index)) {
+        return {};
+    }
+    sqlite3_stmt* statement = statement_.get();
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+        return base::Value(static_cast<int64_t>(sqlite3_column_int64(statement, index)));
+    case SQLITE_FLOAT:
+        return base::Value(sqlite3_column_double(statement, index));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        const int size = sqlite3_column_bytes(statement, index);
+        return base::Value(std::string_view(text != nullptr ? text : "", static_cast<size_t>(size)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, index));
+        const int size = sqlite3_column_bytes(statement, index);
+        return base::Value(data != nullptr ? base::Bytes(data, data + size) : base::Bytes());
+    }
+    default:
+        return {};
+    }
+}
+
+base::Value KSResultSet::resultDictionary() const {
+    if (!onRow_) {
+        return {};
+    }
+    std::vector<base::Dictionary::Entry> entries;
+    entries.reserve(columnNames_.size());
+    for (int i = 0; i < columnCount(); ++i) {
+        entries.emplace_back(columnNames_[i], objectForColumnIndex(i));
+    }
+    return base::Value(base::Dictionary::fromEntries(std::move(entries)));
+}
