@@ -1,0 +1,45 @@
+#pragma once
+// Where the application keeps its files, under one root folder that the host chooses (the data folder of
+// the running client; a temporary folder in tests):
+//
+//   <root>/Documents              the client's documents (per-user folders, databases, chat files)
+//   <root>/Library                application support files
+//   <root>/Library/Caches         caches that may be deleted at any time
+//   <root>/Library/Preferences    the user defaults file
+//   <root>/tmp                    temporary files
+//   <root>/Keychain               the keychain store; private (0700), outside Documents and Library, so it
+//                                 outlives a reset of the client's data
+//
+// This only names folders; FileManager and AtomicFile do the work.
+
+#include "platform/base/IoStatus.h"
+
+#include <filesystem>
+
+namespace base {
+
+class FileLocations {
+public:
+    explicit FileLocations(std::filesystem::path root);
+
+    const std::filesystem::path& root() const noexcept { return root_; }
+    std::filesystem::path documents() const { return root_ / "Documents"; }
+    std::filesystem::path library() const { return root_ / "Library"; }
+    std::filesystem::path caches() const { return library() / "Caches"; }
+    std::filesystem::path preferences() const { return library() / "Preferences"; }
+    std::filesystem::path temporary() const { return root_ / "tmp"; }
+    std::filesystem::path keychain() const { return root_ / "Keychain"; }
+
+    // Creates every folder above that is missing, the keychain folder with mode 0700.
+    IoStatus createAll() const;
+
+    // The locations of this process. The host sets them once at start, before anything stores a file;
+    // until then they lie under $XDG_DATA_HOME (else ~/.local/share) in the folder "kelvor".
+    static void setShared(const FileLocations& locations);
+    static FileLocations shared();
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace base

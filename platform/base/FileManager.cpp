@@ -1,0 +1,68 @@
+#include "platform/base/FileManager.h"
+
+#include <system_error>
+
+namespace base {
+
+namespace fs = std::filesystem;
+
+IoStatus FileManager::createDirectories(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return IoStatus::failure("create " + folder.string() + ": " + error.message());
+    if (!fs::is_directory(folder, error))
+        return IoStatus::failure("create " + folder.string() + ": not a folder");
+    return IoStatus::success();
+}
+
+bool FileManager::fileExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool FileManager::isDirectory(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+IoStatus FileManager::remove(const fs::path& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error)
+        return IoStatus::failure("remove " + path.string() + ": " + error.message());
+    return IoStatus::success();
+}
+
+uint64_t FileManager::totalSize(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_regular_file(status)) {
+        const auto size = fs::file_size(path, error);
+        return error ? 0 : size;
+    }
+    uint64_t total = 0;
+    walk(path, [&total](const fs::directory_entry& entry) {
+        std::error_code entryError;
+        if (entry.is_regular_file(entryError) && !entry.is_symlink(entryError)) {
+            const auto size = entry.file_size(entryError);
+            if (!entryError)
+                total += size;
+        }
+        return true;
+    });
+    return total;
+}
+
+void FileManager::walk(const fs::path& folder, const std::function<bool(const fs::directory_entry&)>& visit) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    const fs::recursive_directory_iterator end;
+    while (!error && it != end) {
+        if (!visit(*it))
+            return;
+        it.increment(error);
+    }
+}
+
+} // namespace base

@@ -1,0 +1,319 @@
+#include "platform/base/Json.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace base {
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Documents above this size get a parser of their own, so that a thread does not keep a huge buffer.
+constexpr size_t kReusedParserLimit = 4 << 20;
+
+simdjson::error_code prepare(simdjson::dom::parser& parser) {
+    return parser.allocate(simdjson::SIMDJSON_PADDING * 64, Json::kMaxDepth);
+}
+
+Value convert(element e) {
+    switch (e.type()) {
+    case element_type::OBJECT: {
+        simdjson::dom::object object = e.get_object().value_unsafe();
+        std::vector<Dictionary::Entry> entries;
+        entries.reserve(object.size());
+        for (simdjson::dom::key_value_pair field : object)
+            entries.emplace_back(std::string(field.key), convert(field.value));
+        return Value(Dictionary::fromEntries(std::move(entries)));
+    }
+    case element_type::ARRAY: {
+        simdjson::dom::array array = e.get_array().value_unsafe();
+        Array items;
+        items.reserve(array.size());
+        for (element item : array)
+            items.push_back(convert(item));
+        return Value(std::move(items));
+    }
+    case element_type::STRING:
+        return Value(e.get_string().value_unsafe());
+    case element_type::INT64:
+        return Value(e.get_int64().value_unsafe());
+    case element_type::UINT64:
+        return Value(static_cast<double>(e.get_uint64().value_unsafe()));
+    case element_type::DOUBLE:
+        return Value(e.get_double().value_unsafe());
+    case element_type::BOOL:
+        return Value(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        return Value();
+    }
+    return Value();
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The reader stores integers in 64 bits and refuses longer ones; the platform reader accepts them as
+// floating-point numbers. Marks every integer outside the 64-bit range as a decimal by appending ".0".
+std::string widenBigIntegers(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"') {
+            size_t end = i + 1;
+            while (end < text.size() && text[end] != '"')
+                end += text[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, text.size());
+            out.append(text.substr(i, end - i));
+            i = end;
+        } else if (c == '-' || isDigit(c)) {
+            size_t end = i + 1;
+            while (end < text.size() && isDigit(text[end]))
+                ++end;
+            std::string_view token = text.substr(i, end - i);
+            out.append(token);
+            i = end;
+            const bool fraction = end < text.size() && (text[end] == '.' || text[end] == 'e' || text[end] == 'E');
+            if (fraction) {
+                while (i < text.size() &&
+                       (isDigit(text[i]) || std::string_view(".eE+-").find(text[i]) != std::string_view::npos))
+                    out.push_back(text[i++]);
+            } else if (token.size() > 1 || isDigit(token[0])) {
+                int64_t signedValue = 0;
+                uint64_t unsignedValue = 0;
+                const char* first = token.data();
+                const char* last = token.data() + token.size();
+                const bool fits = token[0] == '-' ? std::from_chars(first, last, signedValue).ec == std::errc()
+                                                  : std::from_chars(first, last, unsignedValue).ec == std::errc();
+                if (!fits)
+                    out.append(".0");
+            }
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+JsonResult parse(simdjson::dom::parser& parser, std::string_view text) {
+    element root;
+    simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
+    if (error == simdjson::NUMBER_ERROR) {
+        std::string widened = widenBigIntegers(text);
+        if (widened.size() != text.size())
+            error = parser.parse(widened).get(root);
+    }
+    if (error)
+        return {Value(), simdjson::error_message(error)};
+    return {convert(root), {}};
+}
+
+// Writing
+
+void writeString(std::string_view text, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t runStart = 0;
+    size_t i = 0;
+    auto flush = [&] { out.append(text.substr(runStart, i - runStart)); };
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c != '/' && c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            // A valid UTF-8 sequence stays as it is; anything else becomes U+FFFD.
+            size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            bool valid = length > 0 && c <= 0xF4 && i + length <= text.size();
+            for (size_t k = 1; valid && k < length; ++k)
+                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            if (valid && length >= 3) {
+                const auto c1 = static_cast<unsigned char>(text[i + 1]);
+                if (c == 0xE0)
+                    valid = c1 >= 0xA0; // overlong
+                else if (c == 0xED)
+                    valid = c1 < 0xA0; // surrogates
+                else if (c == 0xF0)
+                    valid = c1 >= 0x90; // overlong
+                else if (c == 0xF4)
+                    valid = c1 < 0x90; // above U+10FFFF
+            }
+            if (valid) {
+                i += length;
+                continue;
+            }
+            flush();
+            out.append("\xEF\xBF\xBD");
+            runStart = ++i;
+            continue;
+        }
+        flush();
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '/':
+            out.append("\\/");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        default: {
+            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(escape, sizeof escape);
+        }
+        }
+        runStart = ++i;
+    }
+    flush();
+    out.push_back('"');
+}
+
+void writeBase64(const Bytes& bytes, std::string& out) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out.push_back('"');
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+        const char quad[] = {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63],
+                             kAlphabet[n & 63]};
+        out.append(quad, 4);
+    }
+    if (const size_t rest = bytes.size() - i; rest > 0) {
+        const uint32_t n = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
+        const char quad[] = {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], rest == 2 ? kAlphabet[(n >> 6) & 63] : '=',
+                             '='};
+        out.append(quad, 4);
+    }
+    out.push_back('"');
+}
+
+void writeDouble(double d, std::string& out) {
+    if (!std::isfinite(d)) {
+        out.append("null");
+        return;
+    }
+    char buffer[64];
+    const bool whole = std::trunc(d) == d && std::fabs(d) < 1e21;
+    const auto result = whole ? std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, d);
+    out.append(buffer, result.ptr);
+}
+
+void writeValue(const Value& value, std::string& out) {
+    switch (value.kind()) {
+    case Value::Kind::Null:
+        out.append("null");
+        return;
+    case Value::Kind::Bool:
+        out.append(*value.asBool() ? "true" : "false");
+        return;
+    case Value::Kind::Int64: {
+        char buffer[24];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, *value.asInt64()).ptr);
+        return;
+    }
+    case Value::Kind::Double:
+        writeDouble(*value.asDouble(), out);
+        return;
+    case Value::Kind::String:
+        writeString(*value.asString(), out);
+        return;
+    case Value::Kind::Bytes:
+        writeBase64(value.asBytes(), out);
+        return;
+    case Value::Kind::Array: {
+        out.push_back('[');
+        bool first = true;
+        for (const Value& item : value.asArray()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            writeValue(item, out);
+        }
+        out.push_back(']');
+        return;
+    }
+    case Value::Kind::Dictionary: {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [key, item] : value.asDictionary()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            writeString(key, out);
+            out.push_back(':');
+            writeValue(item, out);
+        }
+        out.push_back('}');
+        return;
+    }
+    }
+}
+
+} // namespace
+
+JsonResult Json::read(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    try {
+        if (text.size() > kReusedParserLimit) {
+            simdjson::dom::parser parser;
+            if (auto error = prepare(parser))
+                return {Value(), simdjson::error_message(error)};
+            return parse(parser, text);
+        }
+        thread_local std::unique_ptr<simdjson::dom::parser> reused;
+        if (!reused) {
+            auto parser = std::make_unique<simdjson::dom::parser>();
+            if (auto error = prepare(*parser))
+                return {Value(), simdjson::error_message(error)};
+            reused = std::move(parser);
+        }
+        return parse(*reused, text);
+    } catch (const std::bad_alloc&) {
+        return {Value(), "out of memory"};
+    }
+}
+
+JsonResult Json::read(std::span<const uint8_t> bytes) {
+    return read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string Json::write(const Value& value) {
+    std::string out;
+    write(value, out);
+    return out;
+}
+
+void Json::write(const Value& value, std::string& out) {
+    writeValue(value, out);
+}
+
+} // namespace base

@@ -1,0 +1,43 @@
+#pragma once
+// JSON text to base::Value and back. Reading is strict (RFC 8259, UTF-8) and never throws: anything that is
+// not one complete JSON text gives an error result. Not a streaming reader and not a pretty printer.
+//
+// Reading: integers in the int64 range stay exact int64; larger integers (up to the uint64 range and beyond)
+// become doubles; a number with a fraction or exponent is a double. A leading UTF-8 byte order mark is
+// skipped. Nesting deeper than kMaxDepth is an error. When a key repeats in an object the last one wins.
+//
+// Writing is compact, as the phone platform's writer does it: no spaces, keys in sorted order, non-ASCII
+// characters as UTF-8 (invalid UTF-8 in a string becomes U+FFFD), "/" as "\/", control characters as \b \f
+// \n \r \t or \u00XX. A double that holds a whole number below 1e21 is written without fraction ("1"); other
+// doubles in the shortest form that reads back to the same double; NaN and infinities are written as null.
+// Bytes are written as a Base64 string (standard alphabet, with padding).
+
+#include "platform/base/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+struct JsonResult {
+    Value value;       // null when reading failed
+    std::string error; // empty on success
+    bool ok() const noexcept { return error.empty(); }
+    explicit operator bool() const noexcept { return ok(); }
+};
+
+class Json {
+public:
+    static constexpr size_t kMaxDepth = 512;
+
+    static JsonResult read(std::string_view text);
+    static JsonResult read(std::span<const uint8_t> bytes);
+
+    static std::string write(const Value& value);
+    static void write(const Value& value, std::string& out);
+};
+
+} // namespace base

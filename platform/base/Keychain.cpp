@@ -1,0 +1,83 @@
+#include "platform/base/Keychain.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileLocations.h"
+#include "platform/base/FileManager.h"
+#include "platform/base/Log.h"
+#include "platform/base/ValueCodec.h"
+
+#include <mutex>
+#include <system_error>
+
+namespace base {
+
+namespace {
+
+// Every Keychain object of the process shares the store's file, so one lock serves them all.
+std::mutex storeMutex;
+
+} // namespace
+
+// The store: service name -> account name -> bytes.
+
+Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+Keychain& Keychain::shared() {
+    static Keychain keychain(FileLocations::shared().keychain());
+    return keychain;
+}
+
+Dictionary Keychain::load() const {
+    auto bytes = AtomicFile::read(file());
+    if (!bytes)
+        return {};
+    auto stored = ValueCodec::decode(*bytes);
+    if (!stored || !stored->isDictionary()) {
+        log(LogLevel::Warning, "keychain store unreadable: " + file().string());
+        return {};
+    }
+    return std::move(*stored).asDictionary();
+}
+
+IoStatus Keychain::store(const Dictionary& services) {
+    if (IoStatus status = FileManager::createDirectories(folder_); !status)
+        return status;
+    std::error_code error;
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, error);
+    if (error)
+        return IoStatus::failure("chmod " + folder_.string() + ": " + error.message());
+    return AtomicFile::write(file(), ValueCodec::encode(Value(services)), 0600);
+}
+
+std::optional<Bytes> Keychain::passwordData(std::string_view service, std::string_view account) const {
+    std::lock_guard lock(storeMutex);
+    const Dictionary services = load();
+    const Value& item = services.find(service).find(account);
+    if (!item.isBytes())
+        return std::nullopt;
+    return item.asBytes();
+}
+
+IoStatus Keychain::setPasswordData(const Bytes& data, std::string_view service, std::string_view account) {
+    std::lock_guard lock(storeMutex);
+    Dictionary services = load();
+    Value accounts = services.find(service);
+    accounts.set(std::string(account), Value(data));
+    services.set(std::string(service), std::move(accounts));
+    return store(services);
+}
+
+IoStatus Keychain::deleteItem(std::string_view service, std::string_view account) {
+    std::lock_guard lock(storeMutex);
+    Dictionary services = load();
+    Value accounts = services.find(service);
+    if (!accounts.erase(account))
+        return IoStatus::success();
+    if (accounts.size() == 0)
+        services.erase(service);
+    else
+        services.set(std::string(service), std::move(accounts));
+    return store(services);
+}
+
+} // namespace base

@@ -1,0 +1,40 @@
+#pragma once
+// Generic-password items by service and account name, each holding bytes. Kept in one file, mode 0600, in
+// the private keychain folder (FileLocations::keychain()), which outlives a reset of the client's data.
+// A damaged store reads as holding no item; the next write replaces it. Thread-safe.
+
+#include "platform/base/IoStatus.h"
+#include "platform/base/Value.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace base {
+
+class Keychain {
+public:
+    static constexpr const char* kFileName = "items.keychain";
+
+    // Items in `folder`, created (mode 0700) at the first write.
+    explicit Keychain(std::filesystem::path folder);
+
+    // The keychain of this process, in FileLocations::shared().keychain().
+    static Keychain& shared();
+
+    std::optional<Bytes> passwordData(std::string_view service, std::string_view account) const;
+    // Adds the item or replaces its data.
+    IoStatus setPasswordData(const Bytes& data, std::string_view service, std::string_view account);
+    // Success when no such item exists.
+    IoStatus deleteItem(std::string_view service, std::string_view account);
+
+    std::filesystem::path file() const { return folder_ / kFileName; }
+
+private:
+    Dictionary load() const;
+    IoStatus store(const Dictionary& services);
+
+    std::filesystem::path folder_;
+};
+
+} // namespace base

@@ -1,0 +1,185 @@
+#include "platform/base/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using base::Array;
+using base::Bytes;
+using base::Dictionary;
+using base::Value;
+
+TEST(Value, KindsFromLiterals) {
+    struct Case {
+        Value value;
+        Value::Kind kind;
+    };
+    const Case cases[] = {
+        {Value(), Value::Kind::Null},
+        {nullptr, Value::Kind::Null},
+        {true, Value::Kind::Bool},
+        {42, Value::Kind::Int64},
+        {int64_t{-7}, Value::Kind::Int64},
+        {uint8_t{200}, Value::Kind::Int64},
+        {2.5, Value::Kind::Double},
+        {"short", Value::Kind::String},
+        {std::string("a text long enough for shared storage"), Value::Kind::String},
+        {Bytes{1, 2, 3}, Value::Kind::Bytes},
+        {Array{1, "two", 3.0}, Value::Kind::Array},
+        {Dictionary{{"a", 1}}, Value::Kind::Dictionary},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.kind(), c.kind) << static_cast<int>(c.kind);
+}
+
+TEST(Value, NumbersConvertAmongThemselvesOnly) {
+    EXPECT_EQ(Value(3.9).asInt64(), 3);
+    EXPECT_EQ(Value(-3.9).asInt64(), -3);
+    EXPECT_EQ(Value(std::nan("")).asInt64(), std::nullopt);
+    EXPECT_EQ(Value(1e19).asInt64(), std::nullopt);
+    EXPECT_EQ(Value(-9223372036854775808.0).asInt64(), INT64_MIN);
+    EXPECT_EQ(Value(true).asInt64(), 1);
+    EXPECT_EQ(Value(int64_t{1} << 60).asDouble(), std::ldexp(1.0, 60));
+    EXPECT_EQ(Value(0.0).asBool(), false);
+    EXPECT_EQ(Value(2).asBool(), true);
+    EXPECT_EQ(Value(INT64_MAX).asInt64(), INT64_MAX);
+
+    // Texts and containers never turn into numbers, nor numbers into texts.
+    EXPECT_EQ(Value("12").asInt64(), std::nullopt);
+    EXPECT_EQ(Value("1").asBool(), std::nullopt);
+    EXPECT_EQ(Value(12).asString(), std::nullopt);
+    EXPECT_EQ(Value().asDouble(), std::nullopt);
+    EXPECT_TRUE(Value(12).asArray().empty());
+    EXPECT_TRUE(Value("x").asDictionary().empty());
+
+    // An unsigned value beyond int64 is kept as a double rather than wrapped.
+    Value big(std::numeric_limits<uint64_t>::max());
+    EXPECT_TRUE(big.isDouble());
+    EXPECT_EQ(*big.asDouble(), 18446744073709551615.0);
+}
+
+TEST(Value, StringsShortAndLongKeepTheirBytes) {
+    for (size_t length : {0u, 1u, 14u, 15u, 100u}) {
+        std::string text(length, 'x');
+        if (length > 3)
+            text.replace(1, 3, "\xE4\xB8\xAD"); // 中
+        Value value(text);
+        ASSERT_TRUE(value.isString());
+        EXPECT_EQ(*value.asString(), text);
+        Value copy = value;
+        EXPECT_EQ(*copy.asString(), text);
+        EXPECT_EQ(copy, value);
+    }
+    std::string withNul("a\0b", 3);
+    EXPECT_EQ(Value(withNul).asString()->size(), 3u);
+}
+
+TEST(Value, LookupGivesNullWhenMissing) {
+    const Value feed = Dictionary{{"id", int64_t{9007199254740993}},
+                                  {"user", Dictionary{{"name", "小明"}}},
+                                  {"tags", Array{"a", "b"}},
+                                  {"empty", nullptr}};
+    EXPECT_EQ(feed["id"].asInt64(), 9007199254740993);
+    EXPECT_EQ(feed["user"]["name"].asString(), "小明");
+    EXPECT_EQ(feed["tags"][1].asString(), "b");
+    EXPECT_TRUE(feed["tags"][2].isNull());
+    EXPECT_TRUE(feed["missing"]["deeper"].isNull());
+    EXPECT_TRUE(feed["id"]["not a dictionary"].isNull());
+    EXPECT_TRUE(feed[0].isNull());
+    EXPECT_TRUE(feed.contains("empty"));
+    EXPECT_FALSE(feed.contains("missing"));
+    EXPECT_EQ(feed.size(), 4u);
+}
+
+TEST(Value, TemporariesHandOutOwnedCopies) {
+    auto make = [] { return Value(Dictionary{{"name", std::string(40, 'n')}, {"list", Array{1, 2}}}); };
+    static_assert(std::is_same_v<decltype(make().asString()), std::optional<std::string>>);
+    static_assert(std::is_same_v<decltype(make()["name"]), Value>);
+    std::optional<std::string> name = make()["name"].asString();
+    EXPECT_EQ(name, std::string(40, 'n'));
+    int sum = 0;
+    for (const Value& item : make()["list"].asArray())
+        sum += static_cast<int>(*item.asInt64());
+    EXPECT_EQ(sum, 3);
+}
+
+TEST(Value, ChangesDoNotReachCopies) {
+    Value original = Dictionary{{"list", Array{1, 2}}, {"name", "a"}};
+    Value copy = original;
+    copy.set("name", "b");
+    copy.mutableDictionary().set("extra", true);
+    Value list = copy["list"];
+    list.append(3);
+    copy.set("list", list);
+
+    EXPECT_EQ(original, (Value(Dictionary{{"list", Array{1, 2}}, {"name", "a"}})));
+    EXPECT_EQ(copy["name"].asString(), "b");
+    EXPECT_EQ(copy["list"].size(), 3u);
+    EXPECT_TRUE(copy.erase("extra"));
+    EXPECT_FALSE(copy.erase("extra"));
+    EXPECT_FALSE(original.contains("extra"));
+
+    // Changing as a dictionary makes the value one.
+    Value fresh;
+    fresh.set("k", 1);
+    EXPECT_TRUE(fresh.isDictionary());
+    Value number = 5;
+    number.append("x");
+    EXPECT_EQ(number, Value(Array{"x"}));
+}
+
+TEST(Value, DictionaryIsSortedAndLaterDuplicateWins) {
+    Dictionary d{{"b", 1}, {"a", 2}, {"c", 3}, {"a", 4}};
+    std::string keys;
+    for (const auto& [key, value] : d)
+        keys += key;
+    EXPECT_EQ(keys, "abc");
+    EXPECT_EQ(d.find("a").asInt64(), 4);
+
+    std::vector<Dictionary::Entry> many;
+    for (int i = 99; i >= 0; --i)
+        many.emplace_back("k" + std::to_string(i % 50), i);
+    Dictionary big = Dictionary::fromEntries(std::move(many));
+    EXPECT_EQ(big.size(), 50u);
+    EXPECT_EQ(big.find("k7").asInt64(), 7); // the later of 57 and 7
+    EXPECT_TRUE(std::is_sorted(big.begin(), big.end(), [](auto& x, auto& y) { return x.first < y.first; }));
+}
+
+TEST(Value, Equality) {
+    EXPECT_EQ(Value(1), Value(1.0));
+    EXPECT_NE(Value(1), Value(1.5));
+    EXPECT_NE(Value(INT64_MAX), Value(9223372036854775807.0)); // the double is 2^63, one above
+    EXPECT_NE(Value(true), Value(1));
+    EXPECT_NE(Value(), Value(0));
+    EXPECT_NE(Value("1"), Value(1));
+    EXPECT_EQ(Value(Bytes{1, 2}), Value(Bytes{1, 2}));
+    EXPECT_NE(Value(Bytes{1, 2}), Value(Bytes{1}));
+    EXPECT_EQ(Value(Array{1, Dictionary{{"a", "x"}}}), Value(Array{1.0, Dictionary{{"a", "x"}}}));
+    EXPECT_NE(Value(Dictionary{{"a", 1}}), Value(Dictionary{{"b", 1}}));
+}
+
+TEST(Value, SharedValuesCanBeReadAndCopiedFromManyThreads) {
+    Value shared = Dictionary{{"items", Array{}}, {"title", std::string(64, 't')}};
+    shared.set("items", Array(100, Value("element that is longer than inline")));
+    const Value expected = shared;
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared, t] {
+            for (int i = 0; i < 2000; ++i) {
+                Value mine = shared;
+                mine.set("thread", t);
+                Value items = mine["items"];
+                items.append(i);
+                ASSERT_EQ(items.size(), 101u);
+                ASSERT_EQ(mine["title"].asString()->size(), 64u);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared, expected);
+    EXPECT_EQ(shared["items"].size(), 100u);
+}
