@@ -1,0 +1,1133 @@
+#include "platform/gfx/Context.h"
+
+#include "platform/gfx/Screen.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+using SurfacePtr = std::shared_ptr<cairo_surface_t>;
+
+SurfacePtr adopt(cairo_surface_t* s) {
+    if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        if (s)
+            cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return SurfacePtr(s, cairo_surface_destroy);
+}
+
+struct PatternDeleter {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
+
+cairo_matrix_t toCairo(const AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    return m;
+}
+
+cairo_operator_t operatorFor(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Normal:
+        return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen:
+        return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay:
+        return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken:
+        return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten:
+        return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge:
+        return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn:
+        return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::SoftLight:
+        return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight:
+        return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference:
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion:
+        return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue:
+        return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation:
+        return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color:
+        return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity:
+        return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Clear:
+        return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy:
+        return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn:
+        return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut:
+        return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop:
+        return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver:
+        return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn:
+        return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut:
+        return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationAtop:
+        return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::Xor:
+        return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusDarker:
+        return CAIRO_OPERATOR_OVER;
+    case BlendMode::PlusLighter:
+        return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+cairo_filter_t filterFor(InterpolationQuality q) {
+    switch (q) {
+    case InterpolationQuality::None:
+        return CAIRO_FILTER_NEAREST;
+    case InterpolationQuality::Low:
+        return CAIRO_FILTER_BILINEAR;
+    case InterpolationQuality::High:
+        return CAIRO_FILTER_BEST;
+    case InterpolationQuality::Medium:
+    case InterpolationQuality::Default:
+        return CAIRO_FILTER_GOOD;
+    }
+    return CAIRO_FILTER_GOOD;
+}
+
+const cairo_user_data_key_t kBitmapKey{};
+
+// A read-only cairo surface over an image's bitmap; the surface keeps the bitmap alive.
+SurfacePtr surfaceFor(std::shared_ptr<const Bitmap> bitmap) {
+    if (!bitmap)
+        return nullptr;
+    // cairo takes a mutable pointer but only reads a surface used as a source.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bitmap->pixels()));
+    SurfacePtr s = adopt(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap->width(),
+                                                             bitmap->height(), int(bitmap->bytesPerRow())));
+    if (!s)
+        return nullptr;
+    auto holder = std::make_unique<std::shared_ptr<const Bitmap>>(std::move(bitmap));
+    if (cairo_surface_set_user_data(s.get(), &kBitmapKey, holder.get(), [](void* p) {
+            std::unique_ptr<std::shared_ptr<const Bitmap>>(static_cast<std::shared_ptr<const Bitmap>*>(p));
+        }) == CAIRO_STATUS_SUCCESS)
+        holder.release(); // now owned by the surface
+    else
+        return nullptr;
+    return s;
+}
+
+// Three box blurs approximate a Gaussian of the given standard deviation (in place, one channel).
+void blurAlpha(unsigned char* data, int w, int h, int stride, double sigma) {
+    if (sigma <= 0.25 || w <= 0 || h <= 0)
+        return;
+    // Box widths for three passes (the usual ideal-average construction).
+    const double wIdeal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int wl = int(std::floor(wIdeal));
+    if (wl % 2 == 0)
+        --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4.0 * wl - 4);
+    const int m = int(std::round(mIdeal));
+    std::vector<unsigned char> tmp(size_t(std::max(w, h)));
+    for (int pass = 0; pass < 3; ++pass) {
+        const int r = ((pass < m ? wl : wu) - 1) / 2;
+        if (r <= 0)
+            continue;
+        const int window = 2 * r + 1;
+        auto run = [&](unsigned char* base, int n, int step) {
+            int sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += (i >= 0 && i < n) ? base[i * step] : 0;
+            for (int i = 0; i < n; ++i) {
+                tmp[size_t(i)] = (unsigned char)((sum + window / 2) / window);
+                const int out = i - r, in = i + r + 1;
+                sum -= (out >= 0) ? base[out * step] : 0;
+                sum += (in < n) ? base[in * step] : 0;
+            }
+            for (int i = 0; i < n; ++i)
+                base[i * step] = tmp[size_t(i)];
+        };
+        for (int y = 0; y < h; ++y)
+            run(data + size_t(y) * stride, w, 1);
+        for (int x = 0; x < w; ++x)
+            run(data + x, h, stride);
+    }
+}
+
+// An A8 surface holding the brightness of an opaque image (for masks without alpha).
+SurfacePtr luminanceSurface(const Bitmap& bitmap) {
+    SurfacePtr s = adopt(cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap.width(), bitmap.height()));
+    if (!s)
+        return nullptr;
+    cairo_surface_flush(s.get());
+    unsigned char* data = cairo_image_surface_get_data(s.get());
+    const int stride = cairo_image_surface_get_stride(s.get());
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const uint32_t* row = bitmap.row(y);
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const uint32_t p = row[x];
+            const uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            data[size_t(y) * stride + x] = (unsigned char)((r * 299 + g * 587 + b * 114 + 500) / 1000);
+        }
+    }
+    cairo_surface_mark_dirty(s.get());
+    return s;
+}
+
+void emitElements(cairo_t* cr, const Path& path) {
+    for (const Path::Element& e : path.elements()) {
+        switch (e.op) {
+        case Path::Op::Move:
+            cairo_move_to(cr, e.p[0].x, e.p[0].y);
+            break;
+        case Path::Op::Line:
+            cairo_line_to(cr, e.p[0].x, e.p[0].y);
+            break;
+        case Path::Op::Cubic:
+            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
+            break;
+        case Path::Op::Close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+struct Context::Impl {
+    SurfacePtr surface;
+    bool opaque = false;
+    ~Impl() = default;
+};
+
+// --- Creation ---------------------------------------------------------------------------------------------------
+
+Context::Context(std::unique_ptr<Impl> impl, double scale, Origin origin, const AffineTransform& base)
+    : impl_(std::move(impl)), scale_(scale), origin_(origin), base_(base) {
+    cr_ = cairo_create(impl_->surface.get());
+    states_.emplace_back();
+    states_.back().ctm = base_;
+    applyCtm();
+}
+
+Context::~Context() {
+    if (cr_)
+        cairo_destroy(cr_);
+}
+
+namespace {
+std::unique_ptr<Context::Impl> makeImpl(int w, int h, bool opaque) {
+    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxImagePixels)
+        return nullptr;
+    auto impl = std::make_unique<Context::Impl>();
+    impl->opaque = opaque;
+    impl->surface = adopt(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h));
+    if (!impl->surface)
+        return nullptr;
+    return impl;
+}
+
+AffineTransform baseFor(Context::Origin origin, double scale, int pixelHeight) {
+    if (origin == Context::Origin::TopLeft)
+        return AffineTransform::makeScale(scale, scale);
+    // y up: user (x, y) -> device (x * s, H - y * s)
+    return AffineTransform{scale, 0, 0, -scale, 0, double(pixelHeight)};
+}
+} // namespace
+
+std::unique_ptr<Context> Context::createImage(Size size, bool opaque, double scale) {
+    if (scale <= 0 || !std::isfinite(scale))
+        scale = Screen::scale();
+    if (!(size.width > 0 && size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height))
+        return nullptr;
+    const double pw = std::ceil(size.width * scale - 1e-9), ph = std::ceil(size.height * scale - 1e-9);
+    if (pw > double(kMaxImagePixels) || ph > double(kMaxImagePixels))
+        return nullptr;
+    auto impl = makeImpl(int(pw), int(ph), opaque);
+    if (!impl)
+        return nullptr;
+    return std::unique_ptr<Context>(
+        new Context(std::move(impl), scale, Origin::TopLeft, baseFor(Origin::TopLeft, scale, int(ph))));
+}
+
+std::unique_ptr<Context> Context::createBitmap(int pixelWidth, int pixelHeight, bool opaque, Origin origin) {
+    auto impl = makeImpl(pixelWidth, pixelHeight, opaque);
+    if (!impl)
+        return nullptr;
+    return std::unique_ptr<Context>(new Context(std::move(impl), 1.0, origin, baseFor(origin, 1.0, pixelHeight)));
+}
+
+std::unique_ptr<Context> Context::createForData(std::span<uint8_t> data, int pixelWidth, int pixelHeight,
+                                                size_t bytesPerRow, Origin origin) {
+    if (pixelWidth <= 0 || pixelHeight <= 0 || int64_t(pixelWidth) * pixelHeight > kMaxImagePixels ||
+        bytesPerRow < size_t(pixelWidth) * 4 || bytesPerRow % 4 != 0 || bytesPerRow > size_t(INT32_MAX) ||
+        data.size() < bytesPerRow * size_t(pixelHeight))
+        return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->surface = adopt(cairo_image_surface_create_for_data(data.data(), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight,
+                                                              int(bytesPerRow)));
+    if (!impl->surface)
+        return nullptr;
+    return std::unique_ptr<Context>(new Context(std::move(impl), 1.0, origin, baseFor(origin, 1.0, pixelHeight)));
+}
+
+int Context::pixelWidth() const {
+    return cairo_image_surface_get_width(impl_->surface.get());
+}
+int Context::pixelHeight() const {
+    return cairo_image_surface_get_height(impl_->surface.get());
+}
+Size Context::size() const {
+    return {pixelWidth() / scale_, pixelHeight() / scale_};
+}
+
+// --- State ------------------------------------------------------------------------------------------------------
+
+void Context::applyCtm() {
+    const cairo_matrix_t m = toCairo(state().ctm);
+    cairo_set_matrix(cr_, &m);
+}
+
+void Context::saveGState() {
+    states_.push_back(states_.back());
+    cairo_save(cr_);
+}
+
+void Context::restoreGState() {
+    if (states_.size() <= 1)
+        return;
+    states_.pop_back();
+    cairo_restore(cr_);
+    applyCtm();
+}
+
+namespace {
+bool finite(const AffineTransform& t) {
+    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d) &&
+           std::isfinite(t.tx) && std::isfinite(t.ty);
+}
+} // namespace
+
+void Context::concat(const AffineTransform& t) {
+    const AffineTransform next = t.concat(state().ctm);
+    // A singular or broken transform would put cairo into an error state for good; ignore it.
+    if (!finite(next) || !next.isInvertible())
+        return;
+    state().ctm = next;
+    applyCtm();
+}
+
+void Context::translate(double tx, double ty) {
+    concat(AffineTransform::makeTranslation(tx, ty));
+}
+void Context::scaleBy(double sx, double sy) {
+    concat(AffineTransform::makeScale(sx, sy));
+}
+void Context::rotate(double radians) {
+    concat(AffineTransform::makeRotation(radians));
+}
+
+AffineTransform Context::userTransform() const {
+    return state().ctm.concat(base_.inverted());
+}
+
+void Context::setFillColor(const Color& c) {
+    state().fill = c;
+}
+void Context::setStrokeColor(const Color& c) {
+    state().stroke = c;
+}
+void Context::setAlpha(double alpha) {
+    state().alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
+}
+void Context::setBlendMode(BlendMode mode) {
+    state().blend = mode;
+}
+void Context::setLineWidth(double width) {
+    if (std::isfinite(width))
+        state().lineWidth = std::max(0.0, width);
+}
+void Context::setLineCap(LineCap cap) {
+    state().cap = cap;
+}
+void Context::setLineJoin(LineJoin join) {
+    state().join = join;
+}
+void Context::setMiterLimit(double limit) {
+    if (std::isfinite(limit))
+        state().miterLimit = limit;
+}
+void Context::setLineDash(double phase, std::vector<double> lengths) {
+    double total = 0;
+    for (double& l : lengths) {
+        l = std::isfinite(l) ? std::max(0.0, l) : 0.0;
+        total += l;
+    }
+    if (total <= 0)
+        lengths.clear();
+    state().dashPhase = std::isfinite(phase) ? phase : 0;
+    state().dashes = std::move(lengths);
+}
+void Context::setShadow(Size offset, double blur) {
+    setShadow(offset, blur, Color(0, 0, 0, 1.0 / 3));
+}
+void Context::setShadow(Size offset, double blur, const Color& color) {
+    State& s = state();
+    s.hasShadow = color.a() > 0 && std::isfinite(offset.width) && std::isfinite(offset.height);
+    s.shadowOffset = offset;
+    s.shadowBlur = std::isfinite(blur) ? std::max(0.0, blur) : 0;
+    s.shadowColor = color;
+}
+void Context::clearShadow() {
+    state().hasShadow = false;
+}
+void Context::setShouldAntialias(bool antialias) {
+    state().antialias = antialias;
+}
+void Context::setInterpolationQuality(InterpolationQuality q) {
+    state().interpolation = q;
+}
+
+// --- Path -------------------------------------------------------------------------------------------------------
+
+void Context::beginPath() {
+    path_ = Path();
+}
+void Context::moveTo(Point p) {
+    path_.moveTo(state().ctm.apply(p));
+}
+void Context::lineTo(Point p) {
+    path_.lineTo(state().ctm.apply(p));
+}
+void Context::quadCurveTo(Point c, Point end) {
+    path_.quadCurveTo(state().ctm.apply(c), state().ctm.apply(end));
+}
+void Context::curveTo(Point c1, Point c2, Point end) {
+    path_.curveTo(state().ctm.apply(c1), state().ctm.apply(c2), state().ctm.apply(end));
+}
+void Context::closePath() {
+    path_.closeSubpath();
+}
+
+void Context::appendUserPath(const Path& user, bool continueSubpath) {
+    bool skip = continueSubpath;
+    const AffineTransform& t = state().ctm;
+    for (const Path::Element& e : user.elements()) {
+        if (skip && e.op == Path::Op::Move) {
+            skip = false;
+            continue;
+        }
+        skip = false;
+        switch (e.op) {
+        case Path::Op::Move:
+            path_.moveTo(t.apply(e.p[0]));
+            break;
+        case Path::Op::Line:
+            path_.lineTo(t.apply(e.p[0]));
+            break;
+        case Path::Op::Cubic:
+            path_.curveTo(t.apply(e.p[0]), t.apply(e.p[1]), t.apply(e.p[2]));
+            break;
+        case Path::Op::Close:
+            path_.closeSubpath();
+            break;
+        }
+    }
+}
+
+void Context::addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise) {
+    Path p;
+    const bool had = path_.hasCurrentPoint();
+    if (had)
+        p.moveTo(state().ctm.inverted().apply(path_.currentPoint()));
+    p.addArc(center, radius, startAngle, endAngle, clockwise);
+    appendUserPath(p, had);
+}
+
+void Context::addArcToPoint(Point p1, Point p2, double radius) {
+    Path p;
+    const bool had = path_.hasCurrentPoint();
+    if (had)
+        p.moveTo(state().ctm.inverted().apply(path_.currentPoint()));
+    p.addArcToPoint(p1, p2, radius);
+    appendUserPath(p, had);
+}
+
+void Context::addRect(const Rect& r) {
+    appendUserPath(Path::rect(r), false);
+}
+void Context::addRects(const std::vector<Rect>& rects) {
+    for (const Rect& r : rects)
+        addRect(r);
+}
+void Context::addEllipseInRect(const Rect& r) {
+    appendUserPath(Path::ellipse(r), false);
+}
+void Context::addRoundedRect(const Rect& r, double radius) {
+    appendUserPath(Path::roundedRect(r, radius), false);
+}
+void Context::addPath(const Path& path) {
+    appendUserPath(path, false);
+}
+
+Rect Context::pathBoundingBox() const {
+    const Rect device = path_.boundingBox();
+    return device.isNull() ? device : state().ctm.inverted().apply(device);
+}
+
+void Context::emitPath(const Path& devicePath) {
+    cairo_new_path(cr_);
+    cairo_identity_matrix(cr_);
+    emitElements(cr_, devicePath);
+    applyCtm();
+}
+
+// --- Pipeline ---------------------------------------------------------------------------------------------------
+
+void Context::setSourceColor(const Color& c, double alpha) {
+    if (c.isPattern()) {
+        const Image& image = *c.pattern();
+        SurfacePtr s = surfaceFor(uprightBitmap(image));
+        if (!s)
+            return;
+        PatternPtr pattern(cairo_pattern_create_for_surface(s.get()));
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern.get(), filterFor(state().interpolation));
+        // Tiles start at the user-space origin, each the image's size in points.
+        const cairo_matrix_t m = toCairo(AffineTransform::makeScale(image.scale(), image.scale()));
+        cairo_pattern_set_matrix(pattern.get(), &m);
+        // A pattern's alpha is applied by the caller (paint with alpha); colours fold it in.
+        cairo_set_source(cr_, pattern.get());
+        return;
+    }
+    cairo_set_source_rgba(cr_, c.r(), c.g(), c.b(), c.a() * alpha);
+}
+
+void Context::perform(const std::function<void(double alpha)>& op) {
+    const State& s = state();
+    cairo_set_antialias(cr_, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr_, operatorFor(s.blend));
+    const bool clear = s.blend == BlendMode::Clear;
+    const bool shadow = s.hasShadow && !clear;
+    auto* mask = static_cast<cairo_surface_t*>(s.mask.get());
+    if (!shadow && !mask) {
+        op(s.alpha);
+        return;
+    }
+
+    // Draw into a layer, then put the shadow and the layer down through the mask.
+    cairo_push_group(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    op(1.0);
+    cairo_identity_matrix(cr_);
+    PatternPtr content(cairo_pop_group(cr_));
+    cairo_set_operator(cr_, operatorFor(s.blend));
+
+    auto putDown = [&](const std::function<void()>& setSourceAndPaint) {
+        if (!mask) {
+            setSourceAndPaint();
+            return;
+        }
+        cairo_push_group(cr_);
+        setSourceAndPaint();
+        PatternPtr layer(cairo_pop_group(cr_));
+        cairo_set_source(cr_, layer.get());
+        cairo_mask_surface(cr_, mask, 0, 0);
+    };
+
+    if (shadow) {
+        cairo_surface_t* layer = nullptr;
+        if (cairo_pattern_get_surface(content.get(), &layer) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_get_type(layer) == CAIRO_SURFACE_TYPE_IMAGE) {
+            cairo_surface_flush(layer);
+            double offX = 0, offY = 0;
+            cairo_surface_get_device_offset(layer, &offX, &offY);
+            const int lw = cairo_image_surface_get_width(layer), lh = cairo_image_surface_get_height(layer);
+            const double sigma = s.shadowBlur * scale_ / 2;
+            const int pad = int(std::ceil(3 * sigma)) + 1;
+            SurfacePtr alphaSurface = adopt(cairo_image_surface_create(CAIRO_FORMAT_A8, lw + 2 * pad, lh + 2 * pad));
+            if (alphaSurface && lw > 0 && lh > 0) {
+                {
+                    cairo_t* a = cairo_create(alphaSurface.get());
+                    // The layer's own device offset must not move it inside the blur buffer.
+                    cairo_surface_set_device_offset(layer, 0, 0);
+                    cairo_set_source_surface(a, layer, pad, pad);
+                    cairo_paint(a);
+                    cairo_destroy(a);
+                    cairo_surface_set_device_offset(layer, offX, offY);
+                }
+                cairo_surface_flush(alphaSurface.get());
+                blurAlpha(cairo_image_surface_get_data(alphaSurface.get()), lw + 2 * pad, lh + 2 * pad,
+                          cairo_image_surface_get_stride(alphaSurface.get()), sigma);
+                cairo_surface_mark_dirty(alphaSurface.get());
+                const double dx = s.shadowOffset.width * scale_;
+                const double dy = s.shadowOffset.height * scale_ * (origin_ == Origin::TopLeft ? 1 : -1);
+                // Layer pixel (0, 0) sits at device (-offX, -offY).
+                const double x = -offX - pad + dx, y = -offY - pad + dy;
+                const Color& c = s.shadowColor;
+                putDown([&] {
+                    cairo_set_source_rgba(cr_, c.r(), c.g(), c.b(), c.a() * s.alpha);
+                    cairo_mask_surface(cr_, alphaSurface.get(), x, y);
+                });
+            }
+        }
+    }
+    putDown([&] {
+        cairo_set_source(cr_, content.get());
+        cairo_paint_with_alpha(cr_, s.alpha);
+    });
+    applyCtm();
+}
+
+void Context::applyStrokeStyle() {
+    const State& s = state();
+    cairo_set_line_width(cr_, s.lineWidth);
+    cairo_set_line_cap(cr_, s.cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                            : s.cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                       : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, s.join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                             : s.join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                         : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr_, s.miterLimit);
+    cairo_set_dash(cr_, s.dashes.data(), int(s.dashes.size()), s.dashPhase);
+}
+
+void Context::fillCurrent(bool evenOdd) {
+    const Path p = std::move(path_);
+    path_ = Path();
+    if (p.isEmpty())
+        return;
+    const Color fill = state().fill;
+    perform([&](double alpha) {
+        emitPath(p);
+        cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        setSourceColor(fill, alpha);
+        if (fill.isPattern() && alpha < 1) {
+            cairo_save(cr_);
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+            cairo_new_path(cr_);
+        } else {
+            cairo_fill(cr_);
+        }
+    });
+}
+
+void Context::strokeCurrent() {
+    const Path p = std::move(path_);
+    path_ = Path();
+    if (p.isEmpty() || state().lineWidth <= 0)
+        return;
+    const Color stroke = state().stroke;
+    perform([&](double alpha) {
+        emitPath(p);
+        applyStrokeStyle();
+        setSourceColor(stroke, alpha);
+        if (stroke.isPattern() && alpha < 1) {
+            cairo_push_group(cr_);
+            cairo_stroke(cr_);
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+        } else {
+            cairo_stroke(cr_);
+        }
+    });
+}
+
+void Context::fillPath() {
+    fillCurrent(false);
+}
+void Context::eoFillPath() {
+    fillCurrent(true);
+}
+void Context::strokePath() {
+    strokeCurrent();
+}
+
+void Context::drawPath(PathDrawingMode mode) {
+    const Path p = path_;
+    switch (mode) {
+    case PathDrawingMode::Fill:
+        fillCurrent(false);
+        break;
+    case PathDrawingMode::EOFill:
+        fillCurrent(true);
+        break;
+    case PathDrawingMode::Stroke:
+        strokeCurrent();
+        break;
+    case PathDrawingMode::FillStroke:
+    case PathDrawingMode::EOFillStroke:
+        fillCurrent(mode == PathDrawingMode::EOFillStroke);
+        path_ = p;
+        strokeCurrent();
+        break;
+    }
+}
+
+void Context::fillRect(const Rect& r) {
+    beginPath();
+    addRect(r);
+    fillPath();
+}
+
+void Context::fillRects(const std::vector<Rect>& rects) {
+    beginPath();
+    addRects(rects);
+    fillPath();
+}
+
+void Context::strokeRect(const Rect& r) {
+    beginPath();
+    addRect(r);
+    strokePath();
+}
+
+void Context::strokeRect(const Rect& r, double width) {
+    StateGuard guard(*this);
+    setLineWidth(width);
+    strokeRect(r);
+}
+
+void Context::clearRect(const Rect& r) {
+    beginPath();
+    addRect(r);
+    const Path p = std::move(path_);
+    path_ = Path();
+    cairo_save(cr_);
+    emitPath(p);
+    cairo_set_antialias(cr_, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    applyCtm();
+}
+
+void Context::fillEllipseInRect(const Rect& r) {
+    beginPath();
+    addEllipseInRect(r);
+    fillPath();
+}
+
+void Context::strokeEllipseInRect(const Rect& r) {
+    beginPath();
+    addEllipseInRect(r);
+    strokePath();
+}
+
+void Context::strokeLineSegments(const std::vector<Point>& points) {
+    beginPath();
+    for (size_t i = 0; i + 1 < points.size(); i += 2) {
+        moveTo(points[i]);
+        lineTo(points[i + 1]);
+    }
+    strokePath();
+}
+
+void Context::paint() {
+    const Color fill = state().fill;
+    perform([&](double alpha) {
+        setSourceColor(fill, alpha);
+        if (fill.isPattern())
+            cairo_paint_with_alpha(cr_, alpha);
+        else
+            cairo_paint(cr_);
+    });
+}
+
+// --- Clipping ---------------------------------------------------------------------------------------------------
+
+void Context::clipToDevicePath(const Path& p, bool evenOdd) {
+    emitPath(p);
+    cairo_set_antialias(cr_, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (p.isEmpty()) {
+        // Clipping to nothing hides everything, as the platform does.
+        cairo_rectangle(cr_, 0, 0, 0, 0);
+    }
+    cairo_clip(cr_);
+}
+
+void Context::clip() {
+    const Path p = std::move(path_);
+    path_ = Path();
+    clipToDevicePath(p, false);
+}
+
+void Context::eoClip() {
+    const Path p = std::move(path_);
+    path_ = Path();
+    clipToDevicePath(p, true);
+}
+
+void Context::clipToRect(const Rect& r) {
+    clipToPath(Path::rect(r));
+}
+
+void Context::clipToRects(const std::vector<Rect>& rects) {
+    Path p;
+    p.addRects(rects);
+    clipToPath(p);
+}
+
+void Context::clipToRoundedRect(const Rect& r, double radius) {
+    clipToPath(Path::roundedRect(r, radius));
+}
+
+void Context::clipToPath(const Path& path) {
+    clipToDevicePath(path.transformed(state().ctm), false);
+}
+
+void Context::clipToMask(const Rect& rect, const Image& maskImage) {
+    const int w = pixelWidth(), h = pixelHeight();
+    SurfacePtr mask = adopt(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    if (!mask)
+        return;
+    SurfacePtr source = maskImage.isOpaque() ? luminanceSurface(*maskImage.bitmap()) : surfaceFor(maskImage.bitmap());
+    cairo_t* m = cairo_create(mask.get());
+    if (auto* previous = static_cast<cairo_surface_t*>(state().mask.get())) {
+        cairo_set_source_surface(m, previous, 0, 0);
+        cairo_paint(m);
+        cairo_set_operator(m, CAIRO_OPERATOR_IN);
+    }
+    if (source && rect.width() != 0 && rect.height() != 0) {
+        // Placed as drawBitmap places pixels: stored row 0 at the rectangle's max y.
+        const double W = maskImage.pixelWidth(), H = maskImage.pixelHeight();
+        const AffineTransform userToPixels =
+            AffineTransform::makeTranslation(-rect.x(), -rect.maxY())
+                .concat(AffineTransform::makeScale(W / rect.width(), -H / rect.height()));
+        const cairo_matrix_t ctm = toCairo(state().ctm);
+        cairo_set_matrix(m, &ctm);
+        PatternPtr pattern(cairo_pattern_create_for_surface(source.get()));
+        const cairo_matrix_t pm = toCairo(userToPixels);
+        cairo_pattern_set_matrix(pattern.get(), &pm);
+        cairo_pattern_set_filter(pattern.get(), filterFor(state().interpolation));
+        cairo_set_source(m, pattern.get());
+        cairo_paint(m);
+    } else if (state().mask) {
+        cairo_set_operator(m, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(m);
+    }
+    cairo_destroy(m);
+    cairo_surface_flush(mask.get());
+    state().mask = std::shared_ptr<void>(mask, mask.get());
+    // Also clip to the rectangle, so that nothing outside the mask's area is drawn.
+    clipToRect(rect);
+}
+
+Rect Context::clipBoundingBox() const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    const Rect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    return r;
+}
+
+// --- Gradients --------------------------------------------------------------------------------------------------
+
+namespace {
+void addStops(cairo_pattern_t* p, const Gradient& g) {
+    const size_t n = g.colors.size();
+    for (size_t i = 0; i < n; ++i) {
+        double t = g.locations.size() == n ? g.locations[i] : (n > 1 ? double(i) / double(n - 1) : 0.0);
+        t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0);
+        const Color& c = g.colors[i];
+        cairo_pattern_add_color_stop_rgba(p, t, c.r(), c.g(), c.b(), c.a());
+    }
+}
+} // namespace
+
+void Context::drawLinearGradient(const Gradient& g, Point start, Point end, unsigned options) {
+    if (g.colors.empty())
+        return;
+    PatternPtr pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
+    addStops(pattern.get(), g);
+    const bool before = options & DrawsBeforeStart, after = options & DrawsAfterEnd;
+    cairo_pattern_set_extend(pattern.get(), before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    StateGuard guard(*this);
+    if (before != after) {
+        // Only one end extends: cut off the half-plane beyond the other end.
+        const Point from = before ? end : start; // the end that must not extend
+        double dx = end.x - start.x, dy = end.y - start.y;
+        if (!before) {
+            // keep points with (p - start) . d >= 0
+        } else {
+            dx = -dx;
+            dy = -dy; // keep points with (p - end) . (-d) >= 0
+        }
+        const double len = std::hypot(dx, dy);
+        if (len > 0) {
+            const Rect box = clipBoundingBox();
+            const double big = (std::fabs(box.width()) + std::fabs(box.height()) +
+                                std::hypot(from.x - box.midX(), from.y - box.midY()) + 1) *
+                               2;
+            const double ux = dx / len, uy = dy / len, vx = -uy, vy = ux;
+            Path half;
+            half.moveTo({from.x + vx * big, from.y + vy * big});
+            half.lineTo({from.x + vx * big + ux * big, from.y + vy * big + uy * big});
+            half.lineTo({from.x - vx * big + ux * big, from.y - vy * big + uy * big});
+            half.lineTo({from.x - vx * big, from.y - vy * big});
+            half.closeSubpath();
+            clipToPath(half);
+        }
+    }
+    perform([&](double alpha) {
+        cairo_set_source(cr_, pattern.get());
+        cairo_paint_with_alpha(cr_, alpha);
+    });
+}
+
+void Context::drawRadialGradient(const Gradient& g, Point c0, double r0, Point c1, double r1, unsigned options) {
+    if (g.colors.empty())
+        return;
+    PatternPtr pattern(cairo_pattern_create_radial(c0.x, c0.y, std::max(0.0, r0), c1.x, c1.y, std::max(0.0, r1)));
+    addStops(pattern.get(), g);
+    cairo_pattern_set_extend(pattern.get(), options ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    perform([&](double alpha) {
+        cairo_set_source(cr_, pattern.get());
+        cairo_paint_with_alpha(cr_, alpha);
+    });
+}
+
+void Context::drawAxialShading(Point start, Point end, const std::function<Color(double)>& function, bool extendStart,
+                               bool extendEnd) {
+    if (!function)
+        return;
+    // The function is sampled finely enough that neighbouring stops differ by at most one 8-bit step in
+    // any smooth shading.
+    constexpr int kSamples = 256;
+    Gradient g;
+    g.colors.reserve(kSamples);
+    g.locations.reserve(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        const double t = double(i) / (kSamples - 1);
+        g.colors.push_back(function(t));
+        g.locations.push_back(t);
+    }
+    drawLinearGradient(g, start, end, (extendStart ? DrawsBeforeStart : 0u) | (extendEnd ? DrawsAfterEnd : 0u));
+}
+
+// --- Images -----------------------------------------------------------------------------------------------------
+
+void Context::placeImage(const Image& image, const Rect& dest, bool upright, BlendMode mode, double alpha) {
+    if (dest.isNull() || dest.width() == 0 || dest.height() == 0 || !std::isfinite(dest.width()) ||
+        !std::isfinite(dest.height()))
+        return;
+    SurfacePtr surface = surfaceFor(image.bitmap());
+    if (!surface)
+        return;
+    const double W = image.pixelWidth(), H = image.pixelHeight();
+    AffineTransform userToPixels;
+    if (upright) {
+        // User point -> upright pixel -> stored pixel.
+        const bool swap = orientationSwapsSides(image.orientation());
+        const double uw = swap ? H : W, uh = swap ? W : H;
+        userToPixels = AffineTransform::makeTranslation(-dest.x(), -dest.y())
+                           .concat(AffineTransform::makeScale(uw / dest.width(), uh / dest.height()))
+                           .concat(orientationTransform(image.orientation(), int(W), int(H)).inverted());
+    } else {
+        userToPixels = AffineTransform::makeTranslation(-dest.x(), -dest.maxY())
+                           .concat(AffineTransform::makeScale(W / dest.width(), -H / dest.height()));
+    }
+    PatternPtr pattern(cairo_pattern_create_for_surface(surface.get()));
+    const cairo_matrix_t pm = toCairo(userToPixels);
+    cairo_pattern_set_matrix(pattern.get(), &pm);
+    cairo_pattern_set_filter(pattern.get(), filterFor(state().interpolation));
+    // Edge pixels repeat outward so that a scaled edge is not blended with transparency.
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+
+    StateGuard guard(*this);
+    state().blend = mode;
+    state().alpha *= std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
+    Path p = Path::rect(dest).transformed(state().ctm);
+    perform([&](double a) {
+        emitPath(p);
+        cairo_set_source(cr_, pattern.get());
+        if (a >= 1) {
+            cairo_fill(cr_);
+        } else {
+            cairo_save(cr_);
+            cairo_clip(cr_);
+            cairo_paint_with_alpha(cr_, a);
+            cairo_restore(cr_);
+        }
+    });
+}
+
+void Context::drawImage(const Image& image, const Rect& rect) {
+    drawImage(image, rect, state().blend, 1.0);
+}
+
+void Context::drawImage(const Image& image, const Rect& rect, BlendMode mode, double alpha) {
+    if (!image.hasCapInsets()) {
+        placeImage(image, rect, true, mode, alpha);
+        return;
+    }
+    // Nine parts in upright point space: caps keep their size (shrunk in proportion when the rectangle is
+    // smaller than both caps), the middle stretches or tiles.
+    const std::shared_ptr<const Bitmap> up = uprightBitmap(image);
+    if (!up)
+        return;
+    const ImagePtr upright = Image::create(up, image.scale());
+    const Size s = upright->size();
+    const EdgeInsets& c = image.capInsets();
+    const Rect r = rect.standardized();
+    auto split = [](double capA, double capB, double total, double& a, double& b) {
+        a = capA;
+        b = capB;
+        if (capA + capB > total && capA + capB > 0) {
+            a = total * capA / (capA + capB);
+            b = total - a;
+        }
+    };
+    double dl, dr, dt, db;
+    split(std::min(c.left, s.width), std::min(c.right, s.width), r.width(), dl, dr);
+    split(std::min(c.top, s.height), std::min(c.bottom, s.height), r.height(), dt, db);
+    const double sl = std::min(c.left, s.width), sr = std::min(c.right, s.width - sl);
+    const double st = std::min(c.top, s.height), sb = std::min(c.bottom, s.height - st);
+    const double srcX[4] = {0, sl, s.width - sr, s.width};
+    const double srcY[4] = {0, st, s.height - sb, s.height};
+    const double dstX[4] = {r.x(), r.x() + dl, r.maxX() - dr, r.maxX()};
+    const double dstY[4] = {r.y(), r.y() + dt, r.maxY() - db, r.maxY()};
+    const double px = image.scale();
+    for (int iy = 0; iy < 3; ++iy) {
+        for (int ix = 0; ix < 3; ++ix) {
+            const Rect src{srcX[ix], srcY[iy], srcX[ix + 1] - srcX[ix], srcY[iy + 1] - srcY[iy]};
+            const Rect dst{dstX[ix], dstY[iy], dstX[ix + 1] - dstX[ix], dstY[iy + 1] - dstY[iy]};
+            if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
+                continue;
+            const ImagePtr part = upright->cropped(src.scaled(px), px);
+            if (!part)
+                continue;
+            const bool middle = ix == 1 || iy == 1;
+            if (middle && image.resizingMode() == ResizingMode::Tile) {
+                StateGuard guard(*this);
+                state().blend = mode;
+                state().alpha *= alpha;
+                clipToRect(dst);
+                // Tiles run from the part's top-left corner.
+                SurfacePtr surface = surfaceFor(part->bitmap());
+                if (!surface)
+                    continue;
+                PatternPtr pattern(cairo_pattern_create_for_surface(surface.get()));
+                cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+                cairo_pattern_set_filter(pattern.get(), filterFor(state().interpolation));
+                const cairo_matrix_t pm = toCairo(
+                    AffineTransform::makeTranslation(-dst.x(), -dst.y()).concat(AffineTransform::makeScale(px, px)));
+                cairo_pattern_set_matrix(pattern.get(), &pm);
+                const Path p = Path::rect(dst).transformed(state().ctm);
+                perform([&](double a) {
+                    emitPath(p);
+                    cairo_set_source(cr_, pattern.get());
+                    cairo_save(cr_);
+                    cairo_clip(cr_);
+                    cairo_paint_with_alpha(cr_, a);
+                    cairo_restore(cr_);
+                });
+            } else {
+                placeImage(*part, dst, true, mode, alpha);
+            }
+        }
+    }
+}
+
+void Context::drawImage(const Image& image, Point at) {
+    drawImage(image, Rect{at, image.size()});
+}
+
+void Context::drawBitmap(const Rect& rect, const Image& image) {
+    placeImage(image, rect, false, state().blend, 1.0);
+}
+
+void Context::drawTiledImage(const Rect& rect, const Image& image) {
+    StateGuard guard(*this);
+    clipToRect(rect);
+    translate(rect.x(), rect.y());
+    const Color fill = Color::patternImage(Image::create(image.bitmap(), image.scale(), image.orientation()));
+    perform([&](double alpha) {
+        setSourceColor(fill, alpha);
+        cairo_paint_with_alpha(cr_, alpha);
+    });
+}
+
+// --- Output -----------------------------------------------------------------------------------------------------
+
+ImagePtr Context::image() const {
+    cairo_surface_t* s = impl_->surface.get();
+    cairo_surface_flush(s);
+    const int w = pixelWidth(), h = pixelHeight();
+    auto bitmap = Bitmap::create(w, h, impl_->opaque);
+    if (!bitmap)
+        return nullptr;
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(bitmap->row(y), data + size_t(y) * stride, size_t(w) * 4);
+        if (impl_->opaque) {
+            uint32_t* row = bitmap->row(y);
+            for (int x = 0; x < w; ++x)
+                row[x] |= 0xff000000u;
+        }
+    }
+    return Image::create(std::move(bitmap), scale_);
+}
+
+const uint32_t* Context::pixels() const {
+    cairo_surface_flush(impl_->surface.get());
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(impl_->surface.get()));
+}
+
+uint32_t* Context::mutablePixels() {
+    cairo_surface_flush(impl_->surface.get());
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(impl_->surface.get()));
+}
+
+size_t Context::bytesPerRow() const {
+    return size_t(cairo_image_surface_get_stride(impl_->surface.get()));
+}
+
+void Context::markDirty() {
+    cairo_surface_mark_dirty(impl_->surface.get());
+}
+
+void Context::drawWith(const std::function<void(cairo_t*)>& painter) {
+    if (!painter)
+        return;
+    const Color fill = state().fill;
+    perform([&](double alpha) {
+        cairo_new_path(cr_);
+        applyCtm();
+        setSourceColor(fill, alpha);
+        if (fill.isPattern() && alpha < 1) {
+            cairo_push_group(cr_);
+            setSourceColor(fill, 1);
+            painter(cr_);
+            cairo_pop_group_to_source(cr_);
+            cairo_paint_with_alpha(cr_, alpha);
+        } else {
+            painter(cr_);
+        }
+        cairo_new_path(cr_);
+        applyCtm();
+    });
+}
+
+} // namespace gfx

@@ -1,0 +1,284 @@
+#include "platform/gfx/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+constexpr int kExifOf[8] = {1, 3, 8, 6, 2, 4, 5, 7};
+} // namespace
+
+ImageOrientation orientationFromExif(int exifOrientation) {
+    for (int i = 0; i < 8; ++i)
+        if (kExifOf[i] == exifOrientation)
+            return ImageOrientation(i);
+    return ImageOrientation::Up;
+}
+
+int exifFromOrientation(ImageOrientation orientation) {
+    const int i = int(orientation);
+    return i >= 0 && i < 8 ? kExifOf[i] : 1;
+}
+
+bool orientationSwapsSides(ImageOrientation o) {
+    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored ||
+           o == ImageOrientation::RightMirrored;
+}
+
+AffineTransform orientationTransform(ImageOrientation o, int w, int h) {
+    const double W = w, H = h;
+    // x' = a*x + c*y + tx, y' = b*x + d*y + ty
+    switch (o) {
+    case ImageOrientation::Up:
+        return {1, 0, 0, 1, 0, 0};
+    case ImageOrientation::Down:
+        return {-1, 0, 0, -1, W, H};
+    case ImageOrientation::UpMirrored:
+        return {-1, 0, 0, 1, W, 0};
+    case ImageOrientation::DownMirrored:
+        return {1, 0, 0, -1, 0, H};
+    case ImageOrientation::Right:
+        return {0, 1, -1, 0, H, 0}; // (x, y) -> (H - y, x)
+    case ImageOrientation::Left:
+        return {0, -1, 1, 0, 0, W}; // (x, y) -> (y, W - x)
+    case ImageOrientation::LeftMirrored:
+        return {0, 1, 1, 0, 0, 0}; // (x, y) -> (y, x)
+    case ImageOrientation::RightMirrored:
+        return {0, -1, -1, 0, H, W}; // (x, y) -> (H - y, W - x)
+    }
+    return {};
+}
+
+namespace pixel {
+void unpremultiply(uint32_t p, uint8_t out[4]) {
+    const uint32_t a = p >> 24;
+    uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    if (a != 255 && a != 0) {
+        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+    } else if (a == 0) {
+        r = g = b = 0;
+    }
+    out[0] = uint8_t(r);
+    out[1] = uint8_t(g);
+    out[2] = uint8_t(b);
+    out[3] = uint8_t(a);
+}
+} // namespace pixel
+
+std::shared_ptr<const Bitmap> uprightBitmap(const Image& image) {
+    const Bitmap& src = *image.bitmap();
+    const ImageOrientation o = image.orientation();
+    if (o == ImageOrientation::Up)
+        return image.bitmap();
+    const int w = src.width(), h = src.height();
+    const bool swap = orientationSwapsSides(o);
+    auto out = Bitmap::create(swap ? h : w, swap ? w : h, src.isOpaque());
+    if (!out)
+        return nullptr;
+    // Map pixel centres: the transform maps edges, so (x + 0.5, y + 0.5) lands on a centre too.
+    const AffineTransform t = orientationTransform(o, w, h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = src.row(y);
+        for (int x = 0; x < w; ++x) {
+            const Point p = t.apply(Point{x + 0.5, y + 0.5});
+            out->row(int(p.y))[int(p.x)] = row[x];
+        }
+    }
+    return out;
+}
+
+// --- Bitmap ---------------------------------------------------------------------------------------------------
+
+Bitmap::Bitmap(int width, int height, bool opaque)
+    : width_(width), height_(height), opaque_(opaque),
+      pixels_(size_t(width) * size_t(height), opaque ? 0xff000000u : 0u) {}
+
+std::shared_ptr<Bitmap> Bitmap::create(int width, int height, bool opaque) {
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxImagePixels)
+        return nullptr;
+    return std::shared_ptr<Bitmap>(new Bitmap(width, height, opaque));
+}
+
+// --- Image ----------------------------------------------------------------------------------------------------
+
+struct Image::Private {};
+
+Image::Image(const Private&, std::shared_ptr<const Bitmap> bitmap, double scale, ImageOrientation orientation)
+    : bitmap_(std::move(bitmap)), scale_(scale > 0 && std::isfinite(scale) ? scale : 1.0),
+      orientation_(int(orientation) >= 0 && int(orientation) < 8 ? orientation : ImageOrientation::Up) {}
+
+ImagePtr Image::create(std::shared_ptr<const Bitmap> bitmap, double scale, ImageOrientation orientation) {
+    if (!bitmap)
+        return nullptr;
+    return std::make_shared<const Image>(Private{}, std::move(bitmap), scale, orientation);
+}
+
+ImagePtr Image::fromPixels(std::span<const uint8_t> data, int width, int height, size_t bytesPerRow, PixelLayout layout,
+                           double scale, ImageOrientation orientation) {
+    if (width <= 0 || height <= 0 || bytesPerRow < size_t(width) * 4 ||
+        data.size() < bytesPerRow * size_t(height - 1) + size_t(width) * 4)
+        return nullptr;
+    auto bitmap = Bitmap::create(width, height);
+    if (!bitmap)
+        return nullptr;
+    bool opaque = true;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = data.data() + bytesPerRow * size_t(y);
+        uint32_t* dst = bitmap->row(y);
+        for (int x = 0; x < width; ++x, src += 4) {
+            uint32_t p;
+            switch (layout) {
+            case PixelLayout::RgbaPremultiplied:
+                p = pixel::argb(src[3], std::min(src[0], src[3]), std::min(src[1], src[3]), std::min(src[2], src[3]));
+                break;
+            case PixelLayout::RgbaStraight:
+                p = pixel::premultiply(src[0], src[1], src[2], src[3]);
+                break;
+            case PixelLayout::RgbxOpaque:
+                p = pixel::argb(255, src[0], src[1], src[2]);
+                break;
+            case PixelLayout::BgraPremultiplied:
+            default:
+                p = pixel::argb(src[3], std::min(src[2], src[3]), std::min(src[1], src[3]), std::min(src[0], src[3]));
+                break;
+            }
+            opaque = opaque && (p >> 24) == 255;
+            dst[x] = p;
+        }
+    }
+    bitmap->setOpaque(opaque);
+    return create(std::move(bitmap), scale, orientation);
+}
+
+ImagePtr Image::animated(std::vector<ImagePtr> frames, double duration) {
+    std::erase(frames, nullptr);
+    if (frames.empty())
+        return nullptr;
+    const Image& first = *frames.front();
+    auto image = std::make_shared<Image>(Private{}, first.bitmap_, first.scale_, first.orientation_);
+    image->frames_ = std::move(frames);
+    image->duration_ = std::isfinite(duration) && duration > 0 ? duration : 0;
+    return image;
+}
+
+double Image::scaleForName(std::string_view name) {
+    // Walk back over the last 8 characters (UTF-16 units, as the name is counted) and remember where each
+    // begins; "@2x." must start 8 or 7 characters before the end.
+    size_t units = 0;
+    size_t pos = name.size();
+    size_t startOf7 = std::string_view::npos, startOf8 = std::string_view::npos;
+    while (pos > 0 && units < 8) {
+        size_t begin = pos - 1;
+        while (begin > 0 && (uint8_t(name[begin]) & 0xC0) == 0x80 && pos - begin < 4)
+            --begin;
+        const size_t len = pos - begin;
+        units += (len == 4) ? 2 : 1;
+        pos = begin;
+        if (units == 7)
+            startOf7 = pos;
+        if (units == 8)
+            startOf8 = pos;
+    }
+    if (units < 8)
+        return 1.0;
+    auto at = [&](size_t p) { return p != std::string_view::npos && name.substr(p, 4) == "@2x."; };
+    return at(startOf8) || at(startOf7) ? 2.0 : 1.0;
+}
+
+Size Image::size() const {
+    const double w = bitmap_->width() / scale_;
+    const double h = bitmap_->height() / scale_;
+    return orientationSwapsSides(orientation_) ? Size{h, w} : Size{w, h};
+}
+
+ImagePtr Image::withScale(double scale, ImageOrientation orientation) const {
+    return create(bitmap_, scale, orientation);
+}
+
+ImagePtr Image::stretchable(int leftCapWidth, int topCapHeight) const {
+    auto image = std::make_shared<Image>(*this);
+    image->frames_.clear();
+    const Size s = size();
+    EdgeInsets caps;
+    if (leftCapWidth > 0) {
+        caps.left = leftCapWidth;
+        caps.right = std::max(0.0, s.width - leftCapWidth - 1);
+    }
+    if (topCapHeight > 0) {
+        caps.top = topCapHeight;
+        caps.bottom = std::max(0.0, s.height - topCapHeight - 1);
+    }
+    image->capInsets_ = caps;
+    image->resizingMode_ = ResizingMode::Stretch;
+    return image;
+}
+
+ImagePtr Image::resizable(const EdgeInsets& capInsets, ResizingMode mode) const {
+    auto image = std::make_shared<Image>(*this);
+    image->frames_.clear();
+    image->capInsets_ = EdgeInsets{std::max(0.0, capInsets.top), std::max(0.0, capInsets.left),
+                                   std::max(0.0, capInsets.bottom), std::max(0.0, capInsets.right)};
+    image->resizingMode_ = mode;
+    return image;
+}
+
+ImagePtr Image::cropped(const Rect& pixelRect, double scale) const {
+    if (pixelRect.isNull() || !std::isfinite(pixelRect.x()) || !std::isfinite(pixelRect.y()) ||
+        !std::isfinite(pixelRect.width()) || !std::isfinite(pixelRect.height()))
+        return nullptr;
+    const Rect r = pixelRect.integral().intersection(Rect{0, 0, double(pixelWidth()), double(pixelHeight())});
+    if (r.isEmpty())
+        return nullptr;
+    const int x0 = int(r.x()), y0 = int(r.y()), w = int(r.width()), h = int(r.height());
+    auto out = Bitmap::create(w, h, bitmap_->isOpaque());
+    if (!out)
+        return nullptr;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out->row(y), bitmap_->row(y0 + y) + x0, size_t(w) * 4);
+    return create(std::move(out), scale);
+}
+
+std::vector<uint8_t> Image::pixelBytes(PixelLayout layout) const {
+    const int w = pixelWidth(), h = pixelHeight();
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    uint8_t* dst = out.data();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* src = bitmap_->row(y);
+        for (int x = 0; x < w; ++x, dst += 4) {
+            const uint32_t p = src[x];
+            switch (layout) {
+            case PixelLayout::RgbaStraight:
+                pixel::unpremultiply(p, dst);
+                break;
+            case PixelLayout::RgbxOpaque: {
+                uint8_t s[4];
+                pixel::unpremultiply(p, s);
+                dst[0] = s[0];
+                dst[1] = s[1];
+                dst[2] = s[2];
+                dst[3] = 255;
+                break;
+            }
+            case PixelLayout::RgbaPremultiplied:
+                dst[0] = uint8_t(p >> 16);
+                dst[1] = uint8_t(p >> 8);
+                dst[2] = uint8_t(p);
+                dst[3] = uint8_t(p >> 24);
+                break;
+            case PixelLayout::BgraPremultiplied:
+                dst[0] = uint8_t(p);
+                dst[1] = uint8_t(p >> 8);
+                dst[2] = uint8_t(p >> 16);
+                dst[3] = uint8_t(p >> 24);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace gfx

@@ -1,0 +1,47 @@
+#include "platform/gfx/Screen.h"
+
+#include <mutex>
+
+namespace gfx {
+
+namespace {
+struct State {
+    std::mutex mutex;
+    Size size = Screen::kDefaultSize;
+    double scale = Screen::kDefaultScale;
+};
+
+State& state() {
+    static State s; // trivially destructible members only; safe at exit
+    return s;
+}
+} // namespace
+
+Rect Screen::bounds() {
+    return Rect{Point{}, size()};
+}
+
+Size Screen::size() {
+    std::lock_guard lock(state().mutex);
+    return state().size;
+}
+
+double Screen::scale() {
+    std::lock_guard lock(state().mutex);
+    return state().scale;
+}
+
+bool Screen::setMain(Size size, double scale) {
+    if (!(size.width > 0 && size.height > 0 && scale >= 1 && scale <= 3))
+        return false;
+    std::lock_guard lock(state().mutex);
+    state().size = size;
+    state().scale = scale;
+    return true;
+}
+
+void Screen::reset() {
+    setMain(kDefaultSize, kDefaultScale);
+}
+
+} // namespace gfx

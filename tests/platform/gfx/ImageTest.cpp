@@ -1,0 +1,156 @@
+#include "platform/gfx/Image.h"
+#include "platform/gfx/Context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace gfx;
+
+namespace {
+
+// Six opaque colours, one per letter, so a grid of letters is a picture whose every pixel can be told apart.
+uint32_t colourOf(char c) {
+    switch (c) {
+    case 'A':
+        return 0xffff0000;
+    case 'B':
+        return 0xff00ff00;
+    case 'C':
+        return 0xff0000ff;
+    case 'D':
+        return 0xffffff00;
+    case 'E':
+        return 0xff00ffff;
+    case 'F':
+        return 0xffff00ff;
+    default:
+        return 0;
+    }
+}
+
+ImagePtr gridImage(const std::vector<std::string>& rows, double scale = 1, ImageOrientation o = ImageOrientation::Up) {
+    auto bitmap = Bitmap::create(int(rows[0].size()), int(rows.size()), true);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            bitmap->row(int(y))[x] = colourOf(rows[y][x]);
+    return Image::create(bitmap, scale, o);
+}
+
+std::vector<std::string> gridOf(const Bitmap& b) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < b.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < b.width(); ++x) {
+            char found = '?';
+            for (char c : std::string("ABCDEF"))
+                if (colourOf(c) == b.pixel(x, y))
+                    found = c;
+            row += found;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct OrientationCase {
+    ImageOrientation orientation;
+    int exif;
+    std::vector<std::string> upright;
+};
+
+const std::vector<OrientationCase> kOrientations = {
+    {ImageOrientation::Up, 1, {"ABC", "DEF"}},
+    {ImageOrientation::UpMirrored, 2, {"CBA", "FED"}},
+    {ImageOrientation::Down, 3, {"FED", "CBA"}},
+    {ImageOrientation::DownMirrored, 4, {"DEF", "ABC"}},
+    {ImageOrientation::LeftMirrored, 5, {"AD", "BE", "CF"}},
+    {ImageOrientation::Right, 6, {"DA", "EB", "FC"}},
+    {ImageOrientation::RightMirrored, 7, {"FC", "EB", "DA"}},
+    {ImageOrientation::Left, 8, {"CF", "BE", "AD"}},
+};
+
+} // namespace
+
+TEST(ImageTest, EightOrientationsTurnUpright) {
+    for (const OrientationCase& c : kOrientations) {
+        SCOPED_TRACE(c.exif);
+        EXPECT_EQ(orientationFromExif(c.exif), c.orientation);
+        EXPECT_EQ(exifFromOrientation(c.orientation), c.exif);
+        const ImagePtr image = gridImage({"ABC", "DEF"}, 1, c.orientation);
+        EXPECT_EQ(image->size(), Size(double(c.upright[0].size()), double(c.upright.size())));
+        EXPECT_EQ(gridOf(*uprightBitmap(*image)), c.upright);
+
+        // Drawing the image follows the same rule.
+        auto ctx = Context::createImage(image->size(), false, 1);
+        ctx->setInterpolationQuality(InterpolationQuality::None);
+        ctx->drawImage(*image, Rect{Point{}, image->size()});
+        EXPECT_EQ(gridOf(*ctx->image()->bitmap()), c.upright);
+    }
+    EXPECT_EQ(orientationFromExif(0), ImageOrientation::Up);
+    EXPECT_EQ(orientationFromExif(9), ImageOrientation::Up);
+}
+
+TEST(ImageTest, CropRoundsOutwardAndCutsToTheBitmap) {
+    const ImagePtr image = gridImage({"ABC", "DEF"});
+    struct Case {
+        Rect rect;
+        std::vector<std::string> grid; // empty: no image
+    } cases[] = {
+        {{1, 0, 2, 2}, {"BC", "EF"}}, {{0.5, 0.5, 1, 0.2}, {"AB"}}, // 0.5..1.5 x 0.5..0.7 rounds out to 0..2 x 0..1
+        {{2, 1, 5, 5}, {"F"}},                                      // cut to the bitmap
+        {{-1, -1, 1.5, 1.5}, {"A"}},                                // partly outside
+        {{3, 0, 1, 1}, {}},                                         // outside
+        {{0, 0, 0, 0}, {}},                                         // empty
+        {{3, 2, -2, -1}, {"EF"}},                                   // negative size is standardized
+    };
+    for (const Case& c : cases) {
+        const ImagePtr cut = image->cropped(c.rect, 2);
+        if (c.grid.empty()) {
+            EXPECT_EQ(cut, nullptr);
+            continue;
+        }
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(gridOf(*cut->bitmap()), c.grid);
+        EXPECT_EQ(cut->scale(), 2);
+    }
+}
+
+TEST(ImageTest, ScaleFromName) {
+    struct Case {
+        const char* name;
+        double scale;
+    } cases[] = {
+        {"http://h/a@2x.png", 2}, {"http://h/a@2x.jpeg", 2}, {"b@2x.png", 2}, {"@2x.png", 1},
+        {"a@2x.png.tmp", 1},      {"a@2x.pngxx", 1},         {"a.png", 1},    {"", 1},
+        {"图@2x.jpeg", 2},        {"a@2x.图片图", 2},        {"a@2x.p", 1},   {"a@2x.jpegx", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Image::scaleForName(c.name), c.scale) << c.name;
+}
+
+TEST(ImageTest, SizeScaleCapsAndPixelLayouts) {
+    const ImagePtr image = gridImage({"ABC", "DEF"}, 2, ImageOrientation::Right);
+    EXPECT_EQ(image->size(), Size(1, 1.5));
+    const ImagePtr s = image->stretchable(1, 0);
+    EXPECT_EQ(s->capInsets(), EdgeInsets(0, 1, 0, 0)); // 1 point wide: right cap would be -1
+    EXPECT_EQ(s->bitmap(), image->bitmap());           // shares the pixels
+    const ImagePtr wide = gridImage({"ABCDEF"})->stretchable(2, 0);
+    EXPECT_EQ(wide->capInsets(), EdgeInsets(0, 2, 0, 3));
+    EXPECT_EQ(wide->leftCapWidth(), 2);
+
+    // RGBA buffers round-trip, straight and premultiplied.
+    const uint8_t rgba[] = {255, 0, 0, 255, 0, 0, 255, 128, 10, 20, 30, 0, 200, 100, 50, 51};
+    const ImagePtr fromStraight = Image::fromPixels(rgba, 2, 2, 8, PixelLayout::RgbaStraight);
+    ASSERT_NE(fromStraight, nullptr);
+    EXPECT_FALSE(fromStraight->isOpaque());
+    EXPECT_EQ(fromStraight->bitmap()->pixel(1, 0), 0x80000080u);
+    EXPECT_EQ(fromStraight->bitmap()->pixel(0, 1), 0u);
+    const std::vector<uint8_t> back = fromStraight->pixelBytes(PixelLayout::RgbaStraight);
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 8), std::vector<uint8_t>(rgba, rgba + 8));
+    const std::vector<uint8_t> pre = fromStraight->pixelBytes(PixelLayout::RgbaPremultiplied);
+    EXPECT_EQ(pre[4 + 2], 128);                                                       // blue 255 at alpha 128
+    EXPECT_EQ(Image::fromPixels(rgba, 3, 2, 12, PixelLayout::RgbaStraight), nullptr); // buffer too short
+    EXPECT_EQ(Bitmap::create(1 << 14, 1 << 14), nullptr);                             // above the pixel cap
+}
