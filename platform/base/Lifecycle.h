@@ -54,6 +54,7 @@ public:
     void resetForTesting(ApplicationState state = ApplicationState::Inactive);
 
 private:
+    bool step(ApplicationState from, ApplicationState to, std::string_view notice, bool noticeFirst);
     void post(std::string_view name);
 
     ApplicationState state_ = ApplicationState::Inactive;

@@ -97,7 +97,7 @@ public:
     // gets nothing more.
     template <class T>
     [[nodiscard]] ObserverToken addObserver(std::string_view name, const std::shared_ptr<T>& object, Handler handler) {
-        return addObserverFor(name, std::const_pointer_cast<std::remove_const_t<T>>(object), std::move(handler));
+        return addObserverFor(name, std::const_pointer_cast<std::remove_const_t<T>>(object), std::move(handler), true);
     }
 
     void post(const Notification& notification);
@@ -111,7 +111,8 @@ public:
     struct State;
 
 private:
-    ObserverToken addObserverFor(std::string_view name, std::shared_ptr<void> object, Handler handler);
+    ObserverToken addObserverFor(std::string_view name, std::shared_ptr<void> object, Handler handler,
+                                 bool forOneObject);
 
     std::shared_ptr<State> state_;
 };

@@ -21,6 +21,7 @@
 namespace base {
 
 class DelayedCall;
+template <class> class NoDestructor;
 
 enum class RunLoopMode : std::uint8_t {
     Default = 1,
@@ -82,7 +83,10 @@ public:
 private:
     friend class DelayedCall;
     friend class Timer;
+    template <class> friend class NoDestructor;
     struct Core;
+
+    explicit RunLoop(bool isMain);
 
     // Timers are reached through a weak reference to the loop's state, so a Timer or DelayedCall that outlives
     // its loop does nothing. Ids are unique in the process and never reused.

@@ -1,0 +1,383 @@
+#include "platform/base/DispatchQueue.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/RunLoop.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace base {
+
+namespace {
+
+// The tasks and workers of a serial queue (one worker) or of the global queue (several). Shared with the
+// workers, so that a worker can finish after the last handle went away on it.
+struct Workers {
+    explicit Workers(std::string name) : name(std::move(name)) {}
+
+    // Takes the task unless the queue is closing.
+    bool push(DispatchQueue::Task& task) {
+        std::lock_guard lock(mutex);
+        if (closing) {
+            return false;
+        }
+        tasks.push_back(std::move(task));
+        work.notify_one();
+        return true;
+    }
+
+    void run();
+
+    void drain() {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return tasks.empty() && running == 0; });
+    }
+
+    void close() {
+        std::lock_guard lock(mutex);
+        closing = true;
+        work.notify_all();
+    }
+
+    const std::string name;
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable idle;
+    std::deque<DispatchQueue::Task> tasks;
+    int running = 0;
+    bool closing = false;
+};
+
+// The queue whose task the calling thread is running, if any.
+thread_local const Workers* tCurrentWorkers = nullptr;
+
+void Workers::run() {
+    tCurrentWorkers = this;
+    std::unique_lock lock(mutex);
+    while (true) {
+        work.wait(lock, [this] { return closing || !tasks.empty(); });
+        if (tasks.empty()) {
+            break;
+        }
+        DispatchQueue::Task task = std::move(tasks.front());
+        tasks.pop_front();
+        ++running;
+        lock.unlock();
+        task();
+        task = nullptr; // its captures may hold the last handle of this queue: released unlocked
+        lock.lock();
+        --running;
+        if (tasks.empty() && running == 0) {
+            idle.notify_all();
+        }
+    }
+    tCurrentWorkers = nullptr;
+}
+
+void startWorker(const std::shared_ptr<Workers>& workers, std::vector<std::thread>& threads) {
+    threads.emplace_back([workers] {
+        // Linux allows 15 characters in a thread name.
+        pthread_setname_np(pthread_self(), workers->name.substr(0, 15).c_str());
+        workers->run();
+    });
+}
+
+// Runs `task` through `post` and waits until it has run.
+void postAndWait(const std::function<bool(DispatchQueue::Task&)>& post, const DispatchQueue::Task& task) {
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    DispatchQueue::Task wrapped = [&] {
+        task();
+        // Notified under the lock: the waiter cannot return and destroy the condition variable first.
+        std::lock_guard lock(mutex);
+        done = true;
+        doneChanged.notify_one();
+    };
+    if (!post(wrapped)) {
+        fatalMisuse("DispatchQueue::sync on a queue that is closing");
+    }
+    std::unique_lock lock(mutex);
+    doneChanged.wait(lock, [&] { return done; });
+}
+
+// Delayed tasks of the worker queues, measured on base::Clock. On a real clock its own thread sleeps until
+// the next deadline; when time jumps (a manual clock moved) the due tasks are queued on the thread that moved
+// it, before the move returns, so a test can advance and then drain.
+class DelayedScheduler {
+public:
+    DelayedScheduler() {
+        listener_ = Clock::addJumpListener([this] {
+            fireDue();
+            std::lock_guard lock(mutex_);
+            ++changes_;
+            changed_.notify_all();
+        });
+    }
+
+    void add(double delay, const std::shared_ptr<Workers>& target, DispatchQueue::Task task) {
+        const double deadline = Clock::currentMonotonic() + std::max(delay, 0.0);
+        std::lock_guard lock(mutex_);
+        items_.emplace(Key{deadline, nextSeq_++}, Item{target, std::move(task)});
+        ++changes_;
+        changed_.notify_all();
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { loop(); });
+        }
+    }
+
+    // Drops the delayed tasks of one queue (all when `target` is null).
+    void drop(const Workers* target) {
+        std::vector<DispatchQueue::Task> dropped; // destroyed unlocked
+        std::lock_guard lock(mutex_);
+        for (auto it = items_.begin(); it != items_.end();) {
+            auto owner = it->second.target.lock();
+            if (!target || !owner || owner.get() == target) {
+                dropped.push_back(std::move(it->second.task));
+                it = items_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    using Key = std::pair<double, std::uint64_t>;
+    struct Item {
+        std::weak_ptr<Workers> target;
+        DispatchQueue::Task task;
+    };
+
+    void fireDue() {
+        std::vector<Item> due; // what could not be queued is destroyed last, with no lock held
+        // One firing at a time, so that tasks due together reach their queues in deadline order.
+        std::lock_guard firing(firing_);
+        {
+            std::lock_guard lock(mutex_);
+            const double now = Clock::currentMonotonic();
+            while (!items_.empty() && items_.begin()->first.first <= now) {
+                due.push_back(std::move(items_.begin()->second));
+                items_.erase(items_.begin());
+            }
+        }
+        for (auto& item : due) {
+            if (auto target = item.target.lock()) {
+                target->push(item.task);
+            }
+        }
+    }
+
+    void loop() {
+        pthread_setname_np(pthread_self(), "queue.delayed");
+        while (true) {
+            fireDue();
+            std::unique_lock lock(mutex_);
+            const std::uint64_t seen = changes_;
+            auto changed = [&] { return changes_ != seen; };
+            if (items_.empty()) {
+                changed_.wait(lock, changed);
+                continue;
+            }
+            auto seconds = Clock::current()->realSecondsUntil(items_.begin()->first.first);
+            if (!seconds) {
+                changed_.wait(lock, changed);
+            } else if (*seconds > 0) {
+                seconds = std::min(*seconds, 86400.0);
+                changed_.wait_for(lock, std::chrono::duration<double>(*seconds), changed);
+            }
+        }
+    }
+
+    std::mutex firing_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<Key, Item> items_;
+    std::uint64_t nextSeq_ = 1;
+    std::uint64_t changes_ = 0;
+    std::thread thread_; // never joined: the scheduler lives as long as the process
+    Clock::ListenerId listener_ = 0;
+};
+
+DelayedScheduler& scheduler() {
+    static NoDestructor<DelayedScheduler> instance;
+    return *instance;
+}
+
+} // namespace
+
+struct DispatchQueue::Impl {
+    explicit Impl(std::string name) : name(std::move(name)) {}
+    virtual ~Impl() = default;
+    virtual void async(Task task) = 0;
+    virtual void after(double delay, Task task) = 0;
+    virtual void sync(const Task& task) = 0;
+    virtual bool isCurrent() const = 0;
+    virtual void drain() = 0;
+
+    const std::string name;
+};
+
+namespace {
+
+class WorkerQueue final : public DispatchQueue::Impl {
+public:
+    WorkerQueue(std::string name, int threadCount, bool serial)
+        : Impl(name), workers_(std::make_shared<Workers>(std::move(name))), serial_(serial) {
+        for (int i = 0; i < threadCount; ++i) {
+            startWorker(workers_, threads_);
+        }
+    }
+
+    ~WorkerQueue() override {
+        scheduler().drop(workers_.get());
+        workers_->close();
+        for (auto& thread : threads_) {
+            // The last handle may go inside one of this queue's own tasks; that worker finishes on its own.
+            if (thread.get_id() == std::this_thread::get_id()) {
+                thread.detach();
+            } else {
+                thread.join();
+            }
+        }
+    }
+
+    void async(DispatchQueue::Task task) override {
+        if (!workers_->push(task)) {
+            log(LogLevel::Error, "DispatchQueue::async on closing queue " + name + "; task dropped");
+        }
+    }
+
+    void after(double delay, DispatchQueue::Task task) override { scheduler().add(delay, workers_, std::move(task)); }
+
+    void sync(const DispatchQueue::Task& task) override {
+        if (serial_ && isCurrent()) {
+            fatalMisuse(("DispatchQueue::sync from a task of the same serial queue " + name).c_str());
+        }
+        postAndWait([this](DispatchQueue::Task& t) { return workers_->push(t); }, task);
+    }
+
+    bool isCurrent() const override { return tCurrentWorkers == workers_.get(); }
+
+    void drain() override {
+        if (isCurrent()) {
+            fatalMisuse(("DispatchQueue::drain from a task of the same queue " + name).c_str());
+        }
+        workers_->drain();
+    }
+
+private:
+    std::shared_ptr<Workers> workers_;
+    std::vector<std::thread> threads_;
+    const bool serial_;
+};
+
+class MainQueue final : public DispatchQueue::Impl {
+public:
+    MainQueue() : Impl("main") {}
+
+    void async(DispatchQueue::Task task) override { RunLoop::main().post(std::move(task), RunLoopMode::Common); }
+
+    void after(double delay, DispatchQueue::Task task) override {
+        RunLoop::main().performAfterDelay(delay, std::move(task), RunLoopMode::Common);
+    }
+
+    void sync(const DispatchQueue::Task& task) override {
+        if (isMainThread()) {
+            fatalMisuse("mainQueue().sync on the main thread");
+        }
+        postAndWait(
+            [](DispatchQueue::Task& t) {
+                RunLoop::main().post(std::move(t), RunLoopMode::Common);
+                return true;
+            },
+            task);
+    }
+
+    bool isCurrent() const override { return isMainThread(); }
+
+    void drain() override {
+        assertMainThread();
+        RunLoop::main().runUntilIdle();
+    }
+};
+
+int globalThreadCount() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 2, 8);
+}
+
+} // namespace
+
+DispatchQueue DispatchQueue::createSerial(std::string name) {
+    return DispatchQueue(std::make_shared<WorkerQueue>(std::move(name), 1, true));
+}
+
+const DispatchQueue& DispatchQueue::global() {
+    static NoDestructor<DispatchQueue> queue(
+        DispatchQueue(std::make_shared<WorkerQueue>("global", globalThreadCount(), false)));
+    return *queue;
+}
+
+const DispatchQueue& mainQueue() {
+    static NoDestructor<DispatchQueue> queue(DispatchQueue(std::make_shared<MainQueue>()));
+    return *queue;
+}
+
+const std::string& DispatchQueue::name() const {
+    static const std::string none;
+    return impl_ ? impl_->name : none;
+}
+
+void DispatchQueue::async(Task task) const {
+    if (!impl_) {
+        log(LogLevel::Error, "DispatchQueue::async on no queue; task dropped");
+        return;
+    }
+    if (task) {
+        impl_->async(std::move(task));
+    }
+}
+
+void DispatchQueue::after(double delay, Task task) const {
+    if (!impl_) {
+        log(LogLevel::Error, "DispatchQueue::after on no queue; task dropped");
+        return;
+    }
+    if (task) {
+        impl_->after(delay, std::move(task));
+    }
+}
+
+void DispatchQueue::syncTask(const Task& task) const {
+    if (!impl_) {
+        fatalMisuse("DispatchQueue::sync on no queue");
+    }
+    impl_->sync(task);
+}
+
+bool DispatchQueue::isCurrent() const {
+    return impl_ && impl_->isCurrent();
+}
+
+void DispatchQueue::drain() const {
+    if (impl_) {
+        impl_->drain();
+    }
+}
+
+void DispatchQueue::resetForTesting() {
+    global().drain();
+    scheduler().drop(nullptr);
+}
+
+} // namespace base

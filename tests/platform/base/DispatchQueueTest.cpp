@@ -1,0 +1,212 @@
+#include "platform/base/DispatchQueue.h"
+
+#include "platform/base/MainThread.h"
+#include "tests/support/RunLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using base::DispatchQueue;
+using base::mainQueue;
+
+using DispatchQueueTest = testsupport::RunLoopFixture;
+
+TEST_F(DispatchQueueTest, SerialQueueRunsTasksInOrderOnItsOwnThread) {
+    auto queue = DispatchQueue::createSerial("rsxmppcore");
+    EXPECT_EQ(queue.name(), "rsxmppcore");
+    std::vector<int> order; // touched only by the queue's tasks, read after drain()
+    std::vector<std::thread::id> threads;
+    for (int i = 0; i < 100; ++i) {
+        queue.async([&, i] {
+            order.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+            EXPECT_TRUE(queue.isCurrent());
+            EXPECT_FALSE(base::isMainThread());
+        });
+    }
+    queue.drain();
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(order[i], i);
+        EXPECT_EQ(threads[i], threads[0]);
+    }
+    EXPECT_FALSE(queue.isCurrent());
+}
+
+TEST_F(DispatchQueueTest, WorkFromASerialQueueReachesTheMainLoopInOrder) {
+    auto queue = DispatchQueue::createSerial("message.filter.queue");
+    std::vector<int> delivered;
+    constexpr int kCount = 500;
+    for (int i = 0; i < kCount; ++i) {
+        queue.async([&delivered, i] {
+            mainQueue().async([&delivered, i] {
+                EXPECT_TRUE(base::isMainThread());
+                delivered.push_back(i);
+            });
+        });
+    }
+    ASSERT_TRUE(runUntil([&] { return static_cast<int>(delivered.size()) == kCount; }));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(delivered[i], i);
+    }
+}
+
+TEST_F(DispatchQueueTest, SyncReturnsTheResultOfTheTaskRunOnTheQueue) {
+    auto queue = DispatchQueue::createSerial("db");
+    std::thread::id ranOn;
+    const std::string text = queue.sync([&] {
+        ranOn = std::this_thread::get_id();
+        return std::string("row");
+    });
+    EXPECT_EQ(text, "row");
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+
+    int counter = 0;
+    queue.sync([&] { ++counter; });
+    EXPECT_EQ(counter, 1);
+}
+
+TEST_F(DispatchQueueTest, MainQueueSyncFromAWorkerRunsOnTheMainLoop) {
+    std::atomic<bool> workerDone{false};
+    int answer = 0;
+    std::thread worker([&] {
+        answer = mainQueue().sync([] { return base::isMainThread() ? 42 : -1; });
+        workerDone = true;
+        base::RunLoop::main().wakeUp();
+    });
+    EXPECT_TRUE(runUntil([&] { return workerDone.load(); }));
+    worker.join();
+    EXPECT_EQ(answer, 42);
+}
+
+TEST_F(DispatchQueueTest, AfterOnABackgroundQueueFiresWhenTheManualClockPassesItsTime) {
+    auto queue = DispatchQueue::createSerial("KSNetControlCenterStanzaSendQueue");
+    std::vector<int> fired; // written on the queue, read after drain()
+    queue.after(5, [&] { fired.push_back(5); });
+    queue.after(2, [&] { fired.push_back(2); });
+
+    clock().advance(1.9);
+    queue.drain();
+    EXPECT_TRUE(fired.empty());
+
+    clock().advance(0.1);
+    queue.drain(); // queued before advance() returned
+    EXPECT_EQ(fired, (std::vector<int>{2}));
+
+    advanceBy(10); // the run loop moves the same clock
+    queue.drain();
+    EXPECT_EQ(fired, (std::vector<int>{2, 5}));
+}
+
+TEST_F(DispatchQueueTest, AfterOnTheMainQueueIsADelayedCallInEveryMode) {
+    int fired = 0;
+    mainQueue().after(1, [&] { ++fired; });
+    loop().setMode(base::RunLoopMode::Tracking);
+    advanceBy(1);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(DispatchQueueTest, ReleasingAQueueRunsItsQueuedTasksAndDropsItsDelayedOnes) {
+    std::atomic<int> ran{0};
+    auto delayedCapture = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = delayedCapture;
+    {
+        auto queue = DispatchQueue::createSerial("short.lived");
+        for (int i = 0; i < 50; ++i) {
+            queue.async([&] { ++ran; });
+        }
+        queue.after(1, [delayedCapture, &ran] { ran += 1000; });
+        delayedCapture.reset();
+    }
+    EXPECT_EQ(ran, 50);
+    EXPECT_TRUE(watch.expired());
+    clock().advance(2);
+    EXPECT_EQ(ran, 50);
+}
+
+TEST_F(DispatchQueueTest, TheLastHandleMayGoInsideTheQueuesOwnTask) {
+    std::promise<void> outerHandleGone;
+    std::shared_future<void> gone = outerHandleGone.get_future().share();
+    bool finished = false;
+    {
+        auto queue = DispatchQueue::createSerial("self.owned");
+        queue.async([queue, gone, &finished] {
+            gone.wait();
+            mainQueue().async([&] { finished = true; });
+        }); // this task's copy is the last handle; it is released on the queue's own worker
+    }
+    outerHandleGone.set_value();
+    EXPECT_TRUE(runUntil([&] { return finished; }));
+}
+
+TEST_F(DispatchQueueTest, GlobalQueueRunsTasksSideBySide) {
+    // Both tasks finish only if they run at the same time.
+    std::latch bothRunning(2);
+    std::atomic<int> done{0};
+    for (int i = 0; i < 2; ++i) {
+        DispatchQueue::global().async([&] {
+            bothRunning.arrive_and_wait();
+            ++done;
+        });
+    }
+    DispatchQueue::global().drain();
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(DispatchQueue::global().name(), "global");
+}
+
+TEST_F(DispatchQueueTest, DrainWaitsForTasksThatQueueMoreTasks) {
+    auto queue = DispatchQueue::createSerial("chain");
+    std::atomic<int> depth{0};
+    std::function<void()> step = [&] {
+        if (++depth < 20) {
+            queue.async(step);
+        }
+    };
+    queue.async(step);
+    queue.drain();
+    EXPECT_EQ(depth, 20);
+}
+
+TEST_F(DispatchQueueTest, MainQueueDrainRunsTheLoopUntilIdle) {
+    int ran = 0;
+    mainQueue().async([&] { mainQueue().async([&] { ++ran; }); });
+    EXPECT_TRUE(mainQueue().isCurrent());
+    mainQueue().drain();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(DispatchQueueTest, ANullHandleDropsWork) {
+    DispatchQueue none;
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.name(), "");
+    bool ran = false;
+    none.async([&] { ran = true; });
+    none.after(0, [&] { ran = true; });
+    none.drain();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(none.isCurrent());
+}
+
+using DispatchQueueDeathTest = DispatchQueueTest;
+
+TEST_F(DispatchQueueDeathTest, SyncFromTheQueueItselfIsFatalInsteadOfADeadlock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto queue = DispatchQueue::createSerial("reentrant");
+            queue.sync([&] { queue.sync([] {}); });
+        },
+        "same serial queue reentrant");
+    EXPECT_DEATH(mainQueue().sync([] {}), "on the main thread");
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "platform/base/RunLoop.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/MainThread.h"
+#include "tests/support/RunLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using base::RunLoopMode;
+
+class RunLoopTest : public testsupport::RunLoopFixture {
+protected:
+    // Each entry: what ran, and the clock's offset from the start when it ran.
+    void note(const std::string& what) { events.push_back(what + "@" + std::to_string(elapsed())); }
+    int elapsed() const { return static_cast<int>(base::Clock::currentNow() - base::ManualClock::kDefaultStart); }
+
+    std::vector<std::string> events;
+};
+
+TEST_F(RunLoopTest, PostedTasksRunInOrderAndLaterPostsWaitForTheNextRound) {
+    loop().post([&] {
+        note("a");
+        loop().post([&] { note("c"); });
+    });
+    loop().post([&] { note("b"); });
+
+    EXPECT_TRUE(loop().runOnce());
+    EXPECT_EQ(events, (std::vector<std::string>{"a@0", "b@0"}));
+    EXPECT_TRUE(loop().runOnce());
+    EXPECT_EQ(events.back(), "c@0");
+    EXPECT_FALSE(loop().runOnce());
+}
+
+TEST_F(RunLoopTest, RunUntilWaitsForPostsFromOtherThreads) {
+    constexpr int kCount = 200;
+    std::vector<int> seen;
+    std::thread worker([&] {
+        for (int i = 0; i < kCount; ++i) {
+            loop().post([&seen, i] { seen.push_back(i); });
+        }
+    });
+    EXPECT_TRUE(runUntil([&] { return static_cast<int>(seen.size()) == kCount; }));
+    worker.join();
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(seen[i], i);
+    }
+}
+
+TEST_F(RunLoopTest, RunUntilSeesStateChangedElsewhereOnceWokenUp) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        done = true;
+        loop().wakeUp();
+    });
+    EXPECT_TRUE(runUntil([&] { return done.load(); }));
+    worker.join();
+}
+
+TEST_F(RunLoopTest, RunUntilGivesUpAfterTheRealTimeLimit) {
+    bool fired = false;
+    loop().performAfterDelay(1, [&] { fired = true; }); // manual time does not pass by itself
+    EXPECT_FALSE(runUntil([&] { return fired; }, 0.02));
+    EXPECT_FALSE(fired);
+}
+
+TEST_F(RunLoopTest, AdvanceByFiresTimersAndDelayedCallsInTimeOrderAtTheirOwnTime) {
+    loop().performAfterDelay(5, [&] { note("five"); });
+    loop().performAfterDelay(1, [&] {
+        note("one");
+        // Scheduled while advancing, and still inside the window: it runs in the same advance.
+        loop().performAfterDelay(1, [&] { note("two"); });
+    });
+    loop().performAfterDelay(3, [&] { note("three"); });
+    loop().performAfterDelay(11, [&] { note("eleven"); });
+
+    advanceBy(10);
+    EXPECT_EQ(events, (std::vector<std::string>{"one@1", "two@2", "three@3", "five@5"}));
+    EXPECT_EQ(elapsed(), 10);
+    advanceBy(1);
+    EXPECT_EQ(events.back(), "eleven@11");
+}
+
+TEST_F(RunLoopTest, CallsDueAtTheSameTimeRunInTheOrderTheyWereScheduled) {
+    for (const char* name : {"x", "y", "z"}) {
+        loop().performAfterDelay(2, [&, name] { note(name); });
+    }
+    advanceBy(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"x@2", "y@2", "z@2"}));
+}
+
+TEST_F(RunLoopTest, CancelledDelayedCallNeverRuns) {
+    bool ran = false;
+    auto call = loop().performAfterDelay(2, [&] { ran = true; });
+    EXPECT_TRUE(call.isPending());
+    loop().performAfterDelay(1, [&] { call.cancel(); });
+
+    advanceBy(5);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(call.isPending());
+    call.cancel(); // again: harmless
+}
+
+TEST_F(RunLoopTest, DelayedCallRunsWithoutItsHandleAndCanCancelItself) {
+    int runs = 0;
+    base::DelayedCall self;
+    self = loop().performAfterDelay(1, [&] {
+        ++runs;
+        EXPECT_FALSE(self.isPending()); // started calls are no longer pending
+        self.cancel();
+    });
+    loop().performAfterDelay(1, [&] { ++runs; }); // handle dropped at once
+    advanceBy(1);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(RunLoopTest, DefaultModeWorkWaitsWhileTrackingAndCommonModeWorkDoesNot) {
+    loop().setMode(RunLoopMode::Tracking);
+    loop().performAfterDelay(
+        1, [&] { note("image"); }, RunLoopMode::Default);
+    loop().performAfterDelay(
+        1, [&] { note("network"); }, RunLoopMode::Common);
+    loop().performAfterDelay(
+        1, [&] { note("drag"); }, RunLoopMode::Tracking);
+    loop().post([&] { note("posted-default"); }, RunLoopMode::Default);
+    loop().post([&] { note("posted-common"); });
+
+    advanceBy(3);
+    EXPECT_EQ(events, (std::vector<std::string>{"posted-common@0", "network@1", "drag@1"}));
+
+    events.clear();
+    loop().setMode(RunLoopMode::Default); // the drag ended
+    runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"posted-default@3", "image@3"}));
+}
+
+TEST_F(RunLoopTest, ATaskThatSwitchesModeHoldsBackTheRestOfTheRound) {
+    loop().post([&] {
+        note("start-drag");
+        loop().setMode(RunLoopMode::Tracking);
+    });
+    loop().post([&] { note("default-only"); }, RunLoopMode::Default);
+    runUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"start-drag@0"}));
+}
+
+TEST_F(RunLoopTest, ResetMainDropsEverythingPending) {
+    auto captured = std::make_shared<int>(0);
+    loop().post([captured] { ++*captured; });
+    auto call = loop().performAfterDelay(1, [captured] { ++*captured; });
+    loop().setMode(RunLoopMode::Tracking);
+
+    base::RunLoop::resetMain();
+    EXPECT_EQ(captured.use_count(), 1); // the dropped tasks are gone, not just skipped
+    EXPECT_FALSE(call.isPending());
+    EXPECT_EQ(loop().mode(), RunLoopMode::Default);
+    advanceBy(2);
+    EXPECT_EQ(*captured, 0);
+}
+
+TEST_F(RunLoopTest, RunSleepsUntilAPostAndEndsOnStop) {
+    std::vector<int> seen;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            loop().post([&seen, i] { seen.push_back(i); });
+        }
+        loop().post([&] { loop().stop(); });
+    });
+    loop().run();
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(RunLoopTest, RunWakesForATimerOnTheRealClock) {
+    base::Clock::setCurrent(nullptr); // the fixture puts its manual clock back afterwards
+    bool fired = false;
+    loop().performAfterDelay(0.01, [&] {
+        fired = true;
+        loop().stop();
+    });
+    loop().run();
+    EXPECT_TRUE(fired);
+}
+
+TEST_F(RunLoopTest, KnowsItsThread) {
+    EXPECT_TRUE(base::isMainThread());
+    EXPECT_TRUE(loop().isCurrentThread());
+    bool workerIsMain = true;
+    bool workerIsLoopThread = true;
+    std::thread([&] {
+        workerIsMain = base::isMainThread();
+        workerIsLoopThread = loop().isCurrentThread();
+    }).join();
+    EXPECT_FALSE(workerIsMain);
+    EXPECT_FALSE(workerIsLoopThread);
+}
+
+TEST_F(RunLoopTest, ALoopOfAnotherThreadRunsOnlyThere) {
+    std::vector<int> seen;
+    std::thread worker([&] {
+        base::RunLoop own;
+        own.post([&] { seen.push_back(1); });
+        own.performAfterDelay(1, [&] { seen.push_back(2); });
+        own.advanceBy(1);
+    });
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(loop().isCurrentThread());
+}
+
+using RunLoopDeathTest = RunLoopTest;
+
+TEST_F(RunLoopDeathTest, DrivingTheMainLoopFromAnotherThreadIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { base::RunLoop::main().runOnce(); }).join(), "off the loop's thread");
+}
+
+TEST_F(RunLoopDeathTest, AdvancingARealClockIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    base::Clock::setCurrent(nullptr);
+    EXPECT_DEATH(loop().advanceBy(1), "needs a ManualClock");
+}
+
+} // namespace
