@@ -1,0 +1,170 @@
+#include "platform/base/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using base::Array;
+using base::Bytes;
+using base::Dictionary;
+using base::Json;
+using base::Value;
+
+namespace {
+
+Value parsed(std::string_view text) {
+    base::JsonResult result = Json::read(text);
+    EXPECT_TRUE(result.ok()) << text << ": " << result.error;
+    return result.value;
+}
+
+std::string nested(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+} // namespace
+
+TEST(Json, ReadsEveryKind) {
+    Value v = parsed(R"({"n":null,"t":true,"f":false,"i":-12,"d":0.25,"e":1E3,"s":"文字","a":[1,"x",[]],"o":{}})");
+    EXPECT_TRUE(v["n"].isNull());
+    EXPECT_TRUE(v.contains("n"));
+    EXPECT_EQ(v["t"].asBool(), true);
+    EXPECT_EQ(v["f"].asBool(), false);
+    EXPECT_TRUE(v["i"].isInt64());
+    EXPECT_EQ(v["i"].asInt64(), -12);
+    EXPECT_TRUE(v["d"].isDouble());
+    EXPECT_EQ(v["d"].asDouble(), 0.25);
+    EXPECT_TRUE(v["e"].isDouble());
+    EXPECT_EQ(v["s"].asString(), "文字");
+    EXPECT_EQ(v["a"], Value(Array{1, "x", Array{}}));
+    EXPECT_TRUE(v["o"].isDictionary());
+    EXPECT_EQ(v["o"].size(), 0u);
+}
+
+TEST(Json, RoundTripsToCompactCanonicalText) {
+    // input, written form
+    const std::pair<std::string, std::string> cases[] = {
+        {R"( { "b" : 1 , "a" : [ true , null ] } )", R"({"a":[true,null],"b":1})"},
+        {R"("a/b")", R"("a\/b")"},
+        {R"("\u0041\n\t\"\\\b\f\r\u0001\u001f")", R"("A\n\t\"\\\b\f\r\u0001\u001f")"},
+        {R"("\u4e2d\u6587")", "\"中文\""},
+        {R"("\ud83d\ude00 😀")", "\"😀 😀\""},
+        {"9223372036854775807", "9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"1.0", "1"},
+        {"-0.5", "-0.5"},
+        {"1e300", "1e+300"},
+        {"0.1", "0.1"},
+        {"123456.789", "123456.789"},
+        {"1e20", "100000000000000000000"},
+        {"[]", "[]"},
+        {"{}", "{}"},
+        {R"({"k":{"k":{"k":"v"}}})", R"({"k":{"k":{"k":"v"}}})"},
+    };
+    for (const auto& [input, written] : cases) {
+        Value value = parsed(input);
+        EXPECT_EQ(Json::write(value), written) << input;
+        EXPECT_EQ(parsed(Json::write(value)), value) << input;
+    }
+}
+
+TEST(Json, NonBmpCharactersSurviveBothWays) {
+    const std::string emoji = "\xF0\x9F\x98\x80"; // U+1F600
+    EXPECT_EQ(parsed(R"("\ud83d\ude00")").asString(), emoji);
+    EXPECT_EQ(parsed("\"" + emoji + "\"").asString(), emoji);
+    Value text = "笑" + emoji + "𠀀";
+    EXPECT_EQ(parsed(Json::write(text)), text);
+}
+
+TEST(Json, BigIntegersStayExactOrBecomeDoubles) {
+    Value ids = parsed("[9223372036854775807,-9223372036854775808,9007199254740993,"
+                       "18446744073709551615,123456789012345678901234567890,-99999999999999999999,"
+                       "\"123456789012345678901234567890\",1.5e1]");
+    EXPECT_EQ(ids[0].asInt64(), INT64_MAX);
+    EXPECT_EQ(ids[1].asInt64(), INT64_MIN);
+    EXPECT_EQ(ids[2].asInt64(), 9007199254740993); // not representable as a double
+    EXPECT_TRUE(ids[3].isDouble());
+    EXPECT_EQ(ids[3].asDouble(), 18446744073709551615.0);
+    EXPECT_TRUE(ids[4].isDouble());
+    EXPECT_DOUBLE_EQ(*ids[4].asDouble(), 1.2345678901234568e29);
+    EXPECT_DOUBLE_EQ(*ids[5].asDouble(), -1e20);
+    EXPECT_EQ(ids[6].asString(), "123456789012345678901234567890");
+    EXPECT_EQ(ids[7].asDouble(), 15.0);
+}
+
+TEST(Json, InvalidInputsGiveAnError) {
+    const std::string cases[] = {
+        "",
+        "   ",
+        "{",
+        "[1,2",
+        R"({"a":})",
+        R"({"a" 1})",
+        "{'a':1}",
+        "[1,]",
+        "nul",
+        "True",
+        "01",
+        "1 2",
+        "{} x",
+        "NaN",
+        "1e400",
+        "\"unterminated",
+        "\"raw\nnewline\"",
+        R"("\ud83d")",
+        R"("\x41")",
+        "\"\xFF\xFE\"",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        std::string("\"a\0b\"", 5),
+        nested(600),
+    };
+    for (const std::string& text : cases) {
+        base::JsonResult result = Json::read(text);
+        EXPECT_FALSE(result.ok()) << "accepted: " << text.substr(0, 40);
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_TRUE(result.value.isNull());
+    }
+}
+
+TEST(Json, NestingUpToTheLimitIsRead) {
+    EXPECT_TRUE(Json::read(nested(Json::kMaxDepth)).ok());
+    EXPECT_FALSE(Json::read(nested(Json::kMaxDepth + 1)).ok());
+}
+
+TEST(Json, ByteOrderMarkAndDuplicateKeys) {
+    EXPECT_EQ(parsed("\xEF\xBB\xBF{\"a\":1}")["a"].asInt64(), 1);
+    EXPECT_EQ(parsed(R"({"a":1,"b":2,"a":3})"), Value(Dictionary{{"a", 3}, {"b", 2}}));
+}
+
+TEST(Json, WriterKeepsOutputValid) {
+    // Invalid UTF-8 in a value becomes U+FFFD; keys are escaped as strings.
+    EXPECT_EQ(Json::write(Value("a\xFF"
+                                "b\xE4\xB8")),
+              "\"a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    EXPECT_EQ(Json::write(Dictionary{{"k\"/", 1}}), R"({"k\"\/":1})");
+    EXPECT_EQ(Json::write(Value(std::nan(""))), "null");
+    EXPECT_EQ(Json::write(Value(-INFINITY)), "null");
+    EXPECT_EQ(Json::write(Array{0.5, -0.0, 1e-7, 3.0}), "[0.5,-0,1e-07,3]");
+    EXPECT_TRUE(Json::read(Json::write(Value("\x7F\xF4\x90\x80\x80"))).ok());
+}
+
+TEST(Json, BytesAreWrittenAsBase64) {
+    const std::pair<Bytes, std::string> cases[] = {
+        {{}, R"("")"},
+        {{'f'}, R"("Zg==")"},
+        {{'f', 'o'}, R"("Zm8=")"},
+        {{'f', 'o', 'o'}, R"("Zm9v")"},
+        {{0xFB, 0xFF, 0x00, 0x10}, R"("+/8AEA==")"},
+    };
+    for (const auto& [bytes, written] : cases)
+        EXPECT_EQ(Json::write(bytes), written);
+}
+
+TEST(Json, ClientInfoStyleObject) {
+    Dictionary info{{"model", "iPhone5,2"}, {"uniqid", "7C0F-AB"}, {"mac", "7C0F-AB"},   {"os", "iPhone OS6.1"},
+                    {"screen", "1136X640"}, {"from", "9100101"},   {"version", "5.9.1"}, {"other", "46001,"}};
+    EXPECT_EQ(Json::write(info), R"({"from":"9100101","mac":"7C0F-AB","model":"iPhone5,2","os":"iPhone OS6.1",)"
+                                 R"("other":"46001,","screen":"1136X640","uniqid":"7C0F-AB","version":"5.9.1"})");
+}

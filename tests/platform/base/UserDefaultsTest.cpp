@@ -1,0 +1,132 @@
+#include "platform/base/UserDefaults.h"
+
+#include "platform/base/AtomicFile.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using base::Array;
+using base::Bytes;
+using base::Dictionary;
+using base::UserDefaults;
+using base::Value;
+
+namespace {
+
+class UserDefaultsTest : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::filesystem::path file = dir / "Preferences" / UserDefaults::kFileName;
+};
+
+} // namespace
+
+TEST_F(UserDefaultsTest, ValuesSurviveAReload) {
+    {
+        UserDefaults defaults(file);
+        defaults.setObject("小明", "name");
+        defaults.setInteger(INT64_MAX, "kLastLoginUserId");
+        defaults.setDouble(1.5, "lastRefresh");
+        defaults.setBool(true, "isUINightMode");
+        defaults.setObject(Array{1, "two"}, "list");
+        defaults.setObject(Dictionary{{"k", Bytes{0, 255}}}, "nested");
+        defaults.setObject(Bytes{1, 2, 3}, "blob");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    UserDefaults reloaded(file);
+    EXPECT_EQ(reloaded.stringForKey("name"), "小明");
+    EXPECT_EQ(reloaded.integerForKey("kLastLoginUserId"), INT64_MAX);
+    EXPECT_EQ(reloaded.doubleForKey("lastRefresh"), 1.5);
+    EXPECT_TRUE(reloaded.boolForKey("isUINightMode"));
+    EXPECT_EQ(reloaded.arrayForKey("list"), (Array{1, "two"}));
+    EXPECT_EQ(reloaded.dictionaryForKey("nested"), (Dictionary{{"k", Bytes{0, 255}}}));
+    EXPECT_EQ(reloaded.dataForKey("blob"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(UserDefaultsTest, PendingChangesAreSavedWhenTheObjectGoesAway) {
+    { UserDefaults(file).setObject("kept", "key"); }
+    EXPECT_EQ(UserDefaults(file).stringForKey("key"), "kept");
+}
+
+TEST_F(UserDefaultsTest, RemovingAndSettingNull) {
+    UserDefaults defaults(file);
+    defaults.setObject("a", "one");
+    defaults.setObject("b", "two");
+    defaults.removeObjectForKey("one");
+    defaults.setObject(Value(), "two");
+    EXPECT_TRUE(defaults.objectForKey("one").isNull());
+    EXPECT_TRUE(defaults.objectForKey("two").isNull());
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(UserDefaults(file).objectForKey("one").isNull());
+}
+
+TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerUntilSetAndAreNotStored) {
+    {
+        UserDefaults defaults(file);
+        defaults.registerDefaults({{"timeOrder", 1}, {"sound", true}});
+        EXPECT_EQ(defaults.integerForKey("timeOrder"), 1);
+        defaults.setInteger(0, "timeOrder");
+        EXPECT_EQ(defaults.integerForKey("timeOrder"), 0);
+        defaults.removeObjectForKey("timeOrder");
+        EXPECT_EQ(defaults.integerForKey("timeOrder"), 1);
+        defaults.setObject("x", "other");
+    }
+    UserDefaults reloaded(file);
+    EXPECT_FALSE(reloaded.boolForKey("sound"));
+    EXPECT_EQ(reloaded.stringForKey("other"), "x");
+}
+
+TEST_F(UserDefaultsTest, TypedGettersConvertPlainly) {
+    UserDefaults defaults(file);
+    defaults.setObject("12", "text");
+    defaults.setObject(12, "number");
+    defaults.setObject(2.9, "real");
+    EXPECT_EQ(defaults.integerForKey("text"), 0);
+    EXPECT_EQ(defaults.stringForKey("number"), std::nullopt);
+    EXPECT_EQ(defaults.integerForKey("real"), 2);
+    EXPECT_TRUE(defaults.boolForKey("number"));
+    EXPECT_EQ(defaults.arrayForKey("text"), std::nullopt);
+    EXPECT_EQ(defaults.integerForKey("missing"), 0);
+}
+
+TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsReplaced) {
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(base::AtomicFile::write(file, "not an archive"));
+    UserDefaults defaults(file);
+    EXPECT_TRUE(defaults.objectForKey("anything").isNull());
+    defaults.setBool(true, "flag");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(UserDefaults(file).boolForKey("flag"));
+}
+
+TEST_F(UserDefaultsTest, UnwritableLocationReportsAnError) {
+    ASSERT_TRUE(base::AtomicFile::write(dir / "blocker", "a file where a folder should be"));
+    UserDefaults defaults(dir / "blocker" / "defaults");
+    defaults.setBool(true, "flag");
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_TRUE(defaults.boolForKey("flag")); // still answered from memory
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+    UserDefaults defaults(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&defaults, t] {
+            for (int i = 0; i < 50; ++i) {
+                defaults.setInteger(i, "t" + std::to_string(t) + "_" + std::to_string(i));
+                if (i % 10 == 0) {
+                    EXPECT_TRUE(defaults.synchronize());
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(defaults.synchronize());
+    UserDefaults reloaded(file);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(reloaded.integerForKey("t" + std::to_string(t) + "_49"), 49);
+}
