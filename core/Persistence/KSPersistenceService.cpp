@@ -7,6 +7,13 @@
 
 namespace {
 
+// NULL and missing values leave the property as the object was made.
+void setIfPresent(KSPersistenceObject& object, const KSPObjectPropColumnPair& pair, const base::Value& value) {
+    if (!value.isNull() && pair.property().setter) {
+        pair.property().setter(object, value);
+    }
+}
+
 // Which column of a result feeds which property, worked out once per query. Where a name repeats, the last
 // column wins, as it would in the row's dictionary.
 class RowMapping {
@@ -26,10 +33,7 @@ public:
     std::shared_ptr<KSPersistenceObject> make(const KSResultSet& rows) const {
         auto object = property_.persistenceClass().create();
         for (const auto& [pair, index] : columns_) {
-            const base::Value value = rows.objectForColumnIndex(index);
-            if (!value.isNull() && pair->property().setter) {
-                pair->property().setter(*object, value);
-            }
+            setIfPresent(*object, *pair, rows.objectForColumnIndex(index));
         }
         return object;
     }
@@ -257,10 +261,7 @@ KSPersistenceService::instanceOfClassFromProp(const KSPersistenceObjectProperty*
     }
     auto object = property->persistenceClass().create();
     for (const KSPObjectPropColumnPair& pair : property->propColumnPairs()) {
-        const base::Value& value = tableRowInfo.find(pair.columnName());
-        if (!value.isNull() && pair.property().setter) {
-            pair.property().setter(*object, value);
-        }
+        setIfPresent(*object, pair, tableRowInfo.find(pair.columnName()));
     }
     return object;
 }
