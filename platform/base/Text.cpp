@@ -388,7 +388,7 @@ size_t Utf16Cursor::byteOffset(size_t utf16Index, bool roundUp) {
         const size_t units = len == 4 ? 2 : 1;
         if (unit_ + units > utf16Index && !roundUp)
             break;
-        byte_ += len;
+        byte_ = std::min(byte_ + len, text_.size()); // a cut last sequence in text that was not checked
         unit_ += units;
     }
     return byte_;

@@ -113,6 +113,15 @@ TEST(Text, SubstringByUtf16RangeKeepsWholeCodePoints) {
         EXPECT_EQ(text::substringUtf16(s, c.location, c.length), c.expected);
     }
     EXPECT_EQ(text::substringUtf16("x\xFFy", 1, 1), "\xEF\xBF\xBD");
+
+    text::Utf16Cursor cursor(s);
+    EXPECT_EQ(cursor.byteOffset(1), 1u);
+    EXPECT_EQ(cursor.byteOffset(2), 1u); // inside the pair: its start
+    EXPECT_EQ(cursor.byteOffset(2, true), 5u);
+    EXPECT_EQ(cursor.utf16Index(), 3u);
+    EXPECT_EQ(cursor.byteOffset(0), 0u); // back: walks again
+    EXPECT_EQ(cursor.byteOffset(99), s.size());
+    EXPECT_EQ(text::Utf16Cursor("a\xF0\x9F").byteOffset(9), 3u); // never past the end, even when cut short
 }
 
 TEST(Text, LiteralComparisonIsUtf16Order) {
