@@ -1,0 +1,60 @@
+#pragma once
+// The API methods one listener answers, by name, with what each needs of the caller. Method names are kept in
+// the slash spelling ("user/getInfo"); the dotted one of batch calls ("user.getInfo") finds the same method.
+//
+// Adding a method: write its handler (a function of ApiCall to the reply value, in server/api/), and add it
+// in that file's registerIn() with the access it needs.
+
+#include "server/FormParams.h"
+#include "server/RequestLog.h"
+#include "server/SessionStore.h"
+
+#include "platform/base/Value.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+class ServerState;
+class ApiRouter;
+
+// One call as a handler sees it: checked, with its member when it carries a live session.
+struct ApiCall {
+    ServerState& state;
+    const ApiRouter& router;
+    std::string method; // slash spelling
+    const FormParams& params;
+    std::optional<Session> session;
+    std::vector<InnerCall> innerCalls; // filled by "batch/run" for the log
+
+    uint64_t viewer() const { return session ? session->uid : 0; }
+    // A parameter read as a member or item id; nothing when missing or not a number.
+    std::optional<uint64_t> id(std::string_view key) const;
+};
+
+class ApiRouter {
+public:
+    enum class Access {
+        Open,      // signed with the application secret or a live user secret; session_key optional
+        AppSecret, // signed with the application secret only (sign-in)
+        Session,   // needs a live session_key and is signed with its user secret
+    };
+    using Handler = std::function<base::Value(ApiCall&)>;
+    struct Route {
+        Access access;
+        Handler handler;
+    };
+
+    void add(std::string_view method, Access access, Handler handler);
+    const Route* find(std::string_view method) const;
+
+private:
+    std::map<std::string, Route, std::less<>> routes_;
+};
+
+} // namespace server

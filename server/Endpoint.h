@@ -1,0 +1,24 @@
+#pragma once
+// The listening ports of the stand-in. The chat stream, the web host and the image host join this list when
+// they are built.
+
+#include <string_view>
+
+namespace server {
+
+enum class Endpoint {
+    Api,      // the HTTP API, "/api/<method>"
+    Failover, // the fixed host the client asks for other API hosts ("mcsurl/get")
+};
+
+constexpr std::string_view endpointName(Endpoint endpoint) {
+    switch (endpoint) {
+    case Endpoint::Api:
+        return "api";
+    case Endpoint::Failover:
+        return "failover";
+    }
+    return "?";
+}
+
+} // namespace server

@@ -1,0 +1,39 @@
+#pragma once
+// One misbehaviour of the stand-in that a test asks for: what the client must survive from a real network.
+
+#include <string>
+#include <string_view>
+
+namespace server {
+
+struct Fault {
+    // Scoped by the struct, so a test writes Fault::Stall.
+    enum Kind {
+        CloseConnection, // close the connection without answering
+        Stall,           // answer nothing until released (then answer normally) or until the server stops
+        NotModified,     // HTTP 304 without a body
+        ServerError,     // HTTP 500
+        NonUtf8Body,     // a JSON reply whose text is GBK, not UTF-8
+        UnparsableBody,  // an HTML error page where JSON belongs
+        TruncatedBody,   // Content-Length of the whole reply, half of it sent, then the connection closed
+        ErrorCode,       // a JSON reply with error_code and error_msg
+    };
+
+    Fault(Kind kind) : kind(kind) {} // implicit: failNext("user/getInfo", Fault::Stall)
+    static Fault error(int code, std::string message = {}) {
+        Fault fault(ErrorCode);
+        fault.errorCode = code;
+        fault.errorMessage = std::move(message);
+        return fault;
+    }
+
+    static std::string_view name(Kind kind);
+
+    Kind kind;
+    int errorCode = 0;
+    std::string errorMessage;
+
+    bool operator==(const Fault&) const = default;
+};
+
+} // namespace server

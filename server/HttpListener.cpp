@@ -1,0 +1,149 @@
+#include "server/HttpListener.h"
+
+#include "platform/base/Log.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace server {
+
+namespace {
+
+std::optional<int> portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return std::nullopt;
+}
+
+// httplib hands its handlers no socket, so the server's side of a connection is found by its ports among the
+// process's descriptors. shutdown() leaves the descriptor to httplib, which closes it as usual.
+void shutdownServerSockets(int localPort, std::optional<int> peerPort) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    int listFd = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == listFd)
+            continue;
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localLength = sizeof local;
+        socklen_t peerLength = sizeof peer;
+        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            portOf(local) != localPort)
+            continue;
+        if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue; // the listening socket itself
+        if (peerPort && portOf(peer) != *peerPort)
+            continue;
+        shutdown(static_cast<int>(fd), SHUT_RDWR);
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+HttpListener::HttpListener(std::string name, Routes routes, size_t threads)
+    : name_(std::move(name)), routes_(std::move(routes)), threads_(threads) {}
+
+HttpListener::~HttpListener() {
+    stop();
+}
+
+bool HttpListener::start(const std::string& host, int port) {
+    std::lock_guard lock(mutex_);
+    if (running_)
+        return true;
+    auto server = std::make_unique<httplib::Server>();
+    size_t threads = threads_;
+    // httplib owns the queue it is given and deletes it when its listen loop ends.
+    server->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
+    server->set_payload_max_length(64 * 1024 * 1024);
+    routes_(*server);
+
+    int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
+        base::log(base::LogLevel::Error,
+                  "stand-in " + name_ + ": cannot listen on " + host + ":" + std::to_string(port));
+        return false;
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    httplib::Server* raw = server.get();
+    std::thread thread([raw, ended] {
+        raw->listen_after_bind();
+        ended->store(true);
+    });
+    // stop() is lost on a server whose loop has not begun, so start() waits for the loop (microseconds).
+    while (!raw->is_running() && !ended->load())
+        std::this_thread::yield();
+    running_ = Running{std::move(server), std::move(thread)};
+    host_ = host;
+    port_ = bound;
+    return true;
+}
+
+void HttpListener::closePort() {
+    if (!running_)
+        return;
+    running_->server->stop();
+    // Idle keep-alive connections would hold their threads for seconds, and a pooled connection would still
+    // reach a closed port: close them all.
+    shutdownServerSockets(port_, std::nullopt);
+    closed_.push_back(std::move(*running_));
+    running_.reset();
+}
+
+void HttpListener::stop() {
+    std::vector<Running> closed;
+    {
+        std::lock_guard lock(mutex_);
+        closePort();
+        closed.swap(closed_);
+        port_ = 0;
+    }
+    for (auto& listener : closed)
+        listener.thread.join();
+}
+
+void HttpListener::pause() {
+    std::lock_guard lock(mutex_);
+    closePort();
+}
+
+bool HttpListener::resume() {
+    std::string host;
+    int port;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ || port_ == 0)
+            return running_.has_value();
+        host = host_;
+        port = port_;
+    }
+    return start(host, port);
+}
+
+int HttpListener::port() const {
+    std::lock_guard lock(mutex_);
+    return port_;
+}
+
+bool HttpListener::listening() const {
+    std::lock_guard lock(mutex_);
+    return running_.has_value();
+}
+
+void HttpListener::dropConnection(const httplib::Request& request) {
+    shutdownServerSockets(request.local_port, request.remote_port);
+}
+
+} // namespace server

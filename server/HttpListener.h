@@ -1,0 +1,67 @@
+#pragma once
+// One listening HTTP port of the stand-in on 127.0.0.1, served by cpp-httplib on its own threads. start()
+// returns once the port listens; stop() closes it and every open connection and joins all threads, so a test
+// can start and stop servers freely. pause() and resume() close and reopen the same port, which is how the
+// stand-in refuses connections.
+//
+// Not for: what the routes answer (the services that fill the routes do that).
+
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+class HttpListener {
+public:
+    using Routes = std::function<void(httplib::Server&)>;
+
+    HttpListener(std::string name, Routes routes, size_t threads = 16);
+    ~HttpListener();
+    HttpListener(const HttpListener&) = delete;
+    HttpListener& operator=(const HttpListener&) = delete;
+
+    // port 0: a free port, chosen by the system. False when the port cannot be bound.
+    bool start(const std::string& host, int port);
+    // Waits for the listener's threads: a stalled request must have been released (FaultSwitch::setStopping).
+    void stop();
+
+    // Stops listening on the port but remembers it; connection attempts are refused until resume().
+    void pause();
+    bool resume();
+
+    const std::string& name() const { return name_; }
+    int port() const;
+    bool listening() const;
+
+    // Closes the connection that carries the request without a reply: whatever the handler answers is lost.
+    static void dropConnection(const httplib::Request& request);
+
+private:
+    struct Running {
+        std::unique_ptr<httplib::Server> server;
+        std::thread thread;
+    };
+    // Stops listening and closes the open connections, without waiting for the threads (a request may be
+    // stalled in one of them). With mutex_ held.
+    void closePort();
+
+    const std::string name_;
+    const Routes routes_;
+    const size_t threads_;
+
+    mutable std::mutex mutex_;
+    std::optional<Running> running_;
+    std::vector<Running> closed_; // joined by stop()
+    std::string host_;
+    int port_ = 0;
+};
+
+} // namespace server

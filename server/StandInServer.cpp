@@ -1,0 +1,166 @@
+#include "server/StandInServer.h"
+
+#include "server/ApiFrame.h"
+#include "server/HttpListener.h"
+#include "server/ServerState.h"
+#include "server/api/BatchApi.h"
+#include "server/api/FailoverApi.h"
+#include "server/api/LoginApi.h"
+#include "server/api/ShareApi.h"
+#include "server/api/UserApi.h"
+
+namespace server {
+
+namespace {
+
+ApiRouter apiMethods() {
+    ApiRouter router;
+    LoginApi::registerIn(router);
+    UserApi::registerIn(router);
+    ShareApi::registerIn(router);
+    BatchApi::registerIn(router);
+    return router;
+}
+
+ApiRouter failoverMethods() {
+    ApiRouter router;
+    FailoverApi::registerIn(router);
+    return router;
+}
+
+} // namespace
+
+StandInServer::StandInServer(StandInOptions options)
+    : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
+      state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn())),
+      apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
+      failoverFrame_(std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods())),
+      api_(std::make_unique<HttpListener>(
+          "api", [frame = apiFrame_.get()](httplib::Server& server) { frame->install(server); })),
+      failover_(std::make_unique<HttpListener>(
+          "failover", [frame = failoverFrame_.get()](httplib::Server& server) { frame->install(server); }, 4)) {}
+
+StandInServer::~StandInServer() {
+    stop();
+}
+
+bool StandInServer::start() {
+    state_->faults().setStopping(false);
+    if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_)) {
+        stop();
+        return false;
+    }
+    // The image and web hosts are served by the API listener until they have listeners of their own.
+    std::string apiBase = baseUrl(Endpoint::Api);
+    state_->setHosts(apiBase, apiBase, apiBase);
+    return true;
+}
+
+void StandInServer::stop() {
+    // Stalled requests end first, so that the listeners' threads can be joined.
+    state_->faults().setStopping(true);
+    api_->stop();
+    failover_->stop();
+}
+
+bool StandInServer::running() const {
+    return api_->listening();
+}
+
+HttpListener& StandInServer::listener(Endpoint endpoint) const {
+    return endpoint == Endpoint::Failover ? *failover_ : *api_;
+}
+
+int StandInServer::port(Endpoint endpoint) const {
+    return listener(endpoint).port();
+}
+
+std::string StandInServer::baseUrl(Endpoint endpoint) const {
+    return "http://" + host_ + ":" + std::to_string(port(endpoint));
+}
+
+std::string StandInServer::apiUrl() const {
+    return baseUrl(Endpoint::Api) + "/api";
+}
+
+std::string StandInServer::failoverUrl() const {
+    return baseUrl(Endpoint::Failover) + "/api";
+}
+
+const World& StandInServer::world() const {
+    return state_->world();
+}
+
+Session StandInServer::signIn(uint64_t uid) {
+    return state_->sessions().open(uid);
+}
+
+bool StandInServer::signOut(std::string_view sessionKey) {
+    return state_->sessions().close(sessionKey);
+}
+
+SessionStore& StandInServer::sessions() {
+    return state_->sessions();
+}
+
+FaultSwitch& StandInServer::faults() {
+    return state_->faults();
+}
+
+void StandInServer::failNext(std::string_view method, Fault fault, int times) {
+    state_->faults().failNext(method, std::move(fault), times);
+}
+
+void StandInServer::failAlways(std::string_view method, Fault fault) {
+    state_->faults().failAlways(method, std::move(fault));
+}
+
+void StandInServer::failNextRequests(Fault fault, int times) {
+    state_->faults().failNextRequests(std::move(fault), times);
+}
+
+void StandInServer::clearFaults() {
+    state_->faults().clear();
+}
+
+void StandInServer::releaseStalled() {
+    state_->faults().releaseStalled();
+}
+
+bool StandInServer::waitForStalled(size_t count, std::chrono::milliseconds timeout) {
+    return state_->faults().waitForStalled(count, timeout);
+}
+
+void StandInServer::refuseConnections(Endpoint endpoint) {
+    listener(endpoint).pause();
+}
+
+bool StandInServer::acceptConnections(Endpoint endpoint) {
+    return listener(endpoint).resume();
+}
+
+RequestLog& StandInServer::log() {
+    return state_->log();
+}
+
+std::vector<ReceivedRequest> StandInServer::requests() const {
+    return state_->log().all();
+}
+
+std::optional<ReceivedRequest> StandInServer::lastRequest(std::string_view method) const {
+    return state_->log().last(method);
+}
+
+bool StandInServer::waitForRequests(uint64_t count, std::chrono::milliseconds timeout) {
+    return state_->log().waitForReceived(count, timeout);
+}
+
+void StandInServer::setCompressReplies(bool compress) {
+    state_->setCompressReplies(compress);
+}
+
+void StandInServer::setMcsUrls(std::vector<std::string> urls) {
+    state_->setMcsUrls(std::move(urls));
+}
+
+} // namespace server

@@ -1,0 +1,109 @@
+#pragma once
+// The stand-in of the network's servers on 127.0.0.1: one world, one set of sessions, fault switches and a log
+// of everything received, shared by its listeners: the HTTP API and the failover host that lists API hosts.
+// (The chat stream, the web host and the image host join as further listeners over the same state.)
+//
+// A test starts it in-process on free ports and points the client's configuration at apiUrl():
+//
+//     server::StandInServer server;
+//     ASSERT_TRUE(server.start());
+//     config.setApiURL(server.apiUrl());          // "http://127.0.0.1:<port>/api"
+//     server.failNext("user/getInfo", server::Fault::Stall);
+//     ...
+//     server.releaseStalled();
+//
+// stop() (and the destructor) ends stalls, closes every connection and joins every thread; it never hangs on
+// a stalled or idle connection.
+
+#include "server/Endpoint.h"
+#include "server/Fault.h"
+#include "server/FaultSwitch.h"
+#include "server/RequestLog.h"
+#include "server/SessionStore.h"
+#include "server/World.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+class ApiFrame;
+class HttpListener;
+class ServerState;
+
+struct StandInOptions {
+    std::string host = "127.0.0.1";
+    int apiPort = 0; // 0: a free port
+    int failoverPort = 0;
+    std::optional<World> world; // the built-in world when empty
+};
+
+class StandInServer {
+public:
+    explicit StandInServer(StandInOptions options = {});
+    ~StandInServer();
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    // Returns once every listener listens; false (and nothing listening) when a port cannot be bound.
+    bool start();
+    void stop();
+    bool running() const;
+
+    int port(Endpoint endpoint) const;
+    // "http://127.0.0.1:<port>" of the listener.
+    std::string baseUrl(Endpoint endpoint) const;
+    // The API base a client is configured with: baseUrl(Api) + "/api".
+    std::string apiUrl() const;
+    // The failover query base: baseUrl(Failover) + "/api"; the client posts "mcsurl/get" under it.
+    std::string failoverUrl() const;
+
+    const World& world() const;
+
+    // Sessions as "client/login" makes them, for tests that start signed in.
+    Session signIn(uint64_t uid);
+    bool signOut(std::string_view sessionKey);
+    SessionStore& sessions();
+
+    // Fault switches (see FaultSwitch for the matching rules).
+    FaultSwitch& faults();
+    void failNext(std::string_view method, Fault fault, int times = 1);
+    void failAlways(std::string_view method, Fault fault);
+    void failNextRequests(Fault fault, int times = 1);
+    void clearFaults();
+    void releaseStalled();
+    bool waitForStalled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The listener stops listening (connections are refused) until acceptConnections(); open connections
+    // are closed.
+    void refuseConnections(Endpoint endpoint = Endpoint::Api);
+    bool acceptConnections(Endpoint endpoint = Endpoint::Api);
+
+    // What arrived.
+    RequestLog& log();
+    std::vector<ReceivedRequest> requests() const;
+    std::optional<ReceivedRequest> lastRequest(std::string_view method = {}) const;
+    bool waitForRequests(uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    // Settings.
+    void setCompressReplies(bool compress);
+    // What "mcsurl/get" lists; by default apiUrl().
+    void setMcsUrls(std::vector<std::string> urls);
+
+private:
+    HttpListener& listener(Endpoint endpoint) const;
+
+    const std::string host_;
+    const int apiPort_;
+    const int failoverPort_;
+    std::unique_ptr<ServerState> state_;
+    std::unique_ptr<ApiFrame> apiFrame_;
+    std::unique_ptr<ApiFrame> failoverFrame_;
+    std::unique_ptr<HttpListener> api_;
+    std::unique_ptr<HttpListener> failover_;
+};
+
+} // namespace server

@@ -1,0 +1,197 @@
+#include "server/World.h"
+
+#include "platform/base/Json.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace server {
+
+namespace {
+
+// server/world/*.json, written into the build by server/CMakeLists.txt.
+const std::map<std::string, std::string>& builtInFiles() {
+    static const std::map<std::string, std::string> files = {
+#include "WorldFiles.inc"
+    };
+    return files;
+}
+
+constexpr const char* kFileNames[] = {"apps.json", "accounts.json", "members.json", "statuses.json", "shares.json"};
+
+std::optional<uint64_t> idOf(const base::Value& value) {
+    auto id = value.asInt64();
+    if (!id || *id < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(*id);
+}
+
+std::string textOf(const base::Value& value) {
+    return std::string(value.asString().value_or(""));
+}
+
+bool fail(std::string* error, std::string message) {
+    if (error)
+        *error = std::move(message);
+    return false;
+}
+
+// Records keyed by their "id" (or "uid") field.
+bool readRecords(const base::Value& list, std::string_view idKey, std::map<uint64_t, base::Value>& out,
+                 std::string_view file, std::string* error) {
+    for (const auto& record : list.asArray()) {
+        auto id = idOf(record[idKey]);
+        if (!record.isDictionary() || !id)
+            return fail(error, std::string(file) + ": a record without " + std::string(idKey));
+        out[*id] = record;
+    }
+    return true;
+}
+
+} // namespace
+
+World World::builtIn() {
+    std::string error;
+    auto world = fromTexts(builtInFiles(), &error);
+    // The built-in files are checked by the tests; a broken one is a build mistake, not a run-time state.
+    if (!world)
+        std::abort();
+    return std::move(*world);
+}
+
+std::optional<World> World::load(const std::filesystem::path& folder, std::string* error) {
+    std::map<std::string, std::string> files;
+    for (const char* name : kFileNames) {
+        std::ifstream in(folder / name, std::ios::binary);
+        if (!in) {
+            fail(error, "missing " + (folder / name).string());
+            return std::nullopt;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        files[name] = text.str();
+    }
+    return fromTexts(files, error);
+}
+
+std::optional<World> World::fromTexts(const std::map<std::string, std::string>& files, std::string* error) {
+    std::map<std::string, base::Value> roots;
+    for (const char* name : kFileNames) {
+        auto it = files.find(name);
+        if (it == files.end()) {
+            fail(error, std::string("missing ") + name);
+            return std::nullopt;
+        }
+        auto parsed = base::Json::read(it->second);
+        if (!parsed || !parsed.value.isDictionary()) {
+            fail(error, std::string(name) + ": " + (parsed ? "not an object" : parsed.error));
+            return std::nullopt;
+        }
+        roots[name] = parsed.value;
+    }
+
+    World world;
+    for (const auto& app : roots["apps.json"]["apps"].asArray()) {
+        WorldApp entry{textOf(app["name"]), textOf(app["api_key"]), textOf(app["secret_key"])};
+        if (entry.apiKey.empty() || entry.secretKey.empty()) {
+            fail(error, "apps.json: an application without api_key or secret_key");
+            return std::nullopt;
+        }
+        world.apps_.push_back(std::move(entry));
+    }
+    if (world.apps_.empty()) {
+        fail(error, "apps.json: no application");
+        return std::nullopt;
+    }
+
+    if (!readRecords(roots["members.json"]["members"], "uid", world.members_, "members.json", error) ||
+        !readRecords(roots["statuses.json"]["statuses"], "id", world.statuses_, "statuses.json", error) ||
+        !readRecords(roots["shares.json"]["shares"], "id", world.shares_, "shares.json", error))
+        return std::nullopt;
+
+    for (const auto& record : roots["accounts.json"]["accounts"].asArray()) {
+        WorldAccount account;
+        auto uid = idOf(record["uid"]);
+        if (!uid || !world.members_.count(*uid)) {
+            fail(error, "accounts.json: an account of no member");
+            return std::nullopt;
+        }
+        account.uid = *uid;
+        for (const auto& login : record["logins"].asArray())
+            account.logins.push_back(textOf(login));
+        account.password = textOf(record["password"]);
+        account.frozen = record["frozen"].asBool().value_or(false);
+        account.clickUrl = textOf(record["click_url"]);
+        account.verifyCode = textOf(record["verify_code"]);
+        account.fillStage = static_cast<int>(record["fill_stage"].asInt64().value_or(0));
+        account.isGuide = static_cast<int>(record["is_guide"].asInt64().value_or(0));
+        account.vipUrl = textOf(record["vip_url"]);
+        world.accounts_.push_back(std::move(account));
+    }
+    return world;
+}
+
+const WorldApp* World::appByKey(std::string_view apiKey) const {
+    for (const auto& app : apps_)
+        if (app.apiKey == apiKey)
+            return &app;
+    return nullptr;
+}
+
+const base::Value* World::member(uint64_t uid) const {
+    auto it = members_.find(uid);
+    return it == members_.end() ? nullptr : &it->second;
+}
+
+std::vector<uint64_t> World::memberIds() const {
+    std::vector<uint64_t> ids;
+    for (const auto& [id, record] : members_)
+        ids.push_back(id);
+    return ids;
+}
+
+std::vector<uint64_t> World::friendsOf(uint64_t uid) const {
+    std::vector<uint64_t> friends;
+    if (const base::Value* record = member(uid))
+        for (const auto& id : (*record)["friends"].asArray())
+            if (auto friendId = idOf(id))
+                friends.push_back(*friendId);
+    return friends;
+}
+
+bool World::areFriends(uint64_t a, uint64_t b) const {
+    auto friends = friendsOf(a);
+    return std::find(friends.begin(), friends.end(), b) != friends.end();
+}
+
+const WorldAccount* World::accountByLogin(std::string_view login) const {
+    for (const auto& account : accounts_)
+        if (std::find(account.logins.begin(), account.logins.end(), login) != account.logins.end())
+            return &account;
+    return nullptr;
+}
+
+const WorldAccount* World::accountOf(uint64_t uid) const {
+    for (const auto& account : accounts_)
+        if (account.uid == uid)
+            return &account;
+    return nullptr;
+}
+
+const base::Value* World::status(uint64_t id) const {
+    auto it = statuses_.find(id);
+    return it == statuses_.end() ? nullptr : &it->second;
+}
+
+const base::Value* World::share(uint64_t id) const {
+    auto it = shares_.find(id);
+    return it == shares_.end() ? nullptr : &it->second;
+}
+
+bool World::isPage(uint64_t id) {
+    uint32_t low = static_cast<uint32_t>(id & 0xFFFFFFFFu);
+    return low - 600000000u < 100000000u;
+}
+
+} // namespace server

@@ -1,0 +1,81 @@
+#pragma once
+// The small, consistent world the stand-in serves: applications (API key and secret), members with their
+// profiles and friends, the accounts that sign in, statuses and shares. It is read from the JSON files of
+// server/world (built into the library, or from a folder a test names) and does not change afterwards, so
+// every listener thread reads it without a lock.
+//
+// Texts may hold the placeholders "{img}" and "{web}" for the image and web hosts, filled in per reply
+// (ServerState::expandHosts), because the ports are known only once the server listens.
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+struct WorldApp {
+    std::string name;
+    std::string apiKey;
+    std::string secretKey;
+};
+
+struct WorldAccount {
+    uint64_t uid = 0;
+    std::vector<std::string> logins; // e-mail, phone number, user name: any of them signs in
+    std::string password;            // plain; the client sends its lowercase MD5
+    bool frozen = false;             // login answers 10003 with click_url
+    std::string clickUrl;
+    std::string verifyCode; // when set, login needs isverify 1 and this code (else 10006)
+    int fillStage = 0;
+    int isGuide = 0;
+    std::string vipUrl;
+};
+
+class World {
+public:
+    // The files built into the library (server/world/*.json).
+    static World builtIn();
+    // The same files from a folder; nothing (and the reason in error) when one is missing or malformed.
+    static std::optional<World> load(const std::filesystem::path& folder, std::string* error = nullptr);
+    // From file name to file text ("members.json" → its JSON).
+    static std::optional<World> fromTexts(const std::map<std::string, std::string>& files,
+                                          std::string* error = nullptr);
+
+    const std::vector<WorldApp>& apps() const { return apps_; }
+    const WorldApp* appByKey(std::string_view apiKey) const;
+    // The application of the phone client (the first one listed).
+    const WorldApp& clientApp() const { return apps_.front(); }
+
+    // A member's record (a dictionary), nothing for an unknown id.
+    const base::Value* member(uint64_t uid) const;
+    std::vector<uint64_t> memberIds() const;
+    bool areFriends(uint64_t a, uint64_t b) const;
+    std::vector<uint64_t> friendsOf(uint64_t uid) const;
+
+    const WorldAccount* accountByLogin(std::string_view login) const;
+    const WorldAccount* accountOf(uint64_t uid) const;
+    const std::vector<WorldAccount>& accounts() const { return accounts_; }
+
+    const base::Value* status(uint64_t id) const;
+    const base::Value* share(uint64_t id) const;
+
+    // A public page: the low 32 bits of the id lie in [600000000, 700000000).
+    static bool isPage(uint64_t id);
+
+private:
+    World() = default;
+
+    std::vector<WorldApp> apps_;
+    std::vector<WorldAccount> accounts_;
+    std::map<uint64_t, base::Value> members_;
+    std::map<uint64_t, base::Value> statuses_;
+    std::map<uint64_t, base::Value> shares_;
+};
+
+} // namespace server

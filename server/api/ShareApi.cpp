@@ -1,0 +1,51 @@
+#include "server/api/ShareApi.h"
+
+#include "server/ApiError.h"
+#include "server/ServerState.h"
+
+namespace server {
+
+namespace {
+
+// The item of the world whose id and owner the call names, with the owner's name and head image added.
+base::Value ownedItem(ApiCall& call, const base::Value* (World::*lookup)(uint64_t) const) {
+    auto id = call.id("id");
+    auto uid = call.id("uid");
+    if (!id || !uid)
+        return errorReply(ApiError::MissingParameter, "缺少参数 id 或 uid");
+    const World& world = call.state.world();
+    const base::Value* item = (world.*lookup)(*id);
+    if (!item || (*item)["uid"].asInt64() != static_cast<int64_t>(*uid))
+        return errorReply(ApiError::NotFound, "内容不存在或已被删除");
+    base::Value reply = *item;
+    if (const base::Value* owner = world.member(*uid)) {
+        reply.set("user_name", (*owner)["user_name"]);
+        reply.set("head_url", (*owner)["head_url"]);
+    }
+    return reply;
+}
+
+base::Value getStatus(ApiCall& call) {
+    return ownedItem(call, &World::status);
+}
+
+base::Value getShare(ApiCall& call) {
+    base::Value reply = ownedItem(call, &World::share);
+    if (reply.contains("error_code"))
+        return reply;
+    if (call.params.value("need_html") != "1")
+        reply.erase("content");
+    if (call.params.value("with_source") != "1")
+        for (auto key : {"source_id", "source_owner_id", "source_owner_name"})
+            reply.erase(key);
+    return reply;
+}
+
+} // namespace
+
+void ShareApi::registerIn(ApiRouter& router) {
+    router.add("status/get", ApiRouter::Access::Session, getStatus);
+    router.add("share/get", ApiRouter::Access::Session, getShare);
+}
+
+} // namespace server

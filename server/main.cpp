@@ -1,0 +1,71 @@
+// kelvor-server: the stand-in servers as a program, for running the client against them by hand or from a
+// script. Prints the URLs it serves, then serves until SIGINT or SIGTERM (or until its parent dies).
+//
+//   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--world <folder>]
+
+#include "server/StandInServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <sys/prctl.h>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] "
+                         "[--world <folder>]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    server::StandInOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        std::string value = argv[++i];
+        if (option == "--host") {
+            options.host = value;
+        } else if (option == "--api-port") {
+            options.apiPort = std::atoi(value.c_str());
+        } else if (option == "--failover-port") {
+            options.failoverPort = std::atoi(value.c_str());
+        } else if (option == "--world") {
+            std::string error;
+            options.world = server::World::load(value, &error);
+            if (!options.world) {
+                std::fprintf(stderr, "kelvor-server: %s\n", error.c_str());
+                return 1;
+            }
+        } else {
+            return usage();
+        }
+    }
+
+    // The signals are taken by sigwait below, not by handlers, and a closed peer is an error return.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    // A parent that dies (a test run that is killed) takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+
+    server::StandInServer server(std::move(options));
+    if (!server.start())
+        return 1;
+    std::printf("api_url=%s\nfailover_url=%s\n", server.apiUrl().c_str(), server.failoverUrl().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,74 @@
+// The world files: they load, hold together, and hold what other tests and helpers rely on.
+#include "server/World.h"
+
+#include "server/ApiSignature.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using server::World;
+
+TEST(WorldTest, BuiltInWorldHoldsTogether) {
+    World world = World::builtIn();
+    EXPECT_EQ(world.clientApp().apiKey, "7c1e94d05ab34f2896e1d0c3b7a5f462");
+    EXPECT_EQ(world.clientApp().secretKey, "d49b0e2a7f6c4183b5e2096ad1c47f3e");
+
+    int pages = 0;
+    for (uint64_t id : world.memberIds()) {
+        const base::Value& member = *world.member(id);
+        EXPECT_FALSE(member["user_name"].asString().value_or("").empty()) << id;
+        EXPECT_TRUE(member["head_url"].asString().value_or("").starts_with("{img}/")) << id;
+        pages += World::isPage(id);
+        // Friendship goes both ways, between members.
+        for (uint64_t friendId : world.friendsOf(id)) {
+            EXPECT_TRUE(world.member(friendId)) << id << " " << friendId;
+            EXPECT_TRUE(world.areFriends(friendId, id)) << id << " " << friendId;
+        }
+    }
+    EXPECT_EQ(pages, 1);
+    for (const auto& account : world.accounts()) {
+        EXPECT_FALSE(World::isPage(account.uid));
+        EXPECT_EQ(world.accountByLogin(account.logins.front()), &account);
+    }
+    EXPECT_EQ(world.accountByLogin("13800000001")->uid, 200000001u);
+    EXPECT_EQ(world.status(3000000000201)->find("uid").asInt64(), 200000002);
+    EXPECT_EQ(world.share(5000000060001)->find("uid").asInt64(), 600100001);
+}
+
+TEST(WorldTest, PublicPagesByTheLow32Bits) {
+    struct Case {
+        uint64_t id;
+        bool page;
+    };
+    const Case cases[] = {
+        {600000000, true},   {699999999, true}, {599999999, false}, {700000000, false},
+        {4894967296, true}, // 600000000 + 2^32
+        {4294967397, false}, {0, false},        {600100001, true},  {(1ull << 32) * 7 + 650000000, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(World::isPage(c.id), c.page) << c.id;
+}
+
+TEST(WorldTest, LoadsAFolderAndNamesWhatIsWrong) {
+    std::string error;
+    auto fromSource = World::load(testsupport::sourcePath("server/world"), &error);
+    ASSERT_TRUE(fromSource) << error;
+    EXPECT_EQ(fromSource->memberIds(), World::builtIn().memberIds());
+
+    testsupport::TempDir dir;
+    EXPECT_FALSE(World::load(dir.path(), &error));
+    EXPECT_NE(error.find("apps.json"), std::string::npos);
+
+    for (auto name : {"apps.json", "accounts.json", "members.json", "statuses.json", "shares.json"})
+        std::filesystem::copy_file(testsupport::sourcePath("server/world") / name, dir / name);
+    std::ofstream(dir / "accounts.json") << R"({"accounts": [{"uid": 1, "logins": ["x"], "password": "y"}]})";
+    EXPECT_FALSE(World::load(dir.path(), &error));
+    EXPECT_NE(error.find("accounts.json"), std::string::npos);
+    std::ofstream(dir / "accounts.json") << "{";
+    EXPECT_FALSE(World::load(dir.path(), &error));
+}
+
+} // namespace
