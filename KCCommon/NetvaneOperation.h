@@ -1,0 +1,292 @@
+#pragma once
+// One HTTP request and its response. An operation is built on the caller's thread (URL, method, fields,
+// headers, file and data parts, handlers), handed to NetvaneEngine::enqueueOperation, and run on one of the
+// engine's workers with libcurl; every handler (completion, error, progress) is called on the main run loop.
+//
+//     auto operation = NetvaneOperation::create(url, fields, "POST");
+//     operation->onCompletion(
+//         [weak](const std::shared_ptr<NetvaneOperation>& done) { ... done->responseData() ... },
+//         [weak](const net::Error& error) { ... });
+//     engine->enqueueOperation(operation);
+//
+// Exactly one outcome reaches the handlers: completion for HTTP 200 to 299, error for every other status
+// (in kURLErrorDomain with the status as code and the header fields as userInfo) and for transport failures
+// (negative kURLErrorDomain codes; a reply that stalls for 50 s on base::Clock ends as TimedOut). A cancelled
+// operation calls no handler.
+//
+// Operations are always held by std::shared_ptr. They are archivable (queued posts survive restarts) and
+// copyable; subclasses override the virtual steps below and register their own archive class.
+//
+// Not for: the API frame (KCBaseRequest signs and parses on top of this), caching of responses.
+
+#include "platform/base/KeyedArchiver.h"
+#include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/Value.h"
+#include "platform/net/Error.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace net {
+struct HttpResponse;
+}
+
+// Header fields in the order they were set; names compare without regard to case.
+using NetvaneHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The request an operation sends.
+struct NetvaneRequest {
+    std::string url;
+    std::string httpMethod = "GET";
+    NetvaneHeaders headers;
+    std::optional<base::Bytes> body;
+    double timeoutInterval = 50.0;
+    int cachePolicy = 1; // reload, ignoring locally cached data
+
+    std::optional<std::string> header(std::string_view name) const;
+    // Replaces every field of the name (an empty value removes it).
+    void setHeader(std::string_view name, std::string_view value);
+    // A second value for a present field is appended to it after ", ".
+    void addHeader(std::string_view name, std::string_view value);
+
+    base::Value toValue() const;
+    static NetvaneRequest fromValue(const base::Value& value);
+};
+
+// The head of the response.
+struct NetvaneResponse {
+    std::string url;
+    long statusCode = 0;
+    NetvaneHeaders headers;
+    int64_t expectedContentLength = -1;
+
+    std::optional<std::string> header(std::string_view name) const;
+    // The header fields as a dictionary of texts (repeated fields joined with ", ").
+    base::Value allHeaderFields() const;
+
+    base::Value toValue() const;
+    static NetvaneResponse fromValue(const base::Value& value);
+};
+
+class NetvaneOperation : public base::Archivable, public std::enable_shared_from_this<NetvaneOperation> {
+public:
+    enum class State : int32_t { Initial = 0, Ready = 1, Executing = 2, Finished = 3 };
+    enum class PostDataEncoding : int32_t { URL = 0, JSON = 1, PList = 2, Custom = 3 };
+
+    // Text encodings, with the platform's numbers.
+    static constexpr uint32_t kASCIIStringEncoding = 1;
+    static constexpr uint32_t kUTF8StringEncoding = 4;
+    static constexpr uint32_t kISOLatin1StringEncoding = 5;
+    static constexpr uint32_t kMacOSRomanStringEncoding = 30;
+
+    static constexpr std::string_view kMultipartBoundary = "0xKhTmLbOuNdArY";
+    static constexpr double kRequestTimeout = 50.0;
+
+    using CompletionHandler = std::function<void(const std::shared_ptr<NetvaneOperation>& operation)>;
+    using ErrorHandler = std::function<void(const net::Error& error)>;
+    using ProgressHandler = std::function<void(double progress)>;
+    using EncodingHandler = std::function<std::string(const base::Dictionary& fields)>;
+    using StateChangedHandler = std::function<void(State state)>;
+    using DownloadStream = std::shared_ptr<std::ostream>;
+
+    // A ready operation. GET and DELETE carry the fields in the URL query, POST and PUT in the body.
+    static std::shared_ptr<NetvaneOperation> create(std::string_view urlString,
+                                                    std::optional<base::Dictionary> params = std::nullopt,
+                                                    std::string_view httpMethod = "GET");
+    NetvaneOperation(std::string_view urlString, std::optional<base::Dictionary> params, std::string_view httpMethod);
+    ~NetvaneOperation() override;
+    NetvaneOperation(const NetvaneOperation&) = delete;
+    NetvaneOperation& operator=(const NetvaneOperation&) = delete;
+
+    // --- Set-up (before the operation is enqueued)
+    PostDataEncoding postDataEncoding() const;
+    // Also sets Content-Type for URL form, JSON and property list; does nothing when the value is unchanged.
+    void setPostDataEncoding(PostDataEncoding encoding);
+    // Encoding Custom: the body text is handler(fields); Content-Type "<contentType>; charset=<charset>".
+    void setCustomPostDataEncodingHandler(EncodingHandler handler, std::string_view contentType);
+    // The custom encoder; subclasses with their own body text override it.
+    virtual EncodingHandler postDataEncodingHandler() const;
+    // The body text of the fields under the current encoding.
+    std::string encodedPostDataString() const;
+
+    // Fields: the operation's own dictionary; changes made before the operation starts reach the body.
+    base::Dictionary fieldsToBePosted() const;
+    void setField(std::string key, base::Value value);
+    void removeField(std::string_view key);
+
+    // Each entry added with add-value semantics.
+    void addHeaders(const NetvaneHeaders& headers);
+    void addHeaders(const base::Dictionary& headers);
+    // Sets (replaces) one request header.
+    void setHeader(std::string_view name, std::string_view value);
+    // "Authorization: <authType> <value>".
+    void setAuthorizationHeaderValue(std::string_view value, std::string_view authType);
+    void setUsername(std::string_view username, std::string_view password);
+    // Also sets a Basic "Authorization" header, whatever the flag.
+    void setUsername(std::string_view username, std::string_view password, bool basicAuth);
+
+    // Parts of a multipart body; each makes the method POST.
+    void addData(base::Bytes data, std::string_view key, std::string_view mimeType = "application/octet-stream",
+                 std::string_view fileName = "file");
+    void addFile(std::string_view filePath, std::string_view key,
+                 std::string_view mimeType = "application/octet-stream");
+    // The body read whole from the stream when the operation starts (in place of fields and parts).
+    void setUploadStream(std::shared_ptr<std::istream> stream);
+    // The response body goes to each stream (instead of responseData) when the load completes.
+    void addDownloadStream(DownloadStream stream);
+
+    bool freezable() const;
+    // Ignored on GET; when set, uniqueId becomes part of the identity (a fresh UUID when none exists).
+    void setFreezable(bool freezable);
+    std::optional<std::string> uniqueId() const;
+
+    std::optional<std::string> requestIdentifier() const;
+    void setRequestIdentifier(std::optional<std::string> identifier);
+    uint32_t stringEncoding() const;
+    void setStringEncoding(uint32_t encoding);
+    std::optional<std::string> clientCertificate() const;
+    // A PEM file offered when the server asks for a client certificate.
+    void setClientCertificate(std::optional<std::string> path);
+    uint32_t credentialPersistence() const;
+    void setCredentialPersistence(uint32_t persistence);
+    // Called with the new state after every change, on the thread that changed it.
+    void setOperationStateChangedHandler(StateChangedHandler handler);
+
+    // --- Handlers (any thread; called on the main run loop)
+    // Several owners may listen to one operation. Either handler may be empty.
+    void onCompletion(CompletionHandler completion, ErrorHandler error);
+    void onUploadProgressChanged(ProgressHandler handler);
+    void onDownloadProgressChanged(ProgressHandler handler);
+    // Takes over the other operation's handlers and download streams (an equal GET merged into this one).
+    // Handlers so taken stay bound to the other operation: cancelling it silences them.
+    void updateHandlersFromOperation(const NetvaneOperation& other);
+
+    // --- Running
+    State state() const { return state_.load(std::memory_order_acquire); }
+    bool isReady() const { return state() == State::Ready; }
+    bool isExecuting() const { return state() == State::Executing; }
+    bool isFinished() const { return state() == State::Finished; }
+    bool isCancelled() const;
+    // From any thread. No handler of this operation runs afterwards (on the main thread: from the moment
+    // cancel() returns). A finished operation is left as it is.
+    virtual void cancel();
+
+    // --- Results (main thread, once finished)
+    // The body received, once finished; nothing before.
+    virtual std::optional<base::Bytes> responseData() const;
+    std::optional<std::string> responseString() const;
+    // Nothing when the bytes do not decode in that encoding.
+    std::optional<std::string> responseStringWithEncoding(uint32_t encoding) const;
+    // The parsed JSON body; a null value when there is no body or it is not JSON.
+    virtual base::Value responseJSON() const;
+    // The error handed to the error handlers.
+    std::optional<net::Error> error() const;
+
+    // Outcome steps; subclasses override them to read the reply before the handlers run.
+    virtual void operationSucceeded();
+    virtual void operationFailedWithError(const net::Error& error);
+
+    // --- Views
+    std::string url() const;
+    NetvaneRequest readonlyRequest() const;
+    std::optional<NetvaneResponse> readonlyResponse() const;
+    base::Dictionary readonlyPostDictionary() const { return fieldsToBePosted(); }
+    std::string HTTPMethod() const;
+    // 0 while there is no response.
+    long HTTPStatusCode() const;
+    bool isCachedResponse() const { return false; }
+    // The URL given at creation; names the operation in trace lines.
+    const std::string& engineClassName() const { return engineClassName_; }
+
+    // --- Identity
+    // MD5 of "<method> <url>", then " [user:password]" when credentials are set, then uniqueId when freezable.
+    std::string uniqueIdentifier() const;
+    // Only GET and HEAD operations can be equal: same uniqueIdentifier.
+    bool isEqual(const NetvaneOperation& other) const;
+    bool isCacheable() const;
+    std::string description() const;
+    // A shell command that repeats the request, for debugging.
+    std::string curlCommandLineString() const;
+
+    // --- Archiving and copying
+    std::string archiveClassName() const override { return "NetvaneOperation"; }
+    void encodeWithCoder(base::KeyedArchiver& coder) const override;
+    // A fresh copy of an operation that has not started, with the same handlers (copyWithZone:).
+    virtual std::shared_ptr<NetvaneOperation> copy() const;
+
+    // Whether the URL text names a picture (extension jpg, png, gif, jpeg or bmp, without regard to case).
+    static bool isPhotoUrl(std::string_view url);
+    // One connection failure more for the API host failover.
+    void changeHostNameIfNeeded(const net::Error& error);
+
+protected:
+    // The plain initialiser, for restoring and copying: no request, state Initial.
+    NetvaneOperation();
+    // initWithCoder: assigns every archived key; subclasses call it from their archive factory.
+    void decodeWithCoder(base::KeyedUnarchiver& coder);
+    // copyWithZone: assigns this operation's copied fields to a fresh instance.
+    void copyInto(NetvaneOperation& target) const;
+
+    // The request body: the encoded fields, or the multipart body of fields, files and data parts. Runs on
+    // the worker when the operation starts; nothing for a file part that cannot be read.
+    virtual std::optional<base::Bytes> bodyData();
+    // For subclasses building their own body.
+    void setRequestHeader(std::string_view name, std::string_view value) { setHeader(name, value); }
+
+private:
+    friend class NetvaneEngine;
+    struct HandlerSet;
+    struct Run;
+    struct TransferOutcome;
+
+    void setState(State state);
+    void startOnWorker(Run& run);
+    void finishOnMain(TransferOutcome outcome);
+    void timeOutOnMain();
+    void deliverProgress(bool upload, double progress);
+    // Owners still listening: this operation not cancelled, or handlers of merged operations still live.
+    bool hasLiveHandlers() const;
+    void abortTransfer();
+
+    std::string engineClassName_;
+    std::atomic<State> state_{State::Initial};
+    mutable std::mutex mutex_;
+
+    // Guarded by mutex_.
+    bool freezable_ = false;
+    PostDataEncoding postDataEncoding_ = PostDataEncoding::URL;
+    std::optional<std::string> requestIdentifier_;
+    EncodingHandler customEncodingHandler_;
+    uint32_t stringEncoding_ = kUTF8StringEncoding;
+    std::optional<std::string> uniqueId_;
+    std::optional<NetvaneRequest> request_;
+    std::optional<NetvaneResponse> response_;
+    base::Dictionary fieldsToBePosted_;
+    base::Array filesToBePosted_; // {"filepath", "name", "mimetype"}
+    base::Array dataToBePosted_;  // {"data", "name", "mimetype", "filename"}
+    std::optional<std::string> username_;
+    std::optional<std::string> password_;
+    std::optional<std::string> clientCertificate_;
+    StateChangedHandler stateChangedHandler_;
+    std::shared_ptr<HandlerSet> handlers_;
+    std::optional<base::Bytes> mutableData_;
+    uint32_t downloadedDataSize_ = 0;
+    std::vector<DownloadStream> downloadStreams_;
+    std::shared_ptr<std::istream> uploadStream_;
+    uint32_t credentialPersistence_ = 1;
+    int32_t startPosition_ = 0;
+    std::optional<net::Error> error_;
+
+    // Cancelled flag shared with the handlers this operation registered, wherever they were merged.
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+    std::shared_ptr<Run> run_;
+};
