@@ -1,6 +1,7 @@
 #include "KLBaseLibs/KLPropertyList.h"
 
 #include "KLBaseLibs/Categories/NSDataBase64.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Date.h"
@@ -107,24 +108,6 @@ std::optional<base::Value> readNode(const xmlNode* node, int depth) {
     return std::nullopt;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 bool writeNode(std::string& out, const base::Value& value, int depth) {
     const std::string indent(static_cast<size_t>(depth), '\t');
     switch (value.kind()) {
@@ -150,9 +133,7 @@ bool writeNode(std::string& out, const base::Value& value, int depth) {
         if (!base::text::isValidUtf8(*value.asString())) {
             return false;
         }
-        out += indent + "<string>";
-        appendEscaped(out, *value.asString());
-        out += "</string>\n";
+        out += indent + "<string>" + NSStringEx::preParseERNotAt(*value.asString()) + "</string>\n";
         return true;
     case base::Value::Kind::Bytes:
         out += indent + "<data>\n" + indent + NSDataBase64::base64Encode(value.asBytes()) + "\n" + indent + "</data>\n";
@@ -177,9 +158,7 @@ bool writeNode(std::string& out, const base::Value& value, int depth) {
         }
         out += indent + "<dict>\n";
         for (const auto& [key, item] : value.asDictionary()) {
-            out += indent + "\t<key>";
-            appendEscaped(out, key);
-            out += "</key>\n";
+            out += indent + "\t<key>" + NSStringEx::preParseERNotAt(key) + "</key>\n";
             if (!writeNode(out, item, depth + 1)) {
                 return false;
             }
