@@ -22,6 +22,8 @@ constexpr const char kGbkBody[] = "{\"user_name\":\"\xCD\xF5\xD0\xA1\xC3\xF7\","
                                   "\"error_msg\":\"\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB1\xC3\xA6\"}";
 constexpr const char kBadGatewayPage[] =
     "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>";
+constexpr const char kNotFoundPage[] = "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1>"
+                                       "</body></html>";
 constexpr const char kServerErrorPage[] =
     "<html><head><title>500 Internal Server Error</title></head><body><h1>500 Internal Server Error</h1>"
     "</body></html>";
@@ -50,8 +52,9 @@ ApiFrame::ApiFrame(Endpoint endpoint, ServerState& state, ApiRouter router)
 
 void ApiFrame::install(httplib::Server& server) {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
-    server.Post(R"(/api/(.+))", handler);
-    server.Get(R"(/api/(.+))", handler);
+    // Every other path too, so that the log shows whatever the client asks for (answered 404).
+    server.Post(".*", handler);
+    server.Get(".*", handler);
 }
 
 ApiFrame::Checked ApiFrame::check(std::string_view method, const FormParams& params) const {
@@ -113,12 +116,14 @@ base::Value ApiFrame::run(const Checked& checked, const std::string& method, con
 }
 
 void ApiFrame::handle(const httplib::Request& request, httplib::Response& response) {
+    static constexpr std::string_view kApiPrefix = "/api/";
+    const bool isApi = request.path.starts_with(kApiPrefix) && request.path.size() > kApiPrefix.size();
     ReceivedRequest entry;
     entry.endpoint = endpoint_;
     entry.httpMethod = request.method;
     entry.target = request.target;
     entry.path = request.path;
-    entry.method = request.matches.size() > 1 ? request.matches[1].str() : std::string();
+    entry.method = isApi ? request.path.substr(kApiPrefix.size()) : std::string();
     for (const auto& [key, value] : request.headers)
         entry.headers.emplace_back(key, value);
     entry.body = request.body;
@@ -127,64 +132,77 @@ void ApiFrame::handle(const httplib::Request& request, httplib::Response& respon
     const std::string method = entry.method;
     const FormParams params = entry.params;
     std::optional<Fault> fault = state_.faults().take(method);
-    Checked checked = check(method, params);
+    Checked checked = isApi ? check(method, params) : Checked{};
     entry.signature = checked.signature;
     entry.signedWithAppSecret = checked.signedWithAppSecret;
     entry.uid = checked.session ? checked.session->uid : 0;
     entry.fault = fault;
     uint64_t sequence = state_.log().append(std::move(entry));
 
-    auto record = [&](int status, int errorCode, const std::string& reply, std::vector<InnerCall> inner) {
-        state_.log().update(sequence, [&](ReceivedRequest& logged) {
-            logged.status = status;
-            logged.errorCode = errorCode;
-            logged.reply = reply;
-            logged.innerCalls = std::move(inner);
-        });
+    struct Answer {
+        int status = 0; // 0: the connection is dropped without one
+        std::string body;
+        int errorCode = 0;
+        std::vector<InnerCall> innerCalls;
     };
-    auto drop = [&] {
-        HttpListener::dropConnection(request);
-        record(0, 0, {}, {});
+    auto jsonAnswer = [&](base::Value reply, std::vector<InnerCall> innerCalls) {
+        reply = state_.expandHosts(withRequestArgs(std::move(reply), method, params));
+        return Answer{200, base::Json::write(reply), errorCodeOf(reply), std::move(innerCalls)};
     };
-    const bool asksGz = params.value("gz") == "compression";
 
-    base::Value reply;
+    std::optional<Answer> answer;
     if (fault) {
         switch (fault->kind) {
         case Fault::CloseConnection:
-            return drop();
+            answer = Answer{};
+            break;
         case Fault::Stall:
             if (state_.faults().stall() == FaultSwitch::StallEnd::Stopped)
-                return drop();
+                answer = Answer{};
             break; // released: answered as usual
         case Fault::NotModified:
-            response.status = 304;
-            return record(304, 0, {}, {});
+            answer = Answer{304, {}, 0, {}};
+            break;
         case Fault::ServerError:
-            send(request, response, 500, kServerErrorPage, asksGz, false);
-            return record(500, 0, kServerErrorPage, {});
+            answer = Answer{500, kServerErrorPage, 0, {}};
+            break;
         case Fault::NonUtf8Body:
-            send(request, response, 200, kGbkBody, asksGz, false);
-            return record(200, 0, kGbkBody, {});
+            answer = Answer{200, kGbkBody, 0, {}};
+            break;
         case Fault::UnparsableBody:
-            send(request, response, 200, kBadGatewayPage, asksGz, false);
-            return record(200, 0, kBadGatewayPage, {});
+            answer = Answer{200, kBadGatewayPage, 0, {}};
+            break;
         case Fault::ErrorCode:
-            reply = errorReply(fault->errorCode,
-                               fault->errorMessage.empty() ? "stand-in error" : std::string_view(fault->errorMessage));
+            answer = jsonAnswer(errorReply(fault->errorCode, fault->errorMessage.empty()
+                                                                 ? "stand-in error"
+                                                                 : std::string_view(fault->errorMessage)),
+                                {});
             break;
         case Fault::TruncatedBody:
-            break; // the usual reply, cut below
+            break; // the usual answer, cut when sent
         }
     }
+    if (!answer && isApi) {
+        std::vector<InnerCall> innerCalls;
+        base::Value reply = run(checked, method, params, innerCalls);
+        answer = jsonAnswer(std::move(reply), std::move(innerCalls));
+    }
+    if (!answer)
+        answer = Answer{404, kNotFoundPage, 0, {}};
 
-    std::vector<InnerCall> innerCalls;
-    if (reply.isNull())
-        reply = run(checked, method, params, innerCalls);
-    reply = state_.expandHosts(withRequestArgs(std::move(reply), method, params));
-    std::string body = base::Json::write(reply);
-    send(request, response, 200, body, asksGz, fault && fault->kind == Fault::TruncatedBody);
-    record(200, errorCodeOf(reply), body, std::move(innerCalls));
+    if (answer->status == 0)
+        HttpListener::dropConnection(request);
+    else if (answer->status == 304)
+        response.status = 304;
+    else
+        send(request, response, answer->status, answer->body, params.value("gz") == "compression",
+             fault && fault->kind == Fault::TruncatedBody);
+    state_.log().update(sequence, [&](ReceivedRequest& logged) {
+        logged.status = answer->status;
+        logged.errorCode = answer->errorCode;
+        logged.reply = answer->body;
+        logged.innerCalls = std::move(answer->innerCalls);
+    });
 }
 
 void ApiFrame::send(const httplib::Request& request, httplib::Response& response, int status, const std::string& body,

@@ -23,7 +23,8 @@ class ApiFrame {
 public:
     ApiFrame(Endpoint endpoint, ServerState& state, ApiRouter router);
 
-    // Routes "/api/<method>" (POST and GET) of the listener to this frame.
+    // Routes every POST and GET of the listener to this frame: "/api/<method>" is a call, any other path is
+    // logged and answered 404 (the fault switches that name no method reach it too).
     void install(httplib::Server& server);
 
     struct Checked {

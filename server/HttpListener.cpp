@@ -68,6 +68,7 @@ bool HttpListener::start(const std::string& host, int port) {
     // httplib owns the queue it is given and deletes it when its listen loop ends.
     server->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
     server->set_payload_max_length(64 * 1024 * 1024);
+    server->set_keep_alive_max_count(100);
     routes_(*server);
 
     int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);

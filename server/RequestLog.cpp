@@ -16,6 +16,8 @@ std::string ReceivedRequest::header(std::string_view name) const {
 uint64_t RequestLog::append(ReceivedRequest request) {
     std::lock_guard lock(mutex_);
     request.sequence = next_++;
+    if (entries_.size() >= kMaxEntries)
+        entries_.pop_front();
     entries_.push_back(std::move(request));
     arrived_.notify_all();
     return entries_.back().sequence;

@@ -71,6 +71,9 @@ struct ReceivedRequest {
 
 class RequestLog {
 public:
+    // The oldest entries go beyond this many, so that a stand-in left running does not grow without end.
+    static constexpr size_t kMaxEntries = 10000;
+
     // Returns the sequence number of the entry.
     uint64_t append(ReceivedRequest request);
     // Changes the entry if it is still kept (clear() drops entries).

@@ -53,6 +53,7 @@ bool StandInServer::start() {
     // The image and web hosts are served by the API listener until they have listeners of their own.
     std::string apiBase = baseUrl(Endpoint::Api);
     state_->setHosts(apiBase, apiBase, apiBase);
+    running_ = true;
     return true;
 }
 
@@ -61,6 +62,7 @@ void StandInServer::stop() {
     state_->faults().setStopping(true);
     api_->stop();
     failover_->stop();
+    running_ = false;
 }
 
 bool StandInServer::running() const {

@@ -22,6 +22,7 @@
 #include "server/SessionStore.h"
 #include "server/World.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -52,6 +53,7 @@ public:
     // Returns once every listener listens; false (and nothing listening) when a port cannot be bound.
     bool start();
     void stop();
+    // Between start() and stop(), whether or not a listener refuses connections for a while.
     bool running() const;
 
     int port(Endpoint endpoint) const;
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<ApiFrame> failoverFrame_;
     std::unique_ptr<HttpListener> api_;
     std::unique_ptr<HttpListener> failover_;
+    std::atomic<bool> running_ = false;
 };
 
 } // namespace server

@@ -156,6 +156,29 @@ TEST_F(ApiFrameTest, MultipartFieldsAreCheckedAndFilesKept) {
     EXPECT_EQ(logged->files[0].content.size(), 9u);
 }
 
+TEST_F(ApiFrameTest, GetsAndOtherPathsAreLoggedToo) {
+    server::Session session = server.signIn(kXiaoming);
+    FormParams query = withCommon({{"session_key", session.sessionKey}, {"uid", "200000002"}});
+    query.add("sig", *server::ApiSignature::sign(query, session.secretKey));
+    HttpReply viaGet = http.get(server.apiUrl() + "/profile/getInfo?" + query.encode());
+    EXPECT_EQ(json(viaGet)["user_name"].asString(), "李娜");
+    EXPECT_EQ(server.lastRequest()->httpMethod, "GET");
+
+    HttpReply other = http.get(server.baseUrl(server::Endpoint::Api) + "/static/a.txt?x=1");
+    EXPECT_EQ(other.status, 404);
+    auto logged = server.lastRequest();
+    EXPECT_EQ(logged->target, "/static/a.txt?x=1");
+    EXPECT_EQ(logged->method, "");
+    EXPECT_EQ(logged->params.value("x"), "1");
+    EXPECT_EQ(logged->status, 404);
+
+    // A rule without a method reaches them; one with a method does not.
+    server.failNext("user/getInfo", server::Fault::ServerError);
+    server.failNextRequests(server::Fault::NotModified);
+    EXPECT_EQ(http.get(server.baseUrl(server::Endpoint::Api) + "/static/a.txt").status, 304);
+    EXPECT_EQ(http.get(server.baseUrl(server::Endpoint::Api) + "/static/a.txt").status, 404);
+}
+
 TEST_F(ApiFrameTest, LogWaitsForRequestsAndClears) {
     EXPECT_FALSE(server.waitForRequests(1, std::chrono::milliseconds(0)));
     call("user/getInfo", {}, kAppSecret);
