@@ -1,0 +1,61 @@
+#include "platform/gfx/FontRegistry.h"
+
+#include <array>
+#include <atomic>
+
+namespace gfx {
+
+namespace {
+
+constexpr std::string_view kHei = "WenQuanYi Micro Hei,DejaVu Sans";
+constexpr std::string_view kSans = "DejaVu Sans,WenQuanYi Micro Hei";
+constexpr std::string_view kMono = "DejaVu Sans Mono,WenQuanYi Micro Hei";
+
+constexpr std::array kAliases{
+    FontAlias{FontRegistry::kSystemFontName, kHei, false},
+    FontAlias{FontRegistry::kBoldSystemFontName, kHei, true},
+    FontAlias{"STHeitiSC-Light", kHei, false},
+    FontAlias{"STHeitiSC-Medium", kHei, true},
+    FontAlias{"Heiti SC", kHei, false},
+    FontAlias{"Helvetica", kSans, false},
+    FontAlias{"Helvetica-Bold", kSans, true},
+    FontAlias{"AmericanTypewriter", kMono, false},
+    FontAlias{"WenQuanYi Micro Hei", kHei, false},
+    FontAlias{"DejaVu Sans", kSans, false},
+    FontAlias{"DejaVu Sans Bold", kSans, true},
+    FontAlias{"DejaVu Sans Mono", kMono, false},
+};
+
+std::atomic<bool> gFixedEverywhere{false};
+
+} // namespace
+
+const FontAlias* FontRegistry::find(std::string_view name) {
+    for (const auto& alias : kAliases) {
+        if (alias.name == name)
+            return &alias;
+    }
+    return nullptr;
+}
+
+std::span<const FontAlias> FontRegistry::aliases() {
+    return kAliases;
+}
+
+void FontRegistry::setFixedFaceEverywhere(bool on) {
+    gFixedEverywhere.store(on, std::memory_order_relaxed);
+}
+
+bool FontRegistry::fixedFaceEverywhere() {
+    return gFixedEverywhere.load(std::memory_order_relaxed);
+}
+
+FontRegistry::FixedFaceScope::FixedFaceScope() : previous_(fixedFaceEverywhere()) {
+    setFixedFaceEverywhere(true);
+}
+
+FontRegistry::FixedFaceScope::~FixedFaceScope() {
+    setFixedFaceEverywhere(previous_);
+}
+
+} // namespace gfx

@@ -1,0 +1,262 @@
+#include "platform/gfx/PangoShaper.h"
+
+#include "platform/base/NoDestructor.h"
+#include "platform/gfx/FontRegistry.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace gfx {
+
+namespace {
+
+constexpr double kReferenceSize = 1024;
+constexpr size_t kMaxCachedFaces = 1024;
+
+double fromPango(int units) {
+    return double(units) / PANGO_SCALE;
+}
+
+FontMetrics metricsOf(PangoFont* font) {
+    FontMetrics m;
+    if (!font)
+        return m;
+    PangoFontMetrics* pm = pango_font_get_metrics(font, nullptr);
+    if (!pm)
+        return m;
+    m.ascent = fromPango(pango_font_metrics_get_ascent(pm));
+    m.descent = fromPango(pango_font_metrics_get_descent(pm));
+    m.leading = std::max(0.0, fromPango(pango_font_metrics_get_height(pm)) - m.ascent - m.descent);
+    m.underlinePosition = -fromPango(pango_font_metrics_get_underline_position(pm));
+    m.underlineThickness = fromPango(pango_font_metrics_get_underline_thickness(pm));
+    pango_font_metrics_unref(pm);
+    return m;
+}
+
+// Faces that shaping picked, shared by every thread.
+struct FaceRegistry {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, FontMetrics>> faces;
+    std::unordered_map<std::string, uint32_t> ids;
+};
+
+FaceRegistry& faceRegistry() {
+    static base::NoDestructor<FaceRegistry> registry;
+    return *registry;
+}
+
+// Metrics of each family list and weight at the reference size; they scale linearly (no hinting).
+struct FamilyMetrics {
+    std::mutex mutex;
+    std::map<std::pair<std::string_view, bool>, FontMetrics> metrics;
+};
+
+FamilyMetrics& familyMetrics() {
+    static base::NoDestructor<FamilyMetrics> cache;
+    return *cache;
+}
+
+struct DescriptionFree {
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+using DescriptionPtr = std::unique_ptr<PangoFontDescription, DescriptionFree>;
+
+DescriptionPtr makeDescription(std::string_view families, bool bold, double size) {
+    DescriptionPtr desc(pango_font_description_new());
+    const std::string familyList(families);
+    pango_font_description_set_family(desc.get(), familyList.c_str());
+    pango_font_description_set_weight(desc.get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(desc.get(), std::round(size * PANGO_SCALE));
+    return desc;
+}
+
+} // namespace
+
+struct PangoShaper::State {
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    // Descriptions by (family list, weight, size in pango units).
+    std::map<std::tuple<std::string_view, bool, int>, DescriptionPtr> descriptions;
+    // Faces met while shaping on this thread (a reference held) and their ids.
+    std::unordered_map<PangoFont*, uint32_t> faceIds;
+    // Faces loaded for drawing, by id (a reference held).
+    std::unordered_map<uint32_t, PangoFont*> drawFonts;
+
+    State() {
+        fontMap = pango_cairo_font_map_new();
+        context = pango_font_map_create_context(fontMap);
+        cairo_font_options_t* options = cairo_font_options_create();
+        // Unhinted outlines and metrics: a text measures the same at every scale and on every machine.
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context, FALSE);
+        pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+        pango_context_set_language(context, pango_language_from_string("zh-cn"));
+    }
+
+    ~State() {
+        clearFaces();
+        descriptions.clear();
+        g_object_unref(context);
+        g_object_unref(fontMap);
+    }
+
+    void clearFaces() {
+        for (auto& [font, id] : faceIds)
+            g_object_unref(font);
+        faceIds.clear();
+        for (auto& [id, font] : drawFonts)
+            g_object_unref(font);
+        drawFonts.clear();
+    }
+
+    PangoFontDescription* description(std::string_view families, bool bold, double size) {
+        const int units = int(std::round(size * PANGO_SCALE));
+        auto key = std::make_tuple(families, bold, units);
+        auto it = descriptions.find(key);
+        if (it == descriptions.end())
+            it = descriptions.emplace(key, makeDescription(families, bold, size)).first;
+        return it->second.get();
+    }
+
+    uint32_t faceId(PangoFont* font) {
+        if (auto it = faceIds.find(font); it != faceIds.end())
+            return it->second;
+        if (faceIds.size() >= kMaxCachedFaces)
+            clearFaces();
+        PangoFontDescription* desc = pango_font_describe_with_absolute_size(font);
+        char* text = pango_font_description_to_string(desc);
+        std::string name(text ? text : "");
+        g_free(text);
+        pango_font_description_free(desc);
+
+        uint32_t id;
+        {
+            auto& registry = faceRegistry();
+            std::lock_guard lock(registry.mutex);
+            auto it = registry.ids.find(name);
+            if (it != registry.ids.end()) {
+                id = it->second;
+            } else {
+                id = uint32_t(registry.faces.size());
+                registry.faces.emplace_back(name, metricsOf(font));
+                registry.ids.emplace(std::move(name), id);
+            }
+        }
+        g_object_ref(font);
+        faceIds.emplace(font, id);
+        return id;
+    }
+};
+
+PangoShaper::PangoShaper() : state_(std::make_unique<State>()) {}
+
+PangoShaper::~PangoShaper() = default;
+
+PangoShaper& PangoShaper::current() {
+    static thread_local PangoShaper shaper;
+    return shaper;
+}
+
+std::vector<ShapedItem> PangoShaper::shape(std::string_view utf8, const Font& font) {
+    std::vector<ShapedItem> out;
+    if (utf8.empty() || !font.isValid() || utf8.size() > size_t(std::numeric_limits<int>::max()))
+        return out;
+    PangoFontDescription* desc = state_->description(font.familyName(), font.isBold(), font.pointSize());
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_font_desc_new(desc));
+    const int length = int(utf8.size());
+    GList* items = pango_itemize(state_->context, utf8.data(), 0, length, attrs, nullptr);
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    for (GList* l = items; l; l = l->next) {
+        auto* item = static_cast<PangoItem*>(l->data);
+        // Every run is laid out left to right; mixed-direction text keeps its logical order.
+        item->analysis.level = 0;
+        pango_shape_with_flags(utf8.data() + item->offset, item->length, utf8.data(), length, &item->analysis, glyphs,
+                               PANGO_SHAPE_NONE);
+        ShapedItem shaped;
+        shaped.faceId = item->analysis.font ? state_->faceId(item->analysis.font) : 0;
+        shaped.byteStart = uint32_t(item->offset);
+        shaped.byteEnd = uint32_t(item->offset + item->length);
+        shaped.glyphs.reserve(size_t(glyphs->num_glyphs));
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& info = glyphs->glyphs[i];
+            ShapedGlyph g;
+            const bool drawable =
+                info.glyph != PANGO_GLYPH_EMPTY && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) && item->analysis.font;
+            g.glyph = drawable ? info.glyph : kNoGlyph;
+            g.advance = fromPango(info.geometry.width);
+            g.xOffset = fromPango(info.geometry.x_offset);
+            g.yOffset = fromPango(info.geometry.y_offset);
+            g.byteIndex = uint32_t(item->offset + glyphs->log_clusters[i]);
+            shaped.glyphs.push_back(g);
+        }
+        out.push_back(std::move(shaped));
+        pango_item_free(item);
+    }
+    pango_glyph_string_free(glyphs);
+    g_list_free(items);
+    pango_attr_list_unref(attrs);
+    return out;
+}
+
+FontMetrics PangoShaper::metrics(const Font& font) {
+    if (!font.isValid())
+        return {};
+    auto& cache = familyMetrics();
+    const auto key = std::make_pair(font.familyName(), font.isBold());
+    {
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.metrics.find(key); it != cache.metrics.end())
+            return it->second.scaled(font.pointSize() / kReferenceSize);
+    }
+    PangoFont* loaded =
+        pango_context_load_font(state_->context, state_->description(key.first, key.second, kReferenceSize));
+    const FontMetrics reference = metricsOf(loaded);
+    if (loaded)
+        g_object_unref(loaded);
+    {
+        std::lock_guard lock(cache.mutex);
+        cache.metrics.emplace(key, reference);
+    }
+    return reference.scaled(font.pointSize() / kReferenceSize);
+}
+
+FontMetrics PangoShaper::faceMetrics(uint32_t faceId) {
+    auto& registry = faceRegistry();
+    std::lock_guard lock(registry.mutex);
+    return faceId < registry.faces.size() ? registry.faces[faceId].second : FontMetrics{};
+}
+
+cairo_scaled_font_t* PangoShaper::scaledFont(uint32_t faceId) {
+    auto it = state_->drawFonts.find(faceId);
+    if (it == state_->drawFonts.end()) {
+        std::string name;
+        {
+            auto& registry = faceRegistry();
+            std::lock_guard lock(registry.mutex);
+            if (faceId >= registry.faces.size())
+                return nullptr;
+            name = registry.faces[faceId].first;
+        }
+        PangoFontDescription* desc = pango_font_description_from_string(name.c_str());
+        PangoFont* font = pango_font_map_load_font(state_->fontMap, state_->context, desc);
+        pango_font_description_free(desc);
+        if (!font)
+            return nullptr;
+        it = state_->drawFonts.emplace(faceId, font).first;
+    }
+    return pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(it->second));
+}
+
+} // namespace gfx

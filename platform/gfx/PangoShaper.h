@@ -1,0 +1,69 @@
+#pragma once
+// The pango side of text: font selection with fallback (itemizing), shaping with harfbuzz, font metrics and
+// the cairo fonts that draw the glyphs. Pango contexts and font maps are not safe to share between threads,
+// so each thread that measures or draws gets its own (made on first use, freed when the thread ends); feed and
+// chat parsers measure on their worker threads without waiting for the main thread or for each other.
+//
+// A face that shaping picked is named by a process-wide id (the pango description of the face, size
+// included), so that a line shaped on a worker thread can be drawn on the main thread with that thread's own
+// copy of the face.
+//
+// Not for: line breaking, layout or anything about the fixed-metrics face (Typesetter).
+
+#include "platform/gfx/Font.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+typedef struct _cairo_scaled_font cairo_scaled_font_t;
+
+namespace gfx {
+
+struct ShapedGlyph {
+    uint32_t glyph = 0;     // glyph id in the face; kNoGlyph for nothing to draw
+    double advance = 0;     // points
+    double xOffset = 0;     // points, relative to the pen position
+    double yOffset = 0;     // points, downwards
+    uint32_t byteIndex = 0; // start of the glyph's cluster in the shaped text
+};
+
+struct ShapedItem {
+    uint32_t faceId = 0;
+    uint32_t byteStart = 0;
+    uint32_t byteEnd = 0;
+    std::vector<ShapedGlyph> glyphs; // logical order
+};
+
+class PangoShaper {
+public:
+    static constexpr uint32_t kNoGlyph = 0xFFFFFFFF;
+
+    // The shaper of the calling thread.
+    static PangoShaper& current();
+
+    // Shapes well-formed UTF-8 in the font (which must not use the fixed face). Items cover the text in order;
+    // each glyph's byteIndex points into the text.
+    std::vector<ShapedItem> shape(std::string_view utf8, const Font& font);
+
+    // Metrics of the font's first family at its size.
+    FontMetrics metrics(const Font& font);
+    // Metrics of a face that shaping picked (at its own size).
+    static FontMetrics faceMetrics(uint32_t faceId);
+
+    // The cairo font of a face for drawing on this thread; nullptr when it cannot be loaded. Owned by the
+    // shaper.
+    cairo_scaled_font_t* scaledFont(uint32_t faceId);
+
+    ~PangoShaper();
+    PangoShaper(const PangoShaper&) = delete;
+    PangoShaper& operator=(const PangoShaper&) = delete;
+
+private:
+    PangoShaper();
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace gfx

@@ -1,0 +1,197 @@
+#include "platform/gfx/TextMeasure.h"
+
+#include "platform/gfx/Framesetter.h"
+#include "platform/gfx/Typesetter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace gfx {
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;
+bool positive(double v) {
+    return v > 0;
+} // false for NaN
+
+// Rounds up, ignoring float noise so that 20.0000000001 stays 20.
+double roundUp(double v) {
+    return v > 0 ? std::ceil(v - 1e-9) : 0;
+}
+
+Size roundedUp(Size s) {
+    return {roundUp(s.width), roundUp(s.height)};
+}
+
+AttributedString plain(std::string_view text, const Font& font) {
+    TextAttributes attributes;
+    attributes.font = font;
+    return AttributedString::fromUtf8(text, attributes);
+}
+
+// The line from start to the end of its paragraph (line end left out), cut at the width.
+TextLine truncatedRest(const Typesetter& typesetter, size_t start, double width, LineBreakMode mode) {
+    size_t end = typesetter.paragraphEnd(start);
+    while (end > start && typesetter.endsWithLineEnd(end))
+        --end;
+    TextLine line = typesetter.createLine({start, end - start});
+    const auto& text = typesetter.attributedString();
+    const TextLine token = TextLine::ellipsisToken(text.attributesAt(end > start ? end - 1 : start));
+    auto cut = line.truncated(width, truncationTypeFor(mode), token);
+    return cut ? std::move(*cut) : TextLine();
+}
+
+// Hand-made layouts measure text character by character; the widths of short strings are kept per thread.
+class ShortWidthCache {
+public:
+    static constexpr size_t kMaxBytes = 8;
+    static constexpr size_t kMaxEntries = 8192;
+
+    static ShortWidthCache& current() {
+        thread_local ShortWidthCache cache;
+        return cache;
+    }
+
+    template <class Compute> double get(std::string_view text, const Font& font, Compute compute) {
+        Key key{std::string(text), font.familyName().data(), font.pointSize(), font.isBold(), font.usesFixedFace()};
+        if (auto it = widths_.find(key); it != widths_.end())
+            return it->second;
+        const double w = compute();
+        if (widths_.size() >= kMaxEntries)
+            widths_.clear();
+        widths_.emplace(std::move(key), w);
+        return w;
+    }
+
+private:
+    struct Key {
+        std::string text;
+        const void* family;
+        double size;
+        bool bold;
+        bool fixed;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            size_t h = std::hash<std::string>()(k.text);
+            h = h * 31 + std::hash<const void*>()(k.family);
+            h = h * 31 + std::hash<double>()(k.size);
+            return h * 4 + (k.bold ? 2 : 0) + (k.fixed ? 1 : 0);
+        }
+    };
+    std::unordered_map<Key, double, Hash> widths_;
+};
+
+} // namespace
+
+double TextMeasure::width(std::string_view text, const Font& font) {
+    if (text.empty() || !font.isValid())
+        return 0;
+    auto compute = [&] {
+        const AttributedString s = plain(text, font);
+        return Typesetter(s).width({0, s.length()});
+    };
+    if (text.size() <= ShortWidthCache::kMaxBytes)
+        return ShortWidthCache::current().get(text, font, compute);
+    return compute();
+}
+
+double TextMeasure::ellipsisWidth(const Font& font) {
+    return width("...", font);
+}
+
+Size TextMeasure::sizeOfLine(std::string_view text, const Font& font) {
+    if (text.empty() || !font.isValid() || !base::text::isValidUtf8(text))
+        return {};
+    return roundedUp({width(text, font), font.lineHeight()});
+}
+
+TextLine TextMeasure::lineForWidth(const AttributedString& text, double width, LineBreakMode mode) {
+    if (text.empty() || !positive(width))
+        return {};
+    const Typesetter typesetter(text);
+    TextLine line = typesetter.createLine({0, text.length()});
+    if (isTruncating(mode) && line.visibleWidth() > width + kEpsilon) {
+        const TextLine token = TextLine::ellipsisToken(text.attributesAt(text.length() - 1));
+        auto cut = line.truncated(width, truncationTypeFor(mode), token);
+        return cut ? std::move(*cut) : TextLine();
+    }
+    return line;
+}
+
+Size TextMeasure::sizeForWidth(std::string_view text, const Font& font, double width, LineBreakMode mode) {
+    if (!font.isValid() || !positive(width))
+        return {};
+    const AttributedString s = plain(text, font);
+    if (s.empty())
+        return {};
+    const TextLine line = lineForWidth(s, width, mode);
+    return roundedUp({std::min(line.visibleWidth(), width), font.lineHeight()});
+}
+
+std::vector<TextLine> TextMeasure::lines(const AttributedString& text, const Font& font, Size constraint,
+                                         LineBreakMode mode, size_t maxLines) {
+    std::vector<TextLine> out;
+    const double lineHeight = font.lineHeight();
+    if (text.empty() || !font.isValid() || !positive(constraint.width) || !positive(constraint.height) ||
+        !positive(lineHeight))
+        return out;
+    // At least one line, even in a box lower than a line.
+    double allowed = std::max(1.0, std::floor(constraint.height / lineHeight + kEpsilon));
+    if (maxLines > 0)
+        allowed = std::min(allowed, double(maxLines));
+    const Typesetter typesetter(text);
+    const LineBreakMode wrap = mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+    size_t pos = 0;
+    while (pos < text.length() && double(out.size()) < allowed) {
+        const size_t end = typesetter.suggestLineBreak(pos, constraint.width, wrap);
+        const bool last = double(out.size() + 1) >= allowed && end < text.length();
+        if (last && isTruncating(mode))
+            out.push_back(truncatedRest(typesetter, pos, constraint.width, mode));
+        else
+            out.push_back(typesetter.createLine({pos, end - pos}));
+        pos = end;
+    }
+    return out;
+}
+
+Size TextMeasure::size(std::string_view text, const Font& font, Size constraint, LineBreakMode mode, size_t maxLines) {
+    const auto all = lines(plain(text, font), font, constraint, mode, maxLines);
+    if (all.empty())
+        return {};
+    double w = 0;
+    for (const auto& line : all)
+        w = std::max(w, line.visibleWidth());
+    return roundedUp({std::min(w, constraint.width), double(all.size()) * font.lineHeight()});
+}
+
+TextMeasure::Shrunk TextMeasure::shrinkToFit(std::string_view text, const Font& font, double width, double minimumSize,
+                                             LineBreakMode mode) {
+    if (!font.isValid() || !positive(width))
+        return {font.pointSize(), {}};
+    double size = font.pointSize();
+    const double full = TextMeasure::width(text, font);
+    const double minimum = std::clamp(std::isfinite(minimumSize) ? minimumSize : 0.0, 0.0, size);
+    if (full > width + kEpsilon && minimum < size) {
+        // Widths grow with the size; start near the proportional guess and step down whole points.
+        double candidate = std::clamp(std::floor(size * width / full), minimum, size);
+        while (candidate > minimum && TextMeasure::width(text, font.withSize(candidate)) > width + kEpsilon)
+            candidate = std::max(minimum, candidate - 1);
+        size = candidate;
+    }
+    const Font used = font.withSize(size);
+    return {size, used.isValid() ? sizeForWidth(text, used, width, mode) : Size{}};
+}
+
+Size TextMeasure::size(const AttributedString& text, Size constraint, size_t maxLines) {
+    if (text.empty())
+        return {};
+    const Framesetter framesetter(text);
+    return roundedUp(framesetter.suggestFrameSize({0, 0}, constraint, maxLines).size);
+}
+
+} // namespace gfx

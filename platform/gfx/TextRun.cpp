@@ -1,0 +1,131 @@
+#include "platform/gfx/TextRun.h"
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/PangoShaper.h"
+
+#include <cairo.h>
+
+namespace gfx {
+
+TextRange TextRun::range() const {
+    if (clusters_.empty())
+        return {};
+    const auto& last = clusters_.back();
+    return {clusters_.front().start, last.start + last.length - clusters_.front().start};
+}
+
+double TextRun::width() const {
+    double w = 0;
+    for (const auto& c : clusters_)
+        w += c.advance;
+    return w;
+}
+
+TypographicBounds TextRun::typographicBounds() const {
+    return {metrics_.ascent, metrics_.descent, metrics_.leading, width()};
+}
+
+std::vector<Point> TextRun::positions() const {
+    std::vector<Point> out;
+    out.reserve(glyphs_.size());
+    double pen = x_;
+    for (const auto& g : glyphs_) {
+        out.push_back({pen + g.xOffset, -g.yOffset});
+        pen += g.advance;
+    }
+    return out;
+}
+
+std::vector<size_t> TextRun::stringIndices() const {
+    std::vector<size_t> out(glyphs_.size());
+    for (const auto& c : clusters_) {
+        for (uint32_t g = c.glyphBegin; g < c.glyphEnd; ++g)
+            out[g] = c.start;
+    }
+    return out;
+}
+
+TextRun TextRun::slice(TextRange range) const {
+    TextRun out;
+    out.kind_ = kind_;
+    out.faceId_ = faceId_;
+    out.font_ = font_;
+    out.metrics_ = metrics_;
+    out.attributes_ = attributes_;
+    for (const auto& c : clusters_) {
+        if (!rangeContains(range, c.start))
+            continue;
+        Cluster copy = c;
+        copy.glyphBegin = uint32_t(out.glyphs_.size());
+        out.glyphs_.insert(out.glyphs_.end(), glyphs_.begin() + c.glyphBegin, glyphs_.begin() + c.glyphEnd);
+        copy.glyphEnd = uint32_t(out.glyphs_.size());
+        out.clusters_.push_back(copy);
+    }
+    return out;
+}
+
+void TextRun::coverRange(TextRange replaced) {
+    for (auto& c : clusters_) {
+        c.start = uint32_t(replaced.location);
+        c.length = 0;
+    }
+    if (!clusters_.empty())
+        clusters_.back().length = uint32_t(replaced.length);
+}
+
+void TextRun::draw(Context& context, Point lineOrigin) const {
+    if (kind_ == Kind::Object || clusters_.empty())
+        return;
+    const Color saved = context.fillColor();
+    context.setFillColor(attributes_.foregroundColor.value_or(Color::blackColor()));
+    drawGlyphs(context, lineOrigin);
+    context.setFillColor(saved);
+}
+
+void TextRun::drawGlyphs(Context& context, Point lineOrigin) const {
+    cairo_scaled_font_t* scaledFont = kind_ == Kind::Shaped ? PangoShaper::current().scaledFont(faceId_) : nullptr;
+    const double runWidth = width();
+    context.drawWith([&](cairo_t* cr) {
+        cairo_save(cr);
+        // The caller's space is y-up; glyph outlines are y-down, so they are drawn in a space flipped back
+        // around the baseline.
+        cairo_translate(cr, lineOrigin.x + x_, lineOrigin.y);
+        cairo_scale(cr, 1, -1);
+        if (kind_ == Kind::Shaped && scaledFont) {
+            std::vector<cairo_glyph_t> glyphs;
+            glyphs.reserve(glyphs_.size());
+            double pen = 0;
+            for (const auto& g : glyphs_) {
+                if (g.id != kNoGlyph)
+                    glyphs.push_back({g.id, pen + g.xOffset, g.yOffset});
+                pen += g.advance;
+            }
+            if (!glyphs.empty()) {
+                cairo_set_scaled_font(cr, scaledFont);
+                cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+            }
+        } else if (kind_ == Kind::Fixed) {
+            // A box for each visible character.
+            double pen = 0;
+            for (const auto& c : clusters_) {
+                if (!(c.flags & (kWhitespace | kHardBreak)) && c.advance > 0)
+                    cairo_rectangle(cr, pen + c.advance * 0.1, -metrics_.ascent * 0.8, c.advance * 0.8,
+                                    metrics_.ascent * 0.8);
+                pen += c.advance;
+            }
+            cairo_fill(cr);
+        }
+        if (attributes_.underline != UnderlineStyle::None && runWidth > 0) {
+            double thickness = std::max(metrics_.underlineThickness, 0.5);
+            if (attributes_.underline == UnderlineStyle::Thick)
+                thickness *= 2;
+            cairo_rectangle(cr, 0, metrics_.underlinePosition, runWidth, thickness);
+            if (attributes_.underline == UnderlineStyle::Double)
+                cairo_rectangle(cr, 0, metrics_.underlinePosition + thickness * 2, runWidth, thickness);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+    });
+}
+
+} // namespace gfx
