@@ -1,0 +1,56 @@
+#include "platform/net/Reachability.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "tests/support/RunLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+class ReachabilityTest : public testsupport::RunLoopFixture {
+protected:
+    ReachabilityTest() { net::Reachability::shared().resetForTesting(); }
+    ~ReachabilityTest() override { net::Reachability::shared().resetForTesting(); }
+
+    base::ObserverToken observe() {
+        return base::NotificationCenter::defaultCenter().addObserver(
+            net::kReachabilityChangedNotification, [this](const base::Notification& notification) {
+                EXPECT_TRUE(loop().isCurrentThread());
+                posted.push_back(static_cast<int>(notification.userInfo()["status"].asInt64().value_or(-1)));
+            });
+    }
+
+    std::vector<int> posted;
+};
+
+TEST_F(ReachabilityTest, StartsOnWiFiAndAnnouncesEachRealChange) {
+    auto& reachability = net::Reachability::shared();
+    EXPECT_EQ(reachability.reachabilityStatus(), 2);
+    EXPECT_TRUE(reachability.isReachableViaWiFi());
+    auto token = observe();
+
+    reachability.setStatus(net::NetworkStatus::ReachableViaWWAN);
+    reachability.setStatus(net::NetworkStatus::ReachableViaWWAN); // no change, no notice
+    EXPECT_TRUE(reachability.isReachableViaWWAN());
+    EXPECT_TRUE(reachability.isReachable());
+    reachability.setStatus(net::NetworkStatus::NotReachable);
+    EXPECT_FALSE(reachability.isReachable());
+    EXPECT_EQ(reachability.reachabilityStatus(), 0);
+
+    EXPECT_EQ(posted, (std::vector<int>{1, 0}));
+}
+
+TEST_F(ReachabilityTest, ChangeFromAnotherThreadIsAnnouncedOnTheMainLoop) {
+    auto token = observe();
+    std::thread([] { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN); }).join();
+    // The kind is visible at once; the notice waits for the main loop.
+    EXPECT_EQ(net::Reachability::shared().reachabilityStatus(), 1);
+    EXPECT_TRUE(posted.empty());
+    ASSERT_TRUE(runUntil([&] { return !posted.empty(); }));
+    EXPECT_EQ(posted, (std::vector<int>{1}));
+}
+
+} // namespace
