@@ -2,8 +2,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 
@@ -11,49 +15,140 @@ namespace base {
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Documents above this size get a parser of their own, so that a thread does not keep a huge buffer.
 constexpr size_t kReusedParserLimit = 4 << 20;
 
-simdjson::error_code prepare(simdjson::dom::parser& parser) {
-    return parser.allocate(simdjson::SIMDJSON_PADDING * 64, Json::kMaxDepth);
+// Byte-wise key order, as std::string compares; most keys differ in their first byte.
+bool keyLess(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
 }
 
-Value convert(element e) {
-    switch (e.type()) {
-    case element_type::OBJECT: {
-        simdjson::dom::object object = e.get_object().value_unsafe();
+// Turns the parser's tape (its documented flat form of the document: one 64-bit word per value, the type
+// in the top byte, containers knowing their end and element count) into Values. Object fields are sorted
+// as light references first, so that each entry is built once, in its final place, and every container
+// gets its exact size with one allocation.
+class TapeReader {
+public:
+    explicit TapeReader(const simdjson::dom::document& doc) : tape_(doc.tape.get()), strings_(doc.string_buf.get()) {}
+
+    Value root() { return value(1); }
+
+private:
+    static constexpr uint64_t kPayloadMask = 0x00FFFFFFFFFFFFFF;
+
+    struct Field {
+        std::string_view key;
+        size_t value; // tape index
+    };
+
+    char type(size_t i) const { return static_cast<char>(tape_[i] >> 56); }
+    uint64_t payload(size_t i) const { return tape_[i] & kPayloadMask; }
+    size_t count(size_t i) const { return (tape_[i] >> 32) & 0xFFFFFF; } // saturates; a size hint only
+    size_t end(size_t i) const { return static_cast<uint32_t>(tape_[i]); }
+
+    std::string_view string(size_t i) const {
+        const uint8_t* at = strings_ + payload(i);
+        uint32_t length;
+        std::memcpy(&length, at, sizeof length);
+        return {reinterpret_cast<const char*>(at + sizeof length), length};
+    }
+
+    size_t after(size_t i) const {
+        switch (type(i)) {
+        case '{':
+        case '[':
+            return end(i);
+        case 'l':
+        case 'u':
+        case 'd':
+            return i + 2;
+        default:
+            return i + 1;
+        }
+    }
+
+    Value value(size_t i) {
+        switch (type(i)) {
+        case '{':
+            return object(i);
+        case '[': {
+            Array items;
+            items.reserve(count(i));
+            const size_t last = end(i) - 1;
+            for (size_t at = i + 1; at < last; at = after(at))
+                items.push_back(value(at));
+            return Value(std::move(items));
+        }
+        case '"':
+            return Value(string(i));
+        case 'l':
+            return Value(static_cast<int64_t>(tape_[i + 1]));
+        case 'u':
+            return Value(static_cast<double>(tape_[i + 1]));
+        case 'd':
+            return Value(std::bit_cast<double>(tape_[i + 1]));
+        case 't':
+            return Value(true);
+        case 'f':
+            return Value(false);
+        default:
+            return Value();
+        }
+    }
+
+    Value object(size_t i) {
+        // One scratch list per nesting level, kept between objects.
+        if (depth_ == scratch_.size())
+            scratch_.emplace_back();
+        std::vector<Field>& fields = scratch_[depth_];
+        fields.clear();
+        const size_t last = end(i) - 1;
+        for (size_t at = i + 1; at < last; at = after(at + 1))
+            fields.push_back({string(at), at + 1});
+        sortStably(fields);
+
         std::vector<Dictionary::Entry> entries;
-        entries.reserve(object.size());
-        for (simdjson::dom::key_value_pair field : object)
-            entries.emplace_back(std::string(field.key), convert(field.value));
+        entries.reserve(fields.size());
+        ++depth_;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            // Of repeated keys the last one wins.
+            if (k + 1 < fields.size() && fields[k + 1].key == fields[k].key)
+                continue;
+            entries.emplace_back(std::string(fields[k].key), value(fields[k].value));
+        }
+        --depth_;
         return Value(Dictionary::fromEntries(std::move(entries)));
     }
-    case element_type::ARRAY: {
-        simdjson::dom::array array = e.get_array().value_unsafe();
-        Array items;
-        items.reserve(array.size());
-        for (element item : array)
-            items.push_back(convert(item));
-        return Value(std::move(items));
+
+    // Stable, so that of repeated keys the last one stays last. Objects are small: insertion sort.
+    static void sortStably(std::vector<Field>& fields) {
+        auto less = [](const Field& a, const Field& b) { return keyLess(a.key, b.key); };
+        if (fields.size() > 32) {
+            std::stable_sort(fields.begin(), fields.end(), less);
+            return;
+        }
+        for (size_t k = 1; k < fields.size(); ++k) {
+            const Field moving = fields[k];
+            size_t j = k;
+            while (j > 0 && less(moving, fields[j - 1])) {
+                fields[j] = fields[j - 1];
+                --j;
+            }
+            fields[j] = moving;
+        }
     }
-    case element_type::STRING:
-        return Value(e.get_string().value_unsafe());
-    case element_type::INT64:
-        return Value(e.get_int64().value_unsafe());
-    case element_type::UINT64:
-        return Value(static_cast<double>(e.get_uint64().value_unsafe()));
-    case element_type::DOUBLE:
-        return Value(e.get_double().value_unsafe());
-    case element_type::BOOL:
-        return Value(e.get_bool().value_unsafe());
-    case element_type::NULL_VALUE:
-        return Value();
-    }
-    return Value();
+
+    const uint64_t* tape_;
+    const uint8_t* strings_;
+    std::deque<std::vector<Field>> scratch_; // stable addresses while deeper levels are added
+    size_t depth_ = 0;
+};
+
+simdjson::error_code prepare(simdjson::dom::parser& parser) {
+    return parser.allocate(simdjson::SIMDJSON_PADDING * 64, Json::kMaxDepth);
 }
 
 bool isDigit(char c) {
@@ -106,7 +201,7 @@ std::string widenBigIntegers(std::string_view text) {
 }
 
 JsonResult parse(simdjson::dom::parser& parser, std::string_view text) {
-    element root;
+    simdjson::dom::element root;
     simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         std::string widened = widenBigIntegers(text);
@@ -115,7 +210,7 @@ JsonResult parse(simdjson::dom::parser& parser, std::string_view text) {
     }
     if (error)
         return {Value(), simdjson::error_message(error)};
-    return {convert(root), {}};
+    return {TapeReader(parser.doc).root(), {}};
 }
 
 // Writing

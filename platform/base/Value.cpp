@@ -403,31 +403,37 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries)
 
 Dictionary Dictionary::fromEntries(std::vector<Entry> entries) {
     auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-    // Objects are small: an insertion sort is quick and, being stable, lets the later duplicate win below.
-    if (entries.size() <= 32) {
-        for (size_t i = 1; i < entries.size(); ++i) {
-            if (!byKey(entries[i], entries[i - 1]))
-                continue;
-            Entry moving = std::move(entries[i]);
-            size_t j = i;
-            do {
-                entries[j] = std::move(entries[j - 1]);
-                --j;
-            } while (j > 0 && byKey(moving, entries[j - 1]));
-            entries[j] = std::move(moving);
+    // Readers of sorted sources (JSON, stored values) hand over entries in order: one pass tells.
+    const bool ordered = std::adjacent_find(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+                             return !byKey(a, b);
+                         }) == entries.end();
+    if (!ordered) {
+        // Objects are small: an insertion sort is quick and, being stable, lets the later duplicate win below.
+        if (entries.size() <= 32) {
+            for (size_t i = 1; i < entries.size(); ++i) {
+                if (!byKey(entries[i], entries[i - 1]))
+                    continue;
+                Entry moving = std::move(entries[i]);
+                size_t j = i;
+                do {
+                    entries[j] = std::move(entries[j - 1]);
+                    --j;
+                } while (j > 0 && byKey(moving, entries[j - 1]));
+                entries[j] = std::move(moving);
+            }
+        } else {
+            std::stable_sort(entries.begin(), entries.end(), byKey);
         }
-    } else {
-        std::stable_sort(entries.begin(), entries.end(), byKey);
+        size_t out = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)
+                continue;
+            if (out != i)
+                entries[out] = std::move(entries[i]);
+            ++out;
+        }
+        entries.resize(out);
     }
-    size_t out = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first)
-            continue;
-        if (out != i)
-            entries[out] = std::move(entries[i]);
-        ++out;
-    }
-    entries.resize(out);
     Dictionary result;
     result.entries_ = std::move(entries);
     return result;
