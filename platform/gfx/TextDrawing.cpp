@@ -1,0 +1,61 @@
+#include "platform/gfx/TextDrawing.h"
+
+#include <algorithm>
+
+namespace gfx {
+
+namespace {
+
+AttributedString colored(std::string_view text, const Font& font, const Context& context) {
+    TextAttributes attributes;
+    attributes.font = font;
+    attributes.foregroundColor = context.fillColor();
+    return AttributedString::fromUtf8(text, attributes);
+}
+
+} // namespace
+
+void TextDrawing::drawLine(Context& context, const TextLine& line, Point baselineOrigin) {
+    Context::StateGuard guard(context);
+    context.translate(baselineOrigin.x, baselineOrigin.y);
+    context.scaleBy(1, -1);
+    line.draw(context, {0, 0});
+}
+
+Size TextDrawing::drawAtPoint(Context& context, std::string_view text, Point topLeft, const Font& font) {
+    const Size size = TextMeasure::sizeOfLine(text, font);
+    if (size.width > 0)
+        drawLine(context, TextLine::withAttributedString(colored(text, font, context)),
+                 {topLeft.x, topLeft.y + font.ascent()});
+    return size;
+}
+
+Size TextDrawing::drawAtPoint(Context& context, std::string_view text, Point topLeft, double width, const Font& font,
+                              LineBreakMode mode) {
+    const Size size = TextMeasure::sizeForWidth(text, font, width, mode);
+    if (size.width <= 0)
+        return size;
+    Context::StateGuard guard(context);
+    if (!isTruncating(mode))
+        context.clipToRect({topLeft.x, topLeft.y, width, size.height});
+    drawLine(context, TextMeasure::lineForWidth(colored(text, font, context), width, mode),
+             {topLeft.x, topLeft.y + font.ascent()});
+    return size;
+}
+
+Size TextDrawing::drawInRect(Context& context, std::string_view text, const Rect& rect, const Font& font,
+                             LineBreakMode mode, TextAlignment alignment) {
+    const Size size = TextMeasure::size(text, font, rect.size, mode);
+    if (size.width <= 0)
+        return size;
+    const auto lines = TextMeasure::lines(colored(text, font, context), font, rect.size, mode);
+    const double lineHeight = font.lineHeight();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double free = rect.width() - lines[i].visibleWidth();
+        const double x = alignment == TextAlignment::Right ? free : alignment == TextAlignment::Center ? free / 2 : 0;
+        drawLine(context, lines[i], {rect.x() + std::max(0.0, x), rect.y() + double(i) * lineHeight + font.ascent()});
+    }
+    return size;
+}
+
+} // namespace gfx
