@@ -9,7 +9,7 @@ namespace server {
 struct Fault {
     // Scoped by the struct, so a test writes Fault::Stall.
     enum Kind {
-        CloseConnection, // close the connection without answering
+        CloseConnection, // close the connection without answering (a client may retry on a new connection)
         Stall,           // answer nothing until released (then answer normally) or until the server stops
         NotModified,     // HTTP 304 without a body
         ServerError,     // HTTP 500

@@ -69,6 +69,9 @@ bool HttpListener::start(const std::string& host, int port) {
     server->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
     server->set_payload_max_length(64 * 1024 * 1024);
     server->set_keep_alive_max_count(100);
+    // The head and the body of a reply are separate writes: without this, Nagle's algorithm holds the body
+    // back until the client's delayed acknowledgement, some 40 ms per reply.
+    server->set_tcp_nodelay(true);
     routes_(*server);
 
     int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);

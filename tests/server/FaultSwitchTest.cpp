@@ -42,6 +42,7 @@ TEST_F(FaultSwitchTest, EachFaultAsTheClientSeesIt) {
         std::function<void(const HttpReply&)> expect;
     };
     const Case cases[] = {
+        // first, on a fresh connection, which the client does not retry
         {"close", Fault::CloseConnection, [](const HttpReply& r) { EXPECT_EQ(r.code, CURLE_GOT_NOTHING); }},
         {"304", Fault::NotModified,
          [](const HttpReply& r) {
@@ -89,6 +90,21 @@ TEST_F(FaultSwitchTest, EachFaultAsTheClientSeesIt) {
         // The next call is answered as usual, on whatever connection is left.
         EXPECT_EQ(json(callAs(session, "user/getInfo"))["user_name"].asString(), "王小明");
     }
+}
+
+// libcurl sends a request again when a connection it reused closes without a byte of reply; a server that
+// keeps closing closes the retry too.
+TEST_F(FaultSwitchTest, ClosedReusedConnectionIsRetriedByTheClient) {
+    server::Session session = server.signIn(kXiaoming);
+    EXPECT_EQ(callAs(session, "profile/getInfo").status, 200); // the connection stays open
+
+    server.failNext("user/getInfo", Fault::CloseConnection);
+    EXPECT_EQ(callAs(session, "user/getInfo").status, 200);
+    EXPECT_EQ(server.log().forMethod("user/getInfo").size(), 2u);
+
+    server.failNext("user/getInfo", Fault::CloseConnection, 2);
+    EXPECT_EQ(callAs(session, "user/getInfo").code, CURLE_GOT_NOTHING);
+    EXPECT_EQ(server.log().forMethod("user/getInfo").size(), 4u);
 }
 
 TEST_F(FaultSwitchTest, RulesHitTheirMethodForTheirCount) {
