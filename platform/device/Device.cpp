@@ -111,4 +111,8 @@ uint32_t Device::enabledRemoteNotificationTypes() {
     return query("the remote-notification types", [](State& s) { return s.profile.remoteNotificationTypes; });
 }
 
+std::optional<std::string> Device::identifierForVendor() {
+    return query("the identifier for the vendor", [](State& s) { return s.profile.identifierForVendor; });
+}
+
 } // namespace device

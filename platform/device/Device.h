@@ -35,6 +35,7 @@ public:
     static BatteryState batteryState();
 
     static uint32_t enabledRemoteNotificationTypes();
+    static std::optional<std::string> identifierForVendor();
 };
 
 } // namespace device

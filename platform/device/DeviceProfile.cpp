@@ -115,6 +115,13 @@ DeviceProfile DeviceProfile::fromValue(const base::Value& value) {
         }
     }
     readNumber(value, "remoteNotificationTypes", profile.remoteNotificationTypes);
+    if (value.contains("identifierForVendor")) {
+        std::string identifier;
+        readText(value, "identifierForVendor", identifier);
+        if (!identifier.empty()) {
+            profile.identifierForVendor = identifier;
+        }
+    }
     return profile;
 }
 

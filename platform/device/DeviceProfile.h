@@ -9,7 +9,7 @@
 //    "screen": {"width": 320, "height": 568, "scale": 2} | null,
 //    "carrier": {"mcc": "460", "mnc": "00", "name": "中国移动"} | null,
 //    "battery": {"level": 0.8, "state": "unknown" | "unplugged" | "charging" | "full"},
-//    "remoteNotificationTypes": 7}
+//    "remoteNotificationTypes": 7, "identifierForVendor": "6F9619FF-8B86-D011-B42D-00C04FC964FF"}
 
 #include "platform/base/Value.h"
 
@@ -59,6 +59,8 @@ struct DeviceProfile {
     BatteryState batteryState = BatteryState::Unplugged;
     uint32_t remoteNotificationTypes =
         RemoteNotificationTypeBadge | RemoteNotificationTypeSound | RemoteNotificationTypeAlert;
+    // The system's per-vendor device identifier; none: not available yet, as early after boot.
+    std::optional<std::string> identifierForVendor;
 
     // The defaults overlaid with the entries of a parsed profile. Entries of the wrong kind are logged and
     // left at their defaults.
