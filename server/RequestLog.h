@@ -51,7 +51,7 @@ struct ReceivedRequest {
     std::string path;
     std::string method; // the API method ("user/getInfo"), empty for other paths
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;  // raw, as received
+    std::string body;  // raw, as received; empty for multipart posts, whose parts are in params and files
     FormParams params; // form fields (or query parameters of a GET), decoded, in order
     std::vector<UploadedFile> files;
 

@@ -154,6 +154,7 @@ TEST_F(ApiFrameTest, MultipartFieldsAreCheckedAndFilesKept) {
     EXPECT_EQ(logged->files[0].filename, "a.jpg");
     EXPECT_EQ(logged->files[0].contentType, "image/jpeg");
     EXPECT_EQ(logged->files[0].content.size(), 9u);
+    EXPECT_NE(logged->header("Content-Type").find("multipart/form-data; boundary="), std::string::npos);
 }
 
 TEST_F(ApiFrameTest, GetsAndOtherPathsAreLoggedToo) {
