@@ -52,7 +52,8 @@ ApiFrame::ApiFrame(Endpoint endpoint, ServerState& state, ApiRouter router)
 
 void ApiFrame::install(httplib::Server& server) {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
-    // Every other path too, so that the log shows whatever the client asks for (answered 404).
+    // Every path: "/api/<method>" is a call; any other is logged, so that tests see whatever the client asks
+    // for, and answered 404.
     server.Post(".*", handler);
     server.Get(".*", handler);
 }
