@@ -1,0 +1,75 @@
+#include "KLBaseLibs/KLBundle.h"
+
+#include "KLBaseLibs/KLPropertyList.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::mutex bundleMutex;
+std::optional<std::filesystem::path> chosenPath;
+
+std::filesystem::path findResources() {
+    if (const char* folder = std::getenv("KELVOR_RESOURCES"); folder != nullptr && *folder != '\0') {
+        return folder;
+    }
+    std::error_code error;
+    std::filesystem::path at = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    while (!error && !at.empty()) {
+        if (std::filesystem::is_directory(at / "resources", error)) {
+            return at / "resources";
+        }
+        if (at == at.parent_path()) {
+            break;
+        }
+        at = at.parent_path();
+    }
+    return "resources";
+}
+
+} // namespace
+
+std::filesystem::path KLBundle::resourcePath() {
+    std::lock_guard lock(bundleMutex);
+    if (!chosenPath) {
+        chosenPath = findResources();
+    }
+    return *chosenPath;
+}
+
+void KLBundle::setResourcePath(std::filesystem::path path) {
+    std::lock_guard lock(bundleMutex);
+    chosenPath = std::move(path);
+}
+
+std::optional<std::filesystem::path> KLBundle::pathForResource(std::string_view name, std::string_view type) {
+    std::string file(name);
+    if (!type.empty()) {
+        file += ".";
+        file += type;
+    }
+    const std::filesystem::path path = resourcePath() / file;
+    std::error_code error;
+    if (file.empty() || !std::filesystem::exists(path, error)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+base::Value KLBundle::infoDictionary() {
+    const auto path = pathForResource("Info", "plist");
+    auto read = path ? KLPropertyList::readFile(*path) : std::nullopt;
+    if (!read || !read->isDictionary()) {
+        return base::Value(base::Dictionary{});
+    }
+    return *read;
+}
+
+std::optional<std::string> KLBundle::objectForInfoDictionaryKey(std::string_view key) {
+    const base::Value info = infoDictionary();
+    if (const auto text = info[key].asString()) {
+        return std::string(*text);
+    }
+    return std::nullopt;
+}
