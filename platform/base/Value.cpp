@@ -121,20 +121,24 @@ Value::Value(Value&& other) noexcept {
     other.setNull();
 }
 
+// Both assignments take the new contents out first: `other` may live inside the node that release() frees
+// (as in `v = v["child"]`).
 Value& Value::operator=(const Value& other) noexcept {
     if (this != &other) {
-        other.retain();
-        release();
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        Value copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) {
-        release();
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        Value taken;
+        std::memcpy(static_cast<void*>(&taken), &other, sizeof(Value));
         other.setNull();
+        release();
+        std::memcpy(static_cast<void*>(this), &taken, sizeof(Value));
+        taken.setNull();
     }
     return *this;
 }

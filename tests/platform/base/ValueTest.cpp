@@ -130,6 +130,16 @@ TEST(Value, ChangesDoNotReachCopies) {
     EXPECT_EQ(number, Value(Array{"x"}));
 }
 
+TEST(Value, AssigningAPartOfItselfKeepsThePart) {
+    Value v = Dictionary{{"child", Dictionary{{"name", std::string(30, 'c')}}}};
+    v = v["child"];
+    EXPECT_EQ(v["name"].asString(), std::string(30, 'c'));
+
+    Value list = Array{Array{1, 2}, 3};
+    list = std::move(list.mutableArray()[0]);
+    EXPECT_EQ(list, Value(Array{1, 2}));
+}
+
 TEST(Value, DictionaryIsSortedAndLaterDuplicateWins) {
     Dictionary d{{"b", 1}, {"a", 2}, {"c", 3}, {"a", 4}};
     std::string keys;
