@@ -537,8 +537,13 @@ void Context::perform(const std::function<void(double alpha)>& op) {
     cairo_push_group(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
     op(1.0);
-    cairo_identity_matrix(cr_);
+    // Popping restores the user transform and sets the layer's pattern to it; everything below works in
+    // device space instead.
     PatternPtr content(cairo_pop_group(cr_));
+    cairo_identity_matrix(cr_);
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(content.get(), &identity);
     cairo_set_operator(cr_, operatorFor(s.blend));
 
     auto putDown = [&](const std::function<void()>& setSourceAndPaint) {
