@@ -59,7 +59,10 @@ IoStatus AtomicFile::write(const std::filesystem::path& file, std::span<const ui
     std::filesystem::path folder = file.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+    std::string temporaryName = ".";
+    temporaryName += file.filename().string();
+    temporaryName += ".tmp-XXXXXX";
+    std::string pattern = (folder / temporaryName).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return failure("create temporary file for", file, errno);
