@@ -39,6 +39,24 @@ template <class Number> void readNumber(const base::Value& from, std::string_vie
     }
 }
 
+// A section that may be null (the device has none) or a dictionary read over the defaults.
+template <class Section, class Read>
+void readSection(const base::Value& from, std::string_view key, std::optional<Section>& into, Read read) {
+    if (!from.contains(key)) {
+        return;
+    }
+    const base::Value& section = from[key];
+    if (section.isNull()) {
+        into.reset();
+    } else if (section.isDictionary()) {
+        Section fields;
+        read(section, fields);
+        into = fields;
+    } else {
+        warn(key);
+    }
+}
+
 std::optional<BatteryState> batteryStateNamed(std::string_view name) {
     if (name == "unknown") {
         return BatteryState::Unknown;
@@ -74,34 +92,16 @@ DeviceProfile DeviceProfile::fromValue(const base::Value& value) {
             warn("idiom");
         }
     }
-    if (value.contains("screen")) {
-        const base::Value& screen = value["screen"];
-        if (screen.isNull()) {
-            profile.screen.reset();
-        } else if (screen.isDictionary()) {
-            Screen read;
-            readNumber(screen, "width", read.width);
-            readNumber(screen, "height", read.height);
-            readNumber(screen, "scale", read.scale);
-            profile.screen = read;
-        } else {
-            warn("screen");
-        }
-    }
-    if (value.contains("carrier")) {
-        const base::Value& carrier = value["carrier"];
-        if (carrier.isNull()) {
-            profile.carrier.reset();
-        } else if (carrier.isDictionary()) {
-            Carrier read;
-            readText(carrier, "mcc", read.mobileCountryCode);
-            readText(carrier, "mnc", read.mobileNetworkCode);
-            readText(carrier, "name", read.name);
-            profile.carrier = read;
-        } else {
-            warn("carrier");
-        }
-    }
+    readSection(value, "screen", profile.screen, [](const base::Value& screen, Screen& read) {
+        readNumber(screen, "width", read.width);
+        readNumber(screen, "height", read.height);
+        readNumber(screen, "scale", read.scale);
+    });
+    readSection(value, "carrier", profile.carrier, [](const base::Value& carrier, Carrier& read) {
+        readText(carrier, "mcc", read.mobileCountryCode);
+        readText(carrier, "mnc", read.mobileNetworkCode);
+        readText(carrier, "name", read.name);
+    });
     if (value.contains("battery")) {
         const base::Value& battery = value["battery"];
         readNumber(battery, "level", profile.batteryLevel);
