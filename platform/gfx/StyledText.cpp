@@ -19,6 +19,15 @@ namespace {
 
 constexpr double kMaxImageSide = 10000;
 
+constexpr const char* kDocumentStart =
+    "<!DOCTYPE x ["
+    "<!ENTITY nbsp \"&#160;\"><!ENTITY copy \"&#169;\"><!ENTITY reg \"&#174;\"><!ENTITY trade \"&#8482;\">"
+    "<!ENTITY hellip \"&#8230;\"><!ENTITY mdash \"&#8212;\"><!ENTITY ndash \"&#8211;\">"
+    "<!ENTITY lsquo \"&#8216;\"><!ENTITY rsquo \"&#8217;\"><!ENTITY ldquo \"&#8220;\"><!ENTITY rdquo \"&#8221;\">"
+    "<!ENTITY middot \"&#183;\"><!ENTITY bull \"&#8226;\"><!ENTITY times \"&#215;\"><!ENTITY yen \"&#165;\">"
+    "<!ENTITY laquo \"&#171;\"><!ENTITY raquo \"&#187;\">"
+    "]><x>";
+
 struct Loader {
     std::mutex mutex;
     StyledText::ImageLoader loader;
@@ -201,8 +210,8 @@ std::optional<StyledText> StyledText::fromXHTML(std::string_view markup, bool li
     static std::once_flag init;
     std::call_once(init, [] { xmlInitParser(); });
     // The markup is the content of one element; the one entity HTML text uses beyond XML's is declared.
-    // A bare <br> is taken as the empty element it means.
-    std::string document = "<!DOCTYPE x [<!ENTITY nbsp \"&#160;\">]><x>";
+    // A bare <br> is taken as the empty element it means; the HTML entities that texts use are declared.
+    std::string document = kDocumentStart;
     document.append(base::text::replaceAll(base::text::replaceAll(markup, "<br>", "<br/>"), "<BR>", "<br/>"));
     document.append("</x>");
     std::unique_ptr<xmlDoc, DocFree> doc(

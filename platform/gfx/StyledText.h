@@ -5,7 +5,8 @@
 // Markup: text, <br>, <a href="...">, <img src="..." width="19" height="19" class="..."> (sources "bundle://"
 // and "documents://" are resolved by the image loader the application sets), <span class="..."> and
 // <div>/<p> (a line break around them), <b>/<strong> (bold); any other element shows its content. Entities: the
-// XML ones, numeric references and &nbsp;. Markup that is not well-formed XML gives no styled text, so that
+// XML ones, numeric references and the common HTML ones (&nbsp;, &copy;,
+// &hellip;, quotes, dashes ...). Markup that is not well-formed XML gives no styled text, so that
 // the caller can show it escaped instead. With lineBreaks, "\n" in the text breaks the line (otherwise it is a
 // space); with urls, web addresses in the text ("http://", "https://", "www.") become links.
 //

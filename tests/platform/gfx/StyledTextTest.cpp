@@ -48,7 +48,7 @@ using Kind = StyledTextNode::Kind;
 TEST_F(StyledTextTest, ParsesTheMarkupSubset) {
     auto text = StyledText::fromXHTML("a<br>b<a href=\"http://kaiwo.com/u/1\">链接</a>"
                                       "<img width=\"19\" height=\"19\" class=\"emotionImage\" src=\"bundle://e.gif\"/>"
-                                      "&amp;&nbsp;&#x4e2d;<span class=\"big\">x</span><blink>y</blink>");
+                                      "&amp;&nbsp;&#x4e2d;&hellip;<span class=\"big\">x</span><blink>y</blink>");
     ASSERT_TRUE(text);
     const auto& nodes = text->nodes();
     ASSERT_EQ(nodes.size(), 8u);
@@ -64,9 +64,9 @@ TEST_F(StyledTextTest, ParsesTheMarkupSubset) {
     EXPECT_EQ(nodes[4].className, "emotionImage");
     EXPECT_EQ(nodes[4].width, 19);
     EXPECT_EQ(nodes[4].height, 19);
-    EXPECT_EQ(nodes[5].text, "&\xc2\xa0中");
+    EXPECT_EQ(nodes[5].text, "&\xc2\xa0中…");
     EXPECT_EQ(nodes[6].kind, Kind::Span);
-    EXPECT_EQ(text->plainText(), "a\nb链接&\xc2\xa0中xy");
+    EXPECT_EQ(text->plainText(), "a\nb链接&\xc2\xa0中…xy");
     EXPECT_EQ(text->links().size(), 1u);
 }
 
