@@ -78,17 +78,20 @@ KSDatabase::KSDatabase(OpenKey, std::string path, sqlite3* connection)
 KSDatabase::~KSDatabase() = default;
 
 KSStatement KSDatabase::prepare(std::string_view sql, const std::vector<base::Value>& arguments, bool copyArguments) {
-    std::string text(sql);
-    sqlite3_stmt* raw = cache_->take(text);
-    if (raw == nullptr && sqlite3_prepare_v2(connection_.get(), text.c_str(), static_cast<int>(text.size()), &raw,
-                                             nullptr) != SQLITE_OK) {
+    KSStatementCache::Idle& idle = cache_->idleFor(sql);
+    sqlite3_stmt* raw = nullptr;
+    if (!idle.empty()) {
+        raw = idle.back();
+        idle.pop_back();
+    } else if (sqlite3_prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+               SQLITE_OK) {
         sqlite3_finalize(raw);
         return {};
     }
     if (raw == nullptr) {
         return {}; // only blanks or a comment: nothing to run
     }
-    KSStatement statement(raw, std::move(text), cache_);
+    KSStatement statement(raw, &idle, cache_);
     const int placeholders = sqlite3_bind_parameter_count(raw);
     if (static_cast<size_t>(placeholders) > arguments.size()) {
         return {};

@@ -3,6 +3,8 @@
 #include "core/Persistence/KSDatabase.h"
 #include "core/Persistence/KSPersistenceContext.h"
 
+#include <algorithm>
+
 void KSPersistenceSequence::createSequenceTable() {
     context_.executeInDatabase([](KSDatabase& database) {
         database.executeUpdate(
@@ -58,7 +60,8 @@ void KSPersistenceSequence::updateVersionCode4Table(std::string_view tableName, 
     });
 }
 
-std::optional<int32_t> KSPersistenceSequence::makeNewSeq4Table(std::string_view tableName, KSDatabase& database) {
+std::optional<int32_t> KSPersistenceSequence::makeNewSeq4Table(std::string_view tableName, KSDatabase& database,
+                                                               int32_t count) {
     const base::Value name(tableName);
     int32_t seq = 1;
     {
@@ -68,7 +71,8 @@ std::optional<int32_t> KSPersistenceSequence::makeNewSeq4Table(std::string_view 
         }
     }
     // A file that cannot be read cannot be written either: the failed write tells both.
-    if (!database.executeUpdate("UPDATE SQLITESEQUENCE set seq=? WHERE name=?", {base::Value(seq), name})) {
+    if (!database.executeUpdate("UPDATE SQLITESEQUENCE set seq=? WHERE name=?",
+                                {base::Value(seq + std::max(count, 1) - 1), name})) {
         return std::nullopt;
     }
     return seq;

@@ -24,8 +24,9 @@ public:
     int32_t versionCode4Table(std::string_view tableName);
     void updateVersionCode4Table(std::string_view tableName, int32_t newVersionCode);
     // The next key of the table, on a connection whose database call is already running, so that the key and
-    // the insert that uses it go together. Nothing when the key could not be read or written back.
-    static std::optional<int32_t> makeNewSeq4Table(std::string_view tableName, KSDatabase& database);
+    // the insert that uses it go together. With a count, that many consecutive keys are taken at once and the
+    // first is returned. Nothing when the key could not be read or written back.
+    static std::optional<int32_t> makeNewSeq4Table(std::string_view tableName, KSDatabase& database, int32_t count = 1);
 
     // "pragma table_info(<table>)" as column name -> declared type.
     static std::map<std::string, std::string> tableInfo(KSDatabase& database, std::string_view tableName);

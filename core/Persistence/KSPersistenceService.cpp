@@ -4,6 +4,7 @@
 #include "core/Persistence/KSPersistenceSequence.h"
 
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -60,22 +61,29 @@ std::vector<base::Value> valuesOf(const KSPersistenceObjectProperty& property, c
     return values;
 }
 
-bool saveOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record) {
-    if (record.pk() < 1) {
-        const auto key = KSPersistenceSequence::makeNewSeq4Table(property.tableName(), database);
-        if (!key) {
-            return false;
-        }
-        // The key is only the record's once its row is in: a record that failed stays unsaved.
-        if (!database.executeUpdate(property.insertSql(), valuesOf(property, record, *key))) {
-            return false;
-        }
-        record.setPk(*key);
-        return true;
+bool insertOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record,
+                      std::optional<int32_t> key) {
+    // The key is only the record's once its row is in: a record that failed stays unsaved.
+    if (!key || !database.executeUpdate(property.insertSql(), valuesOf(property, record, *key))) {
+        return false;
     }
+    record.setPk(*key);
+    return true;
+}
+
+bool updateOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property,
+                      const KSPersistenceObject& record) {
     std::vector<base::Value> values = valuesOf(property, record, std::nullopt);
     values.emplace_back(record.pk());
     return database.executeUpdate(property.updateSql(), values) && database.changes() > 0;
+}
+
+bool saveOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record) {
+    if (record.pk() < 1) {
+        return insertOnDatabase(database, property, record,
+                                KSPersistenceSequence::makeNewSeq4Table(property.tableName(), database));
+    }
+    return updateOnDatabase(database, property, record);
 }
 
 std::string withCriteria(std::string sql, std::string_view criteria) {
@@ -107,13 +115,30 @@ bool KSPersistenceService::saveOrUpdateObjects(std::span<KSPersistenceObject* co
     // Descriptors are looked up before the queue is entered: the context's lock is never taken on it.
     std::vector<std::shared_ptr<const KSPersistenceObjectProperty>> properties;
     properties.reserve(records.size());
+    // The new records of a table take their keys in one step, consecutive in array order: the keys that one
+    // step per record would give. Per table: how many, then the next key to hand out.
+    std::unordered_map<const KSPersistenceObjectProperty*, std::pair<int32_t, std::optional<int32_t>>> keys;
     for (KSPersistenceObject* record : records) {
         properties.push_back(record != nullptr ? context_->property4TableClass(record->objectClass()) : nullptr);
+        if (properties.back() && record->pk() < 1) {
+            ++keys[properties.back().get()].first;
+        }
     }
     bool allSaved = context_->dbQueue() != nullptr;
     context_->executeInTransaction([&](KSDatabase& database) {
+        for (auto& [property, range] : keys) {
+            range.second = KSPersistenceSequence::makeNewSeq4Table(property->tableName(), database, range.first);
+        }
         for (size_t i = 0; i < records.size(); ++i) {
-            const bool saved = properties[i] && saveOnDatabase(database, *properties[i], *records[i]);
+            const KSPersistenceObjectProperty* property = properties[i].get();
+            bool saved = false;
+            if (property != nullptr && records[i]->pk() < 1) {
+                std::optional<int32_t>& next = keys[property].second;
+                saved = insertOnDatabase(database, *property, *records[i], next);
+                next = next ? std::optional<int32_t>(*next + 1) : std::nullopt;
+            } else if (property != nullptr) {
+                saved = updateOnDatabase(database, *property, *records[i]);
+            }
             allSaved = allSaved && saved;
         }
     });

@@ -15,36 +15,33 @@ KSStatementCache::~KSStatementCache() {
     }
 }
 
-sqlite3_stmt* KSStatementCache::take(const std::string& sql) {
-    const auto found = idle_.find(sql);
-    if (found == idle_.end() || found->second.empty()) {
-        return nullptr;
+KSStatementCache::Idle& KSStatementCache::idleFor(std::string_view sql) {
+    auto found = idle_.find(sql);
+    if (found == idle_.end()) {
+        found = idle_.emplace(std::string(sql), Idle()).first;
     }
-    sqlite3_stmt* statement = found->second.back();
-    found->second.pop_back();
-    return statement;
+    return found->second;
 }
 
-void KSStatementCache::put(const std::string& sql, sqlite3_stmt* statement) {
+void KSStatementCache::put(Idle& idle, sqlite3_stmt* statement) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    auto& statements = idle_[sql];
-    if (statements.size() >= kIdlePerText) {
+    if (idle.size() >= kIdlePerText) {
         sqlite3_finalize(statement);
         return;
     }
-    statements.push_back(statement);
+    idle.push_back(statement);
 }
 
-KSStatement::KSStatement(sqlite3_stmt* statement, std::string sql, std::weak_ptr<KSStatementCache> cache)
-    : statement_(statement), sql_(std::move(sql)), cache_(std::move(cache)) {}
+KSStatement::KSStatement(sqlite3_stmt* statement, KSStatementCache::Idle* idle, std::weak_ptr<KSStatementCache> cache)
+    : statement_(statement), idle_(idle), cache_(std::move(cache)) {}
 
 KSStatement::~KSStatement() {
     release();
 }
 
 KSStatement::KSStatement(KSStatement&& other) noexcept
-    : statement_(other.statement_), sql_(std::move(other.sql_)), cache_(std::move(other.cache_)) {
+    : statement_(other.statement_), idle_(other.idle_), cache_(std::move(other.cache_)) {
     other.statement_ = nullptr;
 }
 
@@ -52,7 +49,7 @@ KSStatement& KSStatement::operator=(KSStatement&& other) noexcept {
     if (this != &other) {
         release();
         statement_ = other.statement_;
-        sql_ = std::move(other.sql_);
+        idle_ = other.idle_;
         cache_ = std::move(other.cache_);
         other.statement_ = nullptr;
     }
@@ -64,7 +61,7 @@ void KSStatement::release() {
         return;
     }
     if (const auto cache = cache_.lock()) {
-        cache->put(sql_, statement_);
+        KSStatementCache::put(*idle_, statement_);
     } else {
         sqlite3_finalize(statement_);
     }

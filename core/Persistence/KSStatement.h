@@ -2,8 +2,10 @@
 // One prepared sqlite3 statement borrowed from its connection's cache. Releasing the handle returns the
 // statement, reset and unbound, to the cache; when the connection's cache is already gone it is finalized.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,22 +14,30 @@ struct sqlite3_stmt;
 // Idle prepared statements of one connection, by SQL text. Only the connection's serial queue touches it.
 class KSStatementCache {
 public:
+    using Idle = std::vector<sqlite3_stmt*>;
+
     KSStatementCache() = default;
     ~KSStatementCache();
     KSStatementCache(const KSStatementCache&) = delete;
     KSStatementCache& operator=(const KSStatementCache&) = delete;
 
-    sqlite3_stmt* take(const std::string& sql);
-    void put(const std::string& sql, sqlite3_stmt* statement);
+    // The idle statements of the text; the list stays in place for the cache's life.
+    Idle& idleFor(std::string_view sql);
+    // Resets the statement and keeps it in the list, or finalizes it when the list is full.
+    static void put(Idle& idle, sqlite3_stmt* statement);
 
 private:
-    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, Idle, Hash, std::equal_to<>> idle_;
 };
 
 class KSStatement {
 public:
     KSStatement() = default;
-    KSStatement(sqlite3_stmt* statement, std::string sql, std::weak_ptr<KSStatementCache> cache);
+    KSStatement(sqlite3_stmt* statement, KSStatementCache::Idle* idle, std::weak_ptr<KSStatementCache> cache);
     ~KSStatement();
     KSStatement(KSStatement&& other) noexcept;
     KSStatement& operator=(KSStatement&& other) noexcept;
@@ -40,6 +50,6 @@ public:
 
 private:
     sqlite3_stmt* statement_ = nullptr;
-    std::string sql_;
+    KSStatementCache::Idle* idle_ = nullptr; // owned by the cache; valid while the cache lives
     std::weak_ptr<KSStatementCache> cache_;
 };

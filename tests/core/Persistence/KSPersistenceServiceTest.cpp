@@ -200,6 +200,28 @@ TEST_F(KSPersistenceServiceTest, SavingManyInOneTransactionGivesConsecutiveKeys)
     EXPECT_EQ(service->countOfObject(PushItem::recordClass(), "where is_muc = ?", {base::Value(true)}), 1);
 }
 
+TEST_F(KSPersistenceServiceTest, ABatchTakesKeysPerTableInArrayOrderLikeSingleSaves) {
+    auto first = std::make_shared<PushItem>();
+    ASSERT_TRUE(service->saveOrUpdateObject(*first)); // pk 2
+    auto a = std::make_shared<PushItem>();
+    auto s = std::make_shared<Session>();
+    auto b = std::make_shared<PushItem>();
+    auto unregistered = std::make_shared<AllTypes>();
+    first->setIsMuc(true);
+    std::vector<KSPersistenceObject*> batch{a.get(), s.get(), first.get(), unregistered.get(), b.get(), a.get()};
+    EXPECT_FALSE(service->saveOrUpdateObjects(batch)); // the unregistered record is not written
+    EXPECT_EQ(a->pk(), 3);
+    EXPECT_EQ(b->pk(), 4);
+    EXPECT_EQ(s->pk(), 2);
+    EXPECT_EQ(unregistered->pk(), 0);
+    EXPECT_TRUE(service->findObjectByPk<PushItem>(2)->isMuc());
+    EXPECT_EQ(service->countOfObject(PushItem::recordClass()), 3);
+    // a appeared twice: its second turn was an update. Keys keep rising past the batch.
+    PushItem later;
+    ASSERT_TRUE(service->saveOrUpdateObject(later));
+    EXPECT_GT(later.pk(), 4);
+}
+
 TEST_F(KSPersistenceServiceTest, AnUnregisteredClassIsNeitherWrittenNorRead) {
     AllTypes record;
     EXPECT_FALSE(service->saveOrUpdateObject(record));
