@@ -228,11 +228,15 @@ public:
     // One connection failure more for the API host failover.
     void changeHostNameIfNeeded(const net::Error& error);
 
-protected:
-    // The plain initialiser, for restoring and copying: no request, state Initial.
+    // The plain initialiser: no request yet, state Initial. A subclass binds it to its URL later with
+    // initWithURLString (queued posts are configured first); restoring and copying start from it.
     NetvaneOperation();
-    // initWithCoder: assigns every archived key; subclasses call it from their archive factory.
+    // initWithCoder: assigns every archived key to an operation made with the plain initialiser; subclasses
+    // call it from their archive factory. A restored operation drops handlers registered on it (only its
+    // copies are sent).
     void decodeWithCoder(base::KeyedUnarchiver& coder);
+
+protected:
     // copyWithZone: assigns this operation's copied fields to a fresh instance.
     void copyInto(NetvaneOperation& target) const;
 
@@ -242,19 +246,37 @@ protected:
     // For subclasses building their own body.
     void setRequestHeader(std::string_view name, std::string_view value) { setHeader(name, value); }
 
+    // initWithURLString:params:httpMethod: on an existing object: a subclass made with the plain initialiser
+    // binds itself to its URL with it (handler lists start empty again, the state becomes Ready).
+    void initWithURLString(std::string_view urlString, std::optional<base::Dictionary> params,
+                           std::string_view httpMethod);
+
 private:
     friend class NetvaneEngine;
     struct HandlerSet;
     struct Run;
     struct TransferOutcome;
+    // What one engine worker keeps between transfers: its curl handle (and so its open connections).
+    struct WorkerSlot;
+    static std::shared_ptr<WorkerSlot> makeWorkerSlot();
 
     void setState(State state);
-    void startOnWorker(Run& run);
+    // Worker side: start, transfer, then the outcome posted to the main loop.
+    void startOnWorker(WorkerSlot& slot);
+    TransferOutcome transfer(WorkerSlot& slot, const NetvaneRequest& request);
+    // Main side.
+    void armTimeout();
     void finishOnMain(TransferOutcome outcome);
-    void timeOutOnMain();
-    void deliverProgress(bool upload, double progress);
+    void dropHandlers();
+    // Worker: the latest progress goes to the main loop (one post in flight per direction).
+    void scheduleProgress(bool upload);
+    void flushProgress(bool upload);
     // Owners still listening: this operation not cancelled, or handlers of merged operations still live.
     bool hasLiveHandlers() const;
+    // Takes over an equal operation's handlers unless this one has begun delivering its outcome.
+    bool mergeFrom(const NetvaneOperation& other);
+    // Cancels this operation and silences every handler it carries, merged ones included.
+    void cancelWithMergedHandlers();
     void abortTransfer();
 
     std::string engineClassName_;

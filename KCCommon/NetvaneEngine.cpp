@@ -1,0 +1,275 @@
+#include "KCCommon/NetvaneEngine.h"
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/net/Reachability.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The one operation queue of the process: operations wait in order, and up to `width` of them run at a time,
+// each on a worker of its own that keeps its curl handle (and its connections) between transfers. An
+// operation stays in `operations` from enqueueing until its outcome is delivered or it is cancelled.
+struct NetvaneEngine::SharedQueue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::vector<std::shared_ptr<NetvaneOperation>> operations;
+    std::deque<std::shared_ptr<NetvaneOperation>> waiting;
+    int width = kWiFiWidth;
+    int running = 0;
+    std::vector<std::thread> workers; // never joined: the queue lives as long as the process
+
+    std::mutex indicatorMutex;
+    std::function<bool()> indicatorDisabled;
+    bool indicatorVisible = false;
+
+    base::ObserverToken reachabilityObserver;
+
+    SharedQueue() {
+        applyReachability(net::Reachability::shared().currentReachabilityStatus());
+        reachabilityObserver = base::NotificationCenter::defaultCenter().addObserver(
+            net::kReachabilityChangedNotification, [this](const base::Notification&) {
+                applyReachability(net::Reachability::shared().currentReachabilityStatus());
+            });
+    }
+
+    void applyReachability(net::NetworkStatus status) {
+        std::lock_guard lock(mutex);
+        if (status == net::NetworkStatus::ReachableViaWiFi) {
+            width = kWiFiWidth;
+        } else if (status == net::NetworkStatus::ReachableViaWWAN) {
+            width = kWWANWidth;
+        } // without a network the width stays as it was
+        wake.notify_all();
+    }
+
+    // Under `mutex`.
+    void startWorkersIfNeeded() {
+        while (workers.size() < static_cast<size_t>(kWiFiWidth)) {
+            workers.emplace_back([this] { work(); });
+        }
+    }
+
+    void work() {
+        const auto slot = NetvaneOperation::makeWorkerSlot();
+        for (;;) {
+            std::shared_ptr<NetvaneOperation> operation;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return !waiting.empty() && running < width; });
+                operation = std::move(waiting.front());
+                waiting.pop_front();
+                ++running;
+            }
+            operation->startOnWorker(*slot);
+            operation.reset();
+            {
+                std::lock_guard lock(mutex);
+                --running;
+            }
+            wake.notify_all();
+            idle.notify_all();
+        }
+    }
+
+    // After every change of operations.size(), with the new count.
+    void countChanged(size_t count) {
+        auto announce = [this, count] {
+            bool visible = false;
+            {
+                std::lock_guard lock(indicatorMutex);
+                const bool disabled = indicatorDisabled && indicatorDisabled();
+                indicatorVisible = !disabled && count > 0;
+                visible = indicatorVisible;
+            }
+            (void)visible;
+            base::Value info;
+            info.set("count", base::Value(static_cast<int64_t>(count)));
+            base::NotificationCenter::defaultCenter().post(kNetvaneEngineOperationCountChanged, std::move(info));
+        };
+        if (base::isMainThread()) {
+            announce();
+        } else {
+            base::mainQueue().async(announce);
+        }
+    }
+};
+
+namespace {
+
+// "<application name>/<bundle version>".
+std::string defaultUserAgent() {
+    return "KelVor/1.0";
+}
+
+} // namespace
+
+NetvaneEngine::SharedQueue& NetvaneEngine::sharedQueue() {
+    static base::NoDestructor<SharedQueue> queue;
+    return *queue;
+}
+
+NetvaneEngine::NetvaneEngine() {
+    sharedQueue();
+}
+
+NetvaneEngine::NetvaneEngine(std::optional<std::string> hostName, std::optional<std::string> apiPath,
+                             std::optional<base::Dictionary> customHeaderFields)
+    : apiPath_(std::move(apiPath)) {
+    sharedQueue();
+    if (hostName) {
+        reachabilityObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+            net::kReachabilityChangedNotification, [this](const base::Notification& notification) {
+                reachabilityChanged(static_cast<int>(notification.userInfo()["status"].asInt64().value_or(0)));
+            });
+    }
+    if (customHeaderFields) {
+        if (!customHeaderFields->contains("User-Agent")) {
+            customHeaderFields->set("User-Agent", base::Value(defaultUserAgent()));
+        }
+        customHeaders_ = std::move(customHeaderFields);
+    }
+    operationFactory_ = [](std::string_view url, std::optional<base::Dictionary> params, std::string_view method) {
+        return NetvaneOperation::create(url, std::move(params), method);
+    };
+}
+
+NetvaneEngine::~NetvaneEngine() = default;
+
+void NetvaneEngine::registerOperationSubclass(OperationFactory factory) {
+    operationFactory_ = std::move(factory);
+}
+
+std::shared_ptr<NetvaneOperation> NetvaneEngine::operationWithURLString(std::string_view urlString,
+                                                                        std::optional<base::Dictionary> params,
+                                                                        std::string_view httpMethod) {
+    if (!operationFactory_) {
+        return nullptr;
+    }
+    auto operation = operationFactory_(urlString, std::move(params), httpMethod);
+    if (operation) {
+        prepareHeaders(*operation);
+    }
+    return operation;
+}
+
+void NetvaneEngine::prepareHeaders(NetvaneOperation& operation) const {
+    if (customHeaders_) {
+        operation.addHeaders(*customHeaders_);
+    }
+}
+
+void NetvaneEngine::enqueueOperation(const std::shared_ptr<NetvaneOperation>& operation, bool) {
+    if (!operation) {
+        return;
+    }
+    if (operation->isCancelled()) {
+        operation->setState(NetvaneOperation::State::Finished); // as a queue starts and at once ends it
+        return;
+    }
+    SharedQueue& queue = sharedQueue();
+    size_t count = 0;
+    {
+        std::lock_guard lock(queue.mutex);
+        if (std::find(queue.operations.begin(), queue.operations.end(), operation) != queue.operations.end()) {
+            return; // already queued
+        }
+        if (operation->isCacheable()) {
+            for (const auto& queued : queue.operations) {
+                if (queued->isEqual(*operation) && queued->mergeFrom(*operation)) {
+                    return; // one request answers both callers
+                }
+            }
+        }
+        queue.operations.push_back(operation);
+        queue.waiting.push_back(operation);
+        queue.startWorkersIfNeeded();
+        count = queue.operations.size();
+    }
+    queue.wake.notify_all();
+    queue.countChanged(count);
+}
+
+void NetvaneEngine::operationDidFinish(const NetvaneOperation* operation) {
+    SharedQueue& queue = sharedQueue();
+    size_t count = 0;
+    {
+        std::lock_guard lock(queue.mutex);
+        auto same = [operation](const std::shared_ptr<NetvaneOperation>& queued) { return queued.get() == operation; };
+        std::erase_if(queue.waiting, same);
+        const size_t erased = std::erase_if(queue.operations, same);
+        if (erased == 0) {
+            return;
+        }
+        count = queue.operations.size();
+    }
+    queue.countChanged(count);
+}
+
+int NetvaneEngine::reachabilityStatus() const {
+    return net::Reachability::shared().reachabilityStatus();
+}
+
+bool NetvaneEngine::isReachable() const {
+    return net::Reachability::shared().isReachable();
+}
+
+void NetvaneEngine::setReachabilityChangedHandler(ReachabilityChangedHandler handler) {
+    reachabilityChangedHandler_ = std::move(handler);
+}
+
+void NetvaneEngine::reachabilityChanged(int status) {
+    if (reachabilityChangedHandler_) {
+        reachabilityChangedHandler_(status);
+    }
+}
+
+size_t NetvaneEngine::currentOperationCount() {
+    SharedQueue& queue = sharedQueue();
+    std::lock_guard lock(queue.mutex);
+    return queue.operations.size();
+}
+
+int NetvaneEngine::maxConcurrentOperationCount() {
+    SharedQueue& queue = sharedQueue();
+    std::lock_guard lock(queue.mutex);
+    return queue.width;
+}
+
+void NetvaneEngine::cancelAllRequest() {
+    SharedQueue& queue = sharedQueue();
+    std::vector<std::shared_ptr<NetvaneOperation>> operations;
+    {
+        std::lock_guard lock(queue.mutex);
+        operations = queue.operations;
+    }
+    for (const auto& operation : operations) {
+        operation->cancelWithMergedHandlers();
+    }
+}
+
+void NetvaneEngine::setNetworkIndicatorDisabledSource(std::function<bool()> source) {
+    SharedQueue& queue = sharedQueue();
+    std::lock_guard lock(queue.indicatorMutex);
+    queue.indicatorDisabled = std::move(source);
+}
+
+bool NetvaneEngine::isNetworkActivityIndicatorVisible() {
+    SharedQueue& queue = sharedQueue();
+    std::lock_guard lock(queue.indicatorMutex);
+    return queue.indicatorVisible;
+}
+
+bool NetvaneEngine::waitUntilWorkersIdleForTesting(double realSeconds) {
+    SharedQueue& queue = sharedQueue();
+    std::unique_lock lock(queue.mutex);
+    return queue.idle.wait_for(lock, std::chrono::duration<double>(realSeconds),
+                               [&queue] { return queue.running == 0 && queue.waiting.empty(); });
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The HTTP engine against the stand-in server on loopback, with the manual clock: each test gets a started
+// server, Wi-Fi, a failure count of 0, and leaves no operation behind.
+
+#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/NetvaneHostFailover.h"
+#include "KCCommon/NetvaneOperation.h"
+
+#include "platform/net/Reachability.h"
+#include "server/StandInServer.h"
+#include "tests/support/RunLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace netvanetest {
+
+// What reached one operation's handlers.
+struct Outcome {
+    int completions = 0;
+    int errors = 0;
+    std::shared_ptr<NetvaneOperation> completed;
+    std::optional<net::Error> error;
+    std::vector<double> uploadProgress;
+    std::vector<double> downloadProgress;
+    int calls() const { return completions + errors; }
+};
+
+class NetvaneFixture : public testsupport::RunLoopFixture {
+protected:
+    NetvaneFixture() {
+        net::Reachability::shared().resetForTesting();
+        NetvaneHostFailover::resetForTesting();
+    }
+    ~NetvaneFixture() override {
+        NetvaneEngine::cancelAllRequest();
+        server.stop();
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        net::Reachability::shared().resetForTesting();
+        NetvaneHostFailover::resetForTesting();
+    }
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+
+    std::string apiUrl(const std::string& method) const { return server.apiUrl() + "/" + method; }
+
+    // Registers handlers that record into the returned outcome.
+    static std::shared_ptr<Outcome> listen(NetvaneOperation& operation) {
+        auto outcome = std::make_shared<Outcome>();
+        operation.onCompletion(
+            [outcome](const std::shared_ptr<NetvaneOperation>& done) {
+                ++outcome->completions;
+                outcome->completed = done;
+            },
+            [outcome](const net::Error& error) {
+                ++outcome->errors;
+                outcome->error = error;
+            });
+        operation.onUploadProgressChanged([outcome](double progress) { outcome->uploadProgress.push_back(progress); });
+        operation.onDownloadProgressChanged(
+            [outcome](double progress) { outcome->downloadProgress.push_back(progress); });
+        return outcome;
+    }
+
+    // Enqueues and runs the loop until a handler ran.
+    std::shared_ptr<Outcome> run(const std::shared_ptr<NetvaneOperation>& operation) {
+        auto outcome = listen(*operation);
+        engine.enqueueOperation(operation);
+        EXPECT_TRUE(runUntil([&] { return outcome->calls() > 0; }));
+        return outcome;
+    }
+
+    // Lets every transfer end and every posted result run: whatever was going to be called has been.
+    void settle() {
+        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        runUntilIdle();
+    }
+
+    server::StandInServer server;
+    NetvaneEngine engine;
+};
+
+} // namespace netvanetest
