@@ -155,13 +155,9 @@ TEST_F(KSPersistenceContextTest, IndicesExistAfterRegistrationAndCreatingThemAga
 TEST_F(KSPersistenceContextTest, VersionHooksRunOnlyWhenTheStoredVersionIsLower) {
     openContext()->registerClass(NoteV1::recordClass()); // no version class: stored at 0
     NoteVersion::code = 2;
-    {
-        auto context = openContext();
-        // The hooks see the file as it is: the new column is added between them.
-        NoteVersion::calls.clear();
-        context->registerClass(NoteV2::recordClass());
-    }
-    EXPECT_THAT(NoteVersion::calls, ElementsAre("begin 0", "end 0"));
+    // The hooks may use the context, and see the file as it is: the new column comes between them.
+    openContext()->registerClass(NoteV2::recordClass());
+    EXPECT_THAT(NoteVersion::calls, ElementsAre("begin 0 without stars", "end 0 with stars"));
     EXPECT_EQ(sequenceRow("k_s_note")["version"], base::Value(2));
     EXPECT_EQ(columns("k_s_note").count("stars"), 1u);
 
@@ -271,6 +267,48 @@ TEST_F(KSPersistenceContextTest, ACorruptFileReadsAsEmptyAndStoresNothing) {
     EXPECT_EQ(item->pk(), 0);
     EXPECT_EQ(service.countOfObject(PushItem::recordClass()), 0);
     EXPECT_TRUE(service.findObjectsByClass(PushItem::recordClass(), "where pk > ?", {base::Value(0)}).empty());
+}
+
+namespace {
+
+// A descriptor class of a record's own: here one that puts the table under another name.
+class RenamedTableProperty : public KSPersistenceObjectProperty {
+public:
+    explicit RenamedTableProperty(const KSPersistenceClass& cls) : KSPersistenceObjectProperty(cls) {
+        tableName_ = "renamed_" + tableName_;
+        updateSql_ = createUpdateSql();
+        insertSql_ = createInsertSql();
+    }
+};
+
+struct RenamedNote : KSPersistenceObject {
+    static const KSPersistenceClass& recordClass() {
+        static const KSPersistenceClass cls = KSPersistenceClass::of<RenamedNote>("KSRenamedNote")
+                                                  .field("title", &RenamedNote::title)
+                                                  .withCustomProperty([](const KSPersistenceClass& c) {
+                                                      return std::make_shared<RenamedTableProperty>(c);
+                                                  });
+        return cls;
+    }
+    const KSPersistenceClass& objectClass() const override { return recordClass(); }
+    std::string title;
+};
+
+} // namespace
+
+TEST_F(KSPersistenceContextTest, ARecordClassMayBringItsOwnDescriptorClass) {
+    auto context = openContext();
+    context->registerClass(RenamedNote::recordClass());
+    EXPECT_NE(
+        std::dynamic_pointer_cast<const RenamedTableProperty>(context->property4TableClass(RenamedNote::recordClass())),
+        nullptr);
+    KSPersistenceService service(context);
+    RenamedNote note;
+    note.title = "t";
+    ASSERT_TRUE(service.saveOrUpdateObject(note));
+    EXPECT_EQ(note.pk(), 2);
+    EXPECT_EQ(rows("SELECT title FROM renamed_k_s_renamed_note").size(), 1u);
+    EXPECT_EQ(service.findObjectByPk<RenamedNote>(2)->title, "t");
 }
 
 TEST_F(KSPersistenceContextTest, UpgraderStatementsFollowTheDescriptor) {

@@ -1,5 +1,8 @@
 #include "tests/core/Persistence/TestRecords.h"
 
+#include "core/Persistence/KSPersistenceContext.h"
+#include "core/Persistence/KSPersistenceSequence.h"
+
 namespace testrecords {
 
 const KSPersistenceClass& PushItem::recordClass() {
@@ -52,6 +55,13 @@ const KSPersistenceClass& AllTypes::recordClass() {
 const KSPersistenceClass& NoteV1::recordClass() {
     static const KSPersistenceClass cls = KSPersistenceClass::of<NoteV1>("KSNote").field("title", &NoteV1::title);
     return cls;
+}
+
+std::string NoteVersion::starsColumn(KSPersistenceContext& context) {
+    bool has = false;
+    context.executeInDatabase(
+        [&](KSDatabase& database) { has = KSPersistenceSequence::tableInfo(database, "k_s_note").contains("stars"); });
+    return has ? " with stars" : " without stars";
 }
 
 const KSPersistenceClass& NoteV2::recordClass() {

@@ -92,12 +92,14 @@ public:
 class NoteVersion : public KSPersistenceObjectVersion {
 public:
     int32_t versionCode() const override { return code; }
-    void beginUpgradeFromVersion(int32_t oldVersion, KSPersistenceContext&) const override {
-        calls.push_back("begin " + std::to_string(oldVersion));
+    // Each call notes the old version and whether the file has the new column yet.
+    void beginUpgradeFromVersion(int32_t oldVersion, KSPersistenceContext& context) const override {
+        calls.push_back("begin " + std::to_string(oldVersion) + starsColumn(context));
     }
-    void endUpgradeFromVersion(int32_t oldVersion, KSPersistenceContext&) const override {
-        calls.push_back("end " + std::to_string(oldVersion));
+    void endUpgradeFromVersion(int32_t oldVersion, KSPersistenceContext& context) const override {
+        calls.push_back("end " + std::to_string(oldVersion) + starsColumn(context));
     }
+    static std::string starsColumn(KSPersistenceContext& context);
     static inline int32_t code = 0;
     static inline std::vector<std::string> calls;
 };
