@@ -306,12 +306,14 @@ std::optional<base::Value> convert(const Tag& t, const ExifEntry* e, ExifByteOrd
                 return std::nullopt;
             part[i] = *v;
         }
-        char buf[48];
-        const double whole = std::floor(part[2]);
-        if (part[2] - whole > 1e-9)
-            std::snprintf(buf, sizeof buf, "%02d:%02d:%05.2f", int(part[0]), int(part[1]), part[2]);
+        char buf[96];
+        // Hundredths of a second, shown only when there are any.
+        const double hundredths = std::round(std::clamp(part[2], 0.0, 1e6) * 100);
+        const int h = int(std::clamp(part[0], -1e6, 1e6)), m = int(std::clamp(part[1], -1e6, 1e6));
+        if (std::fmod(hundredths, 100) != 0)
+            std::snprintf(buf, sizeof buf, "%02d:%02d:%05.2f", h, m, hundredths / 100);
         else
-            std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", int(part[0]), int(part[1]), int(whole));
+            std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, int(hundredths / 100));
         return base::Value(std::string(buf));
     }
     }

@@ -180,7 +180,7 @@ bool GifCodec::restart() {
 }
 
 bool GifCodec::advance() {
-    if (!gif_ || ended_)
+    if (!gif_ || !canvas_ || ended_)
         return false;
     GifFrameInfo control;
     bool haveControl = false;
@@ -316,7 +316,7 @@ bool GifCodec::advance() {
 
 DecodedBitmap GifCodec::frame(size_t index) {
     DecodedBitmap result;
-    if (!gif_ || drawn_ > index + 1) {
+    if (!gif_ || !canvas_ || drawn_ > index + 1) {
         if (!restart()) {
             result.error = lastError_;
             return result;

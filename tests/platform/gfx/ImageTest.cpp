@@ -1,5 +1,6 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +154,17 @@ TEST(ImageTest, SizeScaleCapsAndPixelLayouts) {
     EXPECT_EQ(pre[4 + 2], 128);                                                       // blue 255 at alpha 128
     EXPECT_EQ(Image::fromPixels(rgba, 3, 2, 12, PixelLayout::RgbaStraight), nullptr); // buffer too short
     EXPECT_EQ(Bitmap::create(1 << 14, 1 << 14), nullptr);                             // above the pixel cap
+}
+
+TEST(ImageTest, ScreenIsSetPerRun) {
+    EXPECT_EQ(Screen::size(), Size(320, 568));
+    EXPECT_EQ(Screen::scale(), 2);
+    EXPECT_TRUE(Screen::setMain(Size{320, 480}, 1));
+    EXPECT_EQ(Screen::bounds(), Rect(0, 0, 320, 480));
+    EXPECT_EQ(Context::createImage(Size{10, 10}, false, 0)->pixelWidth(), 10); // scale 0: the screen's
+    EXPECT_FALSE(Screen::setMain(Size{320, 480}, 4));
+    EXPECT_FALSE(Screen::setMain(Size{0, 480}, 2));
+    EXPECT_EQ(Screen::scale(), 1);
+    Screen::reset();
+    EXPECT_EQ(Screen::scale(), 2);
 }
