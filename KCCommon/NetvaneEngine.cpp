@@ -1,5 +1,7 @@
 #include "KCCommon/NetvaneEngine.h"
 
+#include "KLBaseLibs/KLBundle.h"
+
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
@@ -211,6 +213,23 @@ void NetvaneEngine::operationDidFinish(const NetvaneOperation* operation) {
         count = queue.operations.size();
     }
     queue.countChanged(count);
+}
+
+std::shared_ptr<NetvaneOperation> NetvaneEngine::imageAtURL(std::optional<std::string_view> url,
+                                                            ImageHandler completion) {
+    if (!url || url->empty()) {
+        return nullptr;
+    }
+    auto operation = NetvaneOperation::create(*url);
+    operation->onCompletion(
+        [completion = std::move(completion), url = std::string(*url)](const std::shared_ptr<NetvaneOperation>& done) {
+            if (completion) {
+                completion(done->responseImage(), url, done->isCachedResponse());
+            }
+        },
+        [](const net::Error&) {});
+    enqueueOperation(operation);
+    return operation;
 }
 
 int NetvaneEngine::reachabilityStatus() const {

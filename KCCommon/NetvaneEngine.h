@@ -59,6 +59,11 @@ public:
     // handlers instead (forceReload has no effect).
     void enqueueOperation(const std::shared_ptr<NetvaneOperation>& operation, bool forceReload = false);
 
+    // A GET of the picture at the URL, enqueued; the handler gets the decoded picture (nullptr when the body
+    // is none), the URL and false (nothing is cached). Nothing for an empty URL. Errors are ignored.
+    using ImageHandler = std::function<void(gfx::ImagePtr image, const std::string& url, bool isCached)>;
+    std::shared_ptr<NetvaneOperation> imageAtURL(std::optional<std::string_view> url, ImageHandler completion);
+
     const std::optional<base::Dictionary>& customHeaders() const { return customHeaders_; }
     const std::optional<std::string>& apiPath() const { return apiPath_; }
 

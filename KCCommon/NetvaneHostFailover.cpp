@@ -1,37 +1,68 @@
 #include "KCCommon/NetvaneHostFailover.h"
 
+#include "core/KCConfig.h"
+
+#include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
+
+#include <atomic>
+#include <random>
 
 namespace {
 
-int failures = 0;
+std::atomic<int> failures{0};
 
 } // namespace
 
 void NetvaneHostFailover::connectionFailed() {
-    if (++failures < kFailuresBeforeFailover) {
+    if (failures.fetch_add(1) + 1 < kFailuresBeforeFailover) {
         return;
     }
-    failures = 0;
-    // TODO(engine): send "mcsurl/get"
+    failures.store(0);
+    sendFailoverQuery();
 }
 
 void NetvaneHostFailover::loadCompleted() {
-    failures = 0;
+    failures.store(0);
 }
 
 int NetvaneHostFailover::failureCount() {
-    return failures;
+    return failures.load();
 }
 
 std::string NetvaneHostFailover::failoverBaseURL() {
-    return {};
+    return "http://" + KCConfig::host("failover") + "/api";
 }
 
-void NetvaneHostFailover::handleFailoverReply(const base::Value&) {}
+void NetvaneHostFailover::handleFailoverReply(const base::Value& reply) {
+    std::vector<std::string> hosts;
+    for (const base::Value& entry : reply["mcs_url_list"].asArray()) {
+        // An entry without a base would leave the client with no API URL until the next foreground.
+        if (auto url = entry["mcs_url"].asString(); url && !url->empty()) {
+            hosts.emplace_back(*url);
+        }
+    }
+    if (hosts.empty()) {
+        return;
+    }
+    static std::mt19937 random{std::random_device{}()};
+    const std::string& chosen = hosts[random() % hosts.size()];
+    base::log(base::LogLevel::Info, "API host switched to " + chosen);
+    observeForeground();
+    KCConfig::globalConfig()->setApiURL(chosen);
+}
 
-void NetvaneHostFailover::observeForeground() {}
+void NetvaneHostFailover::observeForeground() {
+    static base::NoDestructor<base::ObserverToken> token(base::NotificationCenter::defaultCenter().addObserver(
+        base::kApplicationWillEnterForegroundNotification,
+        [](const base::Notification&) { KCConfig::globalConfig()->buildApiUrl(); }));
+}
 
 void NetvaneHostFailover::resetForTesting() {
-    failures = 0;
+    failures.store(0);
+}
+
+void NetvaneHostFailover::sendFailoverQuery() {
+    // TODO(engine): "mcsurl/get" through the API request frame
 }

@@ -27,9 +27,12 @@ public:
     // without a usable `mcs_url` are passed over; an empty list changes nothing.
     static void handleFailoverReply(const base::Value& reply);
 
-    // Installs the return-to-foreground restore of the default API URL (done once, on first use).
+    // From the first switch on, every return to the foreground restores KCConfig's default API URL.
     static void observeForeground();
 
     // For tests: the count back to 0.
     static void resetForTesting();
+
+private:
+    static void sendFailoverQuery();
 };

@@ -15,6 +15,8 @@
 #include "platform/base/Log.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/ImageDecoder.h"
 #include "platform/net/CurlHandle.h"
 
 #include <curl/curl.h>
@@ -200,10 +202,22 @@ int32_t rangeStart(const NetvaneRequest& request) {
     return static_cast<int32_t>(base::text::intValue(std::string_view(*range).substr(6)));
 }
 
+// "<preferred languages>, en-us": the user's languages in order, else the device locale's.
 std::string acceptLanguage() {
-    std::string language = base::Date::deviceLocale();
-    std::replace(language.begin(), language.end(), '_', '-');
-    return language + ", en-us";
+    std::vector<std::string> languages;
+    if (const auto preferred = base::UserDefaults::standardUserDefaults().arrayForKey("AppleLanguages")) {
+        for (const auto& language : *preferred) {
+            if (auto text = language.asString(); text && !text->empty()) {
+                languages.emplace_back(*text);
+            }
+        }
+    }
+    if (languages.empty()) {
+        std::string locale = base::Date::deviceLocale();
+        std::replace(locale.begin(), locale.end(), '_', '-');
+        languages.push_back(std::move(locale));
+    }
+    return base::text::join(languages, ", ") + ", en-us";
 }
 
 net::URLErrorCode urlErrorCode(CURLcode code) {
@@ -1327,6 +1341,11 @@ base::Value NetvaneOperation::responseJSON() const {
         return base::Value();
     }
     return base::Json::read(std::span<const uint8_t>(*data)).value;
+}
+
+gfx::ImagePtr NetvaneOperation::responseImage() const {
+    const auto data = responseData();
+    return data && !data->empty() ? gfx::ImageDecoder::decode(std::span<const uint8_t>(*data)) : nullptr;
 }
 
 std::optional<net::Error> NetvaneOperation::error() const {

@@ -22,6 +22,7 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
 #include "platform/net/Error.h"
 
 #include <atomic>
@@ -188,6 +189,8 @@ public:
     std::optional<std::string> responseStringWithEncoding(uint32_t encoding) const;
     // The parsed JSON body; a null value when there is no body or it is not JSON.
     virtual base::Value responseJSON() const;
+    // The picture in the body; nullptr when it is none.
+    gfx::ImagePtr responseImage() const;
     // The error handed to the error handlers.
     std::optional<net::Error> error() const;
 

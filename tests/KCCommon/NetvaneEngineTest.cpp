@@ -2,8 +2,12 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/gfx/ImageEncoder.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
 
 namespace {
 
@@ -284,6 +288,39 @@ TEST_F(NetvaneEngineTest, FactoryAddsTheEngineHeaders) {
     NetvaneEngine ownAgent(std::string("api.kelvor.test"), std::nullopt,
                            base::Dictionary{{"User-Agent", base::Value("Probe/2")}});
     EXPECT_EQ(ownAgent.customHeaders()->find("User-Agent").asString(), "Probe/2");
+}
+
+TEST_F(NetvaneEngineTest, ImageAtUrlDecodesThePicture) {
+    EXPECT_EQ(engine.imageAtURL(std::nullopt, [](auto, const auto&, bool) { FAIL(); }), nullptr);
+    EXPECT_EQ(server.log().received(), 0u);
+
+    auto bitmap = gfx::Bitmap::create(3, 2);
+    const auto png = gfx::ImageEncoder::png(*gfx::Image::create(bitmap));
+    ASSERT_TRUE(png);
+    httplib::Server images;
+    images.Get("/a.png", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(png->begin(), png->end()), "image/png");
+    });
+    const int port = images.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { images.listen_after_bind(); });
+
+    gfx::ImagePtr image;
+    std::string url;
+    int calls = 0;
+    auto operation = engine.imageAtURL("http://127.0.0.1:" + std::to_string(port) + "/a.png",
+                                       [&](gfx::ImagePtr decoded, const std::string& from, bool cached) {
+                                           ++calls;
+                                           image = decoded;
+                                           url = from;
+                                           EXPECT_FALSE(cached);
+                                       });
+    ASSERT_TRUE(operation);
+    EXPECT_TRUE(runUntil([&] { return calls > 0; }));
+    images.stop();
+    thread.join();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 3);
+    EXPECT_TRUE(url.ends_with("/a.png"));
 }
 
 } // namespace

@@ -1,17 +1,26 @@
 #pragma once
 // The HTTP engine against the stand-in server on loopback, with the manual clock: each test gets a started
-// server, Wi-Fi, a failure count of 0, and leaves no operation behind.
+// server, a configuration whose API and failover hosts are the server's, Wi-Fi, a failure count of 0, and
+// leaves no operation behind.
 
 #include "KCCommon/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KCCommon/NetvaneOperation.h"
 
+#include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KVKeyChain.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/FileLocations.h"
+#include "platform/base/Keychain.h"
 #include "platform/net/Reachability.h"
 #include "server/StandInServer.h"
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +44,9 @@ protected:
     NetvaneFixture() {
         net::Reachability::shared().resetForTesting();
         NetvaneHostFailover::resetForTesting();
+        base::FileLocations::setShared(base::FileLocations(dir.path()));
+        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
+        KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     }
     ~NetvaneFixture() override {
         NetvaneEngine::cancelAllRequest();
@@ -42,8 +54,19 @@ protected:
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         net::Reachability::shared().resetForTesting();
         NetvaneHostFailover::resetForTesting();
+        KCConfig::setGlobalConfig(nullptr);
+        KVKeyChain::setKeychain(nullptr);
+        unsetenv("KELVOR_API_HOST");
+        unsetenv("KELVOR_FAILOVER_HOST");
     }
-    void SetUp() override { ASSERT_TRUE(server.start()); }
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        setenv("KELVOR_API_HOST", hostOf(server::Endpoint::Api).c_str(), 1);
+        setenv("KELVOR_FAILOVER_HOST", hostOf(server::Endpoint::Failover).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    }
+
+    std::string hostOf(server::Endpoint endpoint) const { return "127.0.0.1:" + std::to_string(server.port(endpoint)); }
 
     std::string apiUrl(const std::string& method) const { return server.apiUrl() + "/" + method; }
 
@@ -79,6 +102,7 @@ protected:
         runUntilIdle();
     }
 
+    testsupport::TempDir dir;
     server::StandInServer server;
     NetvaneEngine engine;
 };
