@@ -172,7 +172,7 @@ void NetvaneEngine::enqueueOperation(const std::shared_ptr<NetvaneOperation>& op
     if (!operation) {
         return;
     }
-    if (operation->isCancelled()) {
+    if (!operation->hasLiveHandlers()) {
         operation->setState(NetvaneOperation::State::Finished); // as a queue starts and at once ends it
         return;
     }

@@ -863,8 +863,8 @@ void NetvaneOperation::abortTransfer() {
 
 void NetvaneOperation::startOnWorker(WorkerSlot& slot) {
     auto self = shared_from_this();
-    if (isCancelled()) {
-        setState(State::Finished);
+    if (!hasLiveHandlers()) {
+        setState(State::Finished); // cancelled while it waited
         return;
     }
     // TODO(engine): picture-load statistics

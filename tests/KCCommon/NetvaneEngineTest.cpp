@@ -91,6 +91,30 @@ TEST_F(NetvaneEngineTest, CancellingTheCarrierOfAMergedGetStillAnswersTheOther) 
     EXPECT_EQ(server.log().received(), 1u);
 }
 
+TEST_F(NetvaneEngineTest, ACarrierCancelledWhileItWaitsStillRunsForTheOthers) {
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    server.failNext("status/get", server::Fault::Stall, 2);
+    for (int i = 0; i < 2; ++i) {
+        engine.enqueueOperation(
+            NetvaneOperation::create(apiUrl("status/get"), base::Dictionary{{"i", base::Value(i)}}, "POST"));
+    }
+    ASSERT_TRUE(server.waitForStalled(2));
+    auto carrier = NetvaneOperation::create(apiUrl("user/getInfo"));
+    auto merged = NetvaneOperation::create(apiUrl("user/getInfo"));
+    auto carrierOutcome = listen(*carrier);
+    auto mergedOutcome = listen(*merged);
+    engine.enqueueOperation(carrier);
+    engine.enqueueOperation(merged);
+    carrier->cancel();
+
+    server.releaseStalled();
+    ASSERT_TRUE(runUntil([&] { return mergedOutcome->calls() > 0; }));
+    settle();
+    EXPECT_EQ(mergedOutcome->completions, 1);
+    EXPECT_EQ(carrierOutcome->calls(), 0);
+    EXPECT_EQ(server.log().forMethod("user/getInfo").size(), 1u);
+}
+
 struct FaultCase {
     const char* name;
     std::function<void(server::StandInServer&)> inject;
