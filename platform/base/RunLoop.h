@@ -71,8 +71,10 @@ public:
     // first. Work on other threads that the predicate reads must reach this loop by a post or by wakeUp().
     bool runUntil(const std::function<bool()>& predicate, double realTimeLimit = 5.0);
     // Moves the current clock, which must be a ManualClock, forward by `seconds`, stopping at every timer and
-    // delayed call due in between, in time order, and running the loop at each. A repeating 30 s timer fires
-    // three times in advanceBy(95).
+    // delayed call of the current mode due in between, in time order, and running the loop at each. A
+    // repeating 30 s timer fires three times in advanceBy(95). Delayed tasks of background queues that come
+    // due are queued on their queues as the clock passes them; wait for them with DispatchQueue::drain() or
+    // runUntil().
     void advanceBy(double seconds);
     // The loop of a real program: runs until stop(), sleeping until the next timer or post.
     void run();
