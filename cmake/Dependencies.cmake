@@ -34,10 +34,10 @@ client_pkg(mpg123 libmpg123)
 client_pkg(soundtouch soundtouch)
 client_pkg(duktape duktape)
 client_pkg(sdl2 sdl2)
+# Debian builds cpp-httplib as a library; its flags (OpenSSL, zlib, brotli) change the layout of its types.
+client_pkg(httplib cpp-httplib)
 
-# Header-only libraries.
+# Header-only library.
 add_library(dep::asio INTERFACE IMPORTED GLOBAL)
 target_compile_definitions(dep::asio INTERFACE ASIO_STANDALONE)
 target_link_libraries(dep::asio INTERFACE Threads::Threads)
-add_library(dep::httplib INTERFACE IMPORTED GLOBAL)
-target_link_libraries(dep::httplib INTERFACE Threads::Threads dep::crypto)

@@ -19,8 +19,8 @@ std::thread::id mainThreadId() {
 // the id here means a worker that happens to ask first cannot claim to be the main thread.
 [[maybe_unused]] const bool gMainThreadCaptured = (mainThreadId(), true);
 
-std::string place(const std::source_location& where) {
-    return std::string(where.file_name()) + ":" + std::to_string(where.line()) + " (" + where.function_name() + ")";
+std::string place(const SourceLocation& where) {
+    return std::string(where.file) + ":" + std::to_string(where.line) + " (" + where.function + ")";
 }
 
 } // namespace
@@ -29,7 +29,7 @@ bool isMainThread() {
     return std::this_thread::get_id() == mainThreadId();
 }
 
-void assertMainThread([[maybe_unused]] std::source_location where) {
+void assertMainThread([[maybe_unused]] SourceLocation where) {
 #ifndef NDEBUG
     if (!isMainThread()) {
         fatalMisuse("called off the main thread", where);
@@ -37,7 +37,7 @@ void assertMainThread([[maybe_unused]] std::source_location where) {
 #endif
 }
 
-void fatalMisuse(const char* message, std::source_location where) {
+void fatalMisuse(const char* message, SourceLocation where) {
     log(LogLevel::Error, std::string(message) + " at " + place(where));
     std::abort();
 }
