@@ -5,6 +5,7 @@
 // the profile allows every type.
 
 #include "platform/base/Value.h"
+#include "platform/device/DeviceProfile.h"
 #include "platform/device/StandInLog.h"
 
 #include <cstdint>

@@ -175,7 +175,6 @@ private:
 
     void windowDidBecomeVisible(Window& window);
     void windowDidBecomeHidden(Window& window);
-    void windowWillGoAway(Window* window);
     void setKeyWindow(const std::shared_ptr<Window>& window);
     void deliverTouchEvent(const TouchSet& changed);
     void expireBackgroundTasks();

@@ -7,6 +7,7 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Application.h"
 
+#include <map>
 #include <vector>
 
 namespace ui {
@@ -18,8 +19,9 @@ public:
     // Single events for one finger.
     void down(gfx::Point location, int finger = 0);
     void move(gfx::Point location, int finger = 0);
-    void up(int finger = 0);
     void up(gfx::Point location, int finger = 0);
+    // Up or cancel where the finger was last.
+    void up(int finger = 0);
     void cancel(int finger = 0);
 
     // Down, `hold` seconds, up at the same place.
@@ -37,7 +39,10 @@ public:
     void wait(double seconds);
 
 private:
+    void send(int finger, TouchPhase phase, gfx::Point location);
+
     Application& app_;
+    std::map<int, gfx::Point> places_; // where each finger was last reported
 };
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include "platform/ui/Animation.h"
 
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -15,6 +16,11 @@ public:
     // Added to the model value instead of replacing it.
     bool isAdditive() const { return additive_; }
     void setAdditive(bool additive) { additive_ = additive; }
+
+    // The value a key path names in a set of layer values; nothing for an unknown path.
+    static std::optional<AnimatableValue> valueForKeyPath(const LayerProperties& values, std::string_view keyPath);
+    // False (and nothing set) for an unknown path or a value of the wrong kind.
+    static bool setValueForKeyPath(LayerProperties& values, std::string_view keyPath, const AnimatableValue& value);
 
 protected:
     explicit PropertyAnimation(std::string keyPath) : keyPath_(std::move(keyPath)) {}

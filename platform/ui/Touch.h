@@ -28,7 +28,11 @@ enum class TouchPhase : int {
 
 class Touch {
 public:
-    struct Private;
+    // Only the application makes touches.
+    class Private {
+        friend class Application;
+        Private() = default;
+    };
     Touch(const Private&, int finger, std::shared_ptr<Window> window, std::shared_ptr<View> view,
           gfx::Point windowLocation, double timestamp, int tapCount);
 

@@ -1,0 +1,95 @@
+#include "platform/device/UrlOpener.h"
+
+#include "platform/base/NoDestructor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
+
+namespace device {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::set<std::string> schemes{"http", "https"};
+    std::vector<std::string> opened;
+    StandInLog log;
+};
+
+State& state() {
+    static base::NoDestructor<State> instance;
+    return *instance;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The scheme of "scheme:rest", lower case; empty when there is none.
+std::string schemeOf(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) {
+        return {};
+    }
+    const std::string scheme = url.substr(0, colon);
+    const bool valid = std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+                       std::all_of(scheme.begin(), scheme.end(),
+                                   [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    return valid ? lower(scheme) : std::string();
+}
+
+bool known(State& s, const std::string& url) {
+    const std::string scheme = schemeOf(url);
+    std::lock_guard lock(s.mutex);
+    return !scheme.empty() && s.schemes.count(scheme) > 0;
+}
+
+} // namespace
+
+void UrlOpener::registerScheme(const std::string& scheme) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.schemes.insert(lower(scheme));
+}
+
+bool UrlOpener::canOpen(const std::string& url) {
+    State& s = state();
+    s.log.append("can " + url);
+    return known(s, url);
+}
+
+bool UrlOpener::open(const std::string& url) {
+    State& s = state();
+    s.log.append("open " + url);
+    if (!known(s, url)) {
+        return false;
+    }
+    std::lock_guard lock(s.mutex);
+    s.opened.push_back(url);
+    return true;
+}
+
+std::vector<std::string> UrlOpener::opened() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.opened;
+}
+
+StandInLog& UrlOpener::log() {
+    return state().log;
+}
+
+void UrlOpener::reset() {
+    State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.schemes = {"http", "https"};
+        s.opened.clear();
+    }
+    s.log.clear();
+}
+
+} // namespace device

@@ -1,0 +1,51 @@
+#pragma once
+// Tells layers when their animations start and end, on the main run loop's clock: one delayed call at the
+// earliest pending moment, in every run-loop mode (animations go on while a list is dragged). The values in
+// between need no ticks: a layer computes its presentation from the clock when asked.
+//
+// Internal to the UI layer. Main thread only.
+
+#include "platform/base/RunLoop.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class Layer;
+
+class AnimationScheduler {
+public:
+    static AnimationScheduler& shared();
+
+    // The animation `id` of `layer` starts at `start` and ends at `end` (media times; end may be infinite).
+    void track(const std::weak_ptr<Layer>& layer, std::uint64_t id, double start, double end);
+    // Forgets an animation that was removed before its end.
+    void untrack(std::uint64_t id);
+    // Runs the stop callbacks of animations that stopped, from the run loop, in order.
+    static void postStop(std::function<void()> callback);
+
+    // Whether an animation is pending anywhere (hosts redraw while true).
+    bool hasPending() const { return !entries_.empty(); }
+    // Drops every entry (test fixtures).
+    void reset();
+
+private:
+    struct Entry {
+        std::weak_ptr<Layer> layer;
+        std::uint64_t id;
+        double start;
+        double end;
+        bool started;
+    };
+
+    void reschedule();
+    void fire();
+
+    std::vector<Entry> entries_;
+    base::DelayedCall call_;
+    double callTime_ = 0;
+};
+
+} // namespace ui

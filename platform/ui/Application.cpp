@@ -1,0 +1,591 @@
+#include "platform/ui/Application.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/device/LocalNotificationCenter.h"
+#include "platform/device/PushService.h"
+#include "platform/device/SystemIndicators.h"
+#include "platform/device/UrlOpener.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/AnimationScheduler.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/ViewAnimationGroup.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+double now() {
+    return base::Clock::currentMonotonic();
+}
+
+base::Lifecycle& lifecycle() {
+    return base::Lifecycle::shared();
+}
+
+// Views between the touched view and its window, nearest first, with their recognisers.
+std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared_ptr<View>& view) {
+    std::vector<std::shared_ptr<GestureRecognizer>> all;
+    for (auto v = view; v; v = v->superview()) {
+        const auto& own = v->gestureRecognizers();
+        all.insert(all.end(), own.begin(), own.end());
+    }
+    return all;
+}
+
+} // namespace
+
+Application& Application::shared() {
+    static base::NoDestructor<Application> instance;
+    return *instance;
+}
+
+Application::Application() = default;
+
+// ===== Host side
+
+bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+    base::assertMainThread();
+    if (launched_) {
+        return false;
+    }
+    launched_ = true;
+    delegate_ = std::move(delegate);
+    const bool accepted = !delegate_ || delegate_->didFinishLaunching(*this, options);
+    if (accepted && options.url && delegate_) {
+        delegate_->openURL(*this, *options.url, options.sourceApplication.value_or(std::string()));
+    }
+    becomeActive();
+    return true;
+}
+
+void Application::run(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+    launch(std::move(delegate), options);
+    base::RunLoop::main().run();
+}
+
+// "Will" changes reach the delegate before the notice goes out (and while the old state holds); "did"
+// changes reach it after the notice, in the new state.
+bool Application::resignActive() {
+    base::assertMainThread();
+    if (lifecycle().state() != base::ApplicationState::Active || lifecycle().isTerminated()) {
+        return false;
+    }
+    cancelAllTouches();
+    if (delegate_) {
+        delegate_->willResignActive(*this);
+    }
+    return lifecycle().resignActive();
+}
+
+bool Application::becomeActive() {
+    base::assertMainThread();
+    if (lifecycle().state() == base::ApplicationState::Background) {
+        enterForeground();
+    }
+    if (!lifecycle().becomeActive()) {
+        return false;
+    }
+    if (delegate_) {
+        delegate_->didBecomeActive(*this);
+    }
+    return true;
+}
+
+bool Application::enterBackground() {
+    base::assertMainThread();
+    if (lifecycle().state() == base::ApplicationState::Active) {
+        resignActive();
+    }
+    if (!lifecycle().enterBackground()) {
+        return false;
+    }
+    backgroundSince_ = now();
+    if (delegate_) {
+        delegate_->didEnterBackground(*this);
+    }
+    scheduleBackgroundExpiry();
+    return true;
+}
+
+bool Application::enterForeground() {
+    base::assertMainThread();
+    if (lifecycle().state() != base::ApplicationState::Background || lifecycle().isTerminated()) {
+        return false;
+    }
+    if (delegate_) {
+        delegate_->willEnterForeground(*this);
+    }
+    lifecycle().enterForeground();
+    backgroundSince_ = -1;
+    backgroundExpiry_.cancel();
+    return true;
+}
+
+void Application::terminate() {
+    base::assertMainThread();
+    if (lifecycle().isTerminated()) {
+        return;
+    }
+    if (delegate_) {
+        delegate_->willTerminate(*this);
+    }
+    lifecycle().terminate();
+}
+
+void Application::receiveMemoryWarning() {
+    base::assertMainThread();
+    if (lifecycle().isTerminated()) {
+        return;
+    }
+    if (delegate_) {
+        delegate_->didReceiveMemoryWarning(*this);
+    }
+    lifecycle().memoryWarning();
+}
+
+bool Application::receiveOpenURL(const std::string& url, const std::string& sourceApplication) {
+    base::assertMainThread();
+    if (!delegate_) {
+        return false;
+    }
+    return delegate_->openURL(*this, url, sourceApplication).value_or(false);
+}
+
+void Application::receiveRemoteNotification(const base::Value& payload) {
+    base::assertMainThread();
+    if (delegate_) {
+        delegate_->didReceiveRemoteNotification(*this, payload);
+    }
+}
+
+void Application::receiveLocalNotification(const device::LocalNotification& notification) {
+    base::assertMainThread();
+    if (delegate_) {
+        delegate_->didReceiveLocalNotification(*this, notification);
+    }
+}
+
+// ===== Input
+
+void Application::layoutWindows() {
+    for (const auto& window : windows()) {
+        window->layoutIfNeeded();
+    }
+}
+
+void Application::injectTouches(const std::vector<TouchInput>& changes) {
+    base::assertMainThread();
+    layoutWindows();
+    const double t = now();
+    TouchSet changed;
+    for (const TouchInput& input : changes) {
+        auto found = touches_.find(input.finger);
+        if (input.phase == TouchPhase::Began) {
+            if (found != touches_.end()) {
+                base::log(base::LogLevel::Warning,
+                          "touch: finger " + std::to_string(input.finger) + " is already down");
+                continue;
+            }
+            std::shared_ptr<View> view = isIgnoringInteractionEvents() ? nullptr : hitTest(input.location);
+            std::shared_ptr<Window> window = view ? view->window() : nullptr;
+            if (view && window) {
+                // Exclusive touch and single-touch views refuse a finger while another one is on them.
+                for (const auto& [finger, other] : touches_) {
+                    const auto otherView = other.touch->view();
+                    if (!otherView || other.touch->window() != window) {
+                        continue;
+                    }
+                    if (otherView->isExclusiveTouch() || view->isExclusiveTouch() ||
+                        (otherView == view && !view->isMultipleTouchEnabled())) {
+                        view.reset();
+                        break;
+                    }
+                }
+            }
+            int tapCount = 1;
+            const gfx::Point d = input.location - lastTap_.location;
+            if (lastTap_.time >= 0 && t - lastTap_.time <= kMultiTapInterval &&
+                std::hypot(d.x, d.y) <= kMultiTapDistance) {
+                tapCount = lastTap_.count + 1;
+            }
+            const gfx::Point inWindow =
+                window ? window->transformToScreen().inverted().apply(input.location) : input.location;
+            auto touch = std::make_shared<Touch>(Touch::Private(), input.finger, view ? window : nullptr, view,
+                                                 inWindow, t, tapCount);
+            if (view) {
+                touch->recognizers_ = recognizersFor(view);
+            }
+            touches_[input.finger] = Finger{touch};
+            lastTap_.time = -1; // a new finger is down: the previous tap no longer counts up after it lifts
+            lastTap_.location = input.location;
+            lastTap_.count = tapCount;
+            if (view) {
+                changed.push_back(touch);
+            }
+            continue;
+        }
+        if (found == touches_.end()) {
+            base::log(base::LogLevel::Warning, "touch: finger " + std::to_string(input.finger) + " is not down");
+            continue;
+        }
+        const auto& touch = found->second.touch;
+        touch->previousLocation_ = touch->location_;
+        if (const auto window = touch->window()) {
+            touch->location_ = window->transformToScreen().inverted().apply(input.location);
+        } else {
+            touch->location_ = input.location;
+        }
+        touch->timestamp_ = t;
+        touch->phase_ = input.phase == TouchPhase::Stationary ? TouchPhase::Moved : input.phase;
+        if (input.phase == TouchPhase::Ended) {
+            const gfx::Point d = input.location - lastTap_.location;
+            if (std::hypot(d.x, d.y) <= kMultiTapDistance) {
+                lastTap_.time = t;
+            }
+        }
+        if (touch->view()) {
+            changed.push_back(touch);
+        }
+    }
+    deliverTouchEvent(changed);
+}
+
+void Application::deliverTouchEvent(const TouchSet& changed) {
+    // Fingers that did not change in this event are stationary in it.
+    TouchSet all;
+    for (auto& [finger, f] : touches_) {
+        if (!f.touch->view()) {
+            continue;
+        }
+        if (std::find(changed.begin(), changed.end(), f.touch) == changed.end()) {
+            f.touch->phase_ = TouchPhase::Stationary;
+        }
+        all.push_back(f.touch);
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const TouchPtr& a, const TouchPtr& b) { return a->finger() < b->finger(); });
+    // Lifted fingers are forgotten before delivery, so a handler that injects more input sees them gone.
+    std::erase_if(touches_, [](const auto& entry) {
+        const TouchPhase p = entry.second.touch->phase();
+        return p == TouchPhase::Ended || p == TouchPhase::Cancelled;
+    });
+    if (changed.empty()) {
+        return;
+    }
+    const Event event(EventType::Touches, EventSubtype::None, now(), all);
+    std::vector<std::shared_ptr<Window>> targets;
+    for (const auto& touch : changed) {
+        auto window = touch->window();
+        if (window && std::find(targets.begin(), targets.end(), window) == targets.end()) {
+            targets.push_back(window);
+        }
+    }
+    for (const auto& window : targets) {
+        window->sendEvent(event);
+    }
+}
+
+void Application::cancelAllTouches() {
+    TouchSet changed;
+    for (auto& [finger, f] : touches_) {
+        f.touch->phase_ = TouchPhase::Cancelled;
+        f.touch->timestamp_ = now();
+        if (f.touch->view()) {
+            changed.push_back(f.touch);
+        }
+    }
+    deliverTouchEvent(changed);
+    touches_.clear();
+}
+
+void Application::injectShake() {
+    base::assertMainThread();
+    const Event event(EventType::Motion, EventSubtype::MotionShake, now());
+    std::shared_ptr<Responder> target = Responder::currentFirstResponder();
+    if (!target) {
+        target = keyWindow();
+    }
+    if (!target) {
+        return;
+    }
+    target->motionBegan(EventSubtype::MotionShake, event);
+    target->motionEnded(EventSubtype::MotionShake, event);
+}
+
+void Application::injectStatusBarTap() {
+    base::assertMainThread();
+    const auto window = keyWindow();
+    if (!window || statusBarHidden_) {
+        return;
+    }
+    // Only a single visible candidate scrolls; with two or more nobody does.
+    std::vector<std::shared_ptr<View>> candidates;
+    std::vector<std::shared_ptr<View>> stack{window};
+    while (!stack.empty()) {
+        auto view = std::move(stack.back());
+        stack.pop_back();
+        if (view->isHidden() || view->alpha() < 0.01) {
+            continue;
+        }
+        if (view->isScrollToTopCandidate()) {
+            candidates.push_back(view);
+        }
+        for (const auto& sub : view->subviews()) {
+            stack.push_back(sub);
+        }
+    }
+    if (candidates.size() == 1) {
+        candidates.front()->scrollToTopFromStatusBar();
+    }
+}
+
+void Application::resetForTesting() {
+    delegate_.reset();
+    launched_ = false;
+    windows_.clear();
+    keyWindow_.reset();
+    touches_.clear();
+    lastTap_ = {};
+    ignoreDepth_ = 0;
+    statusBarHidden_ = false;
+    statusBarStyle_ = StatusBarStyle::Default;
+    idleTimerDisabled_ = false;
+    backgroundTasks_.clear();
+    backgroundSince_ = -1;
+    backgroundExpiry_.cancel();
+    Responder::resetFirstResponder();
+    ViewAnimationGroup::resetForTesting();
+    AnimationScheduler::shared().reset();
+    device::PushService::reset();
+    device::LocalNotificationCenter::reset();
+    device::UrlOpener::reset();
+    device::SystemIndicators::reset();
+}
+
+// ===== Client side
+
+base::ApplicationState Application::applicationState() const {
+    return lifecycle().state();
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> live;
+    for (const auto& weak : windows_) {
+        if (auto w = weak.lock(); w && !w->isHidden()) {
+            live.push_back(std::move(w));
+        }
+    }
+    std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
+        if (a->windowLevel() != b->windowLevel()) {
+            return a->windowLevel() < b->windowLevel();
+        }
+        return a->orderStamp() < b->orderStamp();
+    });
+    return live;
+}
+
+std::shared_ptr<View> Application::hitTest(gfx::Point screenPoint) const {
+    const auto list = windows();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const auto& window = *it;
+        const gfx::Point local = window->transformToScreen().inverted().apply(screenPoint);
+        if (auto hit = window->hitTest(local, nullptr)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Responder> Application::firstResponder() const {
+    return Responder::currentFirstResponder();
+}
+
+void Application::windowDidBecomeVisible(Window& window) {
+    std::erase_if(windows_, [&](const std::weak_ptr<Window>& w) {
+        const auto live = w.lock();
+        return !live || live.get() == &window;
+    });
+    window.orderStamp_ = nextOrderStamp_++;
+    windows_.push_back(std::static_pointer_cast<Window>(window.shared_from_this()));
+}
+
+void Application::windowDidBecomeHidden(Window& window) {
+    // A hidden window loses the key role; nobody takes it until the client makes a window key.
+    if (keyWindow_.lock().get() == &window) {
+        setKeyWindow(nullptr);
+    }
+    // Fingers on it are cancelled.
+    TouchSet changed;
+    for (auto& [finger, f] : touches_) {
+        if (f.touch->window().get() == &window) {
+            f.touch->phase_ = TouchPhase::Cancelled;
+            changed.push_back(f.touch);
+        }
+    }
+    deliverTouchEvent(changed);
+}
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+    const auto old = keyWindow_.lock();
+    if (old == window) {
+        return;
+    }
+    keyWindow_ = window;
+    if (old) {
+        old->resignKeyWindow();
+        base::NotificationCenter::defaultCenter().post(
+            base::Notification(std::string(kWindowDidResignKeyNotification), old));
+    }
+    if (window) {
+        window->becomeKeyWindow();
+        base::NotificationCenter::defaultCenter().post(
+            base::Notification(std::string(kWindowDidBecomeKeyNotification), window));
+    }
+}
+
+void Application::beginIgnoringInteractionEvents() {
+    ++ignoreDepth_;
+}
+
+void Application::endIgnoringInteractionEvents() {
+    if (ignoreDepth_ > 0) {
+        --ignoreDepth_;
+    }
+}
+
+void Application::setStatusBarHidden(bool hidden) {
+    statusBarHidden_ = hidden;
+}
+
+gfx::Rect Application::statusBarFrame() const {
+    if (statusBarHidden_) {
+        return {};
+    }
+    return {0, 0, gfx::Screen::size().width, kStatusBarHeight};
+}
+
+int Application::applicationIconBadgeNumber() const {
+    return device::SystemIndicators::iconBadgeNumber();
+}
+
+void Application::setApplicationIconBadgeNumber(int number) {
+    device::SystemIndicators::setIconBadgeNumber(number);
+}
+
+bool Application::isNetworkActivityIndicatorVisible() const {
+    return device::SystemIndicators::networkActivityVisible();
+}
+
+void Application::setNetworkActivityIndicatorVisible(bool visible) {
+    device::SystemIndicators::setNetworkActivityVisible(visible);
+}
+
+// --- Background tasks
+
+BackgroundTaskId Application::beginBackgroundTask(std::function<void()> expirationHandler) {
+    base::assertMainThread();
+    if (lifecycle().isTerminated()) {
+        return kInvalidBackgroundTask;
+    }
+    const BackgroundTaskId id = nextBackgroundTask_++;
+    backgroundTasks_[id] = std::move(expirationHandler);
+    return id;
+}
+
+void Application::endBackgroundTask(BackgroundTaskId task) {
+    backgroundTasks_.erase(task);
+}
+
+double Application::backgroundTimeRemaining() const {
+    if (lifecycle().state() != base::ApplicationState::Background || backgroundSince_ < 0) {
+        return INFINITY;
+    }
+    return std::max(0.0, backgroundSince_ + kBackgroundTaskTime - now());
+}
+
+void Application::scheduleBackgroundExpiry() {
+    backgroundExpiry_.cancel();
+    backgroundExpiry_ = base::RunLoop::main().performAfterDelay(
+        kBackgroundTaskTime, [this] { expireBackgroundTasks(); }, base::RunLoopMode::Common);
+}
+
+void Application::expireBackgroundTasks() {
+    if (lifecycle().state() != base::ApplicationState::Background) {
+        return;
+    }
+    // Each handler runs once; a handler normally ends its own task, and the task is gone afterwards either way.
+    auto tasks = std::move(backgroundTasks_);
+    backgroundTasks_.clear();
+    for (auto& [id, handler] : tasks) {
+        if (handler) {
+            handler();
+        }
+    }
+}
+
+// --- Push and local notifications
+
+void Application::registerForRemoteNotificationTypes(uint32_t types) {
+    base::assertMainThread();
+    const device::PushService::Result result = device::PushService::registerForTypes(types);
+    base::RunLoop::main().post([this, result] {
+        if (!delegate_) {
+            return;
+        }
+        if (const auto* token = std::get_if<base::Bytes>(&result)) {
+            delegate_->didRegisterForRemoteNotifications(*this, *token);
+        } else {
+            delegate_->didFailToRegisterForRemoteNotifications(*this, std::get<std::string>(result));
+        }
+    });
+}
+
+void Application::unregisterForRemoteNotifications() {
+    device::PushService::unregister();
+}
+
+uint32_t Application::enabledRemoteNotificationTypes() const {
+    return device::PushService::enabledTypes();
+}
+
+void Application::scheduleLocalNotification(const device::LocalNotification& notification) {
+    device::LocalNotificationCenter::schedule(notification);
+}
+
+void Application::presentLocalNotificationNow(const device::LocalNotification& notification) {
+    device::LocalNotificationCenter::presentNow(notification);
+    if (lifecycle().state() == base::ApplicationState::Active) {
+        receiveLocalNotification(notification);
+    }
+}
+
+void Application::cancelLocalNotification(const device::LocalNotification& notification) {
+    device::LocalNotificationCenter::cancel(notification);
+}
+
+void Application::cancelAllLocalNotifications() {
+    device::LocalNotificationCenter::cancelAll();
+}
+
+std::vector<device::LocalNotification> Application::scheduledLocalNotifications() const {
+    return device::LocalNotificationCenter::scheduled();
+}
+
+// --- URLs
+
+bool Application::canOpenURL(const std::string& url) const {
+    return device::UrlOpener::canOpen(url);
+}
+
+bool Application::openURL(const std::string& url) {
+    return device::UrlOpener::open(url);
+}
+
+} // namespace ui

@@ -1,0 +1,229 @@
+#include "platform/ui/LayerRenderer.h"
+
+#include "platform/gfx/Context.h"
+#include "platform/ui/Animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+// Below this opacity nothing shows.
+constexpr double kInvisible = 1.0 / 512;
+
+std::vector<Layer*> drawingOrder(const Layer& layer) {
+    std::vector<Layer*> order;
+    order.reserve(layer.sublayers().size());
+    for (const auto& sub : layer.sublayers()) {
+        order.push_back(sub.get());
+    }
+    std::stable_sort(order.begin(), order.end(), [](Layer* a, Layer* b) { return a->zPosition() < b->zPosition(); });
+    return order;
+}
+
+// Pixels per unit of the context's current space.
+double deviceScale(const gfx::Context& context) {
+    const gfx::AffineTransform m = context.ctm();
+    const double s = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    return std::clamp(s, 0.25, 8.0);
+}
+
+// Multiplies the premultiplied pixels of `content` by the alpha of `mask` (same size).
+void applyMask(gfx::Context& content, const gfx::Context& mask) {
+    uint32_t* px = content.mutablePixels();
+    const uint32_t* mk = mask.pixels();
+    const size_t count = size_t(content.pixelWidth()) * size_t(content.pixelHeight());
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t a = mk[i] >> 24;
+        if (a == 255) {
+            continue;
+        }
+        const uint32_t p = px[i];
+        auto scaled = [a](uint32_t c) { return (c * a + 127) / 255; };
+        px[i] =
+            scaled(p >> 24) << 24 | scaled((p >> 16) & 0xff) << 16 | scaled((p >> 8) & 0xff) << 8 | scaled(p & 0xff);
+    }
+    content.markDirty();
+}
+
+} // namespace
+
+LayerRenderer::LayerRenderer(Values values) : values_(values), time_(Animation::currentMediaTime()) {}
+
+LayerProperties LayerRenderer::valuesOf(const Layer& layer) const {
+    return values_ == Values::Presentation ? layer.presentationAt(time_) : layer.model();
+}
+
+void LayerRenderer::render(Layer& layer, gfx::Context& context) {
+    draw(layer, context, true);
+}
+
+void LayerRenderer::renderContent(Layer& layer, gfx::Context& context) {
+    draw(layer, context, false);
+}
+
+void LayerRenderer::draw(Layer& layer, gfx::Context& context, bool placed) {
+    if (layer.isHidden()) {
+        return;
+    }
+    const LayerProperties values = valuesOf(layer);
+    if (values.opacity < kInvisible) {
+        return;
+    }
+    gfx::Context::StateGuard guard(context);
+    if (placed) {
+        context.concat(values.toSuperlayer());
+    }
+    composite(layer, values, context);
+}
+
+void LayerRenderer::composite(Layer& layer, const LayerProperties& values, gfx::Context& context) {
+    const bool shadow = values.shadowOpacity > 0 && values.shadowColor.a() > 0;
+    const bool group = values.opacity < 1 || shadow || layer.mask();
+    if (!group) {
+        drawBody(layer, values, context);
+        return;
+    }
+    // The subtree becomes one picture, which is then put down with the opacity, shadow and mask.
+    gfx::Rect box = extent(layer, values);
+    const double spread =
+        shadow ? values.shadowRadius * 2 + std::hypot(values.shadowOffset.width, values.shadowOffset.height) : 0;
+    box = box.intersection(context.clipBoundingBox().insetBy(-spread, -spread));
+    if (box.isNull() || box.isEmpty()) {
+        return;
+    }
+    box = box.integral();
+    const double scale = deviceScale(context);
+    auto offscreen = gfx::Context::createImage(box.size, false, scale);
+    if (!offscreen) {
+        return;
+    }
+    offscreen->translate(-box.x(), -box.y());
+    drawBody(layer, values, *offscreen);
+    if (const LayerPtr& mask = layer.mask()) {
+        auto maskContext = gfx::Context::createImage(box.size, false, scale);
+        if (maskContext) {
+            maskContext->translate(-box.x(), -box.y());
+            render(*mask, *maskContext);
+            applyMask(*offscreen, *maskContext);
+        }
+    }
+    const gfx::ImagePtr picture = offscreen->image();
+    if (!picture) {
+        return;
+    }
+    if (shadow) {
+        const gfx::Color& c = values.shadowColor;
+        context.setShadow(values.shadowOffset, values.shadowRadius, c.withAlpha(c.a() * values.shadowOpacity));
+    }
+    context.drawImage(*picture, box, gfx::BlendMode::Normal, values.opacity);
+    if (shadow) {
+        context.clearShadow();
+    }
+}
+
+void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context) {
+    gfx::Context::StateGuard guard(context);
+    const gfx::Rect bounds = values.bounds;
+    const double radius = std::min(values.cornerRadius, std::min(bounds.width(), bounds.height()) / 2);
+    if (layer.masksToBounds()) {
+        if (radius > 0) {
+            context.clipToRoundedRect(bounds, radius);
+        } else {
+            context.clipToRect(bounds);
+        }
+    }
+    if (values.backgroundColor && (values.backgroundColor->a() > 0 || values.backgroundColor->isPattern())) {
+        context.setFillColor(*values.backgroundColor);
+        if (radius > 0) {
+            context.beginPath();
+            context.addRoundedRect(bounds, radius);
+            context.fillPath();
+        } else {
+            context.fillRect(bounds);
+        }
+    }
+    if (const gfx::ImagePtr& contents = layer.contents()) {
+        context.drawImage(*contents, gravityRect(layer.contentsGravity(), contents->size(), bounds));
+    }
+    {
+        gfx::Context::StateGuard own(context);
+        context.clipToRect(bounds);
+        layer.drawInContext(context);
+        layer.needsDisplay_ = false;
+    }
+    for (Layer* sub : drawingOrder(layer)) {
+        render(*sub, context);
+    }
+    if (values.borderWidth > 0 && values.borderColor.a() > 0) {
+        const double w = values.borderWidth;
+        const gfx::Rect edge = bounds.insetBy(w / 2, w / 2);
+        context.setStrokeColor(values.borderColor);
+        context.setLineWidth(w);
+        context.beginPath();
+        if (radius > 0) {
+            context.addRoundedRect(edge, std::max(0.0, radius - w / 2));
+        } else {
+            context.addRect(edge);
+        }
+        context.strokePath();
+    }
+}
+
+gfx::Rect LayerRenderer::extent(const Layer& layer, const LayerProperties& values) const {
+    gfx::Rect box = values.bounds;
+    if (layer.masksToBounds()) {
+        return box;
+    }
+    for (const auto& sub : layer.sublayers()) {
+        if (sub->isHidden()) {
+            continue;
+        }
+        const LayerProperties subValues = valuesOf(*sub);
+        box = box.unionWith(subValues.toSuperlayer().apply(extent(*sub, subValues)));
+    }
+    return box;
+}
+
+gfx::Rect LayerRenderer::gravityRect(ContentsGravity gravity, gfx::Size size, const gfx::Rect& bounds) {
+    const double w = size.width, h = size.height;
+    const double bx = bounds.x(), by = bounds.y(), bw = bounds.width(), bh = bounds.height();
+    switch (gravity) {
+    case ContentsGravity::Resize:
+        return bounds;
+    case ContentsGravity::ResizeAspect:
+    case ContentsGravity::ResizeAspectFill: {
+        if (w <= 0 || h <= 0) {
+            return bounds;
+        }
+        const double sx = bw / w, sy = bh / h;
+        const double s = gravity == ContentsGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        const double rw = w * s, rh = h * s;
+        return {bx + (bw - rw) / 2, by + (bh - rh) / 2, rw, rh};
+    }
+    case ContentsGravity::Center:
+        return {bx + (bw - w) / 2, by + (bh - h) / 2, w, h};
+    case ContentsGravity::Top:
+        return {bx + (bw - w) / 2, by, w, h};
+    case ContentsGravity::Bottom:
+        return {bx + (bw - w) / 2, by + bh - h, w, h};
+    case ContentsGravity::Left:
+        return {bx, by + (bh - h) / 2, w, h};
+    case ContentsGravity::Right:
+        return {bx + bw - w, by + (bh - h) / 2, w, h};
+    case ContentsGravity::TopLeft:
+        return {bx, by, w, h};
+    case ContentsGravity::TopRight:
+        return {bx + bw - w, by, w, h};
+    case ContentsGravity::BottomLeft:
+        return {bx, by + bh - h, w, h};
+    case ContentsGravity::BottomRight:
+        return {bx + bw - w, by + bh - h, w, h};
+    }
+    return bounds;
+}
+
+} // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+// Draws a layer tree into a drawing context: background, contents image, the layer's own drawing (a view's
+// drawRect), sublayers by z position and order, then the border; opacity, shadows and masks composite the
+// layer's whole subtree as one picture. Snapshots draw presentation values; Layer::renderInContext draws
+// the model.
+
+#include "platform/gfx/Geometry.h"
+#include "platform/ui/Layer.h"
+
+namespace gfx {
+class Context;
+}
+
+namespace ui {
+
+class LayerRenderer {
+public:
+    enum class Values { Model, Presentation };
+
+    // Presentation values are taken at the time of construction, the same for every layer.
+    explicit LayerRenderer(Values values);
+
+    // The layer placed in its superlayer's space (the context's current space).
+    void render(Layer& layer, gfx::Context& context);
+    // The layer in its own bounds space (position and transform not applied), opacity and shadow included.
+    void renderContent(Layer& layer, gfx::Context& context);
+
+    // Where content of `size` goes inside `bounds` for a gravity.
+    static gfx::Rect gravityRect(ContentsGravity gravity, gfx::Size size, const gfx::Rect& bounds);
+
+private:
+    LayerProperties valuesOf(const Layer& layer) const;
+    void draw(Layer& layer, gfx::Context& context, bool placed);
+    void composite(Layer& layer, const LayerProperties& values, gfx::Context& context);
+    void drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context);
+    // The part of layer space that the layer and its unclipped sublayers draw in.
+    gfx::Rect extent(const Layer& layer, const LayerProperties& values) const;
+
+    Values values_;
+    double time_;
+};
+
+} // namespace ui

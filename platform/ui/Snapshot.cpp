@@ -1,0 +1,100 @@
+#include "platform/ui/Snapshot.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Log.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LayerRenderer.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+void drawStatusBar(gfx::Context& context, const Application& app) {
+    const gfx::Rect bar = app.statusBarFrame();
+    if (bar.isEmpty()) {
+        return;
+    }
+    switch (app.statusBarStyle()) {
+    case StatusBarStyle::Default:
+        context.drawLinearGradient({{gfx::Color::white(0.36), gfx::Color::white(0.18)}, {}}, bar.origin,
+                                   {bar.x(), bar.maxY()});
+        break;
+    case StatusBarStyle::BlackTranslucent:
+        context.setFillColor(gfx::Color::white(0, 0.5));
+        context.fillRect(bar);
+        break;
+    case StatusBarStyle::BlackOpaque:
+        context.setFillColor(gfx::Color::blackColor());
+        context.fillRect(bar);
+        break;
+    }
+}
+
+} // namespace
+
+gfx::ImagePtr Snapshot::screen(double scale) {
+    Application& app = Application::shared();
+    const auto windows = app.windows();
+    for (const auto& window : windows) {
+        window->layoutIfNeeded();
+    }
+    auto context = gfx::Context::createImage(gfx::Screen::size(), true, scale);
+    if (!context) {
+        return nullptr;
+    }
+    context->setFillColor(gfx::Color::blackColor());
+    context->fillRect(gfx::Screen::bounds());
+    LayerRenderer renderer(LayerRenderer::Values::Presentation);
+    bool statusBarDrawn = false;
+    for (const auto& window : windows) {
+        if (!statusBarDrawn && window->windowLevel() >= kWindowLevelStatusBar) {
+            gfx::Context::StateGuard guard(*context);
+            drawStatusBar(*context, app);
+            statusBarDrawn = true;
+        }
+        renderer.render(*window->layer(), *context);
+    }
+    if (!statusBarDrawn) {
+        drawStatusBar(*context, app);
+    }
+    return context->image();
+}
+
+gfx::ImagePtr Snapshot::window(const Window& window, double scale) {
+    return view(window, scale);
+}
+
+gfx::ImagePtr Snapshot::view(const View& view, double scale) {
+    // Layout brings the tree up to date; it does not change what the caller sees as the view's state.
+    auto& live = const_cast<View&>(view);
+    live.layoutIfNeeded();
+    const gfx::Rect bounds = view.bounds();
+    auto context = gfx::Context::createImage(bounds.size, false, scale);
+    if (!context) {
+        return nullptr;
+    }
+    context->translate(-bounds.x(), -bounds.y());
+    LayerRenderer(LayerRenderer::Values::Presentation).renderContent(*live.layer(), *context);
+    return context->image();
+}
+
+bool Snapshot::writePng(const gfx::ImagePtr& image, const std::filesystem::path& file) {
+    if (!image) {
+        return false;
+    }
+    const auto bytes = gfx::ImageEncoder::png(*image);
+    if (!bytes) {
+        return false;
+    }
+    const base::IoStatus status = base::AtomicFile::write(file, *bytes);
+    if (!status) {
+        base::log(base::LogLevel::Warning, "snapshot: " + status.error);
+    }
+    return status.ok();
+}
+
+} // namespace ui

@@ -1,0 +1,172 @@
+#include "platform/ui/ViewAnimationGroup.h"
+
+#include "platform/base/MainThread.h"
+#include "platform/ui/AnimationScheduler.h"
+#include "platform/ui/BasicAnimation.h"
+#include "platform/ui/Layer.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+bool& enabledFlag() {
+    static bool enabled = true;
+    return enabled;
+}
+
+TimingFunction curveFunction(unsigned options) {
+    switch ((options >> 16) & 3) {
+    case 1:
+        return TimingFunction::easeIn();
+    case 2:
+        return TimingFunction::easeOut();
+    case 3:
+        return TimingFunction::linear();
+    default:
+        return TimingFunction::easeInEaseOut();
+    }
+}
+
+// Counts the animations of one block down to its completion.
+struct Completion {
+    int pending = 0;
+    bool finished = true;
+    bool started = false;
+    ViewAnimationGroup::Settings settings;
+
+    void stopped(bool ok) {
+        finished = finished && ok;
+        if (--pending == 0) {
+            fire();
+        }
+    }
+    void fire() const {
+        if (settings.completion) {
+            settings.completion(finished);
+        }
+        if (settings.didStop) {
+            settings.didStop(settings.animationId, finished);
+        }
+    }
+};
+
+} // namespace
+
+std::vector<ViewAnimationGroup::Block>& ViewAnimationGroup::blocks() {
+    static std::vector<Block> open;
+    return open;
+}
+
+void ViewAnimationGroup::begin(Settings settings) {
+    base::assertMainThread();
+    blocks().push_back({std::move(settings), {}});
+}
+
+ViewAnimationGroup::Settings* ViewAnimationGroup::current() {
+    auto& open = blocks();
+    return open.empty() ? nullptr : &open.back().settings;
+}
+
+void ViewAnimationGroup::commit() {
+    base::assertMainThread();
+    auto& open = blocks();
+    if (open.empty()) {
+        return;
+    }
+    Block block = std::move(open.back());
+    open.pop_back();
+    finish(std::move(block));
+}
+
+std::optional<AnimatableValue> ViewAnimationGroup::captureFrom(const Layer& layer, std::string_view keyPath) {
+    const auto& open = blocks();
+    if (open.empty() || !enabledFlag()) {
+        return std::nullopt;
+    }
+    const Settings& s = open.back().settings;
+    const bool fromCurrent = (s.options & AnimationOptionBeginFromCurrentState) != 0;
+    return PropertyAnimation::valueForKeyPath(fromCurrent ? layer.presentation() : layer.model(), keyPath);
+}
+
+void ViewAnimationGroup::record(Layer& layer, std::string_view keyPath, AnimatableValue from, AnimatableValue to) {
+    auto& open = blocks();
+    if (open.empty()) {
+        return;
+    }
+    auto& changes = open.back().changes;
+    // One animation per layer and property: the first "from" and the last "to" count.
+    for (Change& c : changes) {
+        if (c.keyPath == keyPath && c.layer.lock().get() == &layer) {
+            c.to = std::move(to);
+            return;
+        }
+    }
+    changes.push_back({layer.weak_from_this(), std::string(keyPath), std::move(from), std::move(to)});
+}
+
+void ViewAnimationGroup::finish(Block block) {
+    const Settings& s = block.settings;
+    auto completion = std::make_shared<Completion>();
+    completion->settings = s;
+    std::vector<std::pair<LayerPtr, std::shared_ptr<BasicAnimation>>> made;
+    if (s.duration > 0 && enabledFlag()) {
+        const double now = Animation::currentMediaTime();
+        for (Change& c : block.changes) {
+            auto layer = c.layer.lock();
+            if (!layer || c.from == c.to) {
+                continue;
+            }
+            auto animation = BasicAnimation::create(c.keyPath);
+            animation->setFromValue(c.from);
+            animation->setToValue(c.to);
+            animation->setDuration(s.duration);
+            animation->setTimingFunction(curveFunction(s.options));
+            if (s.delay > 0) {
+                animation->setBeginTime(now + s.delay);
+                animation->setFillMode(FillMode::Backwards);
+            }
+            if (s.options & AnimationOptionRepeat) {
+                animation->setRepeatCount(kRepeatForever);
+            } else if (s.repeatCount > 0) {
+                animation->setRepeatCount(s.repeatCount);
+            }
+            animation->setAutoreverses(s.autoreverses || (s.options & AnimationOptionAutoreverse));
+            animation->blocksInteraction_ = s.blocksInteraction && !(s.options & AnimationOptionAllowUserInteraction);
+            animation->setDidStop([completion](bool finished) { completion->stopped(finished); });
+            made.emplace_back(layer, animation);
+        }
+    }
+    if (made.empty()) {
+        AnimationScheduler::postStop([completion] { completion->fire(); });
+        return;
+    }
+    completion->pending = int(made.size());
+    if (s.willStart) {
+        made.front().second->setDidStart([completion] {
+            if (!completion->started) {
+                completion->started = true;
+                completion->settings.willStart(completion->settings.animationId);
+            }
+        });
+    }
+    for (auto& [layer, animation] : made) {
+        layer->addAnimation(animation, animation->keyPath());
+    }
+}
+
+void ViewAnimationGroup::setEnabled(bool enabled) {
+    enabledFlag() = enabled;
+}
+
+bool ViewAnimationGroup::isEnabled() {
+    return enabledFlag();
+}
+
+void ViewAnimationGroup::resetForTesting() {
+    blocks().clear();
+    enabledFlag() = true;
+}
+
+} // namespace ui

@@ -1,0 +1,151 @@
+#include "platform/ui/Window.h"
+
+#include "platform/base/MainThread.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Touch.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+void postAbout(std::string_view name, Window& window) {
+    base::NotificationCenter::defaultCenter().post(
+        base::Notification(std::string(name), std::static_pointer_cast<Window>(window.shared_from_this())));
+}
+
+} // namespace
+
+std::shared_ptr<Window> Window::create() {
+    return create(gfx::Screen::bounds());
+}
+
+std::shared_ptr<Window> Window::create(const gfx::Rect& frame) {
+    return std::make_shared<Window>(frame);
+}
+
+Window::Window(const gfx::Rect& frame) : View(frame) {
+    layer()->setHidden(true);
+    setOpaque(false);
+}
+
+Window::~Window() = default;
+
+void Window::setWindowLevel(WindowLevel level) {
+    level_ = level;
+}
+
+void Window::makeKeyAndVisible() {
+    makeKeyWindow();
+    setHidden(false);
+}
+
+void Window::makeKeyWindow() {
+    base::assertMainThread();
+    Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+}
+
+bool Window::isKeyWindow() const {
+    return Application::shared().keyWindow().get() == this;
+}
+
+void Window::setHidden(bool hidden) {
+    base::assertMainThread();
+    if (hidden == isHidden()) {
+        return;
+    }
+    View::setHidden(hidden);
+    if (hidden) {
+        Application::shared().windowDidBecomeHidden(*this);
+        postAbout(kWindowDidBecomeHiddenNotification, *this);
+    } else {
+        Application::shared().windowDidBecomeVisible(*this);
+        postAbout(kWindowDidBecomeVisibleNotification, *this);
+    }
+}
+
+void Window::sendEvent(const Event& event) {
+    if (event.type() != EventType::Touches) {
+        return;
+    }
+    // Each view gets its touches of one phase in one call, in the order the fingers went down.
+    struct Delivery {
+        std::shared_ptr<View> view;
+        TouchSet began, moved, ended, cancelled;
+    };
+    std::vector<Delivery> deliveries;
+    for (const auto& touch : event.allTouches()) {
+        if (touch->window().get() != this || touch->phase() == TouchPhase::Stationary) {
+            continue;
+        }
+        auto view = touch->view();
+        if (!view) {
+            continue;
+        }
+        auto it = std::find_if(deliveries.begin(), deliveries.end(), [&](const Delivery& d) { return d.view == view; });
+        if (it == deliveries.end()) {
+            deliveries.push_back({view, {}, {}, {}, {}});
+            it = deliveries.end() - 1;
+        }
+        switch (touch->phase()) {
+        case TouchPhase::Began:
+            it->began.push_back(touch);
+            break;
+        case TouchPhase::Moved:
+            it->moved.push_back(touch);
+            break;
+        case TouchPhase::Ended:
+            it->ended.push_back(touch);
+            break;
+        case TouchPhase::Cancelled:
+            it->cancelled.push_back(touch);
+            break;
+        case TouchPhase::Stationary:
+            break;
+        }
+    }
+    for (const Delivery& d : deliveries) {
+        if (!d.began.empty()) {
+            d.view->touchesBegan(d.began, event);
+        }
+        if (!d.moved.empty()) {
+            d.view->touchesMoved(d.moved, event);
+        }
+        if (!d.ended.empty()) {
+            d.view->touchesEnded(d.ended, event);
+        }
+        if (!d.cancelled.empty()) {
+            d.view->touchesCancelled(d.cancelled, event);
+        }
+    }
+}
+
+gfx::Point Window::convertPointToWindow(gfx::Point point, const Window* window) const {
+    const gfx::Point screen = transformToScreen().apply(point);
+    return window ? window->transformToScreen().inverted().apply(screen) : screen;
+}
+
+gfx::Point Window::convertPointFromWindow(gfx::Point point, const Window* window) const {
+    const gfx::Point screen = window ? window->transformToScreen().apply(point) : point;
+    return transformToScreen().inverted().apply(screen);
+}
+
+gfx::Rect Window::convertRectToWindow(const gfx::Rect& rect, const Window* window) const {
+    gfx::AffineTransform t = transformToScreen();
+    if (window) {
+        t = t.concat(window->transformToScreen().inverted());
+    }
+    return t.apply(rect);
+}
+
+gfx::Rect Window::convertRectFromWindow(const gfx::Rect& rect, const Window* window) const {
+    gfx::AffineTransform t = window ? window->transformToScreen() : gfx::AffineTransform();
+    t = t.concat(transformToScreen().inverted());
+    return t.apply(rect);
+}
+
+} // namespace ui

@@ -1,0 +1,250 @@
+#include "platform/base/NotificationCenter.h"
+#include "platform/device/LocalNotificationCenter.h"
+#include "platform/device/PushService.h"
+#include "platform/device/SystemIndicators.h"
+#include "platform/device/UrlOpener.h"
+#include "tests/platform/ui/UiFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+
+namespace {
+
+// Records every delegate call and every state notice in one list, so their interleaving is visible.
+class Recorder : public ui::ApplicationDelegate {
+public:
+    std::vector<std::string> calls;
+    bool acceptLaunch = true;
+    std::optional<bool> urlAnswer = true;
+
+    Recorder() {
+        for (auto name :
+             {base::kApplicationDidBecomeActiveNotification, base::kApplicationWillResignActiveNotification,
+              base::kApplicationDidEnterBackgroundNotification, base::kApplicationWillEnterForegroundNotification,
+              base::kApplicationWillTerminateNotification, base::kApplicationDidReceiveMemoryWarningNotification}) {
+            tokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+                name, [this](const base::Notification& n) { calls.push_back("notice " + n.name()); }));
+        }
+    }
+
+    bool didFinishLaunching(ui::Application& app, const ui::LaunchOptions& options) override {
+        calls.push_back("launch" + (options.url ? " " + *options.url : std::string()) + " state " +
+                        std::to_string(int(app.applicationState())));
+        return acceptLaunch;
+    }
+    void willResignActive(ui::Application& app) override { calls.push_back("resign " + state(app)); }
+    void didBecomeActive(ui::Application& app) override { calls.push_back("active " + state(app)); }
+    void didEnterBackground(ui::Application& app) override { calls.push_back("background " + state(app)); }
+    void willEnterForeground(ui::Application& app) override { calls.push_back("foreground " + state(app)); }
+    void willTerminate(ui::Application&) override { calls.push_back("terminate"); }
+    void didReceiveMemoryWarning(ui::Application&) override { calls.push_back("memory"); }
+    std::optional<bool> openURL(ui::Application&, const std::string& url, const std::string& source) override {
+        calls.push_back("open " + url + " from " + source);
+        return urlAnswer;
+    }
+    void didRegisterForRemoteNotifications(ui::Application&, const base::Bytes& token) override {
+        calls.push_back("token " + std::to_string(token.size()));
+    }
+    void didFailToRegisterForRemoteNotifications(ui::Application&, const std::string& error) override {
+        calls.push_back("token failed " + error);
+    }
+    void didReceiveRemoteNotification(ui::Application&, const base::Value& payload) override {
+        calls.push_back("push " + std::to_string(payload["type"].asInt64().value_or(-1)));
+    }
+    void didReceiveLocalNotification(ui::Application&, const device::LocalNotification& n) override {
+        calls.push_back("local " + n.alertBody);
+    }
+
+private:
+    static std::string state(ui::Application& app) {
+        switch (app.applicationState()) {
+        case base::ApplicationState::Active:
+            return "(active)";
+        case base::ApplicationState::Inactive:
+            return "(inactive)";
+        case base::ApplicationState::Background:
+            return "(background)";
+        }
+        return "?";
+    }
+    std::vector<base::ObserverToken> tokens_;
+};
+
+class ApplicationTest : public testsupport::UiTest {
+protected:
+    std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
+};
+
+TEST_F(ApplicationTest, LifeCycleReachesTheDelegateAndTheNoticesInOrder) {
+    ASSERT_TRUE(app().launch(delegate));
+    EXPECT_FALSE(app().launch(delegate)) << "one launch per process";
+    app().enterBackground(); // from active: resigns first
+    app().becomeActive();    // from background: comes to the foreground first
+    app().receiveMemoryWarning();
+    app().terminate();
+    app().terminate();
+
+    EXPECT_THAT(delegate->calls,
+                ElementsAre("launch state 1", "notice ApplicationDidBecomeActiveNotification", "active (active)",
+                            "resign (active)", "notice ApplicationWillResignActiveNotification",
+                            "notice ApplicationDidEnterBackgroundNotification", "background (background)",
+                            "foreground (background)", "notice ApplicationWillEnterForegroundNotification",
+                            "notice ApplicationDidBecomeActiveNotification", "active (active)", "memory",
+                            "notice ApplicationDidReceiveMemoryWarningNotification", "terminate",
+                            "notice ApplicationWillTerminateNotification"));
+    EXPECT_FALSE(app().becomeActive()) << "nothing changes after termination";
+}
+
+TEST_F(ApplicationTest, IllegalStepsDoNothing) {
+    app().launch(delegate);
+    delegate->calls.clear();
+    EXPECT_FALSE(app().becomeActive());
+    EXPECT_FALSE(app().enterForeground());
+    EXPECT_TRUE(app().resignActive());
+    EXPECT_FALSE(app().resignActive());
+    EXPECT_THAT(delegate->calls, ElementsAre("resign (active)", "notice ApplicationWillResignActiveNotification"));
+}
+
+TEST_F(ApplicationTest, LaunchUrlIsOpenedOnlyWhenTheLaunchIsAccepted) {
+    ui::LaunchOptions options;
+    options.url = "kelvor://profile?id=5";
+    options.sourceApplication = "com.example.other";
+    app().launch(delegate, options);
+    EXPECT_EQ(delegate->calls.at(1), "open kelvor://profile?id=5 from com.example.other");
+
+    app().resetForTesting();
+    base::Lifecycle::shared().resetForTesting();
+    auto refusing = std::make_shared<Recorder>();
+    refusing->acceptLaunch = false;
+    app().launch(refusing, options);
+    EXPECT_THAT(refusing->calls, testing::Not(testing::Contains(testing::StartsWith("open"))));
+}
+
+TEST_F(ApplicationTest, OpenUrlFromAnotherApplicationNeedsTheDelegate) {
+    EXPECT_FALSE(app().receiveOpenURL("kelvor://group", "x")) << "no delegate";
+    app().launch(delegate);
+    EXPECT_TRUE(app().receiveOpenURL("kelvor://group", "x"));
+    delegate->urlAnswer = std::nullopt; // a delegate without the call refuses
+    EXPECT_FALSE(app().receiveOpenURL("kelvor://group", "x"));
+}
+
+TEST_F(ApplicationTest, BackgroundTasksExpireOnceAfterTheBackgroundTime) {
+    app().launch(delegate);
+    int expired = 0, endedExpired = 0;
+    const auto kept = app().beginBackgroundTask([&] { ++expired; });
+    const auto ended = app().beginBackgroundTask([&] { ++endedExpired; });
+    EXPECT_NE(kept, ended);
+    EXPECT_TRUE(std::isinf(app().backgroundTimeRemaining()));
+    app().enterBackground();
+    app().endBackgroundTask(ended);
+    advanceBy(ui::Application::kBackgroundTaskTime - 1);
+    EXPECT_DOUBLE_EQ(app().backgroundTimeRemaining(), 1);
+    EXPECT_EQ(expired, 0);
+    advanceBy(2);
+    EXPECT_EQ(expired, 1);
+    EXPECT_EQ(endedExpired, 0);
+    advanceBy(ui::Application::kBackgroundTaskTime);
+    EXPECT_EQ(expired, 1);
+}
+
+TEST_F(ApplicationTest, ReturningToTheForegroundStopsTheExpiry) {
+    app().launch(delegate);
+    int expired = 0;
+    app().beginBackgroundTask([&] { ++expired; });
+    app().enterBackground();
+    advanceBy(100);
+    app().becomeActive();
+    advanceBy(ui::Application::kBackgroundTaskTime);
+    EXPECT_EQ(expired, 0);
+}
+
+TEST_F(ApplicationTest, PushRegistrationAnswersFromTheRunLoop) {
+    app().launch(delegate);
+    delegate->calls.clear();
+    app().registerForRemoteNotificationTypes(device::RemoteNotificationTypeAlert | device::RemoteNotificationTypeBadge);
+    EXPECT_TRUE(delegate->calls.empty());
+    runUntilIdle();
+    EXPECT_THAT(delegate->calls, ElementsAre("token 32"));
+    EXPECT_EQ(app().enabledRemoteNotificationTypes(),
+              unsigned(device::RemoteNotificationTypeAlert | device::RemoteNotificationTypeBadge));
+    EXPECT_TRUE(device::PushService::log().contains("register 5"));
+
+    device::PushService::setRegistrationResult(std::string("no valid aps-environment"));
+    app().unregisterForRemoteNotifications();
+    app().registerForRemoteNotificationTypes(7);
+    runUntilIdle();
+    EXPECT_EQ(delegate->calls.back(), "token failed no valid aps-environment");
+    EXPECT_EQ(app().enabledRemoteNotificationTypes(), 0u);
+}
+
+TEST_F(ApplicationTest, PushesAndLocalNotificationsReachTheDelegate) {
+    app().launch(delegate);
+    delegate->calls.clear();
+    app().receiveRemoteNotification(base::Dictionary{{"type", 3}});
+    device::LocalNotification reminder;
+    reminder.alertBody = "生日";
+    app().presentLocalNotificationNow(reminder);
+    app().resignActive();
+    app().presentLocalNotificationNow(reminder); // not active: shown, not delivered
+    EXPECT_THAT(delegate->calls, ElementsAre("push 3", "local 生日", "resign (active)",
+                                             "notice ApplicationWillResignActiveNotification"));
+    EXPECT_EQ(device::LocalNotificationCenter::log().entries(),
+              (std::vector<std::string>{"present 生日", "present 生日"}));
+}
+
+TEST_F(ApplicationTest, LocalNotificationsAreKeptCancelledAndComeDueWithRepeats) {
+    device::LocalNotification once, daily;
+    once.alertBody = "once";
+    once.fireDate = 1000;
+    daily.alertBody = "daily";
+    daily.fireDate = 500;
+    daily.repeatInterval = device::RepeatInterval::Day;
+    app().scheduleLocalNotification(once);
+    app().scheduleLocalNotification(daily);
+    EXPECT_EQ(app().scheduledLocalNotifications().size(), 2u);
+
+    EXPECT_TRUE(device::LocalNotificationCenter::takeDue(400).empty());
+    const auto due = device::LocalNotificationCenter::takeDue(2000);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].alertBody, "daily");
+    EXPECT_EQ(due[1].alertBody, "once");
+    const auto left = app().scheduledLocalNotifications();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].fireDate, 500 + 86400.0);
+
+    app().cancelLocalNotification(left[0]);
+    EXPECT_TRUE(app().scheduledLocalNotifications().empty());
+}
+
+TEST_F(ApplicationTest, MonthlyRepeatKeepsTheDayOrFallsToTheMonthsEnd) {
+    device::LocalNotification monthly;
+    monthly.fireDate = 1391126400 + 3600; // 2014-01-31 01:00 UTC
+    monthly.repeatInterval = device::RepeatInterval::Month;
+    device::LocalNotificationCenter::schedule(monthly);
+    device::LocalNotificationCenter::takeDue(1391126400 + 7200);
+    EXPECT_EQ(device::LocalNotificationCenter::scheduled().at(0).fireDate, 1393545600 + 3600.0); // 2014-02-28
+}
+
+TEST_F(ApplicationTest, BadgeIndicatorAndUrlsGoToTheLoggingStandIns) {
+    app().setApplicationIconBadgeNumber(3);
+    app().setNetworkActivityIndicatorVisible(true);
+    app().setNetworkActivityIndicatorVisible(false);
+    EXPECT_EQ(app().applicationIconBadgeNumber(), 3);
+    EXPECT_EQ(device::SystemIndicators::log().entries(),
+              (std::vector<std::string>{"badge 3", "network on", "network off"}));
+
+    EXPECT_TRUE(app().canOpenURL("https://example.com"));
+    EXPECT_FALSE(app().canOpenURL("weixin://app"));
+    device::UrlOpener::registerScheme("WeiXin");
+    EXPECT_TRUE(app().openURL("weixin://app/auth"));
+    EXPECT_FALSE(app().openURL("no scheme"));
+    EXPECT_THAT(device::UrlOpener::opened(), ElementsAre("weixin://app/auth"));
+    EXPECT_TRUE(device::UrlOpener::log().contains("open no scheme"));
+}
+
+} // namespace

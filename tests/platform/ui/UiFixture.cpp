@@ -1,0 +1,24 @@
+#include "tests/platform/ui/UiFixture.h"
+
+#include "platform/gfx/Screen.h"
+
+namespace testsupport {
+
+UiTest::UiTest() {
+    gfx::Screen::reset();
+    ui::Application::shared().resetForTesting();
+}
+
+UiTest::~UiTest() {
+    ui::Application::shared().resetForTesting();
+    gfx::Screen::reset();
+}
+
+std::shared_ptr<ui::Window> UiTest::showKeyWindow() {
+    auto window = ui::Window::create();
+    window->setBackgroundColor(gfx::Color::whiteColor());
+    window->makeKeyAndVisible();
+    return window;
+}
+
+} // namespace testsupport
