@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 
@@ -58,13 +59,63 @@ void Window::setHidden(bool hidden) {
     if (hidden == isHidden()) {
         return;
     }
+    const auto root = rootViewController_;
+    if (root) {
+        root->beginAppearanceTransition(!hidden, false);
+    }
     View::setHidden(hidden);
     if (hidden) {
         Application::shared().windowDidBecomeHidden(*this);
-        postAbout(kWindowDidBecomeHiddenNotification, *this);
     } else {
         Application::shared().windowDidBecomeVisible(*this);
-        postAbout(kWindowDidBecomeVisibleNotification, *this);
+    }
+    if (root) {
+        root->endAppearanceTransition();
+    }
+    postAbout(hidden ? kWindowDidBecomeHiddenNotification : kWindowDidBecomeVisibleNotification, *this);
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    base::assertMainThread();
+    if (controller == rootViewController_) {
+        return;
+    }
+    const bool visible = !isHidden();
+    if (const auto old = rootViewController_) {
+        if (visible) {
+            old->beginAppearanceTransition(false, false);
+        }
+        if (old->isViewLoaded() && old->view()->superview().get() == this) {
+            old->view()->removeFromSuperview();
+        }
+        rootViewController_.reset();
+        if (visible) {
+            old->endAppearanceTransition();
+        }
+    }
+    rootViewController_ = std::move(controller);
+    if (!rootViewController_) {
+        return;
+    }
+    const auto& view = rootViewController_->view();
+    // The root view fills the part of the screen below the status bar, in this window's coordinates.
+    gfx::Rect area = gfx::Screen::bounds();
+    const gfx::Rect bar = Application::shared().statusBarFrame();
+    if (!bar.isEmpty()) {
+        area = {area.x(), bar.maxY(), area.width(), area.height() - bar.maxY()};
+    }
+    area = convertRectFromWindow(area, nullptr).intersection(bounds());
+    if (area.isNull()) {
+        area = bounds();
+    }
+    if (visible) {
+        rootViewController_->beginAppearanceTransition(true, false);
+    }
+    view->setFrame(area);
+    view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    addSubview(view);
+    if (visible) {
+        rootViewController_->endAppearanceTransition();
     }
 }
 
