@@ -1,0 +1,282 @@
+#include "platform/base/AtomicFile.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/LayerRenderer.h"
+#include "platform/ui/Snapshot.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using gfx::Color;
+using gfx::Rect;
+
+// Straight 0xRRGGBBAA of one pixel, for readable expectations.
+uint32_t rgba(const gfx::ImagePtr& image, int x, int y) {
+    const uint32_t p = image->bitmap()->pixel(x, y);
+    uint8_t c[4];
+    gfx::pixel::unpremultiply(p, c);
+    return uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance = 3) {
+    for (int s = 0; s < 32; s += 8) {
+        if (std::abs(int((a >> s) & 0xff) - int((b >> s) & 0xff)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+gfx::ImagePtr solidImage(int w, int h, const std::function<uint32_t(int, int)>& argb, double scale = 1) {
+    auto bitmap = gfx::Bitmap::create(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            bitmap->row(y)[x] = argb(x, y);
+        }
+    }
+    return gfx::Image::create(bitmap, scale);
+}
+
+// A layer that draws a filled circle: a mask that leaves a round hole.
+class CircleLayer : public ui::Layer {
+public:
+    void drawInContext(gfx::Context& context) override {
+        context.setFillColor(Color::blackColor());
+        context.fillEllipseInRect(bounds());
+    }
+};
+
+// A view with its own drawing: a cross corner to corner.
+class CrossView : public ui::View {
+public:
+    using View::View;
+    void drawRect(gfx::Context& context, const Rect&) override {
+        context.setStrokeColor(Color::rgb255(200, 30, 30));
+        context.setLineWidth(4);
+        context.strokeLineSegments(
+            {{0, 0}, {bounds().width(), bounds().height()}, {bounds().width(), 0}, {0, bounds().height()}});
+    }
+};
+
+class RenderTest : public testsupport::UiTest {};
+
+// The demo screen: a main window with a bar, cards and decorated views, a dimmed alert-level panel and a
+// night overlay above everything.
+struct DemoScreen {
+    std::shared_ptr<ui::Window> main, alert, overlay;
+
+    DemoScreen() {
+        main = ui::Window::create();
+        main->setBackgroundColor(Color::rgb255(236, 238, 242));
+        main->makeKeyAndVisible();
+
+        auto bar = ui::View::create(Rect(0, 20, 320, 44));
+        bar->setBackgroundColor(Color::rgb255(40, 100, 180));
+        bar->layer()->setShadowOpacity(0.5);
+        bar->layer()->setShadowOffset({0, 2});
+        bar->layer()->setShadowRadius(2);
+        main->addSubview(bar);
+
+        // A rounded card with a border; its overhanging child is cut at the rounded corner.
+        auto card = ui::View::create(Rect(16, 80, 288, 120));
+        card->setBackgroundColor(Color::whiteColor());
+        card->layer()->setCornerRadius(10);
+        card->layer()->setBorderWidth(1);
+        card->layer()->setBorderColor(Color::rgb255(180, 184, 190));
+        card->setClipsToBounds(true);
+        main->addSubview(card);
+        auto corner = ui::View::create(Rect(248, -20, 60, 60));
+        corner->setBackgroundColor(Color::rgb255(250, 170, 40));
+        card->addSubview(corner);
+        auto cross = std::make_shared<CrossView>(Rect(16, 16, 88, 88));
+        cross->setOpaque(false);
+        card->addSubview(cross);
+        // A picture placed by its content mode.
+        auto picture = ui::View::create(Rect(120, 16, 110, 88));
+        picture->setBackgroundColor(Color::rgb255(225, 228, 232));
+        picture->layer()->setContents(solidImage(
+            40, 20, [](int x, int y) { return gfx::pixel::argb(255, uint32_t(x * 6), uint32_t(y * 12), 160); }));
+        picture->setContentMode(ui::ContentMode::ScaleAspectFit);
+        card->addSubview(picture);
+
+        // Group opacity: two overlapping squares at half alpha show no darker overlap.
+        auto pair = ui::View::create(Rect(16, 216, 120, 80));
+        pair->setAlpha(0.5);
+        main->addSubview(pair);
+        for (int i = 0; i < 2; ++i) {
+            auto square = ui::View::create(Rect(i * 40, i * 20, 80, 60));
+            square->setBackgroundColor(i ? Color::rgb255(30, 150, 90) : Color::rgb255(30, 90, 150));
+            pair->addSubview(square);
+        }
+
+        // A turned square and a round mask over a striped pattern.
+        auto turned = ui::View::create(Rect(170, 226, 60, 60));
+        turned->setBackgroundColor(Color::rgb255(120, 60, 170));
+        turned->setTransform(gfx::AffineTransform::makeRotation(std::numbers::pi / 8));
+        main->addSubview(turned);
+        auto stripes = ui::View::create(Rect(244, 216, 70, 70));
+        stripes->setBackgroundColor(Color::patternImage(solidImage(10, 10, [](int x, int) {
+            return x < 5 ? gfx::pixel::argb(255, 230, 80, 80) : gfx::pixel::argb(255, 255, 255, 255);
+        })));
+        auto circle = std::make_shared<CircleLayer>();
+        circle->setFrame(Rect(0, 0, 70, 70));
+        stripes->layer()->setMask(circle);
+        main->addSubview(stripes);
+
+        // A shadowed rounded button shape.
+        auto button = ui::View::create(Rect(60, 320, 200, 44));
+        button->setBackgroundColor(Color::rgb255(60, 160, 90));
+        button->layer()->setCornerRadius(22);
+        button->layer()->setShadowOpacity(0.6);
+        button->layer()->setShadowOffset({0, 3});
+        button->layer()->setShadowRadius(4);
+        main->addSubview(button);
+
+        // The alert-level dimmer with its panel.
+        alert = ui::Window::create();
+        alert->setWindowLevel(ui::kWindowLevelAlert);
+        alert->setBackgroundColor(Color::white(0, 0.3));
+        auto panel = ui::View::create(Rect(40, 400, 240, 120));
+        panel->setBackgroundColor(Color::white(1, 0.95));
+        panel->layer()->setCornerRadius(8);
+        alert->addSubview(panel);
+        alert->setHidden(false);
+
+        // The night overlay: above everything, takes no touches.
+        overlay = ui::Window::create();
+        overlay->setWindowLevel(ui::kWindowLevelStatusBar + 1);
+        overlay->setUserInteractionEnabled(false);
+        overlay->setBackgroundColor(Color::rgba(0, 0, 0.1, 0.15));
+        overlay->setHidden(false);
+    }
+};
+
+TEST_F(RenderTest, DemoScreenMatchesTheReviewedReference) {
+    DemoScreen demo;
+    const gfx::ImagePtr shot = ui::Snapshot::screen(1);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->pixelWidth(), 320);
+    ASSERT_EQ(shot->pixelHeight(), 568);
+    // Left in the test's build folder for a person to look at.
+    ASSERT_TRUE(ui::Snapshot::writePng(shot, "ui_demo_screen.png"));
+
+    const auto reference = base::AtomicFile::read(testsupport::sourcePath("tests/data/ui/demo_screen.png"));
+    ASSERT_TRUE(reference) << "no reference; the rendering is in ui_demo_screen.png";
+    const gfx::DecodedBitmap ref = gfx::ImageDecoder::decodeBitmap(*reference);
+    ASSERT_TRUE(ref.complete());
+    ASSERT_EQ(ref.bitmap->width(), 320);
+    ASSERT_EQ(ref.bitmap->height(), 568);
+    // Antialiasing may differ a little between library versions; shapes may not.
+    int off = 0;
+    for (int y = 0; y < 568; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (!near(ref.bitmap->pixel(x, y), shot->bitmap()->pixel(x, y), 8)) {
+                ++off;
+            }
+        }
+    }
+    EXPECT_LE(off, 320 * 568 / 500) << "see ui_demo_screen.png";
+}
+
+TEST_F(RenderTest, GroupOpacityCompositesTheSubtreeOnce) {
+    DemoScreen demo;
+    demo.overlay->setHidden(true);
+    demo.alert->setHidden(true);
+    const gfx::ImagePtr shot = ui::Snapshot::screen(1);
+    // Inside the first square only, and where the second covers it: the same half-strength green-blue mix
+    // with the background would be darker in the overlap if each square were blended on its own.
+    const uint32_t second = rgba(shot, 16 + 60, 216 + 40); // overlap: the second square shows
+    const uint32_t secondOnly = rgba(shot, 16 + 110, 216 + 70);
+    EXPECT_TRUE(near(second, secondOnly)) << std::hex << second << " vs " << secondOnly;
+    EXPECT_TRUE(near(secondOnly, 0x85c2a6ff, 2)) << std::hex << secondOnly; // half green over the background
+}
+
+TEST_F(RenderTest, ClippingMasksShadowsAndOverlaysShowWhereExpected) {
+    DemoScreen demo;
+    demo.overlay->setHidden(true);
+    demo.alert->setHidden(true);
+    const gfx::ImagePtr shot = ui::Snapshot::screen(1);
+    EXPECT_TRUE(near(rgba(shot, 16 + 270, 80 + 20), 0xfaaa28ff)) << "the overhanging child inside the card";
+    EXPECT_TRUE(near(rgba(shot, 16 + 270, 76), 0xeceef2ff)) << "cut off above the card";
+    EXPECT_TRUE(near(rgba(shot, 16 + 287, 81), rgba(shot, 10, 100))) << "cut at the rounded corner";
+    EXPECT_TRUE(near(rgba(shot, 246, 218), rgba(shot, 10, 300))) << "outside the round mask";
+    EXPECT_TRUE(near(rgba(shot, 244 + 35, 216 + 35), 0xe65050ff) || near(rgba(shot, 244 + 35, 216 + 35), 0xffffffff))
+        << "the pattern inside the mask";
+    const uint32_t underButton = rgba(shot, 160, 366), beside = rgba(shot, 10, 366);
+    EXPECT_LT(underButton >> 24, beside >> 24) << "the shadow darkens below the button";
+    EXPECT_TRUE(near(rgba(shot, 5, 5), 0x5c5c5cff, 40)) << "the status bar";
+
+    demo.overlay->setHidden(false);
+    const gfx::ImagePtr night = ui::Snapshot::screen(1);
+    EXPECT_LT(rgba(night, 10, 100) >> 24, rgba(shot, 10, 100) >> 24) << "the overlay darkens the screen";
+    EXPECT_LT(rgba(night, 5, 5) >> 24, rgba(shot, 5, 5) >> 24) << "the status bar too";
+}
+
+TEST_F(RenderTest, SnapshotsShowThePresentationAndRenderInContextTheModel) {
+    auto window = showKeyWindow();
+    auto square = ui::View::create(Rect(0, 100, 40, 40));
+    square->setBackgroundColor(Color::redColor());
+    window->addSubview(square);
+    ui::View::animate(0.3, 0, ui::AnimationOptionCurveLinear, [&] { square->setFrame(Rect(200, 100, 40, 40)); });
+    advanceBy(0.15);
+    const gfx::ImagePtr shot = ui::Snapshot::window(*window, 1);
+    EXPECT_EQ(rgba(shot, 120, 120), 0xff0000ffu) << "half way on screen";
+    EXPECT_EQ(rgba(shot, 20, 120), 0xffffffffu);
+    EXPECT_EQ(rgba(shot, 220, 120), 0xffffffffu);
+
+    auto context = gfx::Context::createImage({320, 568}, false, 1);
+    window->layer()->renderInContext(*context);
+    const gfx::ImagePtr model = context->image();
+    EXPECT_EQ(rgba(model, 220, 120), 0xff0000ffu) << "the model is already at the end";
+    EXPECT_EQ(rgba(model, 120, 120), 0xffffffffu);
+}
+
+TEST_F(RenderTest, HiddenAndTransparentViewsAndDefaultScaleSnapshots) {
+    auto window = showKeyWindow();
+    auto hidden = ui::View::create(Rect(0, 0, 50, 50));
+    hidden->setBackgroundColor(Color::blackColor());
+    hidden->setHidden(true);
+    auto clear = ui::View::create(Rect(50, 0, 50, 50));
+    clear->setBackgroundColor(Color::blackColor());
+    clear->setAlpha(0);
+    window->addSubview(hidden);
+    window->addSubview(clear);
+    const gfx::ImagePtr shot = ui::Snapshot::view(*window);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelWidth(), 640) << "the screen's scale by default";
+    EXPECT_DOUBLE_EQ(shot->scale(), 2);
+    EXPECT_EQ(rgba(shot, 20, 20), 0xffffffffu);
+    EXPECT_EQ(rgba(shot, 120, 20), 0xffffffffu);
+}
+
+TEST_F(RenderTest, WritePngRefusesWhatItCannotWrite) {
+    testsupport::TempDir dir;
+    EXPECT_FALSE(ui::Snapshot::writePng(nullptr, dir / "none.png"));
+    auto view = ui::View::create(Rect(0, 0, 4, 4));
+    const auto image = ui::Snapshot::view(*view, 1);
+    EXPECT_FALSE(ui::Snapshot::writePng(image, dir / "missing" / "folder.png"));
+    ASSERT_TRUE(ui::Snapshot::writePng(image, dir / "ok.png"));
+    const auto bytes = base::AtomicFile::read(dir / "ok.png");
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(gfx::ImageDecoder::decodeBitmap(*bytes).complete());
+    EXPECT_EQ(ui::Snapshot::view(*ui::View::create(), 1), nullptr) << "nothing to draw into";
+}
+
+TEST_F(RenderTest, GravityPlacesContent) {
+    const Rect bounds(10, 10, 100, 50);
+    EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::ResizeAspect, {20, 20}, bounds),
+              Rect(35, 10, 50, 50));
+    EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::ResizeAspectFill, {20, 20}, bounds),
+              Rect(10, -15, 100, 100));
+    EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::BottomRight, {20, 20}, bounds), Rect(90, 40, 20, 20));
+    EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::Center, {20, 20}, bounds), Rect(50, 25, 20, 20));
+}
+
+} // namespace
