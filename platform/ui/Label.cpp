@@ -1,0 +1,157 @@
+#include "platform/ui/Label.h"
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/TextDrawing.h"
+#include "platform/gfx/TextMeasure.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace ui {
+
+namespace {
+
+constexpr double kUnlimited = std::numeric_limits<double>::infinity();
+constexpr double kDefaultFontSize = 17;
+constexpr double kSmallestShrunkSize = 1;
+
+} // namespace
+
+std::shared_ptr<Label> Label::create(const gfx::Rect& frame) {
+    return std::make_shared<Label>(frame);
+}
+
+Label::Label(const gfx::Rect& frame) : View(frame), font_(gfx::Font::systemFont(kDefaultFontSize)) {
+    setBackgroundColor(gfx::Color::whiteColor());
+    setUserInteractionEnabled(false);
+    setContentMode(ContentMode::Redraw);
+}
+
+Label::~Label() = default;
+
+void Label::setText(std::string text) {
+    if (text != text_) {
+        update(text_, std::move(text));
+    }
+}
+
+void Label::setFont(const gfx::Font& font) {
+    update(font_, font);
+}
+
+void Label::setTextColor(const gfx::Color& color) {
+    update(textColor_, color);
+}
+
+void Label::setHighlightedTextColor(std::optional<gfx::Color> color) {
+    update(highlightedTextColor_, std::move(color));
+}
+
+void Label::setHighlighted(bool highlighted) {
+    update(highlighted_, highlighted);
+}
+
+void Label::setShadowColor(std::optional<gfx::Color> color) {
+    update(shadowColor_, std::move(color));
+}
+
+void Label::setShadowOffset(gfx::Size offset) {
+    update(shadowOffset_, offset);
+}
+
+void Label::setTextAlignment(gfx::TextAlignment alignment) {
+    update(alignment_, alignment);
+}
+
+void Label::setLineBreakMode(gfx::LineBreakMode mode) {
+    update(lineBreakMode_, mode);
+}
+
+void Label::setNumberOfLines(size_t lines) {
+    update(numberOfLines_, lines);
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    update(adjustsFontSize_, adjusts);
+}
+
+void Label::setMinimumFontSize(double size) {
+    update(minimumFontSize_, std::max(0.0, size));
+}
+
+gfx::Color Label::currentTextColor() const {
+    if (highlighted_ && highlightedTextColor_) {
+        return *highlightedTextColor_;
+    }
+    return textColor_;
+}
+
+namespace {
+
+// The font a one-line label shrinks to in `width` (the label's font when it need not or may not shrink).
+gfx::Font shrunkFont(const Label& label, double width) {
+    const gfx::Font& font = label.font();
+    if (!label.adjustsFontSizeToFitWidth() || label.numberOfLines() != 1 || label.text().empty() || width <= 0) {
+        return font;
+    }
+    double minimum = label.minimumFontSize() > 0 ? label.minimumFontSize() : kSmallestShrunkSize;
+    if (minimum >= font.pointSize()) {
+        return font;
+    }
+    auto shrunk = gfx::TextMeasure::shrinkToFit(label.text(), font, width, minimum, label.lineBreakMode());
+    if (shrunk.fontSize <= 0 || shrunk.fontSize >= font.pointSize()) {
+        return font;
+    }
+    return font.withSize(shrunk.fontSize);
+}
+
+} // namespace
+
+gfx::Font Label::fontForDrawing() const {
+    return shrunkFont(*this, bounds().width());
+}
+
+gfx::Rect Label::textRectForBounds(const gfx::Rect& bounds, size_t numberOfLines) const {
+    if (text_.empty()) {
+        return {bounds.origin, {}};
+    }
+    gfx::Font font = shrunkFont(*this, bounds.width());
+    gfx::Size size = gfx::TextMeasure::size(text_, font, bounds.size, lineBreakMode_, numberOfLines);
+    return {bounds.origin, size};
+}
+
+void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) {
+    if (text_.empty()) {
+        return;
+    }
+    gfx::Font font = shrunkFont(*this, rect.width());
+    gfx::Size size = gfx::TextMeasure::size(text_, font, rect.size, lineBreakMode_, numberOfLines_);
+    if (size.isEmpty()) {
+        return;
+    }
+    // The measured block, centred vertically; the measure rounds up, so the same lines fit it again.
+    gfx::Rect block{rect.x(), rect.y() + (rect.height() - size.height) / 2, rect.width(), size.height};
+    gfx::Context::StateGuard guard(context);
+    if (shadowColor_) {
+        context.setFillColor(*shadowColor_);
+        gfx::TextDrawing::drawInRect(context, text_, block.offsetBy(shadowOffset_.width, shadowOffset_.height), font,
+                                     lineBreakMode_, alignment_);
+    }
+    context.setFillColor(currentTextColor());
+    gfx::TextDrawing::drawInRect(context, text_, block, font, lineBreakMode_, alignment_);
+}
+
+gfx::Size Label::sizeThatFits(gfx::Size size) const {
+    if (text_.empty()) {
+        return {};
+    }
+    double width = (numberOfLines_ != 1 && size.width > 0) ? size.width : kUnlimited;
+    return gfx::TextMeasure::size(text_, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
+}
+
+void Label::drawRect(gfx::Context& context, const gfx::Rect& rect) {
+    (void)rect;
+    drawTextInRect(context, bounds());
+}
+
+} // namespace ui
