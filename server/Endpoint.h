@@ -1,6 +1,5 @@
 #pragma once
-// The listening ports of the stand-in. The chat stream, the web host and the image host join this list when
-// they are built.
+// The listening ports of the stand-in. The chat stream and the web host join this list when they are built.
 
 #include <string_view>
 
@@ -9,6 +8,7 @@ namespace server {
 enum class Endpoint {
     Api,      // the HTTP API, "/api/<method>"
     Failover, // the fixed host the client asks for other API hosts ("mcsurl/get")
+    Image,    // the pictures of the world ("{img}/...")
 };
 
 constexpr std::string_view endpointName(Endpoint endpoint) {
@@ -17,6 +17,8 @@ constexpr std::string_view endpointName(Endpoint endpoint) {
         return "api";
     case Endpoint::Failover:
         return "failover";
+    case Endpoint::Image:
+        return "image";
     }
     return "?";
 }

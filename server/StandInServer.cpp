@@ -32,13 +32,17 @@ ApiRouter failoverMethods() {
 
 StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
+      imagePort_(options.imagePort),
       state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn())),
       apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
       failoverFrame_(std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods())),
+      imageHost_(std::make_unique<ImageHost>(state_->log())),
       api_(std::make_unique<HttpListener>(
           "api", [frame = apiFrame_.get()](httplib::Server& server) { frame->install(server); })),
       failover_(std::make_unique<HttpListener>(
-          "failover", [frame = failoverFrame_.get()](httplib::Server& server) { frame->install(server); }, 4)) {}
+          "failover", [frame = failoverFrame_.get()](httplib::Server& server) { frame->install(server); }, 4)),
+      image_(std::make_unique<HttpListener>(
+          "image", [host = imageHost_.get()](httplib::Server& server) { host->install(server); })) {}
 
 StandInServer::~StandInServer() {
     stop();
@@ -46,13 +50,14 @@ StandInServer::~StandInServer() {
 
 bool StandInServer::start() {
     state_->faults().setStopping(false);
-    if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_)) {
+    imageHost_->setStopping(false);
+    if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_)) {
         stop();
         return false;
     }
-    // The image and web hosts are served by the API listener until they have listeners of their own.
+    // The web host is served by the API listener until it has a listener of its own.
     std::string apiBase = baseUrl(Endpoint::Api);
-    state_->setHosts(apiBase, apiBase, apiBase);
+    state_->setHosts(apiBase, imageUrl(), apiBase);
     running_ = true;
     return true;
 }
@@ -60,8 +65,10 @@ bool StandInServer::start() {
 void StandInServer::stop() {
     // Stalled requests end first, so that the listeners' threads can be joined.
     state_->faults().setStopping(true);
+    imageHost_->setStopping(true);
     api_->stop();
     failover_->stop();
+    image_->stop();
     running_ = false;
 }
 
@@ -70,7 +77,14 @@ bool StandInServer::running() const {
 }
 
 HttpListener& StandInServer::listener(Endpoint endpoint) const {
-    return endpoint == Endpoint::Failover ? *failover_ : *api_;
+    switch (endpoint) {
+    case Endpoint::Failover:
+        return *failover_;
+    case Endpoint::Image:
+        return *image_;
+    default:
+        return *api_;
+    }
 }
 
 int StandInServer::port(Endpoint endpoint) const {
@@ -87,6 +101,10 @@ std::string StandInServer::apiUrl() const {
 
 std::string StandInServer::failoverUrl() const {
     return baseUrl(Endpoint::Failover) + "/api";
+}
+
+std::string StandInServer::imageUrl() const {
+    return baseUrl(Endpoint::Image);
 }
 
 const World& StandInServer::world() const {
@@ -139,6 +157,10 @@ void StandInServer::refuseConnections(Endpoint endpoint) {
 
 bool StandInServer::acceptConnections(Endpoint endpoint) {
     return listener(endpoint).resume();
+}
+
+ImageHost& StandInServer::imageHost() {
+    return *imageHost_;
 }
 
 RequestLog& StandInServer::log() {

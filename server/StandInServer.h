@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in of the network's servers on 127.0.0.1: one world, one set of sessions, fault switches and a log
-// of everything received, shared by its listeners: the HTTP API and the failover host that lists API hosts.
-// (The chat stream, the web host and the image host join as further listeners over the same state.)
+// of everything received, shared by its listeners: the HTTP API, the failover host that lists API hosts and the
+// image host. (The chat stream and the web host join as further listeners over the same state.)
 //
 // A test starts it in-process on free ports and points the client's configuration at apiUrl():
 //
@@ -18,6 +18,7 @@
 #include "server/Endpoint.h"
 #include "server/Fault.h"
 #include "server/FaultSwitch.h"
+#include "server/ImageHost.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
 #include "server/World.h"
@@ -40,6 +41,7 @@ struct StandInOptions {
     std::string host = "127.0.0.1";
     int apiPort = 0; // 0: a free port
     int failoverPort = 0;
+    int imagePort = 0;
     std::optional<World> world; // the built-in world when empty
 };
 
@@ -63,6 +65,8 @@ public:
     std::string apiUrl() const;
     // The failover query base: baseUrl(Failover) + "/api"; the client posts "mcsurl/get" under it.
     std::string failoverUrl() const;
+    // What "{img}" stands for: baseUrl(Image).
+    std::string imageUrl() const;
 
     const World& world() const;
 
@@ -84,6 +88,9 @@ public:
     void refuseConnections(Endpoint endpoint = Endpoint::Api);
     bool acceptConnections(Endpoint endpoint = Endpoint::Api);
 
+    // The image host's switches, counts and pictures.
+    ImageHost& imageHost();
+
     // What arrived.
     RequestLog& log();
     std::vector<ReceivedRequest> requests() const;
@@ -101,11 +108,14 @@ private:
     const std::string host_;
     const int apiPort_;
     const int failoverPort_;
+    const int imagePort_;
     std::unique_ptr<ServerState> state_;
     std::unique_ptr<ApiFrame> apiFrame_;
     std::unique_ptr<ApiFrame> failoverFrame_;
+    std::unique_ptr<ImageHost> imageHost_;
     std::unique_ptr<HttpListener> api_;
     std::unique_ptr<HttpListener> failover_;
+    std::unique_ptr<HttpListener> image_;
     std::atomic<bool> running_ = false;
 };
 

@@ -1,7 +1,7 @@
 // kelvor-server: the stand-in servers as a program, for running the client against them by hand or from a
 // script. Prints the URLs it serves, then serves until SIGINT or SIGTERM (or until its parent dies).
 //
-//   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--world <folder>]
+//   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--image-port N] [--world <folder>]
 
 #include "server/StandInServer.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] "
-                         "[--world <folder>]\n");
+                         "[--image-port <n>] [--world <folder>]\n");
     return 2;
 }
 
@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
             options.apiPort = std::atoi(value.c_str());
         } else if (option == "--failover-port") {
             options.failoverPort = std::atoi(value.c_str());
+        } else if (option == "--image-port") {
+            options.imagePort = std::atoi(value.c_str());
         } else if (option == "--world") {
             std::string error;
             options.world = server::World::load(value, &error);
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     server::StandInServer server(std::move(options));
     if (!server.start())
         return 1;
-    std::printf("api_url=%s\nfailover_url=%s\n", server.apiUrl().c_str(), server.failoverUrl().c_str());
+    std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\n", server.apiUrl().c_str(), server.failoverUrl().c_str(),
+                server.imageUrl().c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -23,7 +23,7 @@ TEST_F(ApiFrameTest, SignedCallIsAnsweredAndLogged) {
     base::Value info = json(reply);
     EXPECT_EQ(info["uid"].asInt64(), 200000001);
     EXPECT_EQ(info["user_name"].asString(), "王小明");
-    EXPECT_EQ(info["head_url"].asString(), server.baseUrl(server::Endpoint::Api) + "/head/200000001_head.jpg");
+    EXPECT_EQ(info["head_url"].asString(), server.imageUrl() + "/head/200000001_head.jpg");
     EXPECT_FALSE(info.contains("error_code"));
 
     auto logged = server.lastRequest("user/getInfo");

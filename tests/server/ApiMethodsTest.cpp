@@ -62,7 +62,7 @@ TEST_F(ApiMethodsTest, LoginErrors) {
     EXPECT_EQ(frozen["click_url"].asString(),
               server.baseUrl(server::Endpoint::Api) + "/account/unfreeze?uid=200000003");
     base::Value code = json(call("client/login", loginParams("zhaomin@kelvor.test", "zhaomin2013"), kAppSecret));
-    EXPECT_EQ(code["error_msg"].asString(), server.baseUrl(server::Endpoint::Api) + "/captcha/4294967397.jpg");
+    EXPECT_EQ(code["error_msg"].asString(), server.imageUrl() + "/captcha/4294967397.jpg");
 
     FormParams verified = loginParams("zhaomin@kelvor.test", "zhaomin2013");
     verified.set("isverify", "1");

@@ -1,0 +1,245 @@
+#include "server/ImageHost.h"
+
+#include "server/HttpListener.h"
+#include "server/PictureMaker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace server {
+
+namespace {
+
+constexpr const char kNotFoundPage[] = "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1>"
+                                       "</body></html>";
+constexpr const char kBrokenPicture[] = "<html><body>this is no picture</body></html>";
+constexpr int kMaxSide = 4096;
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+std::optional<PictureMaker::Kind> kindOf(std::string_view path) {
+    const std::string name = lower(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
+        return std::nullopt;
+    const std::string_view extension = std::string_view(name).substr(dot + 1);
+    const bool animated = name.find("animated") != std::string::npos;
+    if (extension == "jpg" || extension == "jpeg")
+        return PictureMaker::Kind::Jpeg;
+    if (extension == "png")
+        return PictureMaker::Kind::Png;
+    if (extension == "gif")
+        return animated ? PictureMaker::Kind::AnimatedGif : PictureMaker::Kind::Gif;
+    if (extension == "webp") {
+        if (animated)
+            return PictureMaker::Kind::WebpAnimated;
+        if (name.find("lossless") != std::string::npos)
+            return PictureMaker::Kind::WebpLossless;
+        if (name.find("alpha") != std::string::npos)
+            return PictureMaker::Kind::WebpExtended;
+        return PictureMaker::Kind::WebpLossy;
+    }
+    return std::nullopt;
+}
+
+// A side from the query text ("w=640&h=480"), or the fallback.
+int sideOf(std::string_view query, std::string_view key, int fallback) {
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view part = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (part.size() > key.size() && part.starts_with(key) && part[key.size()] == '=') {
+            const int side = std::atoi(std::string(part.substr(key.size() + 1)).c_str());
+            return side > 0 ? std::min(side, kMaxSide) : fallback;
+        }
+    }
+    return fallback;
+}
+
+std::string mimeTypeOf(PictureMaker::Kind kind) {
+    switch (kind) {
+    case PictureMaker::Kind::Jpeg:
+        return "image/jpeg";
+    case PictureMaker::Kind::Png:
+        return "image/png";
+    case PictureMaker::Kind::Gif:
+    case PictureMaker::Kind::AnimatedGif:
+        return "image/gif";
+    default:
+        return "image/webp";
+    }
+}
+
+} // namespace
+
+ImageHost::ImageHost(RequestLog& log) : log_(log) {}
+
+void ImageHost::install(httplib::Server& server) {
+    server.Get(".*",
+               [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
+}
+
+void ImageHost::failNext(std::string_view path, ImageFault fault, int times) {
+    std::lock_guard lock(mutex_);
+    rules_.push_back(Rule{std::string(path), fault, times});
+}
+
+void ImageHost::clearFaults() {
+    std::lock_guard lock(mutex_);
+    rules_.clear();
+    chunksOpen_ = false;
+    chunkBudget_ = 0;
+}
+
+std::optional<ImageFault> ImageHost::takeFault(std::string_view path) {
+    std::lock_guard lock(mutex_);
+    for (auto it = rules_.begin(); it != rules_.end(); ++it) {
+        if (!it->path.empty() && it->path != path)
+            continue;
+        const ImageFault fault = it->fault;
+        if (it->remaining != kForever && --it->remaining == 0)
+            rules_.erase(it);
+        return fault;
+    }
+    return std::nullopt;
+}
+
+void ImageHost::releaseChunks(int count) {
+    {
+        std::lock_guard lock(mutex_);
+        chunkBudget_ += std::max(0, count);
+    }
+    changed_.notify_all();
+}
+
+void ImageHost::releaseAllChunks() {
+    {
+        std::lock_guard lock(mutex_);
+        chunksOpen_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool ImageHost::waitForWaitingChunks(size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return waiting_ >= count; });
+}
+
+bool ImageHost::waitForChunk() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return stopping_ || chunksOpen_ || chunkBudget_ > 0; });
+    --waiting_;
+    if (stopping_)
+        return false;
+    if (!chunksOpen_)
+        --chunkBudget_;
+    return true;
+}
+
+uint64_t ImageHost::requestCount(std::string_view target) const {
+    std::lock_guard lock(mutex_);
+    auto found = counts_.find(target);
+    return found == counts_.end() ? 0 : found->second;
+}
+
+bool ImageHost::waitForRequestCount(std::string_view target, uint64_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+        auto found = counts_.find(target);
+        return found != counts_.end() && found->second >= count;
+    });
+}
+
+std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
+    const size_t mark = target.find('?');
+    const std::string path(target.substr(0, mark));
+    const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    if (lower(path).find("broken") != std::string::npos)
+        return base::Bytes(std::begin(kBrokenPicture), std::end(kBrokenPicture) - 1);
+    const auto kind = kindOf(path);
+    if (!kind)
+        return std::nullopt;
+    const int width = sideOf(query, "w", kDefaultWidth);
+    const int height = sideOf(query, "h", kDefaultHeight);
+    const std::string key = path + "#" + std::to_string(width) + "x" + std::to_string(height);
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = pictures_.find(key); found != pictures_.end())
+            return found->second;
+    }
+    auto bytes = PictureMaker::make(*kind, width, height, PictureMaker::seedOf(path));
+    if (!bytes)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return pictures_.emplace(key, std::move(*bytes)).first->second;
+}
+
+void ImageHost::setStopping(bool stopping) {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = stopping;
+    }
+    changed_.notify_all();
+}
+
+void ImageHost::handle(const httplib::Request& request, httplib::Response& response) {
+    {
+        std::lock_guard lock(mutex_);
+        ++counts_[request.target];
+    }
+    changed_.notify_all();
+    ReceivedRequest received;
+    received.endpoint = Endpoint::Image;
+    received.httpMethod = request.method;
+    received.target = request.target;
+    received.path = request.path;
+    received.headers.assign(request.headers.begin(), request.headers.end());
+    const uint64_t sequence = log_.append(std::move(received));
+
+    const std::optional<ImageFault> fault = takeFault(request.path);
+    std::optional<base::Bytes> bytes = fault == ImageFault::NotFound ? std::nullopt : picture(request.target);
+    int status = bytes ? 200 : 404;
+    if (fault == ImageFault::DropConnection) {
+        status = 0;
+        HttpListener::dropConnection(request);
+    } else if (!bytes) {
+        response.status = 404;
+        response.set_content(kNotFoundPage, "text/html");
+    } else {
+        const auto kind = kindOf(request.path);
+        const std::string type = kind ? mimeTypeOf(*kind) : "application/octet-stream";
+        auto shared = std::make_shared<const base::Bytes>(std::move(*bytes));
+        if (fault == ImageFault::TruncatedBody) {
+            // Content-Length of the whole picture, half of it written; the provider's false closes the connection.
+            response.set_content_provider(
+                shared->size(), type, [shared](size_t offset, size_t, httplib::DataSink& sink) {
+                    const size_t half = shared->size() / 2;
+                    if (offset < half)
+                        sink.write(reinterpret_cast<const char*>(shared->data()) + offset, half - offset);
+                    return false;
+                });
+        } else if (fault == ImageFault::SlowBody) {
+            const size_t chunk = std::max<size_t>(1, (shared->size() + kSlowChunks - 1) / kSlowChunks);
+            response.set_content_provider(
+                shared->size(), type, [this, shared, chunk](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (!waitForChunk())
+                        return false;
+                    const size_t length = std::min(chunk, shared->size() - offset);
+                    sink.write(reinterpret_cast<const char*>(shared->data()) + offset, length);
+                    return true;
+                });
+        } else {
+            response.set_content(reinterpret_cast<const char*>(shared->data()), shared->size(), type);
+        }
+    }
+    log_.update(sequence, [status](ReceivedRequest& logged) { logged.status = status; });
+}
+
+} // namespace server

@@ -1,0 +1,303 @@
+#include "server/PictureMaker.h"
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace server {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Straight RGBA rows.
+struct Canvas {
+    int width = 0;
+    int height = 0;
+    Bytes rgba;
+
+    uint8_t* at(int x, int y) { return rgba.data() + (size_t(y) * width + x) * 4; }
+    Bytes rgb() const {
+        Bytes out;
+        out.reserve(size_t(width) * height * 3);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            out.insert(out.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        return out;
+    }
+};
+
+// Two colours from the seed, a diagonal blend between them, and a block grid in a third: enough structure
+// that a wrong row or channel shows, and photo-like enough that the lossy encoders behave as usual.
+Canvas draw(int width, int height, uint32_t seed, bool withAlpha, int frame = 0) {
+    Canvas canvas{width, height, Bytes(size_t(width) * height * 4)};
+    const uint8_t r0 = seed & 0xff, g0 = (seed >> 8) & 0xff, b0 = (seed >> 16) & 0xff;
+    const uint8_t r1 = 255 - r0, g1 = 255 - g0, b1 = 255 - b0;
+    const int block = std::max(4, std::min(width, height) / 6);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int t = (x + y) * 255 / std::max(1, width + height - 2);
+            uint8_t* p = canvas.at(x, y);
+            const bool marked = ((x / block + y / block + frame) % 5) == 0;
+            p[0] = marked ? uint8_t(seed >> 24) : uint8_t((r0 * (255 - t) + r1 * t) / 255);
+            p[1] = marked ? uint8_t(255 - (seed >> 24)) : uint8_t((g0 * (255 - t) + g1 * t) / 255);
+            p[2] = uint8_t((b0 * (255 - t) + b1 * t) / 255);
+            p[3] = withAlpha ? uint8_t(64 + 191 * x / std::max(1, width - 1)) : 255;
+        }
+    }
+    return canvas;
+}
+
+// --- JPEG ----------------------------------------------------------------------------------------------------
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+// The setjmp frame holds plain C data only; the caller owns the C++ objects.
+bool encodeJpeg(const uint8_t* rgb, int width, int height, unsigned char** out, unsigned long* size) {
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFail;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(rgb) + size_t(info.next_scanline) * width * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+std::optional<Bytes> jpeg(const Canvas& canvas) {
+    const Bytes rgb = canvas.rgb();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const bool ok = encodeJpeg(rgb.data(), canvas.width, canvas.height, &out, &size);
+    std::unique_ptr<unsigned char, decltype(&std::free)> owned(out, &std::free);
+    if (!ok || !out)
+        return std::nullopt;
+    return Bytes(out, out + size);
+}
+
+// --- PNG -----------------------------------------------------------------------------------------------------
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+bool encodePng(const uint8_t* rgba, int width, int height, Bytes* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, pngWrite, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgba + size_t(y) * width * 4));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::optional<Bytes> png(const Canvas& canvas) {
+    Bytes out;
+    if (!encodePng(canvas.rgba.data(), canvas.width, canvas.height, &out))
+        return std::nullopt;
+    return out;
+}
+
+// --- GIF -----------------------------------------------------------------------------------------------------
+
+int gifWrite(GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+// The 216 colours of a 6 x 6 x 6 cube.
+GifPixelType paletteIndex(const uint8_t* p) {
+    auto level = [](uint8_t c) { return (c * 5 + 127) / 255; };
+    return GifPixelType(level(p[0]) * 36 + level(p[1]) * 6 + level(p[2]));
+}
+
+std::optional<Bytes> gif(int width, int height, uint32_t seed, int frames) {
+    Bytes out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, gifWrite, &error);
+    if (!file)
+        return std::nullopt;
+    struct Closer {
+        GifFileType* file;
+        ~Closer() {
+            if (file)
+                EGifCloseFile(file, nullptr);
+        }
+    } closer{file};
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    if (!map)
+        return std::nullopt;
+    for (int i = 0; i < 256; ++i) {
+        const int v = i < 216 ? i : 0;
+        map->Colors[i] = GifColorType{GifByteType(v / 36 * 51), GifByteType(v / 6 % 6 * 51), GifByteType(v % 6 * 51)};
+    }
+    EGifSetGifVersion(file, true);
+    const bool described = EGifPutScreenDesc(file, width, height, 8, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    if (!described)
+        return std::nullopt;
+    if (frames > 1) {
+        const GifByteType loop[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        const GifByteType forever[] = {1, 0, 0};
+        if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            EGifPutExtensionBlock(file, sizeof loop, loop) != GIF_OK ||
+            EGifPutExtensionBlock(file, sizeof forever, forever) != GIF_OK || EGifPutExtensionTrailer(file) != GIF_OK)
+            return std::nullopt;
+    }
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int frame = 0; frame < frames; ++frame) {
+        if (frames > 1) {
+            GraphicsControlBlock control{DISPOSE_DO_NOT, false, 10, NO_TRANSPARENT_COLOR};
+            GifByteType extension[4];
+            const size_t length = EGifGCBToExtension(&control, extension);
+            if (EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
+                return std::nullopt;
+        }
+        Canvas canvas = draw(width, height, seed, false, frame);
+        if (EGifPutImageDesc(file, 0, 0, width, height, false, nullptr) != GIF_OK)
+            return std::nullopt;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                line[size_t(x)] = paletteIndex(canvas.at(x, y));
+            if (EGifPutLine(file, line.data(), width) != GIF_OK)
+                return std::nullopt;
+        }
+    }
+    closer.file = nullptr;
+    if (EGifCloseFile(file, &error) != GIF_OK)
+        return std::nullopt;
+    return out;
+}
+
+// --- WebP ----------------------------------------------------------------------------------------------------
+
+std::optional<Bytes> webpStill(const Canvas& canvas, PictureMaker::Kind kind) {
+    uint8_t* out = nullptr;
+    size_t size = 0;
+    const int stride = canvas.width * 4;
+    if (kind == PictureMaker::Kind::WebpLossless) {
+        size = WebPEncodeLosslessRGBA(canvas.rgba.data(), canvas.width, canvas.height, stride, &out);
+    } else if (kind == PictureMaker::Kind::WebpExtended) {
+        size = WebPEncodeRGBA(canvas.rgba.data(), canvas.width, canvas.height, stride, 80, &out);
+    } else {
+        const Bytes rgb = canvas.rgb();
+        size = WebPEncodeRGB(rgb.data(), canvas.width, canvas.height, canvas.width * 3, 80, &out);
+    }
+    std::unique_ptr<uint8_t, decltype(&WebPFree)> owned(out, &WebPFree);
+    if (size == 0 || !out)
+        return std::nullopt;
+    return Bytes(out, out + size);
+}
+
+std::optional<Bytes> webpAnimated(int width, int height, uint32_t seed) {
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config))
+        return std::nullopt;
+    std::unique_ptr<WebPAnimEncoder, decltype(&WebPAnimEncoderDelete)> encoder(
+        WebPAnimEncoderNew(width, height, &options), &WebPAnimEncoderDelete);
+    if (!encoder)
+        return std::nullopt;
+    int timestamp = 0;
+    for (int frame = 0; frame < 2; ++frame, timestamp += 100) {
+        Canvas canvas = draw(width, height, seed, false, frame);
+        WebPPicture picture;
+        if (!WebPPictureInit(&picture))
+            return std::nullopt;
+        picture.width = width;
+        picture.height = height;
+        picture.use_argb = 1;
+        const bool added = WebPPictureImportRGBA(&picture, canvas.rgba.data(), width * 4) &&
+                           WebPAnimEncoderAdd(encoder.get(), &picture, timestamp, &config);
+        WebPPictureFree(&picture);
+        if (!added)
+            return std::nullopt;
+    }
+    WebPData data;
+    WebPDataInit(&data);
+    if (!WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr) ||
+        !WebPAnimEncoderAssemble(encoder.get(), &data)) {
+        WebPDataClear(&data);
+        return std::nullopt;
+    }
+    Bytes out(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> PictureMaker::make(Kind kind, int width, int height, uint32_t seed) {
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    switch (kind) {
+    case Kind::Jpeg:
+        return jpeg(draw(width, height, seed, false));
+    case Kind::Png:
+        return png(draw(width, height, seed, false));
+    case Kind::Gif:
+        return gif(width, height, seed, 1);
+    case Kind::AnimatedGif:
+        return gif(width, height, seed, 2);
+    case Kind::WebpLossy:
+    case Kind::WebpLossless:
+        return webpStill(draw(width, height, seed, false), kind);
+    case Kind::WebpExtended:
+        return webpStill(draw(width, height, seed, true), kind);
+    case Kind::WebpAnimated:
+        return webpAnimated(width, height, seed);
+    }
+    return std::nullopt;
+}
+
+uint32_t PictureMaker::seedOf(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+} // namespace server

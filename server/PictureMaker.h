@@ -1,0 +1,36 @@
+#pragma once
+// The pictures of the image host, drawn and encoded on demand with the system's own encoders (libjpeg,
+// libpng, giflib, libwebp), so that the client decodes files that other programs wrote. The same name and
+// size always give the same bytes.
+//
+// Not for: serving them (ImageHost), or anything the client's own codecs do.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+class PictureMaker {
+public:
+    enum class Kind {
+        Jpeg,
+        Png,
+        Gif,
+        AnimatedGif,
+        WebpLossy,    // "RIFF....WEBPVP8 ": the simple layout
+        WebpLossless, // "RIFF....WEBPVP8L"
+        WebpExtended, // "RIFF....WEBPVP8X" with an alpha chunk before the lossy data
+        WebpAnimated, // "RIFF....WEBPVP8X" with animation frames
+    };
+
+    // A picture of the size, its pattern and colours chosen by `seed` (a hash of the picture's name).
+    // Nothing when the size is not positive or an encoder fails.
+    static std::optional<std::vector<uint8_t>> make(Kind kind, int width, int height, uint32_t seed);
+
+    // The seed of a name: FNV-1a of its bytes.
+    static uint32_t seedOf(std::string_view name);
+};
+
+} // namespace server

@@ -1,0 +1,141 @@
+#include "tests/server/StandInFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+namespace servertest {
+namespace {
+
+class ImageHostTest : public StandInFixture {
+protected:
+    std::string url(const std::string& target) const { return server.imageUrl() + target; }
+    server::ImageHost& host() { return server.imageHost(); }
+};
+
+// The first bytes of each format, and where the layouts of WebP differ.
+TEST_F(ImageHostTest, ServesEachFormatByName) {
+    struct Case {
+        std::string target;
+        std::string type;
+        std::string start; // the signature at offset 0
+        std::string webpChunk;
+    };
+    const Case cases[] = {
+        {"/head/200000001_head.jpg", "image/jpeg", "\xFF\xD8\xFF", ""},
+        {"/vip/level1.png", "image/png", "\x89PNG\r\n\x1A\n", ""},
+        {"/t/still.gif", "image/gif", "GIF89a", ""},
+        {"/t/animated.gif", "image/gif", "GIF89a", ""},
+        {"/t/photo.webp", "image/webp", "RIFF", "WEBPVP8 "},
+        {"/t/lossless.webp", "image/webp", "RIFF", "WEBPVP8L"},
+        {"/t/alpha.webp", "image/webp", "RIFF", "WEBPVP8X"},
+        {"/t/animated.webp", "image/webp", "RIFF", "WEBPVP8X"},
+        {"/t/icon@2x.png?w=64&h=64", "image/png", "\x89PNG\r\n\x1A\n", ""},
+    };
+    for (const Case& test : cases) {
+        HttpReply reply = http.get(url(test.target));
+        ASSERT_EQ(reply.status, 200) << test.target;
+        EXPECT_EQ(reply.header("Content-Type"), test.type) << test.target;
+        EXPECT_TRUE(reply.body.starts_with(test.start)) << test.target;
+        if (!test.webpChunk.empty()) {
+            EXPECT_EQ(reply.body.substr(8, 8), test.webpChunk) << test.target;
+        }
+        const auto expected = host().picture(test.target);
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(reply.body, std::string(expected->begin(), expected->end())) << "the same bytes every time";
+    }
+    // A PNG's IHDR carries its size: width and height follow "IHDR" as 32-bit big-endian numbers.
+    const std::string sized = http.get(url("/t/icon@2x.png?w=64&h=48")).body;
+    EXPECT_EQ(sized.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x30", 8));
+    // Animations announce their looping; stills do not.
+    EXPECT_NE(http.get(url("/t/animated.gif")).body.find("NETSCAPE2.0"), std::string::npos);
+    EXPECT_EQ(http.get(url("/t/still.gif")).body.find("NETSCAPE2.0"), std::string::npos);
+    EXPECT_NE(http.get(url("/t/animated.webp")).body.find("ANIM"), std::string::npos);
+    EXPECT_NE(http.get(url("/t/alpha.webp")).body.find("ALPH"), std::string::npos);
+
+    HttpReply broken = http.get(url("/t/broken.jpg"));
+    EXPECT_EQ(broken.status, 200);
+    EXPECT_FALSE(broken.body.starts_with("\xFF\xD8"));
+    EXPECT_EQ(http.get(url("/t/readme.txt")).status, 404);
+}
+
+TEST_F(ImageHostTest, WorldPicturesPointAtTheImageHost) {
+    server::Session session = server.signIn(kXiaoming);
+    base::Value own = json(callAs(session, "user/getInfo", {{"type", "16777215"}, {"head_url_switch", "31"}}));
+    const std::string head(own["head_url"].asString().value_or(""));
+    ASSERT_TRUE(head.starts_with(server.imageUrl() + "/")) << head;
+    HttpReply picture = http.get(head);
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_TRUE(picture.body.starts_with("\xFF\xD8\xFF"));
+}
+
+TEST_F(ImageHostTest, CountsRequestsPerTargetAndLogsThem) {
+    http.get(url("/a.jpg"));
+    http.get(url("/a.jpg"));
+    http.get(url("/a.jpg?w=10&h=10"));
+    EXPECT_EQ(host().requestCount("/a.jpg"), 2u);
+    EXPECT_EQ(host().requestCount("/a.jpg?w=10&h=10"), 1u);
+    EXPECT_EQ(host().requestCount("/b.jpg"), 0u);
+    auto logged = server.lastRequest();
+    ASSERT_TRUE(logged.has_value());
+    EXPECT_EQ(logged->endpoint, server::Endpoint::Image);
+    EXPECT_EQ(logged->target, "/a.jpg?w=10&h=10");
+    EXPECT_EQ(logged->status, 200);
+}
+
+TEST_F(ImageHostTest, FaultsHitTheNamedPathForTheirCount) {
+    host().failNext("/a.jpg", server::ImageFault::NotFound);
+    EXPECT_EQ(http.get(url("/b.jpg")).status, 200) << "another path";
+    EXPECT_EQ(http.get(url("/a.jpg")).status, 404);
+    EXPECT_EQ(http.get(url("/a.jpg")).status, 200) << "once only";
+
+    host().failNext("/a.jpg", server::ImageFault::TruncatedBody);
+    HttpReply truncated = http.get(url("/a.jpg"));
+    EXPECT_EQ(truncated.code, CURLE_PARTIAL_FILE);
+
+    // Always: curl sends again once when a reused connection closes without a reply.
+    host().failAlways("/c.png", server::ImageFault::DropConnection);
+    HttpReply dropped = http.get(url("/c.png"));
+    EXPECT_EQ(dropped.code, CURLE_GOT_NOTHING);
+    host().clearFaults();
+
+    host().failAlways("/d.png", server::ImageFault::NotFound);
+    EXPECT_EQ(http.get(url("/d.png")).status, 404);
+    EXPECT_EQ(http.get(url("/d.png")).status, 404);
+    host().clearFaults();
+    EXPECT_EQ(http.get(url("/d.png")).status, 200);
+}
+
+TEST_F(ImageHostTest, SlowBodyLeavesChunkByChunk) {
+    const std::string target = "/slow.jpg?w=400&h=300";
+    const auto whole = host().picture(target);
+    ASSERT_TRUE(whole.has_value());
+    host().failNext("/slow.jpg", server::ImageFault::SlowBody);
+    auto reply = std::async(std::launch::async, [&] {
+        HttpClient own;
+        return own.get(url(target));
+    });
+    for (int chunk = 0; chunk < server::ImageHost::kSlowChunks; ++chunk) {
+        ASSERT_TRUE(host().waitForWaitingChunks(1)) << chunk;
+        EXPECT_NE(reply.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        host().releaseChunks(1);
+    }
+    HttpReply done = reply.get();
+    EXPECT_EQ(done.status, 200);
+    EXPECT_EQ(done.body, std::string(whole->begin(), whole->end()));
+}
+
+TEST_F(ImageHostTest, StopEndsSlowBodies) {
+    host().failNext("", server::ImageFault::SlowBody);
+    auto reply = std::async(std::launch::async, [&] {
+        HttpClient own;
+        return own.get(url("/x.jpg"));
+    });
+    ASSERT_TRUE(host().waitForWaitingChunks(1));
+    server.stop();
+    EXPECT_FALSE(reply.get().ok());
+}
+
+} // namespace
+} // namespace servertest
