@@ -224,7 +224,7 @@ public:
     // --- Output ---
     // A copy of the pixels as an image with this context's scale, upright.
     ImagePtr image() const;
-    // The live pixels.
+    // The live pixels (in an opaque context the alpha byte is undefined; image() sets it).
     const uint32_t* pixels() const;
     uint32_t* mutablePixels();
     size_t bytesPerRow() const;

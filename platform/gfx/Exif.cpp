@@ -169,6 +169,78 @@ struct ExifDataDeleter {
 };
 using ExifDataPtr = std::unique_ptr<ExifData, ExifDataDeleter>;
 
+// --- Numbers ---------------------------------------------------------------------------------------------------
+
+// The fraction nearest to |v| with numerator and denominator in maxValue (continued fractions), so that
+// values written as fractions (1/60 s, 2.4) read back as the same double.
+std::pair<int64_t, int64_t> nearestFraction(double v, int64_t maxValue) {
+    v = std::fabs(v);
+    if (!std::isfinite(v) || v == 0)
+        return {0, 1};
+    if (v >= double(maxValue))
+        return {maxValue, 1};
+    int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0; // convergents h/k
+    double x = v;
+    for (int i = 0; i < 64; ++i) {
+        const double a = std::floor(x);
+        if (a > double(maxValue))
+            break;
+        const int64_t ai = int64_t(a);
+        const int64_t h2 = ai * h1 + h0, k2 = ai * k1 + k0;
+        if (h2 > maxValue || k2 > maxValue)
+            break;
+        h0 = h1;
+        h1 = h2;
+        k0 = k1;
+        k1 = k2;
+        if (double(h1) / double(k1) == v || x - a < 1e-15)
+            break;
+        x = 1.0 / (x - a);
+    }
+    if (k1 == 0)
+        return {0, 1};
+    return {h1, k1};
+}
+
+std::pair<uint32_t, uint32_t> rational(double v) {
+    if (!std::isfinite(v) || v <= 0)
+        return {0, 1};
+    const auto [n, d] = nearestFraction(v, 0xFFFFFFFFll);
+    return {uint32_t(n), uint32_t(d)};
+}
+
+std::pair<int32_t, int32_t> srational(double v) {
+    if (!std::isfinite(v) || v == 0)
+        return {0, 1};
+    const auto [n, d] = nearestFraction(v, 0x7FFFFFFFll);
+    return {int32_t(v < 0 ? -n : n), int32_t(d)};
+}
+
+// The value a number becomes once written in a format, so that what is read is what a rewrite keeps.
+double quantize(ExifFormat format, double v) {
+    if (!std::isfinite(v))
+        return 0;
+    switch (format) {
+    case EXIF_FORMAT_BYTE:
+    case EXIF_FORMAT_UNDEFINED:
+        return std::trunc(std::clamp(v, 0.0, 255.0));
+    case EXIF_FORMAT_SHORT:
+        return std::trunc(std::clamp(v, 0.0, 65535.0));
+    case EXIF_FORMAT_LONG:
+        return std::trunc(std::clamp(v, 0.0, 4294967295.0));
+    case EXIF_FORMAT_RATIONAL: {
+        const auto [n, d] = rational(v);
+        return double(n) / double(d);
+    }
+    case EXIF_FORMAT_SRATIONAL: {
+        const auto [n, d] = srational(v);
+        return double(n) / double(d);
+    }
+    default:
+        return v;
+    }
+}
+
 // --- Reading ----------------------------------------------------------------------------------------------------
 
 // The i-th number of an entry, whatever numeric format the writer chose; nothing for other formats.
@@ -230,10 +302,12 @@ std::string entryText(const ExifEntry* e) {
 }
 
 std::string commentText(const ExifEntry* e, ExifByteOrder order) {
-    if (!e->data || e->size < 8)
-        return e->data ? entryText(e) : std::string();
-    const std::string_view code(reinterpret_cast<const char*>(e->data), 8);
-    std::string_view body(reinterpret_cast<const char*>(e->data) + 8, e->size - 8);
+    if (!e->data)
+        return {};
+    // An 8-byte character code comes first; a shorter value has none.
+    const std::string_view all(reinterpret_cast<const char*>(e->data), e->size);
+    const std::string_view code = all.substr(0, all.size() >= 8 ? 8 : 0);
+    const std::string_view body = all.substr(code.size());
     std::string out;
     if (code == std::string_view("UNICODE\0", 8)) {
         std::u16string units;
@@ -245,10 +319,11 @@ std::string commentText(const ExifEntry* e, ExifByteOrder order) {
     } else {
         out = base::text::toValidUtf8(body);
     }
-    while (!out.empty() && (out.back() == '\0' || out.back() == ' '))
-        out.pop_back();
+    // Writers pad with NULs or blanks.
     if (const size_t nul = out.find('\0'); nul != std::string::npos)
         out.resize(nul);
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
     return out;
 }
 
@@ -267,14 +342,19 @@ std::optional<base::Value> convert(const Tag& t, const ExifEntry* e, ExifByteOrd
         const auto v = numberAt(e, order, 0);
         if (!v)
             return std::nullopt;
-        return number(*v);
+        return number(quantize(t.format, *v));
     }
     case Shape::List:
     case Shape::ByteList: {
+        // A list of a fixed length (a version, a lens range) is not read when the writer gave another length.
+        if (t.count && e->components != unsigned(t.count))
+            return std::nullopt;
         base::Array list;
         for (unsigned i = 0; i < e->components && i < 64; ++i)
             if (const auto v = numberAt(e, order, i))
-                list.push_back(number(*v));
+                list.push_back(number(quantize(t.format, *v)));
+        if (list.empty() || (t.count && list.size() != size_t(t.count)))
+            return std::nullopt;
         return base::Value(std::move(list));
     }
     case Shape::Version: {
@@ -296,7 +376,10 @@ std::optional<base::Value> convert(const Tag& t, const ExifEntry* e, ExifByteOrd
                 return std::nullopt;
             deg += *v / scale[i];
         }
-        return base::Value(deg);
+        // As a rewrite stores it: whole degrees and minutes, seconds as a fraction.
+        deg = std::fabs(std::clamp(std::isfinite(deg) ? deg : 0.0, -1e6, 1e6));
+        const double d = std::floor(deg), m = std::floor((deg - d) * 60);
+        return base::Value(d + m / 60 + quantize(EXIF_FORMAT_RATIONAL, ((deg - d) * 60 - m) * 60) / 3600);
     }
     case Shape::Time: {
         double part[3] = {0, 0, 0};
@@ -309,7 +392,7 @@ std::optional<base::Value> convert(const Tag& t, const ExifEntry* e, ExifByteOrd
         char buf[96];
         // Hundredths of a second, shown only when there are any.
         const double hundredths = std::round(std::clamp(part[2], 0.0, 1e6) * 100);
-        const int h = int(std::clamp(part[0], -1e6, 1e6)), m = int(std::clamp(part[1], -1e6, 1e6));
+        const int h = int(std::clamp(part[0], 0.0, 1e6)), m = int(std::clamp(part[1], 0.0, 1e6));
         if (std::fmod(hundredths, 100) != 0)
             std::snprintf(buf, sizeof buf, "%02d:%02d:%05.2f", h, m, hundredths / 100);
         else
@@ -343,51 +426,6 @@ ExifDataPtr load(std::span<const uint8_t> block) {
 }
 
 // --- Writing ----------------------------------------------------------------------------------------------------
-
-// The fraction nearest to |v| with numerator and denominator in maxValue (continued fractions), so that
-// values written as fractions (1/60 s, 2.4) read back as the same double.
-std::pair<int64_t, int64_t> nearestFraction(double v, int64_t maxValue) {
-    v = std::fabs(v);
-    if (!std::isfinite(v) || v == 0)
-        return {0, 1};
-    if (v >= double(maxValue))
-        return {maxValue, 1};
-    int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0; // convergents h/k
-    double x = v;
-    for (int i = 0; i < 64; ++i) {
-        const double a = std::floor(x);
-        if (a > double(maxValue))
-            break;
-        const int64_t ai = int64_t(a);
-        const int64_t h2 = ai * h1 + h0, k2 = ai * k1 + k0;
-        if (h2 > maxValue || k2 > maxValue)
-            break;
-        h0 = h1;
-        h1 = h2;
-        k0 = k1;
-        k1 = k2;
-        if (double(h1) / double(k1) == v || x - a < 1e-15)
-            break;
-        x = 1.0 / (x - a);
-    }
-    if (k1 == 0)
-        return {0, 1};
-    return {h1, k1};
-}
-
-std::pair<uint32_t, uint32_t> rational(double v) {
-    if (!std::isfinite(v) || v <= 0)
-        return {0, 1};
-    const auto [n, d] = nearestFraction(v, 0xFFFFFFFFll);
-    return {uint32_t(n), uint32_t(d)};
-}
-
-std::pair<int32_t, int32_t> srational(double v) {
-    if (!std::isfinite(v) || v == 0)
-        return {0, 1};
-    const auto [n, d] = nearestFraction(v, 0x7FFFFFFFll);
-    return {int32_t(v < 0 ? -n : n), int32_t(d)};
-}
 
 // The numbers a value gives: one for a number, each of an array.
 std::vector<double> numbersOf(const base::Value& v) {
