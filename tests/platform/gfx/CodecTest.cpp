@@ -139,8 +139,9 @@ TEST(CodecTest, TruncatedFilesGivePartialImagesAndTheirSizeEarly) {
                                  std::string(s.name).find("interlaced") != std::string::npos;
         EXPECT_LE(std::abs(int(d.bitmap->pixel(5, knownRow) & 0xFF) - int(s.source->pixel(5, knownRow) & 0xFF)),
                   progressive ? 80 : 16);
-        if (!progressive)
+        if (!progressive) {
             EXPECT_EQ(d.bitmap->pixel(5, missingRow), 0u);
+        }
     }
 }
 
@@ -438,8 +439,9 @@ TEST(CodecTest, HostileInputFailsCleanly) {
             Bytes damaged = *file;
             damaged[at] ^= 0x5A;
             const DecodedBitmap d = ImageDecoder::decodeBitmap(damaged);
-            if (d.bitmap)
+            if (d.bitmap) {
                 EXPECT_LE(int64_t(d.bitmap->width()) * d.bitmap->height(), kMaxImagePixels);
+            }
             auto s = ImageSource::create(damaged);
             for (size_t i = 0; i < std::min<size_t>(s->count(), 3); ++i)
                 s->imageAt(i);

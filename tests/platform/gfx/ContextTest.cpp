@@ -25,12 +25,6 @@ uint32_t alphaOf(uint32_t p) {
     return p >> 24;
 }
 
-ImagePtr solid(int w, int h, uint32_t colour, double scale = 1) {
-    auto b = Bitmap::create(w, h, (colour >> 24) == 255);
-    std::fill_n(b->pixels(), size_t(w) * h, colour);
-    return Image::create(b, scale);
-}
-
 // A 5 x 5 picture: corners red, edges green, the centre blue.
 ImagePtr ninePatch() {
     auto b = Bitmap::create(5, 5, true);
