@@ -18,6 +18,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/net/CurlHandle.h"
+#include "platform/net/UrlConnection.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -220,52 +221,7 @@ std::string acceptLanguage() {
     return base::text::join(languages, ", ") + ", en-us";
 }
 
-net::URLErrorCode urlErrorCode(CURLcode code) {
-    using net::URLErrorCode;
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return URLErrorCode::CannotFindHost;
-    case CURLE_COULDNT_CONNECT:
-        return URLErrorCode::CannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT:
-        return URLErrorCode::TimedOut;
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        return URLErrorCode::NetworkConnectionLost;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        return URLErrorCode::ServerCertificateUntrusted;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_CRL_BADFILE:
-        return URLErrorCode::SecureConnectionFailed;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return URLErrorCode::HTTPTooManyRedirects;
-    case CURLE_URL_MALFORMAT:
-        return URLErrorCode::BadURL;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return URLErrorCode::UnsupportedURL;
-    case CURLE_BAD_CONTENT_ENCODING:
-        return URLErrorCode::CannotDecodeContentData;
-    case CURLE_WEIRD_SERVER_REPLY:
-        return URLErrorCode::BadServerResponse;
-    default:
-        return URLErrorCode::Unknown;
-    }
-}
-
-// The text of an HTTP error for the error handlers' userInfo: the header fields, as the platform gives them.
+// An HTTP error status for the error handlers: the status as code, the header fields as userInfo.
 net::Error httpStatusError(const NetvaneResponse& response) {
     return net::Error(std::string(net::kURLErrorDomain), response.statusCode, response.allHeaderFields());
 }
@@ -1113,7 +1069,8 @@ NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, c
         return outcome;
     }
     if (code != CURLE_OK) {
-        outcome.error = net::Error::urlError(urlErrorCode(code), request.url, curl_easy_strerror(code));
+        outcome.error = net::Error::urlError(net::UrlConnection::errorCodeForCurlResult(code), request.url,
+                                             curl_easy_strerror(code));
         return outcome;
     }
     long status = 0;
