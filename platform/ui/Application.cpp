@@ -350,7 +350,7 @@ void Application::resetForTesting() {
     delegate_.reset();
     launched_ = false;
     windows_.clear();
-    keyWindow_.reset();
+    keyWindow_ = nullptr;
     touches_.clear();
     lastTap_ = {};
     ignoreDepth_ = 0;
@@ -377,9 +377,12 @@ base::ApplicationState Application::applicationState() const {
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {
     std::vector<std::shared_ptr<Window>> live;
-    for (const auto& weak : windows_) {
-        if (auto w = weak.lock(); w && !w->isHidden()) {
-            live.push_back(std::move(w));
+    for (Window* w : windows_) {
+        if (w->isHidden()) {
+            continue;
+        }
+        if (auto shared = std::static_pointer_cast<Window>(w->weak_from_this().lock())) {
+            live.push_back(std::move(shared));
         }
     }
     std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
@@ -389,6 +392,10 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
         return a->orderStamp() < b->orderStamp();
     });
     return live;
+}
+
+std::shared_ptr<Window> Application::keyWindow() const {
+    return keyWindow_ ? std::static_pointer_cast<Window>(keyWindow_->weak_from_this().lock()) : nullptr;
 }
 
 std::shared_ptr<View> Application::hitTest(gfx::Point screenPoint) const {
@@ -407,18 +414,24 @@ std::shared_ptr<Responder> Application::firstResponder() const {
     return Responder::currentFirstResponder();
 }
 
+void Application::addWindow(Window* window) {
+    windows_.push_back(window);
+}
+
+void Application::removeWindow(Window* window) {
+    std::erase(windows_, window);
+    if (keyWindow_ == window) {
+        keyWindow_ = nullptr;
+    }
+}
+
 void Application::windowDidBecomeVisible(Window& window) {
-    std::erase_if(windows_, [&](const std::weak_ptr<Window>& w) {
-        const auto live = w.lock();
-        return !live || live.get() == &window;
-    });
     window.orderStamp_ = nextOrderStamp_++;
-    windows_.push_back(std::static_pointer_cast<Window>(window.shared_from_this()));
 }
 
 void Application::windowDidBecomeHidden(Window& window) {
     // A hidden window loses the key role; nobody takes it until the client makes a window key.
-    if (keyWindow_.lock().get() == &window) {
+    if (keyWindow_ == &window) {
         setKeyWindow(nullptr);
     }
     // Fingers on it are cancelled.
@@ -432,21 +445,19 @@ void Application::windowDidBecomeHidden(Window& window) {
     deliverTouchEvent(changed);
 }
 
-void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
-    const auto old = keyWindow_.lock();
+void Application::setKeyWindow(Window* window) {
+    Window* old = keyWindow_;
     if (old == window) {
         return;
     }
     keyWindow_ = window;
     if (old) {
         old->resignKeyWindow();
-        base::NotificationCenter::defaultCenter().post(
-            base::Notification(std::string(kWindowDidResignKeyNotification), old));
+        old->postNotice(kWindowDidResignKeyNotification);
     }
     if (window) {
         window->becomeKeyWindow();
-        base::NotificationCenter::defaultCenter().post(
-            base::Notification(std::string(kWindowDidBecomeKeyNotification), window));
+        window->postNotice(kWindowDidBecomeKeyNotification);
     }
 }
 

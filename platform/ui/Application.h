@@ -108,7 +108,7 @@ public:
 
     // Visible windows bottom to top (by level, then order of showing).
     std::vector<std::shared_ptr<Window>> windows() const;
-    std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    std::shared_ptr<Window> keyWindow() const;
     // The top-most view that takes a touch at `screenPoint`, through every visible window from the top.
     std::shared_ptr<View> hitTest(gfx::Point screenPoint) const;
     // The first responder, if any (searched the way the client's helpers do: the key window's tree).
@@ -173,9 +173,11 @@ private:
         int count = 0;
     };
 
+    void addWindow(Window* window);
+    void removeWindow(Window* window);
     void windowDidBecomeVisible(Window& window);
     void windowDidBecomeHidden(Window& window);
-    void setKeyWindow(const std::shared_ptr<Window>& window);
+    void setKeyWindow(Window* window);
     void deliverTouchEvent(const TouchSet& changed);
     void expireBackgroundTasks();
     void scheduleBackgroundExpiry();
@@ -183,8 +185,10 @@ private:
 
     std::shared_ptr<ApplicationDelegate> delegate_;
     bool launched_ = false;
-    std::vector<std::weak_ptr<Window>> windows_;
-    std::weak_ptr<Window> keyWindow_;
+    // Every window that exists, registered by its constructor and removed by its destructor, so that a window
+    // can be shown (or made key) while it is being made.
+    std::vector<Window*> windows_;
+    Window* keyWindow_ = nullptr;
     uint64_t nextOrderStamp_ = 1;
     std::map<int, Finger> touches_;
     LastTap lastTap_;

@@ -101,7 +101,7 @@ View::~View() {
     // The layer may outlive the view (someone kept it): it must not call back.
     layer_->view_ = nullptr;
     for (const auto& sub : subviews_) {
-        sub->superview_.reset();
+        sub->superview_ = nullptr;
     }
 }
 
@@ -210,7 +210,7 @@ void View::setContentMode(ContentMode mode) {
 
 ViewPtr View::viewWithTag(int tag) {
     if (tag_ == tag) {
-        return std::static_pointer_cast<View>(shared_from_this());
+        return std::static_pointer_cast<View>(weak_from_this().lock());
     }
     for (const auto& sub : subviews_) {
         if (auto found = sub->viewWithTag(tag)) {
@@ -224,15 +224,19 @@ ViewPtr View::viewWithTag(int tag) {
 
 Window* View::windowRaw() const {
     const View* top = this;
-    for (auto up = superview_.lock(); up; up = up->superview_.lock()) {
-        top = up.get();
+    for (const View* up = superview_; up; up = up->superview_) {
+        top = up;
     }
     return dynamic_cast<Window*>(const_cast<View*>(top));
 }
 
 std::shared_ptr<Window> View::window() const {
     Window* w = windowRaw();
-    return w ? std::static_pointer_cast<Window>(w->shared_from_this()) : nullptr;
+    return w ? std::static_pointer_cast<Window>(w->weak_from_this().lock()) : nullptr;
+}
+
+ViewPtr View::superview() const {
+    return superview_ ? std::static_pointer_cast<View>(superview_->weak_from_this().lock()) : nullptr;
 }
 
 bool View::isDescendantOfView(const View* view) const {
@@ -242,8 +246,8 @@ bool View::isDescendantOfView(const View* view) const {
     if (view == this) {
         return true;
     }
-    for (auto up = superview_.lock(); up; up = up->superview_.lock()) {
-        if (up.get() == view) {
+    for (const View* up = superview_; up; up = up->superview_) {
+        if (up == view) {
             return true;
         }
     }
@@ -280,11 +284,11 @@ void View::attach(View* superview, size_t index) {
         superview->layer_->addSublayer(layer_);
     }
     superview->subviews_.insert(superview->subviews_.begin() + std::ptrdiff_t(index), self);
-    superview_ = std::static_pointer_cast<View>(superview->shared_from_this());
+    superview_ = superview;
 }
 
 void View::detach() {
-    if (auto super = superview_.lock()) {
+    if (View* super = superview_) {
         auto& siblings = super->subviews_;
         const auto it =
             std::find_if(siblings.begin(), siblings.end(), [this](const ViewPtr& v) { return v.get() == this; });
@@ -293,18 +297,17 @@ void View::detach() {
         }
     }
     layer_->removeFromSuperlayer();
-    superview_.reset();
+    superview_ = nullptr;
 }
 
 void View::insertSubview(const ViewPtr& view, size_t index) {
     base::assertMainThread();
-    if (!view || view.get() == this || isDescendantOfView(view.get()) || view->weak_from_this().expired() ||
-        weak_from_this().expired()) {
-        return; // no cycles, and only shared views can be in a tree
+    if (!view || view.get() == this || isDescendantOfView(view.get()) || view->weak_from_this().expired()) {
+        return; // no cycles, and only shared views can be subviews
     }
     const ViewPtr keep = view;
-    const auto oldSuper = view->superview();
-    if (oldSuper.get() == this) {
+    View* const oldSuper = view->superview_;
+    if (oldSuper == this) {
         // A move within this view: no superview or window hooks.
         const auto it = std::find(subviews_.begin(), subviews_.end(), view);
         const size_t from = size_t(it - subviews_.begin());
@@ -352,18 +355,18 @@ void View::insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling) {
 }
 
 void View::bringSubviewToFront(const ViewPtr& view) {
-    if (view && view->superview_.lock().get() == this) {
+    if (view && view->superview_ == this) {
         insertSubview(view, subviews_.size());
     }
 }
 
 void View::sendSubviewToBack(const ViewPtr& view) {
-    if (view && view->superview_.lock().get() == this) {
+    if (view && view->superview_ == this) {
         const ViewPtr keep = view;
         view->detach();
         subviews_.insert(subviews_.begin(), keep);
         layer_->insertSublayer(keep->layer_, 0);
-        keep->superview_ = std::static_pointer_cast<View>(shared_from_this());
+        keep->superview_ = this;
         setNeedsLayout();
     }
 }
@@ -384,7 +387,7 @@ void View::exchangeSubviews(size_t index1, size_t index2) {
 
 void View::removeFromSuperview() {
     base::assertMainThread();
-    const auto super = superview_.lock();
+    View* super = superview_;
     if (!super) {
         return;
     }
@@ -424,7 +427,11 @@ void View::layoutIfNeeded() {
     // a bound in case two views keep undoing each other.
     for (int pass = 0; pass < 8; ++pass) {
         const std::uint64_t before = layoutGeneration();
-        std::vector<ViewPtr> stack{std::static_pointer_cast<View>(shared_from_this())};
+        if (needsLayout_) {
+            needsLayout_ = false;
+            layoutSubviews();
+        }
+        std::vector<ViewPtr> stack(subviews_.rbegin(), subviews_.rend());
         while (!stack.empty()) {
             const ViewPtr view = std::move(stack.back());
             stack.pop_back();
@@ -432,9 +439,7 @@ void View::layoutIfNeeded() {
                 view->needsLayout_ = false;
                 view->layoutSubviews();
             }
-            for (auto it = view->subviews_.rbegin(); it != view->subviews_.rend(); ++it) {
-                stack.push_back(*it);
-            }
+            stack.insert(stack.end(), view->subviews_.rbegin(), view->subviews_.rend());
         }
         if (layoutGeneration() == before) {
             return;
@@ -532,7 +537,7 @@ ViewPtr View::hitTest(gfx::Point point, const Event* event) {
             return hit;
         }
     }
-    return std::static_pointer_cast<View>(shared_from_this());
+    return std::static_pointer_cast<View>(weak_from_this().lock());
 }
 
 bool View::pointInside(gfx::Point point, const Event* event) const {
@@ -560,11 +565,11 @@ namespace {
 
 // The transform from a view's bounds to its window's coordinates (or its top view's, outside a window).
 gfx::AffineTransform toWindowSpace(const View& view) {
-    const View* top = &view;
-    for (auto up = top->superview(); up; up = up->superview()) {
+    const Layer* top = view.layer().get();
+    for (auto up = top->superlayer(); up; up = up->superlayer()) {
         top = up.get();
     }
-    return view.transformToScreen().concat(top->transformToScreen().inverted());
+    return view.transformToScreen().concat(top->model().toSuperlayer().inverted());
 }
 
 gfx::AffineTransform between(const View& from, const View* to) {
@@ -604,7 +609,7 @@ std::shared_ptr<Responder> View::nextResponder() const {
     if (auto controller = controller_.lock()) {
         return controller;
     }
-    return superview_.lock();
+    return superview();
 }
 
 bool View::becomeFirstResponder() {

@@ -4,9 +4,9 @@
 // geometry and look live in its layer (layer()); the view's setters write the layer's model values, and inside
 // an animation block (View::animate) they animate.
 //
-// Ownership: a superview owns its subviews (shared), a subview sees its superview through a weak reference.
-// Make views with View::create or std::make_shared<MyView>(frame): the tree and the responder chain rely on
-// shared ownership.
+// Ownership: a superview owns its subviews (shared); a subview points back without owning. Make views with
+// View::create or std::make_shared<MyView>(frame): the tree and the responder chain rely on shared ownership
+// (a view may add subviews in its own constructor, before anything owns it).
 //
 // Layout runs before every snapshot and every event: views that asked for it (setNeedsLayout, a change of
 // bounds size, a new subview) get layoutSubviews, top down.
@@ -130,7 +130,8 @@ public:
     ViewPtr viewWithTag(int tag);
 
     // --- Tree
-    ViewPtr superview() const { return superview_.lock(); }
+    // Null while the superview is still in its constructor (it adds its subviews there all the same).
+    ViewPtr superview() const;
     const std::vector<ViewPtr>& subviews() const { return subviews_; }
     // The window this view is in, or nullptr.
     std::shared_ptr<Window> window() const;
@@ -277,7 +278,8 @@ private:
     Window* windowRaw() const;
 
     LayerPtr layer_;
-    std::weak_ptr<View> superview_;
+    // Not owned: the superview owns this view and clears the pointer when it goes.
+    View* superview_ = nullptr;
     std::vector<ViewPtr> subviews_;
     std::weak_ptr<Responder> controller_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;

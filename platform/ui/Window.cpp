@@ -12,14 +12,12 @@
 
 namespace ui {
 
-namespace {
-
-void postAbout(std::string_view name, Window& window) {
-    base::NotificationCenter::defaultCenter().post(
-        base::Notification(std::string(name), std::static_pointer_cast<Window>(window.shared_from_this())));
+// With the window as object when it is already owned (a window shown from its constructor is not yet).
+void Window::postNotice(std::string_view name) {
+    auto shared = std::static_pointer_cast<Window>(weak_from_this().lock());
+    base::NotificationCenter::defaultCenter().post(shared ? base::Notification(std::string(name), shared)
+                                                          : base::Notification(std::string(name)));
 }
-
-} // namespace
 
 std::shared_ptr<Window> Window::create() {
     return create(gfx::Screen::bounds());
@@ -32,9 +30,12 @@ std::shared_ptr<Window> Window::create(const gfx::Rect& frame) {
 Window::Window(const gfx::Rect& frame) : View(frame) {
     layer()->setHidden(true);
     setOpaque(false);
+    Application::shared().addWindow(this);
 }
 
-Window::~Window() = default;
+Window::~Window() {
+    Application::shared().removeWindow(this);
+}
 
 void Window::setWindowLevel(WindowLevel level) {
     level_ = level;
@@ -47,11 +48,11 @@ void Window::makeKeyAndVisible() {
 
 void Window::makeKeyWindow() {
     base::assertMainThread();
-    Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    Application::shared().setKeyWindow(this);
 }
 
 bool Window::isKeyWindow() const {
-    return Application::shared().keyWindow().get() == this;
+    return Application::shared().keyWindow_ == this;
 }
 
 void Window::setHidden(bool hidden) {
@@ -72,7 +73,7 @@ void Window::setHidden(bool hidden) {
     if (root) {
         root->endAppearanceTransition();
     }
-    postAbout(hidden ? kWindowDidBecomeHiddenNotification : kWindowDidBecomeVisibleNotification, *this);
+    postNotice(hidden ? kWindowDidBecomeHiddenNotification : kWindowDidBecomeVisibleNotification);
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {

@@ -75,6 +75,8 @@ public:
 private:
     friend class Application;
 
+    void postNotice(std::string_view name);
+
     WindowLevel level_ = kWindowLevelNormal;
     uint64_t orderStamp_ = 0;
     std::shared_ptr<ViewController> rootViewController_;

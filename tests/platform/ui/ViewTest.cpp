@@ -298,3 +298,38 @@ TEST_F(ViewTest, KeyWindowChangesPostNoticesAndAHiddenKeyWindowLetsGo) {
 }
 
 } // namespace
+
+namespace {
+
+// Shows itself while it is being made, as the client's brightness cover does; its cover view reaches beyond
+// its 20-point frame, which windows do not clip.
+class CoverWindow : public ui::Window {
+public:
+    explicit CoverWindow(const gfx::Rect& frame) : Window(frame) {
+        setWindowLevel(ui::kWindowLevelStatusBar);
+        setUserInteractionEnabled(false);
+        setHidden(false);
+        makeKeyWindow();
+        cover = ui::View::create(gfx::Screen::bounds());
+        cover->setBackgroundColor(gfx::Color::blackColor());
+        cover->setAlpha(0.5);
+        addSubview(cover);
+    }
+    ui::ViewPtr cover;
+};
+
+TEST_F(ViewTest, AWindowShownWhileBeingMadeIsOnScreenAndUnclipped) {
+    auto main = showKeyWindow();
+    auto coverWindow = std::make_shared<CoverWindow>(gfx::Rect(0, 0, 320, 20));
+    EXPECT_EQ(app().windows(), (std::vector<std::shared_ptr<ui::Window>>{main, coverWindow}));
+    EXPECT_EQ(app().keyWindow(), coverWindow);
+    EXPECT_EQ(app().hitTest({10, 10}), main) << "the cover takes no touches";
+    const auto shot = ui::Snapshot::screen(1);
+    const uint32_t below = shot->bitmap()->pixel(10, 300);
+    EXPECT_NEAR(int(below & 0xff), 128, 2) << "white darkened by the half-black cover";
+    coverWindow.reset();
+    EXPECT_EQ(app().keyWindow(), nullptr);
+    EXPECT_EQ(app().windows().size(), 1u);
+}
+
+} // namespace
