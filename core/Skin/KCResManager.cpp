@@ -1,0 +1,546 @@
+#include "core/Skin/KCResManager.h"
+
+#include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KLPropertyList.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/Text.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+struct Instance {
+    std::mutex mutex;
+    std::shared_ptr<KCResManager> manager;
+    std::function<bool()> nightModeSource;
+};
+
+Instance& instance() {
+    static base::NoDestructor<Instance> shared;
+    return *shared;
+}
+
+// The numeric value of a table field, as the platform's floatValue reads a text.
+double numberOf(const base::Value& value) {
+    if (const auto text = value.asString()) {
+        return base::text::floatValue(*text);
+    }
+    return static_cast<float>(value.asDouble().value_or(0));
+}
+
+// The hexadecimal scan of the platform: leading white space, an optional "0x", digits up to the first other
+// character; no digits read as 0 and an overflow as the largest value.
+uint32_t scanHex(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+        ++at;
+    }
+    if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+        at += 2;
+    }
+    uint64_t value = 0;
+    for (; at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++at) {
+        const char c = text[at];
+        const unsigned digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
+        value = std::min<uint64_t>(value * 16 + digit, UINT32_MAX);
+    }
+    return static_cast<uint32_t>(value);
+}
+
+gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
+    const auto bytes = base::AtomicFile::read(file);
+    if (!bytes || bytes->empty()) {
+        return nullptr;
+    }
+    return gfx::ImageDecoder::decode(*bytes, gfx::Image::scaleForName(file.filename().string()));
+}
+
+// "<name>.png" in a folder, the "@2x" file first on a screen of scale 2 or more (as the platform picks).
+gfx::ImagePtr loadPng(const std::filesystem::path& folder, std::string_view name) {
+    const std::string plain = std::string(name) + ".png";
+    const std::string doubled = std::string(name) + "@2x.png";
+    const bool retina = gfx::Screen::scale() >= 2;
+    for (const std::string& file : retina ? std::vector{doubled, plain} : std::vector{plain, doubled}) {
+        std::error_code error;
+        const auto path = folder / file;
+        if (std::filesystem::is_regular_file(path, error)) {
+            if (auto image = loadImageFile(path)) {
+                return image;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+KCResManager::KCResManager(Token) {}
+
+KCResManager::~KCResManager() {
+    if (brightnessWindow_) {
+        brightnessWindow_->setHidden(true);
+    }
+}
+
+std::shared_ptr<KCResManager> KCResManager::getInstance() {
+    std::lock_guard lock(instance().mutex);
+    if (!instance().manager) {
+        auto manager = std::make_shared<KCResManager>(Token{});
+        manager->setUp();
+        instance().manager = std::move(manager);
+    }
+    return instance().manager;
+}
+
+void KCResManager::resetForTesting() {
+    std::shared_ptr<KCResManager> old;
+    {
+        std::lock_guard lock(instance().mutex);
+        old = std::move(instance().manager);
+    }
+}
+
+void KCResManager::setNightModeSource(std::function<bool()> source) {
+    std::lock_guard lock(instance().mutex);
+    instance().nightModeSource = std::move(source);
+}
+
+void KCResManager::setUp() {
+    const gfx::Rect screen = gfx::Screen::bounds();
+    brightnessWindow_ = ui::Window::create(screen);
+    brightnessWindow_->setWindowLevel(ui::kWindowLevelStatusBar);
+    brightnessWindow_->setBackgroundColor(gfx::Color::clearColor());
+    brightnessWindow_->setOpaque(false);
+    brightnessWindow_->setUserInteractionEnabled(false);
+    brightnessView_ = ui::View::create(screen);
+    brightnessView_->setBackgroundColor(gfx::Color::blackColor().withAlpha(kNightDimAlpha));
+    brightnessView_->setUserInteractionEnabled(false);
+    brightnessWindow_->addSubview(brightnessView_);
+
+    // The overlay is shown key (as the platform wants a window shown), then the main window gets the key back.
+    const std::shared_ptr<ui::Window> mainWindow = ui::Application::shared().keyWindow();
+    brightnessWindow_->makeKeyAndVisible();
+    if (mainWindow) {
+        mainWindow->makeKeyWindow();
+    }
+
+    if (const auto path = KLBundle::pathForResource(kAnimationTableName, "plist")) {
+        if (auto table = KLPropertyList::readFile(*path); table && table->isDictionary()) {
+            animationDic_ = std::move(*table);
+        }
+    }
+
+    // Called inside getInstance's lock: the source is read directly.
+    const bool night = instance().nightModeSource && instance().nightModeSource();
+    const int32_t type = night ? kSkinTypeNight : kSkinTypeLight;
+    setSkinType(type);
+    setDimming(type);
+    readSkinResouresByType(type);
+}
+
+std::optional<gfx::Color> KCResManager::colorFromText(std::string_view text) {
+    const std::vector<std::string> parts = base::text::split(text, ",");
+    switch (parts.size()) {
+    case 1: {
+        const uint32_t rgb = scanHex(parts[0]);
+        return gfx::Color::rgba(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    }
+    case 3:
+        return gfx::Color::rgba(base::text::floatValue(parts[0]) / 255.0, base::text::floatValue(parts[1]) / 255.0,
+                                base::text::floatValue(parts[2]) / 255.0);
+    case 4: {
+        const double alpha = base::text::floatValue(parts[3]);
+        if (alpha <= 0) {
+            return gfx::Color::clearColor();
+        }
+        return gfx::Color::rgba(base::text::floatValue(parts[0]) / 255.0, base::text::floatValue(parts[1]) / 255.0,
+                                base::text::floatValue(parts[2]) / 255.0, alpha);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// --- State
+
+int32_t KCResManager::skinType() const {
+    std::lock_guard lock(mutex_);
+    return skinType_;
+}
+
+void KCResManager::setSkinType(int32_t type) {
+    std::lock_guard lock(mutex_);
+    skinType_ = type;
+}
+
+base::Value KCResManager::colorAndFontInfoDic() const {
+    std::lock_guard lock(mutex_);
+    return colorAndFontInfoDic_;
+}
+
+std::optional<std::filesystem::path> KCResManager::skinInfoBundle() const {
+    std::lock_guard lock(mutex_);
+    return skinInfoBundle_;
+}
+
+// --- Observers
+
+void KCResManager::addChangeSkinObject(const std::weak_ptr<KCResChangeSkinProtocol>& object) {
+    const std::shared_ptr<KCResChangeSkinProtocol> alive = object.lock();
+    if (!alive) {
+        return;
+    }
+    std::lock_guard lock(observersMutex_);
+    // An entry whose object died without unregistering could share the address of a new object.
+    std::erase_if(observers_, [](const Observer& entry) { return entry.object.expired(); });
+    const bool known = std::any_of(observers_.begin(), observers_.end(),
+                                   [&](const Observer& entry) { return entry.identity == alive.get(); });
+    if (!known) {
+        observers_.push_back({object, alive.get()});
+    }
+}
+
+void KCResManager::removeChangeSkinObject(const KCResChangeSkinProtocol* object) {
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(observers_, [&](const Observer& entry) { return entry.identity == object; });
+}
+
+size_t KCResManager::changeSkinObjectCount() const {
+    std::lock_guard lock(observersMutex_);
+    return static_cast<size_t>(std::count_if(observers_.begin(), observers_.end(),
+                                             [](const Observer& entry) { return !entry.object.expired(); }));
+}
+
+// --- Changing the skin
+
+void KCResManager::changeSkinWithType(int32_t type) {
+    if (type == skinType()) {
+        return;
+    }
+    setSkinType(type);
+    showHUd();
+    base::mainQueue().after(kSkinChangeDelay, [weak = weak_from_this(), type] {
+        if (const auto self = weak.lock()) {
+            self->applySkinChange(type);
+        }
+    });
+}
+
+void KCResManager::applySkinChange(int32_t type) {
+    setDimming(type);
+    readSkinResouresByType(type);
+    clearImageCache();
+    clearEmotionCache();
+    notifyObservers();
+    hideHud();
+}
+
+void KCResManager::notifyObservers() {
+    // The observers are called outside the lock: an observer may make or drop other observers while it
+    // restyles. Those made now already see the new skin; those dropped (or unregistered) now are not called.
+    std::vector<Observer> pass;
+    {
+        std::lock_guard lock(observersMutex_);
+        pass = observers_;
+    }
+    for (const Observer& entry : pass) {
+        const std::shared_ptr<KCResChangeSkinProtocol> observer = entry.object.lock();
+        if (!observer) {
+            continue;
+        }
+        {
+            std::lock_guard lock(observersMutex_);
+            const bool registered = std::any_of(observers_.begin(), observers_.end(),
+                                                [&](const Observer& e) { return e.identity == entry.identity; });
+            if (!registered) {
+                continue;
+            }
+        }
+        observer->changeSkinAction(*this);
+        switch (observer->skinFollowUp()) {
+        case KCResChangeSkinProtocol::SkinFollowUp::Layout:
+            if (auto* view = dynamic_cast<ui::View*>(observer.get())) {
+                view->setNeedsLayout();
+                view->layoutIfNeeded();
+            }
+            break;
+        case KCResChangeSkinProtocol::SkinFollowUp::Reappear:
+            if (auto* screen = dynamic_cast<ui::ViewController*>(observer.get())) {
+                screen->viewWillAppear(false);
+            }
+            break;
+        case KCResChangeSkinProtocol::SkinFollowUp::None:
+            break;
+        }
+    }
+}
+
+void KCResManager::setDimming(int32_t type) {
+    if (brightnessView_) {
+        brightnessView_->setAlpha(type == kSkinTypeLight ? 0.0 : kNightDimAlpha);
+    }
+}
+
+void KCResManager::resetToSkinLight() {
+    if (skinType() == kSkinTypeLight) {
+        return;
+    }
+    readSkinResouresByType(kSkinTypeLight);
+    clearImageCache();
+    setSkinType(kSkinTypeLight);
+    setDimming(kSkinTypeLight);
+}
+
+void KCResManager::readSkinResouresByType(int32_t type) {
+    if (type == kSkinTypeNight) {
+        readSkinInfoBySourceName(kNightBundleName);
+    } else if (type == 0 || type == kSkinTypeLight) {
+        readSkinInfoBySourceName(kLightBundleName);
+    }
+}
+
+void KCResManager::readSkinInfoBySourceName(std::string_view name) {
+    const std::filesystem::path folder(KLBundle::resourcePath().string() + std::string(name));
+    std::error_code error;
+    std::optional<std::filesystem::path> bundle;
+    if (std::filesystem::is_directory(folder, error)) {
+        bundle = folder;
+    }
+    base::Value table = base::Value(base::Dictionary{});
+    if (bundle) {
+        auto read = KLPropertyList::readFile(*bundle / (std::string(kColorFontTableName) + ".plist"));
+        if (read && read->isDictionary()) {
+            table = std::move(*read);
+        }
+    }
+    std::lock_guard lock(mutex_);
+    skinInfoBundle_ = std::move(bundle);
+    colorAndFontInfoDic_ = std::move(table);
+}
+
+// --- Lookups
+
+base::Value KCResManager::entryForKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return colorAndFontInfoDic_.find(key);
+}
+
+std::optional<gfx::Font> KCResManager::font(std::string_view key, bool boldFallback) const {
+    const base::Value entry = entryForKey(key);
+    if (!entry.isDictionary()) {
+        return std::nullopt;
+    }
+    const double size = numberOf(entry.find("size"));
+    if (const auto name = entry.find("name").asString()) {
+        return gfx::Font::fontWithName(*name, size);
+    }
+    return boldFallback ? gfx::Font::boldSystemFont(size) : gfx::Font::systemFont(size);
+}
+
+std::optional<gfx::Font> KCResManager::fontForKey(std::string_view key) const {
+    return font(key, false);
+}
+
+std::optional<gfx::Font> KCResManager::boldFontForKey(std::string_view key) const {
+    return font(key, true);
+}
+
+std::optional<gfx::Color> KCResManager::colorForFontKey(std::string_view key, std::string_view colorKey,
+                                                        int32_t type) const {
+    (void)type;
+    const base::Value entry = entryForKey(key);
+    const auto text = entry.find(colorKey).asString();
+    if (!text) {
+        return std::nullopt;
+    }
+    return colorFromText(*text);
+}
+
+std::optional<gfx::Color> KCResManager::colorForKey(std::string_view key) const {
+    return colorForFontKey(key, "rgb", skinType());
+}
+
+std::optional<gfx::Color> KCResManager::shadowColorForKey(std::string_view key) const {
+    return colorForFontKey(key, "shadow_rgb", skinType());
+}
+
+std::optional<std::string> KCResManager::colorStringForKey(std::string_view key) const {
+    const base::Value entry = entryForKey(key);
+    if (const auto text = entry.find("rgb").asString()) {
+        return std::string(*text);
+    }
+    return std::nullopt;
+}
+
+gfx::Size KCResManager::shadowOffSetForKey(std::string_view key) const {
+    const base::Value entry = entryForKey(key);
+    const auto text = entry.find("shadow").asString();
+    if (!text) {
+        return {};
+    }
+    const std::vector<std::string> parts = base::text::split(*text, ",");
+    if (parts.size() != 2) {
+        return {};
+    }
+    return {base::text::floatValue(parts[0]), base::text::floatValue(parts[1])};
+}
+
+std::optional<gfx::Font> KCResManager::fontForKey(std::string_view key, int32_t) const {
+    return fontForKey(key);
+}
+
+std::optional<gfx::Font> KCResManager::boldFontForKey(std::string_view key, int32_t) const {
+    return boldFontForKey(key);
+}
+
+std::optional<gfx::Color> KCResManager::colorForKey(std::string_view key, int32_t) const {
+    return colorForKey(key);
+}
+
+std::optional<gfx::Color> KCResManager::shadowColorForKey(std::string_view key, int32_t) const {
+    return shadowColorForKey(key);
+}
+
+gfx::Size KCResManager::shadowOffSetForKey(std::string_view key, int32_t) const {
+    return shadowOffSetForKey(key);
+}
+
+void KCResManager::setLabel(ui::View* view, std::string_view key) const {
+    auto* label = dynamic_cast<ui::Label*>(view);
+    if (!label) {
+        return;
+    }
+    // Where the skin has nothing, the label takes what the platform gives for none: its defaults.
+    label->setFont(fontForKey(key).value_or(gfx::Font::systemFont(17)));
+    label->setTextColor(colorForKey(key).value_or(gfx::Color::blackColor()));
+    label->setShadowColor(shadowColorForKey(key));
+    label->setShadowOffset(shadowOffSetForKey(key));
+    label->setBackgroundColor(gfx::Color::clearColor());
+}
+
+void KCResManager::setButton(ui::View* view, std::string_view key, bool highlighted) const {
+    auto* button = dynamic_cast<ui::Button*>(view);
+    if (!button) {
+        return;
+    }
+    const unsigned state = highlighted ? ui::ControlStateHighlighted : ui::ControlStateNormal;
+    button->setTitleColor(colorForKey(key), state);
+    button->setTitleShadowColor(shadowColorForKey(key), state);
+    button->titleLabel()->setShadowOffset(shadowOffSetForKey(key));
+    button->titleLabel()->setFont(fontForKey(key).value_or(gfx::Font::boldSystemFont(15)));
+}
+
+gfx::ImagePtr KCResManager::imageForKey(std::string_view key) {
+    // Keys name files of the skin folder; some come from server data, so none may leave the folder.
+    if (key.empty() || key.find('/') != std::string_view::npos) {
+        return nullptr;
+    }
+    std::optional<std::filesystem::path> bundle;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = imageCache_.find(key); found != imageCache_.end()) {
+            return found->second;
+        }
+        bundle = skinInfoBundle_;
+    }
+    gfx::ImagePtr image = bundle ? loadPng(*bundle, key) : nullptr;
+    if (!image) {
+        image = loadPng(KLBundle::resourcePath(), key);
+    }
+    if (image) {
+        std::lock_guard lock(mutex_);
+        imageCache_.insert_or_assign(std::string(key), image);
+    }
+    return image;
+}
+
+gfx::ImagePtr KCResManager::imageForKey(std::string_view key, int32_t) {
+    return imageForKey(key);
+}
+
+gfx::ImagePtr KCResManager::emotionForKey(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = emotionCache_.find(path); found != emotionCache_.end()) {
+            return found->second;
+        }
+    }
+    gfx::ImagePtr image = path.empty() ? nullptr : loadImageFile(path);
+    if (image) {
+        std::lock_guard lock(mutex_);
+        emotionCache_.insert_or_assign(path, image);
+    }
+    return image;
+}
+
+std::vector<std::string> KCResManager::stringArrayForKey(std::string_view key) const {
+    const std::vector<std::string> parts = base::text::split(key, "-");
+    std::vector<std::string> names;
+    // The client indexes the second part blindly; a key without "-" gives nothing here.
+    if (parts.size() < 2) {
+        return names;
+    }
+    for (const base::Value& item : animationDic_.find(parts[0]).find(parts[1]).asArray()) {
+        if (const auto text = item.asString()) {
+            names.emplace_back(*text);
+        }
+    }
+    return names;
+}
+
+void KCResManager::clearImageCache() {
+    std::lock_guard lock(mutex_);
+    imageCache_.clear();
+}
+
+void KCResManager::clearEmotionCache() {
+    std::lock_guard lock(mutex_);
+    emotionCache_.clear();
+}
+
+void KCResManager::preLoadSomeImages() {
+    for (const std::string& key : base::text::split(kPreloadImageKeys, ",")) {
+        imageForKey(key);
+    }
+}
+
+gfx::ImagePtr KCResManager::bundleImageNamed(std::string_view name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    const std::filesystem::path file(name);
+    if (file.has_extension()) {
+        return loadImageFile(KLBundle::resourcePath() / file);
+    }
+    return loadPng(KLBundle::resourcePath(), name);
+}
+
+// --- Heads-up display
+
+void KCResManager::showHUd() {
+    if (!hud_) {
+        hud_ = ui::HUD::create(*brightnessWindow_);
+        hud_->setMode(ui::HUD::Mode::Indeterminate);
+        hud_->setLabelText(std::string(kSkinChangingText));
+        brightnessWindow_->addSubview(hud_);
+    }
+    hud_->show(true);
+}
+
+void KCResManager::hideHud() {
+    if (hud_) {
+        hud_->hide(true);
+    }
+}
