@@ -87,7 +87,7 @@ int ActivityIndicator::leadingSpoke() const {
     if (!animating_) {
         return 0;
     }
-    double steps = std::floor((base::Clock::currentMonotonic() - start_) * kSpokes / kPeriod + 1e-9);
+    double steps = std::floor((base::Clock::currentMonotonic() - start_) * kSpokes / kPeriod + 1e-6);
     return int(std::fmod(std::max(steps, 0.0), double(kSpokes)));
 }
 

@@ -9,8 +9,8 @@ namespace ui {
 namespace {
 
 constexpr double kDefaultFrameDuration = 1.0 / 30;
-// Timer fires land on frame boundaries; the slack keeps float noise from showing the previous frame.
-constexpr double kBoundarySlack = 1e-9;
+// Timer fires land on frame boundaries; the slack (in frames) keeps float noise from showing the previous one.
+constexpr double kBoundarySlack = 1e-6;
 
 } // namespace
 
