@@ -98,6 +98,7 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
         if (appearance_ == AppearanceState::Appearing || appearance_ == AppearanceState::Appeared) {
             return;
         }
+        view(); // a screen that appears has its view before it hears so
         viewWillAppear(animated);
         appearance_ = AppearanceState::Appearing;
     } else {

@@ -76,7 +76,8 @@ public:
     virtual void viewWillDisappear(bool animated);
     virtual void viewDidDisappear(bool animated);
     AppearanceState appearanceState() const { return appearance_; }
-    // The will-call of an appearance change, passed on to the children (see above).
+    // The will-call of an appearance change, passed on to the children (see above). An appearing controller
+    // loads its view first.
     void beginAppearanceTransition(bool isAppearing, bool animated);
     // The did-call that completes the change begun last.
     void endAppearanceTransition();
