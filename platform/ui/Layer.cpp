@@ -1,8 +1,10 @@
 #include "platform/ui/Layer.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/gfx/Screen.h"
 #include "platform/ui/AnimationScheduler.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/TransitionAnimation.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -256,6 +258,11 @@ void Layer::addAnimation(const AnimationPtr& animation, const std::string& key) 
     Running entry;
     entry.key = key;
     entry.animation = animation->copy();
+    if (auto* transition = dynamic_cast<TransitionAnimation*>(entry.animation.get());
+        transition && !transition->before()) {
+        transition->setBefore(
+            LayerRenderer(LayerRenderer::Values::Presentation).bodyImage(*this, gfx::Screen::scale()));
+    }
     const double now = Animation::currentMediaTime();
     entry.begin = animation->beginTime() > 0 ? animation->beginTime() : now;
     entry.id = nextAnimationId();

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/TransitionAnimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,9 @@ void LayerRenderer::composite(Layer& layer, const LayerProperties& values, gfx::
     const bool shadow = values.shadowOpacity > 0 && values.shadowColor.a() > 0;
     const bool group = values.opacity < 1 || shadow || layer.mask();
     if (!group) {
-        drawBody(layer, values, context);
+        if (!drawTransition(layer, values, context)) {
+            drawBody(layer, values, context);
+        }
         return;
     }
     // The subtree becomes one picture, which is then put down with the opacity, shadow and mask.
@@ -102,7 +105,9 @@ void LayerRenderer::composite(Layer& layer, const LayerProperties& values, gfx::
         return;
     }
     offscreen->translate(-box.x(), -box.y());
-    drawBody(layer, values, *offscreen);
+    if (!drawTransition(layer, values, *offscreen)) {
+        drawBody(layer, values, *offscreen);
+    }
     if (const LayerPtr& mask = layer.mask()) {
         auto maskContext = gfx::Context::createImage(box.size, false, scale);
         if (maskContext) {
@@ -171,6 +176,130 @@ void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::C
         }
         context.strokePath();
     }
+}
+
+gfx::ImagePtr LayerRenderer::bodyImage(Layer& layer, double scale) {
+    const LayerProperties values = valuesOf(layer);
+    auto context = gfx::Context::createImage(values.bounds.size, false, scale);
+    if (!context) {
+        return nullptr;
+    }
+    context->translate(-values.bounds.x(), -values.bounds.y());
+    context->clipToRect(values.bounds);
+    drawBody(layer, values, *context);
+    return context->image();
+}
+
+namespace {
+
+// Per-pixel mix of two pictures of the same size: what a cross-dissolve shows at `t`.
+gfx::ImagePtr dissolve(const gfx::Image& from, const gfx::Image& to, double t) {
+    const auto a = from.bitmap();
+    const auto b = to.bitmap();
+    if (a->width() != b->width() || a->height() != b->height()) {
+        return nullptr;
+    }
+    auto out = gfx::Bitmap::create(a->width(), a->height());
+    if (!out) {
+        return nullptr;
+    }
+    const uint32_t wb = uint32_t(std::lround(std::clamp(t, 0.0, 1.0) * 256)), wa = 256 - wb;
+    const size_t count = size_t(a->width()) * size_t(a->height());
+    const uint32_t* pa = a->pixels();
+    const uint32_t* pb = b->pixels();
+    uint32_t* po = out->pixels();
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t mixed = 0;
+        for (int s = 0; s < 32; s += 8) {
+            mixed |= ((((pa[i] >> s) & 0xff) * wa + ((pb[i] >> s) & 0xff) * wb) >> 8) << s;
+        }
+        po[i] = mixed;
+    }
+    return gfx::Image::create(out, to.scale());
+}
+
+} // namespace
+
+bool LayerRenderer::drawTransition(Layer& layer, const LayerProperties& values, gfx::Context& context) {
+    if (values_ != Values::Presentation) {
+        return false;
+    }
+    const TransitionAnimation* transition = nullptr;
+    double progress = 0;
+    for (const auto& r : layer.animations_) {
+        const auto* t = dynamic_cast<const TransitionAnimation*>(r.animation.get());
+        if (!t || !t->before()) {
+            continue;
+        }
+        if (const auto time = t->simpleTime(time_ - r.begin)) {
+            transition = t;
+            progress = t->progress(*time);
+        }
+    }
+    if (!transition) {
+        return false;
+    }
+    const gfx::ImagePtr& before = transition->before();
+    const gfx::ImagePtr after = bodyImage(layer, before->scale());
+    if (!after) {
+        return false;
+    }
+    const gfx::Rect bounds = values.bounds;
+    const double w = bounds.width(), h = bounds.height();
+    gfx::Context::StateGuard guard(context);
+    context.clipToRect(bounds);
+    // The offset of the new content (it comes in from the subtype's side) at progress p.
+    auto entry = [&](double p) -> gfx::Point {
+        switch (transition->subtype()) {
+        case TransitionSubtype::FromRight:
+            return {w * (1 - p), 0};
+        case TransitionSubtype::FromLeft:
+            return {-w * (1 - p), 0};
+        case TransitionSubtype::FromTop:
+            return {0, -h * (1 - p)};
+        case TransitionSubtype::FromBottom:
+            return {0, h * (1 - p)};
+        }
+        return {};
+    };
+    auto place = [&](const gfx::Image& image, gfx::Point offset) {
+        context.drawImage(image, bounds.offsetBy(offset.x, offset.y));
+    };
+    switch (transition->type()) {
+    case TransitionType::Fade:
+        if (auto mixed = dissolve(*before, *after, progress)) {
+            place(*mixed, {});
+        }
+        break;
+    case TransitionType::MoveIn:
+        place(*before, {});
+        place(*after, entry(progress));
+        break;
+    case TransitionType::Reveal: {
+        const gfx::Point out = entry(1 - progress);
+        place(*after, {});
+        place(*before, {-out.x, -out.y});
+        break;
+    }
+    case TransitionType::Push: {
+        const gfx::Point in = entry(progress);
+        const gfx::Point out = entry(1 - progress);
+        place(*before, {-out.x, -out.y});
+        place(*after, in);
+        break;
+    }
+    case TransitionType::FlipFromLeft:
+    case TransitionType::FlipFromRight: {
+        // Seen from the front the turning picture narrows to its middle line, then the back widens.
+        const bool firstHalf = progress < 0.5;
+        const double width = w * std::fabs(1 - 2 * progress);
+        if (width > 0) {
+            context.drawImage(firstHalf ? *before : *after, {bounds.x() + (w - width) / 2, bounds.y(), width, h});
+        }
+        break;
+    }
+    }
+    return true;
 }
 
 gfx::Rect LayerRenderer::extent(const Layer& layer, const LayerProperties& values) const {

@@ -25,6 +25,10 @@ public:
     // The layer in its own bounds space (position and transform not applied), opacity and shadow included.
     void renderContent(Layer& layer, gfx::Context& context);
 
+    // The layer's own look (background, contents, drawing, sublayers, border) in its bounds, without its
+    // opacity, shadow or transform; what a transition starts from.
+    gfx::ImagePtr bodyImage(Layer& layer, double scale);
+
     // Where content of `size` goes inside `bounds` for a gravity.
     static gfx::Rect gravityRect(ContentsGravity gravity, gfx::Size size, const gfx::Rect& bounds);
 
@@ -33,6 +37,8 @@ private:
     void draw(Layer& layer, gfx::Context& context, bool placed);
     void composite(Layer& layer, const LayerProperties& values, gfx::Context& context);
     void drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context);
+    // Draws the running transition of the layer, if any; false when there is none.
+    bool drawTransition(Layer& layer, const LayerProperties& values, gfx::Context& context);
     // The part of layer space that the layer and its unclipped sublayers draw in.
     gfx::Rect extent(const Layer& layer, const LayerProperties& values) const;
 

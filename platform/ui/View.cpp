@@ -642,9 +642,32 @@ void View::animate(double duration, double delay, unsigned options, const std::f
 
 void View::transition(const ViewPtr& view, double duration, unsigned options, const std::function<void()>& animations,
                       std::function<void(bool finished)> completion) {
-    (void)view;
-    (void)options;
-    animate(duration, animations, std::move(completion));
+    if (!view) {
+        return;
+    }
+    ViewAnimationGroup::transition(*view, duration, options, animations, std::move(completion));
+}
+
+void View::transition(const ViewPtr& from, const ViewPtr& to, double duration, unsigned options,
+                      std::function<void(bool finished)> completion) {
+    const ViewPtr container = from ? from->superview() : nullptr;
+    if (!container || !to) {
+        return;
+    }
+    ViewAnimationGroup::transition(
+        *container, duration, options,
+        [&] {
+            if (options & AnimationOptionShowHideTransitionViews) {
+                from->setHidden(true);
+                to->setHidden(false);
+                return;
+            }
+            if (to->superview_ != container.get()) {
+                container->insertSubviewAbove(to, from);
+            }
+            from->removeFromSuperview();
+        },
+        std::move(completion));
 }
 
 void View::beginAnimations(const std::string& animationId) {

@@ -236,9 +236,15 @@ public:
                         std::function<void(bool finished)> completion = nullptr);
     static void animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = nullptr);
-    // Flip or cross-dissolve transitions of `view` while `animations` changes it (options pick the kind).
+    // A flip or cross-dissolve of `view` from its look before `animations` to its look after (the transition
+    // bits of the options pick the kind; the changes themselves do not animate unless the options allow
+    // animated content).
     static void transition(const ViewPtr& view, double duration, unsigned options,
                            const std::function<void()>& animations,
+                           std::function<void(bool finished)> completion = nullptr);
+    // The same on `from`'s superview while `to` takes `from`'s place (`from` leaves the superview; with
+    // AnimationOptionShowHideTransitionViews `from` is hidden and `to` shown instead).
+    static void transition(const ViewPtr& from, const ViewPtr& to, double duration, unsigned options,
                            std::function<void(bool finished)> completion = nullptr);
     // The older form: changes between begin and commit animate with the settings made in between.
     static void beginAnimations(const std::string& animationId = {});

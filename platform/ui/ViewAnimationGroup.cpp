@@ -1,9 +1,12 @@
 #include "platform/ui/ViewAnimationGroup.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/gfx/Screen.h"
 #include "platform/ui/AnimationScheduler.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayerRenderer.h"
+#include "platform/ui/TransitionAnimation.h"
 
 #include <algorithm>
 
@@ -154,6 +157,57 @@ void ViewAnimationGroup::finish(Block block) {
     for (auto& [layer, animation] : made) {
         layer->addAnimation(animation, animation->keyPath());
     }
+}
+
+void ViewAnimationGroup::transition(View& view, double duration, unsigned options, const std::function<void()>& changes,
+                                    std::function<void(bool finished)> completion) {
+    base::assertMainThread();
+    std::optional<TransitionType> type;
+    switch ((options >> 20) & 7) {
+    case 1:
+        type = TransitionType::FlipFromLeft;
+        break;
+    case 2:
+        type = TransitionType::FlipFromRight;
+        break;
+    case 3:
+    case 4:
+    case 5:
+        type = TransitionType::Fade; // curls are drawn as a dissolve
+        break;
+    default:
+        break;
+    }
+    const bool animate = type && duration > 0 && enabledFlag();
+    std::shared_ptr<TransitionAnimation> animation;
+    if (animate) {
+        animation = TransitionAnimation::create(*type);
+        animation->setBefore(
+            LayerRenderer(LayerRenderer::Values::Presentation).bodyImage(*view.layer(), gfx::Screen::scale()));
+        animation->setDuration(duration);
+        animation->setTimingFunction(curveFunction(options));
+        animation->blocksInteraction_ = !(options & AnimationOptionAllowUserInteraction);
+    }
+    if (changes) {
+        if (options & AnimationOptionAllowAnimatedContent) {
+            changes();
+        } else {
+            const bool was = enabledFlag();
+            enabledFlag() = false;
+            changes();
+            enabledFlag() = was;
+        }
+    }
+    if (!animation) {
+        if (completion) {
+            AnimationScheduler::postStop([completion = std::move(completion)] { completion(true); });
+        }
+        return;
+    }
+    if (completion) {
+        animation->setDidStop(std::move(completion));
+    }
+    view.layer()->addAnimation(animation, "transition");
 }
 
 void ViewAnimationGroup::setEnabled(bool enabled) {

@@ -45,6 +45,11 @@ public:
     static std::optional<AnimatableValue> captureFrom(const Layer& layer, std::string_view keyPath);
     static void record(Layer& layer, std::string_view keyPath, AnimatableValue from, AnimatableValue to);
 
+    // A transition of `view` around `changes` (made without animating them, unless the options allow animated
+    // content), picked by the transition bits of `options`; without a kind it only makes the changes.
+    static void transition(View& view, double duration, unsigned options, const std::function<void()>& changes,
+                           std::function<void(bool finished)> completion);
+
     static void setEnabled(bool enabled);
     static bool isEnabled();
 

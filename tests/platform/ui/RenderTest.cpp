@@ -4,6 +4,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/TransitionAnimation.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -267,6 +268,60 @@ TEST_F(RenderTest, WritePngRefusesWhatItCannotWrite) {
     ASSERT_TRUE(bytes);
     EXPECT_TRUE(gfx::ImageDecoder::decodeBitmap(*bytes).complete());
     EXPECT_EQ(ui::Snapshot::view(*ui::View::create(), 1), nullptr) << "nothing to draw into";
+}
+
+TEST_F(RenderTest, ALayerFadeDissolvesFromTheLookItHadWhenAdded) {
+    auto window = showKeyWindow();
+    auto page = ui::View::create(Rect(0, 0, 100, 100));
+    page->setBackgroundColor(Color::redColor());
+    window->addSubview(page);
+    auto fade = ui::TransitionAnimation::create(ui::TransitionType::Fade);
+    fade->setDuration(1);
+    bool finished = false;
+    fade->setDidStop([&](bool f) { finished = f; });
+    page->layer()->addAnimation(fade, "animation");
+    page->setBackgroundColor(Color::blueColor());
+    advanceBy(0.5);
+    EXPECT_TRUE(near(rgba(ui::Snapshot::window(*window, 1), 50, 50), 0x800080ff, 2));
+    advanceBy(0.6);
+    EXPECT_EQ(rgba(ui::Snapshot::window(*window, 1), 50, 50), 0x0000ffffu);
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(RenderTest, ViewTransitionsSwapViewsBehindAFlipOrAPush) {
+    auto window = showKeyWindow();
+    auto container = ui::View::create(Rect(0, 0, 100, 100));
+    window->addSubview(container);
+    auto front = ui::View::create(container->bounds());
+    front->setBackgroundColor(Color::redColor());
+    container->addSubview(front);
+    auto back = ui::View::create(container->bounds());
+    back->setBackgroundColor(Color::greenColor());
+    bool done = false;
+    ui::View::transition(front, back, 1.0, ui::AnimationOptionTransitionFlipFromLeft | ui::AnimationOptionCurveLinear,
+                         [&](bool finished) { done = finished; });
+    EXPECT_EQ(container->subviews(), std::vector<ui::ViewPtr>{back});
+    EXPECT_EQ(app().hitTest({50, 50}), window) << "the turning view takes no touches";
+    advanceBy(0.25); // the front, half as wide
+    auto shot = ui::Snapshot::window(*window, 1);
+    EXPECT_EQ(rgba(shot, 50, 50), 0xff0000ffu);
+    EXPECT_EQ(rgba(shot, 10, 50), 0xffffffffu);
+    advanceBy(0.5); // the back, half as wide
+    shot = ui::Snapshot::window(*window, 1);
+    EXPECT_EQ(rgba(shot, 50, 50), 0x00ff00ffu);
+    EXPECT_EQ(rgba(shot, 90, 50), 0xffffffffu);
+    advanceBy(0.3);
+    EXPECT_TRUE(done);
+
+    auto push = ui::TransitionAnimation::create(ui::TransitionType::Push);
+    push->setSubtype(ui::TransitionSubtype::FromRight);
+    push->setDuration(1);
+    container->layer()->addAnimation(push, "push");
+    back->setBackgroundColor(Color::blueColor());
+    advanceBy(0.5); // the old green leaves to the left as the new blue comes from the right
+    shot = ui::Snapshot::window(*window, 1);
+    EXPECT_EQ(rgba(shot, 25, 50), 0x00ff00ffu);
+    EXPECT_EQ(rgba(shot, 75, 50), 0x0000ffffu);
 }
 
 TEST_F(RenderTest, GravityPlacesContent) {
