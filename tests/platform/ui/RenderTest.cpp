@@ -2,6 +2,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/GradientLayer.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TransitionAnimation.h"
@@ -322,6 +323,22 @@ TEST_F(RenderTest, ViewTransitionsSwapViewsBehindAFlipOrAPush) {
     shot = ui::Snapshot::window(*window, 1);
     EXPECT_EQ(rgba(shot, 25, 50), 0x00ff00ffu);
     EXPECT_EQ(rgba(shot, 75, 50), 0x0000ffffu);
+}
+
+TEST_F(RenderTest, AGradientSublayerShadesFromItsStartToItsEnd) {
+    auto window = showKeyWindow();
+    auto shadow = ui::GradientLayer::create();
+    shadow->setFrame(Rect(0, 100, 320, 20));
+    shadow->setColors({Color::white(0, 0.5), Color::white(1, 0)});
+    window->layer()->addSublayer(shadow);
+    const auto shot = ui::Snapshot::window(*window, 1);
+    EXPECT_TRUE(near(rgba(shot, 10, 100), 0x818181ff, 8)) << std::hex << rgba(shot, 10, 100); // half black
+    EXPECT_TRUE(near(rgba(shot, 10, 119), 0xffffffff, 8));
+    const uint32_t middle = rgba(shot, 10, 110) >> 24;
+    EXPECT_GT(middle, 0x81u);
+    EXPECT_LT(middle, 0xffu);
+    EXPECT_EQ(rgba(shot, 10, 99), 0xffffffffu);
+    EXPECT_EQ(rgba(shot, 10, 121), 0xffffffffu);
 }
 
 TEST_F(RenderTest, GravityPlacesContent) {
