@@ -66,11 +66,35 @@ base::Value getLoginInfo(ApiCall& call) {
     return loginReply(call, *session);
 }
 
+// Who a calling application is, for the authorise screen of single sign-on: the application whose api_key the
+// call names, with its page, name, icon and the three lines of what it may do.
+base::Value appInfo(ApiCall& call) {
+    const WorldApp* app = call.state.world().appByKey(call.params.value("api_key"));
+    if (!app)
+        return errorReply(ApiError::InvalidApiKey, "api_key 无效");
+    base::Value reply;
+    reply.set("page_id", 0);
+    reply.set("app_name", app->name);
+    reply.set("app_icon_url_small", "{img}/app/" + app->apiKey + "_small.png");
+    reply.set("auth_desc", "获取您的个人信息\n分享内容至凯沃网\n成为该应用的关注者");
+    return reply;
+}
+
+// Ends the session; the client ignores the answer.
+base::Value logout(ApiCall& call) {
+    call.state.sessions().close(call.session->sessionKey);
+    base::Value reply;
+    reply.set("result", 1);
+    return reply;
+}
+
 } // namespace
 
 void LoginApi::registerIn(ApiRouter& router) {
     router.add("client/login", ApiRouter::Access::AppSecret, login);
     router.add("client/getLoginInfo", ApiRouter::Access::Session, getLoginInfo);
+    router.add("client/logout", ApiRouter::Access::Session, logout);
+    router.add("app/getInfo", ApiRouter::Access::Open, appInfo);
 }
 
 } // namespace server

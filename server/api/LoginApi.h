@@ -1,6 +1,7 @@
 #pragma once
 // "client/login" (account and password digest, signed with the application secret) and "client/getLoginInfo"
-// (the stored session, refreshed at every start of the client).
+// (the stored session, refreshed at every start of the client), "client/logout" (the session ends), and
+// "app/getInfo" (the application that asks for single sign-on).
 
 #include "server/ApiRouter.h"
 

@@ -1,0 +1,128 @@
+#include "KCCommon/KCBaseRequest.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCRequestSupport.h"
+
+#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
+
+#include "platform/base/MainThread.h"
+
+KCBaseRequest::KCBaseRequest() = default;
+
+KCBaseRequest::~KCBaseRequest() = default;
+
+std::shared_ptr<KCBaseRequest> KCBaseRequest::retainedSelf() {
+    auto self = std::static_pointer_cast<KCBaseRequest>(weak_from_this().lock());
+    if (!self) {
+        base::fatalMisuse("a request must be held by std::shared_ptr before it sends");
+    }
+    return self;
+}
+
+void KCBaseRequest::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
+    fields_ = params.value_or(base::Dictionary{});
+    std::optional<std::string> identifier;
+    if (fields_.contains(kRequestIdentifierKey)) {
+        identifier = NSObjectKNAdditions::description(fields_.find(kRequestIdentifierKey));
+        fields_.erase(kRequestIdentifierKey);
+    }
+    KCRequestSupport::addCommonParameters(
+        fields_, {"api_key", "v", "uniq_id", "format", "client_info", "call_id", "gz", "misc"});
+    post(KCRequestSupport::methodURL(method), std::move(identifier));
+}
+
+void KCBaseRequest::getHostNameByMethod(std::string_view method, std::string_view host) {
+    fields_ = base::Dictionary{};
+    const std::string& sessionKey = KCMainUser::getInstance()->sessionKey();
+    if (!sessionKey.empty()) {
+        fields_.set("session_key", base::Value(sessionKey));
+    }
+    KCRequestSupport::addCommonParameters(fields_,
+                                          {"api_key", "v", "uniq_id", "format", "client_info", "call_id", "gz"});
+    post(std::string(host) + "/" + std::string(method), std::nullopt);
+}
+
+void KCBaseRequest::post(std::string url, std::optional<std::string> identifier) {
+    auto self = retainedSelf();
+    if (!secretKey_) {
+        secretKey_ = KCRequestSupport::defaultSecret();
+    }
+    requestURL_ = std::move(url);
+    auto operation = NetvaneOperation::create(requestURL_, fields_, "POST");
+    operation->setCustomPostDataEncodingHandler(postDataEncodingHandler(), KCRequestSupport::kFormContentType);
+    // The next call chooses its secret afresh.
+    secretKey_.reset();
+    if (identifier) {
+        operation->setRequestIdentifier(std::move(identifier));
+    }
+    operation->onCompletion(completionHandler(), errorHandler());
+    operation_ = operation;
+    enqueueOperation(operation);
+}
+
+void KCBaseRequest::sendCPCLogRequest(std::string_view url) {
+    auto operation = NetvaneOperation::create(url, std::nullopt, "GET");
+    operation->onCompletion([](const std::shared_ptr<NetvaneOperation>&) {}, [](const net::Error&) {});
+    enqueueOperation(operation);
+}
+
+void KCBaseRequest::cancelRequest() {
+    // Cancelling drops the handlers, which may hold the last reference to this request.
+    auto keepAlive = weak_from_this().lock();
+    if (auto operation = operation_.lock()) {
+        operation->cancel();
+    }
+    operation_.reset();
+}
+
+NetvaneOperation::CompletionHandler KCBaseRequest::completionHandler() {
+    return [self = retainedSelf()](const std::shared_ptr<NetvaneOperation>& finished) { self->handleReply(*finished); };
+}
+
+NetvaneOperation::ErrorHandler KCBaseRequest::errorHandler() {
+    return [self = retainedSelf()](const net::Error& error) { self->handleFailure(error); };
+}
+
+NetvaneOperation::EncodingHandler KCBaseRequest::postDataEncodingHandler() {
+    return KCRequestSupport::formEncoder(secretKey_.value_or(KCRequestSupport::defaultSecret()));
+}
+
+void KCBaseRequest::forgetOperation() {
+    if (auto operation = operation_.lock(); !operation || operation->isFinished()) {
+        operation_.reset();
+    }
+}
+
+void KCBaseRequest::handleReply(const NetvaneOperation& finished) {
+    forgetOperation();
+    KCRequestSupport::dispatch(
+        KCRequestSupport::readReply(finished.responseData(), KCReplyParser::Arrays::FirstElement, true),
+        [&](base::Value result) {
+            // A copy of its own for the caller, with the identifier it gave.
+            if (auto identifier = finished.requestIdentifier(); identifier && result.isDictionary()) {
+                result.set(std::string(kRequestIdentifierKey), base::Value(*identifier));
+            }
+            reportCompletion(result);
+        },
+        [this](const KCError& error) { reportError(error); });
+}
+
+void KCBaseRequest::handleFailure(const net::Error& error) {
+    forgetOperation();
+    reportError(KCError::errorWithNSError(error));
+}
+
+void KCBaseRequest::reportError(const KCError& error, bool mayShow) {
+    if (mayShow && autoShowError_ && error.isCommonError()) {
+        error.showHUD();
+    }
+    if (auto callback = onError_) {
+        callback(error);
+    }
+}
+
+void KCBaseRequest::reportCompletion(const base::Value& reply) {
+    if (auto callback = onCompletion_) {
+        callback(reply);
+    }
+}

@@ -1,0 +1,74 @@
+#include "KCCommon/KCGeneralRequestAssistant.h"
+
+#include "KCCommon/KCRequestSupport.h"
+
+#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
+
+#include "platform/base/MainThread.h"
+
+KCGeneralRequestAssistant::KCGeneralRequestAssistant() = default;
+
+KCGeneralRequestAssistant::~KCGeneralRequestAssistant() = default;
+
+std::shared_ptr<KCGeneralRequestAssistant> KCGeneralRequestAssistant::requestAssistant() {
+    return std::make_shared<KCGeneralRequestAssistant>();
+}
+
+void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
+    auto self = std::static_pointer_cast<KCGeneralRequestAssistant>(weak_from_this().lock());
+    if (!self) {
+        base::fatalMisuse("a request assistant must be held by std::shared_ptr before it sends");
+    }
+    fields_ = params.value_or(base::Dictionary{});
+    std::string secret;
+    if (fields_.contains(kSecretParameter)) {
+        secret = NSObjectKNAdditions::description(fields_.find(kSecretParameter));
+        fields_.erase(kSecretParameter);
+    } else {
+        secret = KCRequestSupport::defaultSecret();
+    }
+    if (method != "app/getInfo") {
+        KCRequestSupport::addCommonParameters(fields_, {"api_key", "uniq_id", "format", "client_info", "call_id"});
+    }
+    KCRequestSupport::addCommonParameters(fields_, {"v", "gz", "misc"});
+
+    auto operation = NetvaneOperation::create(KCRequestSupport::methodURL(method), fields_, "POST");
+    operation->setCustomPostDataEncodingHandler(KCRequestSupport::formEncoder(std::move(secret)),
+                                                KCRequestSupport::kFormContentType);
+    // Signing in and out report every code to their caller; they are the way back from a dead session.
+    const bool signInAgainApplies = method != "client/login" && method != "client/logout";
+    operation->onCompletion(
+        [self, signInAgainApplies](const std::shared_ptr<NetvaneOperation>& finished) {
+            self->handleReply(*finished, signInAgainApplies);
+        },
+        [self](const net::Error& error) { self->reportError(KCError::errorWithNSError(error)); });
+    operation_ = operation;
+    enqueueOperation(operation);
+}
+
+void KCGeneralRequestAssistant::cancelRequest() {
+    auto keepAlive = weak_from_this().lock();
+    if (auto operation = operation_.lock()) {
+        operation->cancel();
+    }
+    operation_.reset();
+}
+
+void KCGeneralRequestAssistant::handleReply(const NetvaneOperation& finished, bool signInAgainApplies) {
+    operation_.reset();
+    KCRequestSupport::dispatch(
+        KCRequestSupport::readReply(finished.responseData(), KCReplyParser::Arrays::FirstElement, signInAgainApplies),
+        [this](const base::Value& result) {
+            if (auto callback = onCompletion_) {
+                callback(result);
+            }
+        },
+        [this](const KCError& error) { reportError(error); });
+}
+
+void KCGeneralRequestAssistant::reportError(const KCError& error) {
+    operation_.reset();
+    if (auto callback = onError_) {
+        callback(error);
+    }
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The member signed in on this device: one process-wide person record with the session's credentials
+// (session key, ticket, user secret key), the account and password digest used to sign in, a few per-user
+// flags, and the per-user folder under which the other subsystems store their files.
+//
+// It is archived to "<Documents>/<uid>/user", and the user defaults name whose archive to read at the next
+// start ("kLastLoginUserId"). Signing in fills this same object and persists it; logout() clears it, deletes
+// its archive and forgets the key, but never replaces the object.
+//
+// Main thread, except getInstance() and logout(), which take locks.
+
+#include "KCCommon/KCUser.h"
+
+#include "platform/base/Date.h"
+#include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class KCMainUser final : public KCUser {
+    struct Token {
+        explicit Token() = default;
+    };
+
+public:
+    static constexpr std::string_view kLastLoginUserIdKey = "kLastLoginUserId";
+    static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
+    static constexpr std::string_view kArchiveFileName = "user";
+    static constexpr std::string_view kNewUserDefaultHeadFileName = "newUserDefaultHeadData";
+
+    // Only getInstance() and the archive make one.
+    explicit KCMainUser(Token);
+
+    // The one instance: restored from the archive that "kLastLoginUserId" names, else a fresh signed-out
+    // member (id 0) when there is no key, no file or an unreadable file.
+    static std::shared_ptr<KCMainUser> getInstance();
+    // For tests: forgets the instance, as a restart of the process does.
+    static void resetForTesting();
+
+    // The archived member of that id; nothing when the file is missing or unreadable.
+    static std::shared_ptr<KCMainUser> readFromDisk(int64_t userId);
+    // "<Documents>/<uid>/user"; creates the folder.
+    static std::filesystem::path persistPath(int64_t userId);
+    // The file of the earlier client, "<Documents>/kv_persistence_<uid>_object_kKVUserKey"; nothing reads it.
+    static std::filesystem::path persistPathLowerV5(int64_t userId);
+    static bool isNeedUpdateLowerV5(int64_t userId);
+    static void clearLowerV5Cache(int64_t userId);
+    static std::filesystem::path documentPath();
+    // "<Documents>/common", shared by all members; created when missing.
+    static std::filesystem::path commonPath();
+    // The head image a new member chose, as PNG in "newUserDefaultHeadData" of the member's folder.
+    static void saveDefultUserDefaultHead(const gfx::ImagePtr& image);
+    static std::optional<base::Bytes> getNewUserDefaulHeadData();
+    static void clearNewUserDefaultHeadData();
+    // "http://<head resize host>/gn?op=resize&w=<n>&h=<n>&p=<text>" for a non-empty text; nothing otherwise.
+    static std::optional<std::string> transFormIDTo50HeadUrl(const base::Value& text);
+    static std::optional<std::string> transFormIDTo100HeadUrl(const base::Value& text);
+    static std::optional<std::string> transFormIDToHeadUrl(const base::Value& text, std::string_view length);
+
+    // Stores "kLastLoginUserId" (removes it without an id) and archives the member under its id.
+    void persist();
+    // Empties every field but the id: no session, sample 1, both modes off.
+    void clear();
+    // clear(), forgets the id, deletes the archive (the folder stays) and the defaults key.
+    void logout();
+    // A session key and a user secret key, both non-empty.
+    bool checkLoginInfo() const;
+    bool isMainUser() const override { return true; }
+    // True for no id; false while this member has none; else whether they are equal.
+    bool isMainUserId(std::optional<int64_t> userId) const;
+    // "<Documents>/<uid>", created when missing; an empty path while there is no id, so that nothing of one
+    // member lands in the shared documents folder.
+    std::filesystem::path userDocumentPath() const;
+    // The start-up timing trace of KLUtility::statisticFunction.
+    void statisticFreshFunction(const std::optional<std::string>& functionName, base::Date date, bool endl) const;
+
+    // --- Fields
+    const std::optional<std::string>& loginAccount() const { return loginAccount_; }
+    void setLoginAccount(std::optional<std::string> value) { loginAccount_ = std::move(value); }
+    const std::optional<std::string>& md5Password() const { return md5Password_; }
+    void setMd5Password(std::optional<std::string> value) { md5Password_ = std::move(value); }
+    const std::optional<std::string>& ticket() const { return ticket_; }
+    void setTicket(std::optional<std::string> value) { ticket_ = std::move(value); }
+    // Never nothing: the empty text while there is no session.
+    const std::string& sessionKey() const { return sessionKey_; }
+    void setSessionKey(std::optional<std::string> value) { sessionKey_ = value.value_or(std::string()); }
+    const std::optional<std::string>& userSecretKey() const { return userSecretKey_; }
+    void setUserSecretKey(std::optional<std::string> value) { userSecretKey_ = std::move(value); }
+    double lastLoginDate() const { return lastLoginDate_; }
+    void setLastLoginDate(double value) { lastLoginDate_ = value; }
+    uint32_t loginCount() const { return loginCount_; }
+    void setLoginCount(uint32_t value) { loginCount_ = value; }
+    int32_t loginStatus() const { return loginStatus_; }
+    void setLoginStatus(int32_t value) { loginStatus_ = value; }
+    bool checkIsNewUser() const { return checkIsNewUser_; }
+    void setCheckIsNewUser(bool value) { checkIsNewUser_ = value; }
+    bool isGuide() const { return isGuide_; }
+    void setIsGuide(bool value) { isGuide_ = value; }
+    const std::optional<std::string>& sessionId() const { return sessionId_; }
+    void setSessionId(std::optional<std::string> value) { sessionId_ = std::move(value); }
+    bool isFeedTextMode() const { return isFeedTextMode_; }
+    void setIsFeedTextMode(bool value) { isFeedTextMode_ = value; }
+    bool isUINightMode() const { return isUINightMode_; }
+    void setIsUINightMode(bool value) { isUINightMode_ = value; }
+    const std::optional<base::Date>& currentLogDateTime() const { return currentLogDateTime_; }
+    void setCurrentLogDateTime(std::optional<base::Date> value) { currentLogDateTime_ = value; }
+    bool socialGraphicFresh() const { return socialGraphicFresh_; }
+    void setSocialGraphicFresh(bool value) { socialGraphicFresh_ = value; }
+    int32_t sample() const { return sample_; }
+    void setSample(int32_t value) { sample_ = value; }
+    const std::optional<std::string>& web_ticket() const { return webTicket_; }
+    void setWeb_ticket(std::optional<std::string> value) { webTicket_ = std::move(value); }
+    // Also remembers a URL in the user defaults under "vip_click_url" for the screens with the VIP badge.
+    void setVip_click_url(std::optional<std::string> url) override;
+
+    std::string archiveClassName() const override { return "KCMainUser"; }
+    void encodeWithCoder(base::KeyedArchiver& coder) const override;
+
+private:
+    static std::shared_ptr<KCMainUser> fromArchive(base::KeyedUnarchiver& coder);
+    static const base::ArchiveRegistration registration_;
+
+    std::optional<std::string> loginAccount_;
+    std::optional<std::string> md5Password_;
+    std::optional<std::string> ticket_;
+    std::string sessionKey_;
+    std::optional<std::string> userSecretKey_;
+    double lastLoginDate_ = 0;
+    uint32_t loginCount_ = 0;
+    std::atomic<int32_t> loginStatus_{0};
+    bool checkIsNewUser_ = false;
+    bool isGuide_ = false;
+    std::optional<std::string> sessionId_;
+    bool isFeedTextMode_ = false;
+    bool isUINightMode_ = false;
+    std::optional<base::Date> currentLogDateTime_;
+    bool socialGraphicFresh_ = false;
+    std::atomic<int32_t> sample_{0}; // read by the statistics from network threads
+    std::optional<std::string> webTicket_;
+    std::mutex logoutMutex_;
+};

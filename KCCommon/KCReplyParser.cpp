@@ -1,0 +1,66 @@
+#include "KCCommon/KCReplyParser.h"
+
+#include "KLBaseLibs/Categories/NSDataExtension.h"
+#include "KLBaseLibs/KLMacRoman.h"
+#include "KLBaseLibs/KLUtility.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using Arrays = KCReplyParser::Arrays;
+
+// The result of one text, or nothing when it does not parse as the kind its first character announces.
+std::optional<base::Value> parseText(std::string_view text, Arrays arrays) {
+    base::JsonResult parsed = base::Json::read(text);
+    if (text.starts_with("[")) {
+        if (!parsed || !parsed.value.isArray()) {
+            return std::nullopt;
+        }
+        if (arrays == Arrays::Whole) {
+            return std::move(parsed.value);
+        }
+        // An empty array is a valid reply without a result.
+        return parsed.value.size() == 0 ? base::Value(base::Dictionary{}) : parsed.value[size_t{0}];
+    }
+    if (!parsed || !parsed.value.isDictionary()) {
+        return std::nullopt;
+    }
+    return std::move(parsed.value);
+}
+
+} // namespace
+
+KCReplyParser::Result KCReplyParser::parse(std::span<const uint8_t> reply, Arrays arrays) {
+    if (reply.empty()) {
+        return {Status::Empty, {}};
+    }
+    std::optional<base::Bytes> inflated = NSDataExtension::gzipInflate(reply);
+    std::span<const uint8_t> data = inflated && !inflated->empty() ? std::span<const uint8_t>(*inflated) : reply;
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (!base::text::isValidUtf8(text)) {
+        return {Status::NotUtf8, {}};
+    }
+    if (auto value = parseText(text, arrays)) {
+        return {Status::Parsed, std::move(*value)};
+    }
+    // The raw reply, not the inflated one, as the older front ends sent it.
+    const std::string roman = KLMacRoman::decode(reply);
+    std::optional<base::Value> value = parseText(roman, arrays);
+    if (!value) {
+        return {Status::NotJson, {}};
+    }
+    if (value->isDictionary()) {
+        return {Status::Parsed, base::Value(KLUtility::convertAsacIItoUTF8(value->asDictionary()))};
+    }
+    // The batch call keeps a whole array as it was read.
+    if (value->isArray() && arrays == Arrays::FirstElement) {
+        return {Status::Parsed, base::Value(KLUtility::convertAsacIItoUTF8Array(value->asArray()))};
+    }
+    return {Status::Parsed, std::move(*value)};
+}

@@ -1,0 +1,43 @@
+#include "KLBaseLibs/KLAlertPresenter.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
+
+#include <mutex>
+
+namespace {
+
+class LoggingPresenter final : public KLAlertPresenter {
+public:
+    void showHeadsUp(const KLHeadsUp& headsUp) override {
+        base::log(base::LogLevel::Info, "heads-up: " + headsUp.text);
+    }
+    void showAlert(const KLAlert& alert) override {
+        base::log(base::LogLevel::Info, "alert: " + alert.title + (alert.message ? " / " + *alert.message : ""));
+    }
+};
+
+struct Installed {
+    std::mutex mutex;
+    std::shared_ptr<KLAlertPresenter> presenter;
+};
+
+Installed& installed() {
+    static base::NoDestructor<Installed> instance;
+    return *instance;
+}
+
+} // namespace
+
+void KLAlertPresenter::install(std::shared_ptr<KLAlertPresenter> presenter) {
+    std::lock_guard lock(installed().mutex);
+    installed().presenter = std::move(presenter);
+}
+
+std::shared_ptr<KLAlertPresenter> KLAlertPresenter::current() {
+    std::lock_guard lock(installed().mutex);
+    if (!installed().presenter) {
+        installed().presenter = std::make_shared<LoggingPresenter>();
+    }
+    return installed().presenter;
+}

@@ -1,0 +1,52 @@
+#include "KLBaseLibs/KLServerKVSource.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
+
+#include <mutex>
+
+namespace {
+
+struct Installed {
+    std::mutex mutex;
+    KLServerKVSource::Lookup lookup;
+};
+
+Installed& installed() {
+    static base::NoDestructor<Installed> instance;
+    return *instance;
+}
+
+} // namespace
+
+void KLServerKVSource::install(Lookup lookup) {
+    std::lock_guard lock(installed().mutex);
+    installed().lookup = std::move(lookup);
+}
+
+std::optional<std::string> KLServerKVSource::valueForKey(std::string_view key) {
+    Lookup lookup;
+    {
+        std::lock_guard lock(installed().mutex);
+        lookup = installed().lookup;
+    }
+    return lookup ? lookup(key) : std::nullopt;
+}
+
+std::optional<std::string> KLServerKVSource::messageForKey(std::string_view key) {
+    const auto value = valueForKey(key);
+    if (!value || value->empty()) {
+        return std::nullopt;
+    }
+    const base::JsonResult parsed = base::Json::read(*value);
+    if (!parsed || !parsed.value.isDictionary()) {
+        return std::nullopt;
+    }
+    // The entry's language key is formed with the client's language, always Chinese.
+    for (std::string_view name : {"msg_cn", "msg"}) {
+        if (auto text = parsed.value[name].asString(); text && !text->empty()) {
+            return std::string(*text);
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,101 @@
+// Reading API replies: inflation, arrays, broken bodies and the Mac Roman repair.
+
+#include "KCCommon/KCReplyParser.h"
+
+#include "KLBaseLibs/Categories/NSDataExtension.h"
+#include "KLBaseLibs/KLMacRoman.h"
+#include "KLBaseLibs/KLUtility.h"
+
+#include "platform/base/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Status = KCReplyParser::Status;
+using Arrays = KCReplyParser::Arrays;
+
+base::Bytes bytesOf(std::string_view text) {
+    return base::Bytes(text.begin(), text.end());
+}
+
+KCReplyParser::Result parse(std::string_view text, Arrays arrays = Arrays::FirstElement) {
+    const base::Bytes bytes = bytesOf(text);
+    return KCReplyParser::parse(bytes, arrays);
+}
+
+TEST(KCReplyParserTest, GzipAndPlainRepliesGiveTheSameDictionary) {
+    const std::string text = R"({"user_name":"王小明","uid":200000001})";
+    const base::Bytes plain = bytesOf(text);
+    const auto gzip = NSDataExtension::gzipDeflate(plain);
+    ASSERT_TRUE(gzip);
+    const auto fromPlain = KCReplyParser::parse(plain, Arrays::FirstElement);
+    const auto fromGzip = KCReplyParser::parse(*gzip, Arrays::FirstElement);
+    ASSERT_EQ(fromPlain.status, Status::Parsed);
+    ASSERT_EQ(fromGzip.status, Status::Parsed);
+    EXPECT_EQ(fromPlain.value, fromGzip.value);
+    EXPECT_EQ(fromGzip.value["user_name"].asString(), "王小明");
+}
+
+TEST(KCReplyParserTest, ArraysGiveTheirFirstElementToSingleCallsAndStayWholeForBatches) {
+    EXPECT_EQ(parse(R"([{"a":1},{"b":2}])").value, base::Json::read(R"({"a":1})").value);
+    EXPECT_EQ(parse("[]").status, Status::Parsed);
+    EXPECT_EQ(parse("[]").value, base::Value(base::Dictionary{}));
+    EXPECT_EQ(parse(R"([{"a":1},{"b":2}])", Arrays::Whole).value.size(), 2u);
+    EXPECT_EQ(parse(R"({"error_code":1})", Arrays::Whole).value["error_code"].asInt64(), 1);
+}
+
+TEST(KCReplyParserTest, BrokenRepliesAreToldApart) {
+    struct Case {
+        std::string body;
+        Status status;
+    };
+    const std::vector<Case> cases = {
+        {"", Status::Empty},
+        {"{\"user_name\":\"\xCD\xF5\xD0\xA1\"}", Status::NotUtf8},
+        {"<html><body>502 Bad Gateway</body></html>", Status::NotJson},
+        {"\"just a text\"", Status::NotJson},
+        {"[1,2", Status::NotJson},
+        {"{\"a\":1", Status::NotJson},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(parse(c.body).status, c.status);
+        EXPECT_EQ(parse(c.body, Arrays::Whole).status, c.status);
+    }
+}
+
+TEST(KCReplyParserTest, MacRomanTextsComeBackAsTheUtf8TheServerSent) {
+    const std::string original = "王小明 café ✓";
+    const std::string misread = KLMacRoman::decode(original);
+    EXPECT_NE(misread, original);
+    EXPECT_EQ(KLMacRoman::encode(misread), original);
+
+    const base::Dictionary reply{
+        {"name", base::Value(misread)},
+        {"count", base::Value(3)},
+        {"tags",
+         base::Value(base::Array{base::Value(KLMacRoman::decode("一")), base::Value(KLMacRoman::decode("二"))})},
+        {"owner", base::Value(base::Dictionary{{"name", base::Value(KLMacRoman::decode("李娜"))}})},
+        {"plain", base::Value("Ünïcode")}, // its Mac Roman bytes are no UTF-8: kept as decoded
+    };
+    const base::Dictionary repaired = KLUtility::convertAsacIItoUTF8(reply);
+    EXPECT_EQ(repaired.find("name").asString(), original);
+    EXPECT_EQ(repaired.find("count").asInt64(), 3);
+    EXPECT_EQ(repaired.find("tags"), base::Value(base::Array{base::Value("一"), base::Value("二")}));
+    EXPECT_EQ(repaired.find("owner")["name"].asString(), "李娜");
+    EXPECT_EQ(repaired.find("plain").asString(), "Ünïcode");
+    EXPECT_TRUE(KLUtility::convertAsacIItoUTF8(base::Dictionary{}).empty());
+}
+
+TEST(KCReplyParserTest, EveryByteHasAMacRomanCharacterAndEncodingSubstitutesTheRest) {
+    base::Bytes all(256);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<uint8_t>(i);
+    const std::string decoded = KLMacRoman::decode(all);
+    EXPECT_EQ(KLMacRoman::encode(decoded), std::string(all.begin(), all.end()));
+    EXPECT_EQ(KLMacRoman::decode(std::string_view("\x80\xA5\xDB")), "Ä•€");
+    EXPECT_EQ(KLMacRoman::encode("a中😀b"), "a??b");
+}
+
+} // namespace
