@@ -118,6 +118,21 @@ std::vector<LocalNotification> LocalNotificationCenter::takeDue(double now) {
     return due;
 }
 
+std::optional<double> LocalNotificationCenter::nextFireDate(double now) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    std::optional<double> next;
+    for (const auto& n : s.scheduled) {
+        const double fire = n.fireDate.value_or(now);
+        next = next ? std::min(*next, fire) : fire;
+    }
+    return next;
+}
+
+void LocalNotificationCenter::shown(const LocalNotification& notification) {
+    state().log.append("show " + describe(notification));
+}
+
 StandInLog& LocalNotificationCenter::log() {
     return state().log;
 }

@@ -5,6 +5,7 @@
 #include "platform/device/LocalNotification.h"
 #include "platform/device/StandInLog.h"
 
+#include <optional>
 #include <vector>
 
 namespace device {
@@ -21,6 +22,10 @@ public:
     // Takes out the notifications due at `now` (seconds since 1970), in fire order. A repeating one stays,
     // moved to its next fire date.
     static std::vector<LocalNotification> takeDue(double now);
+    // The earliest fire date among the scheduled ones (a missing date counts as `now`), or nothing.
+    static std::optional<double> nextFireDate(double now);
+    // Logs that a due notification was shown to the user (the application was not active).
+    static void shown(const LocalNotification& notification);
 
     static StandInLog& log();
     static void reset();

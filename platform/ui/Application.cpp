@@ -292,6 +292,10 @@ void Application::deliverTouchEvent(const TouchSet& changed) {
     }
 }
 
+bool Application::hasRunningAnimations() const {
+    return AnimationScheduler::shared().hasPending();
+}
+
 void Application::cancelAllTouches() {
     TouchSet changed;
     for (auto& [finger, f] : touches_) {
@@ -360,6 +364,7 @@ void Application::resetForTesting() {
     backgroundTasks_.clear();
     backgroundSince_ = -1;
     backgroundExpiry_.cancel();
+    localDelivery_.cancel();
     Responder::resetFirstResponder();
     ViewAnimationGroup::resetForTesting();
     AnimationScheduler::shared().reset();
@@ -568,6 +573,29 @@ uint32_t Application::enabledRemoteNotificationTypes() const {
 
 void Application::scheduleLocalNotification(const device::LocalNotification& notification) {
     device::LocalNotificationCenter::schedule(notification);
+    scheduleLocalDelivery();
+}
+
+void Application::scheduleLocalDelivery() {
+    localDelivery_.cancel();
+    const auto next = device::LocalNotificationCenter::nextFireDate(base::Clock::currentNow());
+    if (!next) {
+        return;
+    }
+    localDelivery_ = base::RunLoop::main().performAfterDelay(
+        std::max(0.0, *next - base::Clock::currentNow()), [this] { deliverDueLocalNotifications(); },
+        base::RunLoopMode::Common);
+}
+
+void Application::deliverDueLocalNotifications() {
+    for (const auto& notification : device::LocalNotificationCenter::takeDue(base::Clock::currentNow())) {
+        if (lifecycle().state() == base::ApplicationState::Active) {
+            receiveLocalNotification(notification);
+        } else {
+            device::LocalNotificationCenter::shown(notification);
+        }
+    }
+    scheduleLocalDelivery();
 }
 
 void Application::presentLocalNotificationNow(const device::LocalNotification& notification) {
@@ -579,10 +607,12 @@ void Application::presentLocalNotificationNow(const device::LocalNotification& n
 
 void Application::cancelLocalNotification(const device::LocalNotification& notification) {
     device::LocalNotificationCenter::cancel(notification);
+    scheduleLocalDelivery();
 }
 
 void Application::cancelAllLocalNotifications() {
     device::LocalNotificationCenter::cancelAll();
+    localDelivery_.cancel();
 }
 
 std::vector<device::LocalNotification> Application::scheduledLocalNotifications() const {

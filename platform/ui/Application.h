@@ -98,6 +98,8 @@ public:
     void cancelAllTouches();
     // Fingers down now.
     size_t activeTouchCount() const { return touches_.size(); }
+    // Whether an animation is still to start or end: a host keeps drawing frames while it is.
+    bool hasRunningAnimations() const;
 
     // Test fixtures: forgets the delegate, windows, touches, first responder, background tasks and settings.
     void resetForTesting();
@@ -147,8 +149,8 @@ public:
     void unregisterForRemoteNotifications();
     uint32_t enabledRemoteNotificationTypes() const;
 
-    // Local notifications (kept by the device stand-in). A due notification is delivered to the delegate
-    // while active; otherwise it only shows (logged).
+    // Local notifications (kept by the device stand-in). When one comes due on the clock it is delivered to
+    // the delegate while the application is active; otherwise it only shows (logged by the stand-in).
     void scheduleLocalNotification(const device::LocalNotification& notification);
     void presentLocalNotificationNow(const device::LocalNotification& notification);
     void cancelLocalNotification(const device::LocalNotification& notification);
@@ -180,6 +182,8 @@ private:
     void setKeyWindow(Window* window);
     void deliverTouchEvent(const TouchSet& changed);
     void expireBackgroundTasks();
+    void scheduleLocalDelivery();
+    void deliverDueLocalNotifications();
     void scheduleBackgroundExpiry();
     void layoutWindows();
 
@@ -200,6 +204,7 @@ private:
     BackgroundTaskId nextBackgroundTask_ = 1;
     double backgroundSince_ = -1;
     base::DelayedCall backgroundExpiry_;
+    base::DelayedCall localDelivery_;
 };
 
 } // namespace ui

@@ -221,6 +221,35 @@ TEST_F(ApplicationTest, LocalNotificationsAreKeptCancelledAndComeDueWithRepeats)
     EXPECT_TRUE(app().scheduledLocalNotifications().empty());
 }
 
+TEST_F(ApplicationTest, DueLocalNotificationsReachAnActiveApplicationAndOnlyShowOtherwise) {
+    app().launch(delegate);
+    delegate->calls.clear();
+    device::LocalNotification soon, later;
+    soon.alertBody = "soon";
+    soon.fireDate = clock().now() + 60;
+    later.alertBody = "later";
+    later.fireDate = clock().now() + 120;
+    later.repeatInterval = device::RepeatInterval::Minute;
+    app().scheduleLocalNotification(later);
+    app().scheduleLocalNotification(soon);
+    advanceBy(59);
+    EXPECT_TRUE(delegate->calls.empty());
+    advanceBy(1);
+    EXPECT_THAT(delegate->calls, ElementsAre("local soon"));
+    app().enterBackground();
+    delegate->calls.clear();
+    advanceBy(60);
+    EXPECT_TRUE(delegate->calls.empty());
+    EXPECT_TRUE(device::LocalNotificationCenter::log().contains("show later"));
+    app().becomeActive();
+    advanceBy(60);
+    EXPECT_EQ(delegate->calls.back(), "local later") << "it repeats every minute";
+    app().cancelAllLocalNotifications();
+    delegate->calls.clear();
+    advanceBy(600);
+    EXPECT_TRUE(delegate->calls.empty());
+}
+
 TEST_F(ApplicationTest, MonthlyRepeatKeepsTheDayOrFallsToTheMonthsEnd) {
     device::LocalNotification monthly;
     monthly.fireDate = 1391126400 + 3600; // 2014-01-31 01:00 UTC
