@@ -6,6 +6,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/Text.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -497,6 +499,107 @@ TEST_F(SkinFixture, AMissingSkinLeavesTheTablesEmpty) {
     EXPECT_FALSE(skin->skinInfoBundle());
     skin->readSkinResouresByType(0);
     EXPECT_EQ(skin->skinInfoBundle(), dir / "skintype_light.bundle");
+}
+
+} // namespace
+
+namespace {
+
+// The skins that ship in resources/.
+class ShippedSkinTest : public testsupport::RunLoopFixture {
+protected:
+    ShippedSkinTest() {
+        gfx::Screen::reset();
+        ui::Application::shared().resetForTesting();
+        KCResManager::resetForTesting();
+        KCResManager::setNightModeSource(nullptr);
+        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
+    }
+    ~ShippedSkinTest() override {
+        KCResManager::resetForTesting();
+        ui::Application::shared().resetForTesting();
+    }
+
+    static base::Value table(std::string_view bundle) {
+        return KLPropertyList::readFile(testsupport::sourcePath("resources") / std::string(bundle) / "color_font.plist")
+            .value_or(base::Value());
+    }
+    static std::set<std::string> pictures(std::string_view bundle) {
+        std::set<std::string> names;
+        for (const auto& file :
+             std::filesystem::directory_iterator(testsupport::sourcePath("resources") / std::string(bundle))) {
+            if (file.path().extension() == ".png") {
+                names.insert(file.path().filename().string());
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(ShippedSkinTest, BothSkinsStyleEveryKeyWithValidEntries) {
+    const base::Value light = table("skintype_light.bundle");
+    const base::Value night = table("skintype_night.bundle");
+    ASSERT_GT(light.size(), 150u);
+    ASSERT_EQ(light.size(), night.size());
+    size_t differing = 0;
+    for (const auto& [key, entry] : light.asDictionary()) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(night.contains(key));
+        for (const base::Value* e : {&entry, &night.find(key)}) {
+            EXPECT_TRUE(KCResManager::colorFromText(*e->find("rgb").asString()));
+            if (const auto shadow = e->find("shadow_rgb").asString()) {
+                EXPECT_TRUE(KCResManager::colorFromText(*shadow));
+            }
+        }
+        differing += entry.find("rgb") != night.find(key).find("rgb");
+    }
+    EXPECT_EQ(differing, light.size()) << "every colour changes at night";
+
+    // Through the manager: fonts resolve and the lookups the screens make answer in both skins.
+    const auto skin = KCResManager::getInstance();
+    for (const char* key :
+         {"navBarTitle", "2NavigationBarTitle", "3NavigationBarTitleButton", "4ListMainLabel", "5ListViceLabel",
+          "38aFriendListBackgroundColor", "_newsFeedPersonName", "_newsFeedTimeAndDeviceDescribe",
+          "colorOfRefreshHeaderLabelShadow", "systemSettingBgColor"}) {
+        SCOPED_TRACE(key);
+        const auto font = skin->fontForKey(key);
+        ASSERT_TRUE(font);
+        EXPECT_TRUE(font->isValid());
+        const auto day = skin->colorForKey(key);
+        ASSERT_TRUE(day);
+        skin->changeSkinWithType(KCResManager::kSkinTypeNight);
+        advanceBy(KCResManager::kSkinChangeDelay + 0.01);
+        ASSERT_TRUE(skin->colorForKey(key));
+        EXPECT_NE(skin->colorForKey(key), day);
+        skin->resetToSkinLight();
+    }
+}
+
+TEST_F(ShippedSkinTest, BothSkinsDrawTheSameImageKeys) {
+    const auto light = pictures("skintype_light.bundle");
+    EXPECT_GT(light.size(), 500u);
+    EXPECT_EQ(light, pictures("skintype_night.bundle"));
+
+    const auto skin = KCResManager::getInstance();
+    std::vector<std::string> keys = base::text::split(KCResManager::kPreloadImageKeys, ",");
+    for (const char* key :
+         {"navigationbar_background", "navigationbar_btn_back", "navigationbar_btn_bg", "btn_blue_41",
+          "input_background", "kn_common_cell_bg", "chat_cell_send", "main_head_profile", "refresh_arrow"}) {
+        keys.emplace_back(key);
+    }
+    for (const char* list : {"RecordModule-RecordVoiceAniImages", "ChatModule-screenRecordDoing"}) {
+        const auto frames = skin->stringArrayForKey(list);
+        EXPECT_GE(frames.size(), 4u) << list;
+        keys.insert(keys.end(), frames.begin(), frames.end());
+    }
+    EXPECT_GE(skin->stringArrayForKey("ChatModule-screenRecordDoing").size(), 5u);
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key);
+        const auto image = skin->imageForKey(key);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->scale(), 2.0);
+        EXPECT_TRUE(UIImageKNAdditions::middleStretchableImageWithKey(key));
+    }
 }
 
 } // namespace
