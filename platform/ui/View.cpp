@@ -168,9 +168,6 @@ void View::setHidden(bool hidden) {
         return;
     }
     layer_->setHidden(hidden);
-    if (hidden) {
-        resignFirstResponderInSubtree(); // a hidden view cannot keep the keyboard and shakes
-    }
 }
 
 bool View::isOpaque() const {

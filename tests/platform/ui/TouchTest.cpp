@@ -116,6 +116,32 @@ TEST_F(TouchTest, FingersOnOneViewNeedMultipleTouch) {
                                    "left ended f0@10,10 f2@40,40"));
 }
 
+TEST_F(TouchTest, TwoFingersDragTogetherInSteps) {
+    left->setMultipleTouchEnabled(true);
+    input().multiDrag({{10, 110}, {50, 110}}, {{10, 150}, {90, 110}}, 0.2, 2);
+    EXPECT_THAT(calls, ElementsAre("left began f0@10,10 f1@50,10", "left moved f0@10,30 f1@70,10",
+                                   "left moved f0@10,50 f1@90,10", "left ended f0@10,50 f1@90,10"));
+}
+
+TEST_F(TouchTest, ADragReportsWhereTheFingerWasBeforeEachMove) {
+    struct Tracker : ui::View {
+        using View::View;
+        std::vector<std::pair<double, double>> steps; // (previous y, y)
+        std::vector<double> times;
+        void touchesMoved(const ui::TouchSet& t, const ui::Event& e) override {
+            steps.emplace_back(t[0]->previousLocationInView(this).y, t[0]->locationInView(this).y);
+            times.push_back(e.timestamp());
+        }
+    };
+    auto tracker = std::make_shared<Tracker>(Rect(0, 300, 100, 200));
+    root->addSubview(tracker);
+    const double start = clock().monotonic();
+    input().drag({50, 310}, {50, 370}, 0.3, 3);
+    EXPECT_EQ(tracker->steps, (std::vector<std::pair<double, double>>{{10, 30}, {30, 50}, {50, 70}}));
+    ASSERT_EQ(tracker->times.size(), 3u);
+    EXPECT_NEAR(tracker->times[2] - start, 0.3, 1e-9);
+}
+
 TEST_F(TouchTest, FingersOnDifferentViewsAreDeliveredSeparately) {
     app().injectTouches({{0, ui::TouchPhase::Began, {10, 110}}, {1, ui::TouchPhase::Began, {170, 110}}});
     input().move({180, 120}, 1);
