@@ -235,6 +235,9 @@ void Application::injectTouches(const std::vector<TouchInput>& changes) {
             base::log(base::LogLevel::Warning, "touch: finger " + std::to_string(input.finger) + " is not down");
             continue;
         }
+        if (input.phase == TouchPhase::Stationary) {
+            continue; // a finger reported as still: nothing changed
+        }
         const auto& touch = found->second.touch;
         touch->previousLocation_ = touch->location_;
         if (const auto window = touch->window()) {
@@ -243,7 +246,7 @@ void Application::injectTouches(const std::vector<TouchInput>& changes) {
             touch->location_ = input.location;
         }
         touch->timestamp_ = t;
-        touch->phase_ = input.phase == TouchPhase::Stationary ? TouchPhase::Moved : input.phase;
+        touch->phase_ = input.phase;
         if (input.phase == TouchPhase::Ended) {
             const gfx::Point d = input.location - lastTap_.location;
             if (std::hypot(d.x, d.y) <= kMultiTapDistance) {

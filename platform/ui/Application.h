@@ -116,7 +116,7 @@ public:
     // The first responder, if any (searched the way the client's helpers do: the key window's tree).
     std::shared_ptr<Responder> firstResponder() const;
 
-    // Touches are ignored while the count is above zero (transitions set it).
+    // New fingers are ignored while the count is above zero (transitions set it); fingers already down go on.
     void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents();
     bool isIgnoringInteractionEvents() const { return ignoreDepth_ > 0; }
