@@ -1,0 +1,48 @@
+#pragma once
+// The client's action log: counts of user actions by numeric code ("htf"), kept in memory and uploaded
+// later, and the `misc` text that rides on every API call: the action code of the call (usually none), then
+// the network state.
+//
+//     no code, Wi-Fi        ",0,1"
+//     no code, mobile data  ",0,2"
+//     no code, no network   ",1,"
+//     code 526, Wi-Fi       "526,0,1"
+//
+// The manager's misc text reaches the request layers through KCTelemetry: making the manager installs it
+// (the application makes it at launch). Thread-safe.
+
+#include "platform/base/Value.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class KNActionLogManager {
+    struct Token {
+        explicit Token() = default;
+    };
+
+public:
+    explicit KNActionLogManager(Token);
+
+    // The one manager, made on first use (installing its misc text) and never freed.
+    static std::shared_ptr<KNActionLogManager> getInstance();
+    // Makes this manager's misc text the one every API call carries (again, after a test replaced it).
+    static void installMiscSource();
+
+    // The misc text of a call tied to the action code (none: the empty text), with the network state read
+    // from net::Reachability.
+    std::string getMiscWithHtf(std::optional<std::string_view> code) const;
+    // One more of the action (decimal code text); a new code starts at 1.
+    void addAnActionWithHtf(std::string_view code);
+
+    // Code text to count.
+    base::Dictionary actionLogDic() const;
+    void setActionLogDic(base::Dictionary counts);
+
+private:
+    mutable std::mutex mutex_;
+    base::Dictionary actionLogDic_;
+};

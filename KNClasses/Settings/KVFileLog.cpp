@@ -1,0 +1,3 @@
+#include "KNClasses/Settings/KVFileLog.h"
+
+void KVFileLog::writeLog(std::string_view) {}

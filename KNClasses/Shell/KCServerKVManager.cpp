@@ -1,0 +1,81 @@
+#include "KNClasses/Shell/KCServerKVManager.h"
+
+#include "KCCommon/KCMainUser.h"
+
+#include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KLPropertyList.h"
+#include "KLBaseLibs/KLServerKVSource.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+
+KCServerKVManager::KCServerKVManager(Token) : path_(KCMainUser::commonPath() / kResourceName) {}
+
+std::shared_ptr<KCServerKVManager> KCServerKVManager::shareManager() {
+    static const std::shared_ptr<KCServerKVManager> instance = [] {
+        auto manager = std::make_shared<KCServerKVManager>(Token{});
+        manager->readFromDisk();
+        installKeyValueSource(); // its function finds the manager once this has returned
+        return manager;
+    }();
+    return instance;
+}
+
+void KCServerKVManager::installKeyValueSource() {
+    KLServerKVSource::install([](std::string_view key) { return shareManager()->valueForKey(key); });
+}
+
+void KCServerKVManager::update() {
+    if (!kvDictionary()) {
+        readFromDisk();
+    }
+    base::NotificationCenter::defaultCenter().post(kServerKVUpdateNotification);
+    if (auto target = delegate()) {
+        target->serverKVManagerDidUpdateSucess(*this);
+    }
+}
+
+std::optional<std::string> KCServerKVManager::valueForKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    if (!kvDictionary_) {
+        return std::nullopt;
+    }
+    if (auto value = kvDictionary_->find(key).asString()) {
+        return std::string(*value);
+    }
+    return std::nullopt;
+}
+
+void KCServerKVManager::readFromDisk() {
+    std::optional<base::Dictionary> table;
+    if (auto file = KLBundle::pathForResource(kResourceName, "plist")) {
+        if (auto read = KLPropertyList::readFile(*file); read && read->isDictionary()) {
+            table = read->asDictionary();
+        }
+    }
+    if (!table) {
+        base::log(base::LogLevel::Warning, "the server key-values resource cannot be read");
+    }
+    setKvDictionary(std::move(table));
+}
+
+void KCServerKVManager::saveToDisk() const {
+    const auto table = kvDictionary();
+    if (!table) {
+        return;
+    }
+    if (auto text = KLPropertyList::write(base::Value(*table))) {
+        (void)base::AtomicFile::write(path_, *text);
+    }
+}
+
+std::optional<base::Dictionary> KCServerKVManager::kvDictionary() const {
+    std::lock_guard lock(mutex_);
+    return kvDictionary_;
+}
+
+void KCServerKVManager::setKvDictionary(std::optional<base::Dictionary> table) {
+    std::lock_guard lock(mutex_);
+    kvDictionary_ = std::move(table);
+}
