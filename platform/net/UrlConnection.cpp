@@ -273,6 +273,17 @@ void UrlConnection::Transfer::configure() {
                 transfer->head.headers.clear(); // an interim or redirect response came first
                 return length;
             }
+            if (line.empty()) {
+                // The end of a head: the last one goes out now, before any byte of its body.
+                long status = 0;
+                curl_easy_getinfo(transfer->handle.raw(), CURLINFO_RESPONSE_CODE, &status);
+                const bool interim = status >= 100 && status < 200;
+                const bool followed = status >= 300 && status < 400 && transfer->head.header("Location");
+                if (!interim && !followed) {
+                    transfer->queueHeadIfNeeded();
+                }
+                return length;
+            }
             const size_t colon = line.find(':');
             if (colon != std::string_view::npos) {
                 transfer->head.headers.emplace_back(base::text::trim(line.substr(0, colon)),

@@ -40,6 +40,18 @@ public:
                                               return true;
                                           });
         });
+        server_.Get("/gated", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(4, "application/octet-stream",
+                                          [this](size_t, size_t, httplib::DataSink& sink) {
+                                              if (!waitForGate()) {
+                                                  return false;
+                                              }
+                                              sink.write("body", 4);
+                                              return true;
+                                          });
+        });
+        server_.Get("/moved",
+                    [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/hello"); });
         server_.Get("/truncated", [](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(100, "application/octet-stream",
                                           [](size_t offset, size_t, httplib::DataSink& sink) {
@@ -150,6 +162,26 @@ TEST_F(UrlConnectionTest, StreamsHeadBodyAndEndInOrder) {
     EXPECT_EQ(recorder.response->expectedContentLength, 22);
     EXPECT_EQ(recorder.response->header("content-type"), "text/plain");
     EXPECT_EQ(connection->state(), net::UrlConnection::State::Finished);
+}
+
+TEST_F(UrlConnectionTest, TheHeadArrivesBeforeAnyByteOfTheBody) {
+    auto connection = net::UrlConnection::create(get(server.url("/gated")), recorder.handlers());
+    connection->start();
+    ASSERT_TRUE(runUntil([&] { return !recorder.events.empty(); }));
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"response"});
+    EXPECT_EQ(recorder.response->expectedContentLength, 4);
+    server.openGate();
+    ASSERT_TRUE(runUntil([&] { return recorder.ended(); }));
+    EXPECT_EQ(recorder.body, "body");
+
+    Recorder redirected;
+    auto moved = net::UrlConnection::create(get(server.url("/moved")), redirected.handlers());
+    moved->start();
+    ASSERT_TRUE(runUntil([&] { return redirected.ended(); }));
+    EXPECT_EQ(redirected.events, (std::vector<std::string>{"response", "data", "finish"}));
+    EXPECT_EQ(redirected.response->status, 200);
+    EXPECT_EQ(redirected.response->url, server.url("/hello"));
+    EXPECT_EQ(redirected.body, "hello, streaming world");
 }
 
 TEST_F(UrlConnectionTest, ErrorStatusIsAResponseNotAFailure) {
