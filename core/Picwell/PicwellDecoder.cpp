@@ -1,0 +1,28 @@
+#include "core/Picwell/PicwellDecoder.h"
+
+#include "core/Picwell/UIImageForceDecode.h"
+
+#include "platform/base/DispatchQueue.h"
+
+PicwellDecoder& PicwellDecoder::sharedImageDecoder() {
+    static PicwellDecoder decoder;
+    return decoder;
+}
+
+void PicwellDecoder::decodeImage(gfx::ImagePtr image, std::shared_ptr<PicwellDecoderDelegate> delegate,
+                                 base::Value userInfo) {
+    if (!delegate) {
+        return;
+    }
+    base::DispatchQueue::global().async(
+        [image = std::move(image), delegate = std::move(delegate), userInfo = std::move(userInfo)]() mutable {
+            gfx::ImagePtr decoded = UIImageForceDecode::decodedImageWithImage(image);
+            if (!decoded) {
+                decoded = std::move(image);
+            }
+            base::mainQueue().async(
+                [decoded = std::move(decoded), delegate = std::move(delegate), userInfo = std::move(userInfo)] {
+                    delegate->imageDecoderDidFinishDecodingImage(sharedImageDecoder(), decoded, userInfo);
+                });
+        });
+}
