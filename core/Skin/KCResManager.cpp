@@ -22,7 +22,9 @@
 namespace {
 
 struct Instance {
-    std::mutex mutex;
+    // Recursive: making the manager shows a window, and whatever hears of that may ask for the manager again
+    // (it then gets the one being set up).
+    std::recursive_mutex mutex;
     std::shared_ptr<KCResManager> manager;
     std::function<bool()> nightModeSource;
 };
@@ -97,9 +99,8 @@ KCResManager::~KCResManager() {
 std::shared_ptr<KCResManager> KCResManager::getInstance() {
     std::lock_guard lock(instance().mutex);
     if (!instance().manager) {
-        auto manager = std::make_shared<KCResManager>(Token{});
-        manager->setUp();
-        instance().manager = std::move(manager);
+        instance().manager = std::make_shared<KCResManager>(Token{});
+        instance().manager->setUp();
     }
     return instance().manager;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
@@ -394,6 +395,15 @@ TEST_F(SkinFixture, NightOverlayDimsTheScreenAndTakesNoTouches) {
     skin->showHUd();
     ui::EventInjector(ui::Application::shared()).tap({50, 120});
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(SkinFixture, WhatHearsOfTheOverlayWindowMayAskForTheManager) {
+    std::shared_ptr<KCResManager> seen;
+    const auto token = base::NotificationCenter::defaultCenter().addObserver(
+        ui::kWindowDidBecomeVisibleNotification,
+        [&](const base::Notification&) { seen = KCResManager::getInstance(); });
+    const auto skin = manager();
+    EXPECT_EQ(seen, skin);
 }
 
 TEST_F(SkinFixture, CreationFollowsTheSignedInMembersNightFlag) {
