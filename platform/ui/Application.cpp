@@ -11,6 +11,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AnimationScheduler.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Transaction.h"
 #include "platform/ui/ViewAnimationGroup.h"
 #include "platform/ui/Window.h"
 
@@ -370,6 +371,7 @@ void Application::resetForTesting() {
     localDelivery_.cancel();
     Responder::resetFirstResponder();
     ViewAnimationGroup::resetForTesting();
+    Transaction::resetForTesting();
     AnimationScheduler::shared().reset();
     device::PushService::reset();
     device::LocalNotificationCenter::reset();

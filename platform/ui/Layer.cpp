@@ -3,7 +3,9 @@
 #include "platform/base/MainThread.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AnimationScheduler.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/Transaction.h"
 #include "platform/ui/TransitionAnimation.h"
 #include "platform/ui/View.h"
 
@@ -52,8 +54,32 @@ Layer::~Layer() {
     }
 }
 
+void Layer::changeAnimatable(std::string_view keyPath, const std::function<void()>& set) {
+    std::optional<AnimatableValue> from;
+    if (!view_ && committed_ && !superlayer_.expired() && !Transaction::disableActions()) {
+        from = PropertyAnimation::valueForKeyPath(presentation(), keyPath);
+    }
+    set();
+    if (!from) {
+        return;
+    }
+    const auto to = PropertyAnimation::valueForKeyPath(model_, keyPath);
+    if (!to || *to == *from) {
+        return;
+    }
+    auto animation = BasicAnimation::create(std::string(keyPath));
+    animation->setFromValue(*from);
+    animation->setToValue(*to);
+    animation->setDuration(Transaction::animationDuration());
+    animation->setTimingFunction(Transaction::animationTimingFunction());
+    if (auto stopped = Transaction::trackImplicitAnimation()) {
+        animation->setDidStop(std::move(stopped));
+    }
+    addAnimation(animation, std::string(keyPath));
+}
+
 void Layer::setPosition(gfx::Point p) {
-    model_.position = p;
+    changeAnimatable("position", [&] { model_.position = p; });
 }
 
 void Layer::setBounds(const gfx::Rect& r) {
@@ -61,7 +87,7 @@ void Layer::setBounds(const gfx::Rect& r) {
     if (old == r) {
         return;
     }
-    model_.bounds = r;
+    changeAnimatable("bounds", [&] { model_.bounds = r; });
     if (view_) {
         view_->layerBoundsDidChange(old);
     } else if (old.size != r.size) {
@@ -70,11 +96,11 @@ void Layer::setBounds(const gfx::Rect& r) {
 }
 
 void Layer::setAnchorPoint(gfx::Point p) {
-    model_.anchorPoint = p;
+    changeAnimatable("anchorPoint", [&] { model_.anchorPoint = p; });
 }
 
 void Layer::setTransform(const gfx::AffineTransform& t) {
-    model_.transform = t;
+    changeAnimatable("transform", [&] { model_.transform = t; });
 }
 
 void Layer::setFrame(const gfx::Rect& frame) {
@@ -88,7 +114,7 @@ void Layer::setZPosition(double z) {
 }
 
 void Layer::setOpacity(double opacity) {
-    model_.opacity = std::clamp(opacity, 0.0, 1.0);
+    changeAnimatable("opacity", [&] { model_.opacity = std::clamp(opacity, 0.0, 1.0); });
 }
 
 void Layer::setHidden(bool hidden) {
@@ -96,11 +122,15 @@ void Layer::setHidden(bool hidden) {
 }
 
 void Layer::setBackgroundColor(std::optional<gfx::Color> color) {
-    model_.backgroundColor = std::move(color);
+    if (color && color->isPattern()) {
+        model_.backgroundColor = std::move(color); // patterns do not mix
+        return;
+    }
+    changeAnimatable("backgroundColor", [&] { model_.backgroundColor = std::move(color); });
 }
 
 void Layer::setCornerRadius(double radius) {
-    model_.cornerRadius = std::max(0.0, radius);
+    changeAnimatable("cornerRadius", [&] { model_.cornerRadius = std::max(0.0, radius); });
 }
 
 void Layer::setMasksToBounds(bool masks) {
@@ -108,27 +138,27 @@ void Layer::setMasksToBounds(bool masks) {
 }
 
 void Layer::setBorderWidth(double width) {
-    model_.borderWidth = std::max(0.0, width);
+    changeAnimatable("borderWidth", [&] { model_.borderWidth = std::max(0.0, width); });
 }
 
 void Layer::setBorderColor(const gfx::Color& color) {
-    model_.borderColor = color;
+    changeAnimatable("borderColor", [&] { model_.borderColor = color; });
 }
 
 void Layer::setShadowColor(const gfx::Color& color) {
-    model_.shadowColor = color;
+    changeAnimatable("shadowColor", [&] { model_.shadowColor = color; });
 }
 
 void Layer::setShadowOpacity(double opacity) {
-    model_.shadowOpacity = std::clamp(opacity, 0.0, 1.0);
+    changeAnimatable("shadowOpacity", [&] { model_.shadowOpacity = std::clamp(opacity, 0.0, 1.0); });
 }
 
 void Layer::setShadowOffset(gfx::Size offset) {
-    model_.shadowOffset = offset;
+    changeAnimatable("shadowOffset", [&] { model_.shadowOffset = offset; });
 }
 
 void Layer::setShadowRadius(double radius) {
-    model_.shadowRadius = std::max(0.0, radius);
+    changeAnimatable("shadowRadius", [&] { model_.shadowRadius = std::max(0.0, radius); });
 }
 
 void Layer::setShadowPathRect(std::optional<gfx::Rect> rect) {
@@ -191,6 +221,16 @@ void Layer::insertSublayer(const LayerPtr& layer, size_t index) {
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), keep);
     keep->superlayer_ = weak_from_this();
+    if (!keep->committed_ && !keep->view_) {
+        // What is set up in this turn shows at once; later changes animate.
+        base::RunLoop::main().post(
+            [weak = std::weak_ptr<Layer>(keep)] {
+                if (auto layer = weak.lock()) {
+                    layer->committed_ = true;
+                }
+            },
+            base::RunLoopMode::Common);
+    }
 }
 
 void Layer::insertSublayerBelow(const LayerPtr& layer, const LayerPtr& sibling) {

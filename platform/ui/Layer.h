@@ -8,6 +8,9 @@
 // model with the running animations applied at the current clock time. Hit-testing, layout and conversions
 // read the model; snapshots of the screen read the presentation.
 //
+// A plain layer animates changes of its animatable properties implicitly (see Transaction); a view's layer
+// does not (views animate through View::animate).
+//
 // Geometry: `position` is where the anchor point of the bounds sits in the superlayer, and the transform
 // turns the layer around that point. frame() is derived: the bounding box of the transformed bounds.
 //
@@ -18,9 +21,11 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Animation.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -200,6 +205,9 @@ private:
     };
 
     void detachFromSuperlayer();
+    // Runs `set` (a change of the property at `keyPath`); a plain layer that has been in a tree for a turn
+    // animates the change implicitly (see Transaction).
+    void changeAnimatable(std::string_view keyPath, const std::function<void()>& set);
     // Removes running entries; their stop callbacks go out with finished false.
     void stopRunning(std::vector<Running> removed);
     // From the scheduler: the animation with this id began or reached its end.
@@ -222,6 +230,7 @@ private:
     std::vector<LayerPtr> sublayers_;
     std::vector<Running> animations_;
     View* view_ = nullptr;
+    bool committed_ = false; // has been in a layer tree for a turn of the run loop
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/AnimationGroup.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/KeyframeAnimation.h"
+#include "platform/ui/Transaction.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include <gmock/gmock.h>
@@ -286,6 +287,53 @@ TEST_F(AnimationTest, GroupsRunTheirMembersOnTheGroupsTimeAndRepeat) {
     EXPECT_EQ(stops, 0);
     advanceBy(0.75);
     EXPECT_EQ(stops, 1);
+}
+
+TEST_F(AnimationTest, PlainLayersAnimateImplicitlyOnceTheyHaveBeenShown) {
+    auto icon = ui::Layer::create();
+    window->layer()->addSublayer(icon);
+    icon->setFrame(Rect(10, 10, 20, 20)); // set up in the turn it was added: no animation
+    icon->setOpacity(0.5);
+    EXPECT_FALSE(icon->hasAnimations());
+    runUntilIdle();
+
+    icon->setOpacity(1);
+    EXPECT_DOUBLE_EQ(icon->presentation().opacity, 0.5);
+    advanceBy(ui::Transaction::kDefaultDuration);
+    EXPECT_DOUBLE_EQ(icon->presentation().opacity, 1);
+
+    bool completed = false;
+    ui::Transaction::begin();
+    ui::Transaction::setAnimationDuration(0.18);
+    ui::Transaction::setAnimationTimingFunction(ui::TimingFunction::linear());
+    ui::Transaction::setCompletionBlock([&] { completed = true; });
+    icon->setTransform(gfx::AffineTransform::makeRotation(std::numbers::pi));
+    ui::Transaction::commit();
+    advanceBy(0.09);
+    EXPECT_NEAR(std::fabs(ui::TransformParts::of(icon->presentation().transform).rotation), std::numbers::pi / 2, 1e-6);
+    EXPECT_FALSE(completed);
+    advanceBy(0.09);
+    EXPECT_TRUE(completed);
+
+    ui::Transaction::begin();
+    ui::Transaction::setDisableActions(true);
+    icon->setPosition({100, 100});
+    ui::Transaction::commit();
+    EXPECT_EQ(icon->presentation().position, gfx::Point(100, 100));
+    EXPECT_FALSE(icon->hasAnimations());
+
+    view->layer()->setOpacity(0.3); // a view's own layer never animates by itself
+    EXPECT_DOUBLE_EQ(shownAlpha(), 0.3);
+}
+
+TEST_F(AnimationTest, ATransactionWithoutAnimationsCompletesFromTheRunLoop) {
+    int completions = 0;
+    ui::Transaction::begin();
+    ui::Transaction::setCompletionBlock([&] { ++completions; });
+    ui::Transaction::commit();
+    EXPECT_EQ(completions, 0);
+    runUntilIdle();
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(AnimationTest, ALayerThatGoesAwayStopsItsAnimations) {
