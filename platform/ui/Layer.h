@@ -125,7 +125,7 @@ public:
     void setShadowOffset(gfx::Size offset);
     double shadowRadius() const { return model_.shadowRadius; }
     void setShadowRadius(double radius);
-    // A shadow cast by this outline (layer coordinates) instead of the drawn pixels.
+    // A shadow cast by this outline (layer coordinates) instead of by the drawn pixels.
     const std::optional<gfx::Rect>& shadowPathRect() const { return shadowPath_; }
     void setShadowPathRect(std::optional<gfx::Rect> rect);
     // Drawn over the background, placed by the gravity; at its scale.

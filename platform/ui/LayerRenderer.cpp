@@ -82,7 +82,12 @@ void LayerRenderer::draw(Layer& layer, gfx::Context& context, bool placed) {
 }
 
 void LayerRenderer::composite(Layer& layer, const LayerProperties& values, gfx::Context& context) {
-    const bool shadow = values.shadowOpacity > 0 && values.shadowColor.a() > 0;
+    const bool anyShadow = values.shadowOpacity > 0 && values.shadowColor.a() > 0;
+    if (anyShadow && layer.shadowPathRect()) {
+        drawPathShadow(*layer.shadowPathRect(), values, context);
+    }
+    // Without a given outline the shadow follows the drawn pixels.
+    const bool shadow = anyShadow && !layer.shadowPathRect();
     const bool group = values.opacity < 1 || shadow || layer.mask();
     if (!group) {
         if (!drawTransition(layer, values, context)) {
@@ -175,6 +180,35 @@ void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::C
             context.addRect(edge);
         }
         context.strokePath();
+    }
+}
+
+void LayerRenderer::drawPathShadow(const gfx::Rect& outline, const LayerProperties& values, gfx::Context& context) {
+    const gfx::Size offset = values.shadowOffset;
+    const double pad = values.shadowRadius * 2 + 2;
+    const gfx::Rect box =
+        outline.unionWith(outline.offsetBy(offset.width, offset.height)).insetBy(-pad, -pad).integral();
+    // The outline is filled in a left half that is cut away; its shadow, thrown right by the same distance,
+    // lands in the right half, which is what shows.
+    const double away = box.width();
+    const double scale = deviceScale(context);
+    auto shadowContext = gfx::Context::createImage({2 * away, box.height()}, false, scale);
+    if (!shadowContext) {
+        return;
+    }
+    shadowContext->translate(away - box.x(), -box.y());
+    const gfx::Color& c = values.shadowColor;
+    shadowContext->setShadow({offset.width + away, offset.height}, values.shadowRadius,
+                             c.withAlpha(c.a() * values.shadowOpacity));
+    shadowContext->setFillColor(gfx::Color::blackColor());
+    shadowContext->fillRect(outline.offsetBy(-away, 0));
+    const auto wide = shadowContext->image();
+    const auto picture =
+        wide
+            ? wide->cropped({std::round(away * scale), 0, std::round(away * scale), double(wide->pixelHeight())}, scale)
+            : nullptr;
+    if (picture) {
+        context.drawImage(*picture, box, gfx::BlendMode::Normal, values.opacity);
     }
 }
 

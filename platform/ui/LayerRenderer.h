@@ -37,6 +37,8 @@ private:
     void draw(Layer& layer, gfx::Context& context, bool placed);
     void composite(Layer& layer, const LayerProperties& values, gfx::Context& context);
     void drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context);
+    // The shadow of a given outline (layer coordinates), under the layer.
+    void drawPathShadow(const gfx::Rect& outline, const LayerProperties& values, gfx::Context& context);
     // Draws the running transition of the layer, if any; false when there is none.
     bool drawTransition(Layer& layer, const LayerProperties& values, gfx::Context& context);
     // The part of layer space that the layer and its unclipped sublayers draw in.

@@ -341,6 +341,24 @@ TEST_F(RenderTest, AGradientSublayerShadesFromItsStartToItsEnd) {
     EXPECT_EQ(rgba(shot, 10, 121), 0xffffffffu);
 }
 
+TEST_F(RenderTest, AShadowOutlineCastsAShadowEvenUnderClearContent) {
+    auto window = showKeyWindow();
+    auto frame = ui::View::create(Rect(50, 50, 100, 100));
+    frame->setBackgroundColor(std::nullopt);
+    frame->layer()->setShadowOpacity(1);
+    frame->layer()->setShadowRadius(0);
+    frame->layer()->setShadowOffset({0, 10});
+    window->addSubview(frame);
+    auto shot = ui::Snapshot::window(*window, 1);
+    EXPECT_EQ(rgba(shot, 100, 155), 0xffffffffu) << "nothing drawn, nothing cast";
+    frame->layer()->setShadowPathRect(frame->bounds());
+    shot = ui::Snapshot::window(*window, 1);
+    EXPECT_EQ(rgba(shot, 100, 155), 0x000000ffu) << "below the outline";
+    EXPECT_EQ(rgba(shot, 100, 100), 0x000000ffu) << "under the clear middle too";
+    EXPECT_EQ(rgba(shot, 100, 45), 0xffffffffu) << "moved down by the offset";
+    EXPECT_EQ(rgba(shot, 100, 165), 0xffffffffu);
+}
+
 TEST_F(RenderTest, GravityPlacesContent) {
     const Rect bounds(10, 10, 100, 50);
     EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::ResizeAspect, {20, 20}, bounds),
