@@ -181,6 +181,9 @@ void ApiFrame::handle(const httplib::Request& request, httplib::Response& respon
             break;
         case Fault::TruncatedBody:
             break; // the usual answer, cut when sent
+        case Fault::EmptyBody:
+            answer = Answer{200, {}, 0, {}};
+            break;
         }
     }
     if (!answer && isApi) {
@@ -210,7 +213,7 @@ void ApiFrame::send(const httplib::Request& request, httplib::Response& response
                     bool asksGz, bool truncate) const {
     response.status = status;
     std::string payload = body;
-    if (state_.compressReplies()) {
+    if (state_.compressReplies() && !body.empty()) { // an empty reply stays empty, gzip would give it a header
         if (asksGz) {
             payload = Gzip::compress(body);
         } else if (request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {

@@ -20,6 +20,8 @@ std::string_view Fault::name(Kind kind) {
         return "truncated body";
     case ErrorCode:
         return "error_code";
+    case EmptyBody:
+        return "empty body";
     }
     return "?";
 }

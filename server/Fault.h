@@ -17,6 +17,7 @@ struct Fault {
         UnparsableBody,  // an HTML error page where JSON belongs
         TruncatedBody,   // Content-Length of the whole reply, half of it sent, then the connection closed
         ErrorCode,       // a JSON reply with error_code and error_msg
+        EmptyBody,       // HTTP 200 with nothing in the body (not even when gzip is asked for)
     };
 
     Fault(Kind kind) : kind(kind) {} // implicit: failNext("user/getInfo", Fault::Stall)

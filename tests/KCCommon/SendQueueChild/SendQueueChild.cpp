@@ -1,0 +1,111 @@
+// A client process with only the send queue, which the restart tests start, stop and kill.
+//
+//   kcsendqueue_child <mode> <data folder> <resources> <api host> <uid> <session key> <secret> [texts]
+//
+// Every mode first signs the member in and makes the queue, which restores the member's posts.
+//   send    queues the texts before "--" as statuses, waits until they are done and prints "idle"; then waits
+//           for a line on its input, queues the texts after "--", prints "queued" and runs until it is killed
+//   list    prints the text of every restored post, one a line, then "end"
+//   resume  retries every restored post, runs until the queue is empty and prints "done"
+
+#include "tests/KCCommon/SendQueueTestPost.h"
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneEngine.h"
+
+#include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KVKeyChain.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/FileLocations.h"
+#include "platform/base/Keychain.h"
+#include "platform/base/RunLoop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+bool runUntilIdle(const std::shared_ptr<KCMainSendQueue>& queue) {
+    return base::RunLoop::main().runUntil(
+        [&queue] { return !queue->isCurrentSending() && queue->singleDispatch().empty(); }, 60.0);
+}
+
+void queueStatuses(const std::vector<std::string>& texts) {
+    for (const auto& text : texts) {
+        SendQueueTestPost::queue("status/set", {{"status", base::Value(text)}}, text);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 8) {
+        std::cerr << "usage: kcsendqueue_child <mode> <data> <resources> <api host> <uid> <session> <secret> [texts]\n";
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const std::filesystem::path data = argv[2];
+    base::FileLocations::setShared(base::FileLocations(data));
+    KLBundle::setResourcePath(argv[3]);
+    KVKeyChain::setKeychain(std::make_shared<base::Keychain>(data / "Keychain"));
+    setenv("KELVOR_API_HOST", argv[4], 1);
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+
+    auto user = KCMainUser::getInstance();
+    user->setUserId(std::strtoll(argv[5], nullptr, 10));
+    user->setSessionKey(std::string(argv[6]));
+    user->setUserSecretKey(std::string(argv[7]));
+    auto queue = KCMainSendQueue::sharedMainQueue();
+
+    int status = 0;
+    if (mode == "send") {
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+        bool second = false;
+        for (int i = 8; i < argc; ++i) {
+            if (std::string(argv[i]) == "--") {
+                second = true;
+            } else {
+                (second ? after : before).push_back(argv[i]);
+            }
+        }
+        queueStatuses(before);
+        if (!runUntilIdle(queue)) {
+            return 1;
+        }
+        say("idle");
+        std::string go;
+        std::getline(std::cin, go);
+        queueStatuses(after);
+        say("queued");
+        base::RunLoop::main().run(); // until the test kills the process
+    } else if (mode == "list") {
+        for (const auto& post : queue->frequentRequest()) {
+            say(std::static_pointer_cast<SendQueueTestPost>(post)->text());
+        }
+        say("end");
+    } else if (mode == "resume") {
+        for (const auto& state : queue->listAllPostOperations()) {
+            queue->retrySend(state->uniqueID());
+        }
+        status = runUntilIdle(queue) && queue->frequentRequest().empty() ? 0 : 1;
+        say("done");
+    } else {
+        status = 2;
+    }
+    KCMainSendQueue::resetForTesting();
+    if (!NetvaneEngine::waitUntilWorkersIdleForTesting()) {
+        status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The send queue against the stand-in server: the API fixture (server, manual clock, Wi-Fi, a member signed
+// in on the server and in KCMainUser), an active application, a fresh queue per test, the notice window that
+// records its calls, a photo upload manager that records what it is told, and every
+// "MainSendQueueStatusChanged" count and photo progress notice.
+
+#include "tests/KCCommon/ApiFixture.h"
+#include "tests/KCCommon/SendQueueTestPost.h"
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCPhotosUploadManager.h"
+#include "KCCommon/KCSendQueueNotifyWindow.h"
+#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+
+#include "platform/base/Lifecycle.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sendqueuetest {
+
+class RecordingPhotosUploadManager final : public KCPhotosUploadManager {
+public:
+    void excutingSendOnePhotoInQueue(int64_t queueId, int32_t photoId) override {
+        calls.push_back("excuting " + ids(queueId, photoId));
+    }
+    void notReachableTheNetworkInQueue(int64_t queueId, int32_t photoId) override {
+        calls.push_back("notReachable " + ids(queueId, photoId));
+    }
+    void logoutWhenSendingQueue(int64_t queueId, int32_t afterPhotoId) override {
+        calls.push_back("logout " + ids(queueId, afterPhotoId));
+    }
+    void successSendOnePhotoInQueue(int64_t queueId, int32_t photoId) override {
+        calls.push_back("success " + ids(queueId, photoId));
+    }
+    void failedSendPhotoBecauseServerErrorInQueue(int64_t queueId, const std::string& message) override {
+        calls.push_back("serverError " + std::to_string(queueId) + " " + message);
+    }
+    void failedSendOnePhotoInQueue(int64_t queueId, int32_t photoId, const net::Error&) override {
+        calls.push_back("failed " + ids(queueId, photoId));
+    }
+    void sendFeedSuccess(int64_t queueId) override { calls.push_back("feedSuccess " + std::to_string(queueId)); }
+    void sendFeedFailed(int64_t queueId) override { calls.push_back("feedFailed " + std::to_string(queueId)); }
+
+    std::vector<std::string> calls;
+
+private:
+    static std::string ids(int64_t queueId, int32_t photoId) {
+        return std::to_string(queueId) + "/" + std::to_string(photoId);
+    }
+};
+
+class SendQueueFixture : public apitest::ApiFixture {
+protected:
+    using Call = KNSendQueueNotifyWindow::Call;
+
+    SendQueueFixture() {
+        KCMainSendQueue::resetForTesting();
+        KCSendQueueNotifyWindow::install(window);
+        KCPhotosUploadManager::install(photos);
+        base::Lifecycle::shared().becomeActive();
+        statusObserver = base::NotificationCenter::defaultCenter().addObserver(
+            kMainSendQueueStatusChanged, [this](const base::Notification& notice) {
+                counts.push_back(static_cast<int>(notice.userInfo()["count"].asInt64().value_or(-1)));
+            });
+        progressObserver = base::NotificationCenter::defaultCenter().addObserver(
+            kMainSendQueuePhotoProgressChanged, [this](const base::Notification&) {
+                progress.push_back(queue()->fCurrentProgress());
+                progressIds.push_back(queue()->uidPhoto());
+            });
+    }
+    ~SendQueueFixture() override {
+        KCMainSendQueue::resetForTesting();
+        KCSendQueueNotifyWindow::install(nullptr);
+        KCPhotosUploadManager::install(nullptr);
+    }
+
+    static std::shared_ptr<KCMainSendQueue> queue() { return KCMainSendQueue::sharedMainQueue(); }
+
+    // A status of the member, queued.
+    static std::shared_ptr<SendQueueTestPost> status(const std::string& text,
+                                                     int32_t itemType = KCPostState::kItemText) {
+        return SendQueueTestPost::queue("status/set", {{"status", base::Value(text)}}, text, itemType);
+    }
+    // A status with a picture: a photo post.
+    static std::shared_ptr<SendQueueTestPost> photo(const std::string& text, size_t bytes = 1024) {
+        return SendQueueTestPost::queue("status/set", {{"status", base::Value(text)}}, text, KCPostState::kItemPhoto,
+                                        base::Bytes(bytes, 0x5a));
+    }
+
+    // Runs until nothing is in flight or waiting, and every result has been handled.
+    void waitUntilIdle() {
+        EXPECT_TRUE(runUntil([] { return !queue()->isCurrentSending() && queue()->singleDispatch().empty(); }));
+        settle();
+    }
+
+    // The user taps retry on every row of the send-queue screen; runs until they are done.
+    void retryEveryListedPost() {
+        for (const auto& state : queue()->listAllPostOperations()) {
+            queue()->retrySend(state->uniqueID());
+        }
+        waitUntilIdle();
+    }
+
+    // The texts of the statuses the server received, in order.
+    std::vector<std::string> receivedStatuses() {
+        std::vector<std::string> texts;
+        for (const auto& request : server.log().forMethod("status/set")) {
+            texts.push_back(request.params.value("status"));
+        }
+        return texts;
+    }
+
+    static std::vector<std::string> texts(const std::vector<std::shared_ptr<KCBasePost>>& posts) {
+        std::vector<std::string> result;
+        for (const auto& post : posts) {
+            result.push_back(std::static_pointer_cast<SendQueueTestPost>(post)->text());
+        }
+        return result;
+    }
+
+    std::filesystem::path archiveFolder() const { return queue()->cacheSendQueueDirectoryName(); }
+    // The names of the queue's files.
+    std::vector<std::string> archivedFiles() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(archiveFolder(), error)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::shared_ptr<KNSendQueueNotifyWindow> window = std::make_shared<KNSendQueueNotifyWindow>();
+    std::shared_ptr<RecordingPhotosUploadManager> photos = std::make_shared<RecordingPhotosUploadManager>();
+    std::vector<int> counts;
+    std::vector<double> progress;
+    std::vector<std::string> progressIds;
+    base::ObserverToken statusObserver;
+    base::ObserverToken progressObserver;
+};
+
+} // namespace sendqueuetest
