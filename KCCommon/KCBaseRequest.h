@@ -21,11 +21,12 @@
 //     request->getFriends(1);                                 // the call keeps the request alive until it ends
 //
 // Replies: a dictionary without "error_code" goes to onCompletion (with "requestIdentifier" when the caller
-// gave one); a dictionary with it becomes a KCError for onError, except the sign-in-again codes (102, 106,
-// 10003 to 10005), which post kNotificationShowAlertLogin and call neither callback. A common error is shown
-// as a heads-up message first while autoShowError is set (the default). A transport failure, an empty reply,
-// a reply that is not UTF-8 and one that is no JSON reach onError too, so every call ends in exactly one
-// callback, the sign-in-again notice aside, unless it is cancelled.
+// gave one; a reply that is a JSON array stands for its first element, an empty one for an empty dictionary,
+// and a first element that is no dictionary is handed on as it is); a dictionary with it becomes a KCError for onError,
+// except the sign-in-again codes (102, 106, 10003 to 10005), which post kNotificationShowAlertLogin and call neither
+// callback. A common error is shown as a heads-up message first while autoShowError is set (the default). A transport
+// failure, an empty reply, a reply that is not UTF-8 and one that is no JSON reach onError too, so every call ends in
+// exactly one callback, the sign-in-again notice aside, unless it is cancelled.
 //
 // Main thread only.
 
