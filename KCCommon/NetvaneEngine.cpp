@@ -268,6 +268,7 @@ void NetvaneEngine::cancelAllRequest() {
     {
         std::lock_guard lock(queue.mutex);
         operations = queue.operations;
+        queue.waiting.clear(); // none may start while the running ones are being stopped
     }
     for (const auto& operation : operations) {
         operation->cancelWithMergedHandlers();

@@ -1,5 +1,8 @@
 #include "KCCommon/NetvaneHostFailover.h"
 
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCError.h"
+
 #include "core/KCConfig.h"
 
 #include "platform/base/Lifecycle.h"
@@ -64,5 +67,11 @@ void NetvaneHostFailover::resetForTesting() {
 }
 
 void NetvaneHostFailover::sendFailoverQuery() {
-    // TODO(engine): "mcsurl/get" through the API request frame
+    // The call keeps its request alive until it ends.
+    auto request = KCBaseRequest::create();
+    request->setOnCompletion([](const base::Value& reply) { handleFailoverReply(reply); });
+    request->setOnError([](const KCError& error) {
+        base::log(base::LogLevel::Warning, "mcsurl/get failed: " + error.localizedDescription());
+    });
+    request->getHostNameByMethod("mcsurl/get", failoverBaseURL());
 }

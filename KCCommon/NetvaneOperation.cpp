@@ -1,5 +1,6 @@
 #include "KCCommon/NetvaneOperation.h"
 
+#include "KCCommon/KCTelemetry.h"
 #include "KCCommon/NSDictionaryRequestEncoding.h"
 #include "KCCommon/NSStringNetvaneKitAdditions.h"
 #include "KCCommon/NetvaneEngine.h"
@@ -35,6 +36,8 @@
 namespace {
 
 constexpr std::string_view kCRLF = "\r\n";
+// The statistics record of a picture load.
+constexpr std::string_view kLoadImageRecord = "loadImage";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -823,7 +826,10 @@ void NetvaneOperation::startOnWorker(WorkerSlot& slot) {
         setState(State::Finished); // cancelled while it waited
         return;
     }
-    // TODO(engine): picture-load statistics
+    const std::string url = this->url();
+    if (isPhotoUrl(url)) {
+        KCTelemetry::beginTimedRecord(kLoadImageRecord, {url});
+    }
     std::optional<base::Bytes> body;
     std::shared_ptr<std::istream> uploadStream;
     const std::string method = HTTPMethod();
@@ -875,9 +881,7 @@ NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, c
     struct Context {
         NetvaneOperation* operation;
         Run* run;
-        WorkerSlot* slot;
         TransferOutcome* outcome;
-        bool headOfLastResponse = false;
         curl_off_t lastUp = -1;
         curl_off_t lastDown = -1;
         int32_t startPosition = 0;
@@ -886,7 +890,7 @@ NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, c
     };
 
     TransferOutcome outcome;
-    Context context{this, run_.get(), &slot, &outcome};
+    Context context{this, run_.get(), &outcome};
     {
         std::lock_guard lock(mutex_);
         context.startPosition = startPosition_;
@@ -1175,6 +1179,10 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
         return; // cancelled: no handler, no statistics
     }
 
+    const std::string url = this->url();
+    if (isPhotoUrl(url)) {
+        KCTelemetry::endTimedRecord(kLoadImageRecord, {url}, outcome.error.has_value());
+    }
     std::vector<DownloadStream> streams;
     if (outcome.error) {
         {

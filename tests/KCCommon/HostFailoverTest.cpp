@@ -1,5 +1,7 @@
 #include "tests/KCCommon/NetvaneFixture.h"
 
+#include "KCCommon/KCTelemetry.h"
+
 #include "core/KCConfig.h"
 
 #include "platform/base/Lifecycle.h"
@@ -88,8 +90,83 @@ TEST_F(HostFailoverTest, ReplyChoosesAmongTheListedHosts) {
     EXPECT_EQ(apiURL(), standard);
 }
 
-TEST_F(HostFailoverTest, FailoverQueryGoesToTheFailoverHost) {
+TEST_F(HostFailoverTest, ThreeFailuresInARowSwitchTheApiHostUntilTheForeground) {
+    const std::string standard = apiURL();
     EXPECT_EQ(NetvaneHostFailover::failoverBaseURL(), server.failoverUrl());
+    server.setMcsUrls({"http://127.0.0.1:9/api"});
+
+    failOnce();
+    failOnce();
+    EXPECT_EQ(server.log().forMethod("mcsurl/get").size(), 0u);
+    failOnce();
+    EXPECT_EQ(NetvaneHostFailover::failureCount(), 0);
+    ASSERT_TRUE(runUntil([&] { return apiURL() != standard; }));
+    EXPECT_EQ(apiURL(), "http://127.0.0.1:9/api");
+    const auto queries = server.log().forMethod("mcsurl/get");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].endpoint, server::Endpoint::Failover);
+    EXPECT_EQ(queries[0].signature, server::SignatureCheck::Valid);
+    EXPECT_FALSE(queries[0].params.has("misc"));
+
+    // A further run of three asks again.
+    server.setMcsUrls({"http://127.0.0.1:7/api"});
+    failOnce();
+    failOnce();
+    failOnce();
+    ASSERT_TRUE(runUntil([&] { return apiURL() == "http://127.0.0.1:7/api"; }));
+    EXPECT_EQ(server.log().forMethod("mcsurl/get").size(), 2u);
+
+    EXPECT_TRUE(base::Lifecycle::shared().transitionTo(base::ApplicationState::Background));
+    EXPECT_TRUE(base::Lifecycle::shared().transitionTo(base::ApplicationState::Active));
+    EXPECT_EQ(apiURL(), standard);
+}
+
+TEST_F(HostFailoverTest, AFailedQueryLeavesTheHostAndCountsAsTheFirstOfTheNextThree) {
+    const std::string standard = apiURL();
+    server.refuseConnections(server::Endpoint::Failover);
+    failOnce();
+    failOnce();
+    failOnce();
+    ASSERT_TRUE(runUntil([&] { return NetvaneHostFailover::failureCount() == 1; }));
+    settle();
+    EXPECT_EQ(apiURL(), standard);
+}
+
+TEST_F(HostFailoverTest, PictureLoadsAreTimedUnlessCancelled) {
+    struct Record {
+        std::string event;
+        std::string url;
+    };
+    std::vector<Record> records;
+    KCTelemetry::setTimedRecordSink(
+        {[&](std::string_view identifier, const std::vector<std::string>& extras) {
+             EXPECT_EQ(identifier, "loadImage");
+             records.push_back({"begin", extras.at(0)});
+         },
+         [&](std::string_view identifier, const std::vector<std::string>& extras, bool error) {
+             EXPECT_EQ(identifier, "loadImage");
+             records.push_back({error ? "failed" : "loaded", extras.at(0)});
+         }});
+
+    const std::string picture = apiUrl("photos/a.JPG");
+    run(NetvaneOperation::create(picture));
+    run(NetvaneOperation::create(apiUrl("photos/a.webp")));
+    const std::string missing = "http://127.0.0.1:" + std::to_string(closedPort()) + "/b.png";
+    run(NetvaneOperation::create(missing));
+    server.failNext("photos/c.gif", server::Fault::Stall);
+    auto cancelled = NetvaneOperation::create(apiUrl("photos/c.gif"));
+    engine.enqueueOperation(cancelled);
+    ASSERT_TRUE(server.waitForStalled(1));
+    cancelled->cancel();
+    settle();
+    KCTelemetry::setTimedRecordSink({});
+
+    std::vector<std::string> seen;
+    for (const auto& record : records) {
+        seen.push_back(record.event + " " + record.url);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"begin " + picture, "loaded " + picture, "begin " + missing,
+                                              "failed " + missing, "begin " + apiUrl("photos/c.gif")}));
 }
 
 } // namespace

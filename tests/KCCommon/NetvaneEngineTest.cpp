@@ -322,6 +322,7 @@ TEST_F(NetvaneEngineTest, ImageAtUrlDecodesThePicture) {
     const auto png = gfx::ImageEncoder::png(*gfx::Image::create(bitmap));
     ASSERT_TRUE(png);
     httplib::Server images;
+    images.set_keep_alive_max_count(1); // no idle connection to wait for at stop()
     images.Get("/a.png", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(png->begin(), png->end()), "image/png");
     });

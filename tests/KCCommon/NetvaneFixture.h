@@ -52,7 +52,8 @@ protected:
         NetvaneEngine::cancelAllRequest();
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        net::Reachability::shared().resetForTesting();
+        // With a notice, so that the queue's width follows back to Wi-Fi.
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
         NetvaneHostFailover::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         KVKeyChain::setKeychain(nullptr);
