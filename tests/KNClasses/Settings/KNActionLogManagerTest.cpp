@@ -35,7 +35,8 @@ TEST(KNActionLogManagerTest, TheMiscTextNamesTheCodeAndTheNetwork) {
         net::Reachability::shared().setStatus(c.network);
         EXPECT_EQ(manager->getMiscWithHtf(c.code), c.misc);
     }
-    net::Reachability::shared().resetForTesting();
+    // With a notice, so that the engine's width follows back.
+    net::Reachability::shared().setStatus(NetworkStatus::ReachableViaWiFi);
 }
 
 TEST(KNActionLogManagerTest, ActionsAreCountedByCode) {
