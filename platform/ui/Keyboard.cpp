@@ -1,0 +1,387 @@
+#include "platform/ui/Keyboard.h"
+
+#include "platform/base/MainThread.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Screen.h"
+#include "platform/gfx/TextDrawing.h"
+#include "platform/gfx/TextMeasure.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/TextInputBuffer.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+bool hasReturnKey(KeyboardType type) {
+    return type != KeyboardType::NumberPad && type != KeyboardType::PhonePad && type != KeyboardType::DecimalPad;
+}
+
+// The panel: a plain drawing of the keys of the recorded keyboard type. It takes the touches that land on it
+// so that they do not reach the application below, and does nothing with them.
+class KeyboardPanel : public View {
+public:
+    explicit KeyboardPanel(const gfx::Rect& frame) : View(frame) { setContentMode(ContentMode::Redraw); }
+
+    void drawRect(gfx::Context& context, const gfx::Rect&) override {
+        const gfx::Rect b = bounds();
+        context.drawLinearGradient({{gfx::Color::rgb255(196, 200, 208), gfx::Color::rgb255(160, 166, 178)}, {}}, {0, 0},
+                                   {0, b.height()});
+        const Keyboard& keyboard = Keyboard::shared();
+        const KeyboardType type = keyboard.keyboardType();
+        if (!hasReturnKey(type)) {
+            drawNumberPad(context, b, type);
+            return;
+        }
+        const double pitch = b.width() / 10;
+        const double keyWidth = pitch - 6;
+        const double keyHeight = 39;
+        const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+        for (int r = 0; r < 3; ++r) {
+            const std::string_view letters = rows[r];
+            const double start = (b.width() - pitch * double(letters.size())) / 2 + 3;
+            for (size_t i = 0; i < letters.size(); ++i) {
+                drawKey(context, {start + double(i) * pitch, 12 + r * 54.0, keyWidth, keyHeight},
+                        std::string(1, letters[i]), Look::Letter);
+            }
+        }
+        drawKey(context, {3, 120, pitch * 1.3, keyHeight}, "⇧", Look::Special);
+        drawKey(context, {b.width() - 3 - pitch * 1.3, 120, pitch * 1.3, keyHeight}, "⌫", Look::Special);
+        // Bottom row: mode key, then the space bar (with the characters an address or a URL needs), then return.
+        const double returnWidth = pitch * 2.5;
+        double x = 3;
+        drawKey(context, {x, 174, pitch * 1.3, keyHeight}, ".?123", Look::Special);
+        x += pitch * 1.3 + 6;
+        const double end = b.width() - 3 - returnWidth - 6;
+        if (type == KeyboardType::EmailAddress || type == KeyboardType::URL) {
+            const std::string extra = type == KeyboardType::EmailAddress ? "@" : "/";
+            drawKey(context, {x, 174, pitch, keyHeight}, extra, Look::Letter);
+            x += pitch + 6;
+            drawKey(context, {end - pitch, 174, pitch, keyHeight}, ".", Look::Letter);
+            drawKey(context, {x, 174, end - pitch - 6 - x, keyHeight}, "空格", Look::Letter);
+        } else {
+            drawKey(context, {x, 174, end - x, keyHeight}, "空格", Look::Letter);
+        }
+        const bool prominent = keyboard.returnKeyType() != ReturnKeyType::Default;
+        const bool enabled = keyboard.isReturnKeyEnabled();
+        drawKey(context, {b.width() - 3 - returnWidth, 174, returnWidth, keyHeight},
+                Keyboard::returnKeyTitle(keyboard.returnKeyType()),
+                !enabled ? Look::Disabled : (prominent ? Look::Prominent : Look::Special));
+    }
+
+private:
+    enum class Look { Letter, Special, Prominent, Disabled };
+
+    void drawNumberPad(gfx::Context& context, const gfx::Rect& b, KeyboardType type) {
+        const double w = (b.width() - 8) / 3;
+        const double h = (b.height() - 10) / 4;
+        const char* labels[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", "⌫"};
+        for (int i = 0; i < 12; ++i) {
+            std::string label = labels[i];
+            if (i == 9) {
+                label = type == KeyboardType::DecimalPad ? "." : (type == KeyboardType::PhonePad ? "+*#" : "");
+            }
+            const gfx::Rect key{2 + (i % 3) * (w + 2), 2 + (i / 3) * (h + 2), w, h};
+            drawKey(context, key, label, (i == 9 || i == 11) ? Look::Special : Look::Letter);
+        }
+    }
+
+    void drawKey(gfx::Context& context, const gfx::Rect& key, const std::string& label, Look look) {
+        gfx::Color fill = gfx::Color::rgb255(252, 252, 252);
+        gfx::Color text = gfx::Color::blackColor();
+        if (look == Look::Special || look == Look::Disabled) {
+            fill = gfx::Color::rgb255(172, 179, 190);
+            text = look == Look::Disabled ? gfx::Color::rgb255(120, 124, 132) : gfx::Color::whiteColor();
+        } else if (look == Look::Prominent) {
+            fill = gfx::Color::rgb255(52, 120, 235);
+            text = gfx::Color::whiteColor();
+        }
+        context.setFillColor(gfx::Color::rgb255(110, 114, 124));
+        context.beginPath();
+        context.addRoundedRect(key.offsetBy(0, 1), 5);
+        context.fillPath();
+        context.setFillColor(fill);
+        context.beginPath();
+        context.addRoundedRect(key, 5);
+        context.fillPath();
+        if (label.empty()) {
+            return;
+        }
+        const gfx::Font font = gfx::Font::systemFont(label.size() > 1 ? 15 : 21);
+        const gfx::Size size = gfx::TextMeasure::sizeOfLine(label, font);
+        context.setFillColor(text);
+        gfx::TextDrawing::drawAtPoint(
+            context, label, {key.x() + (key.width() - size.width) / 2, key.y() + (key.height() - size.height) / 2},
+            font);
+    }
+};
+
+base::Value rectValue(const gfx::Rect& r) {
+    base::Dictionary d;
+    d.set("x", r.x());
+    d.set("y", r.y());
+    d.set("width", r.width());
+    d.set("height", r.height());
+    return base::Value(std::move(d));
+}
+
+base::Value pointValue(gfx::Point p) {
+    base::Dictionary d;
+    d.set("x", p.x);
+    d.set("y", p.y);
+    return base::Value(std::move(d));
+}
+
+gfx::Point midpoint(const gfx::Rect& r) {
+    return {r.midX(), r.midY()};
+}
+
+} // namespace
+
+Keyboard& Keyboard::shared() {
+    static base::NoDestructor<Keyboard> keyboard;
+    return *keyboard;
+}
+
+Keyboard::Handoff::Handoff() {
+    ++Keyboard::shared().handoffDepth_;
+}
+
+Keyboard::Handoff::~Handoff() {
+    --Keyboard::shared().handoffDepth_;
+}
+
+bool Keyboard::isStale() const {
+    if (!window_) {
+        return false;
+    }
+    const auto windows = Application::shared().windows();
+    return std::find(windows.begin(), windows.end(), window_) == windows.end();
+}
+
+void Keyboard::forgetStaleWindow() {
+    if (isStale()) {
+        resetForTesting();
+    }
+}
+
+bool Keyboard::isVisible() const {
+    return (phase_ == Phase::Showing || phase_ == Phase::Shown) && !isStale();
+}
+
+gfx::Rect Keyboard::shownFrame() const {
+    const gfx::Size screen = gfx::Screen::size();
+    return {0, screen.height - kHeight, screen.width, kHeight};
+}
+
+gfx::Rect Keyboard::hiddenFrame() const {
+    const gfx::Size screen = gfx::Screen::size();
+    return {0, screen.height, screen.width, kHeight};
+}
+
+gfx::Rect Keyboard::frame() const {
+    return isVisible() ? shownFrame() : gfx::Rect::zero();
+}
+
+bool Keyboard::isReturnKeyEnabled() const {
+    if (!hasReturnKey(traits_.keyboardType)) {
+        return false;
+    }
+    if (!traits_.enablesReturnKeyAutomatically) {
+        return true;
+    }
+    const TextInput* input = currentInput();
+    return input && input->hasText();
+}
+
+std::string Keyboard::returnKeyTitle(ReturnKeyType type) {
+    switch (type) {
+    case ReturnKeyType::Go:
+        return "前往";
+    case ReturnKeyType::Join:
+        return "加入";
+    case ReturnKeyType::Next:
+        return "下一项";
+    case ReturnKeyType::Route:
+        return "路线";
+    case ReturnKeyType::Search:
+        return "搜索";
+    case ReturnKeyType::Send:
+        return "发送";
+    case ReturnKeyType::Done:
+        return "完成";
+    case ReturnKeyType::EmergencyCall:
+        return "紧急呼叫";
+    case ReturnKeyType::Default:
+        break;
+    }
+    return "换行";
+}
+
+TextInput* Keyboard::currentInput() const {
+    return dynamic_cast<TextInput*>(Responder::currentFirstResponder().get());
+}
+
+// --- Keys
+
+bool Keyboard::typeText(std::string_view text) {
+    base::assertMainThread();
+    forgetStaleWindow();
+    if (!currentInput()) {
+        return false;
+    }
+    for (const std::string& character : TextInputBuffer::composedCharacters(text)) {
+        // The first responder may change under a key (a delegate that moves the focus).
+        TextInput* input = currentInput();
+        if (!input || !input->insertText(character)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Keyboard::commitText(std::string_view text) {
+    base::assertMainThread();
+    forgetStaleWindow();
+    TextInput* input = currentInput();
+    return input && input->insertText(text);
+}
+
+bool Keyboard::pressReturn() {
+    base::assertMainThread();
+    forgetStaleWindow();
+    TextInput* input = currentInput();
+    if (!input || !isVisible() || !isReturnKeyEnabled()) {
+        return false;
+    }
+    return input->returnKeyPressed();
+}
+
+bool Keyboard::pressBackspace() {
+    base::assertMainThread();
+    forgetStaleWindow();
+    TextInput* input = currentInput();
+    return input && input->deleteBackward();
+}
+
+// --- Showing and hiding
+
+void Keyboard::inputDidBecomeFirstResponder(const TextInput& input) {
+    base::assertMainThread();
+    forgetStaleWindow();
+    traits_ = input.textInputTraits();
+    if (phase_ == Phase::Showing || phase_ == Phase::Shown) {
+        if (panel_) {
+            panel_->setNeedsDisplay();
+        }
+        return;
+    }
+    show();
+}
+
+void Keyboard::inputDidResignFirstResponder() {
+    base::assertMainThread();
+    forgetStaleWindow();
+    if (handoffDepth_ > 0 || !(phase_ == Phase::Showing || phase_ == Phase::Shown)) {
+        return;
+    }
+    hide();
+}
+
+void Keyboard::inputTextDidChange() {
+    if (panel_) {
+        panel_->setNeedsDisplay();
+    }
+}
+
+void Keyboard::show() {
+    const gfx::Rect begin = hiddenFrame();
+    const gfx::Rect end = shownFrame();
+    if (!window_) {
+        window_ = Window::create(end);
+        window_->setWindowLevel(kWindowLevelKeyboard);
+        panel_ = std::make_shared<KeyboardPanel>(gfx::Rect{0, kHeight, end.width(), kHeight});
+        window_->addSubview(panel_);
+    }
+    window_->setHidden(false);
+    panel_->setNeedsDisplay();
+    phase_ = Phase::Showing;
+    const unsigned generation = ++generation_;
+    post(kKeyboardWillShowNotification, begin, end);
+    View::animate(
+        kAnimationDuration, 0, AnimationOptionCurveEaseInOut,
+        [this, width = end.width()] {
+            panel_->setFrame({0, 0, width, kHeight});
+        },
+        [this, generation, begin, end](bool) {
+            if (generation != generation_ || phase_ != Phase::Showing) {
+                return;
+            }
+            phase_ = Phase::Shown;
+            post(kKeyboardDidShowNotification, begin, end);
+        });
+}
+
+void Keyboard::hide() {
+    const gfx::Rect begin = shownFrame();
+    const gfx::Rect end = hiddenFrame();
+    phase_ = Phase::Hiding;
+    const unsigned generation = ++generation_;
+    post(kKeyboardWillHideNotification, begin, end);
+    View::animate(
+        kAnimationDuration, 0, AnimationOptionCurveEaseInOut,
+        [this, width = begin.width()] {
+            panel_->setFrame({0, kHeight, width, kHeight});
+        },
+        [this, generation, begin, end](bool) {
+            if (generation != generation_ || phase_ != Phase::Hiding) {
+                return;
+            }
+            phase_ = Phase::Hidden;
+            // The window goes with the keyboard; the next show makes a fresh one.
+            auto window = std::move(window_);
+            panel_.reset();
+            window->setHidden(true);
+            post(kKeyboardDidHideNotification, begin, end);
+        });
+}
+
+void Keyboard::post(std::string_view name, const gfx::Rect& begin, const gfx::Rect& end) const {
+    base::Dictionary info;
+    info.set(std::string(kKeyboardFrameBeginUserInfoKey), rectValue(begin));
+    info.set(std::string(kKeyboardFrameEndUserInfoKey), rectValue(end));
+    info.set(std::string(kKeyboardAnimationDurationUserInfoKey), kAnimationDuration);
+    info.set(std::string(kKeyboardAnimationCurveUserInfoKey), static_cast<int>(kAnimationCurve));
+    info.set(std::string(kKeyboardBoundsUserInfoKey), rectValue({0, 0, end.width(), end.height()}));
+    info.set(std::string(kKeyboardCenterBeginUserInfoKey), pointValue(midpoint(begin)));
+    info.set(std::string(kKeyboardCenterEndUserInfoKey), pointValue(midpoint(end)));
+    base::NotificationCenter::defaultCenter().post(name, base::Value(std::move(info)));
+}
+
+gfx::Rect Keyboard::rectForKey(const base::Value& userInfo, std::string_view key) {
+    const base::Value& r = userInfo.find(key);
+    return {r.find("x").asDouble().value_or(0), r.find("y").asDouble().value_or(0),
+            r.find("width").asDouble().value_or(0), r.find("height").asDouble().value_or(0)};
+}
+
+gfx::Point Keyboard::pointForKey(const base::Value& userInfo, std::string_view key) {
+    const base::Value& p = userInfo.find(key);
+    return {p.find("x").asDouble().value_or(0), p.find("y").asDouble().value_or(0)};
+}
+
+void Keyboard::resetForTesting() {
+    ++generation_;
+    phase_ = Phase::Hidden;
+    traits_ = {};
+    handoffDepth_ = 0;
+    if (auto window = std::move(window_)) {
+        window->setHidden(true);
+    }
+    panel_.reset();
+}
+
+} // namespace ui
