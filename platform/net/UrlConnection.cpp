@@ -65,6 +65,7 @@ struct UrlConnection::Transfer {
     // Any thread. False when the transfer has ended already.
     bool push(Event event) {
         bool post = false;
+        bool ending = false;
         {
             std::lock_guard lock(mutex);
             if (ended) {
@@ -72,6 +73,7 @@ struct UrlConnection::Transfer {
             }
             if (event.kind == Event::Kind::Finish || event.kind == Event::Kind::Failure) {
                 ended = true;
+                ending = true;
             }
             if (event.kind == Event::Kind::Data && !events.empty() && events.back().kind == Event::Kind::Data) {
                 auto& pending = events.back().data;
@@ -92,6 +94,9 @@ struct UrlConnection::Transfer {
                     }
                 },
                 mode);
+        } else if (ending) {
+            // The drain waits for its mode; whoever watches transferEnded() gets to look again.
+            base::RunLoop::main().wakeUp();
         }
         return true;
     }

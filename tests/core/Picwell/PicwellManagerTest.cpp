@@ -5,6 +5,7 @@
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
 
@@ -309,8 +310,14 @@ TEST_F(PicwellManagerTest, ProgressivePartialImagesAndProgressWhileTheBytesArriv
 }
 
 TEST_F(PicwellManagerTest, ALowPriorityDownloadWaitsForTheDragToEnd) {
+    auto list = ui::ScrollView::create(gfx::Rect{0, 0, 320, 480});
+    list->setContentSize(gfx::Size{320, 4000});
+    list->beginTracking();
+    list->beginDrag();
+    list->dragTo(gfx::Point{0, -120});
+    ASSERT_EQ(loop().mode(), base::RunLoopMode::Tracking) << "a dragged list puts the loop in tracking mode";
+
     auto normal = std::make_shared<RecordingAsker>();
-    loop().setMode(base::RunLoopMode::Tracking); // a list is being dragged
     manager->downloadWithURL(url("/l/low.jpg"), asker, PicwellLowPriority);
     manager->downloadWithURL(url("/l/normal.jpg"), normal);
     ASSERT_TRUE(waitForAnswers(*normal)) << "a normal download keeps loading while dragging";
@@ -320,7 +327,10 @@ TEST_F(PicwellManagerTest, ALowPriorityDownloadWaitsForTheDragToEnd) {
     }));
     runUntilIdle();
     EXPECT_EQ(asker->answers(), 0u) << "the bytes are in, but wait for the drag to end";
-    loop().setMode(base::RunLoopMode::Default);
+
+    list->endDrag(gfx::Point{0, 0});
+    advanceBy(1); // any motion after the release comes to rest
+    ASSERT_EQ(loop().mode(), base::RunLoopMode::Default);
     ASSERT_TRUE(waitForAnswers(*asker));
     EXPECT_EQ(asker->finished.size(), 1u);
 }
