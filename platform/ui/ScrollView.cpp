@@ -455,6 +455,7 @@ bool ScrollView::startReleaseMotion(gfx::Point velocity) {
         return false;
     }
     startMotion(MotionKind::Deceleration, mx, my);
+    pagingMotion_ = pagingEnabled_;
     return true;
 }
 
@@ -482,6 +483,10 @@ void ScrollView::startMotion(MotionKind kind, ScrollPhysics::Motion x, ScrollPhy
     motionY_ = y;
     motionStart_ = now();
     motionOffset_ = contentOffset();
+    motionLow_ = minimumContentOffset();
+    motionHigh_ = maximumContentOffset();
+    motionFrameTime_ = 0;
+    pagingMotion_ = false;
     if (kind == MotionKind::Deceleration) {
         decelerating_ = true;
         holdTrackingMode(true);
@@ -508,22 +513,30 @@ void ScrollView::step() {
     }
     auto keepAlive = weak_from_this().lock();
     double t = now() - motionStart_;
-    if (motion_ == MotionKind::Deceleration && contentOffset() != motionOffset_) {
-        // Someone set the offset during the motion: go on from there with the velocity of this moment.
-        const auto sx = motionX_.at(t);
-        const auto sy = motionY_.at(t);
+    const gfx::Point low = minimumContentOffset();
+    const gfx::Point high = maximumContentOffset();
+    if (motion_ == MotionKind::Deceleration && !pagingMotion_ &&
+        (contentOffset() != motionOffset_ || low != motionLow_ || high != motionHigh_)) {
+        // Someone set the offset, the insets or the content size during the motion (a pull-to-refresh header
+        // that keeps its room, rows loaded at the end): go on from where the last frame left the content, with
+        // the velocity it had then.
+        const auto sx = motionX_.at(motionFrameTime_);
+        const auto sy = motionY_.at(motionFrameTime_);
         const gfx::Point o = contentOffset();
-        const gfx::Point low = minimumContentOffset();
-        const gfx::Point high = maximumContentOffset();
-        motionX_ = sx.finished ? ScrollPhysics::Motion::rest(o.x)
-                               : ScrollPhysics::Motion::decelerate(o.x, sx.velocity, decelerationRate_, low.x, high.x,
-                                                                   bounces_);
-        motionY_ = sy.finished ? ScrollPhysics::Motion::rest(o.y)
-                               : ScrollPhysics::Motion::decelerate(o.y, sy.velocity, decelerationRate_, low.y, high.y,
-                                                                   bounces_);
-        motionStart_ = now();
-        t = 0;
+        const auto replan = [this](bool scrolls, double position, const ScrollPhysics::Sample& sample, double lo,
+                                   double hi) {
+            return scrolls ? ScrollPhysics::Motion::decelerate(position, sample.finished ? 0 : sample.velocity,
+                                                               decelerationRate_, lo, hi, bounces_)
+                           : ScrollPhysics::Motion::rest(position);
+        };
+        motionX_ = replan(canScrollHorizontally(), o.x, sx, low.x, high.x);
+        motionY_ = replan(canScrollVertically(), o.y, sy, low.y, high.y);
+        motionLow_ = low;
+        motionHigh_ = high;
+        motionStart_ += motionFrameTime_;
+        t -= motionFrameTime_;
     }
+    motionFrameTime_ = t;
     const auto sx = motionX_.at(t);
     const auto sy = motionY_.at(t);
     const gfx::Point offset{sx.position, sy.position};

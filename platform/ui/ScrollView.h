@@ -376,8 +376,13 @@ private:
     double motionStart_ = 0;
     double zoomFrom_ = 1;
     double zoomTo_ = 1;
-    // The offset the last frame set: another value at the next frame means someone moved the content.
+    // The offset the last frame set and the limits the motion was planned with: other values at the next
+    // frame mean someone moved the content or changed its size or insets.
     gfx::Point motionOffset_;
+    gfx::Point motionLow_;
+    gfx::Point motionHigh_;
+    double motionFrameTime_ = 0; // of the last frame, since motionStart_
+    bool pagingMotion_ = false;
     std::unique_ptr<DisplayLink> link_;
 
     // Indicators

@@ -114,12 +114,22 @@ struct Journal : ui::ScrollViewDelegate {
     std::vector<Point> offsets; // at each didScroll
     std::shared_ptr<ui::View> zoomView;
     bool allowTop = true;
+    std::function<void(ScrollView&)> onScroll;
+    std::function<void(ScrollView&)> onEndDragging;
 
-    void scrollViewDidScroll(ScrollView& s) override { offsets.push_back(s.contentOffset()); }
+    void scrollViewDidScroll(ScrollView& s) override {
+        offsets.push_back(s.contentOffset());
+        if (onScroll) {
+            onScroll(s);
+        }
+    }
     void scrollViewWillBeginDragging(ScrollView& s) override {
         calls.push_back(std::string("willBeginDragging") + (s.isDragging() ? " dragging" : ""));
     }
     void scrollViewDidEndDragging(ScrollView& s, bool decelerate) override {
+        if (onEndDragging) {
+            onEndDragging(s);
+        }
         calls.push_back(std::string("didEndDragging ") + (decelerate ? "decelerate" : "stop") +
                         (s.isDragging() ? " dragging" : "") + (s.isDecelerating() ? " decelerating" : ""));
     }
@@ -220,6 +230,35 @@ TEST_F(ScrollViewTest, PullingPastTheTopRubberBandsAndSpringsBack) {
     EXPECT_EQ(y(), 0);
     EXPECT_THAT(delegate->calls, ElementsAre("willBeginDragging dragging", "didEndDragging decelerate decelerating",
                                              "willBeginDecelerating", "didEndDecelerating"));
+}
+
+TEST_F(ScrollViewTest, ChangesOfInsetsAndContentDuringTheMotionCount) {
+    // A pull-to-refresh header keeps its room: the spring goes to the new top.
+    delegate->onEndDragging = [](ScrollView& s) {
+        if (s.contentOffset().y <= -65) {
+            s.setContentInset({60, 0, 0, 0});
+        }
+    };
+    input().drag({160, 100}, {160, 300}, 0.5, 10, 0.3);
+    settle();
+    EXPECT_EQ(y(), -60);
+    // Rows loaded while flinging towards the end: no bounce at the old end.
+    delegate->onEndDragging = nullptr;
+    scroll->setContentInset({});
+    scroll->setContentOffset({0, 1400});
+    delegate->onScroll = [](ScrollView& s) {
+        if (s.contentOffset().y > 1500 && s.contentSize().height < 3000) {
+            s.setContentSize({320, 3000});
+        }
+    };
+    delegate->offsets.clear();
+    input().wait(1);
+    input().drag({160, 400}, {160, 300}, 0.1, 10);
+    settle();
+    EXPECT_NEAR(y(), 1490 + 1000 / (-1000 * std::log(ScrollView::kDecelerationRateNormal)), 0.01);
+    EXPECT_TRUE(std::is_sorted(delegate->offsets.begin(), delegate->offsets.end(), [](Point a, Point b) {
+        return a.y < b.y;
+    })) << "straight on, never back";
 }
 
 TEST_F(ScrollViewTest, AFlingIntoTheEndOvershootsAndSettlesOnTheEdge) {
