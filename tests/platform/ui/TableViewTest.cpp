@@ -3,6 +3,7 @@
 // and swipe-to-delete, the section index, data sources that go away, and reloads asked for during a reload.
 #include "platform/ui/TableView.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DisplayLink.h"
@@ -44,13 +45,17 @@ class CountedCell : public TableViewCell {
 public:
     static inline int alive = 0;
     static inline int made = 0;
+    static inline int reuses = 0;
     CountedCell(ui::TableViewCellStyle style, std::string id) : TableViewCell(style, std::move(id)) {
         ++alive;
         ++made;
     }
     ~CountedCell() override { --alive; }
     int reused = 0;
-    void prepareForReuse() override { ++reused; }
+    void prepareForReuse() override {
+        ++reused;
+        ++reuses;
+    }
 };
 
 // A model of rows in sections that logs what the table asks.
@@ -156,6 +161,7 @@ protected:
     TableFixture() {
         CountedCell::alive = 0;
         CountedCell::made = 0;
+        CountedCell::reuses = 0;
         window->addSubview(table);
     }
     ~TableFixture() override {
@@ -249,6 +255,7 @@ TEST_F(TableViewTest, AThousandRowsScrollEndToEndOnReusedCells) {
         expectRowsFor(y);
     }
     EXPECT_LE(CountedCell::made, 16) << "cells are made once and reused";
+    EXPECT_GT(CountedCell::reuses, 1000) << "each reuse prepared";
     EXPECT_EQ(model->displayed - model->endedDisplay, int(table->visibleCells().size()));
 }
 
@@ -274,6 +281,97 @@ TEST_F(TableViewTest, PlainHeadersFloatWhileTheirSectionPasses) {
     table->setContentOffset({0, 1200});
     EXPECT_TRUE(hits(0).isNull()) << "off screen: recycled";
     EXPECT_EQ(hits(1), Rect(0, 1200, 320, 22));
+}
+
+// Headers of its own, taken back from the table's pool.
+class HeaderModel : public Model {
+public:
+    int madeHeaders = 0;
+    ui::ViewPtr viewForHeaderInSection(TableView& table, int section) override {
+        auto view = table.dequeueReusableHeaderFooterViewWithIdentifier("header");
+        if (!view) {
+            view = ui::TableViewHeaderFooterView::create("header");
+            ++madeHeaders;
+        }
+        view->textLabel()->setText("Section " + std::to_string(section));
+        return view;
+    }
+    std::optional<double> heightForHeaderInSection(TableView&, int) override { return 30; }
+};
+
+using HeaderTest = TableFixture<HeaderModel>;
+
+TEST_F(HeaderTest, HeaderViewsOfTheDelegateAreReused) {
+    model->rows.assign(40, Model::numbered(5));
+    model->logHeights = false;
+    show();
+    for (double y = 0; y < table->maximumContentOffset().y; y += 50) {
+        table->setContentOffset({0, y});
+    }
+    EXPECT_LE(model->madeHeaders, 4) << "the headers on screen plus a few";
+    bool shown = false;
+    for (const auto& view : table->subviews()) {
+        if (auto header = std::dynamic_pointer_cast<ui::TableViewHeaderFooterView>(view)) {
+            shown = shown || header->textLabel()->text() == "Section 39";
+        }
+    }
+    EXPECT_TRUE(shown);
+}
+
+TEST(TableViewCellTest, StylesLayOutTheirParts) {
+    gfx::FontRegistry::FixedFaceScope fixed;
+    const auto image = gfx::Image::create(gfx::Bitmap::create(20, 20, true), 1);
+    struct Case {
+        const char* name;
+        ui::TableViewCellStyle style;
+        std::function<void(TableViewCell&)> setUp;
+        Rect content, text, detail;
+    };
+    const Case cases[] = {
+        {"default with image", ui::TableViewCellStyle::Default,
+         [&](TableViewCell& c) { c.imageView()->setImage(image); }, Rect(0, 0, 320, 44), Rect(40, 0, 270, 44),
+         Rect::null()},
+        {"subtitle", ui::TableViewCellStyle::Subtitle, nullptr, Rect(0, 0, 320, 44), Rect(10, 2, 300, 23),
+         Rect(10, 25, 300, 18)},
+        {"value1", ui::TableViewCellStyle::Value1, nullptr, Rect(0, 0, 320, 44), Rect(10, 0, 34, 44),
+         Rect(54, 0, 256, 44)},
+        {"value2", ui::TableViewCellStyle::Value2, nullptr, Rect(0, 0, 320, 44), Rect(10, 0, 67, 44),
+         Rect(83, 0, 227, 44)},
+        {"disclosure", ui::TableViewCellStyle::Default,
+         [](TableViewCell& c) { c.setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator); },
+         Rect(0, 0, 290, 44), Rect(10, 0, 270, 44), Rect::null()},
+        {"own accessory", ui::TableViewCellStyle::Default,
+         [](TableViewCell& c) { c.setAccessoryView(ui::View::create(Rect(0, 0, 51, 31))); }, Rect(0, 0, 259, 44),
+         Rect(10, 0, 239, 44), Rect::null()},
+        {"editing", ui::TableViewCellStyle::Default, [](TableViewCell& c) { c.setEditing(true, false); },
+         Rect(38, 0, 282, 44), Rect(10, 0, 262, 44), Rect::null()},
+    };
+    for (const Case& c : cases) {
+        auto cell = TableViewCell::create(c.style, "id");
+        cell->setFrame(Rect(0, 0, 320, 44));
+        cell->textLabel()->setText("Name");
+        if (cell->detailTextLabel()) {
+            cell->detailTextLabel()->setText("Detail");
+        }
+        if (c.setUp) {
+            c.setUp(*cell);
+        }
+        cell->layoutIfNeeded();
+        EXPECT_EQ(cell->contentView()->frame(), c.content) << c.name;
+        EXPECT_EQ(cell->textLabel()->frame(), c.text) << c.name;
+        if (!c.detail.isNull()) {
+            EXPECT_EQ(cell->detailTextLabel()->frame(), c.detail) << c.name;
+        } else {
+            EXPECT_EQ(cell->detailTextLabel(), nullptr) << c.name;
+        }
+    }
+    // The custom accessory sits 10 points from the right edge, centred.
+    auto cell = TableViewCell::create(ui::TableViewCellStyle::Default, "id");
+    cell->setFrame(Rect(0, 0, 320, 44));
+    auto own = ui::View::create(Rect(0, 0, 51, 31));
+    cell->setAccessoryView(own);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(own->frame(), Rect(259, 7, 51, 31));
 }
 
 TEST_F(TableViewTest, InsertsAndDeletesAnimateInsideABatch) {
