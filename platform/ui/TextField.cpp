@@ -126,7 +126,7 @@ gfx::Font TextField::fontForDrawing() const {
 }
 
 std::string TextField::displayText() const {
-    if (!traits_.secureTextEntry) {
+    if (!isSecureTextEntry()) {
         return buffer_.text();
     }
     std::string dots;
@@ -138,7 +138,7 @@ std::string TextField::displayText() const {
 
 double TextField::widthTo(size_t position, const gfx::Font& font) const {
     const std::string prefix = buffer_.substring({0, position});
-    if (!traits_.secureTextEntry) {
+    if (!isSecureTextEntry()) {
         return gfx::TextMeasure::width(prefix, font);
     }
     std::string dots;
@@ -234,21 +234,6 @@ bool TextField::isLeftViewShown() const {
 
 bool TextField::isRightViewShown() const {
     return rightView_ && shows(rightViewMode_, false);
-}
-
-// --- Keyboard settings
-
-void TextField::setTextInputTraits(const TextInputTraits& traits) {
-    const bool secureChanged = traits.secureTextEntry != traits_.secureTextEntry;
-    traits_ = traits;
-    if (secureChanged) {
-        setNeedsDisplay();
-    }
-}
-
-void TextField::setSecureTextEntry(bool secure) {
-    traits_.secureTextEntry = secure;
-    setNeedsDisplay();
 }
 
 // --- Geometry
@@ -607,7 +592,7 @@ bool TextField::deleteBackward() {
 }
 
 bool TextField::returnKeyPressed() {
-    if (!editing_ || (traits_.enablesReturnKeyAutomatically && buffer_.text().empty())) {
+    if (!editing_ || !isReturnKeyAllowed()) {
         return false;
     }
     auto keepAlive = weak_from_this().lock();

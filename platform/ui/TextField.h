@@ -139,22 +139,6 @@ public:
     bool isLeftViewShown() const;
     bool isRightViewShown() const;
 
-    // --- Keyboard settings
-    const TextInputTraits& textInputTraits() const override { return traits_; }
-    void setTextInputTraits(const TextInputTraits& traits);
-    KeyboardType keyboardType() const { return traits_.keyboardType; }
-    void setKeyboardType(KeyboardType type) { traits_.keyboardType = type; }
-    ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
-    void setReturnKeyType(ReturnKeyType type) { traits_.returnKeyType = type; }
-    bool enablesReturnKeyAutomatically() const { return traits_.enablesReturnKeyAutomatically; }
-    void setEnablesReturnKeyAutomatically(bool enables) { traits_.enablesReturnKeyAutomatically = enables; }
-    bool isSecureTextEntry() const { return traits_.secureTextEntry; }
-    void setSecureTextEntry(bool secure);
-    AutocapitalizationType autocapitalizationType() const { return traits_.autocapitalizationType; }
-    void setAutocapitalizationType(AutocapitalizationType type) { traits_.autocapitalizationType = type; }
-    AutocorrectionType autocorrectionType() const { return traits_.autocorrectionType; }
-    void setAutocorrectionType(AutocorrectionType type) { traits_.autocorrectionType = type; }
-
     // --- Editing
     bool isEditing() const { return editing_; }
     bool isEditingText() const override { return editing_; }
@@ -203,6 +187,7 @@ protected:
     void endTrackingWithTouch(const Touch& touch, const Event& event) override;
     void didResignFirstResponder() override;
     void stateDidChange() override;
+    void textInputTraitsDidChange() override { setNeedsDisplay(); }
 
 private:
     // The user's change: offered to the delegate, then applied and announced.
@@ -238,7 +223,6 @@ private:
     ViewPtr rightView_;
     TextFieldViewMode rightViewMode_ = TextFieldViewMode::Never;
     ButtonPtr clearButton_;
-    TextInputTraits traits_;
     bool editing_ = false;
     std::weak_ptr<TextFieldDelegate> delegate_;
 };

@@ -5,6 +5,41 @@
 
 namespace ui {
 
+void TextInput::setTextInputTraits(const TextInputTraits& traits) {
+    traits_ = traits;
+    textInputTraitsDidChange();
+}
+
+void TextInput::setKeyboardType(KeyboardType type) {
+    traits_.keyboardType = type;
+    textInputTraitsDidChange();
+}
+
+void TextInput::setReturnKeyType(ReturnKeyType type) {
+    traits_.returnKeyType = type;
+    textInputTraitsDidChange();
+}
+
+void TextInput::setEnablesReturnKeyAutomatically(bool enables) {
+    traits_.enablesReturnKeyAutomatically = enables;
+    textInputTraitsDidChange();
+}
+
+void TextInput::setSecureTextEntry(bool secure) {
+    traits_.secureTextEntry = secure;
+    textInputTraitsDidChange();
+}
+
+void TextInput::setAutocapitalizationType(AutocapitalizationType type) {
+    traits_.autocapitalizationType = type;
+    textInputTraitsDidChange();
+}
+
+void TextInput::setAutocorrectionType(AutocorrectionType type) {
+    traits_.autocorrectionType = type;
+    textInputTraitsDidChange();
+}
+
 std::optional<bool> TextInput::canPerformEditAction(std::string_view action) const {
     const base::text::Range selection = selectedRange();
     if (action == "copy" || action == "cut") {

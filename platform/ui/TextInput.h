@@ -21,7 +21,22 @@ class TextInput {
 public:
     virtual ~TextInput() = default;
 
-    virtual const TextInputTraits& textInputTraits() const = 0;
+    // --- Keyboard settings, read by the keyboard when the input becomes first responder.
+    const TextInputTraits& textInputTraits() const { return traits_; }
+    void setTextInputTraits(const TextInputTraits& traits);
+    KeyboardType keyboardType() const { return traits_.keyboardType; }
+    void setKeyboardType(KeyboardType type);
+    ReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
+    void setReturnKeyType(ReturnKeyType type);
+    bool enablesReturnKeyAutomatically() const { return traits_.enablesReturnKeyAutomatically; }
+    void setEnablesReturnKeyAutomatically(bool enables);
+    bool isSecureTextEntry() const { return traits_.secureTextEntry; }
+    void setSecureTextEntry(bool secure);
+    AutocapitalizationType autocapitalizationType() const { return traits_.autocapitalizationType; }
+    void setAutocapitalizationType(AutocapitalizationType type);
+    AutocorrectionType autocorrectionType() const { return traits_.autocorrectionType; }
+    void setAutocorrectionType(AutocorrectionType type);
+
     virtual const std::string& text() const = 0;
     bool hasText() const { return !text().empty(); }
 
@@ -46,6 +61,15 @@ public:
     // Cut and paste go through insertText, so the input's should-change rule sees them. False for actions
     // that are not edit commands or cannot be done now.
     bool performEditAction(std::string_view action);
+
+protected:
+    // After any setting changed; inputs redraw here.
+    virtual void textInputTraitsDidChange() {}
+    // The return key may be pressed: not with an empty text when it is enabled only with text.
+    bool isReturnKeyAllowed() const { return !traits_.enablesReturnKeyAutomatically || hasText(); }
+
+private:
+    TextInputTraits traits_;
 };
 
 } // namespace ui
