@@ -5,9 +5,7 @@
 
 #include "core/KCConfig.h"
 
-#include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
-#include "platform/base/NoDestructor.h"
 
 #include <atomic>
 #include <random>
@@ -52,14 +50,7 @@ void NetvaneHostFailover::handleFailoverReply(const base::Value& reply) {
     static std::mt19937 random{std::random_device{}()};
     const std::string& chosen = hosts[random() % hosts.size()];
     base::log(base::LogLevel::Info, "API host switched to " + chosen);
-    observeForeground();
     KCConfig::globalConfig()->setApiURL(chosen);
-}
-
-void NetvaneHostFailover::observeForeground() {
-    static base::NoDestructor<base::ObserverToken> token(base::NotificationCenter::defaultCenter().addObserver(
-        base::kApplicationWillEnterForegroundNotification,
-        [](const base::Notification&) { KCConfig::globalConfig()->buildApiUrl(); }));
 }
 
 void NetvaneHostFailover::resetForTesting() {

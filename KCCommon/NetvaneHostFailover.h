@@ -2,11 +2,11 @@
 // The API host failover: three connection failures in a row anywhere in the process (time-outs, unreachable
 // hosts, lost connections) make the client ask the failover host's "mcsurl/get" for a list of API hosts and
 // use one of them, picked at random, as KCConfig's API URL until the application returns to the foreground,
-// when the default comes back. Any completed load, whatever its HTTP status, starts the count again.
+// when the application delegate restores the default. Any completed load, whatever its HTTP status, starts
+// the count again.
 //
 // Main thread: the HTTP operations report their outcomes here from the main run loop.
 
-#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 
 #include <string>
@@ -26,9 +26,6 @@ public:
     // The reply of "mcsurl/get": one `mcs_url` of `mcs_url_list`, at random, becomes the API URL. Entries
     // without a usable `mcs_url` are passed over; an empty list changes nothing.
     static void handleFailoverReply(const base::Value& reply);
-
-    // From the first switch on, every return to the foreground restores KCConfig's default API URL.
-    static void observeForeground();
 
     // For tests: the count back to 0.
     static void resetForTesting();

@@ -2,6 +2,7 @@
 
 #include "KCCommon/KCTelemetry.h"
 
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/Lifecycle.h"
@@ -41,6 +42,8 @@ protected:
     }
 
     int closed_ = 0;
+    // Restores the default API URL at every return to the foreground, as in the application.
+    std::shared_ptr<KSAppDelegate> delegate = KSAppDelegate::create();
 };
 
 TEST_F(HostFailoverTest, AnyCompletedLoadStartsTheCountAgain) {
