@@ -11,8 +11,9 @@
 //
 // Exactly one outcome reaches the handlers: completion for HTTP 200 to 299, error for every other status
 // (in kURLErrorDomain with the status as code and the header fields as userInfo) and for transport failures
-// (negative kURLErrorDomain codes; a reply that stalls for 50 s on base::Clock ends as TimedOut). A cancelled
-// operation calls no handler.
+// (negative kURLErrorDomain codes; a transfer in which no byte moves for 50 s on base::Clock ends as
+// TimedOut). A cancelled operation calls no handler. Handlers are let go once the outcome is delivered, so a
+// handler may hold its operation.
 //
 // Operations are always held by std::shared_ptr. They are archivable (queued posts survive restarts) and
 // copyable; subclasses override the virtual steps below and register their own archive class.
