@@ -6,6 +6,7 @@
 #include "server/api/BatchApi.h"
 #include "server/api/FailoverApi.h"
 #include "server/api/LoginApi.h"
+#include "server/api/PhotoApi.h"
 #include "server/api/ShareApi.h"
 #include "server/api/UserApi.h"
 
@@ -18,6 +19,7 @@ ApiRouter apiMethods() {
     LoginApi::registerIn(router);
     UserApi::registerIn(router);
     ShareApi::registerIn(router);
+    PhotoApi::registerIn(router);
     BatchApi::registerIn(router);
     return router;
 }

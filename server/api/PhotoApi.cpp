@@ -1,0 +1,105 @@
+#include "server/api/PhotoApi.h"
+
+#include "server/ApiError.h"
+#include "server/ServerState.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace server {
+
+namespace {
+
+// Ids of uploaded photos and voices, above every id of the built-in world.
+std::atomic<uint64_t> nextUploadId{910000001};
+
+// The parts of the call: its own entry of the log, which holds what httplib parsed out of the body (the
+// fields alone reach the handler). Fields carry call_id and sig, so they name one request.
+std::vector<UploadedFile> filesOf(const ApiCall& call) {
+    auto entries = call.state.log().forMethod(call.method);
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (entry->params == call.params)
+            return entry->files;
+    return {};
+}
+
+const UploadedFile* partNamed(const std::vector<UploadedFile>& files, std::string_view name) {
+    for (const auto& file : files)
+        if (file.name == name && !file.content.empty())
+            return &file;
+    return nullptr;
+}
+
+std::string picture(const ApiCall& call, std::string_view kind, uint64_t id) {
+    return "{img}/" + std::string(kind) + "/" + std::to_string(call.viewer()) + "/" + std::to_string(id) + ".jpg";
+}
+
+// A photo upload needs its photo; the reply names the stored picture under `urlKey`.
+base::Value photoUpload(ApiCall& call, std::string_view kind, std::string_view urlKey) {
+    if (!partNamed(filesOf(call), "data"))
+        return errorReply(ApiError::MissingParameter, "缺少参数 data");
+    const uint64_t id = nextUploadId++;
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    reply.set("pid", static_cast<int64_t>(id));
+    reply.set(std::string(urlKey), picture(call, kind, id));
+    return reply;
+}
+
+base::Value uploadBin(ApiCall& call) {
+    base::Value reply = photoUpload(call, "photo", "src");
+    if (!reply.contains("error_code"))
+        reply.set("aid", call.params.get("aid").value_or("0"));
+    return reply;
+}
+
+base::Value uploadHead(ApiCall& call) {
+    return photoUpload(call, "head", "head_url");
+}
+
+base::Value uploadCover(ApiCall& call) {
+    return photoUpload(call, "cover", "cover_url");
+}
+
+base::Value updateGroupHeadPhoto(ApiCall& call) {
+    return photoUpload(call, "group", "head_url");
+}
+
+// A voice status: the recording, and its announced size must be what arrived.
+base::Value createVoice(ApiCall& call) {
+    const auto files = filesOf(call);
+    const UploadedFile* voice = partNamed(files, "voicedata");
+    if (!voice)
+        return errorReply(ApiError::MissingParameter, "缺少参数 voicedata");
+    if (call.params.value("voice_size") != std::to_string(voice->content.size()))
+        return errorReply(ApiError::MissingParameter, "参数 voice_size 与语音不符");
+    const uint64_t id = nextUploadId++;
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    reply.set("id", static_cast<int64_t>(id));
+    reply.set("voice_id", static_cast<int64_t>(id));
+    reply.set("voice_url", "{img}/voice/" + std::to_string(call.viewer()) + "/" + std::to_string(id) + ".mp3");
+    if (partNamed(files, "data"))
+        reply.set("src", picture(call, "photo", id));
+    return reply;
+}
+
+base::Value sendFeed(ApiCall&) {
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    return reply;
+}
+
+} // namespace
+
+void PhotoApi::registerIn(ApiRouter& router) {
+    router.add("photos/uploadbin", ApiRouter::Access::Session, uploadBin);
+    router.add("photos/uploadHead", ApiRouter::Access::Session, uploadHead);
+    router.add("photos/uploadCover", ApiRouter::Access::Session, uploadCover);
+    router.add("lbsgroup/updateGroupHeadPhoto", ApiRouter::Access::Session, updateGroupHeadPhoto);
+    router.add("status/createVoice", ApiRouter::Access::Session, createVoice);
+    router.add("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
+}
+
+} // namespace server
