@@ -9,8 +9,10 @@
 #include "platform/device/SystemIndicators.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/AnimationScheduler.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Transaction.h"
 #include "platform/ui/ViewAnimationGroup.h"
 #include "platform/ui/Window.h"
@@ -330,7 +332,7 @@ void Application::injectShake() {
 void Application::injectStatusBarTap() {
     base::assertMainThread();
     const auto window = keyWindow();
-    if (!window || statusBarHidden_) {
+    if (!window || isStatusBarHidden()) {
         return;
     }
     // Only a single visible candidate scrolls; with two or more nobody does.
@@ -362,8 +364,8 @@ void Application::resetForTesting() {
     touches_.clear();
     lastTap_ = {};
     ignoreDepth_ = 0;
-    statusBarHidden_ = false;
-    statusBarStyle_ = StatusBarStyle::Default;
+    StatusBar::shared().resetForTesting();
+    AlertWindow::resetForTesting();
     idleTimerDisabled_ = false;
     backgroundTasks_.clear();
     backgroundSince_ = -1;
@@ -481,15 +483,40 @@ void Application::endIgnoringInteractionEvents() {
     }
 }
 
+bool Application::isStatusBarHidden() const {
+    return StatusBar::shared().isHidden();
+}
+
 void Application::setStatusBarHidden(bool hidden) {
-    statusBarHidden_ = hidden;
+    StatusBar::shared().setHidden(hidden);
+}
+
+void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation) {
+    StatusBar::shared().setHidden(hidden, animation);
+}
+
+StatusBarStyle Application::statusBarStyle() const {
+    return StatusBar::shared().style();
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style) {
+    StatusBar::shared().setStyle(style);
+}
+
+void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
+    StatusBar::shared().setStyle(style, animated);
+}
+
+InterfaceOrientation Application::statusBarOrientation() const {
+    return StatusBar::shared().orientation();
+}
+
+void Application::setStatusBarOrientation(InterfaceOrientation orientation, bool animated) {
+    StatusBar::shared().setOrientation(orientation, animated);
 }
 
 gfx::Rect Application::statusBarFrame() const {
-    if (statusBarHidden_) {
-        return {};
-    }
-    return {0, 0, gfx::Screen::size().width, kStatusBarHeight};
+    return StatusBar::shared().frame();
 }
 
 int Application::applicationIconBadgeNumber() const {

@@ -37,6 +37,8 @@ class Event;
 class Responder;
 class View;
 class Window;
+enum class InterfaceOrientation : int;
+enum class StatusBarAnimation : int;
 
 // Status bar looks, numbered as the client numbers them.
 enum class StatusBarStyle : int { Default = 0, BlackTranslucent = 1, BlackOpaque = 2 };
@@ -121,11 +123,15 @@ public:
     void endIgnoringInteractionEvents();
     bool isIgnoringInteractionEvents() const { return ignoreDepth_ > 0; }
 
-    // The status bar.
-    bool isStatusBarHidden() const { return statusBarHidden_; }
+    // The status bar (see StatusBar, which keeps its state and posts its notices).
+    bool isStatusBarHidden() const;
     void setStatusBarHidden(bool hidden);
-    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
-    void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+    void setStatusBarHidden(bool hidden, StatusBarAnimation animation);
+    StatusBarStyle statusBarStyle() const;
+    void setStatusBarStyle(StatusBarStyle style);
+    void setStatusBarStyle(StatusBarStyle style, bool animated);
+    InterfaceOrientation statusBarOrientation() const;
+    void setStatusBarOrientation(InterfaceOrientation orientation, bool animated);
     // Zero size when hidden.
     gfx::Rect statusBarFrame() const;
 
@@ -197,8 +203,6 @@ private:
     std::map<int, Finger> touches_;
     LastTap lastTap_;
     int ignoreDepth_ = 0;
-    bool statusBarHidden_ = false;
-    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
     bool idleTimerDisabled_ = false;
     std::map<BackgroundTaskId, std::function<void()>> backgroundTasks_;
     BackgroundTaskId nextBackgroundTask_ = 1;

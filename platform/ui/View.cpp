@@ -4,6 +4,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/PropertyAnimation.h"
 #include "platform/ui/ViewAnimationGroup.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -251,10 +252,44 @@ bool View::isDescendantOfView(const View* view) const {
     return false;
 }
 
+// Screens that the client puts straight into a window (its own screen stack, its root container) hear that
+// they appear and disappear from here. A screen with a parent hears it from its container, and a window's root
+// controller from its window, so those are left alone. The transition calls skip what changes nothing: a
+// screen whose presenter already began its appearance gets no second will-call, and then no did-call from
+// here either.
+void View::beginAppearanceForMove(Window* newWindow) {
+    appearanceBegunByMove_ = false;
+    auto controller = std::dynamic_pointer_cast<ViewController>(controller_.lock());
+    if (!controller || controller->parentViewController() || !controller->isViewLoaded() ||
+        controller->view().get() != this) {
+        return;
+    }
+    for (Window* window : {windowRaw(), newWindow}) {
+        if (window && window->rootViewController() == controller) {
+            return;
+        }
+    }
+    const auto before = controller->appearanceState();
+    controller->beginAppearanceTransition(newWindow != nullptr, false);
+    appearanceBegunByMove_ = controller->appearanceState() != before;
+}
+
+void View::endAppearanceForMove() {
+    if (!appearanceBegunByMove_) {
+        return;
+    }
+    appearanceBegunByMove_ = false;
+    if (auto controller = std::dynamic_pointer_cast<ViewController>(controller_.lock())) {
+        controller->endAppearanceTransition();
+    }
+}
+
 void View::notifyWindowChange(Window* oldWindow, Window* newWindow, bool after) {
     if (after) {
         didMoveToWindow();
+        endAppearanceForMove();
     } else {
+        beginAppearanceForMove(newWindow);
         willMoveToWindow(newWindow);
     }
     const auto children = subviews_; // hooks may change the tree

@@ -279,6 +279,9 @@ private:
     void detach();
     void attach(View* superview, size_t index);
     void notifyWindowChange(Window* oldWindow, Window* newWindow, bool after);
+    // Appearance calls for the screen whose view this is, when no container speaks for it (see View.cpp).
+    void beginAppearanceForMove(Window* newWindow);
+    void endAppearanceForMove();
     void resignFirstResponderInSubtree();
     // Window that would hold this view, through weak parents (no shared_ptr churn).
     Window* windowRaw() const;
@@ -297,6 +300,8 @@ private:
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
     bool exclusiveTouch_ = false;
+    // The move into or out of a window changed this view's controller's appearance: the did-call is owed.
+    bool appearanceBegunByMove_ = false;
 };
 
 } // namespace ui

@@ -1,0 +1,169 @@
+// Status bar: hiding and showing by kind with the frame notices and what is drawn at steps of the clock,
+// changes during an animation, orientation and its notices, and the tap that scrolls the single scroll-to-top
+// view of the key window (also when a presented screen covers another one).
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ModalPresentation.h"
+#include "platform/ui/TimingFunction.h"
+#include "platform/ui/ViewController.h"
+#include "tests/platform/ui/UiFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using gfx::Rect;
+using testing::ElementsAre;
+using ui::StatusBar;
+using ui::StatusBarAnimation;
+
+class StatusBarTest : public testsupport::UiTest {
+protected:
+    StatusBar& bar = StatusBar::shared();
+    std::vector<std::string> notices;
+    std::vector<base::ObserverToken> tokens;
+
+    StatusBarTest() {
+        for (auto name : {ui::kApplicationWillChangeStatusBarFrameNotification,
+                          ui::kApplicationDidChangeStatusBarFrameNotification}) {
+            tokens.push_back(
+                base::NotificationCenter::defaultCenter().addObserver(name, [this](const base::Notification& n) {
+                    const Rect f = StatusBar::frameFromNotification(n);
+                    notices.push_back(std::string(n.name().find("Will") != std::string::npos ? "will " : "did ") +
+                                      std::to_string(int(f.width())) + "x" + std::to_string(int(f.height())));
+                }));
+        }
+        for (auto name : {ui::kApplicationWillChangeStatusBarOrientationNotification,
+                          ui::kApplicationDidChangeStatusBarOrientationNotification}) {
+            tokens.push_back(
+                base::NotificationCenter::defaultCenter().addObserver(name, [this](const base::Notification& n) {
+                    const auto o = StatusBar::orientationFromNotification(n);
+                    notices.push_back(std::string(n.name().find("Will") != std::string::npos ? "will " : "did ") +
+                                      "orientation " + std::to_string(o ? int(*o) : 0));
+                }));
+        }
+    }
+};
+
+TEST_F(StatusBarTest, HidingFadesAndShowingSlidesWithNoticesAroundTheAnimation) {
+    EXPECT_EQ(app().statusBarFrame(), Rect(0, 0, 320, 20));
+    app().setStatusBarHidden(true, StatusBarAnimation::Fade);
+    EXPECT_TRUE(app().isStatusBarHidden());
+    EXPECT_EQ(app().statusBarFrame(), Rect()) << "layouts see the new frame at once";
+    EXPECT_THAT(notices, ElementsAre("will 0x0"));
+    const auto ease = ui::TimingFunction::easeInEaseOut();
+    for (double t : {0.0, 0.1, 0.2, 0.3}) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(bar.presentationAlpha(), 1 - ease.evaluate(t / StatusBar::kAnimationDuration), 1e-9);
+        EXPECT_EQ(bar.presentationFrame(), Rect(0, 0, 320, 20));
+        EXPECT_TRUE(bar.isAnimating());
+        advanceBy(0.1);
+    }
+    runUntilIdle();
+    EXPECT_THAT(notices, ElementsAre("will 0x0", "did 0x0"));
+    EXPECT_FALSE(bar.isAnimating());
+    EXPECT_EQ(bar.presentationAlpha(), 0);
+
+    notices.clear();
+    app().setStatusBarHidden(false, StatusBarAnimation::Slide);
+    EXPECT_THAT(notices, ElementsAre("will 320x20"));
+    for (double t : {0.0, 0.1, 0.2, 0.3}) {
+        SCOPED_TRACE(t);
+        const double p = ease.evaluate(t / StatusBar::kAnimationDuration);
+        EXPECT_NEAR(bar.presentationFrame().y(), -20 * (1 - p), 1e-9) << "comes down from above the screen";
+        EXPECT_EQ(bar.presentationAlpha(), 1);
+        advanceBy(0.1);
+    }
+    runUntilIdle();
+    EXPECT_THAT(notices, ElementsAre("will 320x20", "did 320x20"));
+    EXPECT_EQ(bar.presentationFrame(), Rect(0, 0, 320, 20));
+}
+
+TEST_F(StatusBarTest, UnanimatedChangesAndChangesDuringAnAnimationKeepTheNoticesInPairs) {
+    app().setStatusBarHidden(true);
+    EXPECT_THAT(notices, ElementsAre("will 0x0", "did 0x0"));
+    app().setStatusBarHidden(true, StatusBarAnimation::Slide);
+    EXPECT_EQ(notices.size(), 2u) << "no change, no notice";
+    notices.clear();
+    app().setStatusBarHidden(false, StatusBarAnimation::Fade);
+    advanceBy(0.1);
+    app().setStatusBarHidden(true, StatusBarAnimation(3)); // an unknown kind fades
+    EXPECT_THAT(notices, ElementsAre("will 320x20", "did 320x20", "will 0x0"));
+    advanceBy(0.1);
+    EXPECT_LT(bar.presentationAlpha(), 1);
+    advanceBy(StatusBar::kAnimationDuration);
+    runUntilIdle();
+    EXPECT_THAT(notices, ElementsAre("will 320x20", "did 320x20", "will 0x0", "did 0x0"));
+
+    app().setStatusBarStyle(ui::StatusBarStyle::BlackOpaque, true);
+    EXPECT_EQ(app().statusBarStyle(), ui::StatusBarStyle::BlackOpaque);
+}
+
+TEST_F(StatusBarTest, OrientationMovesTheFrameToItsEdgeWithItsNotices) {
+    app().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeLeft, true);
+    EXPECT_THAT(notices, ElementsAre("will orientation 4", "will 20x568", "did 20x568", "did orientation 4"));
+    EXPECT_EQ(app().statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(app().statusBarFrame(), Rect(300, 0, 20, 568));
+    const std::vector<std::pair<ui::InterfaceOrientation, Rect>> frames = {
+        {ui::InterfaceOrientation::LandscapeRight, Rect(0, 0, 20, 568)},
+        {ui::InterfaceOrientation::PortraitUpsideDown, Rect(0, 548, 320, 20)},
+        {ui::InterfaceOrientation::Portrait, Rect(0, 0, 320, 20)},
+    };
+    for (const auto& [orientation, frame] : frames) {
+        app().setStatusBarOrientation(orientation, false);
+        EXPECT_EQ(app().statusBarFrame(), frame);
+    }
+    notices.clear();
+    app().setStatusBarOrientation(ui::InterfaceOrientation::Portrait, false);
+    EXPECT_TRUE(notices.empty());
+}
+
+// Stands in for a scroll view: a candidate for the status bar tap that counts its scrolls.
+class TopScroller : public ui::View {
+public:
+    using View::View;
+    bool candidate = true;
+    int scrolls = 0;
+    bool isScrollToTopCandidate() const override { return candidate; }
+    void scrollToTopFromStatusBar() override { ++scrolls; }
+};
+
+TEST_F(StatusBarTest, ATapScrollsTheSingleCandidateOfTheKeyWindow) {
+    auto window = showKeyWindow();
+    auto list = std::make_shared<TopScroller>(Rect(0, 20, 320, 548));
+    auto menu = std::make_shared<TopScroller>(Rect(0, 20, 100, 548));
+    window->addSubview(list);
+    window->addSubview(menu);
+    app().injectStatusBarTap();
+    EXPECT_EQ(list->scrolls + menu->scrolls, 0) << "two candidates: nobody scrolls";
+    menu->candidate = false;
+    app().injectStatusBarTap();
+    EXPECT_EQ(list->scrolls, 1);
+    menu->candidate = true;
+    menu->setHidden(true);
+    app().injectStatusBarTap();
+    EXPECT_EQ(list->scrolls, 2) << "a hidden candidate does not count";
+    app().setStatusBarHidden(true);
+    app().injectStatusBarTap();
+    EXPECT_EQ(list->scrolls, 2) << "no bar, no tap";
+}
+
+TEST_F(StatusBarTest, APresentedScreenTakesTheTapFromTheOneItCovers) {
+    auto window = showKeyWindow();
+    auto below = std::make_shared<ui::ViewController>();
+    auto over = std::make_shared<ui::ViewController>();
+    window->setRootViewController(below);
+    auto covered = std::make_shared<TopScroller>(below->view()->bounds());
+    auto shown = std::make_shared<TopScroller>(below->view()->bounds());
+    below->view()->addSubview(covered);
+    over->view()->addSubview(shown);
+    ASSERT_TRUE(ui::ModalPresentation::present(*below, over, false));
+    app().injectStatusBarTap();
+    EXPECT_EQ(shown->scrolls, 1);
+    EXPECT_EQ(covered->scrolls, 0);
+    ui::ModalPresentation::dismiss(*over, false);
+    app().injectStatusBarTap();
+    EXPECT_EQ(covered->scrolls, 1);
+}
+
+} // namespace
