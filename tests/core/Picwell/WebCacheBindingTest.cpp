@@ -3,6 +3,8 @@
 #include "core/Picwell/UIButtonWebCache.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 
+#include "platform/ui/TableView.h"
+
 #include <gtest/gtest.h>
 
 namespace picwelltest {
@@ -60,6 +62,73 @@ TEST_F(WebCacheBindingTest, AReusedViewShowsTheNewUrlsPictureNeverTheOldOnes) {
     ASSERT_TRUE(waitForAnswers(*holder));
     runUntilIdle();
     EXPECT_EQ(view->image()->pixelWidth(), 20) << "the old URL's picture arrived, and went to the other asker only";
+}
+
+// Rows whose pictures are as wide as 10 + their row number, each cell's image view bound to its row.
+class PictureRows : public ui::TableViewDataSource {
+public:
+    explicit PictureRows(std::function<std::string(int)> urlOfRow) : urlOfRow_(std::move(urlOfRow)) {}
+    int numberOfRowsInSection(ui::TableView&, int) override { return 40; }
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("picture");
+        if (!cell) {
+            cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, "picture");
+            ++made;
+        }
+        UIImageViewWebCache::setImageWithURL(cell->imageView(), urlOfRow_(path.row), placeholder());
+        return cell;
+    }
+    int made = 0;
+
+private:
+    std::function<std::string(int)> urlOfRow_;
+};
+
+TEST_F(WebCacheBindingTest, AReusedTableCellShowsItsNewRowsPicture) {
+    auto rowUrl = [this](int row) {
+        return url("/cell/" + std::to_string(row) + ".png?w=" + std::to_string(10 + row) + "&h=8");
+    };
+    // The first rows' pictures are slow, and wanted elsewhere too, so they arrive after their cells moved on.
+    std::vector<std::shared_ptr<RecordingAsker>> holders;
+    for (int row = 0; row < 3; ++row) {
+        holders.push_back(holdSlow("/cell/" + std::to_string(row) + ".png", "?w=" + std::to_string(10 + row) + "&h=8"));
+    }
+    auto rows = std::make_shared<PictureRows>(rowUrl);
+    auto table = ui::TableView::create(gfx::Rect{0, 0, 320, 100});
+    table->setDataSource(rows);
+    table->reloadData();
+    table->layoutIfNeeded();
+    ASSERT_FALSE(table->visibleCells().empty());
+    const auto firstCells = table->visibleCells();
+
+    table->setContentOffset(gfx::Point{0, 20 * table->rowHeight()});
+    table->layoutIfNeeded();
+    const auto paths = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(paths.empty());
+    ASSERT_GE(paths.front().row, 15);
+    size_t reused = 0;
+    for (const auto& cell : table->visibleCells()) {
+        reused += std::count(firstCells.begin(), firstCells.end(), cell);
+    }
+    EXPECT_GT(reused, 0u) << "cells of the first rows now show later rows";
+
+    auto showsItsRow = [&] {
+        for (const auto& cell : table->visibleCells()) {
+            const auto image = cell->imageView()->image();
+            const auto path = table->indexPathForCell(*cell);
+            if (!image || !path || image->pixelWidth() != 10 + path->row) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(runUntil(showsItsRow));
+    host().releaseAllChunks();
+    for (const auto& holder : holders) {
+        ASSERT_TRUE(waitForAnswers(*holder));
+    }
+    runUntilIdle();
+    EXPECT_TRUE(showsItsRow()) << "the old rows' pictures went to the other asker only";
 }
 
 TEST_F(WebCacheBindingTest, ACancelledBindingNeverSetsItsImage) {
