@@ -361,6 +361,9 @@ private:
     static void saveWithCopy(MemoryCopy& copy, const std::optional<std::filesystem::path>& file,
                              const base::Value& value, int64_t owner);
     static base::Value readWithCopy(MemoryCopy& copy, const std::optional<std::filesystem::path>& file, int64_t owner);
+    // A copy of a user-defaults entry (keyed-archive data when `archived`); null without a key.
+    static base::Value readDefaultsWithCopy(MemoryCopy& copy, const std::optional<std::string>& key, int64_t owner,
+                                            bool archived);
     static void dropCopy(MemoryCopy& copy);
 
     static void saveVersionStamped(std::string_view dataKey, std::string_view versionKey, const base::Value& value,
@@ -371,8 +374,13 @@ private:
     static std::string_view noticeFileName(NoticeFile list);
     static base::Array readNoticeList(NoticeFile list);
     static void saveNoticeList(NoticeFile list, const base::Value& value);
+    // Puts a record first in the list (no length limit).
+    static void insertFirst(NoticeFile list, const base::Value& record);
     static void saveNewestText(std::string_view fileName, const base::Value& value);
-    static void markFriendRequest(const std::function<bool(const base::Value& userId)>& matches, int accept);
+    static std::unique_lock<std::recursive_mutex> lockNotices();
+    // Marks the first friend request whose `user_id` matches by rule B as answered with the click code.
+    static void markFriendRequest(const base::Value& userId, int64_t click);
+    // Drops the in-memory lists when they were read for another member.
     void refreshNoticeOwner();
 
     // Red-dot internals.
@@ -385,8 +393,9 @@ private:
     static int64_t getCounter(std::string_view key);
     static void updateUserList(std::string_view key, const std::function<void(base::Value& list)>& change);
 
-    static std::optional<std::string> chatResourcePath(std::string_view name, std::string_view userId,
-                                                       std::string_view targetId, bool fromSelf);
+    // The voice file named `name` in a conversation folder; the folder is created when asked.
+    static std::string chatVoicePath(std::string_view name, std::string_view userId, std::string_view targetId,
+                                     bool fromSelf, bool createFolder);
 
     base::DispatchQueue queue_;
 
