@@ -194,7 +194,8 @@ public:
     static constexpr double kGroupedTitleHeight = 36;
     // Seconds of the row animations of a batch.
     static constexpr double kRowAnimationDuration = 0.3;
-    // A leftward swipe this long (points), more across than down, shows a row's delete button.
+    // A leftward swipe this long (points, from where the row got the touch), more across than down, shows a
+    // row's delete button.
     static constexpr double kSwipeToDeleteDistance = 30;
     // Width of the section index and the most height one title takes.
     static constexpr double kIndexWidth = 30;

@@ -259,6 +259,27 @@ TEST_F(TableViewTest, AThousandRowsScrollEndToEndOnReusedCells) {
     EXPECT_EQ(model->displayed - model->endedDisplay, int(table->visibleCells().size()));
 }
 
+TEST_F(TableViewTest, TheTableHeaderAndFooterFrameTheSections) {
+    model->rows = {Model::numbered(3)};
+    model->logHeights = false;
+    show();
+    auto header = ui::View::create(Rect(0, 0, 100, 60));
+    auto footer = ui::View::create(Rect(0, 0, 100, 40));
+    table->setTableHeaderView(header);
+    table->setTableFooterView(footer);
+    EXPECT_EQ(header->frame(), Rect(0, 0, 320, 60)) << "as wide as the table";
+    EXPECT_EQ(table->rectForRowAtIndexPath(at(0, 0)), Rect(0, 60, 320, 44)) << "the rows move down";
+    EXPECT_EQ(table->cellForRowAtIndexPath(at(0, 0))->frame().y(), 60);
+    EXPECT_EQ(footer->frame(), Rect(0, 60 + 132, 320, 40));
+    EXPECT_EQ(table->contentSize().height, 60 + 132 + 40);
+    table->reloadData();
+    EXPECT_EQ(table->rectForRowAtIndexPath(at(0, 2)), Rect(0, 60 + 88, 320, 44));
+    table->setTableHeaderView(nullptr);
+    EXPECT_EQ(header->superview(), nullptr);
+    EXPECT_EQ(table->rectForRowAtIndexPath(at(0, 0)).y(), 0);
+    EXPECT_EQ(table->contentSize().height, 132 + 40);
+}
+
 TEST_F(TableViewTest, PlainHeadersFloatWhileTheirSectionPasses) {
     model->rows = {Model::numbered(20), Model::numbered(20)};
     model->headers = {"A", "B"};
