@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AlertWindow.h"
+#include "platform/ui/Label.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,15 +72,29 @@ int AlertView::firstOtherButtonIndex() const {
     return -1;
 }
 
-void AlertView::setInputText(std::string text) {
-    inputText_ = std::move(text);
-    if (inputLabel_) {
-        inputLabel_->setText(style_ == Style::SecureTextInput ? std::string(inputText_.size(), '*') : inputText_);
+void AlertView::setAlertViewStyle(Style style) {
+    style_ = style;
+    if (style_ == Style::Default) {
+        field_.reset();
+        return;
     }
+    if (!field_) {
+        field_ = TextField::create({kMargin, 0, kWidth - 2 * kMargin, kFieldHeight});
+        field_->setBorderStyle(TextBorderStyle::RoundedRect);
+        field_->setFont(gfx::Font::systemFont(15));
+    }
+    field_->setSecureTextEntry(style_ == Style::SecureTextInput);
+}
+
+std::shared_ptr<TextField> AlertView::textFieldAtIndex(int index) const {
+    return index == 0 ? field_ : nullptr;
 }
 
 void AlertView::show() {
     present();
+    if (field_ && field_->window()) {
+        field_->becomeFirstResponder();
+    }
 }
 
 void AlertView::buildPanel() {
@@ -98,18 +113,10 @@ void AlertView::buildPanel() {
         y = label->frame().maxY() + kSpacing;
         addSubview(label);
     }
-    inputLabel_.reset();
-    if (style_ != Style::Default) {
-        auto field = View::create({kMargin, y + 2, kWidth - 2 * kMargin, kFieldHeight});
-        field->setBackgroundColor(gfx::Color::whiteColor());
-        field->layer()->setCornerRadius(4);
-        inputLabel_ = Label::create({6, 0, field->bounds().width() - 12, kFieldHeight});
-        inputLabel_->setBackgroundColor(std::nullopt);
-        inputLabel_->setFont(gfx::Font::systemFont(15));
-        field->addSubview(inputLabel_);
-        addSubview(field);
-        setInputText(inputText_);
-        y = field->frame().maxY() + kSpacing;
+    if (field_) {
+        field_->setFrame({kMargin, y + 2, kWidth - 2 * kMargin, kFieldHeight});
+        addSubview(field_);
+        y = field_->frame().maxY() + kSpacing;
     }
     y += kSpacing;
 
@@ -148,7 +155,7 @@ void AlertView::buildPanel() {
 
     const gfx::Rect screen = gfx::Screen::bounds();
     double centerY = screen.height() / 2;
-    if (style_ != Style::Default) {
+    if (field_) {
         centerY -= kRaiseWithField;
     }
     setFrame({std::floor((screen.width() - kWidth) / 2), std::floor(centerY - y / 2), kWidth, y});
@@ -190,6 +197,9 @@ void AlertView::notifyClicked(int index) {
 void AlertView::notifyWillDismiss(int index) {
     if (auto d = delegate()) {
         d->alertViewWillDismissWithButtonIndex(*this, index);
+    }
+    if (field_) {
+        field_->resignFirstResponder();
     }
 }
 

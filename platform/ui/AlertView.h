@@ -4,7 +4,8 @@
 // title, the cancel button is the first (index 0) and the other titles follow. Two buttons sit side by side,
 // the cancel button on the left; more stand in a column with the cancel button at the bottom.
 //
-// The text-input styles add a field under the message; its text is read (and preset) through inputText().
+// The text-input styles add a text field under the message (textFieldAtIndex(0)); it takes the keyboard when the
+// alert shows, and its text is what the delegate reads when a button is clicked.
 //
 // It fades in over kAnimationDuration and fades out alike; the delegate hears will and did present, the
 // click, and will and did dismiss with the button index.
@@ -12,7 +13,7 @@
 // Main thread only.
 
 #include "platform/ui/AlertPanel.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 
 #include <memory>
 #include <optional>
@@ -68,10 +69,10 @@ public:
     int firstOtherButtonIndex() const;
 
     Style alertViewStyle() const { return style_; }
-    void setAlertViewStyle(Style style) { style_ = style; }
-    // The text of the input field (text-input styles); typing replaces it.
-    const std::string& inputText() const { return inputText_; }
-    void setInputText(std::string text);
+    // A text-input style makes the field at once, so that it can be filled before the alert shows.
+    void setAlertViewStyle(Style style);
+    // The field of a text-input style (index 0), else nullptr.
+    std::shared_ptr<TextField> textFieldAtIndex(int index) const;
 
     void show();
 
@@ -93,8 +94,7 @@ private:
     std::string message_;
     std::weak_ptr<AlertViewDelegate> delegate_;
     Style style_ = Style::Default;
-    std::string inputText_;
-    LabelPtr inputLabel_;
+    std::shared_ptr<TextField> field_;
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertWindow.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TimingFunction.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -24,7 +25,7 @@ public:
 
     void alertViewClickedButtonAtIndex(AlertView& alert, int index) override {
         calls.push_back("clicked " + std::to_string(index));
-        inputSeen = alert.inputText();
+        inputSeen = alert.textFieldAtIndex(0) ? alert.textFieldAtIndex(0)->text() : "";
     }
     void willPresentAlertView(AlertView&) override { calls.push_back("willPresent"); }
     void didPresentAlertView(AlertView&) override { calls.push_back("didPresent"); }
@@ -52,6 +53,8 @@ class AlertViewTest : public testsupport::UiTest {
 protected:
     std::shared_ptr<ui::Window> mainWindow = showKeyWindow();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+
+    ~AlertViewTest() override { ui::Keyboard::shared().resetForTesting(); }
 
     void settle(double seconds = 0.5) {
         advanceBy(seconds);
@@ -135,15 +138,27 @@ TEST_F(AlertViewTest, TwoButtonsSitSideBySideWithCancelLeftAndMoreStandInAColumn
     EXPECT_EQ(one.width(), last.width());
 }
 
-TEST_F(AlertViewTest, PlainTextInputHandsTheTextToTheDelegate) {
+TEST_F(AlertViewTest, PlainTextInputTakesTheKeyboardAndHandsTheTextToTheDelegate) {
     auto alert = AlertView::create("自定义设置", "当前设置:\nhttp://a", recorder, "取消", {"修改"});
+    EXPECT_EQ(alert->textFieldAtIndex(0), nullptr);
     alert->setAlertViewStyle(AlertView::Style::PlainTextInput);
-    alert->setInputText("http://b");
+    const auto field = alert->textFieldAtIndex(0);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(alert->textFieldAtIndex(1), nullptr);
+    field->setText("http://b"); // what was typed last time
     alert->show();
     settle();
-    alert->setInputText("http://c"); // typed
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(ui::Keyboard::shared().typeText("/c"));
     ASSERT_TRUE(alert->tapButtonWithTitle("修改"));
-    EXPECT_EQ(recorder->inputSeen, "http://c");
+    EXPECT_EQ(recorder->inputSeen, "http://b/c");
+    EXPECT_FALSE(field->isFirstResponder()) << "the keyboard goes with the alert";
+    settle();
+
+    auto secure = AlertView::create("密码", "", {}, "取消", {"确定"});
+    secure->setAlertViewStyle(AlertView::Style::SecureTextInput);
+    EXPECT_TRUE(secure->textFieldAtIndex(0)->isSecureTextEntry());
 }
 
 TEST_F(AlertViewTest, ANewerAlertCoversTheOlderOneUntilItGoes) {

@@ -3,6 +3,7 @@
 // view of the key window (also when a presented screen covers another one).
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ModalPresentation.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TimingFunction.h"
 #include "platform/ui/ViewController.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -118,52 +119,73 @@ TEST_F(StatusBarTest, OrientationMovesTheFrameToItsEdgeWithItsNotices) {
     EXPECT_TRUE(notices.empty());
 }
 
-// Stands in for a scroll view: a candidate for the status bar tap that counts its scrolls.
-class TopScroller : public ui::View {
-public:
-    using View::View;
-    bool candidate = true;
-    int scrolls = 0;
-    bool isScrollToTopCandidate() const override { return candidate; }
-    void scrollToTopFromStatusBar() override { ++scrolls; }
+class StatusBarTapTest : public StatusBarTest {
+protected:
+    // A scrolled list: 2000 points of content, 500 down.
+    static std::shared_ptr<ui::ScrollView> list(const Rect& frame) {
+        auto scroll = ui::ScrollView::create(frame);
+        scroll->setContentSize({frame.width(), 2000});
+        scroll->setContentOffset({0, 500});
+        return scroll;
+    }
+    // The scroll ends on the frame after its duration.
+    void settle() {
+        advanceBy(ui::ScrollView::kScrollAnimationDuration + 0.1);
+        runUntilIdle();
+    }
+    static double offset(const std::shared_ptr<ui::ScrollView>& s) { return s->contentOffset().y; }
 };
 
-TEST_F(StatusBarTest, ATapScrollsTheSingleCandidateOfTheKeyWindow) {
+TEST_F(StatusBarTapTest, ATapScrollsTheSingleCandidateOfTheKeyWindow) {
     auto window = showKeyWindow();
-    auto list = std::make_shared<TopScroller>(Rect(0, 20, 320, 548));
-    auto menu = std::make_shared<TopScroller>(Rect(0, 20, 100, 548));
-    window->addSubview(list);
+    auto feed = list({0, 20, 320, 548});
+    auto menu = list({0, 20, 100, 548});
+    window->addSubview(feed);
     window->addSubview(menu);
     app().injectStatusBarTap();
-    EXPECT_EQ(list->scrolls + menu->scrolls, 0) << "two candidates: nobody scrolls";
-    menu->candidate = false;
+    settle();
+    EXPECT_EQ(offset(feed), 500) << "two candidates: nobody scrolls";
+    EXPECT_EQ(offset(menu), 500);
+    menu->setScrollsToTop(false);
     app().injectStatusBarTap();
-    EXPECT_EQ(list->scrolls, 1);
-    menu->candidate = true;
+    advanceBy(ui::ScrollView::kScrollAnimationDuration / 2);
+    EXPECT_GT(offset(feed), 0) << "on its way up";
+    EXPECT_LT(offset(feed), 500);
+    settle();
+    EXPECT_EQ(offset(feed), 0);
+    EXPECT_EQ(offset(menu), 500);
+
+    feed->setContentOffset({0, 300});
+    menu->setScrollsToTop(true);
     menu->setHidden(true);
     app().injectStatusBarTap();
-    EXPECT_EQ(list->scrolls, 2) << "a hidden candidate does not count";
+    settle();
+    EXPECT_EQ(offset(feed), 0) << "a hidden candidate does not count";
+    feed->setContentOffset({0, 300});
     app().setStatusBarHidden(true);
     app().injectStatusBarTap();
-    EXPECT_EQ(list->scrolls, 2) << "no bar, no tap";
+    settle();
+    EXPECT_EQ(offset(feed), 300) << "no bar, no tap";
 }
 
-TEST_F(StatusBarTest, APresentedScreenTakesTheTapFromTheOneItCovers) {
+TEST_F(StatusBarTapTest, APresentedScreenTakesTheTapFromTheOneItCovers) {
     auto window = showKeyWindow();
     auto below = std::make_shared<ui::ViewController>();
     auto over = std::make_shared<ui::ViewController>();
     window->setRootViewController(below);
-    auto covered = std::make_shared<TopScroller>(below->view()->bounds());
-    auto shown = std::make_shared<TopScroller>(below->view()->bounds());
+    auto covered = list(below->view()->bounds());
+    auto shown = list(below->view()->bounds());
     below->view()->addSubview(covered);
     over->view()->addSubview(shown);
     ASSERT_TRUE(ui::ModalPresentation::present(*below, over, false));
     app().injectStatusBarTap();
-    EXPECT_EQ(shown->scrolls, 1);
-    EXPECT_EQ(covered->scrolls, 0);
+    settle();
+    EXPECT_EQ(offset(shown), 0);
+    EXPECT_EQ(offset(covered), 500);
     ui::ModalPresentation::dismiss(*over, false);
     app().injectStatusBarTap();
-    EXPECT_EQ(covered->scrolls, 1);
+    settle();
+    EXPECT_EQ(offset(covered), 0);
 }
 
 } // namespace
