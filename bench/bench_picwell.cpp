@@ -3,6 +3,10 @@
 // reading queue and handed to the main loop), beside reading the same files and decoding them with bare
 // libjpeg-turbo into the same premultiplied B, G, R, A rows, one after the other on one thread. Both keep
 // their 200 pictures until the next round, as views showing them do.
+//
+// The allocator is held at fixed thresholds for both (no mmap for picture-sized blocks, no trimming): with
+// glibc's adaptive ones, whether a round's 200 fresh bitmaps fault in new pages depends on what the process did
+// before, and on a virtual machine those faults alone can double either side's time.
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/PicwellManager.h"
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -14,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -68,6 +73,12 @@ Pictures& pictures() {
     static Pictures shared;
     return shared;
 }
+
+[[maybe_unused]] const bool allocatorFixed = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 // CPU seconds of every thread of the process, user and system, and the page faults taken: the work done,
 // which a busy machine does not inflate the way it inflates wall time for work handed between threads.
