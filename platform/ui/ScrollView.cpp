@@ -953,7 +953,12 @@ void ScrollView::routeBegan(const TouchPtr& touch, const Event& event) {
     if (fingers_.size() == 2 && startPinchIfZoomable(event)) {
         return;
     }
-    if (fingers_.size() > 1 && pinchView_.lock()) {
+    const bool chainDrags = std::any_of(finger->chain.begin(), finger->chain.end(), [](const auto& weak) {
+        auto sv = weak.lock();
+        return sv && sv->dragging_;
+    });
+    if ((fingers_.size() > 1 && pinchView_.lock()) || chainDrags) {
+        // A finger added to a pinch or a drag in progress takes part in neither, nor reaches the content.
         finger->decided = true;
         finger->state = Finger::Content::Skipped;
         return;
@@ -1142,9 +1147,11 @@ void ScrollView::routeEnded(Finger& finger, const Event& event, bool cancelled) 
             deliver(finger, TouchPhase::Ended, &event);
         }
     }
-    for (const auto& weak : finger.chain) {
-        if (auto sv = weak.lock()) {
-            sv->endTracking();
+    if (fingers_.size() == 1) { // the last finger lifts
+        for (const auto& weak : finger.chain) {
+            if (auto sv = weak.lock()) {
+                sv->endTracking();
+            }
         }
     }
     forgetFinger(*finger.touch);

@@ -495,6 +495,24 @@ TEST_F(ScrollViewTest, ATouchStopsAFlingAndCountsAsADrag) {
     EXPECT_EQ(loop().mode(), base::RunLoopMode::Default);
 }
 
+TEST_F(ScrollViewTest, ASecondFingerDoesNotTakeOverADrag) {
+    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 2000), "content");
+    scroll->addSubview(content);
+    input().down({100, 400}, 0);
+    input().move({100, 380}, 0);
+    input().move({100, 300}, 0);
+    ASSERT_EQ(y(), 80);
+    input().down({200, 400}, 1);
+    input().move({200, 200}, 1);
+    input().up(1);
+    EXPECT_EQ(y(), 80) << "the second finger moved nothing";
+    input().move({100, 250}, 0);
+    input().wait(0.5);
+    input().up(0);
+    EXPECT_EQ(y(), 130);
+    EXPECT_TRUE(touches.empty());
+}
+
 TEST_F(ScrollViewTest, AnimatedScrollsEaseToTheirTarget) {
     scroll->setContentOffset({0, 300}, true);
     EXPECT_EQ(y(), 0);
