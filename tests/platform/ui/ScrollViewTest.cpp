@@ -403,6 +403,19 @@ TEST_F(ScrollViewTest, ContentTouchRules) {
     }
 }
 
+TEST_F(ScrollViewTest, WithScrollingOffTheContentHasItsTouchesAtOnce) {
+    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 480), "content");
+    scroll->addSubview(content);
+    scroll->setScrollEnabled(false);
+    EXPECT_FALSE(scroll->canScrollVertically());
+    input().down({160, 300});
+    input().move({160, 200});
+    input().up();
+    EXPECT_THAT(touches, ElementsAre("content began", "content moved", "content ended"));
+    EXPECT_EQ(y(), 0);
+    EXPECT_EQ(app().hitTest({160, 300}), content);
+}
+
 TEST_F(ScrollViewTest, ContentTouchesWaitForTheDelay) {
     auto content = std::make_shared<Recording>(Rect(0, 0, 320, 480), "content");
     scroll->addSubview(content);
