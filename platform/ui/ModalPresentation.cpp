@@ -20,6 +20,8 @@ struct Slide {
     std::weak_ptr<ViewController> host;
     std::vector<std::weak_ptr<ViewController>> presented;
     bool animated = false;
+    // The view that slides; a slide cut short jumps to its end.
+    std::weak_ptr<View> moving;
     std::function<void()> complete;
     std::function<void()> completion;
 };
@@ -61,6 +63,9 @@ void finishSlide(const std::shared_ptr<Slide>& slide) {
     if (!complete) {
         return;
     }
+    if (const auto view = slide->moving.lock(); view && slide->animated) {
+        view->layer()->removeAnimation("position");
+    }
     complete();
     if (slide->animated) {
         Application::shared().endIgnoringInteractionEvents();
@@ -76,6 +81,7 @@ void runSlide(const std::shared_ptr<Slide>& slide, const std::shared_ptr<View>& 
         finishSlide(slide);
         return;
     }
+    slide->moving = view;
     Application::shared().beginIgnoringInteractionEvents();
     View::animate(
         ModalPresentation::kDuration, 0, AnimationOptionCurveEaseInOut, [&] { view->setFrame(to); },
@@ -192,9 +198,6 @@ bool ModalPresentation::present(ViewController& presenting, std::shared_ptr<View
                        weakPresented = std::weak_ptr<ViewController>(presented)] {
         const auto host = weakHost.lock();
         const auto shown = weakPresented.lock();
-        if (shown && shown->isViewLoaded()) {
-            shown->view()->layer()->removeAnimation("position");
-        }
         if (host) {
             if (host->isViewLoaded()) {
                 cover(host->view());
@@ -258,7 +261,6 @@ bool ModalPresentation::dismiss(ViewController& controller, bool animated, std::
         if (top) {
             if (top->isViewLoaded()) {
                 const auto& topView = top->view();
-                topView->layer()->removeAnimation("position");
                 uncover(topView);
                 topView->removeFromSuperview();
             }

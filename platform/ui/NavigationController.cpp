@@ -241,13 +241,15 @@ void NavigationController::completeTransition() {
     }
     const auto keepAlive = sharedFromThis();
     const std::unique_ptr<Transition> t = std::move(transition_);
-    const auto topView = t->to && t->to->isViewLoaded() ? t->to->view() : nullptr;
-    if (topView) {
-        topView->layer()->removeAnimation("position");
+    // A slide cut short jumps to its end.
+    if (t->animated && t->to && t->to->isViewLoaded()) {
+        t->to->view()->layer()->removeAnimation("position");
     }
     if (t->from && t->from != t->to && t->from->isViewLoaded()) {
         const auto& fromView = t->from->view();
-        fromView->layer()->removeAnimation("position");
+        if (t->animated) {
+            fromView->layer()->removeAnimation("position");
+        }
         if (isViewLoaded() && fromView->superview() == view()) {
             fromView->removeFromSuperview();
             fromView->setFrame(contentFrame());
