@@ -5,10 +5,8 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
-
-#include <algorithm>
 
 namespace ui {
 
@@ -124,56 +122,8 @@ void Window::sendEvent(const Event& event) {
     if (event.type() != EventType::Touches) {
         return;
     }
-    // Each view gets its touches of one phase in one call, in the order the fingers went down.
-    struct Delivery {
-        std::shared_ptr<View> view;
-        TouchSet began, moved, ended, cancelled;
-    };
-    std::vector<Delivery> deliveries;
-    for (const auto& touch : event.allTouches()) {
-        if (touch->window().get() != this || touch->phase() == TouchPhase::Stationary) {
-            continue;
-        }
-        auto view = touch->view();
-        if (!view) {
-            continue;
-        }
-        auto it = std::find_if(deliveries.begin(), deliveries.end(), [&](const Delivery& d) { return d.view == view; });
-        if (it == deliveries.end()) {
-            deliveries.push_back({view, {}, {}, {}, {}});
-            it = deliveries.end() - 1;
-        }
-        switch (touch->phase()) {
-        case TouchPhase::Began:
-            it->began.push_back(touch);
-            break;
-        case TouchPhase::Moved:
-            it->moved.push_back(touch);
-            break;
-        case TouchPhase::Ended:
-            it->ended.push_back(touch);
-            break;
-        case TouchPhase::Cancelled:
-            it->cancelled.push_back(touch);
-            break;
-        case TouchPhase::Stationary:
-            break;
-        }
-    }
-    for (const Delivery& d : deliveries) {
-        if (!d.began.empty()) {
-            d.view->touchesBegan(d.began, event);
-        }
-        if (!d.moved.empty()) {
-            d.view->touchesMoved(d.moved, event);
-        }
-        if (!d.ended.empty()) {
-            d.view->touchesEnded(d.ended, event);
-        }
-        if (!d.cancelled.empty()) {
-            d.view->touchesCancelled(d.cancelled, event);
-        }
-    }
+    // Gesture recognisers see the touches first and decide what the views get: now, later or not at all.
+    GestureRecognizer::routeTouchEvent(event, *this);
 }
 
 gfx::Point Window::convertPointToWindow(gfx::Point point, const Window* window) const {
