@@ -5,6 +5,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TimingFunction.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -215,6 +216,28 @@ TEST_F(AlertViewTest, ActionSheetOrdersItsButtonsAndSlidesUpFromTheBottom) {
     EXPECT_THAT(recorder->calls, ElementsAre("sheet willPresent", "sheet didPresent", "sheet clicked 0",
                                              "sheet willDismiss 0", "sheet didDismiss 0"));
     EXPECT_TRUE(ActionSheet::visibleSheets().empty());
+}
+
+TEST_F(AlertViewTest, AlertAndSheetDimTheScreenBehindThem) {
+    auto alert = AlertView::create("网络不给力", "请稍后再试", {}, "取消", {"重试"});
+    alert->show();
+    settle();
+    auto shot = ui::Snapshot::screen(1);
+    ASSERT_TRUE(shot);
+    // Left in the test's build folder for a person to look at.
+    EXPECT_TRUE(ui::Snapshot::writePng(shot, "alert_two_buttons.png"));
+    const auto gray = [&](int x, int y) { return int(shot->bitmap()->pixel(x, y) & 0xFF); };
+    EXPECT_NEAR(gray(5, 300), 255 * (1 - ui::AlertWindow::kDimmingAlpha), 2) << "white, dimmed";
+    alert->dismissWithClickedButtonIndex(0, false);
+
+    auto sheet = ActionSheet::create("更多操作", {}, "取消", std::nullopt, {"复制链接", "用浏览器打开"});
+    sheet->setActionSheetStyle(ActionSheet::Style::BlackTranslucent);
+    sheet->showInView(mainWindow);
+    settle();
+    shot = ui::Snapshot::screen(1);
+    EXPECT_TRUE(ui::Snapshot::writePng(shot, "action_sheet.png"));
+    EXPECT_NEAR(gray(5, 100), 255 * (1 - ui::AlertWindow::kDimmingAlpha), 2);
+    EXPECT_LT(gray(5, 567), 60) << "the black translucent sheet at the bottom";
 }
 
 } // namespace
