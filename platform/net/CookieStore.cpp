@@ -1,0 +1,141 @@
+#include "platform/net/CookieStore.h"
+
+#include "platform/base/NoDestructor.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace net {
+
+namespace {
+
+std::string lowercase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlTextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
+    char* raw = nullptr;
+    if (curl_url_get(url, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
+        return std::nullopt;
+    }
+    std::unique_ptr<char, CurlTextDeleter> owned(raw);
+    return std::string(owned.get());
+}
+
+struct HostAndPath {
+    std::string host;
+    std::string path;
+};
+
+std::optional<HostAndPath> hostAndPath(std::string_view text) {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    auto host = urlPart(url.get(), CURLUPART_HOST);
+    if (!host || host->empty()) {
+        return std::nullopt;
+    }
+    return HostAndPath{lowercase(*host), urlPart(url.get(), CURLUPART_PATH).value_or("/")};
+}
+
+} // namespace
+
+CookieStore& CookieStore::shared() {
+    static base::NoDestructor<CookieStore> store;
+    return *store;
+}
+
+void CookieStore::setCookie(Cookie cookie) {
+    if (cookie.name.empty() || cookie.domain.empty()) {
+        return;
+    }
+    cookie.domain = lowercase(cookie.domain);
+    if (cookie.path.empty()) {
+        cookie.path = "/";
+    }
+    std::lock_guard lock(mutex_);
+    auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& stored) {
+        return stored.name == cookie.name && stored.domain == cookie.domain && stored.path == cookie.path;
+    });
+    if (same != cookies_.end()) {
+        *same = std::move(cookie);
+    } else {
+        cookies_.push_back(std::move(cookie));
+    }
+}
+
+std::vector<Cookie> CookieStore::cookies() const {
+    std::lock_guard lock(mutex_);
+    return cookies_;
+}
+
+std::vector<Cookie> CookieStore::cookiesForURL(std::string_view url) const {
+    const auto target = hostAndPath(url);
+    if (!target) {
+        return {};
+    }
+    std::vector<Cookie> matching;
+    std::lock_guard lock(mutex_);
+    for (const Cookie& cookie : cookies_) {
+        if (domainMatches(target->host, cookie.domain) && pathMatches(target->path, cookie.path)) {
+            matching.push_back(cookie);
+        }
+    }
+    return matching;
+}
+
+std::string CookieStore::cookieHeaderForURL(std::string_view url) const {
+    std::string header;
+    for (const Cookie& cookie : cookiesForURL(url)) {
+        if (!header.empty()) {
+            header += "; ";
+        }
+        header += cookie.name + "=" + cookie.value;
+    }
+    return header;
+}
+
+void CookieStore::deleteAllCookies() {
+    std::lock_guard lock(mutex_);
+    cookies_.clear();
+}
+
+bool CookieStore::domainMatches(std::string_view host, std::string_view domain) {
+    const std::string lowerHost = lowercase(host);
+    const std::string lowerDomain = lowercase(domain);
+    if (lowerDomain.empty() || lowerDomain[0] != '.') {
+        return lowerHost == lowerDomain;
+    }
+    const std::string_view bare = std::string_view(lowerDomain).substr(1);
+    if (bare.empty()) {
+        return false;
+    }
+    return lowerHost == bare || (lowerHost.size() > lowerDomain.size() && lowerHost.ends_with(lowerDomain));
+}
+
+bool CookieStore::pathMatches(std::string_view requestPath, std::string_view cookiePath) {
+    if (cookiePath.empty() || requestPath == cookiePath) {
+        return true;
+    }
+    if (!requestPath.starts_with(cookiePath)) {
+        return false;
+    }
+    // "/a" covers "/a/b" but not "/ab".
+    return cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
+}
+
+} // namespace net

@@ -1,0 +1,76 @@
+// Which requests carry which cookies, replacement by name, domain and path, and deleting them all.
+#include "platform/net/CookieStore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using net::Cookie;
+using net::CookieStore;
+
+TEST(CookieStoreTest, ADottedDomainReachesEveryHostUnderItAndAPathItsSubpaths) {
+    CookieStore store;
+    store.setCookie({"sid", "T1", ".Kelvor.com", "/"});
+    store.setCookie({"t", "W1", ".kelvor.com", "/"});
+    store.setCookie({"only", "1", "m.kelvor.com", "/blog"});
+
+    struct Case {
+        const char* url;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"http://www.kelvor.com/home?x=1", "sid=T1; t=W1"},
+        {"http://kelvor.com/", "sid=T1; t=W1"},
+        {"https://a.b.KELVOR.com:8443/", "sid=T1; t=W1"},
+        {"http://m.kelvor.com/blog/12", "sid=T1; t=W1; only=1"},
+        {"http://m.kelvor.com/blog", "sid=T1; t=W1; only=1"},
+        {"http://m.kelvor.com/blogger", "sid=T1; t=W1"},
+        {"http://x.m.kelvor.com/blog", "sid=T1; t=W1"}, // a host-only cookie skips sub-hosts
+        {"http://notkelvor.com/", ""},
+        {"http://kelvor.com.evil.org/", ""},
+        {"not a url", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(store.cookieHeaderForURL(c.url), c.header);
+    }
+}
+
+TEST(CookieStoreTest, SettingAgainReplacesOnlyTheSameNameDomainAndPath) {
+    CookieStore store;
+    store.setCookie({"sid", "old", ".kelvor.com", "/"});
+    store.setCookie({"sid", "other-path", ".kelvor.com", "/m"});
+    store.setCookie({"sid", "new", ".KELVOR.com", ""});
+    store.setCookie({"", "nameless", ".kelvor.com", "/"});
+    store.setCookie({"x", "no domain", "", "/"});
+
+    const std::vector<Cookie> expected{{"sid", "new", ".kelvor.com", "/"}, {"sid", "other-path", ".kelvor.com", "/m"}};
+    EXPECT_EQ(store.cookies(), expected);
+
+    store.deleteAllCookies();
+    EXPECT_TRUE(store.cookies().empty());
+    EXPECT_EQ(store.cookieHeaderForURL("http://www.kelvor.com/"), "");
+}
+
+TEST(CookieStoreTest, WorkersReadWhileTheMainThreadWrites) {
+    CookieStore store;
+    std::thread reader([&] {
+        for (int i = 0; i < 2000; ++i) {
+            const std::string header = store.cookieHeaderForURL("http://www.kelvor.com/");
+            EXPECT_TRUE(header.empty() || header.starts_with("sid="));
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        store.setCookie({"sid", std::to_string(i), ".kelvor.com", "/"});
+        if (i % 100 == 0) {
+            store.deleteAllCookies();
+        }
+    }
+    reader.join();
+}
+
+} // namespace
