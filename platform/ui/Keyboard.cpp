@@ -313,7 +313,7 @@ void Keyboard::show() {
     const unsigned generation = ++generation_;
     post(kKeyboardWillShowNotification, begin, end);
     View::animate(
-        kAnimationDuration, 0, AnimationOptionCurveEaseInOut,
+        kAnimationDuration, 0, AnimationOptionCurveEaseInOut | AnimationOptionBeginFromCurrentState,
         [this, width = end.width()] {
             panel_->setFrame({0, 0, width, kHeight});
         },
@@ -333,7 +333,7 @@ void Keyboard::hide() {
     const unsigned generation = ++generation_;
     post(kKeyboardWillHideNotification, begin, end);
     View::animate(
-        kAnimationDuration, 0, AnimationOptionCurveEaseInOut,
+        kAnimationDuration, 0, AnimationOptionCurveEaseInOut | AnimationOptionBeginFromCurrentState,
         [this, width = begin.width()] {
             panel_->setFrame({0, kHeight, width, kHeight});
         },
