@@ -125,10 +125,10 @@ void PageControl::endTrackingWithTouch(const Touch& touch, const Event& event) {
     if (page == current_) {
         return;
     }
-    current_ = page;
-    if (!defers_) {
-        displayed_ = current_;
-        paintDots();
+    if (defers_) {
+        current_ = page;
+    } else {
+        setCurrentPage(page);
     }
     sendActionsForControlEvents(ControlEventValueChanged);
 }

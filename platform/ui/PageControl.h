@@ -27,11 +27,12 @@ public:
     ~PageControl() override;
 
     int numberOfPages() const { return pages_; }
-    // Negative counts as 0. The current page is kept within the new count.
-    void setNumberOfPages(int pages);
+    // Negative counts as 0. The current page is kept within the new count. Subclasses that restyle the dots
+    // override the two setters, call these and then set their pictures.
+    virtual void setNumberOfPages(int pages);
     int currentPage() const { return current_; }
-    // Kept within 0 .. pages - 1 (0 without pages).
-    void setCurrentPage(int page);
+    // Kept within 0 .. pages - 1 (0 without pages). A tap turns the page through this setter.
+    virtual void setCurrentPage(int page);
     bool hidesForSinglePage() const { return hidesForSinglePage_; }
     void setHidesForSinglePage(bool hides);
     bool defersCurrentPageDisplay() const { return defers_; }

@@ -88,4 +88,30 @@ TEST_F(PageControlTest, DotsAreCentredImageViewsInPageOrder) {
     EXPECT_TRUE(dots->dots()[0]->isHidden());
 }
 
+// The feed card's dots: its own pictures for the current dot and the others, put on after every turn.
+class PictureDots : public PageControl {
+public:
+    using PageControl::PageControl;
+    gfx::ImagePtr active = gfx::Image::create(gfx::Bitmap::create(9, 9));
+    gfx::ImagePtr inactive = gfx::Image::create(gfx::Bitmap::create(9, 9));
+    void setCurrentPage(int page) override {
+        PageControl::setCurrentPage(page);
+        const auto views = dots();
+        for (size_t i = 0; i < views.size(); ++i) {
+            views[i]->setImage(int(i) == currentPage() ? active : inactive);
+        }
+    }
+};
+
+TEST_F(PageControlTest, ASubclassRestylesTheDotsOnEveryTurn) {
+    auto pictures = std::make_shared<PictureDots>(gfx::Rect{60, 400, 200, 36});
+    window->addSubview(pictures);
+    pictures->setNumberOfPages(3);
+    pictures->setCurrentPage(0);
+    input().tap({250, 418}); // the tap turns through the override
+    EXPECT_EQ(pictures->currentPage(), 1);
+    EXPECT_EQ(pictures->dots()[1]->image(), pictures->active);
+    EXPECT_EQ(pictures->dots()[0]->image(), pictures->inactive);
+}
+
 } // namespace
