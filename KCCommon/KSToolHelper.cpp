@@ -155,7 +155,7 @@ std::optional<std::string> KSToolHelper::calculateSigWithInfo(base::Dictionary* 
         signing += *sigKey;
     } else {
         const auto userSecret = KCMainUser::getInstance()->userSecretKey();
-        signing += userSecret ? *userSecret : KCConfig::globalConfig()->appSecretKey();
+        signing += userSecret && !userSecret->empty() ? *userSecret : KCConfig::globalConfig()->appSecretKey();
     }
     // Every value that was signed with its blank is sent with it.
     for (auto& [key, value] : rewritten) {

@@ -1,0 +1,53 @@
+#pragma once
+// The client's one source of the current position and of the places near it. This far it keeps the three
+// saved records and takes in what a publish with a place tells it: after a check-in or report, the place id
+// of the reply becomes the current-location place (or, for a photo with a position of its own, the photo
+// place), and the location cache counts as fresh again. It is the location cache of the publish posts
+// (KCPublishLocationCache), installed while the manager exists.
+//
+// Not yet here: locating (KCLocationManager), the "place/preLocate" call and its delegate answers.
+//
+// Main thread only.
+
+#include "KCCommon/KCPublishLocationCache.h"
+#include "KNClasses/Location/KCCurrentLocationPOICache.h"
+#include "KNClasses/Location/KCLocationCache.h"
+#include "KNClasses/Location/KCPhotoLocationPOICache.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class KCLBSCacheManager final : public KCPublishLocationCache, public std::enable_shared_from_this<KCLBSCacheManager> {
+    struct Token {
+        explicit Token() = default;
+    };
+
+public:
+    explicit KCLBSCacheManager(Token);
+
+    // Made on first use with the records saved in the user defaults (for this client version).
+    static std::shared_ptr<KCLBSCacheManager> sharedInstance();
+    // Sign-out: the manager is dropped; the next sharedInstance() reads the saved records again.
+    static void destory();
+
+    // The post's reply (nothing before it has one): a reply without "error_code" that names a place id moves
+    // that place into the current-location or photo place, with the name, address and position the post sent.
+    void dealPublisherDataResponse(const NetvaneOperation& post, const base::Dictionary& postData, bool isPostPhoto,
+                                   bool havePhotoLoc) override;
+
+    const std::shared_ptr<KCCurrentLocationPOICache>& curLocPOICache() const { return curLocPOICache_; }
+    const std::shared_ptr<KCPhotoLocationPOICache>& photoLocPOICache() const { return photoLocPOICache_; }
+    const std::shared_ptr<KCLocationCache>& locCache() const { return locCache_; }
+
+    // Replace the record and save it.
+    void saveCurrentLocationPOICache(std::shared_ptr<KCCurrentLocationPOICache> cache);
+    void savePhotoLocationPOICache(std::shared_ptr<KCPhotoLocationPOICache> cache);
+    void saveLocationCache(std::shared_ptr<KCLocationCache> cache);
+
+private:
+    std::shared_ptr<KCCurrentLocationPOICache> curLocPOICache_;
+    std::shared_ptr<KCPhotoLocationPOICache> photoLocPOICache_;
+    std::shared_ptr<KCLocationCache> locCache_;
+};

@@ -1,0 +1,11 @@
+#include "KNClasses/Location/KCPhotoLocationPOICache.h"
+
+namespace {
+
+const base::ArchiveRegistration registration("KCPhotoLocationPOICache", [](base::KeyedUnarchiver& coder) {
+    auto cache = std::make_shared<KCPhotoLocationPOICache>();
+    cache->decodeWithCoder(coder);
+    return std::static_pointer_cast<base::Archivable>(cache);
+});
+
+} // namespace
