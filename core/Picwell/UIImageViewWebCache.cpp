@@ -54,3 +54,10 @@ void UIImageViewWebCache::cancelCurrentImageLoad(const ui::ImageView& view) {
         PicwellManager::sharedManager()->cancelForDelegate(asker);
     }
 }
+
+void UIImageViewWebCache::addTargetForTouch(const ImageViewPtr& view,
+                                            std::function<void(ui::TapGestureRecognizer&)> action) {
+    if (view) {
+        view->addGestureRecognizer(ui::TapGestureRecognizer::create(std::move(action)));
+    }
+}

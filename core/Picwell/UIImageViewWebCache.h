@@ -9,6 +9,7 @@
 #include "core/Picwell/PicwellManager.h"
 
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <memory>
 #include <string_view>
@@ -28,4 +29,7 @@ struct UIImageViewWebCache {
                                 PicwellOptions options, PicwellManager::SuccessBlock success,
                                 PicwellManager::FailureBlock failure);
     static void cancelCurrentImageLoad(const ui::ImageView& view);
+    // A tap on the view runs the action (a tap recogniser added to it). Touches stay off until the caller
+    // turns user interaction on.
+    static void addTargetForTouch(const ImageViewPtr& view, std::function<void(ui::TapGestureRecognizer&)> action);
 };

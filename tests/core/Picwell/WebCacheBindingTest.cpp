@@ -3,7 +3,11 @@
 #include "core/Picwell/UIButtonWebCache.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,24 @@ TEST_F(WebCacheBindingTest, ViewsThatGoAwayHearNothing) {
     EXPECT_EQ(manager->downloadRequestCount(), 1u);
     host().releaseAllChunks();
     ASSERT_TRUE(waitForAnswers(*holder));
+}
+
+TEST_F(WebCacheBindingTest, ATouchTargetRunsOnATapOnceTouchesAreOn) {
+    gfx::Screen::reset();
+    ui::Application::shared().resetForTesting();
+    auto window = ui::Window::create();
+    window->makeKeyAndVisible();
+    window->addSubview(view);
+    int taps = 0;
+    UIImageViewWebCache::addTargetForTouch(view, [&](ui::TapGestureRecognizer&) { ++taps; });
+    ui::EventInjector input;
+    input.tap(gfx::Point{25, 25});
+    EXPECT_EQ(taps, 0) << "an image view takes no touches until the caller turns them on";
+    view->setUserInteractionEnabled(true);
+    input.tap(gfx::Point{25, 25});
+    EXPECT_EQ(taps, 1);
+    window.reset();
+    ui::Application::shared().resetForTesting();
 }
 
 TEST_F(WebCacheBindingTest, ButtonsSetTheThreeStatesForImageOrBackground) {
