@@ -377,6 +377,9 @@ void writeValue(const Value& value, std::string& out) {
 JsonResult Json::read(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
+    // simdjson copies the text even when it is empty, and copying from a null pointer is undefined.
+    if (text.empty())
+        return {Value(), "empty text"};
     try {
         if (text.size() > kReusedParserLimit) {
             simdjson::dom::parser parser;

@@ -1,5 +1,8 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/ui/ModalPresentation.h"
+#include "platform/ui/NavigationController.h"
+
 #include "platform/base/Lifecycle.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -206,6 +209,23 @@ void ViewController::setPresentedViewController(std::shared_ptr<ViewController> 
 
 std::shared_ptr<Responder> ViewController::nextResponder() const {
     return view_ ? view_->superview() : nullptr;
+}
+
+bool ViewController::presentModalViewController(std::shared_ptr<ViewController> presented, bool animated,
+                                                std::function<void()> completion) {
+    return ModalPresentation::present(*this, std::move(presented), animated, std::move(completion));
+}
+
+bool ViewController::dismissModalViewControllerAnimated(bool animated, std::function<void()> completion) {
+    return ModalPresentation::dismiss(*this, animated, std::move(completion));
+}
+
+std::shared_ptr<ViewController> ViewController::modalViewController() const {
+    return ModalPresentation::presentedViewController(*this);
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+    return navigationControllerOf(*this);
 }
 
 } // namespace ui

@@ -21,12 +21,14 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Responder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ui {
 
+class NavigationController;
 class View;
 class Window;
 
@@ -114,6 +116,14 @@ public:
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
     // nullptr clears the link (both ends).
     void setPresentedViewController(std::shared_ptr<ViewController> presented);
+    // Shorthands of the modal presentation (ModalPresentation) and of the navigation lookup; screens override
+    // the dismissal to do their own clean-up first.
+    bool presentModalViewController(std::shared_ptr<ViewController> presented, bool animated,
+                                    std::function<void()> completion = nullptr);
+    virtual bool dismissModalViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
+    std::shared_ptr<ViewController> modalViewController() const;
+    // The nearest container above that is a navigation controller.
+    std::shared_ptr<NavigationController> navigationController() const;
 
     // --- Orientation. The client runs in portrait; the hooks exist for screens that answer them.
     InterfaceOrientation interfaceOrientation() const { return orientation_; }

@@ -143,8 +143,9 @@ TEST_F(ApiFrameTest, MultipartFieldsAreCheckedAndFilesKept) {
     fields.add("sig", *server::ApiSignature::sign(fields, session.secretKey));
     HttpReply reply = http.postMultipart(server.apiUrl() + "/photos/uploadbin", fields.entries(), "data", "a.jpg",
                                          std::string("\xFF\xD8\xFF\xE0 jpeg", 9));
-    // Not a method of the stand-in yet, but signed and logged as an upload.
-    EXPECT_EQ(json(reply)["error_code"].asInt64(), 3);
+    // A photo upload of the stand-in: signed, logged with its part, answered with the stored photo.
+    EXPECT_FALSE(json(reply).contains("error_code"));
+    EXPECT_TRUE(json(reply)["pid"].asInt64());
     auto logged = server.lastRequest("photos/uploadbin");
     ASSERT_TRUE(logged);
     EXPECT_EQ(logged->signature, SignatureCheck::Valid);

@@ -125,6 +125,9 @@ TEST(Json, InvalidInputsGiveAnError) {
         EXPECT_FALSE(result.error.empty());
         EXPECT_TRUE(result.value.isNull());
     }
+    // An empty view without storage, as an empty reply body gives.
+    EXPECT_FALSE(Json::read(std::string_view()).ok());
+    EXPECT_FALSE(Json::read(std::span<const uint8_t>()).ok());
 }
 
 TEST(Json, NestingUpToTheLimitIsRead) {
