@@ -11,6 +11,16 @@ namespace server {
 
 namespace {
 
+// A member whose sessions the server ends at the first refresh, as after a password change on the web or an
+// account closed by the staff: client/login works, client/getLoginInfo answers 102. Kept here rather than in
+// the world files because no other method knows the member.
+struct SignedOutMember {
+    static constexpr uint64_t kUid = 200000006;
+    static constexpr std::string_view kLogin = "wangfang@kelvor.test";
+    static constexpr std::string_view kPassword = "wangfang66";
+    static constexpr std::string_view kName = "王芳";
+};
+
 base::Value loginReply(const ApiCall& call, const Session& session) {
     const World& world = call.state.world();
     const base::Value* member = world.member(session.uid);
@@ -23,7 +33,10 @@ base::Value loginReply(const ApiCall& call, const Session& session) {
     reply.set("secret_key", session.secretKey);
     reply.set("ticket", session.ticket);
     reply.set("web_ticket", session.webTicket);
-    reply.set("user_name", member ? (*member)["user_name"] : base::Value(""));
+    if (member)
+        reply.set("user_name", (*member)["user_name"]);
+    else
+        reply.set("user_name", session.uid == SignedOutMember::kUid ? SignedOutMember::kName : "");
     reply.set("head_url", member ? (*member)["head_url"] : base::Value(""));
     reply.set("now", static_cast<int64_t>(now.count()));
     reply.set("login_count", session.loginCount);
@@ -39,6 +52,11 @@ base::Value login(ApiCall& call) {
     std::string password = call.params.value("password");
     if (user.empty() || password.empty())
         return errorReply(ApiError::MissingParameter, "请输入账号和密码");
+    if (user == SignedOutMember::kLogin) {
+        if (ApiSignature::md5Hex(std::string(SignedOutMember::kPassword)) != password)
+            return errorReply(ApiError::WrongPassword, "密码错误");
+        return loginReply(call, call.state.sessions().open(SignedOutMember::kUid));
+    }
     const WorldAccount* account = call.state.world().accountByLogin(user);
     if (!account)
         return errorReply(ApiError::UnknownAccount, "账号不存在");
@@ -60,6 +78,10 @@ base::Value login(ApiCall& call) {
 }
 
 base::Value getLoginInfo(ApiCall& call) {
+    if (call.session->uid == SignedOutMember::kUid) {
+        call.state.sessions().close(call.session->sessionKey);
+        return errorReply(ApiError::SessionInvalid, "登录已失效，请重新登录");
+    }
     auto session = call.state.sessions().touch(call.session->sessionKey);
     if (!session)
         return errorReply(ApiError::SessionInvalid, "登录已失效，请重新登录");
@@ -88,6 +110,32 @@ base::Value logout(ApiCall& call) {
     return reply;
 }
 
+// The first profile details of a new member: name, gender ("男生" or "女生"), birthday and stage (10, 20, 30
+// or 90). The log keeps what was sent.
+base::Value fillInfo(ApiCall& call) {
+    for (std::string_view key : {"name", "gender", "year", "month", "day", "stage"}) {
+        if (call.params.value(key).empty())
+            return errorReply(ApiError::MissingParameter, "缺少参数 " + std::string(key));
+    }
+    const std::string gender = call.params.value("gender");
+    if (gender != "男生" && gender != "女生")
+        return errorReply(ApiError::MissingParameter, "性别无效");
+    base::Value reply;
+    reply.set("result", 1);
+    return reply;
+}
+
+// Quiet hours for pushes ("HH00" in the server's zone, both empty: off). Sent at an account's first login.
+base::Value setUndisturbed(ApiCall& call) {
+    const std::string start = call.params.value("start_time");
+    const std::string end = call.params.value("end_time");
+    if (start.empty() != end.empty())
+        return errorReply(ApiError::MissingParameter, "请同时设置开始和结束时间");
+    base::Value reply;
+    reply.set("result", 1);
+    return reply;
+}
+
 } // namespace
 
 void LoginApi::registerIn(ApiRouter& router) {
@@ -95,6 +143,8 @@ void LoginApi::registerIn(ApiRouter& router) {
     router.add("client/getLoginInfo", ApiRouter::Access::Session, getLoginInfo);
     router.add("client/logout", ApiRouter::Access::Session, logout);
     router.add("app/getInfo", ApiRouter::Access::Open, appInfo);
+    router.add("user/fillInfo", ApiRouter::Access::Session, fillInfo);
+    router.add("push/setUndisturbed", ApiRouter::Access::Session, setUndisturbed);
 }
 
 } // namespace server
