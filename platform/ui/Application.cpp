@@ -12,6 +12,9 @@
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/AnimationScheduler.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Transaction.h"
 #include "platform/ui/ViewAnimationGroup.h"
@@ -366,6 +369,9 @@ void Application::resetForTesting() {
     ignoreDepth_ = 0;
     StatusBar::shared().resetForTesting();
     AlertWindow::resetForTesting();
+    Keyboard::shared().resetForTesting();
+    MenuController::shared().resetForTesting();
+    Pasteboard::general().resetForTesting();
     idleTimerDisabled_ = false;
     backgroundTasks_.clear();
     backgroundSince_ = -1;
