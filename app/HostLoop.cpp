@@ -1,0 +1,188 @@
+#include "app/HostLoop.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Log.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Snapshot.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Real seconds runUntil may wait before the loop asks again; nothing depends on it.
+constexpr double kWaitLimit = 3600;
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+size_t codePoints(const std::string& text) {
+    size_t count = 0;
+    for (const unsigned char c : text) {
+        count += (c & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+bool samePixels(const gfx::Bitmap& a, const gfx::Bitmap& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::memcmp(a.pixels(), b.pixels(), a.bytesPerRow() * size_t(a.height())) == 0;
+}
+
+} // namespace
+
+HostLoop::HostLoop(HostOptions options) : options_(std::move(options)), self_(std::make_shared<HostLoop*>(this)) {}
+
+HostLoop::~HostLoop() {
+    *self_ = nullptr;
+}
+
+bool HostLoop::hasDisplay() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+bool HostLoop::openWindow() {
+    if (options_.headless || !hasDisplay()) {
+        return false;
+    }
+    std::weak_ptr<HostLoop*> weak = self_;
+    window_ = WindowHost::open(gfx::Screen::size(), options_.scale, [weak](const HostInput& input) {
+        // From the window's thread to the main one.
+        base::RunLoop::main().post([weak, input] {
+            if (const auto self = weak.lock(); self && *self) {
+                (*self)->apply(input);
+            }
+        });
+    });
+    if (!window_) {
+        base::log(base::LogLevel::Warning, "host: no window could be opened; running headless");
+        return false;
+    }
+    base::log(base::LogLevel::Info, "host: window of " + std::to_string(window_->pixelWidth()) + " x " +
+                                        std::to_string(window_->pixelHeight()) + " pixels");
+    return true;
+}
+
+int HostLoop::run() {
+    if (const auto after = options_.effectiveQuitAfter()) {
+        quitTimer_.start(
+            *after, false, [this] { quit(); }, base::RunLoopMode::Common);
+    }
+    auto& loop = base::RunLoop::main();
+    while (!quit_) {
+        loop.runUntil(
+            [this] {
+                if (!quit_) {
+                    frame();
+                }
+                return quit_;
+            },
+            kWaitLimit);
+    }
+    return finish();
+}
+
+void HostLoop::quit() {
+    quit_ = true;
+    base::RunLoop::main().wakeUp();
+}
+
+void HostLoop::apply(const HostInput& input) {
+    auto& app = ui::Application::shared();
+    switch (input.kind) {
+    case HostInput::Kind::Touch:
+        app.injectTouches({input.touch});
+        break;
+    case HostInput::Kind::Text:
+        // A key gives one character; an input method hands over its whole choice at once.
+        if (codePoints(input.text) == 1) {
+            ui::Keyboard::shared().typeText(input.text);
+        } else {
+            ui::Keyboard::shared().commitText(input.text);
+        }
+        break;
+    case HostInput::Kind::Return:
+        ui::Keyboard::shared().pressReturn();
+        break;
+    case HostInput::Kind::Backspace:
+        ui::Keyboard::shared().pressBackspace();
+        break;
+    case HostInput::Kind::StatusBarTap:
+        app.injectStatusBarTap();
+        break;
+    case HostInput::Kind::Quit:
+        quit();
+        break;
+    }
+}
+
+// Draws now, or sets the timer for the moment the next frame is due.
+void HostLoop::frame() {
+    if (!window_) {
+        return; // headless: pictures only when asked for
+    }
+    const double now = base::Clock::currentMonotonic();
+    if (lastFrame_ >= 0 && now - lastFrame_ < kFrameInterval) {
+        if (!frameTimer_.isValid()) {
+            frameTimer_.start(
+                lastFrame_ + kFrameInterval - now, false, [] {}, base::RunLoopMode::Common);
+        }
+        return;
+    }
+    render();
+    lastFrame_ = now;
+    if (ui::Application::shared().hasRunningAnimations()) {
+        // Only wakes the loop; the predicate draws.
+        frameTimer_.start(
+            kFrameInterval, false, [] {}, base::RunLoopMode::Common);
+    }
+}
+
+void HostLoop::render() {
+    const gfx::ImagePtr image = ui::Snapshot::screen(options_.scale);
+    if (!image || !window_) {
+        return;
+    }
+    const auto& bitmap = image->bitmap();
+    if (lastFrameBitmap_ && samePixels(*lastFrameBitmap_, *bitmap)) {
+        return;
+    }
+    lastFrameBitmap_ = bitmap;
+    window_->present(bitmap);
+    ++framesPresented_;
+}
+
+int HostLoop::finish() {
+    int status = 0;
+    if (options_.snapshot) {
+        if (!ui::Snapshot::writePng(ui::Snapshot::screen(options_.scale), *options_.snapshot)) {
+            base::log(base::LogLevel::Error, "host: could not write the snapshot " + options_.snapshot->string());
+            status = 1;
+        }
+    }
+    if (options_.screenshot) {
+        gfx::ImagePtr pixels;
+        if (window_) {
+            render(); // the window shows the last state before it is read
+            pixels = window_->readPixels();
+        }
+        if (!ui::Snapshot::writePng(pixels, *options_.screenshot)) {
+            base::log(base::LogLevel::Error,
+                      window_ ? "host: could not write the screenshot " + options_.screenshot->string()
+                              : std::string("host: no window, so no screenshot"));
+            status = 1;
+        }
+    }
+    if (window_) {
+        base::log(base::LogLevel::Info, "host: " + std::to_string(framesPresented_) + " frames shown");
+    }
+    ui::Application::shared().terminate();
+    frameTimer_.stop();
+    quitTimer_.stop();
+    window_.reset();
+    return status;
+}

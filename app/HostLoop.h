@@ -1,0 +1,61 @@
+#pragma once
+// The program's main thread: runs the main run loop on the real clock, applies the window's input, draws a
+// frame after every round of work and while animations run (at most kFrameInterval apart, and only sent to
+// the window when its pixels changed), and ends the run (quit-after, the window closed, a signal) with the
+// snapshot and screenshot the options ask for.
+//
+// Frames: the run loop has no hook for "about to wait", so the loop is run through runUntil, whose predicate
+// is asked after every round of work and every wake-up: that is where frames are drawn. While nothing
+// happens, nothing is drawn and the thread sleeps; a timer wakes it for the next frame while animations run.
+//
+// Main thread only.
+
+#include "app/HostOptions.h"
+#include "app/InputMapper.h"
+#include "app/WindowHost.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Timer.h"
+
+#include <memory>
+
+class HostLoop {
+public:
+    static constexpr double kFrameInterval = 1.0 / 60;
+
+    explicit HostLoop(HostOptions options);
+    ~HostLoop();
+    HostLoop(const HostLoop&) = delete;
+    HostLoop& operator=(const HostLoop&) = delete;
+
+    // Whether a display exists to open a window on (DISPLAY or WAYLAND_DISPLAY).
+    static bool hasDisplay();
+    // Opens the window at the logical screen's size unless the run is headless; false when none shows.
+    bool openWindow();
+    bool hasWindow() const { return window_ != nullptr; }
+
+    // Runs until quit(); the exit status: 0, or 1 when a picture that was asked for could not be written.
+    int run();
+    void quit();
+
+    // One input from the window (or a test).
+    void apply(const HostInput& input);
+
+    // Frames sent to the window so far (frames whose pixels did not change are not sent).
+    int framesPresented() const { return framesPresented_; }
+
+private:
+    void frame();
+    void render();
+    int finish();
+
+    HostOptions options_;
+    std::unique_ptr<WindowHost> window_;
+    // Lets posted input find this loop only while it lives.
+    std::shared_ptr<HostLoop*> self_;
+    bool quit_ = false;
+    double lastFrame_ = -1;
+    std::shared_ptr<const gfx::Bitmap> lastFrameBitmap_;
+    int framesPresented_ = 0;
+    base::Timer frameTimer_;
+    base::Timer quitTimer_;
+};

@@ -1,0 +1,82 @@
+#include "app/HostOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+std::optional<double> readNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& arguments, std::string& error) {
+    const auto fail = [&error](std::string message) {
+        error = std::move(message);
+        return std::nullopt;
+    };
+    HostOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name != "--data-dir" && name != "--scale" && name != "--quit-after" && name != "--snapshot" &&
+            name != "--screenshot") {
+            return fail("unknown option " + name);
+        }
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+            return fail(name + " needs a value");
+        }
+        const std::string& value = arguments[++i];
+        if (name == "--data-dir") {
+            options.dataDir = value;
+        } else if (name == "--snapshot") {
+            options.snapshot = value;
+        } else if (name == "--screenshot") {
+            options.screenshot = value;
+        } else if (name == "--scale") {
+            const auto scale = readNumber(value);
+            if (!scale || *scale < 0.25 || *scale > 4) {
+                return fail("--scale takes a factor from 0.25 to 4");
+            }
+            options.scale = *scale;
+        } else {
+            const auto seconds = readNumber(value);
+            if (!seconds || *seconds < 0) {
+                return fail("--quit-after takes a number of seconds");
+            }
+            options.quitAfter = *seconds;
+        }
+    }
+    return options;
+}
+
+std::string HostOptions::usage() {
+    return "usage: kelvor [--data-dir <folder>] [--headless] [--scale <factor>] [--quit-after <seconds>]\n"
+           "              [--snapshot <file.png>] [--screenshot <file.png>]\n"
+           "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"
+           "F1 taps the status bar.\n";
+}
+
+std::optional<double> HostOptions::effectiveQuitAfter() const {
+    if (quitAfter) {
+        return quitAfter;
+    }
+    if (snapshot || screenshot) {
+        return kDefaultPictureDelay;
+    }
+    return std::nullopt;
+}

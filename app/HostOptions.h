@@ -1,0 +1,35 @@
+#pragma once
+// The command line of the client program:
+//   --data-dir <folder>      the application's data folder (default under $XDG_DATA_HOME)
+//   --headless               no window, even where a display exists
+//   --scale <factor>         window pixels per point, 0.25 to 4 (default 1): the window is the logical
+//                            screen (the device profile's, 320 x 568 points by default) times this
+//   --quit-after <seconds>   ends the program after this many seconds of the clock
+//   --snapshot <file.png>    on quitting, writes what the application shows as a PNG at the scale
+//   --screenshot <file.png>  on quitting, writes the window's own pixels as a PNG (with a window only)
+//   --help
+// A snapshot or screenshot without --quit-after quits after kDefaultPictureDelay seconds.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HostOptions {
+    static constexpr double kDefaultPictureDelay = 1.0;
+
+    std::optional<std::filesystem::path> dataDir;
+    bool headless = false;
+    double scale = 1.0;
+    std::optional<double> quitAfter;
+    std::optional<std::filesystem::path> snapshot;
+    std::optional<std::filesystem::path> screenshot;
+    bool help = false;
+
+    // The options, or nothing with the error to show with the usage in `error`.
+    static std::optional<HostOptions> parse(const std::vector<std::string>& arguments, std::string& error);
+    static std::string usage();
+
+    // When the program ends by itself, if it does.
+    std::optional<double> effectiveQuitAfter() const;
+};

@@ -1,0 +1,70 @@
+#include "app/InputMapper.h"
+
+HostInput InputMapper::touch(ui::TouchPhase phase, int x, int y) const {
+    HostInput input;
+    input.kind = HostInput::Kind::Touch;
+    input.touch = {0, phase, {x / scale_, y / scale_}};
+    return input;
+}
+
+std::optional<HostInput> InputMapper::translate(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT || fingerDown_) {
+            return std::nullopt;
+        }
+        fingerDown_ = true;
+        lastX_ = event.button.x;
+        lastY_ = event.button.y;
+        return touch(ui::TouchPhase::Began, lastX_, lastY_);
+    case SDL_MOUSEMOTION:
+        if (!fingerDown_ || (event.motion.x == lastX_ && event.motion.y == lastY_)) {
+            return std::nullopt;
+        }
+        lastX_ = event.motion.x;
+        lastY_ = event.motion.y;
+        return touch(ui::TouchPhase::Moved, lastX_, lastY_);
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT || !fingerDown_) {
+            return std::nullopt;
+        }
+        fingerDown_ = false;
+        return touch(ui::TouchPhase::Ended, event.button.x, event.button.y);
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fingerDown_) {
+            fingerDown_ = false;
+            return touch(ui::TouchPhase::Cancelled, lastX_, lastY_);
+        }
+        return std::nullopt;
+    case SDL_TEXTINPUT: {
+        HostInput input;
+        input.kind = HostInput::Kind::Text;
+        input.text = event.text.text;
+        return input;
+    }
+    case SDL_KEYDOWN: {
+        HostInput input;
+        switch (event.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            input.kind = HostInput::Kind::Return;
+            return input;
+        case SDLK_BACKSPACE:
+            input.kind = HostInput::Kind::Backspace;
+            return input;
+        case kStatusBarTapKey:
+            input.kind = HostInput::Kind::StatusBarTap;
+            return input;
+        default:
+            return std::nullopt;
+        }
+    }
+    case SDL_QUIT: {
+        HostInput input;
+        input.kind = HostInput::Kind::Quit;
+        return input;
+    }
+    default:
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,205 @@
+#include "app/WindowHost.h"
+
+#include "platform/base/Log.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Milliseconds to wait for the display to map a new window.
+constexpr Uint32 kMapTimeoutMs = 3000;
+
+void logSdlError(const char* what) {
+    base::log(base::LogLevel::Warning, std::string("window: ") + what + ": " + SDL_GetError());
+}
+
+} // namespace
+
+std::unique_ptr<WindowHost> WindowHost::open(gfx::Size points, double scale, InputHandler input) {
+    const int width = int(std::lround(points.width * scale));
+    const int height = int(std::lround(points.height * scale));
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    auto host = std::make_unique<WindowHost>(Private(), width, height, scale, std::move(input));
+    std::promise<bool> opened;
+    auto ready = opened.get_future();
+    host->thread_ = std::thread([raw = host.get(), p = std::move(opened)]() mutable { raw->run(std::move(p)); });
+    if (!ready.get()) {
+        host->thread_.join();
+        return nullptr;
+    }
+    return host;
+}
+
+WindowHost::WindowHost(const Private&, int width, int height, double scale, InputHandler input)
+    : width_(width), height_(height), scale_(scale), input_(std::move(input)) {}
+
+WindowHost::~WindowHost() {
+    if (thread_.joinable()) {
+        SDL_Event close{};
+        close.type = closeEvent_;
+        SDL_PushEvent(&close);
+        thread_.join();
+    }
+}
+
+void WindowHost::run(std::promise<bool> opened) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        logSdlError("no video");
+        opened.set_value(false);
+        return;
+    }
+    window_ =
+        SDL_CreateWindow("凯沃网", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_SHOWN);
+    const Uint32 first = SDL_RegisterEvents(3);
+    if (!window_ || first == Uint32(-1)) {
+        logSdlError("no window");
+        if (window_) {
+            SDL_DestroyWindow(window_);
+        }
+        SDL_Quit();
+        opened.set_value(false);
+        return;
+    }
+    frameEvent_ = first;
+    readEvent_ = first + 1;
+    closeEvent_ = first + 2;
+    SDL_StartTextInput();
+    // The window takes input once the display has mapped it; until then clicks land on what lies below.
+    const Uint32 giveUp = SDL_GetTicks() + kMapTimeoutMs;
+    SDL_Event event;
+    while (SDL_GetTicks() < giveUp && SDL_WaitEventTimeout(&event, int(giveUp - SDL_GetTicks())) == 1) {
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            break;
+        }
+    }
+    opened.set_value(true);
+
+    InputMapper mapper(scale_);
+    while (SDL_WaitEvent(&event)) {
+        if (event.type == closeEvent_) {
+            break;
+        }
+        if (event.type == frameEvent_) {
+            showLatest();
+            continue;
+        }
+        if (event.type == readEvent_) {
+            std::lock_guard lock(mutex_);
+            if (read_) {
+                read_->set_value(capture());
+                read_ = nullptr;
+            }
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            showLatest();
+        }
+        if (auto input = mapper.translate(event)) {
+            input_(*input);
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (read_) {
+            read_->set_value(nullptr);
+            read_ = nullptr;
+        }
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    // No SDL_Quit: it unloads the display libraries SDL opened, and the caches those keep to the end of the
+    // process could then no longer be told apart from leaks of our own.
+}
+
+void WindowHost::present(std::shared_ptr<const gfx::Bitmap> frame) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(frame);
+    }
+    SDL_Event event{};
+    event.type = frameEvent_;
+    SDL_PushEvent(&event);
+}
+
+// Copies the latest frame into the window's surface (SDL converts to the display's format).
+void WindowHost::showLatest() {
+    std::shared_ptr<const gfx::Bitmap> frame;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_) {
+            shown_ = std::move(pending_);
+        }
+        frame = shown_;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!frame || !target) {
+        return;
+    }
+    // SDL only reads the pixels here; the frame stays immutable.
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame->pixels()), frame->width(), frame->height(), 32,
+                                           int(frame->bytesPerRow()), SDL_PIXELFORMAT_ARGB8888);
+    if (!source) {
+        logSdlError("frame");
+        return;
+    }
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    if (frame->width() == target->w && frame->height() == target->h) {
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+    } else {
+        SDL_BlitScaled(source, nullptr, target, nullptr);
+    }
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window_);
+}
+
+gfx::ImagePtr WindowHost::readPixels() {
+    std::promise<gfx::ImagePtr> result;
+    auto future = result.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        if (read_ || !thread_.joinable()) {
+            return nullptr;
+        }
+        read_ = &result;
+    }
+    SDL_Event event{};
+    event.type = readEvent_;
+    if (SDL_PushEvent(&event) != 1) {
+        std::lock_guard lock(mutex_);
+        read_ = nullptr;
+        return nullptr;
+    }
+    return future.get();
+}
+
+// The window surface as opaque 0xAARRGGBB pixels.
+gfx::ImagePtr WindowHost::capture() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) {
+        return nullptr;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) {
+        logSdlError("read back");
+        return nullptr;
+    }
+    auto bitmap = gfx::Bitmap::create(argb->w, argb->h, true);
+    if (bitmap) {
+        SDL_LockSurface(argb);
+        for (int y = 0; y < argb->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                                size_t(y) * size_t(argb->pitch));
+            uint32_t* out = bitmap->row(y);
+            for (int x = 0; x < argb->w; ++x) {
+                out[x] = row[x] | 0xFF000000u;
+            }
+        }
+        SDL_UnlockSurface(argb);
+    }
+    SDL_FreeSurface(argb);
+    return bitmap ? gfx::Image::create(bitmap) : nullptr;
+}

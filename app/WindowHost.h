@@ -1,0 +1,67 @@
+#pragma once
+// The application's screen in a desktop window (SDL2), on a thread of its own: that thread opens the window,
+// waits for its events (no polling), hands the input to a callback, and shows the frames the main thread
+// renders. Nothing here touches views: frames arrive as finished pixels.
+//
+// Not for: deciding when to draw (HostLoop does) or headless runs (no WindowHost at all).
+
+#include "app/InputMapper.h"
+#include "platform/gfx/Image.h"
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class WindowHost {
+public:
+    using InputHandler = std::function<void(const HostInput&)>;
+
+    // Opens a window of `points` times `scale` pixels; nullptr when there is no display to open it on.
+    // `input` is called on the window's thread.
+    static std::unique_ptr<WindowHost> open(gfx::Size points, double scale, InputHandler input);
+    // Only open() makes window hosts.
+    class Private {
+        friend class WindowHost;
+        Private() = default;
+    };
+    WindowHost(const Private&, int width, int height, double scale, InputHandler input);
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Shows `frame` (the window's size in pixels); frames that come faster than the window shows them
+    // replace each other. Any thread.
+    void present(std::shared_ptr<const gfx::Bitmap> frame);
+    // The window's pixels as they are now, after the frames presented before the call; nullptr when they
+    // cannot be read. Any thread but the window's.
+    gfx::ImagePtr readPixels();
+
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+
+private:
+    void run(std::promise<bool> opened);
+    void showLatest();
+    gfx::ImagePtr capture() const;
+
+    const int width_;
+    const int height_;
+    const double scale_;
+    InputHandler input_;
+    std::thread thread_;
+    // Event types of the window's thread (registered there before `open` returns).
+    Uint32 frameEvent_ = 0;
+    Uint32 readEvent_ = 0;
+    Uint32 closeEvent_ = 0;
+    SDL_Window* window_ = nullptr;
+
+    std::mutex mutex_;
+    std::shared_ptr<const gfx::Bitmap> pending_;
+    std::shared_ptr<const gfx::Bitmap> shown_;
+    std::promise<gfx::ImagePtr>* read_ = nullptr;
+};

@@ -1,0 +1,254 @@
+#include "tests/app/ProgramRunner.h"
+
+#include "tests/support/TempDir.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace apptest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineIn(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+pid_t spawn(std::vector<std::string>& argv, std::vector<std::string>& env, posix_spawn_file_actions_t& actions) {
+    std::vector<char*> args, envp;
+    for (auto& a : argv) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+} // namespace
+
+Program::~Program() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (errorPipe_ >= 0) {
+        close(errorPipe_);
+    }
+}
+
+bool Program::start(std::vector<std::string> argv, const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            entry.rfind("LSAN_OPTIONS=", 0) != 0) {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    // Libraries that keep caches to the end of the process are not the program's leaks.
+    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" +
+                  testsupport::sourcePath("scripts/lsan.supp").string());
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_ = spawn(argv, env, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    errorPipe_ = fds[0];
+    return pid_ > 0;
+}
+
+bool Program::readSome(double limit) {
+    const auto deadline = deadlineIn(limit);
+    while (true) {
+        pollfd fd{errorPipe_, POLLIN, 0};
+        const int ready = poll(&fd, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = read(errorPipe_, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        errors_.append(buffer, size_t(n));
+        return true;
+    }
+}
+
+bool Program::waitFor(const std::string& text, double limit) {
+    const auto deadline = deadlineIn(limit);
+    while (errors_.find(text) == std::string::npos) {
+        if (Clock::now() >= deadline || !readSome(millisecondsUntil(deadline) / 1000.0)) {
+            return errors_.find(text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
+int Program::finish(double limit) {
+    if (pid_ <= 0) {
+        return -1;
+    }
+    const auto deadline = deadlineIn(limit);
+    bool ended = false;
+    while (Clock::now() < deadline) {
+        if (!readSome(millisecondsUntil(deadline) / 1000.0)) {
+            ended = Clock::now() < deadline;
+            break;
+        }
+    }
+    if (!ended) {
+        kill(pid_, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string& errors, double limit) {
+    Program program;
+    if (!program.start(argv)) {
+        return -1;
+    }
+    const int status = program.finish(limit);
+    errors = program.errors();
+    return status;
+}
+
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// ===== VirtualDisplay
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+    const std::string server = findOnPath("Xvfb");
+    int fds[2];
+    if (server.empty() || pipe(fds) != 0) {
+        return;
+    }
+    // Xvfb writes the number of the display it took to fd 3 once clients may connect.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> argv{
+        server, "-displayfd", "3", "-nolisten",
+        "tcp",  "-screen",    "0", std::to_string(width) + "x" + std::to_string(height) + "x24"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    pid_ = spawn(argv, env, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (pid_ > 0 && number.find('\n') == std::string::npos) {
+        pollfd fd{fds[0], POLLIN, 0};
+        if (poll(&fd, 1, millisecondsUntil(deadline)) <= 0) {
+            break;
+        }
+        char c[16];
+        const ssize_t n = read(fds[0], c, sizeof c);
+        if (n <= 0) {
+            break;
+        }
+        number.append(c, size_t(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos) {
+        name_ = ":" + number.substr(0, number.find('\n'));
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (display_) {
+        reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XCloseDisplay"))(display_);
+    }
+    // The libraries stay loaded: what they keep to the end of the process is then told apart from leaks.
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool VirtualDisplay::openInput() {
+    if (name_.empty()) {
+        return false;
+    }
+    x11_ = dlopen("libX11.so.6", RTLD_NOW);
+    xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11_ || !xtst_) {
+        return false;
+    }
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11_, "XOpenDisplay"));
+    display_ = open ? open(name_.c_str()) : nullptr;
+    return display_ != nullptr && dlsym(xtst_, "XTestFakeButtonEvent") != nullptr;
+}
+
+void VirtualDisplay::click(int x, int y) {
+    using Motion = int (*)(void*, int, int, int, unsigned long);
+    using Button = int (*)(void*, unsigned, int, unsigned long);
+    using Flush = int (*)(void*);
+    reinterpret_cast<Motion>(dlsym(xtst_, "XTestFakeMotionEvent"))(display_, -1, x, y, 0);
+    reinterpret_cast<Button>(dlsym(xtst_, "XTestFakeButtonEvent"))(display_, 1, 1, 0);
+    reinterpret_cast<Button>(dlsym(xtst_, "XTestFakeButtonEvent"))(display_, 1, 0, 0);
+    reinterpret_cast<Flush>(dlsym(x11_, "XFlush"))(display_);
+}
+
+void VirtualDisplay::key(unsigned long keysym) {
+    using ToCode = unsigned char (*)(void*, unsigned long);
+    using Key = int (*)(void*, unsigned, int, unsigned long);
+    using Flush = int (*)(void*);
+    const unsigned code = reinterpret_cast<ToCode>(dlsym(x11_, "XKeysymToKeycode"))(display_, keysym);
+    reinterpret_cast<Key>(dlsym(xtst_, "XTestFakeKeyEvent"))(display_, code, 1, 0);
+    reinterpret_cast<Key>(dlsym(xtst_, "XTestFakeKeyEvent"))(display_, code, 0, 0);
+    reinterpret_cast<Flush>(dlsym(x11_, "XFlush"))(display_);
+}
+
+} // namespace apptest

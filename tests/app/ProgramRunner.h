@@ -1,0 +1,67 @@
+#pragma once
+// Running the client program from a test: a child process whose standard error is collected, and a virtual
+// X display (Debian's xvfb) with fake mouse and keyboard input (XTest, loaded at run time so that the test
+// builds without X headers). Real time only limits how long a test waits for another process.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace apptest {
+
+class Program {
+public:
+    Program() = default;
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Starts `argv` (searched on PATH) with this environment less any display, plus `extraEnvironment`
+    // ("NAME=value") and the leak suppressions of the system libraries.
+    bool start(std::vector<std::string> argv, const std::vector<std::string>& extraEnvironment = {});
+    // Reads standard error until `text` appears (true), the program ends, or `limit` seconds pass.
+    bool waitFor(const std::string& text, double limit = 30);
+    // Reads to the end: the exit status, or -1 when it was killed after `limit` seconds.
+    int finish(double limit = 60);
+    const std::string& errors() const { return errors_; }
+
+private:
+    // One read with a deadline; false at the end of the output or the deadline.
+    bool readSome(double limit);
+
+    pid_t pid_ = -1;
+    int errorPipe_ = -1;
+    std::string errors_;
+};
+
+// Starts `argv`, waits for it and returns its exit status (-1 when killed after `limit`), errors in `errors`.
+int runProgram(const std::vector<std::string>& argv, std::string& errors, double limit = 60);
+
+// The full path of a program on PATH, or "" when it is not installed.
+std::string findOnPath(const std::string& name);
+
+// A virtual X display of its own, for the time of a test.
+class VirtualDisplay {
+public:
+    VirtualDisplay(int width, int height);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or "" when Xvfb could not be started.
+    const std::string& name() const { return name_; }
+
+    // Fake input through XTest; false when libX11 or libXtst is missing.
+    bool openInput();
+    void click(int x, int y);
+    void key(unsigned long keysym);
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    void* x11_ = nullptr;
+    void* xtst_ = nullptr;
+    void* display_ = nullptr;
+};
+
+} // namespace apptest

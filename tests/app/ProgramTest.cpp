@@ -1,0 +1,174 @@
+// The client program run as a person runs it: headless with a snapshot, and in a window on a virtual X
+// display (Debian's xvfb), read back from the window itself.
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/ui/Snapshot.h"
+#include "tests/app/DemoFixture.h"
+#include "tests/app/ProgramRunner.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using apptest::runProgram;
+
+gfx::ImagePtr readPng(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return gfx::ImageDecoder::decode(bytes);
+}
+
+// 0xRRGGBB of an opaque pixel.
+uint32_t rgb(const gfx::ImagePtr& image, int x, int y) {
+    return image->bitmap()->pixel(x, y) & 0xFFFFFF;
+}
+
+int differingPixels(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
+    int count = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+        for (int x = 0; x < a->pixelWidth(); ++x) {
+            count += rgb(a, x, y) != rgb(b, x, y) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The demo screen at scale `s`: the navigation bar, the blue button, the page's grey.
+void expectDemoScreen(const gfx::ImagePtr& image, double s) {
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixelWidth(), int(320 * s));
+    ASSERT_EQ(image->pixelHeight(), int(568 * s));
+    const uint32_t bar = rgb(image, int(10 * s), int(40 * s));
+    EXPECT_LT(bar & 0xFF, 0xD0u) << std::hex << bar; // a darker bar, not the page
+    EXPECT_EQ(rgb(image, int(40 * s), int(338 * s)), 0x3282E6u);
+    EXPECT_EQ(rgb(image, int(300 * s), int(500 * s)), 0xF6F6F6u);
+}
+
+// The spinner turns between two pictures of the same screen; nothing else may differ.
+constexpr int kSpinnerPixels = 600;
+
+TEST(ProgramTest, HeadlessWritesTheDemoScreenAndMakesTheDataFolder) {
+    testsupport::TempDir dir;
+    const auto png = dir / "screen.png";
+    std::string errors;
+    ASSERT_EQ(runProgram({KELVOR_PATH, "--headless", "--quit-after", "0.5", "--snapshot", png.string(), "--data-dir",
+                          (dir / "data").string()},
+                         errors),
+              0)
+        << errors;
+    expectDemoScreen(readPng(png), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "data" / "Library" / "Preferences"));
+
+    // Without a display it is headless by itself; twice the pixels with --scale 2.
+    const auto sharp = dir / "sharp.png";
+    ASSERT_EQ(runProgram({KELVOR_PATH, "--scale", "2", "--snapshot", sharp.string()}, errors), 0) << errors;
+    expectDemoScreen(readPng(sharp), 2);
+}
+
+TEST(ProgramTest, WithoutADisplayThereIsNoWindowToReadBack) {
+    testsupport::TempDir dir;
+    std::string errors;
+    EXPECT_EQ(runProgram({KELVOR_PATH, "--quit-after", "0.2", "--screenshot", (dir / "shot.png").string()}, errors), 1);
+    EXPECT_NE(errors.find("no window"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+TEST(ProgramTest, RefusesBadOptions) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--scale", "9"}, {"--quit-after", "soon"}, {"--snapshot"}, {"--fullscreen"}}) {
+        std::vector<std::string> argv{KELVOR_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string errors;
+        EXPECT_EQ(runProgram(argv, errors), 2) << args.front();
+        EXPECT_NE(errors.find("usage: kelvor"), std::string::npos) << errors;
+    }
+}
+
+TEST(ProgramTest, XvfbRunShowsTheDemoScreenInTheWindow) {
+    const std::string xvfbRun = apptest::findOnPath("xvfb-run");
+    if (xvfbRun.empty()) {
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb), so the window is not tested here";
+    }
+    testsupport::TempDir dir;
+    const auto shot = dir / "window.png";
+    const auto snap = dir / "snapshot.png";
+    std::string errors;
+    ASSERT_EQ(runProgram({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH, "--quit-after", "1.5",
+                          "--screenshot", shot.string(), "--snapshot", snap.string()},
+                         errors),
+              0)
+        << errors;
+    const auto window = readPng(shot);
+    expectDemoScreen(window, 1);
+    // The window shows what the application draws.
+    const auto drawn = readPng(snap);
+    ASSERT_TRUE(drawn);
+    EXPECT_LT(differingPixels(window, drawn), kSpinnerPixels);
+
+    // Frames follow the spinner, at most 60 a second, rather than as fast as the loop could spin.
+    const size_t at = errors.find("host: ");
+    ASSERT_NE(errors.find(" frames shown"), std::string::npos) << errors;
+    const int frames = std::atoi(errors.c_str() + errors.find("host: ", errors.find("pixels")) + 6);
+    EXPECT_GT(frames, 5) << errors.substr(at);
+    EXPECT_LE(frames, 100) << errors.substr(at);
+}
+
+// The mouse and keys of a real X display reach the application: the window's pixels at the end are those
+// of the same input applied in this process.
+class WindowInputTest : public apptest::DemoTest {};
+
+TEST_F(WindowInputTest, MouseAndKeysDriveTheWindow) {
+    if (apptest::findOnPath("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb), so the window is not tested here";
+    }
+    // A display the size of the window, so that the window sits at its origin.
+    apptest::VirtualDisplay display(320, 568);
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    if (!display.openInput()) {
+        GTEST_SKIP() << "libX11 or libXtst cannot be loaded, so no input can be faked";
+    }
+    testsupport::TempDir dir;
+    const auto shot = dir / "window.png";
+    apptest::Program program;
+    ASSERT_TRUE(program.start({KELVOR_PATH, "--quit-after", "3", "--screenshot", shot.string()},
+                              {"DISPLAY=" + display.name()}));
+    ASSERT_TRUE(program.waitFor("host: window of 320 x 568 pixels")) << program.errors();
+
+    const auto screen = demo->screen();
+    const gfx::Point picture = centreOf(*screen->picture());
+    const gfx::Point field = centreOf(*screen->field());
+    display.click(int(picture.x), int(picture.y));
+    display.click(int(field.x), int(field.y));
+    for (unsigned long keysym :
+         {0x61ul /* a */, 0x62ul /* b */, 0x63ul /* c */, 0xFF08ul /* BackSpace */, 0xFF0Dul /* Return */}) {
+        display.key(keysym);
+    }
+    ASSERT_EQ(program.finish(), 0) << program.errors();
+
+    // The same here.
+    tap(picture);
+    tap(field);
+    key(HostInput::Kind::Text, "a");
+    key(HostInput::Kind::Text, "b");
+    key(HostInput::Kind::Text, "c");
+    key(HostInput::Kind::Backspace);
+    key(HostInput::Kind::Return);
+    advanceBy(1);
+    ASSERT_EQ(screen->status()->text(), "写了：ab");
+    const auto window = readPng(shot);
+    const auto expected = ui::Snapshot::screen(1);
+    ASSERT_TRUE(window);
+    const int differing = differingPixels(window, expected);
+    EXPECT_LT(differing, kSpinnerPixels);
+    if (differing >= kSpinnerPixels) {
+        // Left in the build folder for a person to compare.
+        ui::Snapshot::writePng(window, "window_input_actual.png");
+        ui::Snapshot::writePng(expected, "window_input_expected.png");
+    }
+}
+
+} // namespace
