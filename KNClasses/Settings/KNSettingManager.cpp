@@ -1,0 +1,235 @@
+#include "KNClasses/Settings/KNSettingManager.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneEngine.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KNClasses/Settings/KCSetUndisturbedRequest.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/Device.h"
+#include "platform/net/CookieStore.h"
+#include "platform/ui/IndexPath.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+base::UserDefaults& defaults() {
+    return base::UserDefaults::standardUserDefaults();
+}
+
+void store(base::Value value, std::string_view key) {
+    defaults().setObject(std::move(value), key);
+    (void)defaults().synchronize();
+}
+
+// The login steps that belong to the settings store and the application context.
+class SettingsLoginSuccessSteps final : public KCLoginSuccessSteps {
+public:
+    void setFirstLoginDefaults() override { KNSettingManager::init(); }
+    void setLastLoginUserAccount(const std::optional<std::string>& account) override {
+        if (account) {
+            KNSettingManager::setLastLoginUserAccount(*account);
+        }
+    }
+    void initialForUserLogin() override { KSAppContext::shareAppContext()->initialForUserLogin(); }
+};
+
+// Back to what every page carried before anyone signed in: the ticket and other per-user entries go.
+void resetTesselCommonQuery() {
+    base::Dictionary& query = TesselSettings::shareInstance().additionalQuery();
+    query.clear();
+    const auto config = KCConfig::globalConfig();
+    query.set("client_info", base::Value(config->clientInfo()));
+    query.set("appid", base::Value(config->appId()));
+    query.set("os_version", base::Value(device::Device::systemName() + device::Device::systemVersion()));
+}
+
+} // namespace
+
+std::string KNSettingManager::userKey(std::string_view key) {
+    // Nobody signed in (no id, or the id 0 of a fresh start) shares one key that no member's collides with.
+    const int64_t userId = KCMainUser::getInstance()->userId().value_or(0);
+    return std::string(key) + (userId != 0 ? std::to_string(userId) : std::string("(null)"));
+}
+
+bool KNSettingManager::boolForKey(std::string_view key) {
+    return defaults().boolForKey(key);
+}
+
+void KNSettingManager::setBool(bool value, std::string_view key) {
+    store(base::Value(value), key);
+}
+
+int64_t KNSettingManager::integerForKey(std::string_view key) {
+    return defaults().integerForKey(key);
+}
+
+void KNSettingManager::setInteger(int64_t value, std::string_view key) {
+    store(base::Value(value), key);
+}
+
+bool KNSettingManager::voiceValue() {
+    return boolForKey(kSoundKey);
+}
+
+void KNSettingManager::setVoiceValue(bool on) {
+    setBool(on, kSoundKey);
+}
+
+bool KNSettingManager::vibrationValue() {
+    return boolForKey(kVibrationKey);
+}
+
+void KNSettingManager::setVibrationValue(bool on) {
+    setBool(on, kVibrationKey);
+}
+
+bool KNSettingManager::newsfeedRemindValue() {
+    return boolForKey(userKey(kNewsfeedRemindKey));
+}
+
+void KNSettingManager::setNewsfeedRemindValue(bool on) {
+    setBool(on, userKey(kNewsfeedRemindKey));
+    if (!on) {
+        base::NotificationCenter::defaultCenter().post(kMainCatalogClearTipNumNotification,
+                                                       std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)));
+    }
+}
+
+bool KNSettingManager::specialBirthdayRemindValue() {
+    return boolForKey(userKey(kSpecialBirthdayRemindKey));
+}
+
+void KNSettingManager::setSpecialBirthdayRemindValue(bool on) {
+    // The birthday notifications follow the switch once the local notice manager exists.
+    setBool(on, userKey(kSpecialBirthdayRemindKey));
+}
+
+bool KNSettingManager::antiDisturbValue() {
+    return boolForKey(userKey(kAntiDisturbKey));
+}
+
+void KNSettingManager::setAntiDisturbValue(bool on) {
+    setBool(on, userKey(kAntiDisturbKey));
+    if (!on) {
+        setAntiDisturbTimeValue({std::string(kDefaultAntiDisturbStart), std::string(kDefaultAntiDisturbEnd)});
+    }
+}
+
+std::vector<std::string> KNSettingManager::antiDisturbTimeValue() {
+    std::vector<std::string> hours;
+    if (const auto stored = defaults().arrayForKey(userKey(kAntiDisturbTimeKey))) {
+        for (const base::Value& hour : *stored) {
+            if (const auto text = hour.asString()) {
+                hours.emplace_back(*text);
+            }
+        }
+    }
+    return hours;
+}
+
+void KNSettingManager::setAntiDisturbTimeValue(const std::vector<std::string>& hours) {
+    // The splash notifications follow the hours once the splash manager exists.
+    base::Array stored;
+    for (const std::string& hour : hours) {
+        stored.emplace_back(hour);
+    }
+    store(base::Value(std::move(stored)), userKey(kAntiDisturbTimeKey));
+}
+
+std::optional<std::string> KNSettingManager::lastLoginUserAccount() {
+    return defaults().stringForKey(kLastUserAccountKey);
+}
+
+void KNSettingManager::setLastLoginUserAccount(std::string_view account) {
+    store(base::Value(account), kLastUserAccountKey);
+    addLoginedUserAccount(account);
+}
+
+std::optional<std::vector<std::string>> KNSettingManager::loginedUserAccountList() {
+    const auto stored = defaults().arrayForKey(kLoginedUserAccountListKey);
+    if (!stored) {
+        return std::nullopt;
+    }
+    std::vector<std::string> accounts;
+    for (const base::Value& account : *stored) {
+        if (const auto text = account.asString()) {
+            accounts.emplace_back(*text);
+        }
+    }
+    return accounts;
+}
+
+void KNSettingManager::addLoginedUserAccount(std::string_view account) {
+    base::Array list = defaults().arrayForKey(kLoginedUserAccountListKey).value_or(base::Array{});
+    if (std::find(list.begin(), list.end(), base::Value(account)) != list.end()) {
+        return;
+    }
+    list.emplace_back(account);
+    store(base::Value(std::move(list)), kLoginedUserAccountListKey);
+}
+
+bool KNSettingManager::loginByVerifyCode() {
+    return boolForKey(userKey(kLoginByVerifyCodeKey));
+}
+
+void KNSettingManager::setLoginByVerifyCode(bool byCode) {
+    setBool(byCode, userKey(kLoginByVerifyCodeKey));
+}
+
+void KNSettingManager::init() {
+    const auto& account = KCMainUser::getInstance()->loginAccount();
+    if (const auto list = loginedUserAccountList();
+        list && account && std::find(list->begin(), list->end(), *account) != list->end()) {
+        return;
+    }
+    setVoiceValue(true);
+    setVibrationValue(true);
+    setNewsfeedRemindValue(true);
+    setSpecialBirthdayRemindValue(true);
+    setAntiDisturbValue(false);
+    setAntiDisturbTimeValue({std::string(kDefaultAntiDisturbStart), std::string(kDefaultAntiDisturbEnd)});
+    // The server forgets any quiet hours of an earlier installation.
+    KCSetUndisturbedRequest::create()->sendQueryWithStartTime(std::nullopt, std::nullopt);
+}
+
+void KNSettingManager::logout() {
+    KCMainSendQueue::sharedMainQueue()->saveSendQueue();
+    clear();
+    NetvaneEngine::cancelAllRequest();
+    // While the session key is still known.
+    remoteLogout();
+    KCMainUser::getInstance()->logout();
+    KSAppContext::shareAppContext()->resetForUserLogout();
+    KCResManager::getInstance()->resetToSkinLight();
+    KCDataPersistenceAssistant::clearForUserLogout();
+    resetTesselCommonQuery();
+    net::CookieStore::shared().deleteAllCookies();
+}
+
+void KNSettingManager::remoteLogout() {
+    const auto user = KCMainUser::getInstance();
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    assistant->setOnCompletion([](const base::Value&) {});
+    assistant->setOnError([](const KCError&) {});
+    assistant->sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())},
+                                          {"session_id", base::Value(user->sessionId().value_or(std::string()))},
+                                          {"push_type", base::Value("1")}},
+                         "client/logout");
+}
+
+void KNSettingManager::clear() {}
+
+void KNSettingManager::installLoginSuccessSteps() {
+    KCLoginSuccessSteps::install(std::make_shared<SettingsLoginSuccessSteps>());
+}

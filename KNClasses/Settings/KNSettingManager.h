@@ -1,0 +1,100 @@
+#pragma once
+// The client's small switches and flags, kept in the user defaults, and the two sequences that start and end
+// a member's stay on the device: the first-login defaults of an account (init) and the whole sign-out
+// (logout).
+//
+// A key is application-wide, or per-user: then the key text is followed by the signed-in member's decimal id
+// ("(null)" while nobody is signed in), taken at each read and write, so switching members switches the whole
+// per-user set. Keys never written read as false, 0 or nothing; every write is synchronised to disk at once.
+//
+// No instances: class operations only. Main thread.
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Posted when the feed reminder of specially followed friends is switched off; the object is the main
+// menu's row whose badge to clear (a std::shared_ptr<ui::IndexPath>, row 0 of section 0).
+inline constexpr std::string_view kMainCatalogClearTipNumNotification = "mainCatalogClearTipNumNotification";
+
+class KNSettingManager {
+public:
+    // Application-wide.
+    static constexpr std::string_view kSoundKey = "kSound_preference_public";
+    static constexpr std::string_view kVibrationKey = "kVibration_preference_public";
+    static constexpr std::string_view kLastUserAccountKey = "lastUserAccount";
+    static constexpr std::string_view kLoginedUserAccountListKey = "loginedUserAccountList";
+    // Per-user.
+    static constexpr std::string_view kNewsfeedRemindKey = "kNewsfeedRemind_preference_private";
+    static constexpr std::string_view kSpecialBirthdayRemindKey = "kSpecialBirthdayRemind_preference_private";
+    static constexpr std::string_view kAntiDisturbKey = "kAntiDisturb_preference_public";
+    static constexpr std::string_view kAntiDisturbTimeKey = "antiDisturbTimeValue_preference_pbulic";
+    static constexpr std::string_view kLoginByVerifyCodeKey = "loginByVerifyCode";
+
+    static constexpr std::string_view kDefaultAntiDisturbStart = "23:00";
+    static constexpr std::string_view kDefaultAntiDisturbEnd = "09:00";
+
+    KNSettingManager() = delete;
+
+    // The key text followed by the signed-in member's id.
+    static std::string userKey(std::string_view key);
+
+    // --- Primitives (the key as given)
+    static bool boolForKey(std::string_view key);
+    static void setBool(bool value, std::string_view key);
+    static int64_t integerForKey(std::string_view key);
+    static void setInteger(int64_t value, std::string_view key);
+
+    // --- Switches
+    static bool voiceValue();
+    static void setVoiceValue(bool on);
+    static bool vibrationValue();
+    static void setVibrationValue(bool on);
+    static bool newsfeedRemindValue();
+    // Off also clears the main menu's first badge (kMainCatalogClearTipNumNotification).
+    static void setNewsfeedRemindValue(bool on);
+    static bool specialBirthdayRemindValue();
+    static void setSpecialBirthdayRemindValue(bool on);
+    static bool antiDisturbValue();
+    // Off also puts the hours back to 23:00 - 09:00.
+    static void setAntiDisturbValue(bool on);
+    // Start and end hour texts ("23:00", "09:00"); empty when never set.
+    static std::vector<std::string> antiDisturbTimeValue();
+    static void setAntiDisturbTimeValue(const std::vector<std::string>& hours);
+
+    // --- Accounts
+    static std::optional<std::string> lastLoginUserAccount();
+    // Also adds the account to the accounts used on the device.
+    static void setLastLoginUserAccount(std::string_view account);
+    // In order of first login, without repeats; nothing when never written.
+    static std::optional<std::vector<std::string>> loginedUserAccountList();
+    static void addLoginedUserAccount(std::string_view account);
+
+    // --- Registration: the account was made with an SMS code and has no password yet.
+    static bool loginByVerifyCode();
+    static void setLoginByVerifyCode(bool byCode);
+
+    // --- Sequences
+    // The first login of the signed-in account on this device (its account not yet in the list): sound,
+    // vibration and both reminders on, quiet hours off with 23:00 - 09:00, and the server's quiet hours
+    // cleared. Any later login changes nothing. Runs before setLastLoginUserAccount records the account.
+    static void init();
+    // The sign-out, in this order: save the send queue, clear, cancel every HTTP request, remoteLogout, the
+    // member's local sign-out, the application context's reset, the light skin, the per-user store's
+    // clean-up, the hybrid pages' common query back to client_info, appid and os_version, and no cookies.
+    // The settings stay: per-user keys apply again when the member comes back.
+    static void logout();
+    // "client/logout" with session_key, session_id (empty when none) and push_type "1"; the answer is ignored.
+    static void remoteLogout();
+    // Nothing to clear; logout calls it.
+    static void clear();
+
+    // Installs the steps of a successful login that belong above the accounts layer (first-login defaults,
+    // the remembered account, the application context's per-user services). The application calls it at
+    // launch.
+    static void installLoginSuccessSteps();
+};
