@@ -16,6 +16,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
 #include "platform/net/CookieStore.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/IndexPath.h"
 
 #include <algorithm>
@@ -204,6 +205,9 @@ void KNSettingManager::init() {
 }
 
 void KNSettingManager::logout() {
+    ui::Application& application = ui::Application::shared();
+    application.setApplicationIconBadgeNumber(0);
+    application.unregisterForRemoteNotifications();
     KCMainSendQueue::sharedMainQueue()->saveSendQueue();
     clear();
     NetvaneEngine::cancelAllRequest();
@@ -211,6 +215,7 @@ void KNSettingManager::logout() {
     remoteLogout();
     KCMainUser::getInstance()->logout();
     KSAppContext::shareAppContext()->resetForUserLogout();
+    application.cancelAllLocalNotifications();
     KCResManager::getInstance()->resetToSkinLight();
     KCDataPersistenceAssistant::clearForUserLogout();
     resetTesselCommonQuery();

@@ -83,9 +83,10 @@ public:
     // vibration and both reminders on, quiet hours off with 23:00 - 09:00, and the server's quiet hours
     // cleared. Any later login changes nothing. Runs before setLastLoginUserAccount records the account.
     static void init();
-    // The sign-out, in this order: save the send queue, clear, cancel every HTTP request, remoteLogout, the
-    // member's local sign-out, the application context's reset, the light skin, the per-user store's
-    // clean-up, the hybrid pages' common query back to client_info, appid and os_version, and no cookies.
+    // The sign-out, in this order: no icon badge and no push registration, save the send queue, clear, cancel
+    // every HTTP request, remoteLogout, the member's local sign-out, the application context's reset, no
+    // local notifications, the light skin, the per-user store's clean-up, the hybrid pages' common query back
+    // to client_info, appid and os_version, and no cookies.
     // The settings stay: per-user keys apply again when the member comes back.
     static void logout();
     // "client/logout" with session_key, session_id (empty when none) and push_type "1"; the answer is ignored.

@@ -6,7 +6,10 @@
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/LoginFixture.h"
 
+#include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/LocalNotification.h"
+#include "platform/ui/Application.h"
 
 #include <filesystem>
 
@@ -107,6 +110,16 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     KNSettingManager::setLoginByVerifyCode(true);
     queueFailedPost("第一个人的状态");
     KCResManager::getInstance()->setSkinType(KCResManager::kSkinTypeNight);
+    ui::Application& application = ui::Application::shared();
+    application.setApplicationIconBadgeNumber(5);
+    application.registerForRemoteNotificationTypes(7);
+    runUntilIdle();
+    ASSERT_NE(application.enabledRemoteNotificationTypes(), 0u);
+    device::LocalNotification birthday;
+    birthday.fireDate = base::Date::now().timeIntervalSince1970() + 3600;
+    birthday.alertBody = "李娜今天生日";
+    application.scheduleLocalNotification(birthday);
+    ASSERT_EQ(application.scheduledLocalNotifications().size(), 1u);
     server.failNext("user/getInfo", server::Fault::Stall);
     auto running = KCBaseRequest::create();
     auto runningCalls = record(*running);
@@ -136,6 +149,9 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     EXPECT_EQ(feedService(), nullptr);
     EXPECT_EQ(KSAppContext::shareAppContext()->userPersistenceContext("KSMessageService"), nullptr);
     EXPECT_EQ(KCResManager::getInstance()->skinType(), KCResManager::kSkinTypeLight);
+    EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(application.enabledRemoteNotificationTypes(), 0u);
+    EXPECT_TRUE(application.scheduledLocalNotifications().empty());
     EXPECT_TRUE(KCDataPersistenceAssistant::getInstance()->replyList().empty());
     const base::Dictionary& query = TesselSettings::shareInstance().additionalQuery();
     EXPECT_EQ(query.size(), 3u);
