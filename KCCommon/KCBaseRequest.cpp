@@ -3,29 +3,17 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCRequestSupport.h"
 
-#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
-
-#include "platform/base/MainThread.h"
-
 KCBaseRequest::KCBaseRequest() = default;
 
 KCBaseRequest::~KCBaseRequest() = default;
 
 std::shared_ptr<KCBaseRequest> KCBaseRequest::retainedSelf() {
-    auto self = std::static_pointer_cast<KCBaseRequest>(weak_from_this().lock());
-    if (!self) {
-        base::fatalMisuse("a request must be held by std::shared_ptr before it sends");
-    }
-    return self;
+    return KCRequestSupport::retained(*this);
 }
 
 void KCBaseRequest::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
     fields_ = params.value_or(base::Dictionary{});
-    std::optional<std::string> identifier;
-    if (fields_.contains(kRequestIdentifierKey)) {
-        identifier = NSObjectKNAdditions::description(fields_.find(kRequestIdentifierKey));
-        fields_.erase(kRequestIdentifierKey);
-    }
+    auto identifier = KCRequestSupport::takeParameter(fields_, kRequestIdentifierKey);
     KCRequestSupport::addCommonParameters(
         fields_, {"api_key", "v", "uniq_id", "format", "client_info", "call_id", "gz", "misc"});
     post(KCRequestSupport::methodURL(method), std::move(identifier));
@@ -48,14 +36,11 @@ void KCBaseRequest::post(std::string url, std::optional<std::string> identifier)
         secretKey_ = KCRequestSupport::defaultSecret();
     }
     requestURL_ = std::move(url);
-    auto operation = NetvaneOperation::create(requestURL_, fields_, "POST");
-    operation->setCustomPostDataEncodingHandler(postDataEncodingHandler(), KCRequestSupport::kFormContentType);
+    auto encoder = postDataEncodingHandler();
     // The next call chooses its secret afresh.
     secretKey_.reset();
-    if (identifier) {
-        operation->setRequestIdentifier(std::move(identifier));
-    }
-    operation->onCompletion(completionHandler(), errorHandler());
+    auto operation = KCRequestSupport::formPost(requestURL_, fields_, std::move(encoder), completionHandler(),
+                                                errorHandler(), std::move(identifier));
     operation_ = operation;
     enqueueOperation(operation);
 }
@@ -69,10 +54,7 @@ void KCBaseRequest::sendCPCLogRequest(std::string_view url) {
 void KCBaseRequest::cancelRequest() {
     // Cancelling drops the handlers, which may hold the last reference to this request.
     auto keepAlive = weak_from_this().lock();
-    if (auto operation = operation_.lock()) {
-        operation->cancel();
-    }
-    operation_.reset();
+    KCRequestSupport::cancelCall(operation_);
 }
 
 NetvaneOperation::CompletionHandler KCBaseRequest::completionHandler() {

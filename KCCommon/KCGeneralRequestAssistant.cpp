@@ -2,10 +2,6 @@
 
 #include "KCCommon/KCRequestSupport.h"
 
-#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
-
-#include "platform/base/MainThread.h"
-
 KCGeneralRequestAssistant::KCGeneralRequestAssistant() = default;
 
 KCGeneralRequestAssistant::~KCGeneralRequestAssistant() = default;
@@ -15,16 +11,10 @@ std::shared_ptr<KCGeneralRequestAssistant> KCGeneralRequestAssistant::requestAss
 }
 
 void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
-    auto self = std::static_pointer_cast<KCGeneralRequestAssistant>(weak_from_this().lock());
-    if (!self) {
-        base::fatalMisuse("a request assistant must be held by std::shared_ptr before it sends");
-    }
+    auto self = KCRequestSupport::retained(*this);
     fields_ = params.value_or(base::Dictionary{});
-    std::string secret;
-    if (fields_.contains(kSecretParameter)) {
-        secret = NSObjectKNAdditions::description(fields_.find(kSecretParameter));
-        fields_.erase(kSecretParameter);
-    } else {
+    auto secret = KCRequestSupport::takeParameter(fields_, kSecretParameter);
+    if (!secret) {
         secret = KCRequestSupport::defaultSecret();
     }
     if (method != "app/getInfo") {
@@ -32,12 +22,10 @@ void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>&
     }
     KCRequestSupport::addCommonParameters(fields_, {"v", "gz", "misc"});
 
-    auto operation = NetvaneOperation::create(KCRequestSupport::methodURL(method), fields_, "POST");
-    operation->setCustomPostDataEncodingHandler(KCRequestSupport::formEncoder(std::move(secret)),
-                                                KCRequestSupport::kFormContentType);
     // Signing in and out report every code to their caller; they are the way back from a dead session.
     const bool signInAgainApplies = method != "client/login" && method != "client/logout";
-    operation->onCompletion(
+    auto operation = KCRequestSupport::formPost(
+        KCRequestSupport::methodURL(method), fields_, KCRequestSupport::formEncoder(std::move(*secret)),
         [self, signInAgainApplies](const std::shared_ptr<NetvaneOperation>& finished) {
             self->handleReply(*finished, signInAgainApplies);
         },
@@ -48,10 +36,7 @@ void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>&
 
 void KCGeneralRequestAssistant::cancelRequest() {
     auto keepAlive = weak_from_this().lock();
-    if (auto operation = operation_.lock()) {
-        operation->cancel();
-    }
-    operation_.reset();
+    KCRequestSupport::cancelCall(operation_);
 }
 
 void KCGeneralRequestAssistant::handleReply(const NetvaneOperation& finished, bool signInAgainApplies) {

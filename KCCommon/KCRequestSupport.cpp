@@ -1,8 +1,9 @@
 #include "KCCommon/KCRequestSupport.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCTelemetry.h"
 
+#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
+#include "KLBaseLibs/KLTelemetry.h"
 #include "KLBaseLibs/KLUtility.h"
 #include "core/KCConfig.h"
 
@@ -39,7 +40,7 @@ void KCRequestSupport::addCommonParameters(base::Dictionary& fields, std::initia
         } else if (key == "gz") {
             value = "compression";
         } else if (key == "misc") {
-            auto misc = KCTelemetry::misc();
+            auto misc = KLTelemetry::misc();
             if (!misc) {
                 continue;
             }
@@ -60,6 +61,36 @@ NetvaneOperation::EncodingHandler KCRequestSupport::formEncoder(std::string secr
     return [secret = std::move(secret)](const base::Dictionary& fields) {
         return KLUtility::queryStringWithSignature(fields, secret, kSignatureValueLimit).value_or(std::string());
     };
+}
+
+std::optional<std::string> KCRequestSupport::takeParameter(base::Dictionary& fields, std::string_view key) {
+    if (!fields.contains(key)) {
+        return std::nullopt;
+    }
+    std::string text = NSObjectKNAdditions::description(fields.find(key));
+    fields.erase(key);
+    return text;
+}
+
+std::shared_ptr<NetvaneOperation> KCRequestSupport::formPost(const std::string& url, const base::Dictionary& fields,
+                                                             NetvaneOperation::EncodingHandler encoder,
+                                                             NetvaneOperation::CompletionHandler completion,
+                                                             NetvaneOperation::ErrorHandler error,
+                                                             std::optional<std::string> identifier) {
+    auto operation = NetvaneOperation::create(url, fields, "POST");
+    operation->setCustomPostDataEncodingHandler(std::move(encoder), kFormContentType);
+    if (identifier) {
+        operation->setRequestIdentifier(std::move(identifier));
+    }
+    operation->onCompletion(std::move(completion), std::move(error));
+    return operation;
+}
+
+void KCRequestSupport::cancelCall(std::weak_ptr<NetvaneOperation>& call) {
+    if (auto operation = call.lock()) {
+        operation->cancel();
+    }
+    call.reset();
 }
 
 KCRequestSupport::Reply KCRequestSupport::readReply(const std::optional<base::Bytes>& body,

@@ -9,10 +9,12 @@
 #include "KCCommon/KCReplyParser.h"
 #include "KCCommon/NetvaneOperation.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/Value.h"
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,26 @@ public:
     static std::string methodURL(std::string_view method);
     // The body encoder of one call: every field URL-encoded, then "sig" over them with this secret.
     static NetvaneOperation::EncodingHandler formEncoder(std::string secret);
+    // Takes the named parameter out of the fields, as text; nothing when they lack it.
+    static std::optional<std::string> takeParameter(base::Dictionary& fields, std::string_view key);
+    // A POST of the fields to the URL, ready to queue: its form body built by the encoder when it starts, its
+    // outcome handed to the handlers; `identifier` names the call for its owner.
+    static std::shared_ptr<NetvaneOperation> formPost(const std::string& url, const base::Dictionary& fields,
+                                                      NetvaneOperation::EncodingHandler encoder,
+                                                      NetvaneOperation::CompletionHandler completion,
+                                                      NetvaneOperation::ErrorHandler error,
+                                                      std::optional<std::string> identifier = std::nullopt);
+    // Cancels the call in flight, if any, and forgets it; none of its handlers runs afterwards.
+    static void cancelCall(std::weak_ptr<NetvaneOperation>& call);
+    // The request layer as the handlers of its calls hold it; a layer not owned by a std::shared_ptr cannot
+    // send (a programming error).
+    template <class Layer> static std::shared_ptr<Layer> retained(Layer& layer) {
+        auto self = std::static_pointer_cast<Layer>(layer.weak_from_this().lock());
+        if (!self) {
+            base::fatalMisuse("a request must be held by std::shared_ptr before it sends");
+        }
+        return self;
+    }
 
     struct Reply {
         enum class Kind { Result, Error, SignInAgain };

@@ -1,6 +1,5 @@
 #include "KCCommon/NetvaneOperation.h"
 
-#include "KCCommon/KCTelemetry.h"
 #include "KCCommon/NSDictionaryRequestEncoding.h"
 #include "KCCommon/NSStringNetvaneKitAdditions.h"
 #include "KCCommon/NetvaneEngine.h"
@@ -8,8 +7,8 @@
 
 #include "KLBaseLibs/Categories/NSDataBase64.h"
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
+#include "KLBaseLibs/KLTelemetry.h"
 
-#include "platform/base/Clock.h"
 #include "platform/base/Date.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
@@ -19,7 +18,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/net/CurlHandle.h"
-#include "platform/net/UrlConnection.h"
+#include "platform/net/CurlTransfer.h"
+#include "platform/net/IdleTimeout.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -36,8 +36,6 @@
 namespace {
 
 constexpr std::string_view kCRLF = "\r\n";
-// The statistics record of a picture load.
-constexpr std::string_view kLoadImageRecord = "loadImage";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -226,7 +224,7 @@ std::string acceptLanguage() {
 
 // An HTTP error status for the error handlers: the status as code, the header fields as userInfo.
 net::Error httpStatusError(const NetvaneResponse& response) {
-    return net::Error(std::string(net::kURLErrorDomain), response.statusCode, response.allHeaderFields());
+    return net::Error(std::string(net::kURLErrorDomain), response.status, response.allHeaderFields());
 }
 
 } // namespace
@@ -281,10 +279,6 @@ NetvaneRequest NetvaneRequest::fromValue(const base::Value& value) {
     return request;
 }
 
-std::optional<std::string> NetvaneResponse::header(std::string_view name) const {
-    return findHeader(headers, name);
-}
-
 base::Value NetvaneResponse::allHeaderFields() const {
     base::Value fields{base::Dictionary()};
     for (const auto& [key, value] : headers) {
@@ -300,7 +294,7 @@ base::Value NetvaneResponse::allHeaderFields() const {
 base::Value NetvaneResponse::toValue() const {
     base::Value value;
     value.set("url", base::Value(url));
-    value.set("statusCode", base::Value(statusCode));
+    value.set("statusCode", base::Value(status));
     value.set("headers", headersToValue(headers));
     value.set("expectedContentLength", base::Value(expectedContentLength));
     return value;
@@ -309,7 +303,7 @@ base::Value NetvaneResponse::toValue() const {
 NetvaneResponse NetvaneResponse::fromValue(const base::Value& value) {
     NetvaneResponse response;
     response.url = optionalString(value["url"]).value_or("");
-    response.statusCode = static_cast<long>(value["statusCode"].asInt64().value_or(0));
+    response.status = static_cast<long>(value["statusCode"].asInt64().value_or(0));
     response.headers = headersFromValue(value["headers"]);
     response.expectedContentLength = value["expectedContentLength"].asInt64().value_or(-1);
     return response;
@@ -381,8 +375,8 @@ struct NetvaneOperation::HandlerSet {
 
 struct NetvaneOperation::Run {
     std::atomic<bool> abort{false};
-    // Monotonic time of the last byte moved; the time-out counts from there.
-    std::atomic<double> lastActivity{0};
+    // Touched whenever a byte moves; it expires after the request's time-out without one.
+    const std::shared_ptr<net::IdleTimeout> idle = net::IdleTimeout::create();
     std::atomic<double> uploadProgress{0};
     std::atomic<double> downloadProgress{0};
     std::atomic<bool> uploadPending{false};
@@ -392,8 +386,6 @@ struct NetvaneOperation::Run {
     std::mutex slotMutex;
     WorkerSlot* slot = nullptr;
 
-    // Main thread.
-    base::DelayedCall timeout;
     // Under the operation's mutex: the outcome is being (or has been) delivered.
     bool outcomeStarted = false;
 };
@@ -468,7 +460,7 @@ void NetvaneOperation::initWithURLString(std::string_view urlString, std::option
 NetvaneOperation::~NetvaneOperation() {
     requestIdentifier_.reset();
     abortTransfer();
-    run_->timeout.cancel();
+    run_->idle->cancel();
 }
 
 // --- Set-up --------------------------------------------------------------------------------------------------
@@ -828,7 +820,7 @@ void NetvaneOperation::startOnWorker(WorkerSlot& slot) {
     }
     const std::string url = this->url();
     if (isPhotoUrl(url)) {
-        KCTelemetry::beginTimedRecord(kLoadImageRecord, {url});
+        KLTelemetry::beginTimedRecord(KLTelemetry::kLoadImageIdentifier, {url});
     }
     std::optional<base::Bytes> body;
     std::shared_ptr<std::istream> uploadStream;
@@ -857,7 +849,7 @@ void NetvaneOperation::startOnWorker(WorkerSlot& slot) {
         startPosition_ = rangeStart(request);
         downloadedDataSize_ = static_cast<uint32_t>(startPosition_);
     }
-    run_->lastActivity.store(base::Clock::currentMonotonic());
+    run_->idle->touch();
     base::mainQueue().async([weak = weak_from_this()] {
         if (auto operation = weak.lock()) {
             operation->armTimeout();
@@ -878,22 +870,53 @@ void NetvaneOperation::startOnWorker(WorkerSlot& slot) {
 }
 
 NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, const NetvaneRequest& request) {
-    struct Context {
-        NetvaneOperation* operation;
-        Run* run;
-        TransferOutcome* outcome;
-        curl_off_t lastUp = -1;
-        curl_off_t lastDown = -1;
-        int32_t startPosition = 0;
+    // The body is kept whole; bytes and progress keep the idle time-out from expiring.
+    class Transfer : public net::CurlTransfer {
+    public:
+        Transfer(NetvaneOperation& operation, int32_t startPosition)
+            : operation_(operation), startPosition_(startPosition) {}
+        base::Bytes body;
 
-        void touched() { run->lastActivity.store(base::Clock::currentMonotonic(), std::memory_order_release); }
+    private:
+        bool stopRequested() const override { return operation_.run_->abort.load(std::memory_order_acquire); }
+        void bytesMoved() override { operation_.run_->idle->touch(); }
+        void bodyReceived(std::span<const uint8_t> chunk) override {
+            body.insert(body.end(), chunk.begin(), chunk.end());
+        }
+        void progressed(bool upload, int64_t now, int64_t total) override {
+            if (total <= 0) {
+                return;
+            }
+            Run& run = *operation_.run_;
+            if (upload) {
+                run.uploadProgress.store(static_cast<double>(now) / total);
+            } else {
+                // A resumed download counts what it had already.
+                const double start = startPosition_;
+                run.downloadProgress.store((start + now) / (start + total));
+            }
+            operation_.scheduleProgress(upload);
+        }
+
+        NetvaneOperation& operation_;
+        int32_t startPosition_;
     };
 
     TransferOutcome outcome;
-    Context context{this, run_.get(), &outcome};
+    if (!slot.handle.valid()) {
+        outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, request.url, "No HTTP handle.");
+        return outcome;
+    }
+    std::optional<std::string> username;
+    std::optional<std::string> password;
+    std::optional<std::string> certificate;
+    int32_t startPosition = 0;
     {
         std::lock_guard lock(mutex_);
-        context.startPosition = startPosition_;
+        username = username_;
+        password = password_;
+        certificate = clientCertificate_;
+        startPosition = startPosition_;
     }
     {
         std::lock_guard slotLock(run_->slotMutex);
@@ -902,65 +925,10 @@ NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, c
         slot.abort = &run_->abort;
     }
 
-    CURL* curl = slot.handle.raw();
-    if (!curl) {
-        outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, request.url, "No HTTP handle.");
-        return outcome;
-    }
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    Transfer transfer(*this, startPosition);
     // Redirects keep the method, headers and body of the request.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    // No library time-outs: the operation's own, on base::Clock, aborts a stalled transfer.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
-
-    const std::string& method = request.httpMethod;
-    if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    } else if (method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-    if (request.body && method != "GET" && method != "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
-    } else if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
-    }
-
-    struct SlistDeleter {
-        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-    };
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    auto appendHeader = [&headers](const std::string& line) {
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-        if (next) {
-            headers.release();
-            headers.reset(next);
-        }
-    };
-    for (const auto& [name, value] : request.headers) {
-        appendHeader(name + ": " + value);
-    }
-    // Large bodies would otherwise wait for "100 Continue" on a real-time timer.
-    appendHeader("Expect:");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-
-    std::optional<std::string> username;
-    std::optional<std::string> password;
-    std::optional<std::string> certificate;
-    {
-        std::lock_guard lock(mutex_);
-        username = username_;
-        password = password_;
-        certificate = clientCertificate_;
-    }
+    transfer.configure(slot.handle, request, {.acceptCompressed = true, .keepPostOnRedirect = true});
+    CURL* curl = slot.handle.raw();
     if (username && password) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
         curl_easy_setopt(curl, CURLOPT_USERNAME, username->c_str());
@@ -969,7 +937,7 @@ NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, c
     if (certificate && !certificate->empty()) {
         curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate->c_str());
     }
-
+    // The worker's sockets are known, so that a cancel can shut them and a waiting transfer wakes at once.
     curl_easy_setopt(
         curl, CURLOPT_OPENSOCKETFUNCTION, +[](void* clientp, curlsocktype, curl_sockaddr* address) -> curl_socket_t {
             auto* workerSlot = static_cast<WorkerSlot*>(clientp);
@@ -994,73 +962,7 @@ NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, c
         });
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &slot);
 
-    curl_easy_setopt(
-        curl, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* userdata) -> size_t {
-            auto* context = static_cast<Context*>(userdata);
-            const size_t length = size * count;
-            context->touched();
-            std::string_view line(data, length);
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-                line.remove_suffix(1);
-            }
-            if (line.starts_with("HTTP/")) {
-                context->outcome->response.headers.clear(); // an interim or redirect response came first
-                return length;
-            }
-            const size_t colon = line.find(':');
-            if (colon != std::string_view::npos) {
-                context->outcome->response.headers.emplace_back(base::text::trim(line.substr(0, colon)),
-                                                                base::text::trim(line.substr(colon + 1)));
-            }
-            return length;
-        });
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* userdata) -> size_t {
-            auto* context = static_cast<Context*>(userdata);
-            const size_t length = size * count;
-            if (context->run->abort.load(std::memory_order_acquire)) {
-                return CURL_WRITEFUNC_ERROR;
-            }
-            context->touched();
-            auto& body = context->outcome->body;
-            body.insert(body.end(), reinterpret_cast<const uint8_t*>(data),
-                        reinterpret_cast<const uint8_t*>(data) + length);
-            return length;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(
-        curl, CURLOPT_XFERINFOFUNCTION,
-        +[](void* clientp, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t uploadTotal,
-            curl_off_t uploadNow) -> int {
-            auto* context = static_cast<Context*>(clientp);
-            Run& run = *context->run;
-            if (run.abort.load(std::memory_order_acquire)) {
-                return 1;
-            }
-            if (uploadNow != context->lastUp) {
-                context->lastUp = uploadNow;
-                context->touched();
-                if (uploadTotal > 0) {
-                    run.uploadProgress.store(static_cast<double>(uploadNow) / uploadTotal);
-                    context->operation->scheduleProgress(true);
-                }
-            }
-            if (downloadNow != context->lastDown) {
-                context->lastDown = downloadNow;
-                context->touched();
-                if (downloadTotal > 0) {
-                    const double start = context->startPosition;
-                    run.downloadProgress.store((start + downloadNow) / (start + downloadTotal));
-                    context->operation->scheduleProgress(false);
-                }
-            }
-            return 0;
-        });
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
-
-    const CURLcode code = curl_easy_perform(curl);
+    const int code = slot.handle.perform();
 
     {
         std::lock_guard slotLock(run_->slotMutex);
@@ -1073,19 +975,11 @@ NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, c
         return outcome;
     }
     if (code != CURLE_OK) {
-        outcome.error = net::Error::urlError(net::UrlConnection::errorCodeForCurlResult(code), request.url,
-                                             curl_easy_strerror(code));
+        outcome.error = net::CurlTransfer::errorForResult(code, request.url);
         return outcome;
     }
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    char* effectiveUrl = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
-    curl_off_t contentLength = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &contentLength);
-    outcome.response.statusCode = status;
-    outcome.response.url = effectiveUrl ? effectiveUrl : request.url;
-    outcome.response.expectedContentLength = contentLength;
+    outcome.response = NetvaneResponse(transfer.responseHead());
+    outcome.body = std::move(transfer.body);
     return outcome;
 }
 
@@ -1123,44 +1017,32 @@ void NetvaneOperation::flushProgress(bool upload) {
 // --- Outcome (main thread) -----------------------------------------------------------------------------------
 
 void NetvaneOperation::armTimeout() {
-    double deadline = 0;
+    double interval = kRequestTimeout;
     {
         std::lock_guard lock(mutex_);
         if (run_->outcomeStarted) {
             return;
         }
-        deadline = run_->lastActivity.load(std::memory_order_acquire) +
-                   (request_ ? request_->timeoutInterval : kRequestTimeout);
+        if (request_) {
+            interval = request_->timeoutInterval;
+        }
     }
-    const double delay = std::max(0.0, deadline - base::Clock::currentMonotonic());
-    run_->timeout = base::RunLoop::main().performAfterDelay(
-        delay,
-        [weak = weak_from_this()] {
-            auto operation = weak.lock();
-            if (!operation) {
+    run_->idle->arm(interval, [weak = weak_from_this()] {
+        auto operation = weak.lock();
+        if (!operation) {
+            return;
+        }
+        {
+            std::lock_guard lock(operation->mutex_);
+            if (operation->run_->outcomeStarted) {
                 return;
             }
-            double timeout = kRequestTimeout;
-            {
-                std::lock_guard lock(operation->mutex_);
-                if (operation->run_->outcomeStarted) {
-                    return;
-                }
-                timeout = operation->request_ ? operation->request_->timeoutInterval : kRequestTimeout;
-            }
-            const double idle =
-                base::Clock::currentMonotonic() - operation->run_->lastActivity.load(std::memory_order_acquire);
-            if (idle + 1e-9 < timeout) {
-                operation->armTimeout(); // bytes moved meanwhile: wait from the last of them
-                return;
-            }
-            operation->abortTransfer();
-            TransferOutcome outcome;
-            outcome.error =
-                net::Error::urlError(net::URLErrorCode::TimedOut, operation->url(), "The request timed out.");
-            operation->finishOnMain(std::move(outcome));
-        },
-        base::RunLoopMode::Common);
+        }
+        operation->abortTransfer();
+        TransferOutcome outcome;
+        outcome.error = net::Error::urlError(net::URLErrorCode::TimedOut, operation->url(), "The request timed out.");
+        operation->finishOnMain(std::move(outcome));
+    });
 }
 
 void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
@@ -1172,7 +1054,7 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
         }
         run_->outcomeStarted = true;
     }
-    run_->timeout.cancel();
+    run_->idle->cancel();
     if (outcome.aborted || !hasLiveHandlers()) {
         dropHandlers();
         NetvaneEngine::operationDidFinish(this);
@@ -1181,7 +1063,7 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
 
     const std::string url = this->url();
     if (isPhotoUrl(url)) {
-        KCTelemetry::endTimedRecord(kLoadImageRecord, {url}, outcome.error.has_value());
+        KLTelemetry::endTimedRecord(KLTelemetry::kLoadImageIdentifier, {url}, outcome.error.has_value());
     }
     std::vector<DownloadStream> streams;
     if (outcome.error) {
@@ -1198,7 +1080,7 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
         operationFailedWithError(*outcome.error);
         changeHostNameIfNeeded(*outcome.error);
     } else {
-        const long status = outcome.response.statusCode;
+        const long status = outcome.response.status;
         {
             std::lock_guard lock(mutex_);
             streams = downloadStreams_;
@@ -1342,7 +1224,7 @@ std::string NetvaneOperation::HTTPMethod() const {
 
 long NetvaneOperation::HTTPStatusCode() const {
     std::lock_guard lock(mutex_);
-    return response_ ? response_->statusCode : 0;
+    return response_ ? response_->status : 0;
 }
 
 // --- Identity ------------------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Error.h"
+#include "platform/net/UrlRequest.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,21 +39,14 @@
 #include <utility>
 #include <vector>
 
-namespace net {
-struct HttpResponse;
-}
-
 // Header fields in the order they were set; names compare without regard to case.
 using NetvaneHeaders = std::vector<std::pair<std::string, std::string>>;
 
-// The request an operation sends.
-struct NetvaneRequest {
-    std::string url;
-    std::string httpMethod = "GET";
-    NetvaneHeaders headers;
-    std::optional<base::Bytes> body;
-    double timeoutInterval = 50.0;
+// The request an operation sends: the platform's request with the engine's 50 s time-out.
+struct NetvaneRequest : net::UrlRequest {
     int cachePolicy = 1; // reload, ignoring locally cached data
+
+    NetvaneRequest() { timeoutInterval = 50.0; }
 
     std::optional<std::string> header(std::string_view name) const;
     // Replaces every field of the name (an empty value removes it).
@@ -65,13 +59,10 @@ struct NetvaneRequest {
 };
 
 // The head of the response.
-struct NetvaneResponse {
-    std::string url;
-    long statusCode = 0;
-    NetvaneHeaders headers;
-    int64_t expectedContentLength = -1;
+struct NetvaneResponse : net::UrlResponse {
+    NetvaneResponse() = default;
+    explicit NetvaneResponse(net::UrlResponse head) : net::UrlResponse(std::move(head)) {}
 
-    std::optional<std::string> header(std::string_view name) const;
     // The header fields as a dictionary of texts (repeated fields joined with ", ").
     base::Value allHeaderFields() const;
 

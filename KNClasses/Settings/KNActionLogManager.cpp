@@ -1,6 +1,6 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 
-#include "KCCommon/KCTelemetry.h"
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/net/Reachability.h"
 
@@ -16,7 +16,7 @@ std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
 }
 
 void KNActionLogManager::installMiscSource() {
-    KCTelemetry::setMiscSource([] { return getInstance()->getMiscWithHtf(std::nullopt); });
+    KLTelemetry::setMiscSource([] { return getInstance()->getMiscWithHtf(std::nullopt); });
 }
 
 std::string KNActionLogManager::getMiscWithHtf(std::optional<std::string_view> code) const {

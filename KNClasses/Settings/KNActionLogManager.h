@@ -8,7 +8,7 @@
 //     no code, no network   ",1,"
 //     code 526, Wi-Fi       "526,0,1"
 //
-// The manager's misc text reaches the request layers through KCTelemetry: making the manager installs it
+// The manager's misc text reaches the request layers through KLTelemetry: making the manager installs it
 // (the application makes it at launch). Thread-safe.
 
 #include "platform/base/Value.h"

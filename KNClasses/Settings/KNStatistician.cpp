@@ -1,9 +1,9 @@
 #include "KNClasses/Settings/KNStatistician.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCTelemetry.h"
 
 #include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/Text.h"
@@ -41,7 +41,7 @@ std::shared_ptr<KNStatistician> KNStatistician::sharedStatistican() {
 }
 
 void KNStatistician::installTimedRecordSink() {
-    KCTelemetry::setTimedRecordSink({
+    KLTelemetry::setTimedRecordSink({
         [](std::string_view identifier, const std::vector<std::string>& extras) {
             sharedStatistican()->addRecordWithIdentifier(identifier, toArray(extras), std::nullopt, true);
         },

@@ -4,8 +4,9 @@
 // the upload buffer at once; a timed one is opened and, when closed with the same identifier, extras and
 // text, kept only when it took more than 500 ms or ended in an error.
 //
-// Making the recorder installs it as the sink of the HTTP engine's picture-load timings (KCTelemetry); the
-// application makes it at launch. Thread-safe: recording comes from the main thread and the engine's workers.
+// Making the recorder installs it as the sink of the timed records of the layers below (KLTelemetry): the
+// picture-load timings of the HTTP engine and of the picture downloader. The application makes it at launch.
+// Thread-safe: recording comes from the main thread and the engine's workers.
 
 #include "platform/base/Value.h"
 

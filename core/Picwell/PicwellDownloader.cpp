@@ -1,8 +1,9 @@
 #include "core/Picwell/PicwellDownloader.h"
 
 #include "core/Picwell/PWScaledImageForPath.h"
-#include "core/Picwell/PicwellStatistics.h"
 #include "core/Picwell/WebPImage.h"
+
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
@@ -84,7 +85,7 @@ void PicwellDownloader::start() {
     } else if (auto delegate = delegate_.lock()) {
         delegate->imageDownloaderDidFailWithError(*this, std::nullopt);
     }
-    PicwellStatistics::beginTimedRecord(PicwellStatistics::kLoadImageIdentifier, statisticsExtras());
+    KLTelemetry::beginTimedRecord(KLTelemetry::kLoadImageIdentifier, statisticsExtras());
 }
 
 void PicwellDownloader::cancel() {
@@ -191,7 +192,7 @@ void PicwellDownloader::didFinishLoading() {
         });
     });
     // Closed when the bytes are in, before any decoding.
-    PicwellStatistics::endTimedRecord(PicwellStatistics::kLoadImageIdentifier, statisticsExtras(), false);
+    KLTelemetry::endTimedRecord(KLTelemetry::kLoadImageIdentifier, statisticsExtras(), false);
 }
 
 void PicwellDownloader::didFail(const net::Error& error) {
@@ -202,7 +203,7 @@ void PicwellDownloader::didFail(const net::Error& error) {
     }
     connection_.reset();
     imageData_.clear();
-    PicwellStatistics::endTimedRecord(PicwellStatistics::kLoadImageIdentifier, statisticsExtras(), true);
+    KLTelemetry::endTimedRecord(KLTelemetry::kLoadImageIdentifier, statisticsExtras(), true);
 }
 
 void PicwellDownloader::imageDecoderDidFinishDecodingImage(PicwellDecoder&, const gfx::ImagePtr& image,

@@ -1,14 +1,13 @@
 #pragma once
-// One libcurl easy handle, owned, with the response collected into an HttpResponse. The HTTP engine sets its
-// own options on top (method, body, headers) through raw(); get() is the small synchronous GET that tools such
-// as the network diagnosis use.
+// One libcurl easy handle, owned: the connections it opens stay open between the transfers run on it. A
+// CurlTransfer sets a request on it; perform() runs that on the calling thread. get() is the small synchronous
+// GET that tools such as the network diagnosis use.
 //
 // A handle is used by one thread at a time. Not for: connection pooling, asynchronous transfers (the engine
-// runs handles on its operation queue).
+// runs handles on its workers, UrlConnection on its network thread).
 
 #include "platform/net/HttpResponse.h"
 
-#include <memory>
 #include <string_view>
 
 typedef void CURL;
@@ -25,15 +24,12 @@ public:
     bool valid() const { return handle_ != nullptr; }
     CURL* raw() const { return handle_; }
 
-    void setUrl(std::string_view url);
-    void setTimeout(double seconds);
-    void setFollowRedirects(bool follow);
+    // Runs the transfer set on the handle, on the calling thread: the libcurl result code (0, CURLE_OK, when
+    // the exchange completed, whatever its HTTP status). Without a handle, CURLE_FAILED_INIT.
+    int perform();
 
-    // Runs the transfer on the calling thread. Only the last response's headers are kept when redirects or
-    // interim responses come first.
-    HttpResponse perform();
-
-    // A plain GET that follows redirects; the whole exchange within the time-out.
+    // A plain GET that follows redirects; the whole exchange within the time-out (real time: the caller
+    // waits for it). Only the last response's headers are kept when redirects or interim responses come first.
     static HttpResponse get(std::string_view url, double timeoutSeconds = 50.0);
 
 private:

@@ -21,37 +21,15 @@
 // Not for: API requests with their queue, signing and archiving (the HTTP engine), response caching.
 
 #include "platform/base/RunLoop.h"
-#include "platform/base/Value.h"
 #include "platform/net/Error.h"
-#include "platform/net/HttpResponse.h"
+#include "platform/net/UrlRequest.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace net {
-
-struct UrlRequest {
-    std::string url;
-    std::string httpMethod = "GET";
-    std::vector<std::pair<std::string, std::string>> headers;
-    // Sent for methods other than GET and HEAD.
-    std::optional<base::Bytes> body;
-    // Seconds without a byte moving, on base::Clock, before the connection fails with TimedOut.
-    double timeoutInterval = 60.0;
-};
-
-// The head of the last response (after redirects): status and headers, with an empty body and no error.
-struct UrlResponse : HttpResponse {
-    std::string url; // where the response came from
-    // The announced Content-Length; -1 when none was announced.
-    int64_t expectedContentLength = -1;
-};
 
 class UrlConnection : public std::enable_shared_from_this<UrlConnection> {
 public:
@@ -83,9 +61,6 @@ public:
     bool transferEnded() const;
     const UrlRequest& request() const { return request_; }
 
-    // The URL-loading code (kURLErrorDomain) of a libcurl result code (a CURLcode).
-    static URLErrorCode errorCodeForCurlResult(int curlCode);
-
     struct Transfer;
     struct Event;
     struct Private;
@@ -102,7 +77,6 @@ private:
     Handlers handlers_;
     State state_ = State::Ready;
     std::shared_ptr<Transfer> transfer_;
-    base::DelayedCall timeout_;
 };
 
 } // namespace net

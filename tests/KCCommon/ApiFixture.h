@@ -8,11 +8,11 @@
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCTelemetry.h"
 
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
 #include "KLBaseLibs/KLServerKVSource.h"
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
@@ -42,14 +42,14 @@ protected:
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
         KCMainUser::resetForTesting();
         KLAlertPresenter::install(shown);
-        KCTelemetry::setMiscSource([] { return std::string(kMisc); });
+        KLTelemetry::setMiscSource([] { return std::string(kMisc); });
         signInAgain = base::NotificationCenter::defaultCenter().addObserver(
             kNotificationShowAlertLogin, [this](const base::Notification& notice) {
                 signInAgainCodes.push_back(notice.userInfo()["error_code"].asInt64().value_or(-1));
             });
     }
     ~ApiFixture() override {
-        KCTelemetry::setMiscSource(nullptr);
+        KLTelemetry::setMiscSource(nullptr);
         KLAlertPresenter::install(nullptr);
         KLServerKVSource::install(nullptr);
         KCMainUser::resetForTesting();

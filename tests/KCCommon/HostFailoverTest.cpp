@@ -1,6 +1,6 @@
 #include "tests/KCCommon/NetvaneFixture.h"
 
-#include "KCCommon/KCTelemetry.h"
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "core/KCConfig.h"
@@ -141,7 +141,7 @@ TEST_F(HostFailoverTest, PictureLoadsAreTimedUnlessCancelled) {
         std::string url;
     };
     std::vector<Record> records;
-    KCTelemetry::setTimedRecordSink(
+    KLTelemetry::setTimedRecordSink(
         {[&](std::string_view identifier, const std::vector<std::string>& extras) {
              EXPECT_EQ(identifier, "loadImage");
              records.push_back({"begin", extras.at(0)});
@@ -162,7 +162,7 @@ TEST_F(HostFailoverTest, PictureLoadsAreTimedUnlessCancelled) {
     ASSERT_TRUE(server.waitForStalled(1));
     cancelled->cancel();
     settle();
-    KCTelemetry::setTimedRecordSink({});
+    KLTelemetry::setTimedRecordSink({});
 
     std::vector<std::string> seen;
     for (const auto& record : records) {

@@ -249,7 +249,7 @@ TEST_F(KCBaseRequestTest, TheCallKeepsItsRequestAliveUntilItEnds) {
 }
 
 TEST_F(KCBaseRequestTest, WithoutAMiscSourceNoMiscIsSent) {
-    KCTelemetry::setMiscSource(nullptr);
+    KLTelemetry::setMiscSource(nullptr);
     call(KCBaseRequest::create(), signedIn(), "user/getInfo");
     auto received = server.lastRequest("user/getInfo");
     ASSERT_TRUE(received);

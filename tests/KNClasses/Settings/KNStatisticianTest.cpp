@@ -3,7 +3,8 @@
 #include "KNClasses/Settings/KNStatistician.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCTelemetry.h"
+
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/FileLocations.h"
@@ -102,9 +103,9 @@ TEST_F(KNStatisticianTest, TimersAreKeptWhenSlowOrFailed) {
 
 TEST_F(KNStatisticianTest, TheEnginesPictureTimingsReachTheRecorder) {
     KNStatistician::installTimedRecordSink();
-    KCTelemetry::beginTimedRecord("loadImage", {"http://img/b.jpg"});
+    KLTelemetry::beginTimedRecord("loadImage", {"http://img/b.jpg"});
     clock->advance(2);
-    KCTelemetry::endTimedRecord("loadImage", {"http://img/b.jpg"}, false);
+    KLTelemetry::endTimedRecord("loadImage", {"http://img/b.jpg"}, false);
     ASSERT_EQ(recorder->bufferedRecords().size(), 1u);
     EXPECT_EQ(recorder->bufferedRecords()[0]["value"].asInt64(), 2000);
 }

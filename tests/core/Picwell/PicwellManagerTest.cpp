@@ -1,8 +1,7 @@
 #include "tests/core/Picwell/PicwellFixture.h"
 
-#include "core/Picwell/PicwellStatistics.h"
-
 #include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/KLTelemetry.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/ScrollView.h"
@@ -342,7 +341,7 @@ TEST_F(PicwellManagerTest, DownloadsAreAnnouncedAndTimed) {
         std::optional<bool> error; // empty for a begin
     };
     std::vector<Record> records;
-    PicwellStatistics::setTimedRecordSink(
+    KLTelemetry::setTimedRecordSink(
         {[&](std::string_view identifier, const std::vector<std::string>& extras) {
              records.push_back({std::string(identifier), extras, std::nullopt});
          },
@@ -364,7 +363,7 @@ TEST_F(PicwellManagerTest, DownloadsAreAnnouncedAndTimed) {
     host().failNext("/s/cut.jpg", server::ImageFault::TruncatedBody);
     manager->downloadWithURL(url("/s/cut.jpg"), asker);
     ASSERT_TRUE(waitForAnswers(*asker, 3));
-    PicwellStatistics::setTimedRecordSink({});
+    KLTelemetry::setTimedRecordSink({});
 
     EXPECT_EQ(starts, 3);
     EXPECT_EQ(stops, 3) << "one stop per download, the rejected status included";

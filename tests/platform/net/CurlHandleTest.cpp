@@ -1,4 +1,6 @@
 #include "platform/net/CurlHandle.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/CurlTransfer.h"
 #include "platform/net/HostResolver.h"
 
 #include <httplib.h>
@@ -25,6 +27,21 @@ public:
             response.status = 404;
             response.set_content("not here", "text/plain");
         });
+        // What arrived: method, Content-Length (or "none"), body and Cookie header.
+        auto echo = [](const httplib::Request& request, httplib::Response& response) {
+            const std::string length =
+                request.has_header("Content-Length") ? request.get_header_value("Content-Length") : "none";
+            response.set_content(request.method + " " + length + " [" + request.body + "] " +
+                                     request.get_header_value("Cookie"),
+                                 "text/plain");
+        };
+        server_.Get("/echo", echo);
+        server_.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("http://localhost:" + std::to_string(port_) + "/echo");
+        });
+        server_.Post("/echo", echo);
+        server_.Put("/echo", echo);
+        server_.Delete("/echo", echo);
         port_ = server_.bind_to_any_port("127.0.0.1");
         // The socket listens from bind on, so requests queue until the accept loop runs.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -78,6 +95,64 @@ TEST(CurlHandleTest, FailedTransfersHaveNoStatus) {
         EXPECT_EQ(response.status, 0);
         EXPECT_FALSE(response.error.empty());
     }
+}
+
+// The body collected whole.
+class Collector : public net::CurlTransfer {
+public:
+    std::string body;
+
+private:
+    void bodyReceived(std::span<const uint8_t> chunk) override { body.append(chunk.begin(), chunk.end()); }
+};
+
+std::string send(net::CurlHandle& handle, const net::UrlRequest& request) {
+    Collector collector;
+    collector.configure(handle, request);
+    const int result = handle.perform();
+    return result == 0 ? collector.body
+                       : "failed: " + net::CurlTransfer::errorForResult(result, request.url).localizedDescription();
+}
+
+TEST(CurlTransferTest, BodiesGoWithTheMethodsThatTakeThem) {
+    struct Case {
+        std::string method;
+        std::optional<std::string> body;
+        std::string arrived;
+    };
+    LoopbackServer server;
+    net::CurlHandle handle; // one handle for all: each transfer starts from a clean slate
+    for (const Case& test : {Case{"POST", "a=1", "POST 3 [a=1] "}, Case{"POST", std::nullopt, "POST 0 [] "},
+                             Case{"POST", "", "POST 0 [] "}, Case{"PUT", "x", "PUT 1 [x] "},
+                             Case{"DELETE", std::nullopt, "DELETE none [] "}, Case{"GET", "ignored", "GET none [] "}}) {
+        net::UrlRequest request;
+        request.url = server.url("/echo");
+        request.httpMethod = test.method;
+        if (test.body) {
+            request.body = base::Bytes(test.body->begin(), test.body->end());
+        }
+        EXPECT_EQ(send(handle, request), test.arrived) << test.method << " " << test.body.value_or("(none)");
+    }
+}
+
+TEST(CurlTransferTest, RequestsCarryTheStoredCookiesOfTheirHost) {
+    LoopbackServer server;
+    auto& cookies = net::CookieStore::shared();
+    cookies.setCookie({.name = "sid", .value = "abc", .domain = "127.0.0.1"});
+    cookies.setCookie({.name = "t", .value = "elsewhere", .domain = ".example.com"});
+    net::CurlHandle handle;
+    net::UrlRequest request;
+    request.url = server.url("/echo");
+    EXPECT_EQ(send(handle, request), "GET none [] sid=abc");
+    EXPECT_EQ(net::CurlHandle::get(server.url("/echo"), 5).bodyText(), "GET none [] sid=abc");
+    request.headers = {{"Cookie", "mine=1"}};
+    EXPECT_EQ(send(handle, request), "GET none [] mine=1") << "a request's own cookies stand alone";
+    request.headers.clear();
+    request.url = server.url("/elsewhere");
+    EXPECT_EQ(send(handle, request), "GET none [] ") << "another host reached by a redirect gets no cookie";
+    request.url = server.url("/echo");
+    cookies.deleteAllCookies();
+    EXPECT_EQ(send(handle, request), "GET none [] ") << "no cookie left over from the last transfer";
 }
 
 TEST(HostResolverTest, ResolvesAndCanBeReplaced) {

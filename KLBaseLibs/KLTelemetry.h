@@ -1,7 +1,8 @@
 #pragma once
-// What the network layer hands to the telemetry of the settings feature, which sits above it: the `misc`
-// text that rides on every API call (the action log) and the timed records of picture loads (the statistics
-// recorder). The feature installs its functions when its singletons are made (KNActionLogManager::getInstance,
+// Where the layers below the settings feature hand its telemetry what they measure: the `misc` text that
+// rides on every API call (the action log's) and timed records (the statistics recorder's), such as the
+// "loadImage" timing of every picture load, whether the HTTP engine or the picture downloader fetches it. The
+// feature installs its functions when its singletons are made (KNActionLogManager::getInstance,
 // KNStatistician::sharedStatistican), which the application does at launch.
 //
 // Without an installed source a call carries no misc; without a sink the records go nowhere. Thread-safe:
@@ -13,14 +14,17 @@
 #include <string_view>
 #include <vector>
 
-class KCTelemetry {
+class KLTelemetry {
 public:
+    // The timed record of one picture load; its one extra is the picture's URL.
+    static constexpr std::string_view kLoadImageIdentifier = "loadImage";
+
     // getMiscWithHtf: with no action code.
     using MiscSource = std::function<std::string()>;
     struct TimedRecordSink {
-        // addRecordWithIdentifier:extras:expand:timed: with timed true.
+        // addRecordWithIdentifier:extras:expand:timed: with no expansion and timed set.
         std::function<void(std::string_view identifier, const std::vector<std::string>& extras)> begin;
-        // endAddRecordWithIdentifier:extras:expand:error:.
+        // endAddRecordWithIdentifier:extras:expand:error: with no expansion.
         std::function<void(std::string_view identifier, const std::vector<std::string>& extras, bool error)> end;
     };
 

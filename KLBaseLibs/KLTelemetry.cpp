@@ -1,4 +1,4 @@
-#include "KCCommon/KCTelemetry.h"
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/NoDestructor.h"
 
@@ -8,8 +8,8 @@ namespace {
 
 struct Installed {
     std::mutex mutex;
-    KCTelemetry::MiscSource misc;
-    KCTelemetry::TimedRecordSink records;
+    KLTelemetry::MiscSource misc;
+    KLTelemetry::TimedRecordSink records;
 };
 
 Installed& installed() {
@@ -24,28 +24,28 @@ template <class Member> Member copyOf(Member Installed::*member) {
 
 } // namespace
 
-void KCTelemetry::setMiscSource(MiscSource source) {
+void KLTelemetry::setMiscSource(MiscSource source) {
     std::lock_guard lock(installed().mutex);
     installed().misc = std::move(source);
 }
 
-std::optional<std::string> KCTelemetry::misc() {
+std::optional<std::string> KLTelemetry::misc() {
     const MiscSource source = copyOf(&Installed::misc);
     return source ? std::optional<std::string>(source()) : std::nullopt;
 }
 
-void KCTelemetry::setTimedRecordSink(TimedRecordSink sink) {
+void KLTelemetry::setTimedRecordSink(TimedRecordSink sink) {
     std::lock_guard lock(installed().mutex);
     installed().records = std::move(sink);
 }
 
-void KCTelemetry::beginTimedRecord(std::string_view identifier, const std::vector<std::string>& extras) {
+void KLTelemetry::beginTimedRecord(std::string_view identifier, const std::vector<std::string>& extras) {
     if (const auto begin = copyOf(&Installed::records).begin) {
         begin(identifier, extras);
     }
 }
 
-void KCTelemetry::endTimedRecord(std::string_view identifier, const std::vector<std::string>& extras, bool error) {
+void KLTelemetry::endTimedRecord(std::string_view identifier, const std::vector<std::string>& extras, bool error) {
     if (const auto end = copyOf(&Installed::records).end) {
         end(identifier, extras, error);
     }

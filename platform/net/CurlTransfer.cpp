@@ -1,0 +1,224 @@
+#include "platform/net/CurlTransfer.h"
+
+#include "platform/base/Text.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/CurlHandle.h"
+
+#include <curl/curl.h>
+
+namespace net {
+
+void CurlTransfer::SlistDeleter::operator()(curl_slist* list) const {
+    curl_slist_free_all(list);
+}
+
+struct CurlTransfer::Callbacks {
+    static size_t header(char* data, size_t size, size_t count, void* userdata) {
+        auto* transfer = static_cast<CurlTransfer*>(userdata);
+        const size_t length = size * count;
+        transfer->bytesMoved();
+        std::string_view line(data, length);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.remove_suffix(1);
+        }
+        if (line.starts_with("HTTP/")) {
+            transfer->head_.headers.clear(); // an interim or redirect response came first
+            return length;
+        }
+        if (line.empty()) {
+            long status = 0;
+            curl_easy_getinfo(transfer->curl_, CURLINFO_RESPONSE_CODE, &status);
+            const bool interim = status >= 100 && status < 200;
+            const bool followed = status >= 300 && status < 400 && transfer->head_.header("Location");
+            if (!interim && !followed) {
+                transfer->headReceived();
+            }
+            return length;
+        }
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            transfer->head_.headers.emplace_back(base::text::trim(line.substr(0, colon)),
+                                                 base::text::trim(line.substr(colon + 1)));
+        }
+        return length;
+    }
+
+    static size_t body(char* data, size_t size, size_t count, void* userdata) {
+        auto* transfer = static_cast<CurlTransfer*>(userdata);
+        const size_t length = size * count;
+        if (transfer->stopRequested()) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer->bytesMoved();
+        transfer->bodyReceived(std::span(reinterpret_cast<const uint8_t*>(data), length));
+        return length;
+    }
+
+    static int progress(void* clientp, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t uploadTotal,
+                        curl_off_t uploadNow) {
+        auto* transfer = static_cast<CurlTransfer*>(clientp);
+        if (transfer->stopRequested()) {
+            return 1;
+        }
+        if (uploadNow != transfer->lastUp_) {
+            transfer->lastUp_ = uploadNow;
+            transfer->bytesMoved();
+            transfer->progressed(true, uploadNow, uploadTotal);
+        }
+        if (downloadNow != transfer->lastDown_) {
+            transfer->lastDown_ = downloadNow;
+            transfer->bytesMoved();
+            transfer->progressed(false, downloadNow, downloadTotal);
+        }
+        return 0;
+    }
+};
+
+CurlTransfer::CurlTransfer() = default;
+
+CurlTransfer::~CurlTransfer() = default;
+
+void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Options options) {
+    curl_ = handle.raw();
+    head_ = UrlResponse();
+    head_.url = request.url;
+    headerList_.reset();
+    lastUp_ = -1;
+    lastDown_ = -1;
+    if (!curl_) {
+        return;
+    }
+    CURL* curl = curl_;
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    if (options.keepPostOnRedirect) {
+        curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    }
+    if (options.acceptCompressed) {
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    }
+    // No library time-outs: the owner's own, on base::Clock, ends a stalled transfer.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 0L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    const std::string& method = request.httpMethod;
+    if (method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    } else if (method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (method != "GET" && method != "HEAD" && (request.body || method == "POST")) {
+        // Never a null pointer: libcurl would read the body from the standard input instead.
+        static const char kEmpty[] = "";
+        const bool hasBytes = request.body && !request.body->empty();
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(hasBytes ? request.body->size() : 0));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                         hasBytes ? static_cast<const void*>(request.body->data()) : static_cast<const void*>(kEmpty));
+    }
+
+    auto append = [this](const std::string& line) {
+        if (curl_slist* next = curl_slist_append(headerList_.get(), line.c_str())) {
+            (void)headerList_.release();
+            headerList_.reset(next);
+        }
+    };
+    bool ownCookies = false;
+    for (const auto& [name, value] : request.headers) {
+        append(name + ": " + value);
+        ownCookies = ownCookies || (name.size() == 6 && curl_strnequal(name.c_str(), "Cookie", 6));
+    }
+    // A header, not CURLOPT_COOKIE: libcurl keeps a Cookie header from the hosts a redirect leads to.
+    if (const std::string cookies = CookieStore::shared().cookieHeaderForURL(request.url);
+        !ownCookies && !cookies.empty()) {
+        append("Cookie: " + cookies);
+    }
+    // Large bodies would otherwise wait for "100 Continue" on a real-time timer.
+    append("Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList_.get());
+
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Callbacks::header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Callbacks::body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+}
+
+void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request) {
+    configure(handle, request, Options());
+}
+
+UrlResponse CurlTransfer::responseHead() const {
+    UrlResponse head = head_;
+    if (!curl_) {
+        return head;
+    }
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &head.status);
+    char* effectiveUrl = nullptr;
+    curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+    if (effectiveUrl) {
+        head.url = effectiveUrl;
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    head.expectedContentLength = length >= 0 ? static_cast<int64_t>(length) : -1;
+    return head;
+}
+
+Error CurlTransfer::errorForResult(int curlCode, std::string_view url) {
+    return Error::urlError(errorCodeForResult(curlCode), url, curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+}
+
+URLErrorCode CurlTransfer::errorCodeForResult(int curlCode) {
+    switch (static_cast<CURLcode>(curlCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return URLErrorCode::CannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return URLErrorCode::CannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLErrorCode::TimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return URLErrorCode::NetworkConnectionLost;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return URLErrorCode::ServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+        return URLErrorCode::SecureConnectionFailed;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return URLErrorCode::HTTPTooManyRedirects;
+    case CURLE_URL_MALFORMAT:
+        return URLErrorCode::BadURL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLErrorCode::UnsupportedURL;
+    case CURLE_BAD_CONTENT_ENCODING:
+        return URLErrorCode::CannotDecodeContentData;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return URLErrorCode::BadServerResponse;
+    default:
+        return URLErrorCode::Unknown;
+    }
+}
+
+} // namespace net
