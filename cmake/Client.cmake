@@ -42,6 +42,11 @@ function(client_test name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_main)
+    if(CLIENT_SANITIZE)
+        # Test bodies are large macro expansions: optimising them, or checking them for undefined behaviour,
+        # costs far more build time than it finds. The code under test keeps both sanitizers.
+        target_compile_options(${name} PRIVATE -O0 -fno-sanitize=undefined)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
