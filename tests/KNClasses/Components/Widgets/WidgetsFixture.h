@@ -1,0 +1,36 @@
+#pragma once
+// Headless UI with the application's skins: the platform UI fixture (manual clock, fresh application,
+// injected touches), a fresh skin manager per test and a visible key window to put widgets in.
+
+#include "core/Skin/KCResManager.h"
+#include "tests/platform/ui/UiFixture.h"
+
+#include "platform/ui/Window.h"
+
+#include <memory>
+
+namespace testsupport {
+
+class WidgetsTest : public UiTest {
+protected:
+    WidgetsTest() {
+        KCResManager::resetForTesting();
+        window = showKeyWindow();
+    }
+    ~WidgetsTest() override {
+        window.reset();
+        KCResManager::resetForTesting();
+    }
+
+    static std::shared_ptr<KCResManager> skin() { return KCResManager::getInstance(); }
+
+    // The middle of a view, in screen points.
+    static gfx::Point middleOf(const ui::View& view) {
+        const gfx::Rect r = view.convertRectTo(view.bounds(), nullptr);
+        return {r.midX(), r.midY()};
+    }
+
+    std::shared_ptr<ui::Window> window;
+};
+
+} // namespace testsupport
