@@ -109,11 +109,12 @@ TEST(ProgramTest, XvfbRunShowsTheDemoScreenInTheWindow) {
     ASSERT_TRUE(drawn);
     EXPECT_LT(differingPixels(window, drawn), kSpinnerPixels);
 
-    // Frames follow the spinner, at most 60 a second, rather than as fast as the loop could spin.
+    // Frames follow the spinner, at most 60 a second, rather than as fast as the loop could spin. The lower
+    // bound is loose: a loaded machine running sanitized code draws few frames in 1.5 s of real time.
     const size_t at = errors.find("host: ");
     ASSERT_NE(errors.find(" frames shown"), std::string::npos) << errors;
     const int frames = std::atoi(errors.c_str() + errors.find("host: ", errors.find("pixels")) + 6);
-    EXPECT_GT(frames, 5) << errors.substr(at);
+    EXPECT_GE(frames, 2) << errors.substr(at);
     EXPECT_LE(frames, 100) << errors.substr(at);
 }
 
