@@ -2,8 +2,10 @@
 // Headless UI with the application's skins: the platform UI fixture (manual clock, fresh application,
 // injected touches), a fresh skin manager per test and a visible key window to put widgets in.
 
+#include "KLBaseLibs/KLBundle.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TempDir.h"
 
 #include "platform/ui/Window.h"
 
@@ -14,6 +16,8 @@ namespace testsupport {
 class WidgetsTest : public UiTest {
 protected:
     WidgetsTest() {
+        // The skins of the source tree, wherever the test runs from.
+        KLBundle::setResourcePath(sourcePath("resources"));
         KCResManager::resetForTesting();
         window = showKeyWindow();
     }
