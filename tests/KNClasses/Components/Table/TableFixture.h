@@ -1,0 +1,28 @@
+#pragma once
+// Headless UI with the application's skins, for the table framework and the pull views: a fresh skin
+// manager per test and a key window to put views in.
+
+#include "core/Skin/KCResManager.h"
+#include "tests/platform/ui/UiFixture.h"
+
+#include "platform/ui/Window.h"
+
+#include <memory>
+
+namespace testsupport {
+
+class TableFixture : public UiTest {
+protected:
+    TableFixture() {
+        KCResManager::resetForTesting();
+        window = showKeyWindow();
+    }
+    ~TableFixture() override {
+        window.reset();
+        KCResManager::resetForTesting();
+    }
+
+    std::shared_ptr<ui::Window> window;
+};
+
+} // namespace testsupport
