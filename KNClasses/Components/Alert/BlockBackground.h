@@ -21,13 +21,20 @@
 #include <vector>
 
 class BlockBackground : public ui::Window {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
     static constexpr double kDimmingAlpha = 0.5;
 
     // The one window, made on first use over the main screen's bounds; hidden and untouchable until a panel
     // arrives.
     static std::shared_ptr<BlockBackground> sharedInstance();
-    explicit BlockBackground(const gfx::Rect& frame);
+    // Only sharedInstance() makes one.
+    BlockBackground(Token, const gfx::Rect& frame);
+    BlockBackground(const BlockBackground&) = delete;
+    BlockBackground& operator=(const BlockBackground&) = delete;
     ~BlockBackground() override;
 
     // Shows the window (alpha 0, touchable, key), makes the current top panel untouchable and puts `view` on
