@@ -60,6 +60,26 @@ void KCServerKVManager::readFromDisk() {
     setKvDictionary(std::move(table));
 }
 
+void KCServerKVManager::checkMenuMsg() {
+    const auto file = KLBundle::pathForResource(kMenuResourceName, "plist");
+    if (!file) {
+        return;
+    }
+    const auto menu = KLPropertyList::readFile(*file);
+    if (!menu || !menu->isDictionary()) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (!kvDictionary_) {
+        return;
+    }
+    for (const auto& [key, value] : menu->asDictionary()) {
+        if (!kvDictionary_->contains(key)) {
+            kvDictionary_->set(key, value);
+        }
+    }
+}
+
 void KCServerKVManager::saveToDisk() const {
     const auto table = kvDictionary();
     if (!table) {

@@ -39,6 +39,7 @@ class KCServerKVManager {
 
 public:
     static constexpr std::string_view kResourceName = "serverkv";
+    static constexpr std::string_view kMenuResourceName = "serverkv_menu";
 
     explicit KCServerKVManager(Token);
 
@@ -55,6 +56,9 @@ public:
     std::optional<std::string> valueForKey(std::string_view key) const;
     // The table from the resource; no table when it is missing or unreadable.
     void readFromDisk();
+    // Copies in each entry of the second resource table "serverkv_menu" whose key the table lacks; nothing
+    // without a table or that resource. No flow calls it: the menu codes come from "serverkv" alone.
+    void checkMenuMsg();
     // Writes the table to path() when there is one.
     void saveToDisk() const;
 

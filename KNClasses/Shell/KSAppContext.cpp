@@ -4,6 +4,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
+#include "KNClasses/Shell/KSShellHooks.h"
 
 #include "platform/base/NoDestructor.h"
 
@@ -127,6 +128,9 @@ void KSAppContext::initialForUserLogin() {
     for (const std::string& name : registeredNamesInOrder(kUserServicesCreationOrder)) {
         userService(name);
     }
+    if (const auto& ensure = KSShellHooks::shared().ensureChatController) {
+        ensure();
+    }
 }
 
 void KSAppContext::releaseServices() {
@@ -154,4 +158,7 @@ void KSAppContext::resetForUserLogout() {
     KCUserChatServices::install(nullptr);
     contexts_.reset();
     KCMainUser::getInstance()->setUserId(std::nullopt);
+    if (const auto& clear = KSShellHooks::shared().clearChatNotifyWindow) {
+        clear();
+    }
 }

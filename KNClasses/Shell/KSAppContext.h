@@ -83,10 +83,11 @@ public:
     // Whether the member's service of that class exists now (asking makes nothing).
     bool hasUserService(std::string_view serviceClassName) const;
 
-    // After a login has stored the member: makes every registered per-user service, in creation order.
+    // After a login has stored the member: makes every registered per-user service, in creation order, then
+    // the chat controller (KSShellHooks::ensureChatController).
     void initialForUserLogin();
-    // At sign-out: drops the services in release order, then every database context, and forgets the
-    // member's id.
+    // At sign-out: drops the services in release order, then every database context, forgets the member's id
+    // and empties the chat notice strip (KSShellHooks::clearChatNotifyWindow).
     void resetForUserLogout();
 
     std::shared_ptr<KCServerKVManager> serverKVManager() const { return serverKVManager_; }

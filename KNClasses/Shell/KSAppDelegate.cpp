@@ -1,28 +1,647 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 
-#include "KCCommon/NetvaneEngine.h"
-#include "core/KCConfig.h"
+#include "KNClasses/Shell/KNCoverWindow.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellHooks.h"
 
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/DataPersistence/KCUserChatServices.h"
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneEngine.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KLBaseLibs/Tessel/TesselURLCache.h"
+#include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Lifecycle.h"
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/Device.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/IndexPath.h"
+
+namespace {
+
+constexpr std::string_view kProfileLink = "kelvor://profile";
+constexpr std::string_view kGroupLink = "kelvor://group";
+constexpr std::string_view kSecondSignOnScheme = "kelvorios://";
+constexpr std::string_view kTipsRedDot = "kTipsRedDot";
+constexpr int kNoticeTypeTips = 543;
+
+template <class Function, class... Args> void call(const Function& hook, Args&&... args) {
+    if (hook) {
+        hook(std::forward<Args>(args)...);
+    }
+}
+template <class Function> bool ask(const Function& hook) {
+    return hook && hook();
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t found = text.find(separator, start);
+        parts.push_back(text.substr(start, found == std::string_view::npos ? std::string_view::npos : found - start));
+        if (found == std::string_view::npos) {
+            return parts;
+        }
+        start = found + 1;
+    }
+}
+
+// Each key of the URL's query to the array of its values, decoded.
+base::Value parseQuery(std::string_view url) {
+    base::Value query{base::Dictionary{}};
+    const size_t mark = url.find('?');
+    if (mark == std::string_view::npos) {
+        return query;
+    }
+    for (std::string_view pair : split(url.substr(mark + 1), '&')) {
+        if (pair.empty()) {
+            continue;
+        }
+        const size_t equals = pair.find('=');
+        const std::string key =
+            NSStringEx::urlDecode(pair.substr(0, equals)).value_or(std::string(pair.substr(0, equals)));
+        const std::string_view raw = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+        const std::string value = NSStringEx::urlDecode(raw).value_or(std::string(raw));
+        base::Array values = query[key].asArray();
+        values.push_back(base::Value(value));
+        query.set(key, base::Value(std::move(values)));
+    }
+    return query;
+}
+
+bool isProcessed(const base::Value& notice) {
+    return notice["processed"].asBool().value_or(false);
+}
+
+} // namespace
 
 KSAppDelegate::KSAppDelegate(Token) {}
 
 std::shared_ptr<KSAppDelegate> KSAppDelegate::create() {
     auto delegate = std::make_shared<KSAppDelegate>(Token{});
     std::weak_ptr<KSAppDelegate> weak = delegate;
+    delegate->modalStack_ = KSModalViewStack::create([weak]() -> std::shared_ptr<ui::Window> {
+        auto self = weak.lock();
+        return self ? self->window_ : nullptr;
+    });
     NetvaneEngine::setNetworkIndicatorDisabledSource([weak] {
         auto self = weak.lock();
         return self && self->isDisableNetWorkIndicator();
     });
+    // Also for a process whose state changes without the UI layer's application (the network tests).
     delegate->foregroundObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-        base::kApplicationWillEnterForegroundNotification, [weak](const base::Notification&) {
-            if (auto self = weak.lock()) {
-                self->applicationWillEnterForeground();
-            }
-        });
+        base::kApplicationWillEnterForegroundNotification,
+        [](const base::Notification&) { KCConfig::globalConfig()->buildApiUrl(); });
     return delegate;
 }
 
-void KSAppDelegate::applicationWillEnterForeground() {
+std::shared_ptr<KSAppDelegate> KSAppDelegate::shared() {
+    return std::dynamic_pointer_cast<KSAppDelegate>(ui::Application::shared().delegate());
+}
+
+void KSAppDelegate::observe(std::string_view name,
+                            std::function<void(KSAppDelegate&, const base::Notification&)> action) {
+    std::weak_ptr<KSAppDelegate> weak = weak_from_this();
+    observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+        name, [weak, action = std::move(action)](const base::Notification& notice) {
+            if (auto self = weak.lock()) {
+                action(*self, notice);
+            }
+        }));
+}
+
+bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::LaunchOptions& options) {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    initClientUA();
+    call(hooks.installUncaughtExceptionHandler);
+    pushType_.reset();
+    setPushTypeByLanuchOption(options);
+    checkVersion();
+    call(hooks.setupAudio);
+    call(hooks.installStyleSheet);
+
+    isPublishShow_ = false;
+    application.setApplicationIconBadgeNumber(0);
+    appStartUpType_ = kColdLaunch;
+    modalStack_->setModelViewControllers({}, {}, KSModalViewStack::kNone); // empty: nothing happens
+    window_ = ui::Window::create(gfx::Screen::bounds());
+
+    const gfx::Rect strip(0, 0, gfx::Screen::size().width, kOverlayHeight);
+    sendQueueNotifyWnd_ = hooks.makeSendQueueNotifyWindow ? hooks.makeSendQueueNotifyWindow(strip) : nullptr;
+    if (sendQueueNotifyWnd_) {
+        KCSendQueueNotifyWindow::install(sendQueueNotifyWnd_);
+        if (auto shown = std::dynamic_pointer_cast<ui::Window>(sendQueueNotifyWnd_)) {
+            shown->makeKeyWindow();
+        }
+    }
+    chatNotifyWindow_ = hooks.makeChatNotifyWindow ? hooks.makeChatNotifyWindow(strip) : nullptr;
+    if (!chatNotifyWindow_) {
+        chatNotifyWindow_ = ui::Window::create(strip);
+    }
+    chatNotifyWindow_->makeKeyWindow();
+    coverWindow_ = KNCoverWindow::create(strip);
+    coverWindow_->makeKeyWindow();
+    taskID_ = ui::kInvalidBackgroundTask;
+
+    const auto config = KCConfig::globalConfig();
+    base::Dictionary& pageQuery = TesselSettings::shareInstance().additionalQuery();
+    if (!config->clientInfo().empty()) {
+        pageQuery.set("client_info", base::Value(config->clientInfo()));
+    }
+    if (!config->appId().empty()) {
+        pageQuery.set("appid", base::Value(config->appId()));
+    }
+    pageQuery.set("os_version", base::Value(device::Device::systemName() + device::Device::systemVersion()));
+
+    KSAppContext::shareAppContext()->setWebCounterSinceApplicationLoaded(0);
+    const auto user = KCMainUser::getInstance();
+    TesselURLCache::setSharedURLCache(
+        std::make_shared<TesselURLCache>(TesselURLCache::kDefaultMemoryCapacity, TesselURLCache::kDefaultDiskCapacity));
+    call(hooks.registerViewControllerURLs);
+    call(hooks.reportFirstRun);
+
+    const bool hasLaunchOptions =
+        options.url || options.sourceApplication || options.remoteNotification || options.localNotification;
+    if (user->checkLoginInfo()) {
+        backgroundRequest();
+        if (user->ticket()) {
+            pageQuery.set("sid", base::Value(*user->ticket()));
+        }
+        if (user->checkIsNewUser()) {
+            application.setStatusBarHidden(false);
+            call(hooks.continueRegGuide);
+            window_->makeKeyAndVisible();
+        } else if (ask(hooks.featuresShowedValue)) {
+            application.setStatusBarHidden(false);
+            window_->makeKeyAndVisible();
+            call(hooks.operatorOnApplicationLaunch, options);
+        } else {
+            window_->makeKeyAndVisible();
+            call(hooks.openEmptyRoot);
+            showFeatureIntro();
+        }
+    } else {
+        call(hooks.openLoginGuideRoot);
+        window_->makeKeyAndVisible();
+        if (hasLaunchOptions) {
+            application.setStatusBarHidden(false);
+            call(hooks.operatorOnApplicationLaunch, options);
+        }
+    }
+    call(hooks.loadSplashAdView);
+
+    observers_.clear();
+    observe(kNotificationShowLoginGuide, [](KSAppDelegate& self, const base::Notification&) { self.showLogGuide(); });
+    observe(kSystemTimeZoneDidChangeNotification,
+            [](KSAppDelegate&, const base::Notification&) { call(KSShellHooks::shared().changeTimeZone); });
+    observe(kFeatureIntroNotification, [](KSAppDelegate& self, const base::Notification&) { self.showFeatureIntro(); });
+    observe(kNavRedDotNotification,
+            [](KSAppDelegate& self, const base::Notification& notice) { self.showRedDot(notice); });
+    observe(kNotificationUserLoginSuccess,
+            [](KSAppDelegate& self, const base::Notification&) { self.updateFriendPhotoTips(); });
+    return true;
+}
+
+void KSAppDelegate::initClientUA() {
+    const auto& agent = KSShellHooks::shared().webViewUserAgent;
+    const std::string webAgent = agent ? agent() : std::string("Mozilla/5.0");
+    const std::string version = KCConfig::globalConfig()->version();
+    base::UserDefaults::standardUserDefaults().registerDefaults(
+        base::Dictionary{{std::string(kUserAgentKey),
+                          base::Value(base::text::format("%s KelVoriPhone/%s", webAgent.c_str(), version.c_str()))}});
+}
+
+void KSAppDelegate::setPushTypeByLanuchOption(const ui::LaunchOptions& options) {
+    if (!options.remoteNotification) {
+        pushType_.reset();
+        return;
+    }
+    const base::Value& type = (*options.remoteNotification)["type"];
+    pushType_ = type.isNull() ? std::nullopt
+                              : std::optional<std::string>(NSDictionaryKNAdditions::stringForKey(
+                                    *options.remoteNotification, "type", std::string_view()));
+}
+
+void KSAppDelegate::checkVersion() {
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    const std::string running = KCConfig::globalConfig()->version();
+    const std::optional<std::string> stored = defaults.stringForKey(kAppVersionKey);
+    if (stored == running) {
+        return;
+    }
+    if (stored) {
+        call(KSShellHooks::shared().resetFeatureItemShowedNum);
+    }
+    defaults.setObject(base::Value(running), kAppVersionKey);
+    (void)defaults.synchronize();
+    // A first install has nothing to clean up.
+    if (stored) {
+        removeCacheNoUIIndicator();
+    }
+}
+
+void KSAppDelegate::removeCacheNoUIIndicator() {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    const uint64_t deletable = hooks.deletableCacheFileCount ? hooks.deletableCacheFileCount() : 0;
+    if (deletable != 0 && hooks.clearPageAndVoiceCaches) {
+        base::DispatchQueue::global().async([clear = hooks.clearPageAndVoiceCaches] { clear(); });
+    }
+    call(hooks.cleanAllNewsfeedRecords);
+    cleanUpOldNotify();
+    KCDataPersistenceAssistant::clearLBSGroupList();
+}
+
+void KSAppDelegate::cleanUpOldNotify() {
+    const base::Value replies = KCDataPersistenceAssistant::getReplyMessageList();
+    if (replies.isNull()) {
+        return;
+    }
+    KSShellHooks& hooks = KSShellHooks::shared();
+    auto is = [](const std::function<bool(int)>& test, int type) { return test && test(type); };
+    base::Array friendRequestDots;
+    base::Array tipsDots;
+    base::Array replyDots;
+    base::Array tips;
+    base::Array kept;
+    for (const base::Value& notice : replies.asArray()) {
+        const int type = NSDictionaryKNAdditions::intForKey(notice, "type", 0);
+        const base::Value& likeMsg = notice["likeMsg"];
+        const bool liked =
+            NSDictionaryKNAdditions::intForKey(notice, "likeMsg", 0) != 0 || likeMsg.asBool().value_or(false);
+        if (is(hooks.isSupportFriendsRequestMessage, type)) {
+            if (!notice["user_id"].isNull() && !isProcessed(notice)) {
+                friendRequestDots.push_back(
+                    base::Value(NSDictionaryKNAdditions::stringForKey(notice, "user_id", "") + ":"));
+            }
+        } else if (is(hooks.isSupportMessage, type)) {
+            if (!notice["source_id"].isNull() && !isProcessed(notice)) {
+                base::Value dot(NSDictionaryKNAdditions::stringForKey(notice, "source_id", "") + ":");
+                (is(hooks.isTipsMessage, type) || liked ? tipsDots : replyDots).push_back(std::move(dot));
+            }
+        }
+        if (NSDictionaryKNAdditions::intForKey(notice, "likeMsg", 0) == 1 || type == kNoticeTypeTips) {
+            tips.push_back(notice);
+        } else {
+            kept.push_back(notice);
+        }
+    }
+    KCDataPersistenceAssistant::saveReplyMessageList(base::Value(std::move(kept)));
+    const base::Value storedTips = KCDataPersistenceAssistant::getTipsList();
+    for (const base::Value& old : storedTips.asArray()) {
+        tips.push_back(old);
+    }
+    KCDataPersistenceAssistant::saveTipsList(base::Value(std::move(tips)));
+
+    const auto assistant = KCDataPersistenceAssistant::getInstance();
+    assistant->removeAllRedDotValue(KCDataPersistenceAssistant::kRedDotReplyMessage);
+    if (!replyDots.empty()) {
+        assistant->addRedDotValueWithArray(replyDots, KCDataPersistenceAssistant::kRedDotReplyMessage);
+    }
+    if (!tipsDots.empty()) {
+        assistant->addRedDotValueWithArray(tipsDots, KCDataPersistenceAssistant::kRedDotTips);
+    }
+    if (!friendRequestDots.empty()) {
+        assistant->addRedDotValueWithArray(friendRequestDots, KCDataPersistenceAssistant::kRedDotFriendRequest);
+    }
+}
+
+void KSAppDelegate::backgroundRequest() {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    call(hooks.updateSplashResources);
+    call(hooks.startupForType, 0);
+}
+
+void KSAppDelegate::showLogGuide() {
+    call(KSShellHooks::shared().showLoginGuide);
+}
+
+void KSAppDelegate::showFeatureIntro() {
+    call(KSShellHooks::shared().showFeatureIntro);
+}
+
+void KSAppDelegate::startExperience() {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    call(hooks.setFeaturesShowedValue, true);
+    loginSuccessAndShowedFeature();
+    call(hooks.startupForType, 1);
+    call(hooks.showIMNavigator);
+}
+
+void KSAppDelegate::loginSuccessAndShowedFeature() {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    call(hooks.openDefaultMainRoot);
+    call(hooks.popMessageShowAgain);
+}
+
+void KSAppDelegate::setRootNavViewController(std::shared_ptr<ui::NavigationController> controller) {
+    rootNavViewController_ = std::move(controller);
+    if (window_) {
+        window_->setRootViewController(rootNavViewController_);
+    }
+}
+
+// --- Life cycle
+
+void KSAppDelegate::willResignActive(ui::Application&) {
+    call(KSShellHooks::shared().uploadActionLog);
+}
+
+void KSAppDelegate::didEnterBackground(ui::Application& application) {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    // A sign-on flow never survives going to the background.
+    call(hooks.dropSingleSignOnScreens);
+    call(hooks.dismissFinishedAppModal);
+    call(hooks.savePageCacheMap);
+    const bool signedIn = KCMainUser::getInstance()->checkLoginInfo();
+    application.setApplicationIconBadgeNumber(
+        signedIn ? static_cast<int>(KCDataPersistenceAssistant::getAppIconBadgeNumber()) : 0);
+    call(hooks.sendBackgroundOrForegroundMsg, 1);
+    if (!signedIn) {
+        return;
+    }
+    std::weak_ptr<KSAppDelegate> weak = weak_from_this();
+    taskID_ = application.beginBackgroundTask([weak] {
+        base::mainQueue().async([weak] {
+            auto self = weak.lock();
+            if (!self || self->taskID_ == ui::kInvalidBackgroundTask) {
+                return;
+            }
+            KCMainSendQueue::sharedMainQueue()->saveSendQueue();
+            self->endBackgroundTask();
+        });
+    });
+}
+
+void KSAppDelegate::endBackgroundTask() {
+    ui::Application::shared().endBackgroundTask(taskID_);
+    taskID_ = ui::kInvalidBackgroundTask;
+}
+
+void KSAppDelegate::willEnterForeground(ui::Application& application) {
     KCConfig::globalConfig()->buildApiUrl();
+    // 1 then 0 clears the delivered notifications too.
+    application.setApplicationIconBadgeNumber(1);
+    application.setApplicationIconBadgeNumber(0);
+    appStartUpType_ = kFromBackground;
+    KSAppContext::shareAppContext()->setWebCounterSinceApplicationLoaded(1);
+    call(KSShellHooks::shared().dismissFinishedAppModal);
+}
+
+void KSAppDelegate::didBecomeActive(ui::Application&) {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    const auto queue = KCMainSendQueue::sharedMainQueue();
+    call(hooks.splashBackgroundToForeground);
+    base::NotificationCenter::defaultCenter().post(kKNNotifyNewsFeedsBarShowing);
+    queue->notifyToStatusBarResult();
+
+    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+        call(hooks.registerPushNotification);
+        return;
+    }
+    if (appStartUpType_ == kFromSingleSignOn) {
+        return;
+    }
+    updateAppGamesTips();
+    updateFriendPhotoTips();
+    if (ask(hooks.isSocketConnected)) {
+        call(hooks.sendBackgroundOrForegroundMsg, 0);
+    }
+    if (appStartUpType_ != kColdLaunch && ask(hooks.featuresShowedValue)) {
+        backgroundRequest();
+    }
+    call(hooks.registerFriendLocalNotification);
+    if (taskID_ != ui::kInvalidBackgroundTask) {
+        endBackgroundTask();
+    }
+    call(hooks.popMessageShowAgain);
+    if (appStartUpType_ != kFromBackground) {
+        return;
+    }
+    if (!ask(hooks.featuresShowedValue) && ask(hooks.isFeatureIntroPresented)) {
+        return;
+    }
+    if (ask(hooks.hasMainViewController)) {
+        const std::optional<double> left = hooks.activeContentLeft ? hooks.activeContentLeft() : std::nullopt;
+        if (!left) {
+            return;
+        }
+        if (*left > 0 && *left < kHalfOpenContent) {
+            call(hooks.setActiveContentLeft, kOpenContent);
+            call(hooks.revealContentView);
+        } else if (*left >= kHalfOpenContent && *left < kOpenContent) {
+            call(hooks.revealCatalogView);
+        }
+        return;
+    }
+    if (!ask(hooks.isRegGuiding)) {
+        call(hooks.openDefaultMainRoot);
+    }
+}
+
+void KSAppDelegate::didReceiveMemoryWarning(ui::Application&) {
+    KCResManager::getInstance()->clearImageCache();
+}
+
+// --- URLs
+
+std::optional<bool> KSAppDelegate::openURL(ui::Application&, const std::string& url, const std::string&) {
+    return selfHandleOpenURL(url);
+}
+
+int64_t KSAppDelegate::getUid(std::string_view url) {
+    const auto parts = split(url, '?');
+    if (parts.size() != 2 || (parts[0] != kProfileLink && parts[0] != kGroupLink)) {
+        return 0;
+    }
+    const auto pair = split(parts[1], '=');
+    if (pair.size() != 2 || pair[0] != "uid") {
+        return 0;
+    }
+    return base::text::longLongValue(pair[1]);
+}
+
+std::optional<std::string> KSAppDelegate::getUidType(std::string_view url) {
+    const std::string_view head = url.substr(0, url.find('?'));
+    if (head == kGroupLink) {
+        return "group";
+    }
+    if (head == kProfileLink) {
+        return "profile";
+    }
+    return std::nullopt;
+}
+
+bool KSAppDelegate::selfHandleOpenURL(const std::string& url) {
+    KSShellHooks& hooks = KSShellHooks::shared();
+    const int64_t uid = getUid(url);
+    if (uid != 0 && window_ && std::dynamic_pointer_cast<ui::NavigationController>(window_->rootViewController())) {
+        const auto type = getUidType(url);
+        if (type == "group") {
+            call(hooks.openGroupProfile, uid);
+        } else if (type == "profile") {
+            call(hooks.openUserHome, uid);
+        }
+        return true;
+    }
+    appStartUpType_ = kFromSingleSignOn;
+    call(hooks.dismissRootModal);
+    const base::Value query = parseQuery(url);
+    if (url == kSecondSignOnScheme) {
+        return true;
+    }
+    if (url.starts_with(kSecondSignOnScheme)) {
+        call(hooks.openAuthorize2, query);
+        return true;
+    }
+    if (hooks.singleSignOnAppId && hooks.singleSignOnAppId(query)) {
+        call(hooks.openAuthorize1, query);
+    }
+    return true;
+}
+
+// --- Push
+
+void KSAppDelegate::didRegisterForRemoteNotifications(ui::Application&, const base::Bytes& deviceToken) {
+    std::string token;
+    for (uint8_t byte : deviceToken) {
+        token += base::text::format("%02x", byte);
+    }
+    call(KSShellHooks::shared().loadDeviceToken, token);
+}
+
+void KSAppDelegate::didFailToRegisterForRemoteNotifications(ui::Application&, const std::string& error) {
+    base::log(base::LogLevel::Warning, "push registration failed: " + error);
+}
+
+void KSAppDelegate::didReceiveRemoteNotification(ui::Application& application, const base::Value& payload) {
+    // Acted on only when the user opened the client from the notification.
+    if (application.applicationState() != base::ApplicationState::Inactive) {
+        return;
+    }
+    KSShellHooks& hooks = KSShellHooks::shared();
+    call(hooks.dismissRootModal);
+    pushType_ = payload["type"].isNull()
+                    ? std::nullopt
+                    : std::optional<std::string>(NSDictionaryKNAdditions::stringForKey(payload, "type", ""));
+    application.setStatusBarHidden(false);
+    call(hooks.operatorOnBackgroundReceiveRemoteNotification, payload);
+}
+
+void KSAppDelegate::didReceiveLocalNotification(ui::Application& application,
+                                                const device::LocalNotification& notification) {
+    if (application.applicationState() != base::ApplicationState::Inactive) {
+        return;
+    }
+    KSShellHooks& hooks = KSShellHooks::shared();
+    call(hooks.dismissRootModal);
+    application.setStatusBarHidden(false);
+    call(hooks.operatorOnBackgroundReceiveLocalNotification, notification);
+}
+
+// --- Tips and red dots
+
+void KSAppDelegate::updateAppGamesTips() {
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    request->setOnCompletion([](const base::Value& reply) {
+        const int64_t count = NSDictionaryKNAdditions::longLongForKey(reply, "count", 0);
+        if (count >= 1) {
+            base::mainQueue().async([count] {
+                base::NotificationCenter::defaultCenter().post(
+                    kMainCatalogTipNumNotification,
+                    std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(kAppGamesRow, 0)),
+                    base::Value(base::Dictionary{{"tipNum", base::Value(count)}}));
+            });
+        }
+    });
+    request->setOnError([](const KCError& error) {
+        base::log(base::LogLevel::Info, "app/getCount failed: " + std::to_string(error.code()));
+    });
+    request->sendQuery(base::Dictionary{{"os", base::Value(int64_t{1})},
+                                        {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                       "app/getCount");
+}
+
+void KSAppDelegate::showRedDot(const base::Notification& notice) {
+    const auto object = notice.objectAs<std::string>();
+    std::string name = object ? *object : std::string();
+    int64_t count = 0;
+    if (name == kMessageRedDot) {
+        const auto assistant = KCDataPersistenceAssistant::getInstance();
+        count = assistant->getMessageRedDotNum() + assistant->getFriendRequestRedDotNum();
+        if (count == 0) {
+            count = assistant->getTipsRedDotNum();
+            if (count > 0) {
+                name = kTipsRedDot;
+            }
+        }
+    } else if (const auto chat = KCUserChatServices::current()) {
+        count = static_cast<int64_t>(chat->totalUnreadMessageCount());
+    }
+    base::mainQueue().async([count, name] { call(KSShellHooks::shared().showNewsFeedTipIcon, count, name); });
+}
+
+// --- Diagnostics
+
+void KSAppDelegate::refreshMemoryMonitor() {
+    if (!memoryMonitorWnd_) {
+        memoryMonitorWnd_ = ui::Window::create(gfx::Rect(0, 460.0, 320.0, kOverlayHeight));
+        memoryMonitorWnd_->setWindowLevel(ui::kWindowLevelStatusBar);
+        memoryMonitorWnd_->setUserInteractionEnabled(false);
+        memoryMonitorLabel_ = ui::Label::create();
+        memoryMonitorLabel_->setFont(gfx::Font::systemFont(12.0));
+        memoryMonitorLabel_->setTextColor(gfx::Color::rgba(0, 1, 0));
+        memoryMonitorLabel_->setBackgroundColor(gfx::Color::rgba(0, 0, 0, 0.7));
+        memoryMonitorWnd_->addSubview(memoryMonitorLabel_);
+        memoryMonitorWnd_->setHidden(false);
+    }
+    const uint64_t used = UIDeviceIdentifierAddition::usedMemory();
+    const uint64_t free = UIDeviceIdentifierAddition::freeMemory();
+    memoryPeak_ = std::max(memoryPeak_, used);
+    memoryMonitorLabel_->setText(base::text::format("used:%7.1fkb free:%7.1fkb peak:%7.1fkb", used / 1024.0,
+                                                    free / 1024.0, memoryPeak_ / 1024.0));
+    const double width = memoryMonitorLabel_->sizeThatFits({1e6, kOverlayHeight}).width;
+    memoryMonitorLabel_->setFrame(gfx::Rect(0, 0, width, kOverlayHeight));
+}
+
+// --- Modal stack
+
+KSModalViewStack::ViewControllerPtr KSAppDelegate::currentModelViewContrller() const {
+    return modalStack_->currentModelViewContrller();
+}
+
+void KSAppDelegate::presentModelViewController(const KSModalViewStack::ViewControllerPtr& screen, int animationType) {
+    modalStack_->presentModelViewController(screen, animationType);
+}
+
+void KSAppDelegate::presentModelViewController(const KSModalViewStack::ViewControllerPtr& screen,
+                                               const KSModalViewStack::DelegatePtr& delegate, int animationType) {
+    modalStack_->presentModelViewController(screen, delegate, animationType);
+}
+
+void KSAppDelegate::dismissModelViewController(int animationType) {
+    modalStack_->dismissModelViewController(animationType);
+}
+
+void KSAppDelegate::dismissAllModelViewControllersWithAnimation(int animationType) {
+    modalStack_->dismissAllModelViewControllersWithAnimation(animationType);
+}
+
+void KSAppDelegate::setModelViewControllers(const std::vector<KSModalViewStack::ViewControllerPtr>& screens,
+                                            const std::vector<KSModalViewStack::DelegatePtr>& delegates,
+                                            int animationType) {
+    modalStack_->setModelViewControllers(screens, delegates, animationType);
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Asks the server for the current error texts ("phoneclient/getErrorMsg"), optionally only those changed
+// since a time. Nothing stores the reply into the server key-values yet: the caller decides what to do with
+// it. Shows no error by itself.
+//
+// Main thread only.
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class KCGetErrorMsgRequest : public KCBaseRequest {
+public:
+    static constexpr std::string_view kMethod = "phoneclient/getErrorMsg";
+
+    KCGetErrorMsgRequest();
+    static std::shared_ptr<KCGetErrorMsgRequest> create() { return std::make_shared<KCGetErrorMsgRequest>(); }
+
+    // session_key, and modify_time when given.
+    void loadFromModifyTime(std::optional<int64_t> modifyTime);
+};
