@@ -223,48 +223,44 @@ void KNNavigationBar::attachToPairedButton(const std::shared_ptr<ui::View>& part
     }
 }
 
-const std::shared_ptr<ui::ImageView>& KNNavigationBar::messageTipIcon() {
-    if (!messageTipIcon_) {
-        messageTipIcon_ = makeBadge({21, 4, 21, 21}, kNarrowBadge);
+const std::shared_ptr<ui::ImageView>& KNNavigationBar::pairedBadge(std::shared_ptr<ui::ImageView>& icon,
+                                                                   const gfx::Rect& frame,
+                                                                   std::shared_ptr<ui::Label>& label, size_t index) {
+    if (!icon) {
+        icon = makeBadge(frame, kNarrowBadge);
     }
-    if (extendButtons_.size() == 2 && !messageTipIcon_->superview()) {
-        attachToPairedButton(messageTipIcon_, 0);
-        const auto& label = messageTipLabel();
-        if (const auto parent = label->superview()) {
-            parent->bringSubviewToFront(label);
+    if (extendButtons_.size() == 2 && !icon->superview()) {
+        attachToPairedButton(icon, index);
+        const auto& count = pairedLabel(label, index);
+        if (const auto parent = count->superview()) {
+            parent->bringSubviewToFront(count);
         }
     }
-    return messageTipIcon_;
+    return icon;
+}
+
+const std::shared_ptr<ui::Label>& KNNavigationBar::pairedLabel(std::shared_ptr<ui::Label>& label, size_t index) {
+    if (!label) {
+        label = makeBadgeLabel();
+    }
+    attachToPairedButton(label, index);
+    return label;
+}
+
+const std::shared_ptr<ui::ImageView>& KNNavigationBar::messageTipIcon() {
+    return pairedBadge(messageTipIcon_, {21, 4, 21, 21}, messageTipLabel_, 0);
 }
 
 const std::shared_ptr<ui::Label>& KNNavigationBar::messageTipLabel() {
-    if (!messageTipLabel_) {
-        messageTipLabel_ = makeBadgeLabel();
-    }
-    attachToPairedButton(messageTipLabel_, 0);
-    return messageTipLabel_;
+    return pairedLabel(messageTipLabel_, 0);
 }
 
 const std::shared_ptr<ui::ImageView>& KNNavigationBar::chatTipIcon() {
-    if (!chatTipIcon_) {
-        chatTipIcon_ = makeBadge({24, 4, 21, 21}, kNarrowBadge);
-    }
-    if (extendButtons_.size() == 2 && !chatTipIcon_->superview()) {
-        attachToPairedButton(chatTipIcon_, 1);
-        const auto& label = chatTipLabel();
-        if (const auto parent = label->superview()) {
-            parent->bringSubviewToFront(label);
-        }
-    }
-    return chatTipIcon_;
+    return pairedBadge(chatTipIcon_, {24, 4, 21, 21}, chatTipLabel_, 1);
 }
 
 const std::shared_ptr<ui::Label>& KNNavigationBar::chatTipLabel() {
-    if (!chatTipLabel_) {
-        chatTipLabel_ = makeBadgeLabel();
-    }
-    attachToPairedButton(chatTipLabel_, 1);
-    return chatTipLabel_;
+    return pairedLabel(chatTipLabel_, 1);
 }
 
 const std::shared_ptr<ui::ImageView>& KNNavigationBar::chatTipLittleIcon() {

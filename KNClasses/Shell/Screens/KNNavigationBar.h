@@ -141,6 +141,10 @@ private:
     static std::shared_ptr<ui::Label> makeBadgeLabel();
     // Puts a badge part into the extend button at index when the bar has exactly two and the part has no parent.
     void attachToPairedButton(const std::shared_ptr<ui::View>& part, size_t index);
+    // A badge background (and its count label) of the extend button at index, made on first use.
+    const std::shared_ptr<ui::ImageView>& pairedBadge(std::shared_ptr<ui::ImageView>& icon, const gfx::Rect& frame,
+                                                      std::shared_ptr<ui::Label>& label, size_t index);
+    const std::shared_ptr<ui::Label>& pairedLabel(std::shared_ptr<ui::Label>& label, size_t index);
     static std::shared_ptr<ui::Button> makeBackButton();
 
     std::shared_ptr<ui::ImageView> backgroundView_;
