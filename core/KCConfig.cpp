@@ -35,6 +35,7 @@ constexpr HostSetting kHostSettings[] = {
     {"appCenter", "KELVOR_APP_CENTER_HOST"},
     {"failover", "KELVOR_FAILOVER_HOST"},
     {"diagnosis", "KELVOR_DIAGNOSIS_HOST"},
+    {"headResize", "KELVOR_HEAD_RESIZE_HOST"},
 };
 
 constexpr uint16_t kDefaultChatPort = 25553;

@@ -15,6 +15,7 @@
 //   KELVOR_APP_CENTER_HOST  the application-centre host, "appCenter"
 //   KELVOR_FAILOVER_HOST    the host that lists other API hosts, "failover"
 //   KELVOR_DIAGNOSIS_HOST   the network-diagnosis host, "diagnosis"
+//   KELVOR_HEAD_RESIZE_HOST the image server that resizes head pictures, "headResize"
 // The hybrid pages' default host comes from their own settings (KELVOR_TESSEL_HOST, see TesselSettings).
 //
 // Made and changed on the main thread; requests read it when they build a call.
