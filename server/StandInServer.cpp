@@ -3,6 +3,7 @@
 #include "server/ApiFrame.h"
 #include "server/HttpListener.h"
 #include "server/ServerState.h"
+#include "server/api/AccountsApi.h"
 #include "server/api/BatchApi.h"
 #include "server/api/FailoverApi.h"
 #include "server/api/LoginApi.h"
@@ -17,6 +18,7 @@ namespace {
 ApiRouter apiMethods() {
     ApiRouter router;
     LoginApi::registerIn(router);
+    AccountsApi::registerIn(router);
     UserApi::registerIn(router);
     ShareApi::registerIn(router);
     PhotoApi::registerIn(router);
