@@ -80,8 +80,8 @@ systemSettingSeparateLineColor systemSettingTextLabelColor
 """.split()
 
 IMAGE_KEYS = """
-accept_ignore_btn_bg acceptFriend_btn_bg acceptFriend_btn_bg_hl action-black-button action-gray-button action-
-red-button action-sheet-panel active_page_image addFriend_btn_bg addFriend_btn_bg_hl album_add_icon
+accept_ignore_btn_bg acceptFriend_btn_bg acceptFriend_btn_bg_hl action-black-button action-gray-button
+action-red-button action-sheet-panel active_page_image addFriend_btn_bg addFriend_btn_bg_hl album_add_icon
 album_cell_bg album_default album_folder album_icon album_label album_lock album_selected_bar album_table_cell
 album_table_cell_hl albumn_icon alert-black-button alert-gray-button alert-red-button alert-window already_add
 annotation_title_arrow annotation_title_background app_c_hot app_c_start app_c_start_hl app_center_d_icon
@@ -434,6 +434,9 @@ def image_kind(key):
                  r"empty_image|network_error|overlay_|send_success|find_none|guidex|search_basemap|"
                  r"send_fly|thumbnail_original|warning|literature|doctor_hat|motion_card", lower):
         return "picture", (120, 90), "accent"
+    if lower == "alert-window":
+        # The alert's panel is drawn at its own size; its caps stretch only for longer messages.
+        return "panel", (284, 150), "panel"
     if re.search(r"background|_bg$|_bg_|bg\d?$|bk$|cell|bar$|_bar|panel|window|box|input|frame|border|section|"
                  r"header|titlebar|bottom|textfield|cover_heard|heard$|slid_bar|sessioncellbg|main_bg|m_set_bg", lower):
         if re.search(r"navigationbar|titlebar|toolbar|tabbar|_bar|bar$|narbar|bottom|header|section", lower):
