@@ -306,9 +306,12 @@ void KSAppDelegate::cleanUpOldNotify() {
     KCDataPersistenceAssistant::saveTipsList(base::Value(std::move(tips)));
 
     const auto assistant = KCDataPersistenceAssistant::getInstance();
+    // The removal is queued on the store's queue: the new reply dots go after it on the same queue, or the
+    // removal could wipe them.
     assistant->removeAllRedDotValue(KCDataPersistenceAssistant::kRedDotReplyMessage);
-    if (!replyDots.empty()) {
-        assistant->addRedDotValueWithArray(replyDots, KCDataPersistenceAssistant::kRedDotReplyMessage);
+    for (const base::Value& dot : replyDots) {
+        assistant->addRedDotValue(std::string(dot.asString().value_or("")),
+                                  KCDataPersistenceAssistant::kRedDotReplyMessage);
     }
     if (!tipsDots.empty()) {
         assistant->addRedDotValueWithArray(tipsDots, KCDataPersistenceAssistant::kRedDotTips);

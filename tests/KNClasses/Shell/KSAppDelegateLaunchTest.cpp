@@ -1,0 +1,506 @@
+// The application delegate's launch, life cycle, URLs, pushes and red dots, seen through the shell's hooks
+// (which the features above the shell fill in) and through what reached the application and the stand-in.
+
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KNClasses/Shell/KNCoverWindow.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellHooks.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "core/KCConfig.h"
+#include "tests/KCCommon/ApiFixture.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/device/Device.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/IndexPath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class LaunchTest : public apitest::ApiFixture {
+protected:
+    LaunchTest() {
+        gfx::Screen::reset();
+        ui::Application::shared().resetForTesting();
+        KSShellHooks::resetForTesting();
+        KSAppContext::resetForTesting();
+        TesselSettings::shareInstance().additionalQuery().clear();
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppDelegate::kAppVersionKey);
+        recordHooks();
+    }
+    ~LaunchTest() override {
+        ui::Application::shared().resetForTesting();
+        KSShellHooks::resetForTesting();
+        KSAppContext::resetForTesting();
+        KCSendQueueNotifyWindow::install(nullptr);
+        TesselSettings::shareInstance().additionalQuery().clear();
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppDelegate::kAppVersionKey);
+        gfx::Screen::reset();
+    }
+
+    ui::Application& app() { return ui::Application::shared(); }
+
+    // Every hook notes its name (and argument) in `log`; questions answer from the fields below.
+    void recordHooks() {
+        KSShellHooks& h = KSShellHooks::shared();
+        auto note = [this](std::string name) { return [this, name](auto&&...) { log.push_back(name); }; };
+        h.webViewUserAgent = [] { return std::string("TestAgent/1.0"); };
+        h.installUncaughtExceptionHandler = note("installUncaughtExceptionHandler");
+        h.setupAudio = note("setupAudio");
+        h.installStyleSheet = note("installStyleSheet");
+        h.registerViewControllerURLs = note("registerViewControllerURLs");
+        h.reportFirstRun = note("reportFirstRun");
+        h.updateSplashResources = note("updateSplashResources");
+        h.loadSplashAdView = note("loadSplashAdView");
+        h.startupForType = [this](int type) { log.push_back("startup " + std::to_string(type)); };
+        h.continueRegGuide = note("continueRegGuide");
+        h.isRegGuiding = [this] { return guiding; };
+        h.featuresShowedValue = [this] { return featuresShown; };
+        h.setFeaturesShowedValue = [this](bool shown) {
+            featuresShown = shown;
+            log.push_back("setFeaturesShowed");
+        };
+        h.showFeatureIntro = note("showFeatureIntro");
+        h.isFeatureIntroPresented = [this] { return introPresented; };
+        h.resetFeatureItemShowedNum = note("resetFeatureItemShowedNum");
+        h.openLoginGuideRoot = note("openLoginGuideRoot");
+        h.openEmptyRoot = note("openEmptyRoot");
+        h.openDefaultMainRoot = note("openDefaultMainRoot");
+        h.showLoginGuide = note("showLoginGuide");
+        h.showIMNavigator = note("showIMNavigator");
+        h.hasMainViewController = [this] { return contentLeft.has_value(); };
+        h.activeContentLeft = [this] { return contentLeft; };
+        h.setActiveContentLeft = [this](double left) { log.push_back("contentLeft " + std::to_string(int(left))); };
+        h.revealContentView = note("revealContentView");
+        h.revealCatalogView = note("revealCatalogView");
+        h.openGroupProfile = [this](int64_t id) { log.push_back("group " + std::to_string(id)); };
+        h.openUserHome = [this](int64_t id) { log.push_back("home " + std::to_string(id)); };
+        h.dismissRootModal = note("dismissRootModal");
+        h.dismissFinishedAppModal = note("dismissFinishedAppModal");
+        h.dropSingleSignOnScreens = note("dropSingleSignOnScreens");
+        h.showNewsFeedTipIcon = [this](int64_t count, const std::string& name) {
+            log.push_back("tip " + std::to_string(count) + " " + name);
+        };
+        h.singleSignOnAppId = [](const base::Value& query) -> std::optional<std::string> {
+            if (auto id = query["app_id"][size_t{0}].asString()) {
+                return std::string(*id);
+            }
+            return std::nullopt;
+        };
+        h.openAuthorize1 = [this](const base::Value& query) {
+            log.push_back("authorize1 " + std::string(query["app_id"][size_t{0}].asString().value_or("")));
+        };
+        h.openAuthorize2 = [this](const base::Value& query) {
+            log.push_back("authorize2 " + std::string(query["client_id"][size_t{0}].asString().value_or("")));
+        };
+        h.operatorOnApplicationLaunch = note("operatorOnApplicationLaunch");
+        h.operatorOnBackgroundReceiveRemoteNotification = note("remoteNotification");
+        h.operatorOnBackgroundReceiveLocalNotification = [this](const device::LocalNotification&) {
+            log.push_back("localNotification");
+        };
+        h.loadDeviceToken = [this](const std::string& token) { log.push_back("token " + token); };
+        h.registerPushNotification = note("registerPushNotification");
+        h.registerFriendLocalNotification = note("registerFriendLocalNotification");
+        h.popMessageShowAgain = note("popMessageShowAgain");
+        h.sendBackgroundOrForegroundMsg = [this](int state) { log.push_back("chatState " + std::to_string(state)); };
+        h.isSocketConnected = [this] { return socketConnected; };
+        h.changeTimeZone = note("changeTimeZone");
+        h.splashBackgroundToForeground = note("splashBackgroundToForeground");
+        h.uploadActionLog = note("uploadActionLog");
+        h.savePageCacheMap = note("savePageCacheMap");
+        h.cleanAllNewsfeedRecords = note("cleanAllNewsfeedRecords");
+    }
+
+    // The part of the log from `first` up to and including `last`.
+    Log between(const std::string& first, const std::string& last) const {
+        auto from = std::find(log.begin(), log.end(), first);
+        auto to = std::find(from, log.end(), last);
+        return to == log.end() ? Log(from, log.end()) : Log(from, to + 1);
+    }
+    bool logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+
+    std::shared_ptr<KSAppDelegate> launch(const ui::LaunchOptions& options = {}) {
+        auto delegate = KSAppDelegate::create();
+        app().launch(delegate, options);
+        return delegate;
+    }
+    static void signOutLocally() { KCMainUser::resetForTesting(); }
+
+    Log log;
+    bool featuresShown = true;
+    bool guiding = false;
+    bool introPresented = false;
+    bool socketConnected = false;
+    std::optional<double> contentLeft;
+};
+
+TEST_F(LaunchTest, WithoutAMemberTheLoginGuideOpensOverTheThreeOverlays) {
+    signOutLocally();
+    auto delegate = launch();
+
+    EXPECT_EQ(log, (Log{"installUncaughtExceptionHandler", "setupAudio", "installStyleSheet",
+                        "registerViewControllerURLs", "reportFirstRun", "openLoginGuideRoot", "loadSplashAdView",
+                        "splashBackgroundToForeground", "registerPushNotification"}));
+    EXPECT_EQ(app().keyWindow(), delegate->window());
+    EXPECT_EQ(delegate->window()->frame(), gfx::Screen::bounds());
+    EXPECT_EQ(delegate->appStartUpType(), KSAppDelegate::kColdLaunch);
+
+    // The brightness cover lies over everything, takes no touch and starts clear.
+    const auto cover = delegate->coverWindow();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_FALSE(cover->isHidden());
+    EXPECT_EQ(cover->windowLevel(), ui::kWindowLevelStatusBar);
+    EXPECT_FALSE(cover->isUserInteractionEnabled());
+    EXPECT_EQ(cover->frame(), gfx::Rect(0, 0, 320, 20));
+    EXPECT_EQ(cover->coverView()->frame(), gfx::Screen::bounds());
+    EXPECT_DOUBLE_EQ(cover->coverView()->alpha(), 0.0);
+    cover->setCoverAlpha(0.4);
+    EXPECT_DOUBLE_EQ(cover->coverView()->alpha(), 0.4);
+    EXPECT_EQ(delegate->chatNotifyWindow()->frame(), gfx::Rect(0, 0, 320, 20));
+
+    const std::string version = KCConfig::globalConfig()->version();
+    EXPECT_EQ(base::UserDefaults::standardUserDefaults().stringForKey(KSAppDelegate::kUserAgentKey),
+              "TestAgent/1.0 KelVoriPhone/" + version);
+    const base::Dictionary& query = TesselSettings::shareInstance().additionalQuery();
+    EXPECT_EQ(query.find("os_version").asString(), device::Device::systemName() + device::Device::systemVersion());
+    EXPECT_EQ(query.find("client_info").asString(), KCConfig::globalConfig()->clientInfo());
+    EXPECT_FALSE(query.contains("sid"));
+}
+
+TEST_F(LaunchTest, ASignedInMemberStartsTheChainAndGoesWhereTheFlagsSay) {
+    struct Case {
+        const char* name;
+        bool newUser;
+        bool featuresShown;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"new member", true, true, {"updateSplashResources", "startup 0", "continueRegGuide", "loadSplashAdView"}},
+        {"introduction shown",
+         false,
+         true,
+         {"updateSplashResources", "startup 0", "operatorOnApplicationLaunch", "loadSplashAdView"}},
+        {"introduction not shown",
+         false,
+         false,
+         {"updateSplashResources", "startup 0", "openEmptyRoot", "showFeatureIntro", "loadSplashAdView"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().resetForTesting();
+        log.clear();
+        featuresShown = c.featuresShown;
+        KCMainUser::getInstance()->setCheckIsNewUser(c.newUser);
+        KCMainUser::getInstance()->setTicket("ticket-1");
+        auto delegate = launch();
+        EXPECT_EQ(between("updateSplashResources", "loadSplashAdView"), c.expected);
+        EXPECT_EQ(app().keyWindow(), delegate->window());
+        EXPECT_EQ(TesselSettings::shareInstance().additionalQuery().find("sid").asString(), "ticket-1");
+        // A cold launch does not run the chain a second time when it becomes active.
+        EXPECT_EQ(std::count(log.begin(), log.end(), "startup 0"), 1);
+    }
+}
+
+TEST_F(LaunchTest, LeavingTheFeatureIntroductionOpensTheMainScreenAndRunsTheChainAfterSignIn) {
+    featuresShown = false;
+    auto delegate = launch();
+    log.clear();
+    delegate->startExperience();
+    EXPECT_EQ(log,
+              (Log{"setFeaturesShowed", "openDefaultMainRoot", "popMessageShowAgain", "startup 1", "showIMNavigator"}));
+    EXPECT_TRUE(featuresShown);
+}
+
+TEST_F(LaunchTest, TheUpgradeCleanUpRunsOncePerNewVersion) {
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    const std::string running = KCConfig::globalConfig()->version();
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        bool cleansUp;
+    };
+    const Case cases[] = {
+        {"first install", std::nullopt, false}, {"same version", running, false}, {"update", "0.0.1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        if (c.stored) {
+            defaults.setObject(base::Value(*c.stored), KSAppDelegate::kAppVersionKey);
+        } else {
+            defaults.removeObjectForKey(KSAppDelegate::kAppVersionKey);
+        }
+        KSAppDelegate::create()->checkVersion();
+        EXPECT_EQ(defaults.stringForKey(KSAppDelegate::kAppVersionKey), running);
+        EXPECT_EQ(logged("resetFeatureItemShowedNum"), c.cleansUp);
+        EXPECT_EQ(logged("cleanAllNewsfeedRecords"), c.cleansUp);
+    }
+}
+
+TEST_F(LaunchTest, CleanUpSortsTheStoredNoticesIntoListsAndRedDots) {
+    KSShellHooks& h = KSShellHooks::shared();
+    h.isSupportFriendsRequestMessage = [](int type) { return type == 1; };
+    h.isSupportMessage = [](int type) { return type == 2 || type == 3 || type == 543; };
+    h.isTipsMessage = [](int type) { return type == 3; };
+    KCDataPersistenceAssistant::saveTipsList(base::Value(base::Array{base::Dictionary{{"type", 543}, {"id", "old"}}}));
+    KCDataPersistenceAssistant::getInstance()->addRedDotValueWithArray(base::Array{base::Value("99:")},
+                                                                       KCDataPersistenceAssistant::kRedDotReplyMessage);
+    KCDataPersistenceAssistant::saveReplyMessageList(base::Value(base::Array{
+        base::Dictionary{{"type", 1}, {"user_id", 7}},                      // friend request
+        base::Dictionary{{"type", 1}, {"user_id", 8}, {"processed", true}}, // answered: no dot
+        base::Dictionary{{"type", "2"}, {"source_id", 20}},                 // reply
+        base::Dictionary{{"type", 2}, {"source_id", 21}, {"likeMsg", 1}},   // a like: tips
+        base::Dictionary{{"type", 3}, {"source_id", 30}},                   // tips type
+        base::Dictionary{{"type", 543}, {"source_id", 40}, {"processed", true}},
+    }));
+
+    KSAppDelegate::create()->cleanUpOldNotify();
+
+    const auto assistant = KCDataPersistenceAssistant::getInstance();
+    auto dots = [&](int type) {
+        std::vector<std::string> texts;
+        for (const auto& value : assistant->getRedDotValueArray(type).asArray()) {
+            texts.emplace_back(value.asString().value_or(""));
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    EXPECT_EQ(dots(KCDataPersistenceAssistant::kRedDotFriendRequest), (std::vector<std::string>{"7:"}));
+    // The old reply dots are removed on the store's queue; a marker queued behind that work shows it is done.
+    assistant->addRedDotValue("marker:", KCDataPersistenceAssistant::kRedDotChat);
+    ASSERT_TRUE(runUntil([&] { return !dots(KCDataPersistenceAssistant::kRedDotChat).empty(); }));
+    EXPECT_EQ(dots(KCDataPersistenceAssistant::kRedDotReplyMessage), (std::vector<std::string>{"20:"}));
+    EXPECT_EQ(dots(KCDataPersistenceAssistant::kRedDotTips), (std::vector<std::string>{"21:", "30:"}));
+
+    // Likes and type 543 go to the tips list, ahead of the tips stored before; the rest stay replies.
+    const base::Value tips = KCDataPersistenceAssistant::getTipsList();
+    ASSERT_EQ(tips.size(), 3u);
+    EXPECT_EQ(tips[size_t{0}]["source_id"].asInt64(), 21);
+    EXPECT_EQ(tips[size_t{1}]["source_id"].asInt64(), 40);
+    EXPECT_EQ(tips[size_t{2}]["id"].asString(), "old");
+    EXPECT_EQ(KCDataPersistenceAssistant::getReplyMessageList().size(), 4u);
+}
+
+TEST_F(LaunchTest, ProfileAndGroupLinksOpenTheirPagesAndTheRestIsSignOn) {
+    struct Case {
+        std::string url;
+        int64_t uid;
+        Log opened;
+        int32_t startUpType;
+    };
+    const Case cases[] = {
+        {"kelvor://profile?uid=123", 123, {"home 123"}, KSAppDelegate::kColdLaunch},
+        {"kelvor://group?uid=77", 77, {"group 77"}, KSAppDelegate::kColdLaunch},
+        // More than one parameter reads as id 0: a sign-on request without an application id opens nothing.
+        {"kelvor://profile?uid=123&x=1", 0, {"dismissRootModal"}, KSAppDelegate::kFromSingleSignOn},
+        {"kelvor://profile?id=123", 0, {"dismissRootModal"}, KSAppDelegate::kFromSingleSignOn},
+        {"kelvorios://", 0, {"dismissRootModal"}, KSAppDelegate::kFromSingleSignOn},
+        {"kelvorios://authorize?client_id=abc",
+         0,
+         {"dismissRootModal", "authorize2 abc"},
+         KSAppDelegate::kFromSingleSignOn},
+        {"kelvorsso://login?app_id=900&redirect=a%20b",
+         0,
+         {"dismissRootModal", "authorize1 900"},
+         KSAppDelegate::kFromSingleSignOn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(KSAppDelegate::getUid(c.url), c.uid);
+        app().resetForTesting();
+        auto delegate = launch();
+        delegate->setRootNavViewController(ui::NavigationController::create(std::make_shared<ui::ViewController>()));
+        log.clear();
+        EXPECT_TRUE(app().receiveOpenURL(c.url, "com.example.other"));
+        EXPECT_EQ(log, c.opened);
+        EXPECT_EQ(delegate->appStartUpType(), c.startUpType);
+    }
+}
+
+TEST_F(LaunchTest, AfterASignOnRequestBecomingActiveSkipsTheForegroundWork) {
+    auto delegate = launch();
+    app().enterBackground();
+    // Opened by another application: back to the foreground, the URL, then active.
+    app().enterForeground();
+    app().receiveOpenURL("kelvorios://", "");
+    log.clear();
+    app().becomeActive();
+    EXPECT_EQ(delegate->appStartUpType(), KSAppDelegate::kFromSingleSignOn);
+    EXPECT_EQ(log, (Log{"splashBackgroundToForeground"}));
+}
+
+TEST_F(LaunchTest, BackgroundSavesBadgesAndHoldsATaskThatSavesTheQueueOnExpiry) {
+    auto delegate = launch();
+    app().setApplicationIconBadgeNumber(5);
+    log.clear();
+    app().enterBackground();
+    EXPECT_EQ(log, (Log{"uploadActionLog", "dropSingleSignOnScreens", "dismissFinishedAppModal", "savePageCacheMap",
+                        "chatState 1"}));
+    EXPECT_EQ(app().applicationIconBadgeNumber(), KCDataPersistenceAssistant::getAppIconBadgeNumber());
+    const auto task = delegate->taskID();
+    EXPECT_NE(task, ui::kInvalidBackgroundTask);
+
+    advanceBy(ui::Application::kBackgroundTaskTime + 1);
+    runUntilIdle();
+    EXPECT_EQ(delegate->taskID(), ui::kInvalidBackgroundTask);
+
+    // Without a member: badge 0 and no task.
+    signOutLocally();
+    app().becomeActive();
+    app().setApplicationIconBadgeNumber(3);
+    app().enterBackground();
+    EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(delegate->taskID(), ui::kInvalidBackgroundTask);
+}
+
+TEST_F(LaunchTest, ReturningToTheForegroundResetsTheHostAndRepairsAHalfOpenContent) {
+    auto delegate = launch();
+    struct Case {
+        const char* name;
+        std::optional<double> left;
+        bool guiding;
+        Log repair;
+    };
+    const Case cases[] = {
+        {"slid a little", 100.0, false, {"contentLeft 290", "revealContentView"}},
+        {"slid most of the way", 200.0, false, {"revealCatalogView"}},
+        {"fully open", 290.0, false, {}},
+        {"no main screen", std::nullopt, false, {"openDefaultMainRoot"}},
+        {"no main screen while guiding", std::nullopt, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        contentLeft = c.left;
+        guiding = c.guiding;
+        app().enterBackground();
+        const auto config = KCConfig::globalConfig();
+        const std::string standard = config->apiURL();
+        config->setApiURL("http://10.0.0.9:8080/api");
+        socketConnected = true;
+        log.clear();
+        app().becomeActive();
+        EXPECT_EQ(config->apiURL(), standard);
+        EXPECT_EQ(delegate->appStartUpType(), KSAppDelegate::kFromBackground);
+        EXPECT_EQ(KSAppContext::shareAppContext()->webCounterSinceApplicationLoaded(), 1);
+        EXPECT_EQ(app().applicationIconBadgeNumber(), 0);
+        EXPECT_EQ(delegate->taskID(), ui::kInvalidBackgroundTask);
+        const Log expected = [&] {
+            Log all{"dismissFinishedAppModal",
+                    "splashBackgroundToForeground",
+                    "chatState 0",
+                    "updateSplashResources",
+                    "startup 0",
+                    "registerFriendLocalNotification",
+                    "popMessageShowAgain"};
+            all.insert(all.end(), c.repair.begin(), c.repair.end());
+            return all;
+        }();
+        EXPECT_EQ(log, expected);
+    }
+}
+
+TEST_F(LaunchTest, TheIntroductionStillShowingKeepsTheContentAsItIs) {
+    featuresShown = false;
+    introPresented = true;
+    auto delegate = launch();
+    app().enterBackground();
+    log.clear();
+    app().becomeActive();
+    // No chain without the introduction, and nothing opens under it.
+    EXPECT_FALSE(logged("startup 0"));
+    EXPECT_FALSE(logged("openDefaultMainRoot"));
+    EXPECT_TRUE(logged("popMessageShowAgain"));
+}
+
+TEST_F(LaunchTest, DeliveredNotificationsAreActedOnOnlyWhenTheUserOpenedThem) {
+    const base::Value payload(base::Dictionary{{"type", "12"}, {"aps", base::Dictionary{}}});
+    ui::LaunchOptions options;
+    options.remoteNotification = base::Value(base::Dictionary{{"type", 9}});
+    auto delegate = launch(options);
+    EXPECT_EQ(delegate->pushType(), "9");
+
+    log.clear();
+    app().receiveRemoteNotification(payload); // active
+    EXPECT_EQ(delegate->pushType(), "9");
+    EXPECT_TRUE(log.empty());
+
+    app().resignActive(); // inactive: the user tapped the notice
+    log.clear();
+    app().setStatusBarHidden(true);
+    app().receiveRemoteNotification(payload);
+    EXPECT_EQ(delegate->pushType(), "12");
+    EXPECT_FALSE(app().isStatusBarHidden());
+    EXPECT_EQ(log, (Log{"dismissRootModal", "remoteNotification"}));
+
+    log.clear();
+    app().receiveLocalNotification(device::LocalNotification{});
+    EXPECT_EQ(log, (Log{"dismissRootModal", "localNotification"}));
+
+    delegate->didRegisterForRemoteNotifications(app(), base::Bytes{0x0a, 0xff, 0x00, 0x42});
+    EXPECT_EQ(log.back(), "token 0aff0042");
+}
+
+TEST_F(LaunchTest, RedDotsReachTheNewsFeedTipWithTheirCount) {
+    auto delegate = launch();
+    const auto assistant = KCDataPersistenceAssistant::getInstance();
+    auto post = [](std::string name) {
+        base::NotificationCenter::defaultCenter().post(kNavRedDotNotification, std::make_shared<std::string>(name));
+    };
+    log.clear();
+    assistant->addRedDotValueWithArray(base::Array{base::Value("5:"), base::Value("6:")},
+                                       KCDataPersistenceAssistant::kRedDotTips);
+    runUntilIdle();
+    log.clear();
+    post(std::string(kMessageRedDot));
+    runUntilIdle();
+    // No message or friend-request dot: the tips count, under the tips name.
+    EXPECT_EQ(log, (Log{"tip 2 kTipsRedDot"}));
+
+    assistant->addRedDotValueWithArray(base::Array{base::Value("9:")},
+                                       KCDataPersistenceAssistant::kRedDotFriendRequest);
+    runUntilIdle();
+    log.clear();
+    post(std::string(kMessageRedDot));
+    runUntilIdle();
+    EXPECT_EQ(log, (Log{"tip 1 kMessageRedDot"}));
+
+    // The chat dot counts unread chat messages; none without the chat services.
+    log.clear();
+    post(std::string(kChatRedDot));
+    runUntilIdle();
+    EXPECT_EQ(log, (Log{"tip 0 kChatRedDot"}));
+}
+
+TEST_F(LaunchTest, NoticesOfTheShellReachTheirHooks) {
+    auto delegate = launch();
+    log.clear();
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(kNotificationShowLoginGuide);
+    center.post(kFeatureIntroNotification);
+    center.post(kSystemTimeZoneDidChangeNotification);
+    EXPECT_EQ(log, (Log{"showLoginGuide", "showFeatureIntro", "changeTimeZone"}));
+}
+
+TEST_F(LaunchTest, TheAppCentreCountIsAskedWithTheSessionAndFailsQuietly) {
+    auto delegate = launch();
+    ASSERT_TRUE(runUntil([&] { return server.lastRequest("app/getCount").has_value(); }));
+    const auto request = *server.lastRequest("app/getCount");
+    EXPECT_EQ(request.params.get("os"), "1");
+    EXPECT_EQ(request.params.get("session_key"), session.sessionKey);
+    settle();
+    EXPECT_TRUE(shown->headsUps().empty());
+    EXPECT_TRUE(shown->alerts().empty());
+}
+
+} // namespace
