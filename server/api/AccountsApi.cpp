@@ -203,8 +203,8 @@ base::Value noPassword(Registry& registry, ApiCall& call) {
 }
 
 // The sign-in reply of a member registered here (the world's members are LoginApi's).
-base::Value registeredLoginReply(Registry& registry, ApiCall& call, uint64_t uid) {
-    const Session session = call.state.sessions().open(uid);
+base::Value registeredLoginReply(Registry& registry, const Session& session) {
+    const uint64_t uid = session.uid;
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     base::Value reply;
     reply.set("uid", uid);
@@ -251,7 +251,7 @@ ApiRouter::Handler loginWith(RegistryPtr registry, ApiRouter::Handler previous) 
         if (ApiSignature::md5Hex(*changed) != digest)
             return errorReply(ApiError::WrongPassword, "密码错误");
         if (registered)
-            return registeredLoginReply(*registry, call, *registered);
+            return registeredLoginReply(*registry, call.state.sessions().open(*registered));
         // A world member with a new password: the wrapped login checks the world's one.
         FormParams params = call.params;
         params.set("password", ApiSignature::md5Hex(world.accountByLogin(user)->password));
@@ -404,6 +404,24 @@ base::Value changePassword(Registry& registry, ApiCall& call) {
     return resultOne();
 }
 
+// "client/getLoginInfo" that refreshes the members registered here and leaves the rest to the one it wraps.
+ApiRouter::Handler loginInfoWith(RegistryPtr registry, ApiRouter::Handler previous) {
+    return [registry, previous = std::move(previous)](ApiCall& call) -> base::Value {
+        bool registered = false;
+        {
+            std::lock_guard lock(registry->mutex);
+            for (const auto& [number, uid] : registry->registeredByNumber)
+                registered = registered || uid == call.viewer();
+        }
+        if (!registered)
+            return previous ? previous(call) : errorReply(ApiError::SessionInvalid, "登录已失效，请重新登录");
+        auto session = call.state.sessions().touch(call.session->sessionKey);
+        if (!session)
+            return errorReply(ApiError::SessionInvalid, "登录已失效，请重新登录");
+        return registeredLoginReply(*registry, *session);
+    };
+}
+
 } // namespace
 
 void AccountsApi::registerIn(ApiRouter& router) {
@@ -423,6 +441,9 @@ void AccountsApi::registerIn(ApiRouter& router) {
 
     const ApiRouter::Route* login = router.find("client/login");
     router.add("client/login", Access::AppSecret, loginWith(registry, login ? login->handler : nullptr));
+    const ApiRouter::Route* loginInfo = router.find("client/getLoginInfo");
+    router.add("client/getLoginInfo", Access::Session,
+               loginInfoWith(registry, loginInfo ? loginInfo->handler : nullptr));
 }
 
 } // namespace server

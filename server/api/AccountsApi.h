@@ -6,7 +6,8 @@
 //
 // What these methods create (registered members, sent codes, changed passwords, filled-in names and schools)
 // lives in the router's handlers, per server, in memory. So that a registered member and a changed password
-// sign in, registerIn() wraps the "client/login" already in the router: call it after LoginApi::registerIn().
+// sign in, registerIn() wraps the "client/login" and "client/getLoginInfo" already in the router: call it after
+// LoginApi::registerIn().
 // The schools come from world/schools.json.
 
 #include "server/ApiRouter.h"

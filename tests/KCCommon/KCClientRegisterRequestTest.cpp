@@ -4,6 +4,7 @@
 
 #include "KCCommon/KCChangePasswordRequest.h"
 #include "KCCommon/KCClientRegisterRequest.h"
+#include "KCCommon/KCUserFullSimpleInfoRequest.h"
 #include "KCCommon/KCValidateNameRequest.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
@@ -248,6 +249,25 @@ TEST_F(KCClientRegisterRequestTest, TheNewMemberHasTheNameCheckedAndSetsAPasswor
     request(withNew)->loginWithAccount(kNewNumber, md5("newpass88"), false, std::nullopt);
     waitFor(*withNew);
     EXPECT_EQ(withNew->completions, 1);
+}
+
+TEST_F(KCClientRegisterRequestTest, TheNewMemberStaysNewUntilNameAndSchoolAreStored) {
+    registerAndSignIn(kNewNumber);
+    const auto user = KCMainUser::getInstance();
+    const auto uid = user->userId();
+
+    // The automatic login of the next start keeps the guide going.
+    ASSERT_EQ(refreshSession()->completions, 1);
+    EXPECT_EQ(user->userId(), uid);
+    EXPECT_TRUE(user->checkIsNewUser());
+
+    auto filled = call(KCUserFullSimpleInfoRequest::create(), [](KCUserFullSimpleInfoRequest& r) {
+        r.fullUserSimpleInfo("李雷", KCSchoolBaseInfo("2001", "北京大学附属中学"));
+    });
+    ASSERT_EQ(filled->completions, 1);
+    ASSERT_EQ(refreshSession()->completions, 1);
+    EXPECT_FALSE(user->checkIsNewUser());
+    EXPECT_EQ(user->userName(), "李雷");
 }
 
 TEST_F(KCClientRegisterRequestTest, AMemberOfTheWorldSignsInWithTheChangedPassword) {
