@@ -1,9 +1,9 @@
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
 
 #include "KNClasses/Components/Table/KCDragRefreshManager.h"
+#include "KNClasses/Components/Table/KVPullArrow.h"
 
 #include "core/Skin/KCResManager.h"
-#include "platform/ui/Transaction.h"
 
 #include <algorithm>
 #include <numbers>
@@ -42,13 +42,8 @@ KVRefreshTableHeaderView::KVRefreshTableHeaderView(const gfx::Rect& frame, int l
     lastUpdatedLabel_->setTextAlignment(gfx::TextAlignment::Center);
     addSubview(lastUpdatedLabel_);
 
-    arrowImage_ = ui::Layer::create();
-    ui::Transaction::begin();
-    ui::Transaction::setDisableActions(true);
-    arrowImage_->setFrame({kArrowX + leftPadding, h - 45, 15, 25});
-    arrowImage_->setContentsGravity(ui::ContentsGravity::ResizeAspect);
-    arrowImage_->setTransform(gfx::AffineTransform::makeRotation(std::numbers::pi));
-    ui::Transaction::commit();
+    arrowImage_ = KVPullArrow::make({kArrowX + leftPadding, h - 45, 15, 25});
+    KVPullArrow::turn(*arrowImage_, std::numbers::pi, false);
     layer()->addSublayer(arrowImage_);
 
     activityView_ = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);
@@ -90,45 +85,28 @@ void KVRefreshTableHeaderView::refreshLastUpdatedDate() {
     }
 }
 
-void KVRefreshTableHeaderView::turnArrow(double radians, bool animated) {
-    ui::Transaction::begin();
-    if (animated) {
-        ui::Transaction::setAnimationDuration(kArrowTurnSeconds);
-    } else {
-        ui::Transaction::setDisableActions(true);
-    }
-    arrowImage_->setTransform(radians == 0 ? gfx::AffineTransform() : gfx::AffineTransform::makeRotation(radians));
-    ui::Transaction::commit();
-}
-
 void KVRefreshTableHeaderView::setState(int32_t state) {
     switch (state) {
     case kStateRelease:
         invalidateCancelRel();
         statusLabel_->setText(std::string(kReleaseText));
-        turnArrow(0, true);
+        KVPullArrow::turn(*arrowImage_, 0, true);
         break;
     case kStatePull:
         invalidateCancelRel();
         if (state_ == kStateRelease) {
-            turnArrow(std::numbers::pi, true);
+            KVPullArrow::turn(*arrowImage_, std::numbers::pi, true);
         }
         statusLabel_->setText(std::string(kPullText));
         showTip();
         activityView_->stopAnimating();
-        ui::Transaction::begin();
-        ui::Transaction::setDisableActions(true);
-        arrowImage_->setHidden(false);
-        arrowImage_->setTransform(gfx::AffineTransform::makeRotation(std::numbers::pi));
-        ui::Transaction::commit();
+        KVPullArrow::setHidden(*arrowImage_, false);
+        KVPullArrow::turn(*arrowImage_, std::numbers::pi, false);
         break;
     case kStateRefreshing:
         statusLabel_->setText(std::string(kRefreshingText));
         activityView_->startAnimating();
-        ui::Transaction::begin();
-        ui::Transaction::setDisableActions(true);
-        arrowImage_->setHidden(true);
-        ui::Transaction::commit();
+        KVPullArrow::setHidden(*arrowImage_, true);
         if (delegate()) {
             invalidateCancelRel();
             std::weak_ptr<ui::Responder> weak = weak_from_this();

@@ -52,7 +52,6 @@ public:
     // How far the content is pulled to refresh, and how far it is held open meanwhile.
     static constexpr double kTriggerDistance = 65.0;
     static constexpr double kGiveUpSeconds = 30.0;
-    static constexpr double kArrowTurnSeconds = 0.18;
     static constexpr double kOpenSeconds = 0.2;
     static constexpr double kCloseSeconds = 0.3;
     static constexpr double kArrowX = 21;
@@ -102,7 +101,6 @@ public:
 private:
     void applySkin();
     void showTip();
-    void turnArrow(double radians, bool animated);
 
     std::weak_ptr<KVRefreshTableHeaderDelegate> delegate_;
     int32_t state_ = kStatePull;
