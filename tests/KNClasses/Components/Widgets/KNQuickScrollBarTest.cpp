@@ -125,6 +125,16 @@ TEST_F(KNQuickScrollBarTest, PanStartingOffTheThumbDoesNotReachIt) {
     EXPECT_FALSE(thumb()->isSelected());
 }
 
+TEST_F(KNQuickScrollBarTest, SkinChangeReloadsTheThumbPictures) {
+    const auto light = thumb()->imageForState(ui::ControlStateSelected);
+    skin()->changeSkinWithType(KCResManager::kSkinTypeNight);
+    advanceBy(KCResManager::kSkinChangeDelay);
+    screen->bar->handleChangeSkinAction();
+    EXPECT_EQ(thumb()->imageForState(ui::ControlStateNormal), skin()->imageForKey("tes_scrollbar"));
+    EXPECT_EQ(thumb()->imageForState(ui::ControlStateSelected), skin()->imageForKey("tes_scrollbar_hl"));
+    EXPECT_NE(thumb()->imageForState(ui::ControlStateSelected), light);
+}
+
 TEST_F(KNQuickScrollBarTest, ShortContentKeepsTheThumbHidden) {
     screen->scroll->setContentSize({320, 504});
     scrollTo(0);
