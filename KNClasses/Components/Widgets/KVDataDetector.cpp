@@ -9,19 +9,25 @@
 namespace {
 
 // Characters a URL may hold; anything else (spaces, Chinese text, quotes, angle brackets) ends it.
-#define URL_CHARS "[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]"
-#define LABEL "[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+constexpr std::string_view kUrlChars = "[A-Za-z0-9\\-._~:/?#\\[\\]@!$&'()*+,;=%]";
+// One part of a host name.
+constexpr std::string_view kLabel = "[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?";
+
+std::string linkPatternText() {
+    const std::string url(kUrlChars);
+    const std::string label(kLabel);
+    // e-mail address (first, so that its host is not taken for a bare host name)
+    return "(?<![A-Za-z0-9@._%+-])([A-Za-z0-9._%+-]+@" + label + "(?:\\." + label + ")*\\.[A-Za-z]{2,})" +
+           // URL with a scheme, or starting with www.
+           "|(?<![A-Za-z0-9@._-])(?:(?:https?|ftp)://|www\\.)" + url + "+" +
+           // bare host name under a common top-level domain
+           "|(?<![A-Za-z0-9@._-])" + label + "(?:\\." + label +
+           ")*\\.(?:com|net|org|cn|edu|gov|info|biz|me|cc|tv|io|hk|tw)" + "(?::[0-9]{1,5})?(?:/" + url +
+           "*)?(?![A-Za-z0-9-])";
+}
 
 const base::Regex& linkPattern() {
-    static base::NoDestructor<base::Regex> pattern(
-        // e-mail address (first, so that its host is not taken for a bare host name)
-        "(?<![A-Za-z0-9@._%+-])([A-Za-z0-9._%+-]+@" LABEL "(?:\\." LABEL ")*\\.[A-Za-z]{2,})"
-        // URL with a scheme, or starting with www.
-        "|(?<![A-Za-z0-9@._-])(?:(?:https?|ftp)://|www\\.)" URL_CHARS "+"
-        // bare host name under a common top-level domain
-        "|(?<![A-Za-z0-9@._-])" LABEL "(?:\\." LABEL ")*\\.(?:com|net|org|cn|edu|gov|info|biz|me|cc|tv|io|hk|tw)"
-        "(?::[0-9]{1,5})?(?:/" URL_CHARS "*)?(?![A-Za-z0-9-])",
-        base::Regex::CaseInsensitive);
+    static base::NoDestructor<base::Regex> pattern(linkPatternText(), base::Regex::CaseInsensitive);
     return *pattern;
 }
 
@@ -35,9 +41,6 @@ const base::Regex& datePattern() {
     static base::NoDestructor<base::Regex> pattern("^[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(?![0-9])");
     return *pattern;
 }
-
-#undef URL_CHARS
-#undef LABEL
 
 // Punctuation that ends a sentence rather than a link: "see www.a.com." or "(www.a.com)".
 size_t trimmedLinkLength(std::string_view link) {
