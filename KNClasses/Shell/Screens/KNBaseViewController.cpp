@@ -9,16 +9,19 @@
 
 KNBaseViewController::~KNBaseViewController() = default;
 
-void KNBaseViewController::registerForSkinChanges() {
+void KNBaseViewController::attachToOwner() {
     const auto self = std::dynamic_pointer_cast<KNBaseViewController>(weak_from_this().lock());
+    if (attached_ || !self) {
+        return;
+    }
+    attached_ = true;
     skinRegistration_.registerObject(std::static_pointer_cast<KCResChangeSkinProtocol>(self));
+    didAttachToOwner();
 }
 
 void KNBaseViewController::loadView() {
     KNMemoryWarningViewController::loadView();
-    if (!skinRegistration_.isRegistered()) {
-        registerForSkinChanges();
-    }
+    attachToOwner();
     const auto& root = view();
     if (!overlayView_) {
         const gfx::Rect bounds = root->bounds();

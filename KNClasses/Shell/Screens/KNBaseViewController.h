@@ -3,8 +3,9 @@
 // content while it loads, when it is empty, after a failure or when access is refused, records a page view
 // ("pageDispatch") on every appearance, and shows short text messages in a heads-up display.
 //
-// Skin registration needs shared ownership: make screens with KNBaseViewController::make<T>(...), which
-// registers at once; a screen made another way registers when its view is loaded.
+// Skin registration (and whatever else a screen hands out references to itself for) needs shared ownership:
+// make screens with KNBaseViewController::make<T>(...), which attaches them at once; a screen made another way
+// is attached when its view is loaded.
 //
 // Main thread only; the page view is recorded from the global queue.
 
@@ -35,7 +36,7 @@ public:
 
     template <class T, class... Args> static std::shared_ptr<T> make(Args&&... args) {
         auto screen = std::make_shared<T>(std::forward<Args>(args)...);
-        screen->registerForSkinChanges();
+        screen->attachToOwner();
         return screen;
     }
 
@@ -63,15 +64,19 @@ public:
     const std::shared_ptr<KNOverlayView>& overlayView() const { return overlayView_; }
     void setOverlayView(std::shared_ptr<KNOverlayView> overlay) { overlayView_ = std::move(overlay); }
 
-    void registerForSkinChanges();
+    // Once owned: registers for skin changes and calls didAttachToOwner; later calls do nothing.
+    void attachToOwner();
     bool isRegisteredForSkinChanges() const { return skinRegistration_.isRegistered(); }
 
 protected:
+    // The screen is owned by a std::shared_ptr now: subclasses hand out weak references to themselves here.
+    virtual void didAttachToOwner() {}
     // Held while a state is shown; subclasses that extend setOverlayStatus take it too.
     std::recursive_mutex& screenLock() { return screenLock_; }
 
 private:
     std::shared_ptr<KNOverlayView> overlayView_;
     KNSkinRegistration skinRegistration_;
+    bool attached_ = false;
     std::recursive_mutex screenLock_;
 };

@@ -7,6 +7,7 @@
 #include "KLBaseLibs/KLPropertyList.h"
 #include "tests/KCCommon/ApiFixture.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Json.h"
 
@@ -78,6 +79,32 @@ TEST_F(KCServerKVManagerTest, SaveToDiskWritesTheTableIntoTheCommonFolder) {
     const auto saved = KLPropertyList::readFile(manager->path());
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["40020"].asString(), "复制的文字");
+}
+
+TEST_F(KCServerKVManagerTest, TheMenuTableFillsOnlyTheKeysTheMainTableLacks) {
+    auto write = [&](const char* name, base::Dictionary table) {
+        ASSERT_TRUE(base::AtomicFile::write(dir.path() / name, *KLPropertyList::write(base::Value(std::move(table)))));
+    };
+    write("serverkv.plist", {{"60001", base::Value("main")}, {"4", base::Value("four")}});
+    KLBundle::setResourcePath(dir.path());
+    manager->readFromDisk();
+    // Without the menu table, nothing changes.
+    manager->checkMenuMsg();
+    EXPECT_EQ(manager->kvDictionary()->size(), 2u);
+
+    write("serverkv_menu.plist", {{"60001", base::Value("menu")}, {"60006", base::Value("menu 6")}});
+    // The update itself does not merge.
+    manager->update();
+    EXPECT_FALSE(manager->valueForKey("60006"));
+    manager->checkMenuMsg();
+    EXPECT_EQ(manager->valueForKey("60001"), "main");
+    EXPECT_EQ(manager->valueForKey("60006"), "menu 6");
+    EXPECT_EQ(manager->valueForKey("4"), "four");
+
+    // Nothing to merge into without a table.
+    manager->setKvDictionary(std::nullopt);
+    manager->checkMenuMsg();
+    EXPECT_FALSE(manager->kvDictionary());
 }
 
 class ServerErrorTextTest : public apitest::ApiFixture {

@@ -5,6 +5,7 @@
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "KNClasses/Shell/KSShellHooks.h"
 
 #include "platform/base/FileLocations.h"
 #include "tests/support/TempDir.h"
@@ -196,6 +197,26 @@ TEST_F(KSAppContextTest, SignOutLeavesTheStoreNoChatServicesOfTheLastMember) {
     KCUserChatServices::install(std::make_shared<FakeChatServices>());
     signOut();
     EXPECT_EQ(KCUserChatServices::current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KSAppContextTest, SignInMakesTheChatControllerAndSignOutEmptiesTheChatStrip) {
+    KSShellHooks::resetForTesting();
+    KSShellHooks::shared().ensureChatController = [this] { log.push_back("chat controller"); };
+    KSShellHooks::shared().clearChatNotifyWindow = [this] {
+        log.push_back(std::string("chat strip, member ") +
+                      (KCMainUser::getInstance()->userId() ? "still set" : "forgotten"));
+    };
+    registerAll({KSAppContext::kMessageService});
+    signIn(7);
+    context()->initialForUserLogin();
+    signOut();
+    KSShellHooks::resetForTesting();
+    EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7", "chat controller", "release KSMessageService",
+                                             "chat strip, member forgotten"}));
 }
 
 } // namespace
