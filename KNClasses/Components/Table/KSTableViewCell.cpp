@@ -1,6 +1,5 @@
 #include "KNClasses/Components/Table/KSTableViewCell.h"
 
-#include "core/Skin/KCResManager.h"
 #include "platform/gfx/StyleSheet.h"
 
 KSTableViewCell::KSTableViewCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
@@ -29,12 +28,11 @@ KSTableViewCell::~KSTableViewCell() {
     if (object_) {
         object_->removeObserver(this);
     }
-    KCResManager::getInstance()->removeChangeSkinObject(this);
 }
 
 void KSTableViewCell::registerForSkinChanges() {
     auto self = std::static_pointer_cast<KSTableViewCell>(shared_from_this());
-    KCResManager::getInstance()->addChangeSkinObject(std::weak_ptr<KCResChangeSkinProtocol>(self));
+    skinRegistration_.registerObject(std::weak_ptr<KCResChangeSkinProtocol>(self));
 }
 
 std::shared_ptr<KSKeyValueObserver> KSTableViewCell::selfAsObserver() {

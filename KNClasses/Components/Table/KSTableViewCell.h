@@ -17,6 +17,8 @@
 
 #include "KNClasses/Components/Table/KSTableObject.h"
 
+#include "KNClasses/Shell/Screens/KNSkinRegistration.h"
+
 #include "core/Skin/KCResChangeSkinProtocol.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/IndexPath.h"
@@ -119,6 +121,7 @@ private:
     std::optional<ui::IndexPath> indexPath_;
     bool userInteractionBlockSafe_ = false;
     base::DelayedCall interactionUnblock_;
+    KNSkinRegistration skinRegistration_;
 };
 
 template <class Cell> const KSTableViewCellClass& KSTableViewCellClass::of() {
