@@ -161,8 +161,8 @@ void KSTableViewController::layoutOverlayView() {
     }
 }
 
-gfx::Rect KSTableViewController::rectForOverlayView() const {
-    gfx::Rect frame = const_cast<KSTableViewController*>(this)->view()->frame();
+gfx::Rect KSTableViewController::rectForOverlayView() {
+    gfx::Rect frame = view()->frame();
     if (ui::Responder::currentFirstResponder()) {
         frame.size.height -= kKeyboardHeight;
     }

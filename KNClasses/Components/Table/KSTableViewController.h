@@ -80,7 +80,7 @@ public:
     void addSubviewOverTableView(const ui::ViewPtr& view);
     void layoutOverlayView();
     // The view's frame, less the keyboard while a first responder has it.
-    gfx::Rect rectForOverlayView() const;
+    gfx::Rect rectForOverlayView();
     void fadeOutView(const ui::ViewPtr& view);
 
     // --- Loading

@@ -10,6 +10,7 @@
 
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,28 @@ TEST_F(KSTableViewControllerTest, LoadingViewSitsOverTheTableUntilHidden) {
     EXPECT_FALSE(screen->loadingView());
     EXPECT_FALSE(loading->superview());
     EXPECT_FALSE(screen->tableOverlayView());
+}
+
+TEST_F(KSTableViewControllerTest, OverlayContainerLeavesRoomForTheKeyboardAndFadesOutWhenReplaced) {
+    show(plainRows(2));
+    screen->setLoadingView(ui::View::create());
+    const auto container = screen->tableOverlayView();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->superview(), screen->view());
+
+    auto field = ui::TextField::create({0, 0, 100, 30});
+    screen->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    screen->layoutOverlayView();
+    EXPECT_EQ(container->frame().height(), screen->view()->frame().height() - 216);
+
+    auto replacement = ui::View::create();
+    screen->setTableOverlayView(replacement, true);
+    EXPECT_EQ(replacement->superview(), screen->view());
+    EXPECT_EQ(container->superview(), screen->view()) << "the old one fades first";
+    advanceBy(KSTableViewController::kFadeOutDuration + 0.01);
+    EXPECT_FALSE(container->superview());
+    EXPECT_EQ(container->alpha(), 0);
 }
 
 TEST_F(KSTableViewControllerTest, EmptyViewShowsOnlyWhenTheSourceHasSomethingToShow) {
