@@ -1,15 +1,20 @@
 // The client program: the application's windows in a desktop window where a display exists, headless
-// otherwise. See HostOptions.h for the command line.
+// otherwise. See HostOptions.h for the command line; besides it, --client starts the client itself instead of
+// the demo screen.
 
 #include "app/DemoApplicationDelegate.h"
 #include "app/HostLoop.h"
 #include "app/HostOptions.h"
+#if defined(KELVOR_HAS_CLIENT_LAUNCH)
+#include "KNClasses/Launch/KSAppLaunch.h"
+#endif
 #include "platform/base/FileLocations.h"
 #include "platform/base/Log.h"
 #include "platform/device/Device.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
@@ -37,7 +42,13 @@ void takeSignals(HostLoop& host) {
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto parsed = HostOptions::parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto clientFlag = std::find(arguments.begin(), arguments.end(), "--client");
+    const bool startClient = clientFlag != arguments.end();
+    if (startClient) {
+        arguments.erase(clientFlag);
+    }
+    const auto parsed = HostOptions::parse(arguments, error);
     if (!parsed) {
         std::cerr << "kelvor: " << error << "\n" << HostOptions::usage();
         return 2;
@@ -61,9 +72,25 @@ int main(int argc, char** argv) {
         gfx::Screen::setMain({screen->width, screen->height}, screen->scale);
     }
 
+    std::shared_ptr<ui::ApplicationDelegate> delegate;
+    if (startClient) {
+#if defined(KELVOR_HAS_CLIENT_LAUNCH)
+        delegate = KSAppLaunch::prepare({}, error);
+        if (!delegate) {
+            std::cerr << "kelvor: " << error << "\n";
+            return 1;
+        }
+#else
+        std::cerr << "kelvor: this build has no client to start\n";
+        return 1;
+#endif
+    } else {
+        delegate = std::make_shared<DemoApplicationDelegate>();
+    }
+
     HostLoop host(options);
     takeSignals(host);
     host.openWindow();
-    ui::Application::shared().launch(std::make_shared<DemoApplicationDelegate>());
+    ui::Application::shared().launch(delegate);
     return host.run();
 }

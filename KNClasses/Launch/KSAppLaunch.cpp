@@ -1,0 +1,71 @@
+#include "KNClasses/Launch/KSAppLaunch.h"
+
+#include "KNClasses/Home/KNUserRecordLoader.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/KCServerKVManager.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellHooks.h"
+
+#include "KCCommon/KCFeedVoiceStore.h"
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/KLBundle.h"
+#include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/FileLocations.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/Device.h"
+
+std::string KSAppLaunch::featuresShowedKey() {
+    return "isFirstInstallFeShowed_" + KCConfig::globalConfig()->version();
+}
+
+std::shared_ptr<KSAppDelegate> KSAppLaunch::prepare(const Options& options, std::string& error) {
+    if (const auto made = base::FileLocations::shared().createAll(); !made) {
+        error = "cannot make the data folders: " + made.error;
+        return nullptr;
+    }
+    if (options.resources) {
+        KLBundle::setResourcePath(*options.resources);
+    }
+    if (options.deviceProfile && !device::Device::loadProfile(*options.deviceProfile)) {
+        error = "cannot read the device profile " + options.deviceProfile->string();
+        return nullptr;
+    }
+    installServices();
+    return KSAppDelegate::create();
+}
+
+void KSAppLaunch::installServices() {
+    // Made now so that their telemetry sinks and key-value lookup serve the lower layers from the start.
+    KNActionLogManager::getInstance();
+    KNStatistician::sharedStatistican();
+    KCServerKVManager::shareManager();
+    KNUserRecordLoader::install();
+    KCResManager::setNightModeSource([] { return KCMainUser::getInstance()->isUINightMode(); });
+    KNSettingManager::installLoginSuccessSteps();
+
+    KSAppContext::shareAppContext()->registerUserService(
+        KSAppContext::kNewsFeedPersistenceService,
+        [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+            auto feed = std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+            KCFeedVoiceStore::install(feed);
+            return feed;
+        },
+        [] { KCFeedVoiceStore::install(nullptr); });
+
+    KSShellHooks& hooks = KSShellHooks::shared();
+    hooks.makeSendQueueNotifyWindow = [](const gfx::Rect&) { return std::make_shared<KNSendQueueNotifyWindow>(); };
+    hooks.featuresShowedValue = [] {
+        return base::UserDefaults::standardUserDefaults().boolForKey(featuresShowedKey());
+    };
+    hooks.setFeaturesShowedValue = [](bool shown) {
+        auto& defaults = base::UserDefaults::standardUserDefaults();
+        defaults.setBool(shown, featuresShowedKey());
+        (void)defaults.synchronize();
+    };
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The program's assembly of the client: everything the process needs before the application delegate
+// launches, and the hooks through which the shell reaches the features that exist. The program calls
+// prepare() once at start and hands the delegate to ui::Application.
+//
+// What it wires, in order: the data folders (created), the resource bundle and device profile when given,
+// the process-wide services (action log and statistics with their telemetry sinks, server key-values, the
+// member-record loader, the skin's night-mode source), the steps of a successful login, the per-user
+// services of the application context, and the shell's hooks of settings, telemetry, the send-queue strip and
+// the feed cache. Hooks of subsystems that do not exist yet stay empty, and the shell skips them.
+//
+// Main thread, before the application launches.
+
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct KSAppLaunch {
+    struct Options {
+        // The application's resources (default: KLBundle's own search).
+        std::optional<std::filesystem::path> resources;
+        // A device profile file (default: the device stand-in's own choice).
+        std::optional<std::filesystem::path> deviceProfile;
+    };
+
+    // The user-defaults key of "this version's feature introduction was shown".
+    static std::string featuresShowedKey();
+
+    // Wires the process and returns the delegate to launch; nothing (with `error` set) when the data folders
+    // cannot be made or a given profile cannot be read.
+    static std::shared_ptr<KSAppDelegate> prepare(const Options& options, std::string& error);
+    // The services and hooks alone (prepare calls it); again after a test reset them.
+    static void installServices();
+};

@@ -1,0 +1,96 @@
+// The program's assembly: the services and hooks the client needs before launch, and a launch of the real
+// delegate with them.
+
+#include "KNClasses/Launch/KSAppLaunch.h"
+
+#include "KNClasses/Home/KNUserRecordLoader.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+#include "KNClasses/Shell/KNCoverWindow.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellHooks.h"
+
+#include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCFeedVoiceStore.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserLoader.h"
+#include "core/Skin/KCResManager.h"
+#include "tests/KCCommon/ApiFixture.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KSAppLaunchTest : public apitest::ApiFixture {
+protected:
+    KSAppLaunchTest() { reset(); }
+    ~KSAppLaunchTest() override {
+        reset();
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppLaunch::featuresShowedKey());
+    }
+    static void reset() {
+        gfx::Screen::reset();
+        ui::Application::shared().resetForTesting();
+        KSShellHooks::resetForTesting();
+        KSAppContext::resetForTesting();
+        KCLoginSuccessSteps::install(nullptr);
+        KCUserLoader::install(nullptr);
+        KCFeedVoiceStore::install(nullptr);
+        KCSendQueueNotifyWindow::install(nullptr);
+        KCResManager::setNightModeSource(nullptr);
+        KCResManager::resetForTesting();
+    }
+};
+
+TEST_F(KSAppLaunchTest, ServicesReachTheLayersBelowThem) {
+    KSAppLaunch::installServices();
+    EXPECT_NE(KCLoginSuccessSteps::current(), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<KNUserRecordLoader>(KCUserLoader::installed()), nullptr);
+
+    // The skin follows the member's night mode when the manager is made.
+    KCMainUser::getInstance()->setIsUINightMode(true);
+    EXPECT_EQ(KCResManager::getInstance()->skinType(), KCResManager::kSkinTypeNight);
+
+    // The feed cache is the member's service and the publish posts' voice store while the member is signed in.
+    const auto context = KSAppContext::shareAppContext();
+    const auto feed = context->userService<KNNNewsFeedPersistenceService>(KSAppContext::kNewsFeedPersistenceService);
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(KCFeedVoiceStore::current(), feed);
+    context->resetForUserLogout();
+    EXPECT_EQ(KCFeedVoiceStore::current(), nullptr);
+}
+
+TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheIntroductionFlag) {
+    std::string error;
+    const auto delegate = KSAppLaunch::prepare({}, error);
+    ASSERT_NE(delegate, nullptr) << error;
+    int introductions = 0;
+    KSShellHooks::shared().showFeatureIntro = [&] { ++introductions; };
+    ui::Application::shared().launch(delegate);
+
+    const auto strip = std::dynamic_pointer_cast<KNSendQueueNotifyWindow>(delegate->sendQueueNotifyWnd());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(KCSendQueueNotifyWindow::current(), strip);
+    EXPECT_NE(delegate->coverWindow(), nullptr);
+    EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->window());
+    // A signed-in member who never saw this version's introduction gets it.
+    EXPECT_EQ(introductions, 1);
+
+    delegate->startExperience();
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey(KSAppLaunch::featuresShowedKey()));
+    EXPECT_TRUE(KSShellHooks::shared().featuresShowedValue());
+}
+
+TEST_F(KSAppLaunchTest, AProfileThatCannotBeReadStopsTheStart) {
+    std::string error;
+    KSAppLaunch::Options options;
+    options.deviceProfile = dir.path() / "missing.json";
+    EXPECT_EQ(KSAppLaunch::prepare(options, error), nullptr);
+    EXPECT_NE(error.find("missing.json"), std::string::npos);
+}
+
+} // namespace
