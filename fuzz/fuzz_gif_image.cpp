@@ -1,0 +1,27 @@
+// Animated pictures come from emoticon packs, chat messages and photo pages. Whatever the bytes, the animated
+// image must hold frame times between 0.02 and 0.3 s, one per frame of the file, and a total made of them.
+#include "KNClasses/Components/Gif/KNGifImage.h"
+
+#include <cmath>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto image = KNGifImage::imageWithData(std::span<const uint8_t>(data, size));
+    if (!image)
+        return 0;
+    if (!image->isGif()) {
+        if (!image->plainImage() || !image->images().empty())
+            std::abort();
+        return 0;
+    }
+    double total = 0;
+    for (size_t i = 0; i < image->images().size(); ++i) {
+        const double d = image->imageDuration(i);
+        if (!(d >= 0.0199 && d <= 0.3))
+            std::abort();
+        total += d;
+    }
+    if (image->images().size() > image->frameDurations().size() || std::abs(total - image->duration()) > 1e-6)
+        std::abort();
+    return 0;
+}
