@@ -188,6 +188,179 @@ void KNSettingManager::setLoginByVerifyCode(bool byCode) {
     setBool(byCode, userKey(kLoginByVerifyCodeKey));
 }
 
+std::optional<std::string> KNSettingManager::verityCode() {
+    return defaults().stringForKey(userKey(kVerifyCodeKey));
+}
+
+void KNSettingManager::setVerityCode(std::string_view code) {
+    store(base::Value(std::string(code)), userKey(kVerifyCodeKey));
+}
+
+std::optional<std::string> KNSettingManager::registedMobilePhoneNum() {
+    return defaults().stringForKey(userKey(kRegistedMobilePhoneNumKey));
+}
+
+void KNSettingManager::setRegistedMobilePhoneNum(std::string_view number) {
+    store(base::Value(std::string(number)), userKey(kRegistedMobilePhoneNumKey));
+}
+
+bool KNSettingManager::userAllowUploadAddress() {
+    return boolForKey(userKey(kUserAllowUploadAddressKey));
+}
+
+void KNSettingManager::setUserAllowUploadAddress(bool allow) {
+    setBool(allow, userKey(kUserAllowUploadAddressKey));
+}
+
+int64_t KNSettingManager::userRegisterStep() {
+    return integerForKey(userKey(kUserRegisterStepKey));
+}
+
+void KNSettingManager::setUserRegisterStep(int64_t step) {
+    setInteger(step, userKey(kUserRegisterStepKey));
+}
+
+bool KNSettingManager::userRegisterIsFreshman() {
+    return boolForKey(kUserRegisterIsFreshmanKey);
+}
+
+void KNSettingManager::setUserRegisterIsFreshman(bool freshman) {
+    setBool(freshman, kUserRegisterIsFreshmanKey);
+}
+
+bool KNSettingManager::watchAddressBookValue() {
+    return boolForKey(userKey(kWatchAddressBookKey));
+}
+
+void KNSettingManager::setWatchAddressBookValue(bool on) {
+    setBool(on, userKey(kWatchAddressBookKey));
+}
+
+bool KNSettingManager::forbidStrangerValue() {
+    return boolForKey(userKey(kForbidStrangerKey));
+}
+
+void KNSettingManager::setForbidStrangerValue(bool on) {
+    setBool(on, userKey(kForbidStrangerKey));
+}
+
+bool KNSettingManager::forbidStrangerNotifiedValue() {
+    return boolForKey(userKey(kForbidStrangerNotifyKey));
+}
+
+void KNSettingManager::setForbidStrangerNotifyValue(bool done) {
+    setBool(done, userKey(kForbidStrangerNotifyKey));
+}
+
+bool KNSettingManager::needShowCreateGroupGuide() {
+    return !boolForKey(kHasCreatedGroupKey);
+}
+
+void KNSettingManager::setNeedShowCreateGroupGuide(bool need) {
+    setBool(!need, kHasCreatedGroupKey);
+}
+
+std::optional<base::Dictionary> KNSettingManager::tipNumWithIndexPath(int64_t section, int64_t row) {
+    return defaults().dictionaryForKey(userKey(kTipNumKey) + std::to_string(section) + std::to_string(row));
+}
+
+void KNSettingManager::setTipNumWithIndexPath(int64_t section, int64_t row, base::Value value) {
+    store(std::move(value), userKey(kTipNumKey) + std::to_string(section) + std::to_string(row));
+}
+
+std::optional<double> KNSettingManager::lastNotificationDateForLBS() {
+    const base::Value stored = defaults().objectForKey(userKey(kLastNotificationDateForLBSKey));
+    if (stored.isNull()) {
+        return std::nullopt;
+    }
+    return stored.asDouble();
+}
+
+void KNSettingManager::setLastNotificationDateForLBS(std::optional<double> date) {
+    store(date ? base::Value(*date) : base::Value(), userKey(kLastNotificationDateForLBSKey));
+}
+
+bool KNSettingManager::FeaturesShowedValue() {
+    return boolForKey(std::string(kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version());
+}
+
+void KNSettingManager::setFeaturesShowedValue(bool shown) {
+    setBool(shown, std::string(kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version());
+}
+
+base::Value KNSettingManager::lastTagForUpdate() {
+    return defaults().objectForKey(userKey(kLastTagUpdateKey));
+}
+
+void KNSettingManager::setLastTagForUpdate(base::Value tag) {
+    store(std::move(tag), userKey(kLastTagUpdateKey));
+}
+
+bool KNSettingManager::needInviteGroupMember(std::string_view groupId) {
+    return !boolForKey(std::string(kInviteMemberKeyPrefix) + std::string(groupId));
+}
+
+void KNSettingManager::closeInviteTip(std::string_view groupId) {
+    closeGroupTipStatus(std::string(kInviteMemberKeyPrefix) + std::string(groupId));
+}
+
+bool KNSettingManager::needShareQRCode(std::string_view groupId) {
+    return !boolForKey(std::string(kShareQRCodeKeyPrefix) + std::string(groupId));
+}
+
+void KNSettingManager::closeShareQR(std::string_view groupId) {
+    closeGroupTipStatus(std::string(kShareQRCodeKeyPrefix) + std::string(groupId));
+}
+
+void KNSettingManager::closeGroupTipStatus(std::string_view key) {
+    setBool(true, key);
+}
+
+std::optional<std::string> KNSettingManager::apiURL() {
+    return defaults().stringForKey(kApiURLKey);
+}
+
+void KNSettingManager::setApiURL(std::string_view url) {
+    store(base::Value(std::string(url)), kApiURLKey);
+    KCConfig::globalConfig()->setApiURL(std::string(url));
+}
+
+void KNSettingManager::setSocketAddress(std::string_view host) {
+    store(base::Value(std::string(host)), kSocketAddressKey);
+    KCConfig::globalConfig()->setTalkServerAddr(std::string(host));
+}
+
+void KNSettingManager::setSocketPort(uint16_t port) {
+    setInteger(port, kSocketPortKey);
+    KCConfig::globalConfig()->setTalkServerPort(port);
+}
+
+std::optional<std::string> KNSettingManager::appCenterURL() {
+    return defaults().stringForKey(kAppCenterURLKey);
+}
+
+void KNSettingManager::setAppCenterURL(std::string_view url) {
+    store(base::Value(std::string(url)), kAppCenterURLKey);
+}
+
+std::optional<std::string> KNSettingManager::relationShipBarClickURL() {
+    return defaults().stringForKey(kRelationShipBarClickURLKey);
+}
+
+void KNSettingManager::setRelationShipBarClickURL(std::string_view url) {
+    store(base::Value(std::string(url)), kRelationShipBarClickURLKey);
+}
+
+void KNSettingManager::changeTimeZone() {
+    if (!antiDisturbValue()) {
+        return;
+    }
+    const auto hours = antiDisturbTimeValue();
+    KCSetUndisturbedRequest::create()->sendQueryWithStartTime(
+        hours.size() > 0 ? std::optional<std::string>(hours[0]) : std::nullopt,
+        hours.size() > 1 ? std::optional<std::string>(hours[1]) : std::nullopt);
+}
+
 void KNSettingManager::init() {
     const auto& account = KCMainUser::getInstance()->loginAccount();
     if (const auto list = loginedUserAccountList();

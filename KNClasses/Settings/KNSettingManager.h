@@ -34,6 +34,28 @@ public:
     static constexpr std::string_view kAntiDisturbKey = "kAntiDisturb_preference_public";
     static constexpr std::string_view kAntiDisturbTimeKey = "antiDisturbTimeValue_preference_pbulic";
     static constexpr std::string_view kLoginByVerifyCodeKey = "loginByVerifyCode";
+    static constexpr std::string_view kVerifyCodeKey = "verifyCode";
+    static constexpr std::string_view kRegistedMobilePhoneNumKey = "registedMobilePhoneNum";
+    static constexpr std::string_view kUserAllowUploadAddressKey = "userAllowUploadAddress";
+    static constexpr std::string_view kUserRegisterStepKey = "userRegisterStep";
+    static constexpr std::string_view kWatchAddressBookKey = "kWatchAddressBookChange";
+    static constexpr std::string_view kForbidStrangerKey = "kforbidStrangerValue";
+    static constexpr std::string_view kForbidStrangerNotifyKey = "kforbidStrangerNotifyValue";
+    static constexpr std::string_view kLastNotificationDateForLBSKey = "lastNotificationDateForLBS";
+    static constexpr std::string_view kLastTagUpdateKey = "lastTagUpdate";
+    // Per-user, with the section and row after the id.
+    static constexpr std::string_view kTipNumKey = "tipNumKey";
+    // Application-wide again.
+    static constexpr std::string_view kUserRegisterIsFreshmanKey = "userRegisterIsFreshman";
+    static constexpr std::string_view kHasCreatedGroupKey = "hasCreatedGroup";
+    static constexpr std::string_view kFeaturesShowedKeyPrefix = "isFirstInstallFeShowed_";
+    static constexpr std::string_view kInviteMemberKeyPrefix = "invitemember_";
+    static constexpr std::string_view kShareQRCodeKeyPrefix = "qrcode_";
+    static constexpr std::string_view kApiURLKey = "apiURL";
+    static constexpr std::string_view kSocketAddressKey = "socketAddress";
+    static constexpr std::string_view kSocketPortKey = "socketPort";
+    static constexpr std::string_view kAppCenterURLKey = "appCenterURL";
+    static constexpr std::string_view kRelationShipBarClickURLKey = "relationShipBarClickURL";
 
     static constexpr std::string_view kDefaultAntiDisturbStart = "23:00";
     static constexpr std::string_view kDefaultAntiDisturbEnd = "09:00";
@@ -74,9 +96,70 @@ public:
     static std::optional<std::vector<std::string>> loginedUserAccountList();
     static void addLoginedUserAccount(std::string_view account);
 
-    // --- Registration: the account was made with an SMS code and has no password yet.
+    // --- Registration (per-user, but the freshman path is the device's)
+    // The account was made with an SMS code and has no password yet.
     static bool loginByVerifyCode();
     static void setLoginByVerifyCode(bool byCode);
+    // The password the server generated at phone registration (stored under "verifyCode").
+    static std::optional<std::string> verityCode();
+    static void setVerityCode(std::string_view code);
+    static std::optional<std::string> registedMobilePhoneNum();
+    static void setRegistedMobilePhoneNum(std::string_view number);
+    static bool userAllowUploadAddress();
+    static void setUserAllowUploadAddress(bool allow);
+    // Before anybody signs in this is the "(null)" member's step, which the guide reads under the same key.
+    static int64_t userRegisterStep();
+    static void setUserRegisterStep(int64_t step);
+    static bool userRegisterIsFreshman();
+    static void setUserRegisterIsFreshman(bool freshman);
+
+    // --- More switches (per-user)
+    static bool watchAddressBookValue();
+    static void setWatchAddressBookValue(bool on);
+    static bool forbidStrangerValue();
+    static void setForbidStrangerValue(bool on);
+    static bool forbidStrangerNotifiedValue();
+    static void setForbidStrangerNotifyValue(bool done);
+    // Stored inverted under "hasCreatedGroup" (application-wide).
+    static bool needShowCreateGroupGuide();
+    static void setNeedShowCreateGroupGuide(bool need);
+
+    // --- Main menu badges and location notices (per-user)
+    // The badge data of one menu row; nothing when none, or when what is stored is not a dictionary.
+    static std::optional<base::Dictionary> tipNumWithIndexPath(int64_t section, int64_t row);
+    static void setTipNumWithIndexPath(int64_t section, int64_t row, base::Value value);
+    // Seconds since 1970 of the last location-group notice.
+    static std::optional<double> lastNotificationDateForLBS();
+    static void setLastNotificationDateForLBS(std::optional<double> date);
+
+    // --- New-features pages (one flag per client version) and updates
+    static bool FeaturesShowedValue();
+    static void setFeaturesShowedValue(bool shown);
+    // The "lastTag" of the last update-check reply (per-user).
+    static base::Value lastTagForUpdate();
+    static void setLastTagForUpdate(base::Value tag);
+
+    // --- Group tips (application-wide, by group id)
+    static bool needInviteGroupMember(std::string_view groupId);
+    static void closeInviteTip(std::string_view groupId);
+    static bool needShareQRCode(std::string_view groupId);
+    static void closeShareQR(std::string_view groupId);
+    // Sets the whole key given to YES.
+    static void closeGroupTipStatus(std::string_view key);
+
+    // --- Debug servers: stored, and the address ones take effect in the configuration at once
+    static std::optional<std::string> apiURL();
+    static void setApiURL(std::string_view url);
+    static void setSocketAddress(std::string_view host);
+    static void setSocketPort(uint16_t port);
+    static std::optional<std::string> appCenterURL();
+    static void setAppCenterURL(std::string_view url);
+    static std::optional<std::string> relationShipBarClickURL();
+    static void setRelationShipBarClickURL(std::string_view url);
+
+    // The device's time zone changed: the quiet hours, when on, go to the server again (it keeps them in its
+    // own zone).
+    static void changeTimeZone();
 
     // --- Sequences
     // The first login of the signed-in account on this device (its account not yet in the list): sound,

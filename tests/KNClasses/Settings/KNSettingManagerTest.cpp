@@ -5,7 +5,10 @@
 #include "KNClasses/Settings/KCSetUndisturbedRequest.h"
 #include "tests/KCCommon/LoginFixture.h"
 
+#include "core/KCConfig.h"
+
 #include "platform/base/Date.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/ui/IndexPath.h"
 
 namespace {
@@ -161,6 +164,91 @@ TEST_F(KNSettingManagerTest, QuietHoursGoToTheServerAsWholeHoursOfItsZone) {
         EXPECT_EQ(sent->params.value("start_time"), s.startTime);
         EXPECT_EQ(sent->params.value("end_time"), s.endTime);
     }
+}
+
+TEST_F(KNSettingManagerTest, EachKeyKeepsItsScope) {
+    // Written by one member; the other member sees what is the device's, and nothing of the first one's.
+    signInAs(kXiaoming);
+    KNSettingManager::setVerityCode("k3p9");
+    KNSettingManager::setRegistedMobilePhoneNum("13800000009");
+    KNSettingManager::setUserAllowUploadAddress(true);
+    KNSettingManager::setUserRegisterStep(3);
+    KNSettingManager::setWatchAddressBookValue(true);
+    KNSettingManager::setForbidStrangerValue(true);
+    KNSettingManager::setForbidStrangerNotifyValue(true);
+    KNSettingManager::setTipNumWithIndexPath(0, 3, base::Value(base::Dictionary{{"tipNum", base::Value(4)}}));
+    KNSettingManager::setLastNotificationDateForLBS(1.5e9);
+    KNSettingManager::setLastTagForUpdate(base::Value("t-17"));
+    KNSettingManager::setUserRegisterIsFreshman(true);
+    KNSettingManager::setNeedShowCreateGroupGuide(false);
+    KNSettingManager::closeInviteTip("g1");
+    KNSettingManager::setFeaturesShowedValue(true);
+
+    signInAs(kLina);
+    EXPECT_FALSE(KNSettingManager::verityCode());
+    EXPECT_FALSE(KNSettingManager::registedMobilePhoneNum());
+    EXPECT_FALSE(KNSettingManager::userAllowUploadAddress());
+    EXPECT_EQ(KNSettingManager::userRegisterStep(), 0);
+    EXPECT_FALSE(KNSettingManager::watchAddressBookValue());
+    EXPECT_FALSE(KNSettingManager::forbidStrangerValue());
+    EXPECT_FALSE(KNSettingManager::forbidStrangerNotifiedValue());
+    EXPECT_FALSE(KNSettingManager::tipNumWithIndexPath(0, 3));
+    EXPECT_FALSE(KNSettingManager::lastNotificationDateForLBS());
+    EXPECT_TRUE(KNSettingManager::lastTagForUpdate().isNull());
+    EXPECT_TRUE(KNSettingManager::userRegisterIsFreshman());
+    EXPECT_FALSE(KNSettingManager::needShowCreateGroupGuide());
+    EXPECT_FALSE(KNSettingManager::needInviteGroupMember("g1"));
+    EXPECT_TRUE(KNSettingManager::needInviteGroupMember("g2"));
+    EXPECT_TRUE(KNSettingManager::needShareQRCode("g1"));
+    EXPECT_TRUE(KNSettingManager::FeaturesShowedValue());
+
+    signInAs(kXiaoming);
+    EXPECT_EQ(KNSettingManager::verityCode(), "k3p9");
+    EXPECT_EQ(KNSettingManager::registedMobilePhoneNum(), "13800000009");
+    EXPECT_TRUE(KNSettingManager::userAllowUploadAddress());
+    EXPECT_EQ(KNSettingManager::userRegisterStep(), 3);
+    EXPECT_TRUE(KNSettingManager::watchAddressBookValue());
+    EXPECT_TRUE(KNSettingManager::forbidStrangerValue() && KNSettingManager::forbidStrangerNotifiedValue());
+    const auto tip = KNSettingManager::tipNumWithIndexPath(0, 3);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->find("tipNum"), base::Value(4));
+    // Section and row run together in the key, as stored entries of earlier versions have them.
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().dictionaryForKey("tipNumKey20000000103"));
+    EXPECT_EQ(KNSettingManager::lastNotificationDateForLBS(), 1.5e9);
+    EXPECT_EQ(KNSettingManager::lastTagForUpdate(), base::Value("t-17"));
+    // What is not a dictionary is no badge.
+    KNSettingManager::setTipNumWithIndexPath(0, 3, base::Value("4"));
+    EXPECT_FALSE(KNSettingManager::tipNumWithIndexPath(0, 3));
+    // Nobody signed in: the registration step of the "(null)" member.
+    KCMainUser::getInstance()->logout();
+    KNSettingManager::setUserRegisterStep(2);
+    EXPECT_EQ(base::UserDefaults::standardUserDefaults().integerForKey("userRegisterStep(null)"), 2);
+}
+
+TEST_F(KNSettingManagerTest, TheNewFeaturesFlagBelongsToOneClientVersion) {
+    const std::string version = KCConfig::globalConfig()->version();
+    KNSettingManager::setFeaturesShowedValue(true);
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("isFirstInstallFeShowed_" + version));
+    base::UserDefaults::standardUserDefaults().removeObjectForKey("isFirstInstallFeShowed_" + version);
+    base::UserDefaults::standardUserDefaults().setBool(true, "isFirstInstallFeShowed_0.0.1");
+    EXPECT_FALSE(KNSettingManager::FeaturesShowedValue());
+}
+
+TEST_F(KNSettingManagerTest, ATimeZoneChangeResendsTheQuietHoursOnlyWhenTheyAreOn) {
+    signInAs(kXiaoming);
+    ASSERT_TRUE(base::Date::setDeviceTimeZone("Etc/UTC"));
+    KNSettingManager::setAntiDisturbValue(false);
+    KNSettingManager::changeTimeZone();
+    runUntilIdle();
+    EXPECT_EQ(quietHourCalls(), 0u);
+
+    KNSettingManager::setAntiDisturbValue(true);
+    KNSettingManager::setAntiDisturbTimeValue({"22:00", "07:00"});
+    KNSettingManager::changeTimeZone();
+    ASSERT_TRUE(runUntil([&] { return quietHourCalls() == 1; }));
+    const auto sent = server.lastRequest("push/setUndisturbed");
+    EXPECT_EQ(sent->params.value("start_time"), "0600");
+    EXPECT_EQ(sent->params.value("end_time"), "1500");
 }
 
 } // namespace
