@@ -17,7 +17,9 @@ std::filesystem::path findResources() {
     std::error_code error;
     std::filesystem::path at = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     while (!error && !at.empty()) {
-        if (std::filesystem::is_directory(at / "resources", error)) {
+        // A folder without "resources" is no failure: the walk goes on upwards.
+        std::error_code missing;
+        if (std::filesystem::is_directory(at / "resources", missing)) {
             return at / "resources";
         }
         if (at == at.parent_path()) {
@@ -40,7 +42,11 @@ std::filesystem::path KLBundle::resourcePath() {
 
 void KLBundle::setResourcePath(std::filesystem::path path) {
     std::lock_guard lock(bundleMutex);
-    chosenPath = std::move(path);
+    if (path.empty()) {
+        chosenPath.reset();
+    } else {
+        chosenPath = std::move(path);
+    }
 }
 
 std::optional<std::filesystem::path> KLBundle::pathForResource(std::string_view name, std::string_view type) {

@@ -15,6 +15,7 @@
 class KLBundle {
 public:
     static std::filesystem::path resourcePath();
+    // An empty path forgets the choice: the next use looks again.
     static void setResourcePath(std::filesystem::path path);
 
     // The path of a resource in the bundle ("tessel.bundle", or a name and a type); nothing when missing.
