@@ -247,6 +247,24 @@ TEST_F(KNNavigationViewControllerTest, BarHidesInPlaceOrSlidesAway) {
     EXPECT_EQ(screen->navBar()->frame(), gfx::Rect(0, -44, 320, 44));
 }
 
+TEST_F(KNNavigationViewControllerTest, PictureOfTheOpenFeedMenu) {
+    screen->setExtendItemsCode(60001);
+    announceServerKeyValues();
+    screen->extendItems()[0]->showTimeButton = true;
+    screen->extendItems()[0]->showSelectNewsFeedOrder = true;
+    screen->extendItems()[1]->badgeNumber = 2;
+    screen->navBar()->setIsExpand(true);
+    advanceBy(0.6);
+    screen->extendViewController()->tableView()->reloadData();
+    window->layoutIfNeeded();
+    writePicture(*window, "navigation_menu_open");
+    const auto row = std::dynamic_pointer_cast<KNNavigationExtendCell>(
+        screen->extendViewController()->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->timeOrdertButton()->frame().y(), 71);
+    EXPECT_EQ(menuView()->frame().y(), 44);
+}
+
 class PictureCell : public ui::TableViewCell, public KNLoadMyImage {
 public:
     PictureCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, "picture") {}
