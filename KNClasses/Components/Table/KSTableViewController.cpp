@@ -21,7 +21,8 @@ KSTableViewController::~KSTableViewController() {
 }
 
 std::weak_ptr<ui::TableViewDelegate> KSTableViewController::selfAsDelegate() {
-    return std::static_pointer_cast<KSTableViewController>(sharedFromThis());
+    return std::static_pointer_cast<ui::TableViewDelegate>(
+        std::dynamic_pointer_cast<KSTableViewController>(sharedFromThis()));
 }
 
 // ===== The table
@@ -83,7 +84,7 @@ void KSTableViewController::setEditing(bool editing, bool animated) {
 // ===== Screen
 
 void KSTableViewController::loadView() {
-    KNBaseViewController::loadView();
+    KNNavigationViewController::loadView();
     const auto& table = tableView();
     table->setDelegate(selfAsDelegate());
     table->setDataSource(dataSource_);
@@ -102,11 +103,11 @@ void KSTableViewController::kelvorViewDidUnload() {
             slot->reset();
         }
     }
-    KNBaseViewController::kelvorViewDidUnload();
+    KNNavigationViewController::kelvorViewDidUnload();
 }
 
 void KSTableViewController::viewWillAppear(bool animated) {
-    KNBaseViewController::viewWillAppear(animated);
+    KNNavigationViewController::viewWillAppear(animated);
     const auto& table = tableView();
     const int orientation = static_cast<int>(interfaceOrientation());
     if (orientation != lastInterfaceOrientation_) {
@@ -330,6 +331,7 @@ void KSTableViewController::didSelectRowAtIndexPath(ui::TableView& tableView, co
 }
 
 void KSTableViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    KNNavigationViewController::scrollViewDidEndDecelerating(scrollView);
     if (loadingData_ || !dataSource_) {
         return;
     }
@@ -356,8 +358,7 @@ void KSTableViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollVi
 }
 
 void KSTableViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) {
-    (void)scrollView;
-    (void)decelerate;
+    KNNavigationViewController::scrollViewDidEndDragging(scrollView, decelerate);
     didEndDragging();
 }
 

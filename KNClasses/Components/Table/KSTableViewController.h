@@ -1,6 +1,7 @@
 #pragma once
-// The table screen of the framework. It makes its table on first use (a KSBaseTableView filling the view),
-// is the table's delegate while its data source answers the table's questions, turns a tapped row into
+// The table screen of the framework, a navigation screen (its bar stays above the table). It makes its table
+// on first use (a KSBaseTableView filling the view), is the table's delegate while its data source answers
+// the table's questions, turns a tapped row into
 // didSelectObject, and lays a loading, an error and an empty view over the table.
 //
 // Loading more: a KSTableViewLoadMoreItem row starts loadMoreAction when it is tapped, when scrolling comes
@@ -17,14 +18,14 @@
 #include "KNClasses/Components/Table/KSTableViewDataSource.h"
 
 #include "KCCommon/KCError.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
-class KSTableViewController : public KNBaseViewController, public ui::TableViewDelegate {
+class KSTableViewController : public KNNavigationViewController {
 public:
     static constexpr double kLoadMoreTopReach = 40.0;
     static constexpr double kTitledHeaderHeight = 22.0;

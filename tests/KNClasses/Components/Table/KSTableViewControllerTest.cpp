@@ -114,7 +114,8 @@ TEST_F(KSTableViewControllerTest, TappingALoadMoreRowStartsOneLoad) {
 
     // Other rows are only selected.
     screen->setLoadingData(false);
-    input().tap(centreOfRow(IndexPath::forRow(0, 0)));
+    input().tap(centreOfRow(IndexPath::forRow(1, 0)));
+    EXPECT_EQ(table().indexPathForSelectedRow(), IndexPath::forRow(1, 0));
     EXPECT_EQ(screen->loadMores, 1);
 }
 

@@ -19,8 +19,9 @@ namespace {
 
 class KSTableViewPictureTest : public testsupport::TableFixture {};
 
-// Pixels of the shot (scale 1) inside a rectangle of a view that are clearly darker than white: drawn text.
-int inkIn(const gfx::Image& shot, const ui::View& view, const gfx::Rect& rect) {
+// Pixels of the shot (scale 1) inside a rectangle of a view that are clearly darker (or, with `light`,
+// clearly lighter) than the middle grey: drawn text on a light (dark) ground.
+int inkIn(const gfx::Image& shot, const ui::View& view, const gfx::Rect& rect, bool light = false) {
     const gfx::Rect r = view.convertRectTo(rect, nullptr);
     const auto& bitmap = *shot.bitmap();
     int ink = 0;
@@ -28,7 +29,7 @@ int inkIn(const gfx::Image& shot, const ui::View& view, const gfx::Rect& rect) {
         for (int x = std::max(0, int(r.x())); x < std::min(bitmap.width(), int(r.maxX())); ++x) {
             const uint32_t p = bitmap.pixel(x, y);
             const int luminance = int((p >> 16) & 0xff) + int((p >> 8) & 0xff) + int(p & 0xff);
-            ink += luminance < 3 * 160 ? 1 : 0;
+            ink += (light ? luminance > 3 * 200 : luminance < 3 * 160) ? 1 : 0;
         }
     }
     return ink;
@@ -47,9 +48,14 @@ TEST_F(KSTableViewPictureTest, SectionsLoadMoreRowAndRefreshingHeader) {
     b->setItems({KSTextTableViewItem::itemWithText("白雪"), more});
     source->setSections({a, b});
     screen->setDataSource(source);
+    screen->setTitle("好友");
     window->setRootViewController(screen);
 
+    // The text rows' bold white suits a dark list under the bar.
     auto& table = *screen->tableView();
+    table.setFrame(
+        {0, KNNavigationBar::kBarHeight, 320, screen->view()->bounds().height() - KNNavigationBar::kBarHeight});
+    table.setBackgroundColor(gfx::Color::rgb255(40, 44, 52));
     auto header = KVRefreshTableHeaderView::create({0, -table.frame().height(), 320, table.frame().height()});
     table.addSubview(header);
     header->setState(KVRefreshTableHeaderView::kStateRefreshing);
@@ -68,7 +74,8 @@ TEST_F(KSTableViewPictureTest, SectionsLoadMoreRowAndRefreshingHeader) {
     for (auto path : {ui::IndexPath::forRow(0, 0), ui::IndexPath::forRow(1, 0), ui::IndexPath::forRow(0, 1)}) {
         auto cell = std::dynamic_pointer_cast<KSTableViewCell>(table.cellForRowAtIndexPath(path));
         ASSERT_TRUE(cell) << path.description();
-        EXPECT_GT(inkIn(*shot, *cell->detailTextLabel(), cell->detailTextLabel()->bounds()), 20) << path.description();
+        EXPECT_GT(inkIn(*shot, *cell->detailTextLabel(), cell->detailTextLabel()->bounds(), true), 20)
+            << path.description();
     }
     auto moreCell =
         std::dynamic_pointer_cast<KSTableViewLoadMoreCell>(table.cellForRowAtIndexPath(ui::IndexPath::forRow(1, 1)));
