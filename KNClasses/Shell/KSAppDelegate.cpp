@@ -93,10 +93,7 @@ KSAppDelegate::KSAppDelegate(Token) {}
 std::shared_ptr<KSAppDelegate> KSAppDelegate::create() {
     auto delegate = std::make_shared<KSAppDelegate>(Token{});
     std::weak_ptr<KSAppDelegate> weak = delegate;
-    delegate->modalStack_ = KSModalViewStack::create([weak]() -> std::shared_ptr<ui::Window> {
-        auto self = weak.lock();
-        return self ? self->window_ : nullptr;
-    });
+    delegate->resetModalStack();
     NetvaneEngine::setNetworkIndicatorDisabledSource([weak] {
         auto self = weak.lock();
         return self && self->isDisableNetWorkIndicator();
@@ -106,6 +103,14 @@ std::shared_ptr<KSAppDelegate> KSAppDelegate::create() {
         base::kApplicationWillEnterForegroundNotification,
         [](const base::Notification&) { KCConfig::globalConfig()->buildApiUrl(); });
     return delegate;
+}
+
+void KSAppDelegate::resetModalStack() {
+    std::weak_ptr<KSAppDelegate> weak = weak_from_this();
+    modalStack_ = KSModalViewStack::create([weak]() -> std::shared_ptr<ui::Window> {
+        auto self = weak.lock();
+        return self ? self->window_ : nullptr;
+    });
 }
 
 std::shared_ptr<KSAppDelegate> KSAppDelegate::shared() {
@@ -136,7 +141,7 @@ bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::L
     isPublishShow_ = false;
     application.setApplicationIconBadgeNumber(0);
     appStartUpType_ = kColdLaunch;
-    modalStack_->setModelViewControllers({}, {}, KSModalViewStack::kNone); // empty: nothing happens
+    resetModalStack();
     window_ = ui::Window::create(gfx::Screen::bounds());
 
     const gfx::Rect strip(0, 0, gfx::Screen::size().width, kOverlayHeight);

@@ -137,6 +137,8 @@ public:
     uint64_t memoryPeak() const { return memoryPeak_; }
 
 private:
+    // A new, empty stack on the main window.
+    void resetModalStack();
     void showRedDot(const base::Notification& notice);
     void endBackgroundTask();
     void observe(std::string_view name, std::function<void(KSAppDelegate&, const base::Notification&)> action);

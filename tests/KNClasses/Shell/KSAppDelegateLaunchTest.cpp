@@ -482,6 +482,23 @@ TEST_F(LaunchTest, RedDotsReachTheNewsFeedTipWithTheirCount) {
     EXPECT_EQ(log, (Log{"tip 0 kChatRedDot"}));
 }
 
+TEST_F(LaunchTest, TheModalStackIsOnTheMainWindowAndStartsEmptyAtEveryLaunch) {
+    auto delegate = KSAppDelegate::create();
+    delegate->presentModelViewController(std::make_shared<ui::ViewController>(), KSModalViewStack::kNone);
+    EXPECT_EQ(delegate->modalStack()->viewControllers().size(), 1u);
+    app().launch(delegate);
+    EXPECT_EQ(delegate->currentModelViewContrller(), nullptr);
+
+    delegate->presentModelViewController(std::make_shared<ui::ViewController>(), KSModalViewStack::kSlideUp);
+    const auto shown = delegate->currentModelViewContrller();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->view()->superview(), delegate->window());
+    advanceBy(KSModalViewStack::kDuration);
+    delegate->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+    EXPECT_EQ(shown->view()->superview(), nullptr);
+    EXPECT_EQ(delegate->currentModelViewContrller(), nullptr);
+}
+
 TEST_F(LaunchTest, NoticesOfTheShellReachTheirHooks) {
     auto delegate = launch();
     log.clear();

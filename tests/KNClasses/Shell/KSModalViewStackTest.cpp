@@ -38,6 +38,12 @@ protected:
 };
 
 TEST_F(KSModalViewStackTest, SlideUpWrapsTheScreenAndRefusesASecondOneWhileRunning) {
+    stack->presentModelViewController(nullptr, KSModalViewStack::kSlideUp);
+    stack->presentModelViewController(nullptr, std::make_shared<RecordingDelegate>(), KSModalViewStack::kSlideUp);
+    EXPECT_TRUE(stack->viewControllers().empty());
+    EXPECT_TRUE(stack->viewCtlDelegates().empty());
+    EXPECT_FALSE(stack->isAnimating());
+
     auto first = screen();
     stack->presentModelViewController(first, KSModalViewStack::kSlideUp);
     ASSERT_EQ(stack->viewControllers().size(), 1u);
