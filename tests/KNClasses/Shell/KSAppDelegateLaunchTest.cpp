@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -497,6 +498,26 @@ TEST_F(LaunchTest, TheModalStackIsOnTheMainWindowAndStartsEmptyAtEveryLaunch) {
     delegate->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
     EXPECT_EQ(shown->view()->superview(), nullptr);
     EXPECT_EQ(delegate->currentModelViewContrller(), nullptr);
+}
+
+TEST_F(LaunchTest, TheMemoryLineShowsUseFreeAndPeakInKilobytes) {
+    auto delegate = KSAppDelegate::create();
+    delegate->refreshMemoryMonitor();
+    const auto window = delegate->memoryMonitorWnd();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->frame(), gfx::Rect(0, 460, 320, 20));
+    EXPECT_EQ(window->windowLevel(), ui::kWindowLevelStatusBar);
+    EXPECT_FALSE(window->isHidden());
+    delegate->refreshMemoryMonitor();
+    EXPECT_EQ(delegate->memoryMonitorWnd(), window);
+
+    double used = 0, free = 0, peak = 0;
+    const std::string text = delegate->memoryMonitorLabel()->text();
+    ASSERT_EQ(std::sscanf(text.c_str(), "used:%lfkb free:%lfkb peak:%lfkb", &used, &free, &peak), 3) << text;
+    EXPECT_GT(used, 0);
+    EXPECT_GE(peak, used);
+    EXPECT_NEAR(peak * 1024, static_cast<double>(delegate->memoryPeak()), 0.05 * 1024);
+    EXPECT_EQ(delegate->memoryMonitorLabel()->frame().height(), 20);
 }
 
 TEST_F(LaunchTest, NoticesOfTheShellReachTheirHooks) {
