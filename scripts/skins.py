@@ -423,6 +423,12 @@ def image_kind(key):
             checked = True
         round_ = "radio" in lower
         return ("checkon" if checked else "checkoff"), (20, 20), ("round" if round_ else "box")
+    if lower in ("chat_tip_bg", "ellipse_tip_bg"):
+        # Count badges of the title bar: white numbers on red, stretched sideways for long counts.
+        return "badge", (20, 20), "red"
+    if lower == "navigationbar_background":
+        # The title bar is coloured so that its white titles and buttons read on it.
+        return "panel", (20, 44), "accent"
     if re.search(r"badge|red_dot|_num$|titlecount|_pop$|count$|dot$", lower):
         return "badge", (20, 20), "red"
     if re.search(r"chat_cell_(send|mapcard_send)|playbg|feed_to_talk_alert$|popup_bg|annotation_title_background|"

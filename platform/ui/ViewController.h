@@ -94,7 +94,8 @@ public:
     // --- Title and navigation item
     const std::string& title() const { return title_; }
     // Also the navigation item's title.
-    void setTitle(std::string title);
+    // Screens with their own title bar override it to show the title there too.
+    virtual void setTitle(std::string title);
     // Made on first use, with the title.
     const std::shared_ptr<NavigationItem>& navigationItem();
 

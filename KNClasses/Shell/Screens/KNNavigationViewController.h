@@ -49,7 +49,7 @@ public:
     void setOverlayStatus(int32_t status) override;
 
     // The screen's title, also shown by the bar.
-    void setTitle(std::string title);
+    void setTitle(std::string title) override;
     // Animated: slides the bar up out of the view or back; otherwise hides or shows it in place.
     void setNavBarHidden(bool hidden, bool animated);
     // Animated: slides the menu down under the bar or back up; otherwise only fades it at once.
