@@ -263,131 +263,122 @@ gfx::ImagePtr particle(std::string_view name) {
     return KCResManager::getInstance()->imageForKey(name);
 }
 
+// The effects' cells. Fields not named keep the emitter's defaults; the order is that of KVEmitterCell.
 KVEmitterCell fireCell() {
-    KVEmitterCell c;
-    c.name = "fire";
-    c.contents = particle("DazFire");
-    c.birthRate = 100;
-    c.emissionLongitude = kPi;
-    c.velocity = -80;
-    c.velocityRange = 30;
-    c.emissionRange = 1.1;
-    c.yAcceleration = -200;
-    c.scaleSpeed = 0.3;
-    c.lifetime = 0.6;
-    c.lifetimeRange = 0.21;
-    c.color = gfx::Color::rgba(1.0, 0.608, 0, 0.08);
-    return c;
+    return {.name = "fire",
+            .contents = particle("DazFire"),
+            .birthRate = 100,
+            .lifetime = 0.6,
+            .lifetimeRange = 0.21,
+            .velocity = -80,
+            .velocityRange = 30,
+            .yAcceleration = -200,
+            .emissionLongitude = kPi,
+            .emissionRange = 1.1,
+            .scaleSpeed = 0.3,
+            .color = gfx::Color::rgba(1.0, 0.608, 0, 0.08)};
 }
 
 KVEmitterCell bubbleCell() {
-    KVEmitterCell c;
-    c.contents = particle("DazBubble");
-    c.birthRate = 2;
-    c.lifetime = 4.5;
-    c.velocity = -50;
-    c.velocityRange = 20;
-    c.yAcceleration = -5;
-    c.emissionLongitude = kPi;
-    c.emissionRange = kPi / 2;
-    c.color = gfx::Color::rgba(1, 1, 1, 1);
-    c.alphaSpeed = -0.1;
-    return c;
+    return {.name = {},
+            .contents = particle("DazBubble"),
+            .birthRate = 2,
+            .lifetime = 4.5,
+            .velocity = -50,
+            .velocityRange = 20,
+            .yAcceleration = -5,
+            .emissionLongitude = kPi,
+            .emissionRange = kPi / 2,
+            .color = gfx::Color::rgba(1, 1, 1, 1),
+            .alphaSpeed = -0.1};
 }
 
 KVEmitterCell flowerCell(std::string_view image) {
-    KVEmitterCell c;
-    c.contents = particle(image);
-    c.birthRate = 1.5;
-    c.lifetime = 5.5;
-    c.velocity = -20;
-    c.velocityRange = 50;
-    c.yAcceleration = 20;
-    c.emissionRange = kPi / 2;
-    c.spinRange = kPi / 4;
-    c.scale = 0.3;
-    c.scaleRange = 0.2;
-    return c;
+    return {.name = {},
+            .contents = particle(image),
+            .birthRate = 1.5,
+            .lifetime = 5.5,
+            .velocity = -20,
+            .velocityRange = 50,
+            .yAcceleration = 20,
+            .emissionRange = kPi / 2,
+            .spinRange = kPi / 4,
+            .scale = 0.3,
+            .scaleRange = 0.2};
 }
 
 KVEmitterCell snowCell(std::string_view image, double velocity, double birthRate, double emissionRange, double scale) {
-    KVEmitterCell c;
-    c.contents = particle(image);
-    c.lifetime = 5.5;
-    c.velocityRange = 20;
-    c.yAcceleration = 2;
-    c.spinRange = kPi;
-    c.velocity = velocity;
-    c.birthRate = birthRate;
-    c.emissionRange = emissionRange;
-    c.scale = scale;
-    return c;
+    return {.name = {},
+            .contents = particle(image),
+            .birthRate = birthRate,
+            .lifetime = 5.5,
+            .velocity = velocity,
+            .velocityRange = 20,
+            .yAcceleration = 2,
+            .emissionRange = emissionRange,
+            .spinRange = kPi,
+            .scale = scale};
 }
 
 KVEmitterCell rainCell() {
-    KVEmitterCell c;
-    c.contents = particle("DazRain");
-    c.birthRate = 300;
-    c.lifetime = 0.6;
-    c.velocity = -500;
-    c.velocityRange = 200;
-    c.yAcceleration = 50;
-    c.emissionLongitude = -0.15 * kPi;
-    c.scale = 0.25;
-    c.color = gfx::Color::rgba(1, 1, 1, 0.7);
-    c.alphaRange = 0.5;
-    return c;
+    return {.name = {},
+            .contents = particle("DazRain"),
+            .birthRate = 300,
+            .lifetime = 0.6,
+            .velocity = -500,
+            .velocityRange = 200,
+            .yAcceleration = 50,
+            .emissionLongitude = -0.15 * kPi,
+            .scale = 0.25,
+            .color = gfx::Color::rgba(1, 1, 1, 0.7),
+            .alphaRange = 0.5};
 }
 
 KVEmitterCell heartCell() {
-    KVEmitterCell c;
-    c.name = "heart";
-    c.contents = particle("DazHeart");
-    c.emissionLongitude = kPi;
-    c.emissionRange = 0.55 * kPi;
-    c.birthRate = 5;
-    c.lifetime = 11;
-    c.velocity = -100;
-    c.velocityRange = 60;
-    c.yAcceleration = 30;
-    c.color = gfx::Color::rgba(0.8, 0, 0.8, 0.5);
-    c.redRange = 0.3;
-    c.blueRange = 0.3;
-    c.alphaSpeed = -0.05;
-    c.scale = 0.5;
-    c.scaleSpeed = 0.1;
-    c.spinRange = 2 * kPi;
-    return c;
+    return {.name = "heart",
+            .contents = particle("DazHeart"),
+            .birthRate = 5,
+            .lifetime = 11,
+            .velocity = -100,
+            .velocityRange = 60,
+            .yAcceleration = 30,
+            .emissionLongitude = kPi,
+            .emissionRange = 0.55 * kPi,
+            .spinRange = 2 * kPi,
+            .scale = 0.5,
+            .scaleSpeed = 0.1,
+            .color = gfx::Color::rgba(0.8, 0, 0.8, 0.5),
+            .redRange = 0.3,
+            .blueRange = 0.3,
+            .alphaSpeed = -0.05};
 }
 
 KVEmitterCell starCell() {
-    KVEmitterCell c;
-    c.contents = particle("DazStarA");
-    c.birthRate = 3;
-    c.lifetime = 2.5;
-    c.alphaRange = 0.2;
-    c.scale = 0.35;
-    c.scaleRange = 0.2;
-    c.spinRange = kPi / 4;
-    c.color = gfx::Color::rgba(1, 1, 1, 0.9);
-    c.alphaSpeed = -0.4;
-    return c;
+    return {.name = {},
+            .contents = particle("DazStarA"),
+            .birthRate = 3,
+            .lifetime = 2.5,
+            .spinRange = kPi / 4,
+            .scale = 0.35,
+            .scaleRange = 0.2,
+            .color = gfx::Color::rgba(1, 1, 1, 0.9),
+            .alphaRange = 0.2,
+            .alphaSpeed = -0.4};
 }
 
 KVEmitterCell fireflyCell() {
-    KVEmitterCell c;
-    c.contents = particle("DazFireFly");
-    c.birthRate = 5;
-    c.lifetime = 5;
-    c.velocity = 0;
-    c.velocityRange = 100;
-    c.xAcceleration = -20;
-    c.yAcceleration = -20;
-    c.scaleSpeed = -0.3;
-    c.scaleRange = 0.3;
-    c.scale = 0.7;
-    c.color = gfx::Color::rgba(0.804, 0.941, 0, 0.8);
-    return c;
+    return {.name = {},
+            .contents = particle("DazFireFly"),
+            .birthRate = 5,
+            .lifetime = 5,
+            .velocity = 0,
+            .velocityRange = 100,
+            .xAcceleration = -20,
+            .yAcceleration = -20,
+            .scale = 0.7,
+            .scaleRange = 0.3,
+            .scaleSpeed = -0.3,
+            .color = gfx::Color::rgba(0.804, 0.941, 0, 0.8)};
 }
 
 struct EffectLayout {
