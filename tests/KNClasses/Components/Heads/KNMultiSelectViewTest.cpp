@@ -2,6 +2,7 @@
 #include "tests/KNClasses/Components/Heads/HeadsFixture.h"
 
 #include "platform/base/Value.h"
+#include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,31 @@ TEST_F(KNMultiSelectViewTest, TilesComeFromTheOwnersMakerAndLoadTheirHeads) {
     // The owner's tiles report to the grid like the plain ones.
     tapCell(1);
     EXPECT_EQ(grid->getSelectedItems(), std::vector<int>{0});
+}
+
+} // namespace
+} // namespace headstest
+
+namespace headstest {
+namespace {
+
+TEST_F(KNMultiSelectViewTest, PictureShowsTheMarkOnMarkedTilesOnly) {
+    grid->resetWithCellItems(people({"王小明", "李娜", "张伟", "赵敏", "陈静"}), KNMultiSelectView::kTypeFoundFriends);
+    tapCell(1);
+    auto shot = ui::Snapshot::view(*grid);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(ui::Snapshot::writePng(shot, "kn_multi_select_view.png"));
+
+    // The mark's corner of each tile, in the picture's pixels.
+    auto corner = [&](size_t index) {
+        const gfx::Rect mark = grid->cells()[index]->markView()->frame();
+        const gfx::Rect tile = grid->cells()[index]->frame();
+        const double s = shot->scale();
+        return shot->cropped({(tile.origin.x + mark.origin.x) * s, (tile.origin.y + mark.origin.y) * s,
+                              mark.size.width * s, mark.size.height * s});
+    };
+    EXPECT_TRUE(samePixels(*corner(0), *corner(2)));
+    EXPECT_FALSE(samePixels(*corner(0), *corner(1)));
 }
 
 } // namespace
