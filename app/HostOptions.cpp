@@ -65,8 +65,9 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
 }
 
 std::string HostOptions::usage() {
-    return "usage: kelvor [--data-dir <folder>] [--headless] [--scale <factor>] [--quit-after <seconds>]\n"
+    return "usage: kelvor [--client] [--data-dir <folder>] [--headless] [--scale <factor>] [--quit-after <seconds>]\n"
            "              [--snapshot <file.png>] [--screenshot <file.png>]\n"
+           "--client starts the client (on the stand-in servers unless KELVOR_API_HOST is set) instead of the demo.\n"
            "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"
            "F1 taps the status bar.\n";
 }

@@ -1,12 +1,14 @@
 // The client program: the application's windows in a desktop window where a display exists, headless
 // otherwise. See HostOptions.h for the command line; besides it, --client starts the client itself instead of
-// the demo screen.
+// the demo screen. Unless KELVOR_API_HOST names a server, the client talks to the stand-in servers, started
+// in this process on free ports of 127.0.0.1, so that a fresh checkout shows a working client.
 
 #include "app/DemoApplicationDelegate.h"
 #include "app/HostLoop.h"
 #include "app/HostOptions.h"
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
+#include "server/StandInServer.h"
 #endif
 #include "platform/base/FileLocations.h"
 #include "platform/base/Log.h"
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <thread>
 
@@ -37,6 +41,28 @@ void takeSignals(HostLoop& host) {
         }
     }).detach();
 }
+
+#if defined(KELVOR_HAS_CLIENT_LAUNCH)
+// Starts the stand-in servers and points the client's hosts at them, unless an API host is given.
+bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standIn, std::string& error) {
+    if (const char* host = std::getenv("KELVOR_API_HOST"); host != nullptr && *host != '\0') {
+        return true;
+    }
+    standIn = std::make_unique<server::StandInServer>();
+    if (!standIn->start()) {
+        error = "cannot start the stand-in servers on 127.0.0.1";
+        return false;
+    }
+    const auto hostOf = [&](server::Endpoint endpoint) {
+        return "127.0.0.1:" + std::to_string(standIn->port(endpoint));
+    };
+    setenv("KELVOR_API_HOST", hostOf(server::Endpoint::Api).c_str(), 1);
+    setenv("KELVOR_FAILOVER_HOST", hostOf(server::Endpoint::Failover).c_str(), 1);
+    setenv("KELVOR_HEAD_RESIZE_HOST", hostOf(server::Endpoint::Image).c_str(), 1);
+    std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << "\n";
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -73,8 +99,15 @@ int main(int argc, char** argv) {
     }
 
     std::shared_ptr<ui::ApplicationDelegate> delegate;
+#if defined(KELVOR_HAS_CLIENT_LAUNCH)
+    std::unique_ptr<server::StandInServer> standIn;
+#endif
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
+        if (!startStandInUnlessHostsGiven(standIn, error)) {
+            std::cerr << "kelvor: " << error << "\n";
+            return 1;
+        }
         delegate = KSAppLaunch::prepare({}, error);
         if (!delegate) {
             std::cerr << "kelvor: " << error << "\n";

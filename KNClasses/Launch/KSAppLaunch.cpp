@@ -20,10 +20,6 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
 
-std::string KSAppLaunch::featuresShowedKey() {
-    return "isFirstInstallFeShowed_" + KCConfig::globalConfig()->version();
-}
-
 std::shared_ptr<KSAppDelegate> KSAppLaunch::prepare(const Options& options, std::string& error) {
     if (const auto made = base::FileLocations::shared().createAll(); !made) {
         error = "cannot make the data folders: " + made.error;
@@ -60,12 +56,7 @@ void KSAppLaunch::installServices() {
 
     KSShellHooks& hooks = KSShellHooks::shared();
     hooks.makeSendQueueNotifyWindow = [](const gfx::Rect&) { return std::make_shared<KNSendQueueNotifyWindow>(); };
-    hooks.featuresShowedValue = [] {
-        return base::UserDefaults::standardUserDefaults().boolForKey(featuresShowedKey());
-    };
-    hooks.setFeaturesShowedValue = [](bool shown) {
-        auto& defaults = base::UserDefaults::standardUserDefaults();
-        defaults.setBool(shown, featuresShowedKey());
-        (void)defaults.synchronize();
-    };
+    hooks.featuresShowedValue = [] { return KNSettingManager::FeaturesShowedValue(); };
+    hooks.setFeaturesShowedValue = [](bool shown) { KNSettingManager::setFeaturesShowedValue(shown); };
+    hooks.changeTimeZone = [] { KNSettingManager::changeTimeZone(); };
 }

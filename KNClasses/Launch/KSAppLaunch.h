@@ -26,9 +26,6 @@ struct KSAppLaunch {
         std::optional<std::filesystem::path> deviceProfile;
     };
 
-    // The user-defaults key of "this version's feature introduction was shown".
-    static std::string featuresShowedKey();
-
     // Wires the process and returns the delegate to launch; nothing (with `error` set) when the data folders
     // cannot be made or a given profile cannot be read.
     static std::shared_ptr<KSAppDelegate> prepare(const Options& options, std::string& error);

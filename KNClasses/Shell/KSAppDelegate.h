@@ -15,6 +15,7 @@
 
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 
+#include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -38,7 +39,7 @@ inline constexpr std::string_view kFeatureIntroNotification = "featureIntroNotif
 inline constexpr std::string_view kKNNotifyNewsFeedsBarShowing = "kKNNotifyNewsFeedsBarShowing";
 inline constexpr std::string_view kMainCatalogTipNumNotification = "mainCatalogTipNumNotification";
 // The device's time zone changed.
-inline constexpr std::string_view kSystemTimeZoneDidChangeNotification = "SystemTimeZoneDidChangeNotification";
+inline constexpr std::string_view kSystemTimeZoneDidChangeNotification = base::kSystemTimeZoneDidChangeNotification;
 
 class KSAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_from_this<KSAppDelegate> {
     struct Token {

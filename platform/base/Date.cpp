@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 
 #include <unicode/gregocal.h>
@@ -198,8 +199,17 @@ bool Date::setDeviceTimeZone(std::string_view id) {
     if (!zone)
         return false;
     auto& d = device();
-    std::lock_guard lock(d.mutex);
-    d.zone = zoneId(*zone);
+    bool changed = false;
+    {
+        std::lock_guard lock(d.mutex);
+        const std::string chosen = zoneId(*zone);
+        changed = chosen != d.zone;
+        d.zone = chosen;
+    }
+    // Outside the lock: observers read the zone.
+    if (changed) {
+        NotificationCenter::defaultCenter().post(kSystemTimeZoneDidChangeNotification);
+    }
     return true;
 }
 

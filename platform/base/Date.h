@@ -16,6 +16,9 @@
 
 namespace base {
 
+// Posted (no object) when setDeviceTimeZone changes the device's zone.
+inline constexpr std::string_view kSystemTimeZoneDidChangeNotification = "SystemTimeZoneDidChangeNotification";
+
 class Date {
 public:
     constexpr Date() = default;

@@ -69,6 +69,27 @@ TEST(ProgramTest, HeadlessWritesTheDemoScreenAndMakesTheDataFolder) {
     expectDemoScreen(readPng(sharp), 2);
 }
 
+TEST(ProgramTest, TheClientStartsOnTheStandInServersUnlessAHostIsGiven) {
+    testsupport::TempDir dir;
+    std::string errors;
+    unsetenv("KELVOR_API_HOST");
+    ASSERT_EQ(runProgram(
+                  {KELVOR_PATH, "--client", "--headless", "--quit-after", "0.5", "--data-dir", (dir / "data").string()},
+                  errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("talking to the stand-in servers at http://127.0.0.1:"), std::string::npos) << errors;
+
+    setenv("KELVOR_API_HOST", "127.0.0.1:9", 1);
+    ASSERT_EQ(runProgram(
+                  {KELVOR_PATH, "--client", "--headless", "--quit-after", "0.5", "--data-dir", (dir / "data").string()},
+                  errors),
+              0)
+        << errors;
+    unsetenv("KELVOR_API_HOST");
+    EXPECT_EQ(errors.find("stand-in"), std::string::npos) << errors;
+}
+
 TEST(ProgramTest, WithoutADisplayThereIsNoWindowToReadBack) {
     testsupport::TempDir dir;
     std::string errors;

@@ -14,6 +14,7 @@
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserLoader.h"
+#include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/ApiFixture.h"
 
@@ -30,7 +31,7 @@ protected:
     KSAppLaunchTest() { reset(); }
     ~KSAppLaunchTest() override {
         reset();
-        base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppLaunch::featuresShowedKey());
+        base::UserDefaults::standardUserDefaults().removeObjectForKey("isFirstInstallFeShowed_" + KCConfig::globalConfig()->version());
     }
     static void reset() {
         gfx::Screen::reset();
@@ -81,7 +82,7 @@ TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheI
     EXPECT_EQ(introductions, 1);
 
     delegate->startExperience();
-    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey(KSAppLaunch::featuresShowedKey()));
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("isFirstInstallFeShowed_" + KCConfig::globalConfig()->version()));
     EXPECT_TRUE(KSShellHooks::shared().featuresShowedValue());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/base/Date.h"
+#include "platform/base/NotificationCenter.h"
 
 #include "platform/base/Clock.h"
 
@@ -125,7 +126,12 @@ TEST_F(DateTest, DeviceZoneAndLocaleApplyWhenNoneIsGiven) {
     const Date d(kInstant);
     EXPECT_EQ(d.format("HH:mm"), "16:53");
     EXPECT_EQ(d.components().day, 13);
+    int changes = 0;
+    const auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        base::kSystemTimeZoneDidChangeNotification, [&](const base::Notification&) { ++changes; });
     ASSERT_TRUE(Date::setDeviceTimeZone("Asia/Shanghai"));
+    ASSERT_TRUE(Date::setDeviceTimeZone("Asia/Shanghai"));
+    EXPECT_EQ(changes, 1); // the same zone again is no change
     EXPECT_EQ(Date::deviceTimeZone(), "Asia/Shanghai");
     EXPECT_EQ(d.format("HH:mm"), "00:53"); // a formatter made for the old zone is not reused
     EXPECT_EQ(d.components().day, 14);
@@ -133,6 +139,7 @@ TEST_F(DateTest, DeviceZoneAndLocaleApplyWhenNoneIsGiven) {
 
     EXPECT_FALSE(Date::setDeviceTimeZone("Mars/Olympus"));
     EXPECT_EQ(Date::deviceTimeZone(), "Asia/Shanghai");
+    EXPECT_EQ(changes, 1);
 
     EXPECT_EQ(d.format("EEE"), "Wed");
     Date::setDeviceLocale("zh_CN");
