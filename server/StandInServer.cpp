@@ -6,9 +6,11 @@
 #include "server/api/AccountsApi.h"
 #include "server/api/BatchApi.h"
 #include "server/api/FailoverApi.h"
+#include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
 #include "server/api/ShareApi.h"
+#include "server/api/ShellApi.h"
 #include "server/api/UserApi.h"
 
 namespace server {
@@ -23,6 +25,8 @@ ApiRouter apiMethods() {
     ShareApi::registerIn(router);
     PhotoApi::registerIn(router);
     BatchApi::registerIn(router);
+    ShellApi::registerIn(router);
+    ListApi::registerIn(router);
     return router;
 }
 

@@ -1,0 +1,149 @@
+#include "KNClasses/Shell/Lists/KNModel.h"
+
+#include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCMainUser.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string currentSessionKey() {
+    return KCMainUser::getInstance()->sessionKey();
+}
+
+} // namespace
+
+KNModel::KNModel() : request_(KCBaseRequest::create()) {
+    query_.set("session_key", currentSessionKey());
+    resultAry_.reserve(kDefaultPageSize);
+    // The model shows nothing itself: its observers decide what a failure looks like.
+    request_->setAutoShowError(false);
+    // The token is a member: its handler never runs after the model is gone.
+    loginObservation_ = base::NotificationCenter::defaultCenter().addObserver(
+        kNotificationUserLoginSuccess, [this](const base::Notification&) { sessionKeyChanged(); });
+}
+
+KNModel::~KNModel() {
+    request_->cancelRequest();
+    request_->setOnCompletion(nullptr);
+    request_->setOnError(nullptr);
+}
+
+void KNModel::sessionKeyChanged() {
+    query_.set("session_key", currentSessionKey());
+}
+
+void KNModel::load(bool more) {
+    if (method_.empty()) {
+        return;
+    }
+    const auto rows = static_cast<int64_t>(resultAry_.size());
+    // A complete list has no next page; its first page can still be asked for again (a refresh).
+    if (more && total_ != 0 && rows >= total_) {
+        return;
+    }
+    currentPageIdx_ = more && pageSize_ > 0 ? static_cast<int32_t>(rows / pageSize_) + 1 : 1;
+    query_.set("page", currentPageIdx_);
+    query_.set("page_size", pageSize_);
+    sendQuery(query_, method_);
+    didStartLoad();
+}
+
+void KNModel::sendQuery(const base::Dictionary& params, std::string_view method) {
+    request_->cancelRequest();
+    const std::weak_ptr<KNModel> weak = weak_from_this();
+    request_->setOnCompletion([weak](const base::Value& reply) {
+        if (const auto model = weak.lock()) {
+            model->didFinishLoad(reply);
+        }
+    });
+    request_->setOnError([weak](const KCError& error) {
+        if (const auto model = weak.lock()) {
+            model->didFailLoadWithError(error);
+        }
+    });
+    request_->sendQuery(params, method);
+}
+
+KNModel::Rows KNModel::getCurrentPageAry() {
+    const int64_t rows = static_cast<int64_t>(resultAry_.size());
+    const int64_t start = static_cast<int64_t>(pageSize_) * (currentPageIdx_ - 1);
+    if (start < 0 || rows < start) {
+        return {};
+    }
+    int64_t length = 0;
+    if (total_ == 0) {
+        // No total reported: the page is what has arrived of it, and no total is made up (a made-up one would
+        // stop load(true) for good).
+        length = std::min<int64_t>(rows - start, pageSize_);
+    } else {
+        length = std::min<int64_t>(total_ - start, pageSize_);
+        if (length < 0 || rows < start + length) {
+            length = rows - start;
+            total_ = static_cast<int32_t>(rows);
+        }
+    }
+    return Rows(resultAry_.begin() + start, resultAry_.begin() + start + length);
+}
+
+void KNModel::didStartLoad() {
+    if (isLoadding_) {
+        return;
+    }
+    isLoadding_ = true;
+    tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
+}
+
+void KNModel::didFinishLoad(const base::Value& reply) {
+    isLoadding_ = false;
+    result_ = reply;
+    tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
+}
+
+void KNModel::didFailLoadWithError(const KCError& error) {
+    isLoadding_ = false;
+    tellDelegates([this, &error](KNModelDelegate& delegate) { delegate.modelDidFailLoadWithError(*this, error); });
+}
+
+void KNModel::didCancelLoad() {
+    isLoadding_ = false;
+    request_->cancelRequest();
+    tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidCancelLoad(*this); });
+}
+
+void KNModel::search(const std::optional<std::string>&) {}
+
+void KNModel::addDelegate(const std::shared_ptr<KNModelDelegate>& delegate) {
+    if (!delegate) {
+        return;
+    }
+    const bool known = std::any_of(delegates_.begin(), delegates_.end(), [&](const Observer& observer) {
+        return observer.identity == delegate.get() && !observer.delegate.expired();
+    });
+    if (!known) {
+        delegates_.push_back({delegate, delegate.get()});
+    }
+}
+
+void KNModel::removeDelegate(const KNModelDelegate* delegate) {
+    std::erase_if(delegates_, [&](const Observer& observer) {
+        return observer.identity == delegate || observer.delegate.expired();
+    });
+}
+
+std::vector<std::shared_ptr<KNModelDelegate>> KNModel::delegates() const {
+    std::vector<std::shared_ptr<KNModelDelegate>> live;
+    for (const Observer& observer : delegates_) {
+        if (auto delegate = observer.delegate.lock()) {
+            live.push_back(std::move(delegate));
+        }
+    }
+    return live;
+}
+
+void KNModel::tellDelegates(const std::function<void(KNModelDelegate&)>& tell) {
+    // A copy that holds them: an observer may remove itself (or another) while being told.
+    for (const auto& delegate : delegates()) {
+        tell(*delegate);
+    }
+}

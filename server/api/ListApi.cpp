@@ -1,0 +1,67 @@
+#include "server/api/ListApi.h"
+
+#include "server/ApiError.h"
+#include "server/ServerState.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace server {
+
+namespace {
+
+// A missing parameter gives nothing; one that is no whole number is a fault of the caller.
+std::optional<int64_t> numberParam(const ApiCall& call, std::string_view key, bool& malformed) {
+    const std::string text = call.params.value(key);
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0') {
+        malformed = true;
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The friends of "userId" (else of the caller), in the world's order.
+base::Value getFriends(ApiCall& call) {
+    bool malformed = false;
+    const int64_t page = numberParam(call, "page", malformed).value_or(1);
+    const int64_t pageSize = numberParam(call, "page_size", malformed).value_or(ListApi::kDefaultPageSize);
+    const std::optional<uint64_t> owner = call.id("userId");
+    if (malformed || page < 1 || pageSize < 1 || (call.params.has("userId") && !owner))
+        return errorReply(ApiError::MissingParameter, "参数错误");
+    const World& world = call.state.world();
+    const uint64_t uid = owner.value_or(call.viewer());
+    if (!world.member(uid))
+        return errorReply(ApiError::NotFound, "用户不存在");
+
+    const std::vector<uint64_t> friends = world.friendsOf(uid);
+    base::Array list;
+    const auto first = static_cast<uint64_t>(page - 1) * static_cast<uint64_t>(pageSize);
+    for (uint64_t i = first; i < friends.size() && list.size() < static_cast<uint64_t>(pageSize); ++i) {
+        const base::Value* member = world.member(friends[i]);
+        if (!member)
+            continue;
+        base::Value entry;
+        entry.set("user_id", friends[i]);
+        entry.set("user_name", (*member)["user_name"]);
+        entry.set("head_url", call.state.expandHosts((*member)["head_url"]));
+        const base::Value& network = (*member)["network"];
+        entry.set("network", network.isArray() && !network.asArray().empty() ? network.asArray().front() : "");
+        list.push_back(std::move(entry));
+    }
+    base::Value reply;
+    reply.set("count", friends.size());
+    reply.set("friend_list", std::move(list));
+    return reply;
+}
+
+} // namespace
+
+void ListApi::registerIn(ApiRouter& router) {
+    router.add("friends/getFriends", ApiRouter::Access::Session, getFriends);
+}
+
+} // namespace server
