@@ -703,8 +703,11 @@ void TableView::indexTouched(int titleIndex, const std::string& title) {
     if (!ds || numberOfSections() == 0) {
         return;
     }
-    const int section = std::clamp(ds->sectionForSectionIndexTitle(*this, title, titleIndex).value_or(titleIndex), 0,
-                                   numberOfSections() - 1);
+    const int answer = ds->sectionForSectionIndexTitle(*this, title, titleIndex).value_or(titleIndex);
+    if (answer < 0) {
+        return; // the data source moved the table itself (to its header, say)
+    }
+    const int section = std::min(answer, numberOfSections() - 1);
     stopScrolling();
     const double y = std::clamp(rectForSection(section).y() - contentInset().top, minimumContentOffset().y,
                                 maximumContentOffset().y);

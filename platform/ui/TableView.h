@@ -83,7 +83,8 @@ public:
         (void)tableView;
         return {};
     }
-    // The section a touch on an index title goes to; not implemented: the title's position.
+    // The section a touch on an index title goes to; not implemented: the title's position. A negative answer
+    // means the data source has moved the table itself.
     virtual std::optional<int> sectionForSectionIndexTitle(TableView& tableView, const std::string& title, int index) {
         (void)tableView;
         (void)title;

@@ -88,6 +88,10 @@ public:
         return size_t(section) < headers.size() ? headers[size_t(section)] : std::nullopt;
     }
     std::vector<std::string> sectionIndexTitlesForTableView(TableView&) override { return index; }
+    bool handledIndex = false;
+    std::optional<int> sectionForSectionIndexTitle(TableView&, const std::string&, int i) override {
+        return handledIndex ? std::optional<int>(-1) : std::optional<int>(i);
+    }
     std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath& p) override {
         if (logHeights) {
             log.push_back("height " + std::to_string(p.section) + "." + std::to_string(p.row));
@@ -594,6 +598,12 @@ TEST_F(TableViewTest, TheSectionIndexJumpsToSections) {
     input().up();
     EXPECT_FALSE(index->isTracking());
     EXPECT_FALSE(table->isDragging()) << "touches on the index never drag the table";
+
+    // A data source that answers -1 has scrolled the table itself: the table stays where it put it.
+    model->handledIndex = true;
+    table->setContentOffset({0, 100});
+    input().tap(index->convertPointTo(index->rectForTitle(0).center(), nullptr));
+    EXPECT_EQ(table->contentOffset().y, 100);
 }
 
 TEST_F(TableViewTest, DataSourcesMayGoAwayOrBeSwapped) {
