@@ -1,0 +1,55 @@
+#pragma once
+// What the root container and the navigation operations ask of screens defined by features above them: the
+// chat home that roots the talk list, the QR scanner, hybrid and table screens, the open conversation and the
+// new-user guide. The features install an implementation; with none installed, every answer is the default
+// written beside it.
+//
+// Main thread only.
+
+#include "KCCommon/KCHookSlot.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ui {
+class ViewController;
+}
+
+class KNMainScreenKinds : public KCHookSlot<KNMainScreenKinds> {
+public:
+    virtual ~KNMainScreenKinds() = default;
+    // The installed kinds, or the defaults.
+    static std::shared_ptr<KNMainScreenKinds> currentOrDefault();
+    // An empty screen that holds the place of a root that does not exist yet.
+    static std::shared_ptr<ui::ViewController> makeBlankScreen();
+
+    // The root screen of the talk list (the chat home); nullptr: a blank screen holds its place.
+    virtual std::shared_ptr<ui::ViewController> makeTalkListRoot() { return nullptr; }
+    // The chat home shows its session list (true), and brings it up.
+    virtual bool isShowSessionList(ui::ViewController& chatHome) {
+        (void)chatHome;
+        return true;
+    }
+    virtual void showSessionList(ui::ViewController& chatHome) { (void)chatHome; }
+    // The target id of the conversation open now; empty for none.
+    virtual std::string currentChatTargetId() { return {}; }
+
+    // The QR scanner stops decoding while the menu is uncovered, and starts again when the content returns.
+    virtual void setScannerDecoding(ui::ViewController& scanner, bool decoding) {
+        (void)scanner;
+        (void)decoding;
+    }
+    // Whether a tap on the status bar scrolls the screen's page or table to the top (hybrid pages and table
+    // screens; others ignore it).
+    virtual void setScrollsToTop(ui::ViewController& screen, bool scrollsToTop) {
+        (void)screen;
+        (void)scrollsToTop;
+    }
+
+    // The container's first load for a signed-in member: the address-book notice, and whether accepted friend
+    // requests and new messages should make the guide focus those friends.
+    virtual void showUploadIncreasedABPersonsAlert() {}
+    virtual bool needDealFocusFriend() { return false; }
+    virtual void focusFriendWithUid(int64_t userId) { (void)userId; }
+};

@@ -1,0 +1,77 @@
+#include "tests/KNClasses/Shell/Main/MainFixture.h"
+
+#include "KNClasses/Components/Alert/BlockBackground.h"
+
+#include "KCCommon/KCMainUser.h"
+
+namespace maintest {
+
+MainTest::MainTest() {
+    KNControllerFactory::resetForTesting();
+    KNMainScreenKinds::install(kinds);
+    for (const char* name : {"hotshare", "friends", "album", "notify"}) {
+        KNControllerFactory::registerControllerWithURL(name, KNControllerClass::of<Section>("Section"));
+    }
+    KNControllerFactory::registerClass(KNControllerClass::of<Feed>("KNNewsFeedNativeViewController"));
+    KNControllerFactory::registerClass(KNControllerClass::of<Scanner>("KNMetrixCodeController"));
+    KNControllerFactory::registerClass(KNControllerClass::of<Dialogue>("KSChatMucDialogueViewController"));
+    KNControllerFactory::registerClass(KNControllerClass::of<Notify>("KNMessageNotifyController"));
+    KNControllerFactory::registerControllerWithURL("newsfeed", "KNNewsFeedNativeViewController");
+    KNControllerFactory::registerControllerWithURL("metrixCode", "KNMetrixCodeController");
+    KNControllerFactory::registerControllerWithURL("chatDialogueViewController", "KSChatMucDialogueViewController");
+    for (const std::string_view name :
+         {kSetSelCellNotification, kLeftNavCellEnableNotification, kSessionListViewControllerShowNotification,
+          kFromFeedCtrToTalkCtrlNotification}) {
+        observers_.push_back(
+            base::NotificationCenter::defaultCenter().addObserver(name, [this](const base::Notification& notice) {
+                const auto text = notice.objectAs<std::string>();
+                posts_.emplace_back(notice.name(), text ? *text : std::string());
+            }));
+    }
+}
+
+MainTest::~MainTest() {
+    observers_.clear();
+    BlockBackground::resetForTesting();
+    KNMainScreenKinds::install(nullptr);
+    KNControllerFactory::resetForTesting();
+}
+
+void MainTest::signIn() {
+    const auto user = KCMainUser::getInstance();
+    user->setUserId(7);
+    user->setSessionKey("session");
+    user->setUserSecretKey("secret");
+}
+
+std::shared_ptr<KNMainViewController> MainTest::showContainer(const std::string& section) {
+    auto container =
+        KNMainViewController::create(KNControllerInitInfo::controllerInitInfoWithClassURL(section, "", {}));
+    container->beginAppearanceTransition(true, false);
+    window->addSubview(container->view());
+    container->endAppearanceTransition();
+    runUntilIdle();
+    return container;
+}
+
+std::vector<std::string> MainTest::posted(std::string_view name) const {
+    std::vector<std::string> objects;
+    for (const auto& [postName, object] : posts_) {
+        if (postName == name) {
+            objects.push_back(object);
+        }
+    }
+    return objects;
+}
+
+int MainTest::count(std::string_view name) const {
+    return static_cast<int>(posted(name).size());
+}
+
+bool MainTest::layerShown(const std::shared_ptr<KNMainViewController>& container,
+                          const std::shared_ptr<KNNavigationController>& layer) {
+    return layer && layer->isViewLoaded() && layer->view()->superview() == container->view() &&
+           !layer->view()->isHidden();
+}
+
+} // namespace maintest
