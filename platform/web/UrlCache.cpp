@@ -1,0 +1,41 @@
+#include "platform/web/UrlCache.h"
+
+#include <mutex>
+
+namespace web {
+
+namespace {
+
+std::mutex& sharedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<UrlCache>& sharedCache() {
+    static std::shared_ptr<UrlCache> cache;
+    return cache;
+}
+
+} // namespace
+
+std::optional<CachedUrlResponse> UrlCache::cachedResponseForRequest(const net::UrlRequest&) {
+    return std::nullopt;
+}
+
+void UrlCache::storeCachedResponse(const CachedUrlResponse&, const net::UrlRequest&) {}
+
+std::shared_ptr<UrlCache> UrlCache::shared() {
+    std::lock_guard guard(sharedLock());
+    auto& cache = sharedCache();
+    if (!cache) {
+        cache = std::make_shared<UrlCache>();
+    }
+    return cache;
+}
+
+void UrlCache::setShared(std::shared_ptr<UrlCache> cache) {
+    std::lock_guard guard(sharedLock());
+    sharedCache() = std::move(cache);
+}
+
+} // namespace web

@@ -1,0 +1,38 @@
+#pragma once
+// The process-wide URL cache that web views consult: before a GET goes to the network the shared cache may
+// answer it, and every complete answer of the network is offered to it. The default cache keeps nothing; the
+// application installs its own subclass (the hybrid pages' cache) with setShared().
+//
+// Asked on the main thread. Not for: how or where a cache stores what it keeps.
+
+#include "platform/base/Value.h"
+#include "platform/net/UrlRequest.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace web {
+
+struct CachedUrlResponse {
+    net::UrlResponse response;
+    base::Bytes data;
+    std::string mimeType;         // "text/html", without parameters
+    std::string textEncodingName; // the charset the response named, or empty
+};
+
+class UrlCache {
+public:
+    virtual ~UrlCache() = default;
+
+    // The stored answer to the request, or nothing to go to the network.
+    virtual std::optional<CachedUrlResponse> cachedResponseForRequest(const net::UrlRequest& request);
+    // A complete answer of the network to the request; the cache keeps it or not.
+    virtual void storeCachedResponse(const CachedUrlResponse& response, const net::UrlRequest& request);
+
+    // The installed cache; a cache that keeps nothing until one is set. Thread-safe.
+    static std::shared_ptr<UrlCache> shared();
+    static void setShared(std::shared_ptr<UrlCache> cache);
+};
+
+} // namespace web

@@ -1,0 +1,364 @@
+#include "platform/web/WebView.h"
+
+#include "platform/web/UrlCache.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "tests/platform/web/WebHost.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using web::NavigationType;
+
+// A delegate that writes down what it is told and refuses the URLs the test names.
+class Recorder : public web::WebViewDelegate {
+public:
+    std::vector<std::string> events;
+    std::vector<std::pair<NavigationType, std::string>> asked;
+    std::function<bool(const std::string& url)> allow = [](const std::string&) { return true; };
+    int ends = 0;
+
+    bool shouldStartLoadWithRequest(web::WebView&, const net::UrlRequest& request, NavigationType type) override {
+        asked.emplace_back(type, request.url);
+        return allow(request.url);
+    }
+    void webViewDidStartLoad(web::WebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(web::WebView&) override {
+        events.push_back("finish");
+        ++ends;
+    }
+    void didFailLoadWithError(web::WebView&, const net::Error& error) override {
+        events.push_back("fail " + error.domain() + " " + std::to_string(error.code()));
+        ++ends;
+    }
+};
+
+class WebViewTest : public testsupport::UiTest {
+protected:
+    WebViewTest() {
+        webView = web::WebView::create({0, 0, 320, 480});
+        webView->setDelegate(recorder);
+    }
+    ~WebViewTest() override { web::UrlCache::setShared(nullptr); }
+
+    // Runs the loop until the load in progress has finished or failed.
+    bool waitForEnd() {
+        const int before = recorder->ends;
+        return runUntil([&] { return recorder->ends > before; });
+    }
+    void load(const std::string& path) {
+        webView->loadRequest({.url = host.url(path)});
+        ASSERT_TRUE(waitForEnd());
+    }
+    std::string eval(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
+
+    webtest::WebHost host;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<web::WebView> webView;
+};
+
+TEST_F(WebViewTest, LoadsAPageRunsItsScriptsInOrderAndLaysOutItsText) {
+    web::WebView::setUserAgent("KelvorTest/1.0");
+    webView->loadRequest({.url = host.url("/page")});
+    EXPECT_TRUE(webView->isLoading());
+    ASSERT_TRUE(waitForEnd());
+
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    ASSERT_EQ(recorder->asked.size(), 1u);
+    EXPECT_EQ(recorder->asked[0], std::make_pair(NavigationType::Other, host.url("/page")));
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(webView->request()->url, host.url("/page"));
+    // The external script ran between the two inline ones.
+    EXPECT_EQ(eval("order.join(',')"), "inline,external,after");
+    EXPECT_EQ(eval("document.title"), "First page");
+    EXPECT_EQ(webView->pageText(), "Welcome\nHello world\nSecond");
+    EXPECT_EQ(host.lastUserAgent(), "KelvorTest/1.0");
+    EXPECT_EQ(eval("navigator.userAgent"), "KelvorTest/1.0");
+    EXPECT_EQ(eval("location.pathname + '|' + location.hostname"), "/page|127.0.0.1");
+}
+
+TEST_F(WebViewTest, ARedirectTargetIsAskedForAndBecomesThePageAddress) {
+    load("/redirect");
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    ASSERT_EQ(recorder->asked.size(), 2u);
+    EXPECT_EQ(recorder->asked[1], std::make_pair(NavigationType::Other, host.url("/second")));
+    EXPECT_EQ(webView->request()->url, host.url("/second"));
+    EXPECT_EQ(eval("location.href"), host.url("/second"));
+
+    // Refusing where the redirect leads interrupts the load; the page shown stays.
+    recorder->allow = [](const std::string& url) { return url.find("/second") == std::string::npos; };
+    recorder->events.clear();
+    webView->loadHTMLString("<p>kept</p>", "http://example.invalid/");
+    runUntilIdle();
+    load("/redirect");
+    EXPECT_EQ(recorder->events.back(), "fail WebKitErrorDomain 102");
+    EXPECT_EQ(webView->pageText(), "kept");
+}
+
+TEST_F(WebViewTest, FailuresAreToldAndKeepThePageShown) {
+    webView->loadHTMLString("<p>before</p>", "http://example.invalid/");
+    runUntilIdle();
+
+    // A stalled server times out on the run loop's clock.
+    webView->loadRequest({.url = host.url("/stall"), .timeoutInterval = 10});
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }));
+    const int before = recorder->ends;
+    advanceBy(9);
+    EXPECT_TRUE(webView->isLoading());
+    advanceBy(2);
+    ASSERT_TRUE(runUntil([&] { return recorder->ends > before; }));
+    EXPECT_EQ(recorder->events.back(), "fail NSURLErrorDomain -1001");
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(webView->pageText(), "before");
+
+    // A scheme that nobody handles.
+    webView->loadRequest({.url = "bridge://nothing"});
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->events.back(), "fail NSURLErrorDomain -1002");
+
+    // A refused connection.
+    host.refuseConnections();
+    webView->loadRequest({.url = host.url("/page")});
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->events.back(), "fail NSURLErrorDomain -1004");
+    EXPECT_EQ(webView->pageText(), "before");
+    EXPECT_FALSE(webView->canGoForward());
+}
+
+TEST_F(WebViewTest, AnHttpErrorStatusShowsTheServersPage) {
+    load("/nowhere");
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(eval("document.title"), "Not Found");
+    EXPECT_EQ(webView->pageText(), "No such page");
+}
+
+TEST_F(WebViewTest, ARefusedNavigationLoadsNothing) {
+    recorder->allow = [](const std::string&) { return false; };
+    webView->loadRequest({.url = host.url("/page")});
+    runUntilIdle();
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_FALSE(webView->request());
+    EXPECT_EQ(host.requests("/page"), 0);
+}
+
+TEST_F(WebViewTest, ScriptAssignmentsOfLocationAreAskedForAfterTheScriptReturns) {
+    recorder->allow = [](const std::string& url) { return !url.starts_with("bridge:"); };
+    host.setPage("/bridge", "<html><body><p>bridged</p><script>"
+                            "location.href = 'bridge://first'; location.href = 'bridge://flush?x=1';"
+                            "var after = 'ran';</script></body></html>");
+    load("/bridge");
+    runUntilIdle();
+    // The last assignment of the script wins, asked after the script ran; the refusal keeps the page.
+    ASSERT_EQ(recorder->asked.size(), 2u);
+    EXPECT_EQ(recorder->asked[1], std::make_pair(NavigationType::Other, std::string("bridge://flush?x=1")));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(eval("after"), "ran");
+
+    // Evaluated from native code the same way, and a relative address resolves against the page.
+    eval("window.location = 'second'");
+    EXPECT_EQ(recorder->asked.size(), 2u);
+    runUntilIdle();
+    ASSERT_EQ(recorder->asked.size(), 3u);
+    EXPECT_EQ(recorder->asked[2].second, host.url("/second"));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(eval("document.title"), "Second page");
+}
+
+TEST_F(WebViewTest, ATappedLinkIsAskedForAsLinkClicked) {
+    auto window = showKeyWindow();
+    window->addSubview(webView);
+    recorder->allow = [](const std::string& url) { return !url.starts_with("bridge:"); };
+    webView->loadHTMLString("<a href='bridge://tapped?id=7'>Bridge link</a><br><br><br>"
+                            "<a href=' second '>Relative link</a>",
+                            host.url("/base/"));
+    runUntilIdle();
+    // The first line of text starts at the page's margin.
+    input().tap({20, 14});
+    ASSERT_EQ(recorder->asked.size(), 2u);
+    EXPECT_EQ(recorder->asked[1], std::make_pair(NavigationType::LinkClicked, std::string("bridge://tapped?id=7")));
+    // Text that is no link does nothing.
+    input().tap({300, 14});
+    EXPECT_EQ(recorder->asked.size(), 2u);
+    EXPECT_FALSE(webView->isLoading());
+
+    input().tap({20, webView->scrollView()->contentSize().height - 14});
+    ASSERT_EQ(recorder->asked.size(), 3u);
+    EXPECT_EQ(recorder->asked[2], std::make_pair(NavigationType::LinkClicked, host.url("/base/second")));
+    EXPECT_TRUE(webView->isLoading());
+}
+
+TEST_F(WebViewTest, HistoryMovesBackForwardAndReloads) {
+    EXPECT_FALSE(webView->canGoBack());
+    load("/page");
+    load("/second");
+    ASSERT_TRUE(webView->canGoBack());
+    EXPECT_FALSE(webView->canGoForward());
+
+    webView->goBack();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->asked.back(), std::make_pair(NavigationType::BackForward, host.url("/page")));
+    EXPECT_EQ(eval("document.title"), "First page");
+    EXPECT_FALSE(webView->canGoBack());
+    EXPECT_TRUE(webView->canGoForward());
+
+    webView->reload();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->asked.back(), std::make_pair(NavigationType::Reload, host.url("/page")));
+    EXPECT_EQ(host.requests("/page"), 3);
+    EXPECT_TRUE(webView->canGoForward());
+
+    webView->goForward();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(eval("document.title"), "Second page");
+
+    // A new page from the middle of the history drops what lay ahead.
+    webView->goBack();
+    ASSERT_TRUE(waitForEnd());
+    webView->loadHTMLString("<title>Third</title>", "http://example.invalid/third");
+    runUntilIdle();
+    EXPECT_TRUE(webView->canGoBack());
+    EXPECT_FALSE(webView->canGoForward());
+
+    // A refused move stays where it is.
+    recorder->allow = [](const std::string&) { return false; };
+    webView->goBack();
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(eval("document.title"), "Third");
+}
+
+TEST_F(WebViewTest, StopLoadingEndsALoadWithoutACallback) {
+    webView->loadRequest({.url = host.url("/stall")});
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }));
+    webView->stopLoading();
+    EXPECT_FALSE(webView->isLoading());
+    advanceBy(120);
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start"}));
+}
+
+TEST_F(WebViewTest, EvaluatesScriptsSynchronouslyAndAnswersText) {
+    // Before any page there is an empty one to evaluate in.
+    EXPECT_EQ(eval("1 + 2"), "3");
+    webView->loadHTMLString("<html><body><div id='box'>old</div></body></html>", "http://example.invalid/x");
+    runUntilIdle();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"undefined", ""},
+        {"null", ""},
+        {"({a: 1})", "[object Object]"},
+        {"JSON.stringify({a: [1, 'b']})", "{\"a\":[1,\"b\"]}"},
+        {"throw new Error('broken')", ""},
+        {"syntax error here", ""},
+        {"true", "true"},
+        {"document.getElementById('missing') === null", "true"},
+    };
+    for (const auto& [script, expected] : cases) {
+        EXPECT_EQ(eval(script), expected) << script;
+    }
+
+    eval("document.getElementById('box').innerHTML = 'new <b>bold</b>'; document.title = 'Changed'");
+    EXPECT_EQ(webView->pageText(), "new bold");
+    EXPECT_EQ(eval("document.getElementById('box').innerHTML"), "new <b>bold</b>");
+    EXPECT_EQ(eval("document.title"), "Changed");
+    EXPECT_EQ(eval("document.getElementById('box').textContent"), "new bold");
+
+    // The ready event that hybrid pages wait for.
+    eval("document.addEventListener('deviceready', function () { window.ready = 'yes'; });");
+    eval("var readyEven = document.createEvent('Events'); readyEven.initEvent('deviceready');"
+         "document.dispatchEvent(readyEven);");
+    EXPECT_EQ(eval("window.ready"), "yes");
+}
+
+TEST_F(WebViewTest, TimersRunOnTheRunLoopClockAndEndWithTheirPage) {
+    webView->loadHTMLString("<script>var fired = [];"
+                            "setTimeout(function (what) { fired.push(what); }, 500, 'once');"
+                            "var cancelled = setTimeout(function () { fired.push('cancelled'); }, 100);"
+                            "clearTimeout(cancelled);"
+                            "var ticks = 0; var interval = setInterval(function () {"
+                            "  if (++ticks === 3) clearInterval(interval); }, 1000);</script>",
+                            "http://example.invalid/");
+    runUntilIdle();
+    advanceBy(0.4);
+    EXPECT_EQ(eval("fired.join()"), "");
+    advanceBy(0.2);
+    EXPECT_EQ(eval("fired.join()"), "once");
+    advanceBy(10);
+    EXPECT_EQ(eval("ticks"), "3");
+
+    eval("setTimeout(function () { location.href = 'bridge://late'; }, 1000);");
+    webView->loadHTMLString("<p>next</p>", "http://example.invalid/next");
+    runUntilIdle();
+    const size_t asked = recorder->asked.size();
+    advanceBy(5);
+    EXPECT_EQ(recorder->asked.size(), asked);
+}
+
+TEST_F(WebViewTest, ARunawayScriptIsStoppedAndThePageGoesOn) {
+    webView->setScriptTimeLimit(0.05);
+    EXPECT_EQ(eval("while (true) {}"), "");
+    // A script that catches the time-out cannot keep running.
+    EXPECT_EQ(eval("for (;;) { try { while (true) {} } catch (e) {} }"), "");
+    EXPECT_EQ(eval("1 + 1"), "2");
+
+    webView->loadHTMLString("<script>var before = 1; while (true) {}</script><script>var after = 2;</script>"
+                            "<p>still shown</p>",
+                            "http://example.invalid/");
+    runUntilIdle();
+    EXPECT_EQ(recorder->events.back(), "finish");
+    EXPECT_EQ(eval("before + after"), "3");
+    EXPECT_EQ(webView->pageText(), "still shown");
+
+    // Memory is limited as time is.
+    webView->setScriptTimeLimit(10);
+    EXPECT_EQ(eval("var a = [], s = 'x'; for (;;) { s = s + s; a.push(s + a.length); }"), "");
+    EXPECT_EQ(eval("a = null; s = null; 'alive'"), "alive");
+}
+
+TEST_F(WebViewTest, DataLoadsByMimeType) {
+    const std::string text = "line one\nline <two>";
+    webView->loadData(base::Bytes(text.begin(), text.end()), "text/plain", "utf-8", "");
+    runUntilIdle();
+    EXPECT_EQ(webView->pageText(), "line one\nline <two>");
+    EXPECT_EQ(recorder->asked.back().second, "about:blank");
+
+    webView->loadData(base::Bytes{0x89, 'P', 'N', 'G'}, "image/png", "", "http://example.invalid/p.png");
+    runUntilIdle();
+    EXPECT_EQ(recorder->events.back(), "fail WebKitErrorDomain 100");
+    EXPECT_EQ(webView->pageText(), "line one\nline <two>");
+}
+
+// A cache that answers one address and keeps what it is offered.
+class MemoryCache : public web::UrlCache {
+public:
+    std::vector<std::string> offered;
+    std::optional<web::CachedUrlResponse> cachedResponseForRequest(const net::UrlRequest& request) override {
+        if (!request.url.ends_with("/cached")) {
+            return std::nullopt;
+        }
+        web::CachedUrlResponse response;
+        response.response.status = 200;
+        const std::string html = "<title>From cache</title>";
+        response.data.assign(html.begin(), html.end());
+        response.mimeType = "text/html";
+        return response;
+    }
+    void storeCachedResponse(const web::CachedUrlResponse& response, const net::UrlRequest& request) override {
+        offered.push_back(request.url + " " + response.mimeType);
+    }
+};
+
+TEST_F(WebViewTest, TheSharedUrlCacheAnswersBeforeTheNetwork) {
+    auto cache = std::make_shared<MemoryCache>();
+    web::UrlCache::setShared(cache);
+    load("/cached");
+    EXPECT_EQ(eval("document.title"), "From cache");
+    EXPECT_EQ(host.requests("/cached"), 0);
+
+    load("/second");
+    EXPECT_EQ(cache->offered, (std::vector<std::string>{host.url("/second") + " text/html"}));
+}
+
+} // namespace
