@@ -228,7 +228,14 @@ private:
             result.markup.push_back(' ');
         }
         pendingSpace_ = false;
-        for (char c : text) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            // U+FFFE and U+FFFF are no characters of XML either.
+            if (c == '\xEF' && i + 2 < text.size() && text[i + 1] == '\xBF' &&
+                (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+                i += 2;
+                continue;
+            }
             switch (c) {
             case '&':
                 result.markup += "&amp;";

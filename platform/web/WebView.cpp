@@ -57,11 +57,13 @@ struct WebView::Page {
 // The page's laid-out text inside the scroll view; a tap on a link's text asks the web view to follow it.
 class WebView::ContentView : public ui::View {
 public:
-    explicit ContentView(WebView& owner) : owner_(owner) {}
+    explicit ContentView(WebView& owner) : owner_(&owner) {}
+    // The scroll view may outlive its web view in another owner's hands.
+    void detach() { owner_ = nullptr; }
 
     void drawRect(gfx::Context& context, const gfx::Rect&) override {
-        if (owner_.page_) {
-            owner_.page_->text.draw(context, {kMargin, kMargin}, highlighted_);
+        if (owner_ && owner_->page_) {
+            owner_->page_->text.draw(context, {kMargin, kMargin}, highlighted_);
         }
     }
     void touchesBegan(const ui::TouchSet& touches, const ui::Event&) override {
@@ -78,8 +80,8 @@ public:
         const auto tapped = highlighted_ && linkAt(*touches.front()) == highlighted_ ? highlighted_ : std::nullopt;
         highlighted_.reset();
         setNeedsDisplay();
-        if (tapped) {
-            owner_.linkTapped(*tapped);
+        if (tapped && owner_) {
+            owner_->linkTapped(*tapped);
         }
     }
     void touchesCancelled(const ui::TouchSet&, const ui::Event&) override {
@@ -89,14 +91,14 @@ public:
 
 private:
     std::optional<size_t> linkAt(const ui::Touch& touch) const {
-        if (!owner_.page_) {
+        if (!owner_ || !owner_->page_) {
             return std::nullopt;
         }
         const gfx::Point point = touch.locationInView(this);
-        return owner_.page_->text.linkAt({point.x - kMargin, point.y - kMargin});
+        return owner_->page_->text.linkAt({point.x - kMargin, point.y - kMargin});
     }
 
-    WebView& owner_;
+    WebView* owner_;
     std::optional<size_t> highlighted_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/web/WebView.h"
 
+#include "platform/ui/Snapshot.h"
 #include "platform/web/UrlCache.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
@@ -177,6 +178,7 @@ TEST_F(WebViewTest, ATappedLinkIsAskedForAsLinkClicked) {
                             "<a href=' second '>Relative link</a>",
                             host.url("/base/"));
     runUntilIdle();
+    EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::view(*webView), "web_view_links.png"));
     // The first line of text starts at the page's margin.
     input().tap({20, 14});
     ASSERT_EQ(recorder->asked.size(), 2u);
