@@ -267,6 +267,17 @@ TEST_F(WebViewTest, EvaluatesScriptsSynchronouslyAndAnswersText) {
     EXPECT_EQ(eval("document.title"), "Changed");
     EXPECT_EQ(eval("document.getElementById('box').textContent"), "new bold");
 
+    // A javascript: address runs in the page without a navigation.
+    const size_t asked = recorder->asked.size();
+    webView->loadRequest({.url = "javascript:document.title%20=%20'from%20url'"});
+    EXPECT_EQ(eval("document.title"), "from url");
+    EXPECT_EQ(recorder->asked.size(), asked);
+    EXPECT_FALSE(webView->isLoading());
+
+    testing::internal::CaptureStderr();
+    eval("console.log('logged', 42)");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("page: logged 42"), std::string::npos);
+
     // The ready event that hybrid pages wait for.
     eval("document.addEventListener('deviceready', function () { window.ready = 'yes'; });");
     eval("var readyEven = document.createEvent('Events'); readyEven.initEvent('deviceready');"
