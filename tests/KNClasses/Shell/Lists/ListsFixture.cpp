@@ -7,6 +7,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 
 #include <any>
@@ -29,6 +30,7 @@ ListsTest::ListsTest() {
     KNPageIdentity::resetForTesting();
     KCResManager::resetForTesting();
     KCResManager::setNightModeSource(nullptr);
+    ui::Keyboard::shared().resetForTesting();
     window = ui::Window::create();
     window->setBackgroundColor(gfx::Color::whiteColor());
     window->makeKeyAndVisible();
@@ -37,6 +39,7 @@ ListsTest::ListsTest() {
 ListsTest::~ListsTest() {
     base::DispatchQueue::global().drain();
     window.reset();
+    ui::Keyboard::shared().resetForTesting();
     KCResManager::resetForTesting();
     KNStatistician::sharedStatistican()->resetForTesting();
     ui::Application::shared().resetForTesting();
