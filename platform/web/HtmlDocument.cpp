@@ -308,11 +308,11 @@ HtmlDocument::HtmlDocument(std::span<const uint8_t> bytes, std::string_view enco
 }
 
 std::unique_ptr<HtmlDocument> HtmlDocument::fromPlainText(std::span<const uint8_t> bytes) {
-    initParser();
-    std::unique_ptr<HtmlDocument> document(new HtmlDocument());
-    document->doc_.reset(htmlNewDoc(nullptr, nullptr));
-    xmlNode* html = xmlNewDocNode(document->doc_.get(), nullptr, xml("html"), nullptr);
-    xmlDocSetRootElement(document->doc_.get(), html);
+    auto document = std::make_unique<HtmlDocument>(std::span<const uint8_t>(), "UTF-8");
+    xmlNode* html = xmlDocGetRootElement(document->doc_.get());
+    if (!html) {
+        return document;
+    }
     xmlNode* body = xmlNewChild(html, nullptr, xml("body"), nullptr);
     xmlNode* pre = xmlNewChild(body, nullptr, xml("pre"), nullptr);
     replaceWithText(document->doc_.get(), pre,

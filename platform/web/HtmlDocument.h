@@ -63,7 +63,6 @@ public:
     Layout layout() const;
 
 private:
-    HtmlDocument() = default;
     struct DocFree {
         void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
     };

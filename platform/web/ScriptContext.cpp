@@ -326,14 +326,14 @@ struct ScriptContext::Private {
 };
 
 std::shared_ptr<ScriptContext> ScriptContext::create(Host& host, double timeLimit) {
-    std::shared_ptr<ScriptContext> context(new ScriptContext(host, timeLimit));
+    auto context = std::make_shared<ScriptContext>(Private{}, host, timeLimit);
     if (!context->start()) {
         return nullptr;
     }
     return context;
 }
 
-ScriptContext::ScriptContext(Host& host, double timeLimit) : host_(host), timeLimit_(timeLimit) {}
+ScriptContext::ScriptContext(const Private&, Host& host, double timeLimit) : host_(host), timeLimit_(timeLimit) {}
 
 ScriptContext::~ScriptContext() {
     for (auto& [id, timer] : timers_) {

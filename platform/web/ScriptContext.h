@@ -70,9 +70,9 @@ public:
     bool timedOut() const;
 
     struct Private;
+    ScriptContext(const Private&, Host& host, double timeLimit);
 
 private:
-    ScriptContext(Host& host, double timeLimit);
     bool start();
     // Calls the function kept in the stash under `name` with the arguments pushed by `push`.
     Result callStashed(const char* name, const std::function<int(duk_hthread*)>& push);

@@ -161,12 +161,12 @@ TEST_F(WebViewTest, ScriptAssignmentsOfLocationAreAskedForAfterTheScriptReturns)
     EXPECT_EQ(eval("after"), "ran");
 
     // Evaluated from native code the same way, and a relative address resolves against the page.
+    const int ends = recorder->ends;
     eval("window.location = 'second'");
     EXPECT_EQ(recorder->asked.size(), 2u);
-    runUntilIdle();
+    ASSERT_TRUE(runUntil([&] { return recorder->ends > ends; }));
     ASSERT_EQ(recorder->asked.size(), 3u);
     EXPECT_EQ(recorder->asked[2].second, host.url("/second"));
-    ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(eval("document.title"), "Second page");
 }
 
