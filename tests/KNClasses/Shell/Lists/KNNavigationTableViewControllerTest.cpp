@@ -125,6 +125,7 @@ TEST_F(KNNavigationTableViewControllerTest, APullPastTheTriggerRefreshesTheFirst
     pullTo(-70);
     EXPECT_EQ(table().contentInset().top, KVRefreshTableHeaderView::kTriggerDistance) << "held open";
     EXPECT_TRUE(screen->model()->isLoadding());
+    writePicture(*window, "list_pulled_to_refresh");
     waitForEnds(3);
     EXPECT_EQ(lastParams("friends/getFriends").value("page"), "1");
     EXPECT_EQ(screen->rows(), 2u) << "the first page again";
