@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+struct KNCatalogItem;
+
 namespace ui {
 class ViewController;
 }
@@ -34,6 +36,12 @@ public:
     virtual void showSessionList(ui::ViewController& chatHome) { (void)chatHome; }
     // The target id of the conversation open now; empty for none.
     virtual std::string currentChatTargetId() { return {}; }
+
+    // The app page of a menu row (presented over the root); nullptr: the row opens nothing.
+    virtual std::shared_ptr<ui::ViewController> makeAppPage(const KNCatalogItem& item) {
+        (void)item;
+        return nullptr;
+    }
 
     // The QR scanner stops decoding while the menu is uncovered, and starts again when the content returns.
     virtual void setScannerDecoding(ui::ViewController& scanner, bool decoding) {

@@ -1,5 +1,7 @@
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -81,10 +83,13 @@ std::weak_ptr<KNMainViewController> KNMainViewController::weakSelf() {
 
 void KNMainViewController::didAttachToOwner() {
     const std::weak_ptr<KNRevealContainer> container = weakSelf();
-    for (const auto& stack : {activeContent_, oldContent_, catalogNav_, talkList_}) {
+    for (const auto& stack : {activeContent_, oldContent_, talkList_}) {
         if (stack) {
             stack->setMainViewCtl(container);
         }
+    }
+    if (catalogNav_) {
+        catalogNav_->setMainViewController(weakSelf());
     }
 }
 
@@ -99,12 +104,23 @@ std::shared_ptr<KNNavigationController> KNMainViewController::makeContent(const 
     return content;
 }
 
-std::shared_ptr<KNNavigationController> KNMainViewController::makeCatalogLayer() {
-    auto layer = KNNavigationController::createWithCustomRoot(KNMainScreenKinds::makeBlankScreen());
-    layer->setPanGestureType(KNNavigationController::kPanGestureNone);
-    layer->setNavigationBarHidden(true, false);
-    layer->setMainViewCtl(weakSelf());
+std::shared_ptr<KNCatalogNavViewController> KNMainViewController::makeCatalogLayer() {
+    auto menu = KNBaseViewController::make<KNCatalogViewController>(KNCatalogDataSource::mainCatalogDataSource());
+    auto layer = KNCatalogNavViewController::create(menu);
+    layer->setMainViewController(weakSelf());
+    menu->setCatalogNavDelegate(layer);
     return layer;
+}
+
+std::vector<std::shared_ptr<ui::ViewController>> KNMainViewController::layers() const {
+    std::vector<std::shared_ptr<ui::ViewController>> all;
+    if (catalogNav_) {
+        all.push_back(catalogNav_);
+    }
+    if (talkList_) {
+        all.push_back(talkList_);
+    }
+    return all;
 }
 
 double KNMainViewController::contentLeft() {
@@ -219,11 +235,11 @@ void KNMainViewController::addShadows(const std::shared_ptr<KNNavigationControll
 
 // --- Layers
 
-bool KNMainViewController::isInView(const std::shared_ptr<KNNavigationController>& layer) {
+bool KNMainViewController::isInView(const std::shared_ptr<ui::ViewController>& layer) {
     return layer && layer->isViewLoaded() && layer->view()->superview() == view();
 }
 
-void KNMainViewController::showLayer(const std::shared_ptr<KNNavigationController>& layer) {
+void KNMainViewController::showLayer(const std::shared_ptr<ui::ViewController>& layer) {
     const gfx::Rect bounds = view()->bounds();
     layer->view()->setFrame({0, 0, bounds.width(), bounds.height()});
     if (isInView(layer)) {
@@ -237,7 +253,7 @@ void KNMainViewController::showLayer(const std::shared_ptr<KNNavigationControlle
     }
 }
 
-void KNMainViewController::hideLayer(const std::shared_ptr<KNNavigationController>& layer) {
+void KNMainViewController::hideLayer(const std::shared_ptr<ui::ViewController>& layer) {
     if (isInView(layer)) {
         layer->beginAppearanceTransition(false, false);
         layer->view()->setHidden(true);
@@ -401,6 +417,12 @@ void KNMainViewController::revealContentView(bool newSection) {
 void KNMainViewController::suitForRevealContent(bool contentInFront) {
     if (catalogNav_ && catalogNav_->isViewLoaded()) {
         catalogNav_->view()->setUserInteractionEnabled(!contentInFront);
+        // A status-bar tap scrolls whichever layer is in front.
+        for (const auto& menu : catalogNav_->viewControllersOfType<KNCatalogViewController>()) {
+            if (menu->tableView()) {
+                menu->tableView()->setScrollsToTop(!contentInFront);
+            }
+        }
     }
     if (activeContent_) {
         if (const auto top = activeContent_->topViewController()) {
@@ -470,8 +492,8 @@ void KNMainViewController::restoreContentViewFromLeft() {
 }
 
 void KNMainViewController::dealAtPanGesture() {
-    for (const auto& layer : {catalogNav_, talkList_}) {
-        if (layer && layer->isViewLoaded()) {
+    for (const auto& layer : layers()) {
+        if (layer->isViewLoaded()) {
             layer->view()->setUserInteractionEnabled(false);
         }
     }

@@ -37,6 +37,8 @@ inline constexpr std::string_view kAcceptFriendRequestNotification = "acceptFrie
 // Object: the message kind (std::shared_ptr<int64_t>); user info "user_id".
 inline constexpr std::string_view kKNMessageNotification = "kKNMessageNotification";
 
+class KNCatalogNavViewController;
+
 class KNMainViewController : public KNBaseViewController, public KNRevealContainer {
 public:
     enum ViewStatus : int32_t { kStatusCatalog = 3, kStatusTalkList = 4 };
@@ -104,7 +106,7 @@ public:
     void showLogAlert(const base::Notification& notice);
 
     // --- Fields
-    const std::shared_ptr<KNNavigationController>& catalogNavViewController() const { return catalogNav_; }
+    const std::shared_ptr<KNCatalogNavViewController>& catalogNavViewController() const { return catalogNav_; }
     const std::shared_ptr<KNNavigationController>& talkListController() const { return talkList_; }
     const std::shared_ptr<KNNavigationController>& activeContentViewController() const { return activeContent_; }
     const std::shared_ptr<KNNavigationController>& oldContentViewController() const { return oldContent_; }
@@ -119,11 +121,13 @@ protected:
 
 private:
     std::shared_ptr<KNNavigationController> makeContent(const KNControllerInitInfo& info, double left);
-    std::shared_ptr<KNNavigationController> makeCatalogLayer();
+    std::shared_ptr<KNCatalogNavViewController> makeCatalogLayer();
     // Shows a layer that is already in the view, or puts it below the content.
-    void showLayer(const std::shared_ptr<KNNavigationController>& layer);
-    void hideLayer(const std::shared_ptr<KNNavigationController>& layer);
-    bool isInView(const std::shared_ptr<KNNavigationController>& layer);
+    void showLayer(const std::shared_ptr<ui::ViewController>& layer);
+    void hideLayer(const std::shared_ptr<ui::ViewController>& layer);
+    bool isInView(const std::shared_ptr<ui::ViewController>& layer);
+    // Both side layers that exist.
+    std::vector<std::shared_ptr<ui::ViewController>> layers() const;
     void addShadows(const std::shared_ptr<KNNavigationController>& content);
     // Sends the call to the content's navigation controller and to its top screen.
     void tellContent(void (KNContentControllerDelegate::*call)());
@@ -132,7 +136,7 @@ private:
     void observeAlertLogin();
     std::weak_ptr<KNMainViewController> weakSelf();
 
-    std::shared_ptr<KNNavigationController> catalogNav_;
+    std::shared_ptr<KNCatalogNavViewController> catalogNav_;
     std::shared_ptr<KNNavigationController> talkList_;
     std::shared_ptr<KNNavigationController> activeContent_;
     std::shared_ptr<KNNavigationController> oldContent_;

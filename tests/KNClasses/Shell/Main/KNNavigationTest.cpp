@@ -3,13 +3,11 @@
 
 #include "tests/KNClasses/Shell/Main/MainFixture.h"
 
-#include "KNClasses/Shell/Main/KNMainShell.h"
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellHooks.h"
 
@@ -24,39 +22,7 @@
 namespace maintest {
 namespace {
 
-class Guide : public Section {};
-class Login : public Section {};
-
-class KNNavigationTest : public MainTest {
-protected:
-    KNNavigationTest() {
-        KSShellHooks::resetForTesting();
-        KSAppContext::resetForTesting();
-        KNControllerFactory::registerClass(KNControllerClass::of<Guide>("KNLoginGuideViewController"));
-        KNControllerFactory::registerClass(KNControllerClass::of<Login>("KNLoginController"));
-        for (const char* name : {"photo", "webView"}) {
-            KNControllerFactory::registerControllerWithURL(name, KNControllerClass::of<Section>("Section"));
-        }
-        KNMainShell::install();
-        delegate = KSAppDelegate::create();
-        app().launch(delegate);
-        runUntilIdle();
-    }
-    ~KNNavigationTest() override {
-        app().resetForTesting();
-        KSShellHooks::resetForTesting();
-        KSAppContext::resetForTesting();
-    }
-
-    std::shared_ptr<ui::NavigationController> root() { return delegate->rootNavViewController(); }
-    std::shared_ptr<KNMainViewController> openMain(std::vector<std::string> urls) {
-        KNNavigation::openRootWithMainController(urls);
-        advanceBy(1);
-        return KNNavigation::mainViewController();
-    }
-
-    std::shared_ptr<KSAppDelegate> delegate;
-};
+using KNNavigationTest = LaunchedTest;
 
 TEST_F(KNNavigationTest, AVisitorLaunchGetsTheLoginGuideAsRoot) {
     ASSERT_NE(root(), nullptr);

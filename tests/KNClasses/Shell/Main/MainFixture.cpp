@@ -1,6 +1,11 @@
 #include "tests/KNClasses/Shell/Main/MainFixture.h"
 
+#include "KNClasses/Shell/Main/KNMainShell.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCMainUser.h"
 
@@ -69,9 +74,35 @@ int MainTest::count(std::string_view name) const {
 }
 
 bool MainTest::layerShown(const std::shared_ptr<KNMainViewController>& container,
-                          const std::shared_ptr<KNNavigationController>& layer) {
+                          const std::shared_ptr<ui::ViewController>& layer) {
     return layer && layer->isViewLoaded() && layer->view()->superview() == container->view() &&
            !layer->view()->isHidden();
+}
+
+LaunchedTest::LaunchedTest() {
+    KSShellHooks::resetForTesting();
+    KSAppContext::resetForTesting();
+    KNControllerFactory::registerClass(KNControllerClass::of<Guide>("KNLoginGuideViewController"));
+    KNControllerFactory::registerClass(KNControllerClass::of<Login>("KNLoginController"));
+    for (const char* name : {"photo", "webView"}) {
+        KNControllerFactory::registerControllerWithURL(name, KNControllerClass::of<Section>("Section"));
+    }
+    KNMainShell::install();
+    delegate = KSAppDelegate::create();
+    app().launch(delegate);
+    runUntilIdle();
+}
+
+LaunchedTest::~LaunchedTest() {
+    app().resetForTesting();
+    KSShellHooks::resetForTesting();
+    KSAppContext::resetForTesting();
+}
+
+std::shared_ptr<KNMainViewController> LaunchedTest::openMain(std::vector<std::string> urls) {
+    KNNavigation::openRootWithMainController(urls);
+    advanceBy(1);
+    return KNNavigation::mainViewController();
 }
 
 } // namespace maintest

@@ -2,10 +2,13 @@
 // The root container's tests: the skinned headless UI, a fresh screen registry with recording screens under
 // the section names, the container's screen kinds recorded, and the notices of the container counted.
 
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+
+#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -68,13 +71,29 @@ protected:
     std::vector<std::string> posted(std::string_view name) const;
     int count(std::string_view name) const;
     bool layerShown(const std::shared_ptr<KNMainViewController>& container,
-                    const std::shared_ptr<KNNavigationController>& layer);
+                    const std::shared_ptr<ui::ViewController>& layer);
 
     std::shared_ptr<RecordingKinds> kinds = std::make_shared<RecordingKinds>();
 
 private:
     std::vector<base::ObserverToken> observers_;
     std::vector<std::pair<std::string, std::string>> posts_;
+};
+
+class Guide : public Section {};
+class Login : public Section {};
+
+// The same on a launched client: the application delegate with this library's shell hooks installed, the
+// login guide and the sign-in screen registered, and "photo" and "webView" as plain sections.
+class LaunchedTest : public MainTest {
+protected:
+    LaunchedTest();
+    ~LaunchedTest() override;
+
+    std::shared_ptr<ui::NavigationController> root() { return delegate->rootNavViewController(); }
+    std::shared_ptr<KNMainViewController> openMain(std::vector<std::string> urls);
+
+    std::shared_ptr<KSAppDelegate> delegate;
 };
 
 } // namespace maintest
