@@ -5,6 +5,7 @@
   resources/skintype_night.bundle/color_font.plist   the same keys for the night skin
   resources/skintype_{light,night}.bundle/<key>@2x.png one picture per image key, drawn here
   resources/Animation.plist                          lists of frame image keys by group and entry
+  resources/<key>@2x.png                             the few pictures taken from the application, not a skin
 
 The keys are the ones the screens look up; their looks (colours, sizes, pictures) are ours. Every picture is
 drawn by this script from a few shapes chosen by the key's name, so both skins always have the same keys.
@@ -655,9 +656,15 @@ def plist(value):
     return re.sub(r"<!DOCTYPE[^>]*>\n", "", text).encode("utf-8")
 
 
+# Pictures the client takes from the application itself, whatever the skin: drawn in the light palette.
+APP_IMAGE_KEYS = ["sync_resultlabel_bg"]
+
+
 def outputs():
     """Path (relative to resources/) -> bytes."""
     files = {"Animation.plist": plist(ANIMATION)}
+    for key in APP_IMAGE_KEYS:
+        files["%s@2x.png" % key] = draw(key, False)
     keys = sorted(set(IMAGE_KEYS) | set(animation_keys()))
     for night, folder in ((False, "skintype_light.bundle"), (True, "skintype_night.bundle")):
         files[folder + "/color_font.plist"] = plist(color_font(night))
