@@ -43,6 +43,12 @@ public:
         return nullptr;
     }
 
+    // Every voice that plays stops (feed, comment and photo voices).
+    virtual void stopAllVoices() {}
+    // The password screen of a member who registered by phone and has no password yet (change mode 0,
+    // no new sign-in afterwards); nullptr: none.
+    virtual std::shared_ptr<ui::ViewController> makeChangePasswordScreen() { return nullptr; }
+
     // The QR scanner stops decoding while the menu is uncovered, and starts again when the content returns.
     virtual void setScannerDecoding(ui::ViewController& scanner, bool decoding) {
         (void)scanner;

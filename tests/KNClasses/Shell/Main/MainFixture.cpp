@@ -73,6 +73,11 @@ int MainTest::count(std::string_view name) const {
     return static_cast<int>(posted(name).size());
 }
 
+void MainTest::press(const std::shared_ptr<ui::Button>& button) {
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+}
+
 bool MainTest::layerShown(const std::shared_ptr<KNMainViewController>& container,
                           const std::shared_ptr<ui::ViewController>& layer) {
     return layer && layer->isViewLoaded() && layer->view()->superview() == container->view() &&

@@ -13,6 +13,7 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Button.h"
 
 #include <map>
 #include <string>
@@ -70,6 +71,8 @@ protected:
     // The object texts of the posts of a notice name, in order.
     std::vector<std::string> posted(std::string_view name) const;
     int count(std::string_view name) const;
+    // A button's touch-up, and a second for what it started.
+    void press(const std::shared_ptr<ui::Button>& button);
     bool layerShown(const std::shared_ptr<KNMainViewController>& container,
                     const std::shared_ptr<ui::ViewController>& layer);
 
