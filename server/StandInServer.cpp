@@ -10,6 +10,7 @@
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
 #include "server/api/ShareApi.h"
+#include "server/api/ShellApi.h"
 #include "server/api/UserApi.h"
 
 namespace server {
@@ -24,6 +25,7 @@ ApiRouter apiMethods() {
     ShareApi::registerIn(router);
     PhotoApi::registerIn(router);
     BatchApi::registerIn(router);
+    ShellApi::registerIn(router);
     ListApi::registerIn(router);
     return router;
 }

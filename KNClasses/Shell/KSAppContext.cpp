@@ -4,6 +4,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
+#include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSShellHooks.h"
 
 #include "platform/base/NoDestructor.h"
@@ -34,7 +35,7 @@ std::filesystem::path sqliteConfigPath() {
 
 KSAppContext::KSAppContext(Token)
     : contexts_(KCMainUser::documentPath(), sqliteConfigPath(), &KSAppContext::currentUserId),
-      serverKVManager_(KCServerKVManager::shareManager()) {}
+      serverKVManager_(KCServerKVManager::shareManager()), startup_(KCStartup::create()) {}
 
 std::shared_ptr<KSAppContext> KSAppContext::shareAppContext() {
     SharedContext& shared = sharedContext();

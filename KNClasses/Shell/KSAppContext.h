@@ -31,6 +31,7 @@
 #include <vector>
 
 class KCServerKVManager;
+class KCStartup;
 
 class KSAppContext {
     struct Token {
@@ -91,6 +92,8 @@ public:
     void resetForUserLogout();
 
     std::shared_ptr<KCServerKVManager> serverKVManager() const { return serverKVManager_; }
+    // The one start-up chain of the process.
+    const std::shared_ptr<KCStartup>& startup() const { return startup_; }
     // 0 from launch until the first return to the foreground, then 1.
     int32_t webCounterSinceApplicationLoaded() const { return webCounterSinceApplicationLoaded_; }
     void setWebCounterSinceApplicationLoaded(int32_t value) { webCounterSinceApplicationLoaded_ = value; }
@@ -109,6 +112,7 @@ private:
 
     KSUserPersistenceContexts contexts_;
     std::shared_ptr<KCServerKVManager> serverKVManager_;
+    std::shared_ptr<KCStartup> startup_;
     std::atomic<int32_t> webCounterSinceApplicationLoaded_{0};
 
     // Recursive: a factory may ask for another service or a database context.

@@ -1,5 +1,6 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 
+#include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellHooks.h"
@@ -329,7 +330,15 @@ void KSAppDelegate::cleanUpOldNotify() {
 void KSAppDelegate::backgroundRequest() {
     KSShellHooks& hooks = KSShellHooks::shared();
     call(hooks.updateSplashResources);
-    call(hooks.startupForType, 0);
+    startup(KCStartup::kStartupTypeAuto);
+}
+
+void KSAppDelegate::startup(int32_t type) {
+    if (const auto& replaced = KSShellHooks::shared().startupForType) {
+        replaced(type);
+        return;
+    }
+    KSAppContext::shareAppContext()->startup()->startupForType(type);
 }
 
 void KSAppDelegate::showLogGuide() {
@@ -344,7 +353,7 @@ void KSAppDelegate::startExperience() {
     KSShellHooks& hooks = KSShellHooks::shared();
     call(hooks.setFeaturesShowedValue, true);
     loginSuccessAndShowedFeature();
-    call(hooks.startupForType, 1);
+    startup(KCStartup::kStartupTypeFromLogin);
     call(hooks.showIMNavigator);
 }
 

@@ -140,6 +140,8 @@ public:
 private:
     // A new, empty stack on the main window.
     void resetModalStack();
+    // The application context's start-up chain (or what replaces it).
+    static void startup(int32_t type);
     void showRedDot(const base::Notification& notice);
     void endBackgroundTask();
     void observe(std::string_view name, std::function<void(KSAppDelegate&, const base::Notification&)> action);

@@ -49,8 +49,40 @@ struct KSShellHooks {
     // Splash resources and the splash advert.
     std::function<void()> updateSplashResources;
     std::function<void()> loadSplashAdView;
-    // The start-up chain (0 automatic, 1 after a sign-in or the feature introduction).
+    // Takes the place of the application context's start-up chain when set (a host that runs without it).
     std::function<void(int type)> startupForType;
+
+    // --- Steps of the start-up chain (KCStartup) in the subsystems above the shell
+    // A step given `done` calls it once when it has ended, after success and failure alike; the chain goes on
+    // from there. An empty step ends at once.
+    using StepDone = std::function<void()>;
+    // The notification list ("news/newsList").
+    std::function<void(StepDone done)> updateMessageList;
+    // The chat login helper's cold-start flag, and a reconnect with a new chat login.
+    std::function<void(bool coldStart)> setSocketColdStart;
+    std::function<void()> forceRestartSession;
+    // Whether the member watches the address book for changes (false when empty), and renewing the watch.
+    std::function<bool()> watchAddressBookValue;
+    std::function<void()> deregisterForAddressBookChanges;
+    std::function<void()> registerForAddressBookChanges;
+    // Locates once for the location cache, unless it is locating already; the chain does not wait for it.
+    std::function<void()> preLocate;
+    // The emoticon list from the server.
+    std::function<void(StepDone done)> upEmotionList;
+    // The member's friends list.
+    std::function<void(StepDone done)> sendFriendsRequest;
+    std::function<void()> loadAllPublicAccounts;
+    // The statistics parameters.
+    std::function<void(StepDone done)> sendStatisticParaRequest;
+    // The "lastTag" of the last update offer (empty when none), and storing a new one.
+    std::function<std::string()> lastTagForUpdate;
+    std::function<void(const std::string& tag)> setLastTagForUpdate;
+    // The client's alert: a cancel button (first) only with a cancel title, then the done button. Nothing is
+    // shown when empty.
+    std::function<void(const std::optional<std::string>& title, const std::optional<std::string>& message,
+                       const std::string& doneTitle, std::function<void()> done,
+                       const std::optional<std::string>& cancelTitle)>
+        showAlert;
 
     // --- Registration guide and feature introduction
     std::function<void()> continueRegGuide;

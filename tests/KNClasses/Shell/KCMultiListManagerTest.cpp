@@ -70,10 +70,11 @@ TEST_F(KCMultiListManagerTest, AReplyIsKeptUnchangedInTheMembersFolder) {
 
 TEST_F(KCMultiListManagerTest, AFailedFetchKeepsThePreviousFileAndTellsTheDelegate) {
     ASSERT_TRUE(KCMultiListManager::saveToDisk(list("旧")));
+    server.failNext("uapp/getMultiList", server::Fault::error(20000, "不存在"));
     manager->update();
     ASSERT_TRUE(runUntil([&] { return !listener->errors.empty(); }));
     settle();
-    // The stand-in has no app list: the fetch fails with its error, quietly.
+    // The fetch fails with the server's error, quietly.
     const auto sent = server.lastRequest("uapp/getMultiList");
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(sent->params.get("session_key"), session.sessionKey);
@@ -104,7 +105,7 @@ TEST_F(KCMultiListManagerTest, TheErrorTextRequestSendsTheModifyTimeOnlyWhenGive
         EXPECT_EQ(sent->params.get("session_key"), session.sessionKey);
         EXPECT_EQ(sent->params.get("modify_time"),
                   since ? std::optional<std::string>(std::to_string(*since)) : std::nullopt);
-        EXPECT_EQ(calls->errors, 1);
+        EXPECT_EQ(calls->completions, 1);
     }
     EXPECT_TRUE(shown->headsUps().empty());
 }

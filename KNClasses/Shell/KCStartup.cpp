@@ -1,0 +1,359 @@
+#include "KNClasses/Shell/KCStartup.h"
+
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/KSShellHooks.h"
+
+#include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "KLBaseLibs/KLPropertyList.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Log.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/device/Device.h"
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+std::string underscored(std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+}
+
+std::optional<std::string> textOf(const base::Value& value) {
+    if (const auto text = value.asString()) {
+        return std::string(*text);
+    }
+    return std::nullopt;
+}
+
+void openURL(const std::string& url) {
+    if (!url.empty()) {
+        ui::Application::shared().openURL(url);
+    }
+}
+
+} // namespace
+
+KCStartup::KCStartup(Token) {}
+
+std::shared_ptr<KCStartup> KCStartup::create() {
+    return std::make_shared<KCStartup>(Token{});
+}
+
+void KCStartup::startupForType(int32_t type) {
+    startupType_ = type;
+    if (type == kStartupTypeAuto && startupReqStatus_ == kStartupReqRunning) {
+        return;
+    }
+    if (type != kStartupTypeAuto && type != kStartupTypeFromLogin) {
+        return;
+    }
+    startupReqStatus_ = kStartupReqRunning;
+    startUpdateMessage();
+}
+
+// --- Date of the last complete chain
+
+std::filesystem::path KCStartup::persistPath() {
+    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    return folder.empty() ? std::filesystem::path() : folder / kPersistFileName;
+}
+
+bool KCStartup::isNeedUpdate() {
+    const auto path = persistPath();
+    const auto stored = path.empty() ? std::nullopt : KLPropertyList::readFile(path);
+    const std::optional<double> last = stored ? (*stored)[kLastUpdateTimeKey].asDouble() : std::nullopt;
+    if (!last) {
+        return true;
+    }
+    const double elapsed = base::Clock::currentNow() - *last;
+    return elapsed > kFriendsListInterval || elapsed < 0;
+}
+
+void KCStartup::saveUpdatedDate() {
+    const auto path = persistPath();
+    if (path.empty()) {
+        return;
+    }
+    const auto text = KLPropertyList::write(
+        base::Value(base::Dictionary{{std::string(kLastUpdateTimeKey), base::Clock::currentNow()}}));
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (!text || !base::AtomicFile::write(path, *text)) {
+        base::log(base::LogLevel::Warning, "the date of the start-up chain cannot be saved");
+    }
+}
+
+// --- Plumbing of the steps in other subsystems
+
+std::function<void()> KCStartup::continueWith(Step next) {
+    std::weak_ptr<KCStartup> weak = weak_from_this();
+    auto ended = std::make_shared<bool>(false);
+    // On the main loop, so that a step that ends at once does not run the rest of the chain inside its own
+    // call, and a second report of the same end is ignored.
+    return [weak, ended, next] {
+        base::mainQueue().async([weak, ended, next] {
+            if (*ended) {
+                return;
+            }
+            *ended = true;
+            if (auto self = weak.lock()) {
+                ((*self).*next)();
+            }
+        });
+    };
+}
+
+void KCStartup::runStep(const std::function<void(std::function<void()>)>& hook, Step next) {
+    if (hook) {
+        hook(continueWith(next));
+    } else {
+        (this->*next)();
+    }
+}
+
+// --- Steps
+
+void KCStartup::startUpdateMessage() {
+    runStep(KSShellHooks::shared().updateMessageList, &KCStartup::messageListRequestFinished);
+    startRegisterPushNotification();
+}
+
+void KCStartup::startRegisterPushNotification() {
+    if (const auto& hook = KSShellHooks::shared().registerPushNotification) {
+        hook();
+    }
+}
+
+void KCStartup::messageListRequestFinished() {
+    if (startupType_ == kStartupTypeAuto) {
+        startConnectSocket(false);
+        startAutoLogin();
+    } else {
+        startLocateAndAddress();
+    }
+}
+
+void KCStartup::startConnectSocket(bool coldStart) {
+    const KSShellHooks& hooks = KSShellHooks::shared();
+    if (hooks.setSocketColdStart) {
+        hooks.setSocketColdStart(coldStart);
+    }
+    const bool connected = hooks.isSocketConnected && hooks.isSocketConnected();
+    if (!connected && hooks.forceRestartSession) {
+        hooks.forceRestartSession();
+    }
+}
+
+void KCStartup::startAutoLogin() {
+    std::weak_ptr<KCStartup> weak = weak_from_this();
+    auto request = KCClientLoginRequest::create();
+    request->setOnLoginSuccess([weak](const base::Value&) {
+        if (auto self = weak.lock()) {
+            self->startLocateAndAddress();
+        }
+    });
+    request->setOnError([weak](const KCError& error) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (error.code() == KCClientLoginRequest::kSessionInvalidCode) {
+            self->startupReqStatus_ = kStartupReqIdle;
+            base::NotificationCenter::defaultCenter().post(kNotificationShowLoginGuide);
+            return;
+        }
+        self->startLocateAndAddress();
+    });
+    request->getClientInfo();
+}
+
+void KCStartup::startLocateAndAddress() {
+    if (startupType_ == kStartupTypeAuto) {
+        std::weak_ptr<KCStartup> weak = weak_from_this();
+        base::RunLoop::main().performAfterDelay(kPreLocateDelay, [weak] {
+            if (auto self = weak.lock()) {
+                self->startPreLocate();
+            }
+        });
+    } else {
+        startPreLocate();
+    }
+    const KSShellHooks& hooks = KSShellHooks::shared();
+    if (hooks.watchAddressBookValue && hooks.watchAddressBookValue()) {
+        if (hooks.deregisterForAddressBookChanges) {
+            hooks.deregisterForAddressBookChanges();
+        }
+        if (hooks.registerForAddressBookChanges) {
+            hooks.registerForAddressBookChanges();
+        }
+    }
+}
+
+void KCStartup::startPreLocate() {
+    if (const auto& hook = KSShellHooks::shared().preLocate) {
+        hook();
+    }
+    startLoadMainUserInfo();
+}
+
+void KCStartup::startLoadMainUserInfo() {
+    const auto user = KCMainUser::getInstance();
+    user->setUserLoadDelegate(shared_from_this());
+    user->loadInfo();
+}
+
+void KCStartup::userLoadSuccess(const std::shared_ptr<KCUser>&) {
+    userLoaded();
+}
+
+void KCStartup::userLoadFailed(const std::shared_ptr<KCUser>&) {
+    userLoaded();
+}
+
+void KCStartup::userLoaded() {
+    KCMainUser::getInstance()->setUserLoadDelegate(nullptr);
+    checkUpdateInfo();
+}
+
+void KCStartup::checkUpdateInfo() {
+    const auto config = KCConfig::globalConfig();
+    base::Dictionary params{
+        {"session_key", KCMainUser::getInstance()->sessionKey()},
+        {"name", 0},
+        {"property", 6},
+        {"subproperty", 0},
+        {"version", config->version()},
+        {"pubdate", config->pubdate()},
+        {"ua", underscored(UIDeviceIdentifierAddition::machineModelName())},
+        {"os", underscored(device::Device::systemVersion())},
+        {"channelId", config->fromID()},
+        {"up", 1},
+    };
+    if (const auto& lastTag = KSShellHooks::shared().lastTagForUpdate) {
+        if (std::string tag = lastTag(); !tag.empty()) {
+            params.set("lastTag", std::move(tag));
+        }
+    }
+    std::weak_ptr<KCStartup> weak = weak_from_this();
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    assistant->setOnCompletion([weak](const base::Value& reply) {
+        if (auto self = weak.lock()) {
+            self->startUpdateEmotionList();
+            self->dealUpdateInfo(reply);
+        }
+    });
+    assistant->setOnError([weak](const KCError&) {
+        if (auto self = weak.lock()) {
+            self->startUpdateEmotionList();
+        }
+    });
+    assistant->sendQuery(params, kUpdateInfoMethod);
+}
+
+void KCStartup::dealUpdateInfo(const base::Value& reply) {
+    const base::Value& configInfo = reply["configInfo"];
+    if (reply["type"].isNull() || !configInfo.isDictionary() || configInfo["leftKey"].isNull()) {
+        return;
+    }
+    const KSShellHooks& hooks = KSShellHooks::shared();
+    const int32_t type = NSDictionaryKNAdditions::intForKey(reply, "type", 0);
+    if (const auto tag = textOf(reply["lastTag"]); tag && !tag->empty() && hooks.setLastTagForUpdate) {
+        hooks.setLastTagForUpdate(*tag);
+    }
+    if (type < 1 || type > 3 || !hooks.showAlert) {
+        return;
+    }
+    std::function<void()> done;
+    if (type == 3) {
+        done = [] { openURL(std::string(kStoreReviewURL) + KCConfig::globalConfig()->appStoreId()); };
+    } else {
+        done = [url = NSDictionaryKNAdditions::stringForKey(reply, "url", "")] { openURL(url); };
+    }
+    // The offer's own cancel title; an offer without one still gets a button that can be read.
+    const std::optional<std::string> cancelTitle =
+        type == 1 ? std::nullopt : std::optional<std::string>(textOf(configInfo["rightKey"]).value_or("取消"));
+    hooks.showAlert(textOf(configInfo["title"]), textOf(reply["info"]),
+                    NSDictionaryKNAdditions::stringForKey(configInfo, "leftKey", ""), std::move(done), cancelTitle);
+}
+
+void KCStartup::startUpdateEmotionList() {
+    runStep(KSShellHooks::shared().upEmotionList, &KCStartup::emotionListUpdated);
+}
+
+void KCStartup::emotionListUpdated() {
+    startGetFriends();
+}
+
+void KCStartup::startGetFriends() {
+    if (startupType_ == kStartupTypeFromLogin || isNeedUpdate()) {
+        runStep(KSShellHooks::shared().sendFriendsRequest, &KCStartup::friendsRequestFinished);
+    } else {
+        startupReqStatus_ = kStartupReqFinished;
+    }
+}
+
+void KCStartup::friendsRequestFinished() {
+    startConnectSocket(startupType_ == kStartupTypeFromLogin);
+    if (const auto& hook = KSShellHooks::shared().loadAllPublicAccounts) {
+        hook();
+    }
+    startUpdateMultiListData();
+}
+
+void KCStartup::startUpdateMultiListData() {
+    // Kept until it reports; a type-1 start during a running chain has a manager of its own.
+    auto manager = KCMultiListManager::create();
+    manager->setDelegate(shared_from_this());
+    multiListManagers_.push_back(manager);
+    manager->update();
+}
+
+void KCStartup::multiListManagerDidUpdateSuccess(KCMultiListManager& manager) {
+    base::NotificationCenter::defaultCenter().post(kUpdateMultiListNotification);
+    multiListUpdated(manager);
+}
+
+void KCStartup::multiListManager(KCMultiListManager& manager, const KCError&) {
+    multiListUpdated(manager);
+}
+
+void KCStartup::multiListUpdated(KCMultiListManager& manager) {
+    // The caller holds the manager while it reports.
+    std::erase_if(multiListManagers_, [&manager](const auto& kept) { return kept.get() == &manager; });
+    startUpdateServerKVData();
+}
+
+void KCStartup::startUpdateServerKVData() {
+    const auto manager = KCServerKVManager::shareManager();
+    manager->setDelegate(shared_from_this());
+    manager->update();
+}
+
+void KCStartup::serverKVManagerDidUpdateSucess(KCServerKVManager&) {
+    startLoadStatisticPara();
+}
+
+void KCStartup::serverKVManager(KCServerKVManager&, const KCError&) {
+    startLoadStatisticPara();
+}
+
+void KCStartup::startLoadStatisticPara() {
+    runStep(KSShellHooks::shared().sendStatisticParaRequest, &KCStartup::statisticParaRequestFinished);
+}
+
+void KCStartup::statisticParaRequestFinished() {
+    saveUpdatedDate();
+    startupReqStatus_ = kStartupReqFinished;
+}
