@@ -3,6 +3,7 @@
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -105,7 +106,7 @@ std::shared_ptr<KNNavigationController> KNMainViewController::makeContent(const 
 }
 
 std::shared_ptr<KNCatalogNavViewController> KNMainViewController::makeCatalogLayer() {
-    auto menu = KNBaseViewController::make<KNCatalogViewController>(KNCatalogDataSource::mainCatalogDataSource());
+    auto menu = KNBaseViewController::make<KNMainCatalogViewController>(KNCatalogDataSource::mainCatalogDataSource());
     auto layer = KNCatalogNavViewController::create(menu);
     layer->setMainViewController(weakSelf());
     menu->setCatalogNavDelegate(layer);

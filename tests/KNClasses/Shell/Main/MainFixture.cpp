@@ -7,6 +7,8 @@
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellHooks.h"
 
+#include "KNClasses/Settings/KNSettingManager.h"
+
 #include "KCCommon/KCMainUser.h"
 
 namespace maintest {
@@ -47,6 +49,12 @@ void MainTest::signIn() {
     user->setUserId(7);
     user->setSessionKey("session");
     user->setUserSecretKey("secret");
+    // The user defaults outlive a test: no counts or notice dates of an earlier one.
+    for (const int row : {3, 6, 100, 300}) {
+        KNSettingManager::setTipNumWithIndexPath(0, row, base::Value());
+    }
+    KNSettingManager::setLastNotificationDateForLBS(std::nullopt);
+    KNSettingManager::setLoginByVerifyCode(false);
 }
 
 std::shared_ptr<KNMainViewController> MainTest::showContainer(const std::string& section) {
