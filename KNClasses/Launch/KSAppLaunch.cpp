@@ -59,4 +59,7 @@ void KSAppLaunch::installServices() {
     hooks.featuresShowedValue = [] { return KNSettingManager::FeaturesShowedValue(); };
     hooks.setFeaturesShowedValue = [](bool shown) { KNSettingManager::setFeaturesShowedValue(shown); };
     hooks.changeTimeZone = [] { KNSettingManager::changeTimeZone(); };
+    hooks.watchAddressBookValue = [] { return KNSettingManager::watchAddressBookValue(); };
+    hooks.lastTagForUpdate = [] { return std::string(KNSettingManager::lastTagForUpdate().asString().value_or("")); };
+    hooks.setLastTagForUpdate = [](const std::string& tag) { KNSettingManager::setLastTagForUpdate(base::Value(tag)); };
 }
