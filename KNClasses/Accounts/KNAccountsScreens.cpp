@@ -1,0 +1,34 @@
+#include "KNClasses/Accounts/KNAccountsScreens.h"
+
+#include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
+#include "KNClasses/Accounts/KNRegisterViewController.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class T> KNAccountsScreens::ScreenClass screenClass(std::string name) {
+    return {std::move(name),
+            [](const base::Value& params) -> std::shared_ptr<ui::ViewController> {
+                auto screen = KNBaseViewController::make<T>();
+                screen->initWithParams(params);
+                return screen;
+            },
+            [](const ui::ViewController& screen) { return dynamic_cast<const T*>(&screen) != nullptr; }};
+}
+
+} // namespace
+
+std::vector<KNAccountsScreens::ScreenClass> KNAccountsScreens::screenClasses() {
+    return {
+        screenClass<KNRegisterViewController>("KNRegisterViewController"),
+        screenClass<KNCofirmRegisterViewController>("KNCofirmRegisterViewController"),
+    };
+}
+
+const KNAccountsScreens::ScreenClass* KNAccountsScreens::screenClassNamed(const std::string& name) {
+    static const std::vector<ScreenClass> classes = screenClasses();
+    const auto found =
+        std::find_if(classes.begin(), classes.end(), [&](const ScreenClass& entry) { return entry.name == name; });
+    return found == classes.end() ? nullptr : &*found;
+}

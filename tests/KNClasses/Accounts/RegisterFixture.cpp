@@ -1,0 +1,228 @@
+#include "tests/KNClasses/Accounts/RegisterFixture.h"
+
+#include "KNClasses/Accounts/KNAccountsScreens.h"
+#include "KNClasses/Accounts/KNRegisterGuideManager.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/KSShellHooks.h"
+
+#include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/NetvaneHostFailover.h"
+#include "KLBaseLibs/KVKeyChain.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Keychain.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace registertest {
+
+namespace {
+
+constexpr std::string_view kRegistrationKeys[] = {
+    KNSettingManager::kUserRegisterStepKey, KNSettingManager::kVerifyCodeKey, KNSettingManager::kLoginByVerifyCodeKey,
+    KNSettingManager::kRegistedMobilePhoneNumKey, KNSettingManager::kUserAllowUploadAddressKey};
+
+void clearRegistrationSettings() {
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    for (std::string_view key : kRegistrationKeys) {
+        defaults.removeObjectForKey(KNSettingManager::userKey(key));
+    }
+    defaults.removeObjectForKey(KNSettingManager::kUserRegisterIsFreshmanKey);
+}
+
+} // namespace
+
+RegisterTest::RegisterTest() {
+    net::Reachability::shared().resetForTesting();
+    NetvaneHostFailover::resetForTesting();
+    KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
+    KCMainSendQueue::resetForTesting();
+    KCLoginSuccessSteps::install(nullptr);
+    KNAccountsHooks::resetForTesting();
+    KSShellHooks::resetForTesting();
+    KNRegisterGuideManager::getInstance().resetForTesting();
+    BlockBackground::resetForTesting();
+    ui::Keyboard::shared().resetForTesting();
+    clearRegistrationSettings();
+
+    auto& hooks = KNAccountsHooks::shared();
+    hooks.pushFromRootViewController = [this](const std::string& route, const base::Value& params, bool animated) {
+        opened.push_back({route, params, animated});
+        if (const auto* screenClass = KNAccountsScreens::screenClassNamed(route); screenClass && root) {
+            root->pushViewController(screenClass->makeWithParams(params), animated);
+        }
+    };
+    hooks.openLoginWithAccount = [this](const std::string& account) { loginAccounts.push_back(account); };
+    hooks.enterMainViewController = [this] { ++mainEntered; };
+    KSShellHooks::shared().startupForType = [this](int type) { startups += type == 1 ? 1 : 100; };
+}
+
+RegisterTest::~RegisterTest() {
+    if (root) {
+        window->setRootViewController(nullptr);
+        root.reset();
+    }
+    NetvaneEngine::cancelAllRequest();
+    server.stop();
+    EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    runUntilIdle();
+    BlockBackground::resetForTesting();
+    KNAccountsHooks::resetForTesting();
+    KSShellHooks::resetForTesting();
+    KNRegisterGuideManager::getInstance().resetForTesting();
+    clearRegistrationSettings();
+    KCMainSendQueue::resetForTesting();
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    NetvaneHostFailover::resetForTesting();
+    KCConfig::setGlobalConfig(nullptr);
+    KVKeyChain::setKeychain(nullptr);
+    base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
+    unsetenv("KELVOR_API_HOST");
+    unsetenv("KELVOR_FAILOVER_HOST");
+}
+
+void RegisterTest::SetUp() {
+    ASSERT_TRUE(server.start());
+    setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
+    setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    runUntilIdle();
+}
+
+std::shared_ptr<ui::NavigationController> RegisterTest::showRoot(std::shared_ptr<ui::ViewController> first) {
+    if (!first) {
+        first = KNBaseViewController::make<KNBaseViewController>();
+    }
+    root = ui::NavigationController::create(first);
+    window->setRootViewController(root);
+    settle();
+    return root;
+}
+
+void RegisterTest::push(const std::shared_ptr<ui::ViewController>& screen) {
+    if (!root) {
+        showRoot();
+    }
+    root->pushViewController(screen, false);
+    settle();
+}
+
+std::shared_ptr<ui::ViewController> RegisterTest::topScreen() const {
+    return root && !root->viewControllers().empty() ? root->viewControllers().back() : nullptr;
+}
+
+void RegisterTest::signIn(int64_t uid) {
+    const server::Session session = server.signIn(static_cast<uint64_t>(uid));
+    auto user = KCMainUser::getInstance();
+    user->setUserId(uid);
+    user->setSessionKey(session.sessionKey);
+    user->setUserSecretKey(session.secretKey);
+}
+
+void RegisterTest::waitForRequests(size_t count) {
+    const uint64_t target = server.log().received() + count;
+    ASSERT_TRUE(runUntil([&] { return server.log().received() >= target; }));
+    settle();
+    // The answer travels back through the engine's workers to the main loop.
+    ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    settle();
+}
+
+void RegisterTest::waitUntil(const std::function<bool()>& predicate) {
+    ASSERT_TRUE(runUntil(predicate));
+    settle();
+}
+
+void RegisterTest::settle() {
+    runUntilIdle();
+    advanceBy(1.0);
+    runUntilIdle();
+}
+
+std::vector<std::string> RegisterTest::alertTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
+        for (const auto& part : panel->subviews()) {
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(part)) {
+                titles.push_back(label->text());
+                break;
+            }
+        }
+    }
+    return titles;
+}
+
+void RegisterTest::confirmAlert() {
+    const auto& panels = BlockBackground::sharedInstance()->subviews();
+    ASSERT_FALSE(panels.empty());
+    const auto panel = panels.back();
+    for (const auto& part : panel->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && button->tag() == 1) {
+            tap(*button);
+            settle();
+            return;
+        }
+    }
+    FAIL() << "the alert has no button";
+}
+
+void RegisterTest::tap(const ui::View& view) {
+    const gfx::Rect r = view.convertRectTo(view.bounds(), nullptr);
+    input().tap({r.midX(), r.midY()});
+    runUntilIdle();
+}
+
+void RegisterTest::type(const std::string& text) {
+    ui::Keyboard::shared().typeText(text);
+    runUntilIdle();
+}
+
+void RegisterTest::backspace(int times) {
+    for (int i = 0; i < times; ++i) {
+        ui::Keyboard::shared().pressBackspace();
+    }
+    runUntilIdle();
+}
+
+bool RegisterTest::pressReturn() {
+    const bool pressed = ui::Keyboard::shared().pressReturn();
+    runUntilIdle();
+    return pressed;
+}
+
+std::optional<std::string> RegisterTest::sent(const std::string& method, const std::string& key) const {
+    const auto request = server.lastRequest(method);
+    return request ? request->params.get(key) : std::nullopt;
+}
+
+size_t RegisterTest::callsOf(const std::string& method) {
+    return server.log().forMethod(method).size();
+}
+
+std::vector<base::Value> RegisterTest::usageRecords() {
+    base::DispatchQueue::global().drain();
+    std::vector<base::Value> records;
+    const base::Array buffered = KNStatistician::sharedStatistican()->bufferedRecords();
+    for (auto it = buffered.rbegin(); it != buffered.rend(); ++it) {
+        if ((*it)["identifier"].asString() == std::optional<std::string_view>("register")) {
+            records.push_back(*it);
+        }
+    }
+    return records;
+}
+
+} // namespace registertest

@@ -1,0 +1,80 @@
+#pragma once
+// The registration screens headless against the stand-in server: the skinned UI fixture (manual clock, key
+// window, statistics recorder), a started server that the configuration points at, Wi-Fi, nobody signed in,
+// the registration settings emptied, a root navigation controller on the window, and navigation hooks that
+// open this library's screens on it and note every other request (the sign-in screen, the main container).
+
+#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNRegisterStepViewController.h"
+
+#include "server/StandInServer.h"
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "platform/base/Value.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace registertest {
+
+// One screen opening that reached the navigation hooks.
+struct Opened {
+    std::string route;
+    base::Value params;
+    bool animated = false;
+};
+
+class RegisterTest : public testsupport::ScreensTest {
+protected:
+    RegisterTest();
+    ~RegisterTest() override;
+    void SetUp() override;
+
+    // The root navigation controller, made with `root` as its first screen (a blank screen when none).
+    std::shared_ptr<ui::NavigationController> showRoot(std::shared_ptr<ui::ViewController> root = nullptr);
+    // Pushes the screen on the root stack and lets the slide end.
+    template <class T> std::shared_ptr<T> open(const base::Value& params = base::Value()) {
+        auto screen = KNBaseViewController::make<T>();
+        screen->initWithParams(params);
+        push(screen);
+        return screen;
+    }
+    void push(const std::shared_ptr<ui::ViewController>& screen);
+    std::shared_ptr<ui::ViewController> topScreen() const;
+
+    // Signs a member of the world in (on the server and in KCMainUser).
+    void signIn(int64_t uid);
+    // Runs until the server has received `count` more requests than before and their answers were handled.
+    void waitForRequests(size_t count);
+    // Runs until the predicate holds (answers from the server arrive on the main loop).
+    void waitUntil(const std::function<bool()>& predicate);
+    void settle();
+
+    // The alerts on the dimming window: their title texts, newest last.
+    std::vector<std::string> alertTitles() const;
+    // Presses the first button of the newest alert and lets it slide away.
+    void confirmAlert();
+
+    void tap(const ui::View& view);
+    void type(const std::string& text);
+    void backspace(int times = 1);
+    bool pressReturn();
+
+    std::optional<std::string> sent(const std::string& method, const std::string& key) const;
+    size_t callsOf(const std::string& method);
+    // The "register" usage records' extras, oldest first.
+    std::vector<base::Value> usageRecords();
+
+    server::StandInServer server;
+    std::vector<Opened> opened;
+    std::vector<std::string> loginAccounts;
+    int mainEntered = 0;
+    int startups = 0;
+    std::shared_ptr<ui::NavigationController> root;
+};
+
+} // namespace registertest
