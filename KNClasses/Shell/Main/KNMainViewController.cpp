@@ -574,6 +574,8 @@ void KNMainViewController::showLogReg() {
 void KNMainViewController::showLogAlert(const base::Notification& notice) {
     alertLoginObserver_.reset();
     KNSettingManager::logout();
+    // The kept news feed belonged to the member who left.
+    KNControllerFactory::releaseContainer();
     int64_t code = kDefaultSignInAgainCode;
     if (const auto posted = notice.userInfo()["error_code"].asInt64()) {
         code = *posted;

@@ -39,6 +39,8 @@ void KNMiniSetView::logout() {
         return;
     }
     KNSettingManager::logout();
+    // The kept news feed belonged to the member who left.
+    KNControllerFactory::releaseContainer();
     const auto guide = KNControllerFactory::createControllerWithPath("loginGuide");
     if (!root || !guide) {
         return;

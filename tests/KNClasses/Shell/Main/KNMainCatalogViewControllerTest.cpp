@@ -11,12 +11,20 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/NetvaneEngine.h"
+#include "KLBaseLibs/KVKeyChain.h"
+#include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
+#include "server/StandInServer.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/Keychain.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/IndexPath.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace maintest {
 namespace {
@@ -215,6 +223,51 @@ TEST_F(KNMainCatalogLaunchedTest, TheContainersMenuOpensSectionsAndTheOwnHome) {
     EXPECT_TRUE(menu->view()->isUserInteractionEnabled());
     // The own home has no row: the chosen row is let go and none is marked.
     EXPECT_EQ(menu->tableView()->indexPathForSelectedRow(), std::nullopt);
+}
+
+} // namespace
+} // namespace maintest
+
+namespace maintest {
+namespace {
+
+// The menu against the stand-in server: a member signed in there, the configuration pointed at it.
+class KNMainCatalogServerTest : public MainTest {
+protected:
+    static constexpr uint64_t kMember = 200000001;
+
+    void SetUp() override {
+        MainTest::SetUp();
+        net::Reachability::shared().resetForTesting();
+        KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
+        ASSERT_TRUE(server.start());
+        setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        const auto session = server.signIn(kMember);
+        const auto user = KCMainUser::getInstance();
+        user->setUserId(static_cast<int64_t>(kMember));
+        user->setSessionKey(session.sessionKey);
+        user->setUserSecretKey(session.secretKey);
+    }
+    void TearDown() override {
+        NetvaneEngine::cancelAllRequest();
+        server.stop();
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        KCConfig::setGlobalConfig(nullptr);
+        KVKeyChain::setKeychain(nullptr);
+        unsetenv("KELVOR_API_HOST");
+        MainTest::TearDown();
+    }
+
+    server::StandInServer server;
+};
+
+TEST_F(KNMainCatalogServerTest, TheSchoolComesFromTheProfileAndIsStored) {
+    auto menu = KNBaseViewController::make<KNMainCatalogViewController>(KNCatalogDataSource::mainCatalogDataSource());
+    window->addSubview(KNCatalogNavViewController::create(menu)->view());
+    ASSERT_TRUE(runUntil([&] { return !menu->headDetailView()->schoolName().empty(); }));
+    EXPECT_EQ(menu->headDetailView()->schoolName(), "北京大学");
+    EXPECT_EQ(KCDataPersistenceAssistant::getSchoolName().asString(), std::optional<std::string_view>("北京大学"));
 }
 
 } // namespace

@@ -35,6 +35,8 @@ TEST_F(MainTest, AVisitorStartsOnTheMenuWithTheDefaultContent) {
     ASSERT_NE(menu, subviews.end());
     EXPECT_LT(menu, content);
     EXPECT_EQ(posted(kSetSelCellNotification), std::vector<std::string>{"hotshare"});
+    runUntilIdle();
+    writePicture(*window, "main_visitor_menu");
 }
 
 TEST_F(MainTest, TheSameSectionOnlySlidesTheContentBack) {

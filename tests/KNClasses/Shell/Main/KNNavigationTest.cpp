@@ -168,12 +168,14 @@ TEST_F(KNNavigationTest, TheDelegatesModalsCloseBeforeNavigating) {
 
 TEST_F(KNNavigationTest, TheSessionEndedAlertSignsOutAndOpensTheSignIn) {
     signIn();
-    const auto container = openMain({"kelvor://internal.nav/friends"});
+    const auto container = openMain({KNNavURLUtil::defaultURL()});
+    ASSERT_NE(KNControllerFactory::keptController("newsfeed"), nullptr);
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kNotificationShowAlertLogin, base::Value(base::Dictionary{{"error_code", base::Value(106)}}));
     center.post(kNotificationShowAlertLogin, base::Value(base::Dictionary{{"error_code", base::Value(106)}}));
     advanceBy(1);
     EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_EQ(KNControllerFactory::keptController("newsfeed"), nullptr);
     const auto background = BlockBackground::sharedInstance();
     ASSERT_EQ(background->subviews().size(), 1u);
     const auto panel = background->subviews().front();
