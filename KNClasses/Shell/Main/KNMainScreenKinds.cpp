@@ -5,6 +5,7 @@
 namespace {
 
 class BlankScreen : public KNBaseViewController {};
+class TalkListStandIn : public KNBaseViewController {};
 
 } // namespace
 
@@ -16,4 +17,12 @@ std::shared_ptr<KNMainScreenKinds> KNMainScreenKinds::currentOrDefault() {
 
 std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeBlankScreen() {
     return KNBaseViewController::make<BlankScreen>();
+}
+
+std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeTalkListStandIn() {
+    return KNBaseViewController::make<TalkListStandIn>();
+}
+
+bool KNMainScreenKinds::isTalkListStandIn(const ui::ViewController& screen) {
+    return dynamic_cast<const TalkListStandIn*>(&screen) != nullptr;
 }

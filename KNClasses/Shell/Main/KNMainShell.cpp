@@ -5,6 +5,7 @@
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Main/KNRegisteredScreenKinds.h"
 
 #include "KNClasses/Shell/KSShellHooks.h"
 
@@ -19,6 +20,9 @@ std::vector<std::string> loginGuideURL() {
 } // namespace
 
 void KNMainShell::install() {
+    if (!KNNavigationScreenKinds::current()) {
+        KNNavigationScreenKinds::install(std::make_shared<KNRegisteredScreenKinds>());
+    }
     KSShellHooks& hooks = KSShellHooks::shared();
     hooks.registerViewControllerURLs = [] { KCStartupScreens::registerViewControllerURLs(); };
     hooks.openLoginGuideRoot = [] { KNNavigation::openRootWithOutMainController(loginGuideURL()); };

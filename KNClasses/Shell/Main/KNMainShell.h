@@ -2,7 +2,8 @@
 // Fills the shell's navigation hooks (KSShellHooks) with the root container and the navigation operations of
 // this library: the roots opened at launch, the main container's content position and reveals, the root's
 // modals, the wrapper of the delegate's modal screens, the news feed's tip icon and the registration of the
-// named screens. The program calls install() once, after the features registered their screen classes.
+// named screens; and, unless the program installed its own, the content stacks' screen kinds answered from
+// the registered classes. The program calls install() once, after the features registered their classes.
 //
 // Main thread.
 

@@ -135,6 +135,23 @@ TEST_F(KNNavigationTest, WithTheTalkListUncoveredPushesGoOnIt) {
     EXPECT_EQ(container->contentLeft(), 0);
 }
 
+TEST_F(KNNavigationTest, AConversationOverTheTalkListPushesTheContentOffScreen) {
+    signIn();
+    KNControllerFactory::registerClass(KNControllerClass::of<TalkHome>("KNInstantMessageViewController"));
+    const auto container = openMain({"kelvor://internal.nav/friends"});
+    KNNavigation::showIMNavigatorAnimated(false);
+    advanceBy(1);
+    EXPECT_EQ(container->contentLeft(), KNMainViewController::kTalkListLeft);
+    KNNavigation::pushFromIMNavWithPath("chatDialogueViewController", base::Value());
+    advanceBy(1);
+    EXPECT_EQ(container->contentLeft(), KNMainViewController::kOffLeft);
+    // Back on the talk list's root the content peeks out again; a second conversation replaces the first.
+    KNNavigation::showIMNavigatorAnimated(false);
+    advanceBy(1);
+    EXPECT_EQ(container->talkListController()->viewControllers().size(), 1u);
+    EXPECT_EQ(container->contentLeft(), KNMainViewController::kTalkListLeft);
+}
+
 TEST_F(KNNavigationTest, TheNoticeScreenIsReusedOnTopOfTheContent) {
     signIn();
     const auto container = openMain({"kelvor://internal.nav/friends", "kelvor://internal.nav/album"});

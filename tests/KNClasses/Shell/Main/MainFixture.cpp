@@ -6,6 +6,7 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KNClasses/Settings/KNSettingManager.h"
 
@@ -108,6 +109,7 @@ LaunchedTest::LaunchedTest() {
 
 LaunchedTest::~LaunchedTest() {
     app().resetForTesting();
+    KNNavigationScreenKinds::install(nullptr);
     KSShellHooks::resetForTesting();
     KSAppContext::resetForTesting();
 }

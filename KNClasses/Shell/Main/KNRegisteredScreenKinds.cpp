@@ -1,0 +1,34 @@
+#include "KNClasses/Shell/Main/KNRegisteredScreenKinds.h"
+
+#include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
+
+namespace {
+
+bool isAny(const ui::ViewController& screen, std::initializer_list<std::string_view> classNames) {
+    for (const std::string_view name : classNames) {
+        if (KNControllerFactory::isKindOfClass(&screen, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool KNRegisteredScreenKinds::isRotating(const ui::ViewController& screen) const {
+    return isAny(screen, {"KNTesVideoViewController", "KNPhotoViewController"});
+}
+
+bool KNRegisteredScreenKinds::isInstantMessage(const ui::ViewController& screen) const {
+    return isAny(screen, {"KNInstantMessageViewController"}) || KNMainScreenKinds::isTalkListStandIn(screen);
+}
+
+bool KNRegisteredScreenKinds::isPublicHome(const ui::ViewController& screen) const {
+    return isAny(screen, {"KNPublicHomeViewController", "KNNPublicPageHomeViewController"});
+}
+
+std::shared_ptr<KNNavigationBar> KNRegisteredScreenKinds::navBarOf(const ui::ViewController& screen) const {
+    (void)screen;
+    return nullptr;
+}
