@@ -7,6 +7,7 @@
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
+#include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellHooks.h"
 
@@ -59,6 +60,7 @@ void KSAppLaunch::installServices() {
     hooks.featuresShowedValue = [] { return KNSettingManager::FeaturesShowedValue(); };
     hooks.setFeaturesShowedValue = [](bool shown) { KNSettingManager::setFeaturesShowedValue(shown); };
     hooks.changeTimeZone = [] { KNSettingManager::changeTimeZone(); };
+    hooks.startupForType = [](int type) { KSAppContext::shareAppContext()->startup()->startupForType(type); };
     hooks.watchAddressBookValue = [] { return KNSettingManager::watchAddressBookValue(); };
     hooks.lastTagForUpdate = [] { return std::string(KNSettingManager::lastTagForUpdate().asString().value_or("")); };
     hooks.setLastTagForUpdate = [](const std::string& tag) { KNSettingManager::setLastTagForUpdate(base::Value(tag)); };

@@ -140,7 +140,7 @@ public:
 private:
     // A new, empty stack on the main window.
     void resetModalStack();
-    // The application context's start-up chain (or what replaces it).
+    // The start-up chain through its hook, else the application context's own.
     static void startup(int32_t type);
     void showRedDot(const base::Notification& notice);
     void endBackgroundTask();

@@ -49,7 +49,8 @@ struct KSShellHooks {
     // Splash resources and the splash advert.
     std::function<void()> updateSplashResources;
     std::function<void()> loadSplashAdView;
-    // Takes the place of the application context's start-up chain when set (a host that runs without it).
+    // Starts the start-up chain (0 automatic, 1 after a sign-in or the feature introduction): the program installs
+    // the application context's (KCStartup); the delegate falls back to that one when this is empty.
     std::function<void(int type)> startupForType;
 
     // --- Steps of the start-up chain (KCStartup) in the subsystems above the shell
