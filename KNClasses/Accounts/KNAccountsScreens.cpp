@@ -1,6 +1,7 @@
 #include "KNClasses/Accounts/KNAccountsScreens.h"
 
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
+#include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ std::vector<KNAccountsScreens::ScreenClass> KNAccountsScreens::screenClasses() {
     return {
         screenClass<KNRegisterViewController>("KNRegisterViewController"),
         screenClass<KNCofirmRegisterViewController>("KNCofirmRegisterViewController"),
+        screenClass<KNInputRealNameRegisterViewController>("KNInputRealNameRegisterViewController"),
     };
 }
 

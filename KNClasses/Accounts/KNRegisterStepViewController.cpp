@@ -118,3 +118,27 @@ void KNRegisterStepViewController::continueGuide(int64_t step, const base::Value
     KNSettingManager::setUserRegisterStep(step);
     KNRegisterGuideManager::getInstance().continueRegGuideWithParams(params);
 }
+
+base::Value KNRegisterStepViewController::schoolsValue(const std::vector<KCSchoolBaseInfo>& schools) {
+    base::Array array;
+    for (const KCSchoolBaseInfo& school : schools) {
+        array.emplace_back(base::Dictionary{{"id", base::Value(school.id())}, {"name", base::Value(school.name())}});
+    }
+    return base::Value(std::move(array));
+}
+
+std::vector<KCSchoolBaseInfo> KNRegisterStepViewController::schoolsOfValue(const base::Value& value) {
+    std::vector<KCSchoolBaseInfo> schools;
+    for (const base::Value& entry : value.asArray()) {
+        schools.emplace_back(std::string(entry["id"].asString().value_or("")),
+                             std::string(entry["name"].asString().value_or("")));
+    }
+    return schools;
+}
+
+std::optional<std::string> KNRegisterStepViewController::textParam(const base::Value& params, std::string_view key) {
+    if (const auto text = params[key].asString()) {
+        return std::string(*text);
+    }
+    return std::nullopt;
+}

@@ -11,6 +11,8 @@
 
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
+#include "KCCommon/KCSchoolBaseInfo.h"
+
 #include "platform/base/Text.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Color.h"
@@ -22,8 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KNRegisterStepViewController : public KNNavigationViewController, public ui::TextFieldDelegate {
 public:
@@ -40,6 +44,12 @@ public:
     // The text a field would hold after replacing `range` (UTF-16 units) with `replacement`.
     static std::u16string editedText(const ui::TextField& field, base::text::Range range, std::string_view replacement);
     static gfx::Color grey(int level) { return gfx::Color::white(level / 255.0); }
+
+    // Schools travel between the steps as an array of {"id", "name"} dictionaries.
+    static base::Value schoolsValue(const std::vector<KCSchoolBaseInfo>& schools);
+    static std::vector<KCSchoolBaseInfo> schoolsOfValue(const base::Value& value);
+    // A parameter that is a text; nothing when it is missing or no text.
+    static std::optional<std::string> textParam(const base::Value& params, std::string_view key);
 
 protected:
     // The skinned input box (taking touches, so its field can be reached).

@@ -191,6 +191,11 @@ void RegisterTest::type(const std::string& text) {
     runUntilIdle();
 }
 
+void RegisterTest::paste(const std::string& text) {
+    ui::Keyboard::shared().commitText(text);
+    runUntilIdle();
+}
+
 void RegisterTest::backspace(int times) {
     for (int i = 0; i < times; ++i) {
         ui::Keyboard::shared().pressBackspace();

@@ -61,6 +61,8 @@ protected:
 
     void tap(const ui::View& view);
     void type(const std::string& text);
+    // The whole text as one change.
+    void paste(const std::string& text);
     void backspace(int times = 1);
     bool pressReturn();
 
