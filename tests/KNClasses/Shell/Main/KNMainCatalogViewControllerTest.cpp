@@ -6,6 +6,7 @@
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
+#include "KNClasses/Home/KCUserInfo.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -19,6 +20,7 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/Keychain.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/IndexPath.h"
 
@@ -268,6 +270,27 @@ TEST_F(KNMainCatalogServerTest, TheSchoolComesFromTheProfileAndIsStored) {
     ASSERT_TRUE(runUntil([&] { return !menu->headDetailView()->schoolName().empty(); }));
     EXPECT_EQ(menu->headDetailView()->schoolName(), "北京大学");
     EXPECT_EQ(KCDataPersistenceAssistant::getSchoolName().asString(), std::optional<std::string_view>("北京大学"));
+}
+
+} // namespace
+} // namespace maintest
+
+namespace maintest {
+namespace {
+
+TEST_F(KNMainCatalogServerTest, AfterANewMembersProfileTheHeadIsFetchedOnce) {
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    defaults.setObject(base::Value("1"), KNMainCatalogViewController::kNewUserFromFillInfoKey);
+    KCMainUser::getInstance()->setUserInfo(std::make_shared<KCUserInfo>());
+    auto menu = KNBaseViewController::make<KNMainCatalogViewController>(KNCatalogDataSource::mainCatalogDataSource());
+    const auto navigation = KNCatalogNavViewController::create(menu);
+    navigation->beginAppearanceTransition(true, false);
+    window->addSubview(navigation->view());
+    navigation->endAppearanceTransition();
+    EXPECT_EQ(defaults.stringForKey(KNMainCatalogViewController::kNewUserFromFillInfoKey), "0");
+    const auto& info = KCMainUser::getInstance()->userInfo();
+    ASSERT_TRUE(runUntil([&] { return info->headURL().has_value(); }));
+    EXPECT_FALSE(info->headURL()->empty());
 }
 
 } // namespace
