@@ -38,7 +38,8 @@ std::string nodeText(xmlNode* node) {
     if (!content) {
         return {};
     }
-    std::string out(reinterpret_cast<const char*>(content));
+    // The parser lets ill-formed UTF-8 of a page through as it stands.
+    std::string out = base::text::toValidUtf8(reinterpret_cast<const char*>(content));
     xmlFree(content);
     return out;
 }
@@ -223,7 +224,8 @@ private:
         }
     }
 
-    void escaped(std::string_view text) {
+    void escaped(std::string_view raw) {
+        const std::string text = base::text::toValidUtf8(raw);
         if (pendingSpace_ && !lineStart_) {
             result.markup.push_back(' ');
         }
@@ -413,7 +415,8 @@ std::optional<std::string> HtmlDocument::innerHTML(std::string_view id) const {
     for (xmlNode* child = node->children; child; child = child->next) {
         htmlNodeDump(buffer.get(), doc_.get(), child);
     }
-    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
+    return base::text::toValidUtf8(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                                    size_t(xmlBufferLength(buffer.get()))));
 }
 
 bool HtmlDocument::setInnerHTML(std::string_view id, std::string_view html) {

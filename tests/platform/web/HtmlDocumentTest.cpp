@@ -1,5 +1,7 @@
 #include "platform/web/HtmlDocument.h"
 
+#include "platform/gfx/StyledText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,3 +81,15 @@ TEST(HtmlDocumentTest, DeepNestingIsCutNotFollowed) {
 }
 
 } // namespace
+
+TEST(HtmlDocumentTest, HostileBytesStillGiveMarkupTheLayoutAccepts) {
+    const std::vector<std::string> pages = {
+        std::string("<p>\xef\xbf\xfe<b>x</b>\x01</p>"),
+        std::string("<p>\xef\xbf\xbe\xef\xbf\xbf</p>"),
+        std::string("<title>\xff\xfe</title><p>\x80\x81 text\x0b</p>", 31),
+    };
+    for (const auto& page : pages) {
+        const auto markup = web::HtmlDocument(bytes(page), "").layout().markup;
+        EXPECT_TRUE(gfx::StyledText::fromXHTML(markup)) << markup;
+    }
+}
