@@ -108,6 +108,8 @@ std::shared_ptr<ui::NavigationController> RegisterTest::showRoot(std::shared_ptr
         first = KNBaseViewController::make<KNBaseViewController>();
     }
     root = ui::NavigationController::create(first);
+    // The screens draw their own bar, as on the client's navigation controllers.
+    root->setNavigationBarHidden(true, false);
     window->setRootViewController(root);
     settle();
     return root;
