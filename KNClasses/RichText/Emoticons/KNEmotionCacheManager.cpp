@@ -1,12 +1,15 @@
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLBundle.h"
 
 #include "platform/base/Text.h"
 
-#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -30,40 +33,167 @@ constexpr std::array<std::string_view, 7> kBuiltInSets = {
     "[小幺鸡--猫女],[小幺鸡--尿急],[小幺鸡--鸭子舞]",
 };
 
-const std::array<std::vector<std::string>, 7>& builtInTables() {
-    static const std::array<std::vector<std::string>, 7> tables = [] {
-        std::array<std::vector<std::string>, 7> split;
-        for (size_t i = 0; i < kBuiltInSets.size(); ++i) {
-            split[i] = base::text::split(kBuiltInSets[i], ",");
-        }
-        return split;
-    }();
-    return tables;
+std::mutex& instanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<KNEmotionCacheManager>& instanceSlot() {
+    static std::shared_ptr<KNEmotionCacheManager> manager;
+    return manager;
+}
+
+std::string digestOf(std::string_view code) {
+    return NSStringEx::md5(code).value_or(std::string());
+}
+
+bool fileExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+std::string downloadedPathOf(std::string_view code) {
+    return (KCMainUser::commonPath() / digestOf(code)).string();
 }
 
 } // namespace
 
-const std::vector<std::string>& KNEmotionCacheManager::builtInCodes(int emotionType) {
+KNEmotionCacheManager::KNEmotionCacheManager(Token) {}
+
+std::shared_ptr<KNEmotionCacheManager> KNEmotionCacheManager::getInstance() {
+    std::lock_guard lock(instanceMutex());
+    auto& manager = instanceSlot();
+    if (!manager) {
+        auto made = std::make_shared<KNEmotionCacheManager>(Token{});
+        made->initLocalEmotionsData();
+        for (auto& record : made->getCacheDefaultEmotion()) {
+            made->emotionMap().appendDefaultEmotion(std::move(record));
+        }
+        manager = std::move(made);
+    }
+    return manager;
+}
+
+void KNEmotionCacheManager::resetForTesting() {
+    std::lock_guard lock(instanceMutex());
+    instanceSlot().reset();
+    KNEmotionMap::getInstance().clear();
+}
+
+std::string_view KNEmotionCacheManager::builtInTable(int32_t emotionType) {
+    if (emotionType < 0 || emotionType >= static_cast<int32_t>(kBuiltInSets.size())) {
+        return {};
+    }
+    return kBuiltInSets[static_cast<size_t>(emotionType)];
+}
+
+const std::vector<std::string>& KNEmotionCacheManager::builtInCodes(int32_t emotionType) {
+    static const std::array<std::vector<std::string>, KNEmotion::kTypeCount> tables = [] {
+        std::array<std::vector<std::string>, KNEmotion::kTypeCount> split;
+        for (int32_t type = 0; type < KNEmotion::kTypeCount; ++type) {
+            split[static_cast<size_t>(type)] = base::text::split(builtInTable(type), ",");
+        }
+        return split;
+    }();
     static const std::vector<std::string> kNone;
-    if (emotionType < 0 || emotionType >= static_cast<int>(kBuiltInSets.size())) {
+    if (emotionType < 0 || emotionType >= KNEmotion::kTypeCount) {
         return kNone;
     }
-    return builtInTables()[static_cast<size_t>(emotionType)];
+    return tables[static_cast<size_t>(emotionType)];
 }
 
 bool KNEmotionCacheManager::checkDefaultEmotion(std::string_view code) {
-    const auto& codes = builtInCodes(0);
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
+    for (const auto& known : builtInCodes(KNEmotion::kTypeDefault)) {
+        if (known == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<KNEmotion> KNEmotionCacheManager::initLocalEmotionArray(std::string_view table, int32_t emotionType) {
+    std::vector<KNEmotion> records;
+    for (auto& code : base::text::split(table, ",")) {
+        KNEmotion record;
+        record.setEmotionType(emotionType);
+        record.setEmotionPosition(KNEmotion::kPositionBundle);
+        record.setEmotionPath(digestOf(code) + ".gif");
+        record.setEscapeCode(std::move(code));
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+void KNEmotionCacheManager::initLocalEmotionsData() {
+    for (int32_t type = 0; type < KNEmotion::kTypeCount; ++type) {
+        emotionMap().setEmotions(type, initLocalEmotionArray(builtInTable(type), type));
+    }
+}
+
+std::vector<KNEmotion> KNEmotionCacheManager::getCacheDefaultEmotion() {
+    std::vector<KNEmotion> records;
+    const base::Value list = KCDataPersistenceAssistant::getDefauleEmotionList();
+    if (!list.isArray()) {
+        return records;
+    }
+    for (const auto& entry : list.asArray()) {
+        const auto code = entry["emotion"].asString();
+        if (!code || code->empty()) {
+            continue; // an entry without a code names no picture
+        }
+        KNEmotion record;
+        record.setEmotionType(KNEmotion::kTypeDefault);
+        record.setEmotionPosition(KNEmotion::kPositionDownloaded);
+        record.setEmotionPath(downloadedPathOf(*code));
+        record.setEscapeCode(std::string(*code));
+        record.setNetURL(std::string(entry["icon"].asString().value_or(std::string_view())));
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::optional<KNEmotion> KNEmotionCacheManager::getEmotionWithEscapeCode(std::string_view code) {
+    getInstance()->checkEmotion();
+    if (auto found = KNEmotionMap::getInstance().find(code)) {
+        KNEmotion record;
+        record.setEmotionType(found->emotionType());
+        record.setEmotionPosition(found->emotionPosition());
+        record.setEscapeCode(found->escapeCode());
+        if (found->emotionPosition() == KNEmotion::kPositionBundle) {
+            const auto path = KLBundle::pathForResource(std::string(kBundleFolder) + "/" + found->emotionPath());
+            record.setEmotionPath(path ? path->string() : std::string());
+        } else {
+            record.setEmotionPath(found->emotionPath());
+        }
+        return record;
+    }
+    if (auto extra = getExtraEmotionPathWithEscapeCode(code)) {
+        KNEmotion record;
+        record.setEmotionType(KNEmotion::kTypeDefault);
+        record.setEmotionPosition(KNEmotion::kPositionDownloaded);
+        record.setEmotionPath(std::move(*extra));
+        record.setEscapeCode(std::string(code));
+        return record;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> KNEmotionCacheManager::getEmotionPathWithEscapeCode(std::string_view code) {
-    for (const auto& codes : builtInTables()) {
-        if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
-            continue;
-        }
-        const auto name = NSStringEx::md5(code);
-        const auto path = name ? KLBundle::pathForResource(*name + ".gif") : std::nullopt;
-        return path ? std::optional<std::string>(path->string()) : std::nullopt;
+    auto record = getEmotionWithEscapeCode(code);
+    if (!record || record->emotionPath().empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return record->emotionPath();
+}
+
+std::optional<std::string> KNEmotionCacheManager::getExtraEmotionPathWithEscapeCode(std::string_view code) {
+    const std::string digest = digestOf(code);
+    if (digest.empty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path path = std::filesystem::path(KCDataPersistenceAssistant::bigEmotionPath()) / digest;
+    if (!fileExists(path)) {
+        return std::nullopt;
+    }
+    return path.string();
 }

@@ -19,15 +19,16 @@ class KSEmotionMapTest : public ::testing::Test {
 protected:
     KSEmotionMapTest() {
         KLBundle::setResourcePath(bundle.path());
+        std::filesystem::create_directories(bundle.path() / "emoticons");
         for (const char* code : {"(微笑)", "[al06]"}) {
-            const auto file = bundle.path() / (*NSStringEx::md5(code) + ".gif");
+            const auto file = bundle.path() / "emoticons" / (*NSStringEx::md5(code) + ".gif");
             EXPECT_TRUE(base::AtomicFile::write(file, base::Bytes{'G', 'I', 'F'}).ok());
         }
     }
     ~KSEmotionMapTest() override { KLBundle::setResourcePath(testsupport::sourcePath("resources")); }
 
     std::string pictureOf(const std::string& code) const {
-        return (bundle.path() / (*NSStringEx::md5(code) + ".gif")).string();
+        return (bundle.path() / "emoticons" / (*NSStringEx::md5(code) + ".gif")).string();
     }
 
     testsupport::TempDir bundle;
