@@ -1,0 +1,248 @@
+#include "KNClasses/RichText/KNNPieceElement.h"
+
+#include "platform/base/Text.h"
+#include "platform/gfx/TextMeasure.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::string_view kEllipsis = "...";
+
+bool isSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// The characters of one text in UTF-16 units, as the client counts them, with each distinct character
+// measured once.
+class CharacterWalk {
+public:
+    CharacterWalk(std::string_view text, const gfx::Font& font)
+        : utf8_(base::text::toValidUtf8(text)), utf16_(base::text::toUtf16(utf8_)), font_(font) {}
+
+    size_t length() const { return utf16_.size(); }
+
+    // The end of the character at i: the next unit, or the end of the composed sequence around a surrogate.
+    size_t characterEnd(size_t i) const {
+        if (!isSurrogate(utf16_[i])) {
+            return i + 1;
+        }
+        const base::text::Range range = base::text::composedCharacterRange(utf8_, i);
+        return std::max(i + 1, range.end());
+    }
+
+    std::string substring(size_t from, size_t to) const {
+        return base::text::fromUtf16(std::u16string_view(utf16_).substr(from, to - from));
+    }
+
+    double characterWidth(size_t from, size_t to) {
+        std::u16string key = utf16_.substr(from, to - from);
+        const auto found = widths_.find(key);
+        if (found != widths_.end()) {
+            return found->second;
+        }
+        const double w = gfx::TextMeasure::width(base::text::fromUtf16(key), font_);
+        widths_.emplace(std::move(key), w);
+        return w;
+    }
+
+    double width(size_t from, size_t to) const {
+        return from >= to ? 0 : gfx::TextMeasure::width(substring(from, to), font_);
+    }
+
+private:
+    std::string utf8_;
+    std::u16string utf16_;
+    const gfx::Font& font_;
+    std::unordered_map<std::u16string, double> widths_;
+};
+
+} // namespace
+
+void KNNPieceElement::setText(std::string_view text, KNNLayoutParams& params) {
+    KNNLayoutParams::runOnMainThread([&] {
+        if (const auto font = firstLayoutFont(params)) {
+            firstLayout(text, params, *font);
+        }
+    });
+}
+
+void KNNPieceElement::layoutWithParams(KNNLayoutParams& params) {
+    KNNLayoutParams::runOnMainThread([&] {
+        const std::string text = relayoutText();
+        const auto font = relayoutFont(params);
+        pieces_.clear();
+        if (font) {
+            relayout(text, params, *font);
+        }
+    });
+}
+
+void KNNPieceElement::firstLayout(std::string_view text, KNNLayoutParams& params, const gfx::Font& font) {
+    lineLayout(text, params, font, firstLayoutRules());
+}
+
+void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params, const gfx::Font& font,
+                                 const FirstLayoutRules& rules) {
+    const double width = params.width;
+    const double lineSpace = rules.wholeLineSpace ? std::trunc(params.lineSpace) : params.lineSpace;
+    const double padding = rules.lastLinePadding ? std::trunc(params.lastLinePaddingEnd) : 0;
+    const int clipType = params.clipType;
+    const double clipValue = params.clipValue;
+    const double lineHeight = font.lineHeight();
+    const double ellipsis = gfx::TextMeasure::ellipsisWidth(font);
+    int line = params.currentLine;
+
+    auto isLastLine = [&](double y) {
+        if (clipType == 1) {
+            return static_cast<double>(line) == clipValue;
+        }
+        if (clipType == 2) {
+            return y + lineHeight + lineSpace + lineHeight >= clipValue;
+        }
+        return false;
+    };
+    bool lastLine = isLastLine(params.originY);
+
+    pieces_.clear();
+    if (text.empty()) {
+        return;
+    }
+    CharacterWalk walk(text, font);
+    const size_t length = walk.length();
+    double x = params.originX;
+    double lineX = params.originX;
+    double lineY = params.originY;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < length;) {
+        const size_t end = walk.characterEnd(i);
+        const double w = walk.characterWidth(i, end);
+        const double rawLimit = lastLine ? width - padding : width;
+        const double limit = rules.wholeLimit ? std::trunc(rawLimit) : rawLimit;
+        const double reserve = lastLine ? ellipsis : 0;
+        if (x + w + reserve > limit) {
+            // The running sum misses kerning: measure the line so far before deciding.
+            x = lineX + walk.width(lineStart, i);
+            if (x + w + reserve > limit) {
+                KNNTextUIElement piece{{lineX, lineY, limit - lineX, lineHeight}, walk.substring(lineStart, i)};
+                lineY += lineSpace + lineHeight;
+                if (lastLine) {
+                    piece.text += kEllipsis;
+                    setType(kTypeText);
+                    pieces_.push_back(std::move(piece));
+                    params.isClipCompleted = true;
+                    return;
+                }
+                pieces_.push_back(std::move(piece));
+                ++line;
+                lastLine = isLastLine(lineY);
+                x = 0;
+                lineX = 0;
+                lineStart = i;
+            }
+        }
+        if (end >= length) {
+            std::string rest = walk.substring(lineStart, length);
+            const double restWidth = gfx::TextMeasure::width(rest, font);
+            pieces_.push_back({{lineX, lineY, std::min(restWidth, limit - lineX), lineHeight}, std::move(rest)});
+            params.isClipCompleted = false;
+            if (clipType == 1) {
+                params.currentLine = line;
+            }
+        }
+        x += w;
+        i = end;
+    }
+}
+
+void KNNPieceElement::relayout(std::string_view text, const KNNLayoutParams& params, const gfx::Font& font) {
+    // The first layout without a last line: no cut, no padding, the width as it is, nothing written back.
+    KNNLayoutParams unlimited = params;
+    unlimited.clipType = 0;
+    lineLayout(text, unlimited, font, {.wholeLineSpace = false, .lastLinePadding = false, .wholeLimit = false});
+}
+
+std::string KNNPieceElement::joinedText() const {
+    std::string joined;
+    for (const auto& piece : pieces_) {
+        joined += piece.text;
+    }
+    return joined;
+}
+
+void KNNPieceElement::move(gfx::Point offset) {
+    for (auto& piece : pieces_) {
+        piece.frame.origin.x += offset.x;
+        piece.frame.origin.y += offset.y;
+    }
+}
+
+void KNNPieceElement::moveTo(gfx::Point point) {
+    const gfx::Point from = origin();
+    move({point.x - from.x, point.y - from.y});
+}
+
+void KNNPieceElement::lastLineMove(gfx::Point offset) {
+    if (!pieces_.empty()) {
+        pieces_.back().frame.origin.x += offset.x;
+        pieces_.back().frame.origin.y += offset.y;
+    }
+}
+
+gfx::Rect KNNPieceElement::lastElementFrame() const {
+    return pieces_.empty() ? gfx::Rect{} : pieces_.back().frame;
+}
+
+gfx::Point KNNPieceElement::origin() const {
+    return pieces_.empty() ? gfx::Point{} : pieces_.front().frame.origin;
+}
+
+double KNNPieceElement::top() const {
+    return pieces_.empty() ? 0 : pieces_.front().frame.y();
+}
+
+double KNNPieceElement::bottom() const {
+    return pieces_.empty() ? 0 : pieces_.back().frame.y() + pieces_.back().frame.height();
+}
+
+double KNNPieceElement::left() const {
+    double smallest = FLT_MAX;
+    for (const auto& piece : pieces_) {
+        smallest = std::min(smallest, piece.frame.x());
+    }
+    return smallest;
+}
+
+double KNNPieceElement::right() const {
+    return pieces_.empty() ? 0 : pieces_.front().frame.x() + pieces_.front().frame.width();
+}
+
+double KNNPieceElement::width() const {
+    if (pieces_.empty()) {
+        return FLT_MAX;
+    }
+    double largest = 0;
+    for (const auto& piece : pieces_) {
+        largest = std::max(largest, piece.frame.x() + piece.frame.width());
+    }
+    return largest - left();
+}
+
+double KNNPieceElement::height() const {
+    return pieces_.empty() ? 0 : bottom() - top();
+}
+
+gfx::Point KNNPieceElement::lastLineTopRight() const {
+    if (pieces_.empty()) {
+        return {};
+    }
+    const gfx::Rect& last = pieces_.back().frame;
+    return {last.x() + last.width(), last.y()};
+}
+
+bool KNNPieceElement::isPointInElement(gfx::Point point) const {
+    return std::any_of(pieces_.begin(), pieces_.end(), [&](const auto& piece) { return piece.isContain(point); });
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Rich-text tests: the headless UI fixture with the source tree's skins, fresh emoticon tables, and every
+// font on the fixed-metrics face, so that widths can be worked out by hand. With the system font at 16:
+// a Latin letter is 8 wide, a Chinese character or an emoji 16, "..." 24, and a line is 20 high.
+
+#include "KLBaseLibs/KLBundle.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/RichText/KNNElementBase.h"
+#include "KNClasses/RichText/KNNPieceElement.h"
+#include "core/Skin/KCResManager.h"
+#include "platform/gfx/FontRegistry.h"
+#include "tests/platform/ui/UiFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class RichTextTest : public UiTest {
+protected:
+    static constexpr double kLetter = 8;
+    static constexpr double kWide = 16;
+    static constexpr double kEllipsis = 24;
+    static constexpr double kLine = 20;
+
+    RichTextTest() {
+        KLBundle::setResourcePath(sourcePath("resources"));
+        KCResManager::resetForTesting();
+        KNEmotionCacheManager::resetForTesting();
+    }
+    ~RichTextTest() override {
+        KNEmotionCacheManager::resetForTesting();
+        KCResManager::resetForTesting();
+    }
+
+    // The line texts of a piece-based element.
+    static std::vector<std::string> lines(const KNNElementBase& element) {
+        std::vector<std::string> texts;
+        if (const auto* pieces = dynamic_cast<const KNNPieceElement*>(&element)) {
+            for (const auto& piece : pieces->textEleArray()) {
+                texts.push_back(piece.text);
+            }
+        }
+        return texts;
+    }
+    static std::vector<gfx::Rect> frames(const KNNElementBase& element) {
+        std::vector<gfx::Rect> rects;
+        if (const auto* pieces = dynamic_cast<const KNNPieceElement*>(&element)) {
+            for (const auto& piece : pieces->textEleArray()) {
+                rects.push_back(piece.frame);
+            }
+        }
+        return rects;
+    }
+
+private:
+    gfx::FontRegistry::FixedFaceScope fixedFace_;
+};
+
+} // namespace testsupport
