@@ -11,10 +11,24 @@
 #include "KNClasses/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneEngine.h"
+#include "core/KCConfig.h"
+
+#include <cstdlib>
 
 namespace maintest {
 
+namespace {
+
+constexpr const char* kClosedHost = "127.0.0.1:1";
+
+} // namespace
+
 MainTest::MainTest() {
+    // Requests a screen sends on its own (cover, school) go to a closed port on loopback, never outside.
+    setenv("KELVOR_API_HOST", kClosedHost, 1);
+    setenv("KELVOR_FAILOVER_HOST", kClosedHost, 1);
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
     KNControllerFactory::resetForTesting();
     KNMainScreenKinds::install(kinds);
     for (const char* name : {"hotshare", "friends", "album", "notify"}) {
@@ -39,6 +53,11 @@ MainTest::MainTest() {
 }
 
 MainTest::~MainTest() {
+    NetvaneEngine::cancelAllRequest();
+    EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    KCConfig::setGlobalConfig(nullptr);
+    unsetenv("KELVOR_API_HOST");
+    unsetenv("KELVOR_FAILOVER_HOST");
     observers_.clear();
     BlockBackground::resetForTesting();
     KNMainScreenKinds::install(nullptr);
