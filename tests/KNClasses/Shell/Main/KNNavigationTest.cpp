@@ -41,6 +41,29 @@ TEST_F(KNNavigationTest, AVisitorLaunchGetsTheLoginGuideAsRoot) {
     EXPECT_EQ(KSShellHooks::shared().activeContentLeft(), KNMainViewController::kCatalogLeft);
 }
 
+TEST_F(KNNavigationTest, TheShellsHooksMoveTheContainersContent) {
+    signIn();
+    const auto container = openMain({"kelvor://internal.nav/friends"});
+    KSShellHooks& hooks = KSShellHooks::shared();
+    hooks.setActiveContentLeft(KNMainViewController::kCatalogLeft);
+    EXPECT_EQ(hooks.activeContentLeft(), KNMainViewController::kCatalogLeft);
+    hooks.revealContentView();
+    advanceBy(1);
+    EXPECT_EQ(hooks.activeContentLeft(), 0);
+    hooks.revealCatalogView();
+    advanceBy(1);
+    EXPECT_EQ(container->contentLeft(), KNMainViewController::kCatalogLeft);
+
+    // The delegate's own modal screens get a stack without a bar; the root's modal goes at once.
+    const auto wrapped = hooks.makeModalNavigationController(KNBaseViewController::make<Section>());
+    ASSERT_NE(std::dynamic_pointer_cast<KNNavigationController>(wrapped), nullptr);
+    EXPECT_TRUE(wrapped->isNavigationBarHidden());
+    root()->presentModalViewController(KNBaseViewController::make<Section>(), false);
+    hooks.dismissRootModal();
+    advanceBy(1);
+    EXPECT_EQ(root()->presentedViewController(), nullptr);
+}
+
 TEST_F(KNNavigationTest, FurtherURLsArePushedOnTheContentOrPresented) {
     const auto container =
         openMain({"kelvor://internal.nav/friends", "kelvor://internal.nav/album?uid=3", "kelvor://internal.nav/photo"});
