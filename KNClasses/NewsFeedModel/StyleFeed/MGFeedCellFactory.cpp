@@ -1,0 +1,14 @@
+#include "KNClasses/NewsFeedModel/StyleFeed/MGFeedCellFactory.h"
+
+#include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleManager.h"
+
+const std::shared_ptr<MGFeedCellFactory>& MGFeedCellFactory::sharedInstance() {
+    static const auto instance = std::make_shared<MGFeedCellFactory>();
+    return instance;
+}
+
+std::shared_ptr<ui::TableViewCell> MGFeedCellFactory::createFeedCell(const MNewsFeedItem& item) const {
+    // The style is looked up so that the styles are loaded by the time cells are built from them.
+    (void)MGFeedStyleManager::sharedInstance()->getFeedStyleByFeedType(item.type());
+    return nullptr;
+}

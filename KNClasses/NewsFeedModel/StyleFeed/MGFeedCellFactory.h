@@ -1,0 +1,16 @@
+#pragma once
+// Entry point for making the table cell of a style-driven feed record. It finds the record's style but does
+// not build cells from styles yet, so it gives no cell.
+
+#include "KNClasses/NewsFeedModel/StyleFeed/MNewsFeedItem.h"
+
+#include "platform/ui/TableViewCell.h"
+
+#include <memory>
+
+class MGFeedCellFactory {
+public:
+    static const std::shared_ptr<MGFeedCellFactory>& sharedInstance();
+
+    std::shared_ptr<ui::TableViewCell> createFeedCell(const MNewsFeedItem& item) const;
+};

@@ -1,0 +1,50 @@
+#include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleFactory.h"
+
+#include <libxml/parser.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct DocumentFree {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+} // namespace
+
+const std::shared_ptr<MGFeedStyleFactory>& MGFeedStyleFactory::sharedInstance() {
+    static const auto instance = std::make_shared<MGFeedStyleFactory>();
+    return instance;
+}
+
+std::shared_ptr<MGFeedStyle> MGFeedStyleFactory::loadFeedStyleFromFile(const std::filesystem::path& path) const {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return nullptr;
+    }
+    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return nullptr;
+    }
+    return loadFeedStyleFromData(contents);
+}
+
+std::shared_ptr<MGFeedStyle> MGFeedStyleFactory::loadFeedStyleFromData(std::string_view xml) const {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    if (xml.size() > static_cast<size_t>(INT_MAX)) {
+        return nullptr;
+    }
+    const std::unique_ptr<xmlDoc, DocumentFree> document(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!document || !xmlDocGetRootElement(document.get())) {
+        return nullptr;
+    }
+    auto style = std::make_shared<MGFeedStyle>();
+    return style->parseStyle(document.get()) ? style : nullptr;
+}

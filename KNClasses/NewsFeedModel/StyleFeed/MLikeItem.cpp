@@ -1,0 +1,13 @@
+#include "KNClasses/NewsFeedModel/StyleFeed/MLikeItem.h"
+
+#include "KNClasses/NewsFeedModel/StyleFeed/MFeedRecordReader.h"
+
+void MLikeItem::getProperty(const base::Value& dictionary) {
+    if (!dictionary.isDictionary()) {
+        return;
+    }
+    using R = MFeedRecordReader;
+    R::readString(dictionary, "gid", gid_);
+    R::readInt(dictionary, "is_like", isLike_);
+    R::readInt(dictionary, "like_count ", likeCount_);
+}

@@ -1,0 +1,14 @@
+#include "KNClasses/NewsFeedModel/StyleFeed/MStatusForwardItem.h"
+
+#include "KNClasses/NewsFeedModel/StyleFeed/MFeedRecordReader.h"
+
+void MStatusForwardItem::getProperty(const base::Value& dictionary) {
+    if (!dictionary.isDictionary()) {
+        return;
+    }
+    using R = MFeedRecordReader;
+    R::readInt64(dictionary, "id", statusId_);
+    R::readString(dictionary, "status", status_);
+    R::readInt64(dictionary, "owner_id", ownerId_);
+    R::readString(dictionary, "owner_name", ownerName_);
+}

@@ -1,0 +1,16 @@
+#include "KNClasses/NewsFeedModel/StyleFeed/MVoiceItem.h"
+
+#include "KNClasses/NewsFeedModel/StyleFeed/MFeedRecordReader.h"
+
+void MVoiceItem::getProperty(const base::Value& dictionary) {
+    if (!dictionary.isDictionary()) {
+        return;
+    }
+    using R = MFeedRecordReader;
+    R::readInt64(dictionary, "voice_id", voiceId_);
+    R::readString(dictionary, "voice_url", voiceUrl_);
+    R::readInt(dictionary, "voice_length", voiceLength_);
+    R::readInt(dictionary, "voice_size ", voiceSize_);
+    R::readInt(dictionary, "voice_rate", voiceRate_);
+    R::readInt(dictionary, "voice_count", voiceCount_);
+}
