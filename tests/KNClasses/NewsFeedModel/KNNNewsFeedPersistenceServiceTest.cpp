@@ -1,11 +1,13 @@
-// The member's feed store, this far its voice tables: heard voices and the online keys of recordings, also as
-// a voice status travels through the send queue to the stand-in server.
+// The member's feed cache: pages of feeds stored per list type and read back a few at a time, the blog cache,
+// and the voice tables (heard voices, the online keys of recordings), also as a voice status travels through
+// the send queue to the stand-in server.
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 
 #include "KNClasses/Audio/KNNAudioLocalOnlineKeyMapDBItem.h"
 #include "KNClasses/Audio/KNNAudioReadStateDBItem.h"
 #include "KNClasses/Audio/KVFileDataCache.h"
+#include "KNClasses/NewsFeedModel/KNNBlogDBItem.h"
 
 #include "KCCommon/KCPublishPost.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +46,165 @@ protected:
     }
     static std::string md5(const std::string& text) { return NSStringEx::md5(text).value_or(""); }
 
+    // A "feed/get" reply of feeds with these ids (type 502 unless given).
+    static base::Value reply(const std::vector<int64_t>& ids, const std::vector<int>& types = {}) {
+        base::Array feeds;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            feeds.push_back(base::Dictionary{{"id", base::Value(ids[i])},
+                                             {"type", base::Value(i < types.size() ? types[i] : 502)},
+                                             {"content", base::Value("第" + std::to_string(ids[i]) + "条")}});
+        }
+        return base::Dictionary{{"feed_list", base::Value(std::move(feeds))}};
+    }
+    static std::vector<int64_t> range(int64_t first, int64_t last) {
+        std::vector<int64_t> ids;
+        for (int64_t id = first; id <= last; ++id) {
+            ids.push_back(id);
+        }
+        return ids;
+    }
+    // The ids of feeds read back, or nothing.
+    static std::optional<std::vector<int64_t>> idsOf(const std::optional<base::Array>& feeds) {
+        if (!feeds) {
+            return std::nullopt;
+        }
+        std::vector<int64_t> ids;
+        for (const auto& feed : *feeds) {
+            ids.push_back(feed["id"].asInt64().value_or(-1));
+        }
+        return ids;
+    }
+    std::optional<std::vector<int64_t>> all(int category) { return idsOf(service.getAllRecordsByCategory(category)); }
+
     testsupport::TempDir dir;
     KNNNewsFeedPersistenceService service{KSPersistenceContext::create((dir.path() / "feed.db").string())};
 };
+
+TEST_F(KNNNewsFeedPersistenceServiceTest, RepliesAreStoredAsSentLeavingOutCardsAndFeedsWithoutId) {
+    std::vector<int64_t> ids = range(1, 15);
+    ids[4] = 0;
+    std::vector<int> types(15, 502);
+    types[7] = 8198;
+    service.insertRecords(reply(ids, types), 100, true);
+    std::vector<int64_t> expected = range(1, 15);
+    expected.erase(expected.begin() + 7);
+    expected.erase(expected.begin() + 4);
+    EXPECT_EQ(all(100), expected);
+
+    // The feed object comes back whole, and 108 reads the same table as 100; the file keeps it.
+    KNNNewsFeedPersistenceService reopened(KSPersistenceContext::create((dir.path() / "feed.db").string()));
+    const auto feeds = reopened.getAllRecordsByCategory(108);
+    ASSERT_TRUE(feeds && !feeds->empty());
+    EXPECT_EQ((*feeds)[0], reply({1})["feed_list"][0]);
+
+    for (int card : {1209, 1213, 1215}) {
+        service.insertRecords(reply({99}, {card}), 102, true);
+        EXPECT_EQ(all(102), std::vector<int64_t>{}) << card;
+    }
+    // Later pages are added after the first; a feed that comes again gets a second row.
+    service.insertRecords(reply({15, 16}), 100, false);
+    EXPECT_EQ(all(100)->size(), 15u);
+    service.insertRecords(reply({40}), 100, true);
+    EXPECT_EQ(all(100), std::vector<int64_t>{40});
+}
+
+TEST_F(KNNNewsFeedPersistenceServiceTest, ListTypesKeepTablesOfTheirOwn) {
+    for (int category = 101; category <= 106; ++category) {
+        service.insertRecords(reply({category}), category, true);
+    }
+    service.insertRecords(reply({7}), 100, true);
+    service.insertRecords(reply({8}), 107, true);
+    for (int category = 101; category <= 106; ++category) {
+        EXPECT_EQ(all(category), std::vector<int64_t>{category}) << category;
+    }
+    EXPECT_EQ(all(100), std::vector<int64_t>{7});
+    for (int category : {107, 109, 0, -1}) {
+        bool more = true;
+        EXPECT_FALSE(all(category)) << category;
+        EXPECT_FALSE(service.getLastRecordsByCategory(category, 10, more)) << category;
+        EXPECT_FALSE(more);
+    }
+}
+
+TEST_F(KNNNewsFeedPersistenceServiceTest, PagesAfterAFeedComeTenAtATimeAndTellWhetherMoreAreCached) {
+    service.insertRecords(reply(range(1, 25)), 103, true);
+    struct Case {
+        int64_t after;
+        int count;
+        std::optional<std::vector<int64_t>> ids;
+        bool more;
+    };
+    const std::vector<Case> cases = {
+        {12, 10, range(13, 22), true},  {20, 10, range(21, 25), false},
+        {15, 10, range(16, 25), false},                                // exactly the rest
+        {25, 10, std::nullopt, false},                                 // nothing after the last
+        {0, 10, range(1, 10), true},                                   // no feed: the top of the list
+        {-3, 30, range(1, 25), false},  {99, 10, std::nullopt, false}, // not cached
+        {12, 0, std::nullopt, false},   {12, -1, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        bool more = !c.more;
+        EXPECT_EQ(idsOf(service.getRecordsByCategoryBeforeFeedId(103, c.count, c.after, more)), c.ids)
+            << "after " << c.after << " count " << c.count;
+        EXPECT_EQ(more, c.more) << "after " << c.after << " count " << c.count;
+    }
+    bool more = false;
+    EXPECT_FALSE(service.getRecordsByCategoryBeforeFeedId(107, 10, 12, more));
+    EXPECT_FALSE(service.getRecordsByCategoryBeforeFeedId(100, 10, 12, more)); // another list's table
+}
+
+TEST_F(KNNNewsFeedPersistenceServiceTest, RemovingAndCleaningFeedsLeavesBlogsAndVoices) {
+    service.insertRecords(reply({1, 2, 3}), 100, true);
+    service.insertRecords(reply({4, 5}), 105, true);
+    service.removeRecordWithFeedId(2, 100);
+    service.removeRecordWithFeedId(4, 100); // not in that list
+    EXPECT_EQ(all(100), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(all(105), (std::vector<int64_t>{4, 5}));
+    service.cleanAllRecordsByCategory(105);
+    EXPECT_EQ(all(105), std::vector<int64_t>{});
+
+    service.insertRecords(reply({6}), 101, true);
+    service.insertBlogRecord(base::Dictionary{{"id", base::Value(9)}});
+    service.setAudioRead("http://v/1");
+    service.recordFilekeyMapLocal("local1", "http://v/1");
+    service.cleanAllNewsfeedRecords();
+    for (int category : {100, 101, 102, 103, 104, 105, 106, 108}) {
+        EXPECT_EQ(all(category), std::vector<int64_t>{}) << category;
+    }
+    EXPECT_TRUE(service.getBlogRecord(9));
+    EXPECT_TRUE(service.checkAudioRead("http://v/1"));
+    EXPECT_EQ(service.getOnlineKeyByLocalKey("local1"), "http://v/1");
+}
+
+TEST_F(KNNNewsFeedPersistenceServiceTest, RowsThatNoLongerReadAsAFeedAreLeftOut) {
+    service.insertRecords(reply({1, 2, 3}), 104, true);
+    for (const auto& object : service.findObjectsByClass(KNNLocationFeedDBItem::recordClass(), " where feed_id = 2")) {
+        auto& row = static_cast<KNNNewsFeedDBItem&>(*object);
+        row.setJsonData("[2]");
+        ASSERT_TRUE(service.saveOrUpdateObject(row));
+    }
+    bool more = true;
+    EXPECT_EQ(idsOf(service.getLastRecordsByCategory(104, 2, more)), std::vector<int64_t>{1});
+    EXPECT_TRUE(more);
+    EXPECT_EQ(all(104), (std::vector<int64_t>{1, 3}));
+}
+
+TEST_F(KNNNewsFeedPersistenceServiceTest, BlogsAreKeptOnePerId) {
+    service.insertBlogRecord(base::Dictionary{{"id", base::Value(7)}, {"title", base::Value("旧")}});
+    service.insertBlogRecord(base::Dictionary{{"id", base::Value(7)}, {"title", base::Value("新")}});
+    service.insertBlogRecord(base::Dictionary{{"id", base::Value(8)}});
+    service.insertBlogRecord(base::Dictionary{{"title", base::Value("no id")}});
+    EXPECT_EQ(service.countOfObject(KNNBlogDBItem::recordClass()), 2);
+    const auto blog = service.getBlogRecord(7);
+    ASSERT_TRUE(blog);
+    EXPECT_EQ((*blog)["title"].asString(), "新");
+    EXPECT_FALSE(service.getBlogRecord(0));
+    EXPECT_FALSE(service.getBlogRecord(5));
+    service.removeBlogRecord(7);
+    EXPECT_FALSE(service.getBlogRecord(7));
+    service.cleanAllBlogRecords();
+    EXPECT_FALSE(service.getBlogRecord(8));
+}
 
 TEST_F(KNNNewsFeedPersistenceServiceTest, HeardVoicesAreKeptOnceAndTheOldestGoBeyondTwoHundred) {
     service.setAudioRead("");
@@ -61,6 +220,12 @@ TEST_F(KNNNewsFeedPersistenceServiceTest, HeardVoicesAreKeptOnceAndTheOldestGoBe
     ASSERT_EQ(keys.size(), 200u);
     EXPECT_EQ(keys.front(), md5("http://v/1"));
     EXPECT_EQ(keys.back(), md5("http://v/new"));
+
+    EXPECT_TRUE(service.checkAudioRead("http://v/new"));
+    EXPECT_TRUE(service.doCheckAudioRead(md5("http://v/1")));
+    EXPECT_FALSE(service.checkAudioRead("http://v/0"));   // the oldest went
+    EXPECT_FALSE(service.doCheckAudioRead("http://v/1")); // the key itself is not what is stored
+    EXPECT_FALSE(service.checkAudioRead(""));
 }
 
 TEST_F(KNNNewsFeedPersistenceServiceTest, RecordingKeysMapToTheirLatestOnlineKeyAndTheOldestGoBeyondTwenty) {
@@ -79,6 +244,10 @@ TEST_F(KNNNewsFeedPersistenceServiceTest, RecordingKeysMapToTheirLatestOnlineKey
     ASSERT_EQ(pairs.size(), 20u);
     EXPECT_EQ(pairs.front(), "local1>http://v/1");
     EXPECT_EQ(pairs.back(), "local20>http://v/20");
+
+    EXPECT_EQ(service.getOnlineKeyByLocalKey("local3"), "http://v/again");
+    EXPECT_EQ(service.getOnlineKeyByLocalKey("local0"), std::nullopt);
+    EXPECT_EQ(service.getOnlineKeyByLocalKey(""), std::nullopt);
 }
 
 // A voice comment recorded under its local key reaches the server; the recording then lies under its URL
