@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -151,6 +153,31 @@ TEST_F(KNNNewsFeedPersistenceServiceTest, PagesAfterAFeedComeTenAtATimeAndTellWh
     bool more = false;
     EXPECT_FALSE(service.getRecordsByCategoryBeforeFeedId(107, 10, 12, more));
     EXPECT_FALSE(service.getRecordsByCategoryBeforeFeedId(100, 10, 12, more)); // another list's table
+}
+
+// The list model stores pages from a background queue while the feed screen reads: a reader sees whole pages.
+TEST_F(KNNNewsFeedPersistenceServiceTest, PagesStoredWhileReadingAreSeenWhole) {
+    constexpr int kPages = 30;
+    constexpr int kPageSize = 20;
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int page = 0; page < kPages; ++page) {
+            service.insertRecords(reply(range(page * kPageSize + 1, (page + 1) * kPageSize)), 100, false);
+        }
+        done = true;
+    });
+    size_t reads = 0;
+    std::optional<size_t> partial;
+    while ((!done || reads == 0) && !partial) {
+        const size_t seen = all(100).value_or(std::vector<int64_t>{}).size();
+        if (seen % kPageSize != 0) {
+            partial = seen;
+        }
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(partial, std::nullopt) << "after " << reads << " reads";
+    EXPECT_EQ(all(100), range(1, kPages * kPageSize));
 }
 
 TEST_F(KNNNewsFeedPersistenceServiceTest, RemovingAndCleaningFeedsLeavesBlogsAndVoices) {
