@@ -5,6 +5,7 @@
 #include "server/ServerState.h"
 #include "server/api/AccountsApi.h"
 #include "server/api/BatchApi.h"
+#include "server/api/EmoticonApi.h"
 #include "server/api/FailoverApi.h"
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
@@ -25,6 +26,7 @@ ApiRouter apiMethods() {
     ShareApi::registerIn(router);
     PhotoApi::registerIn(router);
     BatchApi::registerIn(router);
+    EmoticonApi::registerIn(router);
     ShellApi::registerIn(router);
     ListApi::registerIn(router);
     return router;

@@ -1,10 +1,21 @@
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 
+#include "KNClasses/Components/Gif/KNGifImage.h"
+
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/NetvaneOperation.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KLPropertyList.h"
+#include "core/KCConfig.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Json.h"
 #include "platform/base/Text.h"
 
 #include <array>
@@ -56,9 +67,32 @@ std::string downloadedPathOf(std::string_view code) {
     return (KCMainUser::commonPath() / digestOf(code)).string();
 }
 
+std::mutex& serviceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<std::string>& serviceOverride() {
+    static std::optional<std::string> url;
+    return url;
+}
+
+std::filesystem::path stampFile() {
+    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    return folder.empty() ? folder : folder / KNEmotionCacheManager::kStampFileName;
+}
+
+// "host[:port]" of an "http://host[:port]/..." address.
+std::string hostOf(std::string_view url) {
+    if (const size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+        url.remove_prefix(scheme + 3);
+    }
+    return std::string(url.substr(0, url.find('/')));
+}
+
 } // namespace
 
-KNEmotionCacheManager::KNEmotionCacheManager(Token) {}
+KNEmotionCacheManager::KNEmotionCacheManager(Token) : emotionDownLoad_(KNEmojeDownLoad::create()) {}
 
 std::shared_ptr<KNEmotionCacheManager> KNEmotionCacheManager::getInstance() {
     std::lock_guard lock(instanceMutex());
@@ -196,4 +230,350 @@ std::optional<std::string> KNEmotionCacheManager::getExtraEmotionPathWithEscapeC
         return std::nullopt;
     }
     return path.string();
+}
+
+// ===== Daily refresh =====
+
+void KNEmotionCacheManager::upEmotionList() {
+    base::DispatchQueue::global().async([self = shared_from_this()] { self->startupemotion(); });
+}
+
+void KNEmotionCacheManager::startupemotion() {
+    const bool due = isNeedUpdate();
+    const bool intact = checkEmotionIntegrality();
+    if (!intact || due) {
+        if (due) {
+            saveUpdatedDate();
+        }
+        isComplete_ = true;
+        if (!isRequesting_) {
+            base::mainQueue().async([self = shared_from_this()] { self->startRequest(); });
+            return;
+        }
+    }
+    // The start-up chain runs on the main thread, so it hears of the outcome there.
+    base::mainQueue().async([self = shared_from_this()] { self->tellSuccess(); });
+}
+
+bool KNEmotionCacheManager::isNeedUpdate() const {
+    const auto file = stampFile();
+    const auto stamp = file.empty() ? std::nullopt : KLPropertyList::readFile(file);
+    if (!stamp || !stamp->isDictionary()) {
+        return true;
+    }
+    const auto date = (*stamp)[kStampKey].asDouble();
+    return !date || base::Clock::currentNow() - *date > kRefreshInterval;
+}
+
+void KNEmotionCacheManager::saveUpdatedDate() const {
+    const auto file = stampFile();
+    if (file.empty()) {
+        return;
+    }
+    base::Value stamp(base::Dictionary{});
+    stamp.set(std::string(kStampKey), base::Value(base::Clock::currentNow()));
+    if (const auto text = KLPropertyList::write(stamp)) {
+        (void)base::AtomicFile::write(file, *text);
+    }
+}
+
+bool KNEmotionCacheManager::checkEmotionIntegrality() {
+    // A processor of its own: this runs off the main thread, where the manager's processor is changed.
+    KNEmotionDataProcessor persisted;
+    if (persisted.loadLocalEmotionList() == 0) {
+        return false;
+    }
+    for (const auto& entry : persisted.localEmotionList()) {
+        const auto code = entry["emotion"].asString();
+        if (!code || !fileExists(downloadedPathOf(*code))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void KNEmotionCacheManager::startRequest() {
+    if (isRequesting_) {
+        tellSuccess(); // the request in flight answers for both
+        return;
+    }
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    std::weak_ptr<KNEmotionCacheManager> weak = weak_from_this();
+    request->setOnCompletion([weak](const base::Value& reply) {
+        if (auto self = weak.lock()) {
+            self->isComplete_ = true;
+            self->initNetEmotionsData(reply);
+            self->tellSuccess();
+            self->isRequesting_ = false;
+        }
+    });
+    request->setOnError([weak](const KCError& error) {
+        if (auto self = weak.lock()) {
+            self->isComplete_ = false;
+            self->initCacheDefaultEmotion();
+            self->tellError(error);
+            self->isRequesting_ = false;
+        }
+    });
+    isRequesting_ = true;
+    listRequest_ = request;
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                        {"type", base::Value("all")},
+                                        {"isbig", base::Value(int64_t{1})}},
+                       kListMethod);
+}
+
+void KNEmotionCacheManager::initNetEmotionsData(const base::Value& reply) {
+    const std::string baseUrl(reply["base_url"].asString().value_or(std::string_view()));
+    const base::Value& list = reply["emoticon_list"];
+    if (!list.isArray() || list.asArray().empty()) {
+        return;
+    }
+    emotionDataProcessor_.loadLocalEmotionList();
+    base::Array copies;
+    std::vector<KNEmotion> records;
+    for (const auto& entry : list.asArray()) {
+        const auto code = entry["emotion"].asString();
+        if (!entry.isDictionary() || !code || code->empty() || checkDefaultEmotion(*code)) {
+            continue;
+        }
+        const std::string path = downloadedPathOf(*code);
+        if (emotionDataProcessor_.hasExistInLocal(entry, baseUrl) && fileExists(path)) {
+            continue;
+        }
+        base::Value copy = entry;
+        const std::string address = baseUrl + std::string(entry["icon"].asString().value_or(std::string_view()));
+        copy.set("icon", base::Value(address));
+        KNEmotion record;
+        record.setEmotionType(KNEmotion::kTypeDefault);
+        record.setEmotionPosition(KNEmotion::kPositionDownloaded);
+        record.setEmotionPath(path);
+        record.setEscapeCode(std::string(*code));
+        record.setNetURL(address);
+        records.push_back(std::move(record));
+        copies.push_back(std::move(copy));
+    }
+    if (records.empty()) {
+        return;
+    }
+    emotionDataProcessor_.setDownloadEmotionList(std::move(copies));
+    startNetEmotionDownLoad(std::move(records));
+}
+
+void KNEmotionCacheManager::initCacheDefaultEmotion() {
+    auto records = getCacheDefaultEmotion();
+    if (!records.empty()) {
+        startNetEmotionDownLoad(std::move(records));
+    }
+}
+
+// ===== Download queue =====
+
+void KNEmotionCacheManager::startNetEmotionDownLoad(std::vector<KNEmotion> records) {
+    emotionDownLoad_->cancel();
+    std::optional<KNEmotion> first;
+    {
+        std::lock_guard lock(queueMutex_);
+        downLoadList_ = std::move(records);
+        if (!downLoadList_.empty()) {
+            first = downLoadList_.front();
+        }
+    }
+    if (first) {
+        prepareDownload(*first);
+    }
+}
+
+void KNEmotionCacheManager::prepareDownload(const KNEmotion& record) {
+    emotionDownLoad_->setUrl(record.netURL());
+    emotionDownLoad_->setFilePath(KCMainUser::commonPath().string());
+    emotionDownLoad_->setFileName(digestOf(record.escapeCode()));
+    emotionDownLoad_->setEmotion(record);
+    emotionDownLoad_->setDelegate(std::static_pointer_cast<KNEmotionDownloadDelegate>(shared_from_this()));
+    emotionDownLoad_->start();
+}
+
+void KNEmotionCacheManager::downloadFinished(KNEmojeDownLoad& download) {
+    std::lock_guard lock(queueMutex_);
+    if (downLoadList_.empty()) {
+        return;
+    }
+    KNEmotion first = downLoadList_.front();
+    if (!checkDownEmotion(first.escapeCode())) {
+        emotionMap().appendDefaultEmotion(first);
+    }
+    if (download.emotion()) {
+        emotionDataProcessor_.checkAndAddEmotion(download.emotion()->escapeCode());
+    }
+    downLoadList_.erase(downLoadList_.begin());
+    if (!downLoadList_.empty()) {
+        prepareDownload(downLoadList_.front());
+    }
+}
+
+void KNEmotionCacheManager::downloadFaild(KNEmojeDownLoad& /*download*/, const net::Error& /*error*/) {
+    std::lock_guard lock(queueMutex_);
+    if (downLoadList_.empty()) {
+        return;
+    }
+    downLoadList_.erase(downLoadList_.begin());
+    if (!downLoadList_.empty()) {
+        prepareDownload(downLoadList_.front());
+    }
+}
+
+bool KNEmotionCacheManager::checkDownEmotion(std::string_view code) const {
+    return emotionMap().defaultEmotionsContain(code);
+}
+
+std::vector<KNEmotion> KNEmotionCacheManager::downLoadList() const {
+    std::lock_guard lock(queueMutex_);
+    return downLoadList_;
+}
+
+// ===== Delegate =====
+
+std::weak_ptr<KCEmotionListManagerDelegate> KNEmotionCacheManager::delegate() const {
+    std::lock_guard lock(delegateMutex_);
+    return delegate_;
+}
+
+void KNEmotionCacheManager::setDelegate(std::weak_ptr<KCEmotionListManagerDelegate> delegate) {
+    std::lock_guard lock(delegateMutex_);
+    delegate_ = std::move(delegate);
+}
+
+void KNEmotionCacheManager::tellSuccess() {
+    if (auto listener = delegate().lock()) {
+        listener->emotionListManagerDidUpdateSuccess(*this);
+    }
+}
+
+void KNEmotionCacheManager::tellError(const KCError& error) {
+    if (auto listener = delegate().lock()) {
+        listener->emotionListManagerDidUpdateError(*this, error);
+    }
+}
+
+// ===== Codes outside the tables =====
+
+std::string KNEmotionCacheManager::codeServiceURL() {
+    std::lock_guard lock(serviceMutex());
+    if (serviceOverride()) {
+        return *serviceOverride();
+    }
+    const std::string host = KCConfig::host("emoticon");
+    return host.empty() ? std::string() : "http://" + host;
+}
+
+void KNEmotionCacheManager::setCodeServiceURL(std::string url) {
+    std::lock_guard lock(serviceMutex());
+    serviceOverride() = url.empty() ? std::nullopt : std::optional<std::string>(std::move(url));
+}
+
+NetvaneEngine& KNEmotionCacheManager::networkEngine() {
+    const std::string host = hostOf(codeServiceURL());
+    if (!networkEngine_ || networkEngine_->apiPath() != host) {
+        // Keyed by the host so that a changed service address gets an engine of its own.
+        networkEngine_ = std::make_shared<NetvaneEngine>(host, host);
+    }
+    return *networkEngine_;
+}
+
+bool KNEmotionCacheManager::saveExtraEmotion(std::string_view code, const base::Bytes& data) {
+    const std::string digest = digestOf(code);
+    if (digest.empty()) {
+        return false;
+    }
+    return base::AtomicFile::write(std::filesystem::path(KCDataPersistenceAssistant::bigEmotionPath()) / digest, data)
+        .ok();
+}
+
+void KNEmotionCacheManager::getExtraEmotionWithEscapeCode(std::string_view code, ExtraCompletion completion,
+                                                          ExtraError error) {
+    if (const auto path = getExtraEmotionPathWithEscapeCode(code)) {
+        if (auto image = KNGifImage::imageWithContentsOfFile(*path)) {
+            if (completion) {
+                completion(KNExtraEmotion{base::Value(), std::move(image)});
+            }
+            return;
+        }
+        // A file that is no picture is fetched again.
+        std::error_code ignored;
+        std::filesystem::remove(*path, ignored);
+    }
+    const auto fail = [error](std::string_view message, int64_t number) {
+        if (error) {
+            error(KCError::errorWithCode(number, message));
+        }
+    };
+    const auto encoded = NSStringEx::urlEncode(code);
+    const std::string service = codeServiceURL();
+    auto operation = encoded && !service.empty()
+                         ? networkEngine().operationWithURLString(service + std::string(kCodePath) + *encoded)
+                         : nullptr;
+    if (!operation) {
+        fail(kServiceFailedMessage, KCError::kBrokenReplyCode);
+        return;
+    }
+    std::weak_ptr<KNEmotionCacheManager> weak = weak_from_this();
+    operation->onCompletion(
+        [weak, code = std::string(code), completion, error, fail](const std::shared_ptr<NetvaneOperation>& done) {
+            const auto text = done->responseString();
+            const base::JsonResult read = text ? base::Json::read(*text) : base::JsonResult{};
+            if (!text || text->empty() || !read.ok() || !read.value.isDictionary()) {
+                fail(kServiceFailedMessage, KCError::kBrokenReplyCode);
+                return;
+            }
+            const base::Value& reply = read.value;
+            if (reply.contains("errorcode")) {
+                fail(kUnknownCodeMessage, reply["error_code"].asInt64().value_or(0));
+                return;
+            }
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            const std::string address(reply["picAddress"].asString().value_or(std::string_view()));
+            self->getImageFromUrl(
+                address, code,
+                [reply, completion](const KNExtraEmotion& picture) {
+                    if (completion) {
+                        completion(KNExtraEmotion{reply, picture.picObject});
+                    }
+                },
+                error);
+        },
+        [fail](const net::Error&) { fail(kServiceFailedMessage, KCError::kBrokenReplyCode); });
+    networkEngine().enqueueOperation(operation);
+}
+
+void KNEmotionCacheManager::getImageFromUrl(std::string_view url, std::string_view code, ExtraCompletion completion,
+                                            ExtraError error) {
+    const auto fail = [error] {
+        if (error) {
+            error(KCError::errorWithCode(KCError::kBrokenReplyCode, kPictureFailedMessage));
+        }
+    };
+    auto operation = url.empty() ? nullptr : networkEngine().operationWithURLString(url);
+    if (!operation) {
+        fail();
+        return;
+    }
+    operation->onCompletion(
+        [code = std::string(code), completion, fail](const std::shared_ptr<NetvaneOperation>& done) {
+            const auto data = done->responseData();
+            auto image = data ? KNGifImage::imageWithData(*data) : nullptr;
+            if (!image) {
+                fail();
+                return;
+            }
+            saveExtraEmotion(code, *data);
+            if (completion) {
+                completion(KNExtraEmotion{base::Value(), std::move(image)});
+            }
+        },
+        [fail](const net::Error&) { fail(); });
+    networkEngine().enqueueOperation(operation);
 }
