@@ -1,0 +1,161 @@
+#include "KNClasses/Components/Browser/KNWebViewController.h"
+
+#include "KNClasses/Shell/Main/KNControllerFactory.h"
+
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+constexpr std::string_view kBackgroundColorKey = "38aFriendListBackgroundColor";
+
+double screenWidth() {
+    return UIDeviceIdentifierAddition::screenWidth();
+}
+// The whole screen, status bar included: the tool bar ends at the bottom of a view that starts below it.
+double screenHeight() {
+    return UIDeviceIdentifierAddition::mainScreenHeight();
+}
+
+} // namespace
+
+std::shared_ptr<KNWebViewController> KNWebViewController::create(std::string url, std::optional<std::string> title) {
+    return KNBaseViewController::make<KNWebViewController>(std::move(url), std::move(title));
+}
+
+KNWebViewController::KNWebViewController(std::string url, std::optional<std::string> title)
+    : url_(std::move(url)), navTitle_(std::move(title)) {}
+
+KNWebViewController::~KNWebViewController() = default;
+
+void KNWebViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNWebViewController>(std::string(kClassName)));
+}
+
+void KNWebViewController::initWithParams(const base::Value& params) {
+    url_ = std::string(params["url"].asString().value_or(""));
+    if (const auto title = params["title"].asString()) {
+        navTitle_ = std::string(*title);
+    } else {
+        navTitle_.reset();
+    }
+}
+
+void KNWebViewController::loadView() {
+    KNNavigationViewController::loadView();
+    const auto manager = KCResManager::getInstance();
+    const auto& root = view();
+    if (const auto color = manager->colorForKey(kBackgroundColorKey)) {
+        root->setBackgroundColor(*color);
+    }
+    root->setFrame({0, KNNavigationBar::kBarHeight, screenWidth(), screenHeight() - 108});
+
+    // The bar's back button leaves the page; the navigation controller's own back action (and the hook it
+    // sends) goes with the old button.
+    const auto& bar = navBar();
+    bar->setFrame({0, 0, screenWidth(), KNNavigationBar::kBarHeight});
+    root->bringSubviewToFront(bar);
+    bar->setHidden(false);
+    bar->setBackButtonEnable(true);
+    setTitle(navTitle_.value_or(std::string()));
+    bar->clearBackBtn();
+    const auto& back = bar->backButton();
+    back->setImage(manager->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
+    back->setImage(manager->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
+    const std::weak_ptr<KNWebViewController> weak = std::dynamic_pointer_cast<KNWebViewController>(sharedFromThis());
+    back->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto screen = weak.lock()) {
+            screen->backButtonClicked();
+        }
+    });
+    bar->setNeedsLayout();
+
+    webView_ = web::WebView::create(root->frame());
+    root->addSubview(webView_);
+}
+
+void KNWebViewController::viewDidLoad() {
+    KNNavigationViewController::viewDidLoad();
+    webView_->loadRequest(pageRequest());
+
+    const double width = screenWidth();
+    bottomToolBar_ = ui::View::create({0, screenHeight() - 64, width, kToolBarHeight});
+    auto background = ui::ImageView::create({0, 0, width, kToolBarHeight});
+    background->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    background->setImage(KCResManager::getInstance()->imageForKey("webbrowser_bottom"));
+    bottomToolBar_->addSubview(background);
+
+    gobackButton_ = makeToolButton(5, "webbrowser_goback", "webbrowser_gobackhl", &KNWebViewController::goBack);
+    nextButton_ = makeToolButton(142, "webbrowser_next", "webbrowser_nexthl", &KNWebViewController::goForward);
+    refreshButton_ =
+        makeToolButton(279, "common_icon_refresh", "common_icon_refresh_hl", &KNWebViewController::refreshWeb);
+    view()->addSubview(bottomToolBar_);
+}
+
+void KNWebViewController::kelvorViewDidUnload() {
+    webView_.reset();
+    bottomToolBar_.reset();
+    gobackButton_.reset();
+    nextButton_.reset();
+    refreshButton_.reset();
+    KNNavigationViewController::kelvorViewDidUnload();
+}
+
+net::UrlRequest KNWebViewController::pageRequest() const {
+    net::UrlRequest request;
+    request.url = url_;
+    return request;
+}
+
+std::shared_ptr<ui::Button> KNWebViewController::makeToolButton(double x, std::string_view normal,
+                                                                std::string_view highlighted,
+                                                                void (KNWebViewController::*action)()) {
+    const auto manager = KCResManager::getInstance();
+    auto button = ui::Button::create({x, 4.5, kToolButtonSide, kToolButtonSide});
+    button->setImage(manager->imageForKey(normal), ui::ControlStateNormal);
+    button->setImage(manager->imageForKey(highlighted), ui::ControlStateHighlighted);
+    const std::weak_ptr<KNWebViewController> weak = std::dynamic_pointer_cast<KNWebViewController>(sharedFromThis());
+    button->addTarget(this, ui::ControlEventTouchUpInside, [weak, action](ui::Control&) {
+        if (const auto screen = weak.lock()) {
+            ((*screen).*action)();
+        }
+    });
+    bottomToolBar_->addSubview(button);
+    return button;
+}
+
+void KNWebViewController::goBack() {
+    if (webView_ && webView_->canGoBack()) {
+        webView_->goBack();
+    }
+}
+
+void KNWebViewController::goForward() {
+    if (webView_ && webView_->canGoForward()) {
+        webView_->goForward();
+    }
+}
+
+void KNWebViewController::refreshWeb() {
+    if (!webView_) {
+        return;
+    }
+    if (webView_->isLoading()) {
+        webView_->stopLoading();
+    }
+    // Before the first page has shown there is no history to reload: the page is asked for again.
+    if (webView_->request()) {
+        webView_->reload();
+    } else {
+        webView_->loadRequest(pageRequest());
+    }
+}
+
+void KNWebViewController::backButtonClicked() {
+    if (const auto navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
