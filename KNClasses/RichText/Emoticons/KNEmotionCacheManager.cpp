@@ -21,6 +21,7 @@
 #include <array>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -236,6 +237,31 @@ std::optional<std::string> KNEmotionCacheManager::getExtraEmotionPathWithEscapeC
 
 void KNEmotionCacheManager::upEmotionList() {
     base::DispatchQueue::global().async([self = shared_from_this()] { self->startupemotion(); });
+}
+
+namespace {
+
+class StepDelegate final : public KCEmotionListManagerDelegate {
+public:
+    explicit StepDelegate(std::function<void()> done) : done_(std::move(done)) {}
+    void emotionListManagerDidUpdateSuccess(KNEmotionCacheManager&) override { finish(); }
+    void emotionListManagerDidUpdateError(KNEmotionCacheManager&, const KCError&) override { finish(); }
+
+private:
+    void finish() {
+        if (auto done = std::exchange(done_, nullptr)) {
+            done();
+        }
+    }
+    std::function<void()> done_;
+};
+
+} // namespace
+
+void KNEmotionCacheManager::upEmotionList(std::function<void()> done) {
+    stepDelegate_ = std::make_shared<StepDelegate>(std::move(done));
+    setDelegate(stepDelegate_);
+    upEmotionList();
 }
 
 void KNEmotionCacheManager::startupemotion() {

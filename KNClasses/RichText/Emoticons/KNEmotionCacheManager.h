@@ -115,6 +115,9 @@ public:
     // Checks the stamp and the persisted pictures on a global queue; requests the list when the day is over
     // or a persisted picture is missing (or none is persisted), else tells the delegate success.
     void upEmotionList();
+    // The start-up chain's step: becomes the delegate itself and calls `done` once, on the main thread, after
+    // the refresh succeeded or failed.
+    void upEmotionList(std::function<void()> done);
     // The check itself, on the calling thread (upEmotionList runs it on a global queue).
     void startupemotion();
     bool isNeedUpdate() const;
@@ -165,6 +168,7 @@ private:
     std::vector<KNEmotion> downLoadList_;
     std::shared_ptr<NetvaneEngine> networkEngine_;
     std::shared_ptr<KCBaseRequest> listRequest_;
+    std::shared_ptr<KCEmotionListManagerDelegate> stepDelegate_;
     mutable std::mutex delegateMutex_;
     std::weak_ptr<KCEmotionListManagerDelegate> delegate_;
     std::atomic<bool> isComplete_ = false;

@@ -148,6 +148,19 @@ TEST_F(KNEmotionRefreshTest, FailedPictureStaysOutOfTablesAndList) {
     EXPECT_FALSE(std::filesystem::exists(downloadedPath("(小黄人)")));
 }
 
+TEST_F(KNEmotionRefreshTest, StartupStepGoesOnOnceAfterSuccessAndFailureAlike) {
+    int steps = 0;
+    manager->upEmotionList([&] { ++steps; });
+    ASSERT_TRUE(runUntil([&] { return steps > 0 && manager->downLoadList().empty(); }));
+    server.failNext("status/getBigEmoticons", server::Fault::error(500, "busy"));
+    std::filesystem::remove(downloadedPath("(大白)"));
+    manager->upEmotionList([&] { steps += 10; });
+    ASSERT_TRUE(runUntil([&] { return steps > 1 && manager->downLoadList().empty(); }));
+    settle();
+    EXPECT_EQ(steps, 11);
+    EXPECT_EQ(listRequests(), 2u);
+}
+
 class KNExtraEmotionTest : public KNEmotionRefreshTest {
 protected:
     void SetUp() override {
