@@ -3,6 +3,9 @@
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
+#include "KNClasses/Accounts/KNSelectFriendsRecommendViewController.h"
+#include "KNClasses/Accounts/KNSelectSchoolByManualRegisterViewController.h"
+#include "KNClasses/Accounts/KNSelectSchoolRegisterViewController.h"
 
 #include <algorithm>
 
@@ -25,6 +28,9 @@ std::vector<KNAccountsScreens::ScreenClass> KNAccountsScreens::screenClasses() {
         screenClass<KNRegisterViewController>("KNRegisterViewController"),
         screenClass<KNCofirmRegisterViewController>("KNCofirmRegisterViewController"),
         screenClass<KNInputRealNameRegisterViewController>("KNInputRealNameRegisterViewController"),
+        screenClass<KNSelectSchoolRegisterViewController>("KNSelectSchoolRegisterViewController"),
+        screenClass<KNSelectSchoolByManualRegisterViewController>("KNSelectSchoolByManualRegisterViewController"),
+        screenClass<KNSelectFriendsRecommendViewController>("KNSelectFriendsRecommendViewController"),
     };
 }
 

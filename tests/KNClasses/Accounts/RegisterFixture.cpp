@@ -101,6 +101,7 @@ void RegisterTest::SetUp() {
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
     runUntilIdle();
+    seenRequests_ = server.log().received();
 }
 
 std::shared_ptr<ui::NavigationController> RegisterTest::showRoot(std::shared_ptr<ui::ViewController> first) {
@@ -136,17 +137,23 @@ void RegisterTest::signIn(int64_t uid) {
 }
 
 void RegisterTest::waitForRequests(size_t count) {
-    const uint64_t target = server.log().received() + count;
+    const uint64_t target = seenRequests_ + count;
     ASSERT_TRUE(runUntil([&] { return server.log().received() >= target; }));
+    waitForAnswers();
+}
+
+void RegisterTest::waitForAnswers() {
     settle();
     // The answer travels back through the engine's workers to the main loop.
     ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     settle();
+    seenRequests_ = server.log().received();
 }
 
 void RegisterTest::waitUntil(const std::function<bool()>& predicate) {
     ASSERT_TRUE(runUntil(predicate));
     settle();
+    seenRequests_ = server.log().received();
 }
 
 void RegisterTest::settle() {

@@ -48,8 +48,11 @@ protected:
 
     // Signs a member of the world in (on the server and in KCMainUser).
     void signIn(int64_t uid);
-    // Runs until the server has received `count` more requests than before and their answers were handled.
+    // Runs until the server has received `count` more requests than at the end of the last wait (they may
+    // have left already while the action that sent them ran) and their answers were handled.
     void waitForRequests(size_t count);
+    // Lets the answers of the requests the server has received reach the screens.
+    void waitForAnswers();
     // Runs until the predicate holds (answers from the server arrive on the main loop).
     void waitUntil(const std::function<bool()>& predicate);
     void settle();
@@ -77,6 +80,9 @@ protected:
     int mainEntered = 0;
     int startups = 0;
     std::shared_ptr<ui::NavigationController> root;
+
+private:
+    uint64_t seenRequests_ = 0;
 };
 
 } // namespace registertest
