@@ -2,6 +2,7 @@
 
 #include "KNClasses/RichText/KNNCustomTextParser.h"
 #include "KNClasses/RichText/KNNElementText.h"
+#include "KNClasses/RichText/KNNElements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,18 +70,9 @@ void KNNCustomRichText::layoutWithWidth(double width) {
 }
 
 void KNNCustomRichText::updateFrame() {
-    if (!richData_ || richData_->empty()) {
-        return;
+    if (const auto size = richData_ ? KNNElements::coveredSize(*richData_) : std::nullopt) {
+        frame_.size = *size;
     }
-    double smallestTop = FLT_MAX;
-    double largestBottom = 0;
-    double largestRight = 0;
-    for (const auto& element : *richData_) {
-        smallestTop = std::min(smallestTop, element->top());
-        largestBottom = std::max(largestBottom, element->bottom());
-        largestRight = std::max(largestRight, element->right());
-    }
-    frame_.size = {largestRight, largestBottom - smallestTop};
 }
 
 void KNNCustomRichText::insertRichElement(const KNNElementPtr& element, size_t index) {
@@ -90,11 +82,7 @@ void KNNCustomRichText::insertRichElement(const KNNElementPtr& element, size_t i
     if (!richData_) {
         richData_.emplace();
     }
-    if (index < richData_->size()) {
-        richData_->insert(richData_->begin() + static_cast<std::ptrdiff_t>(index), element);
-    } else {
-        richData_->push_back(element);
-    }
+    KNNElements::insert(*richData_, element, index);
     updateFrame();
 }
 
@@ -129,19 +117,13 @@ void KNNCustomRichText::setLastLineAdd(double distance) {
 }
 
 std::string KNNCustomRichText::richText() const {
-    std::string joined;
-    if (richData_) {
-        for (const auto& element : *richData_) {
-            joined += element->text();
-        }
-    }
-    return joined;
+    return richData_ ? KNNElements::joinedText(*richData_) : std::string();
 }
 
 gfx::Point KNNCustomRichText::lastLineTopRight() const {
-    return richData_ && !richData_->empty() ? richData_->back()->lastLineTopRight() : gfx::Point{};
+    return richData_ ? KNNElements::lastLineTopRight(*richData_) : gfx::Point{};
 }
 
 gfx::Rect KNNCustomRichText::lastElementFrame() const {
-    return richData_ && !richData_->empty() ? richData_->back()->lastElementFrame() : gfx::Rect{};
+    return richData_ ? KNNElements::lastElementFrame(*richData_) : gfx::Rect{};
 }

@@ -16,15 +16,6 @@ class KNNCustomRichTextTest : public testsupport::RichTextTest {
 protected:
     // The skin entry of the whisper mark: 14 points, so a letter is 7 wide and a line 17.5 high.
     static constexpr std::string_view kWhisperKey = "_newsFeedWhisper";
-
-    static KNNLayoutParams params(double width, double originX = 0, double originY = 0) {
-        KNNLayoutParams p;
-        p.width = width;
-        p.originX = originX;
-        p.originY = originY;
-        p.lineSpace = 5;
-        return p;
-    }
 };
 
 TEST_F(KNNCustomRichTextTest, NewRichTextIsEmptyAndStaysSoWhenLaidOutAgain) {

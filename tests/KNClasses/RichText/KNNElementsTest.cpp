@@ -9,17 +9,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class KNNElementsTest : public testsupport::RichTextTest {
-protected:
-    static KNNLayoutParams params(double width, double originX = 0, double originY = 0) {
-        KNNLayoutParams p;
-        p.width = width;
-        p.originX = originX;
-        p.originY = originY;
-        p.lineSpace = 5;
-        return p;
-    }
-};
+class KNNElementsTest : public testsupport::RichTextTest {};
 
 TEST_F(KNNElementsTest, TextThatFitsIsOnePieceAsWideAsItsText) {
     KNNElementText element;

@@ -36,6 +36,16 @@ protected:
         KCResManager::resetForTesting();
     }
 
+    // Element parameters at an origin, with a line space of 5.
+    static KNNLayoutParams params(double width, double originX = 0, double originY = 0) {
+        KNNLayoutParams p;
+        p.width = width;
+        p.originX = originX;
+        p.originY = originY;
+        p.lineSpace = 5;
+        return p;
+    }
+
     // The line texts of a piece-based element.
     static std::vector<std::string> lines(const KNNElementBase& element) {
         std::vector<std::string> texts;
