@@ -9,6 +9,7 @@ enum class Endpoint {
     Api,      // the HTTP API, "/api/<method>"
     Failover, // the fixed host the client asks for other API hosts ("mcsurl/get")
     Image,    // the pictures of the world ("{img}/...")
+    Chat,     // the chat stream (plain TCP, no HTTP)
 };
 
 constexpr std::string_view endpointName(Endpoint endpoint) {
@@ -19,6 +20,8 @@ constexpr std::string_view endpointName(Endpoint endpoint) {
         return "failover";
     case Endpoint::Image:
         return "image";
+    case Endpoint::Chat:
+        return "chat";
     }
     return "?";
 }

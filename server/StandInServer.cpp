@@ -42,7 +42,7 @@ ApiRouter failoverMethods() {
 
 StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
-      imagePort_(options.imagePort),
+      imagePort_(options.imagePort), chatPort_(options.chatPort),
       state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn())),
       apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
       failoverFrame_(std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods())),
@@ -52,7 +52,8 @@ StandInServer::StandInServer(StandInOptions options)
       failover_(std::make_unique<HttpListener>(
           "failover", [frame = failoverFrame_.get()](httplib::Server& server) { frame->install(server); }, 4)),
       image_(std::make_unique<HttpListener>(
-          "image", [host = imageHost_.get()](httplib::Server& server) { host->install(server); })) {}
+          "image", [host = imageHost_.get()](httplib::Server& server) { host->install(server); })),
+      chat_(std::make_unique<ChatHost>([state = state_.get()] { return state->sessions().secrets(); })) {}
 
 StandInServer::~StandInServer() {
     stop();
@@ -61,7 +62,8 @@ StandInServer::~StandInServer() {
 bool StandInServer::start() {
     state_->faults().setStopping(false);
     imageHost_->setStopping(false);
-    if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_)) {
+    if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_) ||
+        !chat_->start(host_, chatPort_)) {
         stop();
         return false;
     }
@@ -79,6 +81,7 @@ void StandInServer::stop() {
     api_->stop();
     failover_->stop();
     image_->stop();
+    chat_->stop();
     running_ = false;
 }
 
@@ -98,6 +101,9 @@ HttpListener& StandInServer::listener(Endpoint endpoint) const {
 }
 
 int StandInServer::port(Endpoint endpoint) const {
+    if (endpoint == Endpoint::Chat) {
+        return chat_->port();
+    }
     return listener(endpoint).port();
 }
 
@@ -167,6 +173,10 @@ void StandInServer::refuseConnections(Endpoint endpoint) {
 
 bool StandInServer::acceptConnections(Endpoint endpoint) {
     return listener(endpoint).resume();
+}
+
+ChatHost& StandInServer::chatHost() {
+    return *chat_;
 }
 
 ImageHost& StandInServer::imageHost() {

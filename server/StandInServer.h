@@ -15,6 +15,7 @@
 // stop() (and the destructor) ends stalls, closes every connection and joins every thread; it never hangs on
 // a stalled or idle connection.
 
+#include "server/ChatHost.h"
 #include "server/Endpoint.h"
 #include "server/Fault.h"
 #include "server/FaultSwitch.h"
@@ -42,6 +43,7 @@ struct StandInOptions {
     int apiPort = 0; // 0: a free port
     int failoverPort = 0;
     int imagePort = 0;
+    int chatPort = 0;
     std::optional<World> world; // the built-in world when empty
 };
 
@@ -90,6 +92,8 @@ public:
 
     // The image host's switches, counts and pictures.
     ImageHost& imageHost();
+    // The chat stream's switches and what it received; port(Endpoint::Chat) is its port.
+    ChatHost& chatHost();
 
     // What arrived.
     RequestLog& log();
@@ -109,6 +113,7 @@ private:
     const int apiPort_;
     const int failoverPort_;
     const int imagePort_;
+    const int chatPort_;
     std::unique_ptr<ServerState> state_;
     std::unique_ptr<ApiFrame> apiFrame_;
     std::unique_ptr<ApiFrame> failoverFrame_;
@@ -116,6 +121,7 @@ private:
     std::unique_ptr<HttpListener> api_;
     std::unique_ptr<HttpListener> failover_;
     std::unique_ptr<HttpListener> image_;
+    std::unique_ptr<ChatHost> chat_;
     std::atomic<bool> running_ = false;
 };
 

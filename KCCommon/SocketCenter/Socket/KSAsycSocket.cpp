@@ -1,0 +1,355 @@
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "KCCommon/SocketCenter/Socket/KSNetRequestObject.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
+
+namespace {
+
+struct Instance {
+    std::mutex mutex;
+    std::shared_ptr<KSAsycSocket> socket;
+};
+
+Instance& instance() {
+    static base::NoDestructor<Instance> shared;
+    return *shared;
+}
+
+bool isChatStanza(const std::string& name) {
+    return name == "message" || name == "iq" || name == "presence" || name == "ack";
+}
+
+// The start tag of the stream's root as text, declarations first, so that the dictionary path opens the same
+// document.
+std::string startTag(const KSXMLNode& root) {
+    std::string xml = root.XMLString();
+    // XMLString of a childless element ends with "/>"; the stream stays open.
+    if (xml.size() >= 2 && xml.compare(xml.size() - 2, 2, "/>") == 0) {
+        xml.replace(xml.size() - 2, 2, ">");
+    }
+    return xml;
+}
+
+} // namespace
+
+// Receives the socket's and the stream parser's events for the socket without keeping it alive.
+struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
+    std::weak_ptr<KSAsycSocket> owner;
+
+    template <class F> void with(F&& f) {
+        if (auto socket = owner.lock()) {
+            f(*socket);
+        }
+    }
+    void socketDidConnect(const std::string&, uint16_t) override {
+        with([](KSAsycSocket& s) {
+            s.didConnect();
+            s.notifyObserver();
+        });
+    }
+    void socketDidRead(const base::Bytes& data, long) override {
+        with([&](KSAsycSocket& s) {
+            s.didRead(data);
+            s.notifyObserver();
+        });
+    }
+    void socketDidWrite(long tag) override {
+        with([&](KSAsycSocket& s) {
+            s.didWrite(tag);
+            s.notifyObserver();
+        });
+    }
+    void socketDidDisconnect(const std::optional<std::string>& error) override {
+        with([&](KSAsycSocket& s) {
+            s.didDisconnect(error);
+            ++s.disconnections_;
+            s.notifyObserver();
+        });
+    }
+    void xmlStreamDidOpen(const KSXMLNodePtr& root) override {
+        with([&](KSAsycSocket& s) {
+            s.streamRootName_ = root->name();
+            s.xmlParser_->parserData(startTag(*root));
+        });
+    }
+    void xmlStreamDidReadElement(const KSXMLNodePtr& element) override {
+        with([&](KSAsycSocket& s) { s.routeElement(element); });
+    }
+    void xmlStreamDidClose() override {
+        with([](KSAsycSocket& s) { s.xmlParser_->parserData("</" + s.streamRootName_ + ">"); });
+    }
+    void xmlStreamDidFail(const std::string& message) override {
+        base::log(base::LogLevel::Warning, "chat stream is not well-formed: " + message);
+        KSNetControlCenter::sharedInstance()->restartSession();
+    }
+};
+
+std::shared_ptr<KSAsycSocket> KSAsycSocket::shared() {
+    auto& shared = instance();
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.socket) {
+            return shared.socket;
+        }
+    }
+    auto socket = std::make_shared<KSAsycSocket>(Token());
+    socket->events_->owner = socket;
+    auto helper = KSNetControlCenter::sharedInstance()->loginHelper();
+    helper->setLoginStep(0);
+    helper->setSocketObject(socket);
+    std::lock_guard lock(shared.mutex);
+    if (!shared.socket) {
+        shared.socket = socket;
+    }
+    return shared.socket;
+}
+
+void KSAsycSocket::resetForTesting() {
+    std::shared_ptr<KSAsycSocket> socket;
+    {
+        auto& shared = instance();
+        std::lock_guard lock(shared.mutex);
+        socket = std::move(shared.socket);
+    }
+    if (socket) {
+        socket->fullDead_ = true;
+        socket->beatHartTimer_.stop();
+        socket->socket_->disconnect();
+        socket->delegateQueue_.drain();
+    }
+}
+
+KSAsycSocket::KSAsycSocket(Token)
+    : delegateQueue_(base::DispatchQueue::createSerial("delegateQueue")), events_(std::make_shared<Events>()),
+      socket_(KSTcpSocket::create(events_, delegateQueue_)), xmlParser_(std::make_unique<KSLibXMLParser>()) {
+    xmlParser_->setHandlers({
+        [this](const base::Value& d) { routeDictionary(d); },
+        [this] {
+            // The server closed its stream: start over after a short pause.
+            delegateQueue_.after(0.5, [] { KSNetControlCenter::sharedInstance()->restartSession(); });
+        },
+        [](const std::string&) { KSNetControlCenter::sharedInstance()->restartSession(); },
+    });
+    makeStreamParser();
+}
+
+KSAsycSocket::~KSAsycSocket() = default;
+
+void KSAsycSocket::makeStreamParser() {
+    if (xmlToNodeParser_) {
+        xmlToNodeParser_->detachDelegate();
+    }
+    xmlToNodeParser_ = std::make_unique<KSXMLStreamParser>(events_);
+}
+
+void KSAsycSocket::connect(const std::string& host, uint16_t port) {
+    heartBeatCount_ = 0;
+    if (!socket_->connectToHost(host, port, kConnectTimeout)) {
+        base::log(base::LogLevel::Warning, "chat socket: no host to connect to");
+    }
+}
+
+bool KSAsycSocket::send(const std::string& text, long tag) {
+    socket_->writeData(base::Bytes(text.begin(), text.end()), kWriteTimeout, tag);
+    return socket_->isConnected();
+}
+
+void KSAsycSocket::sendRequestWithObject(const KSNetRequestObject& request) {
+    const std::string text = request.messageToSend().value_or("");
+    if (request.msgID() != 0 && request.sendResultRuleType() == KSNetRequestObject::kSentWhenWritten) {
+        send(text, static_cast<long>(request.msgID()));
+    } else {
+        send(text, 0);
+    }
+}
+
+void KSAsycSocket::closeRSSocket() {
+    socket_->disconnect();
+    heartBeatCount_ = 0;
+}
+
+bool KSAsycSocket::isConnected() const {
+    return socket_->isConnected();
+}
+
+bool KSAsycSocket::isLogined() const {
+    return KSNetControlCenter::sharedInstance()->loginHelper()->isLogined();
+}
+
+void KSAsycSocket::reConnect() {
+    heartBeatCount_ = 0;
+    if (!socket_->isConnected()) {
+        if (auto m = manager()) {
+            m->forceRestartSession();
+        }
+    }
+}
+
+void KSAsycSocket::startBeatHeart() {
+    stopBeatHeart();
+    base::mainQueue().async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->beatHartTimer_.start(kHeartbeatInterval, true, [weak] {
+                if (auto s = weak.lock()) {
+                    s->socketBeatHeartFun();
+                }
+            });
+        }
+    });
+}
+
+void KSAsycSocket::stopBeatHeart() {
+    base::mainQueue().async([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->beatHartTimer_.stop();
+        }
+    });
+}
+
+void KSAsycSocket::socketBeatHeartFun() {
+    if (heartBeatCount_.load() < kMaxUnansweredHeartbeats) {
+        if (socket_->isConnected() && isLogined()) {
+            send(" ", 0);
+            ++heartBeatCount_;
+        }
+        return;
+    }
+    reConnect();
+    heartBeatCount_ = 0;
+}
+
+void KSAsycSocket::mockResponse(const std::string& text) {
+    delegateQueue_.async([weak = weak_from_this(), text] {
+        if (auto self = weak.lock()) {
+            self->xmlParser_->parserData(text);
+        }
+    });
+}
+
+void KSAsycSocket::mockResponseXmlParser(const std::string& text) {
+    delegateQueue_.async([weak = weak_from_this(), text] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (auto root = KSXMLNode::parseDocument(text)) {
+            StanzaHandler handler;
+            {
+                std::lock_guard lock(self->mutex_);
+                handler = self->stanzaHandler_;
+            }
+            if (handler) {
+                handler(root);
+            }
+        }
+    });
+}
+
+void KSAsycSocket::setStanzaHandler(StanzaHandler handler) {
+    std::lock_guard lock(mutex_);
+    stanzaHandler_ = std::move(handler);
+}
+
+void KSAsycSocket::setEventObserver(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    eventObserver_ = std::move(observer);
+}
+
+void KSAsycSocket::notifyObserver() {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = eventObserver_;
+    }
+    if (observer) {
+        observer();
+    }
+}
+
+void KSAsycSocket::setDictionaryHandler(DictionaryHandler handler) {
+    std::lock_guard lock(mutex_);
+    dictionaryHandler_ = std::move(handler);
+}
+
+std::shared_ptr<KVBOSHManager> KSAsycSocket::manager() const {
+    std::lock_guard lock(mutex_);
+    return manager_.lock();
+}
+
+void KSAsycSocket::setManager(std::weak_ptr<KVBOSHManager> manager) {
+    std::lock_guard lock(mutex_);
+    manager_ = std::move(manager);
+}
+
+void KSAsycSocket::didConnect() {
+    socket_->readData(kReadTimeout, 0);
+    KSNetControlCenter::sharedInstance()->loginHelper()->startLoginProcess();
+}
+
+void KSAsycSocket::didRead(const base::Bytes& data) {
+    heartBeatCount_ = 0;
+    if (!data.empty()) {
+        xmlToNodeParser_->parseData(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    socket_->readData(kReadTimeout, 0);
+}
+
+void KSAsycSocket::didWrite(long tag) {
+    if (tag == 0) {
+        return;
+    }
+    base::mainQueue().async([tag] {
+        KSNetControlCenter::sharedInstance()->removeFromSendDataStore(
+            base::Dictionary{{"msgID", static_cast<int64_t>(tag)}});
+    });
+}
+
+void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
+    stopBeatHeart();
+    KSNetControlCenter::sharedInstance()->loginHelper()->setLoginStep(0);
+    xmlParser_->resetXmlParser();
+    makeStreamParser();
+    streamRootName_.clear();
+    if (error && !fullDead_.load()) {
+        delegateQueue_.after(kReconnectPause, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->reConnect();
+            }
+        });
+    }
+}
+
+void KSAsycSocket::routeElement(const KSXMLNodePtr& element) {
+    const bool logging = KSNetControlCenter::sharedInstance()->loginHelper()->isLogining();
+    if (logging || !isChatStanza(element->name())) {
+        xmlParser_->parserData(element->XMLString());
+        return;
+    }
+    StanzaHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = stanzaHandler_;
+    }
+    if (handler) {
+        handler(element);
+    }
+}
+
+void KSAsycSocket::routeDictionary(const base::Value& dictionary) {
+    auto helper = KSNetControlCenter::sharedInstance()->loginHelper();
+    if (helper->isLogining()) {
+        helper->loginProcessDic(dictionary);
+        return;
+    }
+    DictionaryHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = dictionaryHandler_;
+    }
+    if (handler) {
+        handler(dictionary);
+    }
+}

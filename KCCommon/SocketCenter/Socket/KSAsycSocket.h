@@ -1,0 +1,126 @@
+#pragma once
+// The one TCP connection of the process to the chat server. It connects where the control centre says,
+// writes what the login helper and the control centre hand it, feeds every received byte to the stream
+// parser, keeps the logged-in connection alive with a 30 s heartbeat, and starts a reconnection when the
+// connection drops with an error (unless the control centre closed it for good: fullDead).
+//
+// Received elements take one of two roads: while logging in, and for anything that is not a chat stanza
+// (message, iq, presence, ack), their text goes to the dictionary parser, whose dictionaries reach the login
+// helper or the dictionary handler; chat stanzas go to the stanza handler as trees. Both handlers are
+// installed by the layers above.
+//
+// Socket events, parsing and the reconnection pause run on the serial queue "delegateQueue"; the heartbeat
+// timer lives on the main run loop. Tests call resetForTesting() so that no connection outlives a test.
+
+#include "KCCommon/SocketCenter/Socket/KSLibXMLParser.h"
+#include "KCCommon/SocketCenter/Socket/KSTcpSocket.h"
+#include "KCCommon/SocketCenter/Socket/KSXMLStreamParser.h"
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Timer.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class KSNetRequestObject;
+
+// Whoever restarts the session when the socket finds it dead.
+class KVBOSHManager {
+public:
+    virtual ~KVBOSHManager() = default;
+    virtual void forceRestartSession() = 0;
+};
+
+class KSAsycSocket : public std::enable_shared_from_this<KSAsycSocket> {
+    struct Token {
+        explicit Token() = default;
+    };
+
+public:
+    static constexpr double kConnectTimeout = 60.0;
+    static constexpr double kReadTimeout = 45.0;
+    static constexpr double kWriteTimeout = 60.0;
+    static constexpr double kHeartbeatInterval = 30.0;
+    static constexpr int kMaxUnansweredHeartbeats = 3;
+    static constexpr double kReconnectPause = 0.002;
+
+    using StanzaHandler = std::function<void(const KSXMLNodePtr& stanza)>;
+    using DictionaryHandler = std::function<void(const base::Value& dictionary)>;
+
+    static std::shared_ptr<KSAsycSocket> shared();
+    // Closes the connection, stops the heartbeat and forgets the instance. Main thread.
+    static void resetForTesting();
+
+    explicit KSAsycSocket(Token);
+    ~KSAsycSocket();
+
+    void connect(const std::string& host, uint16_t port);
+    bool send(const std::string& text, long tag = 0);
+    void sendRequestWithObject(const KSNetRequestObject& request);
+    void closeRSSocket();
+    bool isConnected() const;
+    bool isLogined() const;
+
+    void reConnect();
+    void startBeatHeart();
+    void stopBeatHeart();
+    // Main thread: one heartbeat tick.
+    void socketBeatHeartFun();
+
+    // Text as if it continued the received stream on the dictionary path.
+    void mockResponse(const std::string& text);
+    // One complete document whose root element goes to the stanza handler.
+    void mockResponseXmlParser(const std::string& text);
+
+    // Chat stanzas (the stanza core installs itself here); dictionaries of a finished login.
+    void setStanzaHandler(StanzaHandler handler);
+    void setDictionaryHandler(DictionaryHandler handler);
+
+    std::shared_ptr<KVBOSHManager> manager() const;
+    void setManager(std::weak_ptr<KVBOSHManager> manager);
+    bool fullDead() const { return fullDead_.load(); }
+    void setFullDead(bool value) { fullDead_ = value; }
+    int heartBeatCount() const { return heartBeatCount_.load(); }
+    // Main thread.
+    bool isBeatHeartRunning() const { return beatHartTimer_.isValid(); }
+    const base::DispatchQueue& delegateQueue() const { return delegateQueue_; }
+    // Disconnections handled so far, and a call after each socket event has been handled (on the delegate
+    // queue): what a test waits on before it moves the clock past the reconnection pause.
+    int disconnectionsHandled() const { return disconnections_.load(); }
+    void setEventObserver(std::function<void()> observer);
+
+    struct Events;
+
+private:
+    friend struct Events;
+    void didConnect();
+    void didRead(const base::Bytes& data);
+    void didWrite(long tag);
+    void didDisconnect(const std::optional<std::string>& error);
+    void makeStreamParser();
+    void routeElement(const KSXMLNodePtr& element);
+    void routeDictionary(const base::Value& dictionary);
+    void notifyObserver();
+
+    base::DispatchQueue delegateQueue_;
+    std::shared_ptr<Events> events_;
+    std::shared_ptr<KSTcpSocket> socket_;
+    // Delegate queue only.
+    std::unique_ptr<KSLibXMLParser> xmlParser_;
+    std::unique_ptr<KSXMLStreamParser> xmlToNodeParser_;
+    std::string streamRootName_;
+
+    mutable std::mutex mutex_; // handlers and manager
+    StanzaHandler stanzaHandler_;
+    DictionaryHandler dictionaryHandler_;
+    std::weak_ptr<KVBOSHManager> manager_;
+    std::function<void()> eventObserver_;
+    std::atomic<int> disconnections_{0};
+
+    base::Timer beatHartTimer_; // main thread
+    std::atomic<bool> fullDead_{false};
+    std::atomic<int> heartBeatCount_{0};
+};

@@ -1,0 +1,160 @@
+#include "KCCommon/SocketCenter/Socket/KSXMLStreamParser.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+std::string str(const xmlChar* s) {
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
+
+std::string qualified(const xmlChar* prefix, const xmlChar* local) {
+    return prefix ? str(prefix) + ":" + str(local) : str(local);
+}
+
+} // namespace
+
+struct KSXMLStreamParser::Callbacks {
+    static KSXMLStreamParser& self(void* ctx) {
+        return *static_cast<KSXMLStreamParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+
+    static void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
+                             int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
+                             const xmlChar** attributes) {
+        auto& parser = self(ctx);
+        auto node = std::make_shared<KSXMLNode>(KSXMLNode::Kind::Element, qualified(prefix, localname));
+        for (int i = 0; i < nbNamespaces; ++i) {
+            node->addNamespace(str(namespaces[2 * i]), str(namespaces[2 * i + 1]));
+        }
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            node->addAttribute(qualified(a[1], a[0]),
+                               std::string(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3])));
+        }
+        if (!parser.open_.empty() && parser.open_.size() > 1) {
+            parser.open_.back()->addChild(node);
+        }
+        parser.open_.push_back(node);
+        if (parser.open_.size() == 1) {
+            if (auto d = parser.delegate_.lock()) {
+                d->xmlStreamDidOpen(node);
+            }
+        }
+    }
+
+    static void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+        auto& parser = self(ctx);
+        if (parser.open_.empty()) {
+            return;
+        }
+        auto node = parser.open_.back();
+        parser.open_.pop_back();
+        if (parser.open_.size() == 1) {
+            if (auto d = parser.delegate_.lock()) {
+                d->xmlStreamDidReadElement(node);
+            }
+        } else if (parser.open_.empty()) {
+            if (auto d = parser.delegate_.lock()) {
+                d->xmlStreamDidClose();
+            }
+        }
+    }
+
+    static void addText(void* ctx, const xmlChar* ch, int len, KSXMLNode::Kind kind) {
+        auto& parser = self(ctx);
+        if (parser.open_.size() < 2) {
+            return; // blanks between stanzas
+        }
+        auto& parent = *parser.open_.back();
+        const std::string_view piece(reinterpret_cast<const char*>(ch), static_cast<size_t>(len));
+        // libxml2 hands text over in pieces; one run of text is one node.
+        if (kind == KSXMLNode::Kind::Text && !parent.children().empty() &&
+            parent.children().back()->kind() == KSXMLNode::Kind::Text) {
+            const_cast<KSXMLNode&>(*parent.children().back()).appendContent(piece);
+            return;
+        }
+        parent.addChild(std::make_shared<KSXMLNode>(kind, std::string(piece)));
+    }
+    static void characters(void* ctx, const xmlChar* ch, int len) { addText(ctx, ch, len, KSXMLNode::Kind::Text); }
+    static void cdata(void* ctx, const xmlChar* ch, int len) { addText(ctx, ch, len, KSXMLNode::Kind::CData); }
+    static void comment(void* ctx, const xmlChar* value) {
+        auto& parser = self(ctx);
+        if (parser.open_.size() >= 2) {
+            parser.open_.back()->addChild(std::make_shared<KSXMLNode>(KSXMLNode::Kind::Comment, str(value)));
+        }
+    }
+    static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+        auto& parser = self(ctx);
+        if (parser.open_.size() >= 2) {
+            auto pi = std::make_shared<KSXMLNode>(KSXMLNode::Kind::ProcessingInstruction, str(target));
+            pi->setContent(str(data));
+            parser.open_.back()->addChild(pi);
+        }
+    }
+
+    static void error(void* ctx, const char* format, ...) {
+        auto& parser = self(ctx);
+        if (parser.failed_) {
+            return;
+        }
+        char message[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+        parser.failed_ = true;
+        if (auto d = parser.delegate_.lock()) {
+            d->xmlStreamDidFail(message);
+        }
+    }
+};
+
+KSXMLStreamParser::KSXMLStreamParser(std::weak_ptr<KSXMLStreamParserDelegate> delegate)
+    : delegate_(std::move(delegate)) {
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = &Callbacks::startElement;
+    handler.endElementNs = &Callbacks::endElement;
+    handler.characters = &Callbacks::characters;
+    handler.cdataBlock = &Callbacks::cdata;
+    handler.comment = &Callbacks::comment;
+    handler.processingInstruction = &Callbacks::processingInstruction;
+    handler.error = &Callbacks::error;
+    handler.fatalError = &Callbacks::error;
+    xmlParserCtxtPtr ctx = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+    if (ctx) {
+        ctx->_private = this;
+        xmlCtxtUseOptions(ctx, XML_PARSE_NONET);
+    }
+    context_ = ctx;
+}
+
+KSXMLStreamParser::~KSXMLStreamParser() {
+    if (auto* ctx = static_cast<xmlParserCtxtPtr>(context_)) {
+        xmlFreeParserCtxt(ctx);
+    }
+}
+
+void KSXMLStreamParser::parseData(std::string_view bytes) {
+    auto* ctx = static_cast<xmlParserCtxtPtr>(context_);
+    if (!ctx || failed_) {
+        return;
+    }
+    // Chunks are bounded by the socket's buffer, far below INT_MAX; still, cut large input into pieces.
+    constexpr size_t kPiece = 1 << 20;
+    while (!bytes.empty() && !failed_) {
+        const size_t n = std::min(bytes.size(), kPiece);
+        if (xmlParseChunk(ctx, bytes.data(), static_cast<int>(n), 0) != 0 && !failed_) {
+            failed_ = true;
+            if (auto d = delegate_.lock()) {
+                d->xmlStreamDidFail("not well-formed");
+            }
+        }
+        bytes.remove_prefix(n);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Parses the bytes of one chat stream, chunk by chunk, into trees: the stream's root start tag is reported
+// on its own (without children), then every element directly below the root once it is complete. Whitespace
+// between stanzas (heartbeats) is skipped. A stream lives for one connection; the owner makes a new parser
+// for the next.
+//
+// Not thread-safe: feed it from one queue. The delegate is called on that queue, inside parseData().
+
+#include "KCCommon/SocketCenter/Socket/KSXMLNode.h"
+
+#include "platform/base/Value.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KSXMLStreamParserDelegate {
+public:
+    virtual ~KSXMLStreamParserDelegate() = default;
+    virtual void xmlStreamDidOpen(const KSXMLNodePtr& root) = 0;
+    virtual void xmlStreamDidReadElement(const KSXMLNodePtr& element) = 0;
+    virtual void xmlStreamDidClose() = 0;
+    // The stream is not well-formed; nothing more is parsed.
+    virtual void xmlStreamDidFail(const std::string& message) = 0;
+};
+
+class KSXMLStreamParser {
+public:
+    explicit KSXMLStreamParser(std::weak_ptr<KSXMLStreamParserDelegate> delegate);
+    ~KSXMLStreamParser();
+    KSXMLStreamParser(const KSXMLStreamParser&) = delete;
+    KSXMLStreamParser& operator=(const KSXMLStreamParser&) = delete;
+
+    void parseData(std::string_view bytes);
+    // The delegate is let go: nothing more is reported.
+    void detachDelegate() { delegate_.reset(); }
+    bool failed() const { return failed_; }
+
+    struct Callbacks;
+
+private:
+    friend struct Callbacks;
+    std::weak_ptr<KSXMLStreamParserDelegate> delegate_;
+    void* context_ = nullptr;                      // xmlParserCtxtPtr
+    std::vector<std::shared_ptr<KSXMLNode>> open_; // open elements, root first
+    bool failed_ = false;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// The chat stream of the stand-in: a plain TCP listener on 127.0.0.1 that speaks the client's stream. A
+// connection sends the stream header; the host opens its own stream and offers its mechanisms; the client
+// names "SECRET_KEY" and its member id; the host sends a challenge; the client answers with the MD5 of the
+// challenge followed by the member's secret, which the host checks against the live sessions. Success carries
+// a session id; anything else gets "auth failure" and the connection stays open, unanswered.
+//
+// Once logged in, a blank (heartbeat) is answered with a blank, and every stanza is kept for the test. A
+// message whose richbody has a localid is acknowledged ("sr" ack with a new message key) and passed on to the
+// addressee's connections; iq, presence and ack stanzas are only kept.
+//
+// Test switches: push raw text to a member's connections, close every connection, stall (read and answer
+// nothing), the mechanisms offered, heartbeat answers on or off. Every event calls the observer, so a test
+// waiting on its run loop can be woken.
+//
+// Written apart from the client's parsers on purpose: a tolerant scanner of top-level elements.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+struct ChatStanza {
+    uint64_t connection = 0; // 1 for the first connection the host accepted
+    uint64_t uid = 0;        // the member logged in on it, 0 before the login
+    std::string name;        // the element's name ("stream:stream" for the header, "" for a heartbeat)
+    std::string text;        // as received
+};
+
+class ChatHost {
+public:
+    // Every secret of a live session (the member's secret is among them).
+    using Secrets = std::function<std::vector<std::string>()>;
+
+    explicit ChatHost(Secrets secrets);
+    ~ChatHost();
+    ChatHost(const ChatHost&) = delete;
+    ChatHost& operator=(const ChatHost&) = delete;
+
+    // port 0: a free port. False when it cannot be bound.
+    bool start(const std::string& host, int port);
+    void stop();
+    int port() const;
+    bool listening() const;
+
+    // Closes every open connection (the client sees the server close it).
+    void closeConnections();
+    // Stalled: reads and answers nothing (connections stay open) until released.
+    void setStalled(bool stalled);
+    void setOfferedMechanisms(std::vector<std::string> mechanisms);
+    void setAnswerHeartbeats(bool answer);
+    // Writes the text to every logged-in connection of the member; false when there is none.
+    bool push(uint64_t uid, std::string_view text);
+
+    std::vector<ChatStanza> received() const;
+    // Received stanzas of one name.
+    std::vector<ChatStanza> received(std::string_view name) const;
+    uint64_t connectionsAccepted() const;
+    size_t openConnections() const;
+    // Successful logins, and the login types they named.
+    std::vector<int> loginTypes() const;
+    int failedLogins() const;
+    // Blocks until the predicate holds over the host (checked after every event) or the time passes.
+    bool waitFor(const std::function<bool(const ChatHost&)>& predicate,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Called on the host's threads after every event (connection, stanza, close).
+    void setObserver(std::function<void()> observer);
+
+    struct Connection;
+
+private:
+    void acceptLoop();
+    void serve(const std::shared_ptr<Connection>& connection);
+    void handle(Connection& connection, std::string_view name, const std::string& element);
+    void event();
+
+    const Secrets secrets_;
+    int listenFd_ = -1;
+    int wakeFd_ = -1; // eventfd: ends poll() in every thread on stop
+    int port_ = 0;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> answerHeartbeats_{true};
+    std::thread acceptThread_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+    std::vector<std::thread> threads_;
+    std::vector<ChatStanza> received_;
+    std::vector<std::string> mechanisms_{"SECRET_KEY", "MAS_SECRET_KEY"};
+    std::vector<int> loginTypes_;
+    int failedLogins_ = 0;
+    uint64_t accepted_ = 0;
+    uint64_t nextMsgKey_ = 1000;
+    std::map<std::string, uint64_t> lastKeyOfConversation_;
+    std::function<void()> observer_;
+    uint64_t events_ = 0;
+};
+
+} // namespace server

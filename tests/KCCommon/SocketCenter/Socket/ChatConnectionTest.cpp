@@ -1,0 +1,189 @@
+// The chat connection against the stand-in: login, heartbeats, drops and reconnections, time-outs, refused
+// credentials and a broken stream.
+
+#include "tests/KCCommon/SocketCenter/Socket/ChatFixture.h"
+
+#include "KLBaseLibs/Categories/NSStringEx.h"
+
+namespace chattest {
+namespace {
+
+class ChatConnectionTest : public ChatFixture {};
+
+TEST_F(ChatConnectionTest, LogsInWithTheMembersSecretAndTakesTheSessionId) {
+    centre->loginHelper()->setIsColdStart(true);
+    ASSERT_TRUE(logIn());
+
+    const auto header = chat().received("stream:stream");
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(header[0].text, "<stream:stream xmlns=\"jabber:client\"\r\n"
+                              "to=\"talk.kelvor.com\"\r\n"
+                              "version=\"1.0\"\r\n"
+                              "online_deploy='true' c_appid=\"2080123\"\r\n"
+                              "v=\"18\"\r\n"
+                              "c_fromid=\"9100201\"\r\n"
+                              "c_version=\"5.9.1\"\r\n"
+                              "xmlns:stream=\"http://etherx.jabber.org/streams\"\r\n"
+                              "xml:lang=\"zh\" >");
+    const auto auth = chat().received("auth");
+    ASSERT_EQ(auth.size(), 1u);
+    EXPECT_EQ(auth[0].text, "<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='SECRET_KEY'>200000001</auth>");
+    // The stand-in accepted the digest: the login went through with the cold-start type.
+    EXPECT_EQ(chat().loginTypes(), std::vector<int>{2});
+    EXPECT_FALSE(centre->loginHelper()->isColdStart());
+    ASSERT_TRUE(KCMainUser::getInstance()->sessionId().has_value());
+    EXPECT_EQ(KCMainUser::getInstance()->sessionId(), centre->loginHelper()->loginReturn().session_id);
+    EXPECT_EQ(count(kKSOfflineMessageBeginLoginNotication), 1);
+    EXPECT_TRUE(socket->isBeatHeartRunning());
+    // The blank that follows the success.
+    EXPECT_TRUE(chat().waitFor([](const server::ChatHost& h) { return !h.received("").empty(); }));
+}
+
+TEST_F(ChatConnectionTest, ServerClosingTheConnectionReconnectsWithANewLoginOfTypeOne) {
+    centre->loginHelper()->setIsColdStart(true);
+    ASSERT_TRUE(logIn());
+    const int logins = count(kKSOfflineMessageBeginRecevieNotication);
+
+    chat().closeConnections();
+    ASSERT_TRUE(afterDisconnection(1));
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) > logins; }));
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+    EXPECT_EQ(chat().loginTypes(), (std::vector<int>{2, 1}));
+    EXPECT_TRUE(centre->loginHelper()->isLogined());
+}
+
+TEST_F(ChatConnectionTest, HeartbeatsEveryThirtySecondsOnlyWhileLoggedIn) {
+    // No connection: a tick neither writes nor counts.
+    socket->socketBeatHeartFun();
+    EXPECT_EQ(socket->heartBeatCount(), 0);
+
+    ASSERT_TRUE(logIn());
+    const size_t blanks = chat().received("").size(); // the blank after the login
+    advanceBy(29);
+    EXPECT_EQ(chat().received("").size(), blanks);
+    advanceBy(1);
+    ASSERT_TRUE(chat().waitFor([&](const server::ChatHost& h) { return h.received("").size() == blanks + 1; }));
+    // The stand-in answers with a blank, which sets the count back.
+    ASSERT_TRUE(runUntil([&] { return socket->heartBeatCount() == 0; }));
+    advanceBy(30);
+    EXPECT_TRUE(chat().waitFor([&](const server::ChatHost& h) { return h.received("").size() == blanks + 2; }));
+    EXPECT_TRUE(socket->isConnected());
+}
+
+TEST_F(ChatConnectionTest, UnansweredHeartbeatsOfAConnectedSocketOnlyRestartTheCount) {
+    ASSERT_TRUE(logIn());
+    chat().setAnswerHeartbeats(false);
+    for (int tick = 1; tick <= 3; ++tick) {
+        socket->socketBeatHeartFun();
+        EXPECT_EQ(socket->heartBeatCount(), tick);
+    }
+    socket->socketBeatHeartFun();
+    EXPECT_EQ(socket->heartBeatCount(), 0);
+    EXPECT_EQ(count(kKSNetBeginConnectNotification), 1); // still connected: nothing restarted
+}
+
+TEST_F(ChatConnectionTest, StalledServerTimesOutOnTheManualClockAndIsReconnected) {
+    chat().setAnswerHeartbeats(false); // no late answer to the blank after the login moves the read's deadline
+    ASSERT_TRUE(logIn());
+    chat().setStalled(true);
+    advanceBy(44);
+    runUntilIdle();
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_EQ(socket->disconnectionsHandled(), 0);
+
+    advanceBy(1); // 45 s without a byte
+    ASSERT_TRUE(afterDisconnection(1));
+    ASSERT_TRUE(runUntil([&] { return count(kKSNetBeginConnectNotification) == 2; }));
+    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.connectionsAccepted() == 2; }));
+
+    chat().setStalled(false);
+    EXPECT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+}
+
+TEST_F(ChatConnectionTest, WrongSecretIsRefusedAndTheGuardRestartsTenSecondsLater) {
+    KCMainUser::getInstance()->setUserSecretKey(std::string("0123456789abcdef0123456789abcdef"));
+    centre->forceRestartSession();
+    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.failedLogins() == 1; }));
+    // The failure answer keeps the step where it is: no second header, no notice.
+    ASSERT_TRUE(runUntil([&] { return centre->loginHelper()->loginStep() == 3; }));
+    runUntilIdle();
+    EXPECT_EQ(chat().received("stream:stream").size(), 1u);
+    EXPECT_EQ(count(kKSOfflineMessageBeginRecevieNotication), 0);
+    EXPECT_EQ(count(kKSNetLoginFailNotication), 0);
+
+    advanceBy(9.9);
+    EXPECT_EQ(chat().connectionsAccepted(), 1u);
+    advanceBy(0.2);
+    EXPECT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.connectionsAccepted() == 2; }));
+}
+
+TEST_F(ChatConnectionTest, LoginDoesNotGoOnWithoutTheOfferedMechanism) {
+    chat().setOfferedMechanisms({"SECRET_KEY"});
+    centre->forceRestartSession();
+    // The features do not fit: the login starts over with a new header on the same connection.
+    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.received("stream:stream").size() == 2; }));
+    socket->delegateQueue().drain();
+    runUntilIdle();
+    EXPECT_TRUE(chat().received("auth").empty());
+    EXPECT_EQ(centre->loginHelper()->loginStep(), 1);
+    EXPECT_EQ(count(kKSOfflineMessageBeginLoginNotication), 2);
+    EXPECT_EQ(chat().connectionsAccepted(), 1u);
+}
+
+TEST_F(ChatConnectionTest, NoSecretKeyMeansNoLogin) {
+    KCMainUser::getInstance()->setUserSecretKey(std::nullopt);
+    centre->forceRestartSession();
+    // Login information incomplete: the attempt is announced but no connection is made.
+    EXPECT_EQ(count(kKSNetBeginConnectNotification), 1);
+    advanceBy(11);
+    EXPECT_EQ(chat().connectionsAccepted(), 0u);
+}
+
+TEST_F(ChatConnectionTest, MalformedStreamRestartsTheSession) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(chat().push(kMember, "<message from='1@talk.kelvor.com'><richbody></message>"));
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+}
+
+TEST_F(ChatConnectionTest, ClosedForGoodStaysClosedUntilForcedOpen) {
+    ASSERT_TRUE(logIn());
+    centre->forceCloseSession();
+    ASSERT_TRUE(afterDisconnection(1));
+    advanceBy(60);
+    EXPECT_FALSE(socket->isConnected());
+    EXPECT_EQ(chat().connectionsAccepted(), 1u);
+    EXPECT_FALSE(socket->isBeatHeartRunning());
+
+    // A restart that is not forced does nothing either.
+    centre->restartSession();
+    EXPECT_EQ(count(kKSNetBeginConnectNotification), 1);
+
+    ASSERT_TRUE(logIn());
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+}
+
+TEST_F(ChatConnectionTest, LosingTheNetworkClosesAndItsReturnReconnects) {
+    ASSERT_TRUE(logIn());
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    EXPECT_EQ(count(kKSNetFailRecevieNotication), 1);
+    ASSERT_TRUE(afterDisconnection(1));
+    EXPECT_EQ(chat().connectionsAccepted(), 1u);
+
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    EXPECT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+    EXPECT_EQ(centre->currentNetworkStatus(), 1);
+}
+
+TEST_F(ChatConnectionTest, ReconnectingWhileConnectedDropsTheOldConnectionWithoutASecondAttempt) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(afterDisconnection(1));
+    advanceBy(1);
+    runUntilIdle();
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+    EXPECT_EQ(count(kKSNetBeginConnectNotification), 2);
+}
+
+} // namespace
+} // namespace chattest
