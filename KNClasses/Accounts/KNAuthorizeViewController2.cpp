@@ -12,7 +12,7 @@
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
-#include "platform/base/Clock.h"
+#include "platform/base/Date.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Font.h"
 #include "platform/net/CookieStore.h"
@@ -79,8 +79,11 @@ std::string escapedAddress(std::string_view text) {
     return out;
 }
 
-std::u16string_view utf16View(const std::u16string& text) {
-    return text;
+net::UrlRequest pageRequest(std::string url, double timeout) {
+    net::UrlRequest request;
+    request.url = std::move(url);
+    request.timeoutInterval = timeout;
+    return request;
 }
 
 std::u16string edited(const ui::TextField& field, base::text::Range range, std::string_view replacement) {
@@ -392,6 +395,15 @@ void KNAuthorizeViewController2::viewDidLoad() {
     }
 }
 
+void KNAuthorizeViewController2::viewDidAppear(bool animated) {
+    KNNavigationViewController::viewDidAppear(animated);
+    // A field takes the focus only once the view is in a window: the one asked for at load may not have held.
+    if (process_ == kProcessMade && !emailField_->isFirstResponder() && !passwordField_->isFirstResponder() &&
+        !verifyCodeField_->isFirstResponder()) {
+        emailField_->becomeFirstResponder();
+    }
+}
+
 void KNAuthorizeViewController2::kelvorViewDidUnload() {
     textChangeObservation_ = {};
     if (authorizeWebview_) {
@@ -483,7 +495,9 @@ void KNAuthorizeViewController2::goAction() {
         showAlert(KCError::errorWithCode(kVerifyCodeEmptyTextCode, std::nullopt).titleForError());
         return;
     }
-    view()->resignFirstResponderInSubtree();
+    for (const auto& field : {emailField_, passwordField_, verifyCodeField_}) {
+        field->resignFirstResponder();
+    }
     setFormEnabled(false);
     buttonDisappearAnimation();
     authorizeLoginView_->addSubview(activityIndicatorView_);
@@ -626,7 +640,7 @@ void KNAuthorizeViewController2::showVerifyCodeForFirstDemand(const KCError& err
 
 void KNAuthorizeViewController2::reloadVerifyCode() {
     verifyCodeField_->setText("");
-    loadVerifyCodePicture(verifyCodeUrl_ + base::text::format("&t=%f", base::Clock::current().now()));
+    loadVerifyCodePicture(verifyCodeUrl_ + base::text::format("&t=%f", base::Date::now().timeIntervalSince1970()));
 }
 
 // --- Form
@@ -725,7 +739,7 @@ void KNAuthorizeViewController2::authorizeSaveCookie() {
     const std::string url = sites.loginEndpoint() + "?email=" + orEmpty(lastAccount_) +
                             "&password=" + orEmpty(lastPassword_) +
                             "&password_type=md5&login_type=1&client_info=" + KCConfig::globalConfig()->clientInfo();
-    authorizeWebview_->loadRequest({.url = escapedAddress(url), .timeoutInterval = kWebTimeout});
+    authorizeWebview_->loadRequest(pageRequest(escapedAddress(url), kWebTimeout));
 }
 
 void KNAuthorizeViewController2::requestAuthorizePage() {
@@ -750,7 +764,7 @@ void KNAuthorizeViewController2::requestAuthorizePage() {
         url = sites.oldAuthorizeEndpoint() + "?client_id=" + orEmpty(info.clientId) + "&scope=" + orEmpty(info.scope) +
               "&redirect_uri=" + sites.mobileSiteRoot() + "&cancel_url=" + cancelUrl_;
     }
-    authorizeWebview_->loadRequest({.url = url, .timeoutInterval = kWebTimeout});
+    authorizeWebview_->loadRequest(pageRequest(url, kWebTimeout));
 }
 
 void KNAuthorizeViewController2::authorizeAction() {

@@ -122,6 +122,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void kelvorViewDidUnload() override;
     bool shouldAutorotate() const override { return false; }
     unsigned supportedInterfaceOrientations() const override { return ui::InterfaceOrientationMaskPortrait; }

@@ -1,0 +1,259 @@
+#include "server/WebHost.h"
+
+#include "server/ApiSignature.h"
+#include "server/HttpListener.h"
+#include "server/SessionStore.h"
+
+namespace server {
+
+namespace {
+
+std::string htmlEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text inside a script's single-quoted string, safe also inside the page's markup.
+std::string scriptEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '\'' || c == '"' || c == '<' || c == '>' || c == '&' ||
+            static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string page(std::string_view title, std::string_view body) {
+    return "<html><head><title>" + std::string(title) + "</title></head><body>" + std::string(body) + "</body></html>";
+}
+
+void answerPage(httplib::Response& response, std::string_view title, std::string_view body, int status = 200) {
+    response.status = status;
+    response.set_content(page(title, body), "text/html; charset=utf-8");
+}
+
+std::string param(const httplib::Request& request, const char* key) {
+    return request.get_param_value(key);
+}
+
+std::string cookieValue(const httplib::Request& request, std::string_view name) {
+    const std::string header = request.get_header_value("Cookie");
+    std::string_view rest = header;
+    while (!rest.empty()) {
+        const size_t semicolon = rest.find(';');
+        std::string_view part = rest.substr(0, semicolon);
+        rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+        while (!part.empty() && part.front() == ' ') {
+            part.remove_prefix(1);
+        }
+        if (part.size() > name.size() && part.starts_with(name) && part[name.size()] == '=') {
+            return std::string(part.substr(name.size() + 1));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+WebHost::WebHost(const World& world) : world_(world) {}
+
+void WebHost::install(httplib::Server& server) {
+    server.Get(std::string(kLoginPath), [this](const httplib::Request& request, httplib::Response& response) {
+        if (arrive(request))
+            login(request, response);
+    });
+    server.Get(std::string(kAuthorizePath), [this](const httplib::Request& request, httplib::Response& response) {
+        if (arrive(request))
+            authorize(request, response, true);
+    });
+    server.Get(std::string(kOldAuthorizePath), [this](const httplib::Request& request, httplib::Response& response) {
+        if (arrive(request))
+            authorize(request, response, false);
+    });
+    server.Get(std::string(kGrantPath), [this](const httplib::Request& request, httplib::Response& response) {
+        if (arrive(request))
+            grant(request, response, true);
+    });
+    server.Get(std::string(kOldGrantPath), [this](const httplib::Request& request, httplib::Response& response) {
+        if (arrive(request))
+            grant(request, response, false);
+    });
+    server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!arrive(request))
+            return;
+        if (request.path == kLoginDonePath) {
+            answerPage(response, "登录成功", "<p>登录成功</p>");
+        } else if (request.path == kLoginSuccessPath || request.path == "/") {
+            answerPage(response, "凯沃网", "<p>凯沃网</p>");
+        } else {
+            answerPage(response, "404 Not Found", "<h1>404 Not Found</h1>", 404);
+        }
+    });
+}
+
+std::string WebHost::signIn(uint64_t uid) {
+    std::string ticket = SessionStore::randomHex(16);
+    std::lock_guard lock(mutex_);
+    tickets_[ticket] = uid;
+    return ticket;
+}
+
+void WebHost::dropNext(std::string_view path, int times) {
+    std::lock_guard lock(mutex_);
+    drops_[std::string(path)] = times;
+}
+
+void WebHost::clearFaults() {
+    std::lock_guard lock(mutex_);
+    drops_.clear();
+}
+
+uint64_t WebHost::requestCount(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    const auto found = requests_.find(path);
+    return found == requests_.end() ? 0 : found->second.size();
+}
+
+std::vector<std::string> WebHost::queries(std::string_view path) const {
+    std::lock_guard lock(mutex_);
+    const auto found = requests_.find(path);
+    return found == requests_.end() ? std::vector<std::string>() : found->second;
+}
+
+std::vector<WebHost::Grant> WebHost::grants() const {
+    std::lock_guard lock(mutex_);
+    return grants_;
+}
+
+bool WebHost::arrive(const httplib::Request& request) {
+    std::lock_guard lock(mutex_);
+    const size_t question = request.target.find('?');
+    requests_[request.path].push_back(question == std::string::npos ? std::string()
+                                                                    : request.target.substr(question + 1));
+    for (const std::string& key : {request.path, std::string()}) {
+        auto found = drops_.find(key);
+        if (found == drops_.end() || found->second == 0) {
+            continue;
+        }
+        if (found->second > 0) {
+            --found->second;
+        }
+        HttpListener::dropConnection(request);
+        return false;
+    }
+    return true;
+}
+
+std::string WebHost::ticketOf(const httplib::Request& request) {
+    std::string ticket = param(request, "sid");
+    return ticket.empty() ? cookieValue(request, kTicketCookie) : ticket;
+}
+
+std::optional<uint64_t> WebHost::memberOf(const httplib::Request& request) const {
+    const std::string ticket = ticketOf(request);
+    std::lock_guard lock(mutex_);
+    const auto found = tickets_.find(ticket);
+    if (found == tickets_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void WebHost::login(const httplib::Request& request, httplib::Response& response) {
+    const WorldAccount* account = world_.accountByLogin(param(request, "email"));
+    const bool right = account && !account->frozen && param(request, "password_type") == "md5" &&
+                       ApiSignature::md5Hex(account->password) == param(request, "password");
+    if (!right) {
+        answerPage(response, "登录", "<p>帐号或密码错误</p>");
+        return;
+    }
+    response.set_header("Set-Cookie", std::string(kTicketCookie) + "=" + signIn(account->uid) + "; Path=/");
+    response.set_redirect(std::string(kLoginDonePath));
+}
+
+void WebHost::authorize(const httplib::Request& request, httplib::Response& response, bool oauth2) {
+    const std::string clientId = param(request, "client_id");
+    const std::string redirect = param(request, "redirect_uri");
+    const std::string base = "http://" + request.get_header_value("Host") + "/";
+    if (clientId.empty() || !redirect.starts_with(base)) {
+        answerPage(response, "错误", "<p>参数错误</p>", 400);
+        return;
+    }
+    const std::optional<uint64_t> uid = memberOf(request);
+    if (!uid) {
+        answerPage(response, "登录", "<p>请先登录</p>");
+        return;
+    }
+    // The grant link carries the request on, with the ticket in place of the cookie.
+    httplib::Params carried{{"client_id", clientId},
+                            {"scope", param(request, "scope")},
+                            {"redirect_uri", redirect},
+                            {"sid", ticketOf(request)}};
+    if (oauth2) {
+        carried.emplace("token_type", param(request, "token_type"));
+    }
+    const std::string grantLink =
+        std::string(oauth2 ? kGrantPath : kOldGrantPath) + "?" + httplib::detail::params_to_query_str(carried);
+    // The two links lead the page, on its first and third lines.
+    answerPage(response, "授权",
+               "<a href=\"" + htmlEscaped(grantLink) + "\">授权</a><br><br><a href=\"" +
+                   htmlEscaped(param(request, "cancel_url")) + "\">取消</a><p>" + htmlEscaped(clientId) +
+                   " 请求使用你的凯沃网帐号</p>");
+}
+
+void WebHost::grant(const httplib::Request& request, httplib::Response& response, bool oauth2) {
+    const std::string redirect = param(request, "redirect_uri");
+    const std::string base = "http://" + request.get_header_value("Host") + "/";
+    const std::optional<uint64_t> uid = memberOf(request);
+    if (!redirect.starts_with(base) || !uid) {
+        answerPage(response, "错误", "<p>参数错误</p>", 400);
+        return;
+    }
+    Grant given{.uid = *uid,
+                .clientId = param(request, "client_id"),
+                .scope = param(request, "scope"),
+                .tokenType = oauth2 ? param(request, "token_type") : std::string(),
+                .accessToken = SessionStore::randomHex(16)};
+    // The older form's answer is read as three pairs in this order; the newer one passes on whatever it gets.
+    std::string fragment = "access_token=" + given.accessToken;
+    if (oauth2) {
+        fragment += "&token_type=" + httplib::detail::encode_query_param(given.tokenType);
+    }
+    fragment +=
+        "&expires_in=" + std::to_string(kExpiresIn) + "&scope=" + httplib::detail::encode_query_param(given.scope);
+    {
+        std::lock_guard lock(mutex_);
+        grants_.push_back(given);
+    }
+    answerPage(response, "授权成功",
+               "<p>授权成功</p><script>location.href = '" + scriptEscaped(redirect + "#" + fragment) + "';</script>");
+}
+
+} // namespace server

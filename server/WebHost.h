@@ -1,0 +1,93 @@
+#pragma once
+// The web host of the stand-in: the network's mobile sign-in and authorise pages through which another
+// application on the phone obtains an access token for a member.
+//
+//   /mlogin/auth/login?email&password(MD5)&...   right account: the "mt" cookie is set and the answer moves on to
+//                                                /mlogin/auth/done; anything else: the sign-in page again
+//   /oauth/v2/authorize?client_id&scope&sid&token_type&redirect_uri&cancel_url
+//                                                the member of `sid` (or of the "mt" cookie) decides: on the
+//                                                page's first line a link that grants (/oauth/v2/grant, carrying
+//                                                the ticket), on its third one a link to cancel_url
+//   /mlogin/auth/auth?client_id&scope&redirect_uri&cancel_url
+//                                                the same for the older form; the member comes from the cookie
+//   /oauth/v2/grant, /mlogin/auth/grant          a token is issued and the page's script sends the browser to
+//                                                redirect_uri with the token in the fragment
+//   /oauth/login_success.html, /                 plain pages
+//
+// A redirect_uri must lie on this host (the Host the request was sent to); any other is refused with 400.
+// Tickets of the "mt" cookie are the host's own; a test that starts signed in on the web asks signIn(uid).
+//
+// Switches: the next requests of a path (or of any path) can lose their connection without an answer.
+//
+// Thread-safe: routes run on the listener's threads.
+
+#include "server/World.h"
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+class WebHost {
+public:
+    static constexpr std::string_view kLoginPath = "/mlogin/auth/login";
+    static constexpr std::string_view kLoginDonePath = "/mlogin/auth/done";
+    static constexpr std::string_view kOldAuthorizePath = "/mlogin/auth/auth";
+    static constexpr std::string_view kOldGrantPath = "/mlogin/auth/grant";
+    static constexpr std::string_view kAuthorizePath = "/oauth/v2/authorize";
+    static constexpr std::string_view kGrantPath = "/oauth/v2/grant";
+    static constexpr std::string_view kLoginSuccessPath = "/oauth/login_success.html";
+    static constexpr std::string_view kTicketCookie = "mt";
+    static constexpr int64_t kExpiresIn = 2592000;
+    static constexpr int kForever = -1;
+
+    // A token the host gave out.
+    struct Grant {
+        uint64_t uid = 0;
+        std::string clientId;
+        std::string scope;
+        std::string tokenType;
+        std::string accessToken;
+    };
+
+    explicit WebHost(const World& world);
+
+    void install(httplib::Server& server);
+
+    // A web ticket of the member, as a successful web sign-in sets it in the "mt" cookie.
+    std::string signIn(uint64_t uid);
+
+    // path: as requested, without the query; empty for any request.
+    void dropNext(std::string_view path, int times = 1);
+    void clearFaults();
+
+    uint64_t requestCount(std::string_view path) const;
+    // The queries of the requests of a path, oldest first, as sent (still percent-encoded).
+    std::vector<std::string> queries(std::string_view path) const;
+    std::vector<Grant> grants() const;
+
+private:
+    bool arrive(const httplib::Request& request);
+    void login(const httplib::Request& request, httplib::Response& response);
+    void authorize(const httplib::Request& request, httplib::Response& response, bool oauth2);
+    void grant(const httplib::Request& request, httplib::Response& response, bool oauth2);
+    // The web ticket of the request: its "sid" parameter, else its "mt" cookie.
+    static std::string ticketOf(const httplib::Request& request);
+    std::optional<uint64_t> memberOf(const httplib::Request& request) const;
+
+    const World& world_;
+    mutable std::mutex mutex_;
+    std::map<std::string, uint64_t, std::less<>> tickets_;
+    std::map<std::string, int, std::less<>> drops_;
+    std::map<std::string, std::vector<std::string>, std::less<>> requests_;
+    std::vector<Grant> grants_;
+};
+
+} // namespace server

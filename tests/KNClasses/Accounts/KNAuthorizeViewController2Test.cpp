@@ -1,0 +1,485 @@
+// The second single-sign-on form against the stand-in's API and web hosts: web sign-in with the stored account,
+// the authorise page, the answers to the calling application, the retries after load failures, and the
+// native sign-in form with its verification code.
+
+#include "KNClasses/Accounts/KNAuthorizeViewController2.h"
+
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "KNClasses/Components/Alert/BlockBackground.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/NetvaneHostFailover.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/KVKeyChain.h"
+#include "core/KCConfig.h"
+
+#include "server/HttpListener.h"
+#include "server/StandInServer.h"
+#include "server/WebHost.h"
+
+#include "platform/base/Keychain.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/UrlOpener.h"
+#include "platform/net/CookieStore.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/web/UrlCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr uint64_t kMember = 200000001;
+constexpr const char* kAccount = "xiaoming@kelvor.test";
+constexpr const char* kPassword = "xiaoming123";
+// Needs the verification code 7K3M.
+constexpr const char* kCodeAccount = "zhaomin@kelvor.test";
+constexpr const char* kCodePassword = "zhaomin2013";
+
+std::string md5(const std::string& text) {
+    return NSStringEx::md5(text).value_or("");
+}
+
+// The value of a key in a query text, still percent-encoded.
+std::string queryValue(const std::string& query, const std::string& key) {
+    for (const std::string& part : base::text::split(query, "&")) {
+        if (part.starts_with(key + "=")) {
+            return part.substr(key.size() + 1);
+        }
+    }
+    return "<none>";
+}
+
+class KNAuthorizeViewController2Test : public testsupport::ScreensTest {
+protected:
+    KNAuthorizeViewController2Test()
+        : webHost(api.world()), webListener(
+                                    "web", [this](httplib::Server& server) { webHost.install(server); }, 4) {
+        net::Reachability::shared().resetForTesting();
+        NetvaneHostFailover::resetForTesting();
+        KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
+        KCLoginSuccessSteps::install(nullptr);
+        BlockBackground::resetForTesting();
+        ui::Keyboard::shared().resetForTesting();
+        net::CookieStore::shared().deleteAllCookies();
+        device::UrlOpener::reset();
+        device::UrlOpener::registerScheme("thirdapp");
+    }
+    ~KNAuthorizeViewController2Test() override {
+        root.reset();
+        window->setRootViewController(nullptr);
+        NetvaneEngine::cancelAllRequest();
+        api.stop();
+        webListener.stop();
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        runUntilIdle();
+        BlockBackground::resetForTesting();
+        KNAuthorizeSites::setCurrent(std::nullopt);
+        net::CookieStore::shared().deleteAllCookies();
+        device::UrlOpener::reset();
+        web::UrlCache::setShared(nullptr);
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        NetvaneHostFailover::resetForTesting();
+        KCConfig::setGlobalConfig(nullptr);
+        KVKeyChain::setKeychain(nullptr);
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
+        unsetenv("KELVOR_API_HOST");
+        unsetenv("KELVOR_FAILOVER_HOST");
+    }
+    void SetUp() override {
+        ASSERT_TRUE(api.start());
+        ASSERT_TRUE(webListener.start("127.0.0.1", 0));
+        setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(api.port(server::Endpoint::Api))).c_str(), 1);
+        setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(api.port(server::Endpoint::Failover))).c_str(),
+               1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        const std::string base = webBase();
+        KNAuthorizeSites::setCurrent(KNAuthorizeSites{.loginBase = base,
+                                                      .authorizeBase = base,
+                                                      .authorizeRedirectBase = base,
+                                                      .mobileSiteBase = base,
+                                                      .cookieDomain = "127.0.0.1",
+                                                      .cancelUrl = base + "/oauth/cancel"});
+        runUntilIdle();
+    }
+
+    std::string webBase() const { return "http://127.0.0.1:" + std::to_string(webListener.port()); }
+
+    static std::shared_ptr<KNSSOInfo> request(std::optional<std::string> apiVersion) {
+        auto info = std::make_shared<KNSSOInfo>();
+        info->clientId = "c-3310";
+        info->appId = "A1";
+        info->scope = "read_user%20status";
+        info->urlScheme = "thirdapp";
+        info->apiVersion = std::move(apiVersion);
+        return info;
+    }
+    // What the client keeps of the last sign-in.
+    static void storeAccount(const std::string& account, const std::string& password) {
+        auto user = KCMainUser::getInstance();
+        user->setLoginAccount(account);
+        user->setMd5Password(md5(password));
+    }
+    // The "mt" cookie that the web sign-in leaves behind.
+    void signedInOnTheWeb() { net::CookieStore::shared().setCookie({"mt", webHost.signIn(kMember), "127.0.0.1", "/"}); }
+
+    std::shared_ptr<KNAuthorizeViewController2> open(std::shared_ptr<KNSSOInfo> info) {
+        auto first = KNBaseViewController::make<KNBaseViewController>();
+        root = ui::NavigationController::create(first);
+        root->setNavigationBarHidden(true, false);
+        window->setRootViewController(root);
+        auto screen = KNAuthorizeViewController2::create(std::move(info));
+        root->pushViewController(screen, false);
+        window->layoutIfNeeded();
+        return screen;
+    }
+    void waitForProcess(const KNAuthorizeViewController2& screen, int32_t process) {
+        ASSERT_TRUE(runUntil([&] { return screen.process() == process && !screen.authorizeWebview()->isLoading(); }))
+            << "process " << screen.process();
+        runUntilIdle();
+    }
+    // The panel the member sees (the bar aside).
+    static std::shared_ptr<ui::View> frontPanel(KNAuthorizeViewController2& screen) {
+        const auto& subviews = screen.view()->subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+            if (*it != screen.navBar() && *it != screen.loginEmailPromptView() && !(*it)->isHidden() &&
+                *it != screen.overlayView() && *it != screen.extendViewController()->view()) {
+                return *it;
+            }
+        }
+        return nullptr;
+    }
+    void tap(const ui::View& view) { tapAt(view, {view.bounds().width() / 2, view.bounds().height() / 2}); }
+    void tapAt(const ui::View& view, gfx::Point point) {
+        input().tap(view.convertPointTo(point, nullptr));
+        runUntilIdle();
+    }
+    // The authorise page's links: "授权" on its first line of text, "取消" on its third.
+    void tapGrantLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, 14}); }
+    void tapCancelLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, 47}); }
+    void type(const std::string& text) {
+        ui::Keyboard::shared().typeText(text);
+        runUntilIdle();
+    }
+    std::vector<std::string> alertTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
+            for (const auto& part : panel->subviews()) {
+                if (auto label = std::dynamic_pointer_cast<ui::Label>(part)) {
+                    titles.push_back(label->text());
+                    break;
+                }
+            }
+        }
+        return titles;
+    }
+    void confirmAlert() {
+        const auto& panels = BlockBackground::sharedInstance()->subviews();
+        ASSERT_FALSE(panels.empty());
+        const auto panel = panels.back();
+        for (const auto& part : panel->subviews()) {
+            if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && button->tag() == 1) {
+                tap(*button);
+                advanceBy(1);
+                runUntilIdle();
+                return;
+            }
+        }
+        FAIL() << "the alert has no button";
+    }
+    // Types both fields and taps the sign-in button; returns once the server's answer was handled.
+    void signInByHand(const KNAuthorizeViewController2& screen, const std::string& account,
+                      const std::string& password) {
+        ASSERT_TRUE(screen.emailField()->becomeFirstResponder());
+        type(account);
+        ASSERT_TRUE(screen.passwordField()->becomeFirstResponder());
+        type(password);
+        ASSERT_TRUE(screen.loginBtn()->isEnabled());
+        const uint64_t before = api.log().received();
+        tap(*screen.loginBtn());
+        advanceBy(0.6);
+        ASSERT_TRUE(runUntil([&] { return api.log().received() > before; }));
+        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        runUntilIdle();
+        advanceBy(0.5);
+    }
+
+    server::StandInServer api;
+    server::WebHost webHost;
+    server::HttpListener webListener;
+    std::shared_ptr<ui::NavigationController> root;
+};
+
+TEST_F(KNAuthorizeViewController2Test, RequestFromTheOpeningQueryAndTokenParameters) {
+    const base::Value query(
+        base::Dictionary{{"kelvorios://authorize?scope", base::Value(base::Array{base::Value("read_user status")})},
+                         {"client_id", base::Value(base::Array{base::Value("c1"), base::Value("c2")})},
+                         {"api_version", base::Value(base::Array{base::Value("2.0")})},
+                         {"url_scheme", base::Value(base::Array{base::Value("thirdapp")})},
+                         {"token_type", base::Value(base::Array{base::Value()})}});
+    const auto info = KNSSOInfo::initWithQuery(query);
+    EXPECT_EQ(info->scope, "read_user%20status");
+    EXPECT_EQ(info->clientId, "c1");
+    EXPECT_EQ(info->apiVersion, "2.0");
+    EXPECT_EQ(info->urlScheme, "thirdapp");
+    EXPECT_FALSE(info->appId);
+    EXPECT_FALSE(info->tokenType);
+
+    using Params = std::optional<base::Dictionary>;
+    const std::vector<std::pair<std::string, Params>> cases{
+        {"access_token=T1&expires_in=3600&scope=a%20b", base::Dictionary{{"access_token", base::Value("T1")},
+                                                                         {"expires_in", base::Value("3600")},
+                                                                         {"scope", base::Value("a%20b")}}},
+        {"expires_in=3600&access_token=T1&scope=a", std::nullopt},
+        {"access_token=T1&expires_in=3600", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(KNAuthorizeViewController2::parseURLParams(text), expected) << text;
+    }
+}
+
+TEST_F(KNAuthorizeViewController2Test, StoredAccountGoesStraightToTheAuthorisePageAndAnswersWithTheToken) {
+    storeAccount(kAccount, kPassword);
+    signedInOnTheWeb();
+    const auto screen = open(request("2.0"));
+    EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessWebSignIn);
+    EXPECT_EQ(frontPanel(*screen), screen->authorizePrepareView());
+    EXPECT_EQ(screen->view()->subviews().back(), screen->navBar());
+
+    waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
+    EXPECT_EQ(frontPanel(*screen), screen->authorizeWebview());
+    writePicture(*window, "authorize_page");
+    const auto logins = webHost.queries(std::string(server::WebHost::kLoginPath));
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(queryValue(logins[0], "email"), kAccount);
+    EXPECT_EQ(queryValue(logins[0], "password"), md5(kPassword));
+    EXPECT_EQ(queryValue(logins[0], "password_type"), "md5");
+    EXPECT_EQ(queryValue(logins[0], "login_type"), "1");
+
+    const auto pages = webHost.queries(std::string(server::WebHost::kAuthorizePath));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(queryValue(pages[0], "client_id"), "c-3310");
+    EXPECT_EQ(queryValue(pages[0], "scope"), "read_user%20status");
+    EXPECT_EQ(queryValue(pages[0], "sid"), net::CookieStore::shared().cookies().front().value);
+    // No token type asked for: "bearer" is sent and kept.
+    EXPECT_EQ(queryValue(pages[0], "token_type"), "bearer");
+    EXPECT_EQ(screen->ssoInfo()->tokenType, "bearer");
+    EXPECT_EQ(queryValue(pages[0], "redirect_uri"), webBase() + "/oauth/login_success.html");
+    EXPECT_EQ(queryValue(pages[0], "cancel_url"), screen->cancelUrl());
+    EXPECT_TRUE(screen->authorizeLoginView()->superview());
+    EXPECT_NE(frontPanel(*screen), screen->authorizeLoginView());
+
+    tapGrantLink(*screen);
+    ASSERT_TRUE(runUntil([&] { return !device::UrlOpener::opened().empty(); }));
+    const auto grants = webHost.grants();
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(grants[0].uid, kMember);
+    // Whatever the fragment holds stands between the application id and the version.
+    EXPECT_EQ(device::UrlOpener::opened(),
+              std::vector<std::string>{"thirdapp://success?app_id=A1&access_token=" + grants[0].accessToken +
+                                       "&token_type=bearer&expires_in=2592000&scope=read_user%20status"
+                                       "&api_version=2.0"});
+    // The redirect target was never loaded, and the screen left the stack.
+    EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kLoginSuccessPath)), 0u);
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+}
+
+TEST_F(KNAuthorizeViewController2Test, OlderFormReadsTheThreePairsIntoTheRequest) {
+    storeAccount(kAccount, kPassword);
+    signedInOnTheWeb();
+    const auto info = request(std::nullopt);
+    const auto screen = open(info);
+    waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
+    const auto pages = webHost.queries(std::string(server::WebHost::kOldAuthorizePath));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(queryValue(pages[0], "redirect_uri"), webBase() + "/");
+    EXPECT_EQ(queryValue(pages[0], "sid"), "<none>");
+
+    tapGrantLink(*screen);
+    ASSERT_TRUE(runUntil([&] { return !device::UrlOpener::opened().empty(); }));
+    const auto grants = webHost.grants();
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(info->accessToken, grants[0].accessToken);
+    EXPECT_EQ(info->expire, "2592000");
+    EXPECT_EQ(info->scope, "read_user%20status");
+    EXPECT_EQ(device::UrlOpener::opened(),
+              std::vector<std::string>{"thirdapp://success?app_id=A1&access_token=" + grants[0].accessToken +
+                                       "&scope=read_user%20status&expire=2592000"});
+}
+
+TEST_F(KNAuthorizeViewController2Test, RefusalInThePageAndTheBackButtonAnswerCancel) {
+    storeAccount(kAccount, kPassword);
+    signedInOnTheWeb();
+    const auto screen = open(request("2.0"));
+    waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
+    tapCancelLink(*screen);
+    EXPECT_EQ(device::UrlOpener::opened(), std::vector<std::string>{"thirdapp://cancel"});
+    // The marker is never loaded.
+    EXPECT_EQ(webHost.requestCount("/oauth/cancel"), 0u);
+    EXPECT_FALSE(screen->authorizeWebview()->isLoading());
+
+    tap(*screen->navBar()->backButton());
+    EXPECT_EQ(device::UrlOpener::opened(), (std::vector<std::string>{"thirdapp://cancel", "thirdapp://cancel"}));
+}
+
+TEST_F(KNAuthorizeViewController2Test, WrongStoredPasswordBringsTheFormAndAHandSignInCarriesOn) {
+    storeAccount(kAccount, "not-the-password");
+    signedInOnTheWeb();
+    const auto screen = open(request("2.0"));
+    ASSERT_TRUE(runUntil([&] { return frontPanel(*screen) == screen->authorizeLoginView(); }));
+    EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessWebSignIn);
+    EXPECT_TRUE(screen->emailField()->isFirstResponder());
+    EXPECT_EQ(screen->view()->subviews().back(), screen->navBar());
+    writePicture(*window, "authorize_sign_in_form");
+
+    signInByHand(*screen, kAccount, kPassword);
+    const auto login = api.lastRequest("client/login");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->params.value("user"), kAccount);
+    EXPECT_EQ(login->params.value("password"), md5(kPassword));
+    EXPECT_EQ(login->params.value("isverify"), "1");
+    EXPECT_EQ(screen->lastAccount(), kAccount);
+    EXPECT_EQ(screen->lastPassword(), md5(kPassword));
+    waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
+    EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kLoginPath)), 2u);
+    EXPECT_EQ(frontPanel(*screen), screen->authorizeWebview());
+}
+
+TEST_F(KNAuthorizeViewController2Test, WebSignInIsTriedFourTimesThenTheFormShows) {
+    storeAccount(kAccount, kPassword);
+    webHost.dropNext(server::WebHost::kLoginPath, 4);
+    const auto screen = open(request("2.0"));
+    ASSERT_TRUE(runUntil([&] { return frontPanel(*screen) == screen->authorizeLoginView(); }));
+    runUntilIdle();
+    EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kLoginPath)), 4u);
+    EXPECT_EQ(screen->saveCacheTryCount(), 3);
+    EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessWebSignIn);
+    EXPECT_TRUE(screen->emailField()->isFirstResponder());
+}
+
+TEST_F(KNAuthorizeViewController2Test, AuthorisePageFailureShowsTheErrorPanelAndTryAgainLoadsIt) {
+    storeAccount(kAccount, kPassword);
+    signedInOnTheWeb();
+    // Twice: libcurl sends a request again once when a reused connection drops it.
+    webHost.dropNext(server::WebHost::kAuthorizePath, 2);
+    const auto screen = open(request("2.0"));
+    ASSERT_TRUE(runUntil([&] { return frontPanel(*screen) == screen->authorizeErrorView(); }));
+    EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessAuthorizeRequested);
+    EXPECT_EQ(screen->errorLabel()->text(), "授权失败，请再试一次");
+    writePicture(*window, "authorize_error");
+    const uint64_t asked = webHost.requestCount(std::string(server::WebHost::kAuthorizePath));
+
+    tap(*screen->tryAgainBtn());
+    EXPECT_EQ(frontPanel(*screen), screen->authorizeWaitView());
+    waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
+    EXPECT_EQ(frontPanel(*screen), screen->authorizeWebview());
+    EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kAuthorizePath)), asked + 1);
+}
+
+TEST_F(KNAuthorizeViewController2Test, FormButtonFollowsTheFieldsAndTheEmptyFormIsRefused) {
+    const auto screen = open(request("2.0"));
+    EXPECT_EQ(frontPanel(*screen), screen->authorizeLoginView());
+    EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessMade);
+    EXPECT_TRUE(screen->emailField()->isFirstResponder());
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+
+    type("a");
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+    ASSERT_TRUE(ui::Keyboard::shared().pressReturn());
+    EXPECT_TRUE(screen->passwordField()->isFirstResponder());
+    type("b");
+    EXPECT_TRUE(screen->loginBtn()->isEnabled());
+    ui::Keyboard::shared().pressBackspace();
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+
+    // The return key signs in even while the button is off: an empty password is refused with an alert.
+    ASSERT_TRUE(ui::Keyboard::shared().pressReturn());
+    advanceBy(1);
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"帐号/密码不能为空"});
+    EXPECT_EQ(api.lastRequest("client/login"), std::nullopt);
+    confirmAlert();
+
+    // Touches in the two field bands focus the fields; elsewhere every field lets go.
+    tapAt(*screen->view(), {10, 120});
+    EXPECT_TRUE(screen->passwordField()->isFirstResponder());
+    tapAt(*screen->view(), {10, 80});
+    EXPECT_TRUE(screen->emailField()->isFirstResponder());
+    tapAt(*screen->view(), {10, 300});
+    EXPECT_FALSE(screen->emailField()->isFirstResponder());
+    EXPECT_FALSE(screen->passwordField()->isFirstResponder());
+}
+
+TEST_F(KNAuthorizeViewController2Test, ServerAsksForACodeAndTypingTheAccountDropsTheDemand) {
+    const auto screen = open(request("2.0"));
+    signInByHand(*screen, kCodeAccount, kCodePassword);
+    ASSERT_EQ(alertTitles().size(), 1u);
+    EXPECT_TRUE(screen->isNeedVerifyCode());
+    EXPECT_EQ(screen->verifyCodeUrl(), api.imageUrl() + "/captcha/4294967397.jpg");
+    ASSERT_NE(screen->verifyCodeView(), nullptr);
+    EXPECT_TRUE(screen->verifyMsgView()->isHidden());
+    confirmAlert();
+    EXPECT_FALSE(screen->verifyMsgView()->isHidden());
+    EXPECT_FALSE(screen->verifyCodeView()->isHidden());
+    EXPECT_EQ(screen->passwordField()->text(), "");
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+    EXPECT_TRUE(screen->passwordField()->isFirstResponder());
+    writePicture(*window, "authorize_verify_code");
+
+    // A password alone does not enable signing in while a code is required.
+    type(kCodePassword);
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+    ASSERT_TRUE(screen->verifyCodeField()->becomeFirstResponder());
+    type("7K3M");
+    EXPECT_TRUE(screen->loginBtn()->isEnabled());
+
+    // A change of the account hides the code panel and the next sign-in goes without a code.
+    ASSERT_TRUE(screen->emailField()->becomeFirstResponder());
+    type("x");
+    advanceBy(0.3);
+    EXPECT_FALSE(screen->isNeedVerifyCode());
+    EXPECT_TRUE(screen->verifyMsgView()->isHidden());
+    EXPECT_TRUE(screen->verifyCodeView()->isHidden());
+}
+
+TEST_F(KNAuthorizeViewController2Test, WrongPasswordClearsItAndCancelStopsTheSignIn) {
+    const auto screen = open(request("2.0"));
+    signInByHand(*screen, kAccount, "wrong-password");
+    ASSERT_EQ(alertTitles().size(), 1u);
+    EXPECT_EQ(screen->registKelVor()->alpha(), 1);
+    EXPECT_EQ(screen->loginBtn()->center().x, 229.5);
+    EXPECT_TRUE(screen->cancelButton()->isHidden());
+    confirmAlert();
+    EXPECT_EQ(screen->passwordField()->text(), "");
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+    EXPECT_TRUE(screen->passwordField()->isFirstResponder());
+
+    // While the sign-in runs, the cancel button takes the back button's place; it stops the request.
+    api.failNext("client/login", server::Fault::Stall);
+    type(kPassword);
+    tap(*screen->loginBtn());
+    advanceBy(0.6);
+    EXPECT_FALSE(screen->cancelButton()->isHidden());
+    EXPECT_FALSE(screen->activityIndicatorView()->isHidden());
+    EXPECT_FALSE(screen->emailField()->isEnabled());
+    tap(*screen->cancelButton());
+    api.releaseStalled();
+    EXPECT_TRUE(screen->cancelButton()->isHidden());
+    EXPECT_TRUE(screen->activityIndicatorView()->isHidden());
+    EXPECT_TRUE(screen->emailField()->isEnabled());
+    EXPECT_EQ(screen->registKelVor()->center().x, 90.5);
+    EXPECT_TRUE(screen->passwordField()->isFirstResponder());
+    ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    runUntilIdle();
+    EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessMade);
+    EXPECT_TRUE(alertTitles().empty());
+}
+
+} // namespace
