@@ -55,6 +55,18 @@ std::shared_ptr<ui::TextField> KNRegisterStepViewController::makeField(const gfx
     return field;
 }
 
+namespace {
+
+// A picture that ignores the skin; a bundle without it falls back to the current skin's.
+gfx::ImagePtr fixedImage(std::string_view name) {
+    if (auto image = UIImageKNAdditions::middleStretchableImageWithOutSupportSkin(name)) {
+        return image;
+    }
+    return UIImageKNAdditions::middleStretchableImageWithKey(name);
+}
+
+} // namespace
+
 ui::ButtonPtr KNRegisterStepViewController::makeImageButton(const gfx::Rect& frame, std::string title,
                                                             std::string_view normal, std::string_view highlighted,
                                                             std::string_view disabled) {
@@ -62,11 +74,9 @@ ui::ButtonPtr KNRegisterStepViewController::makeImageButton(const gfx::Rect& fra
     button->setTitle(std::move(title));
     button->setTitleColor(gfx::Color::whiteColor());
     button->setTitleColor(gfx::Color::white(1, 0.5), ui::ControlStateDisabled);
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithOutSupportSkin(normal));
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithOutSupportSkin(highlighted),
-                               ui::ControlStateHighlighted);
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithOutSupportSkin(disabled),
-                               ui::ControlStateDisabled);
+    button->setBackgroundImage(fixedImage(normal));
+    button->setBackgroundImage(fixedImage(highlighted), ui::ControlStateHighlighted);
+    button->setBackgroundImage(fixedImage(disabled), ui::ControlStateDisabled);
     view()->addSubview(button);
     return button;
 }
