@@ -1,0 +1,127 @@
+#include "KCCommon/SocketCenter/Socket/KSXMPPElement.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KSToolHelper.h"
+#include "platform/base/Text.h"
+
+#include <charconv>
+
+namespace {
+
+std::optional<int64_t> toInt64(std::string_view text) {
+    int64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+KSXMPPMessage KSXMPPElement::messageFromElement(KSXMLNodePtr element) {
+    return KSXMPPMessage(std::move(element));
+}
+
+KSXMPPIq KSXMPPElement::iqFromElement(KSXMLNodePtr element) {
+    return KSXMPPIq(std::move(element));
+}
+
+KSXMPPPresence KSXMPPElement::presenceFromElement(KSXMLNodePtr element) {
+    return KSXMPPPresence(std::move(element));
+}
+
+KSXMPPAck KSXMPPElement::ackFromElement(KSXMLNodePtr element) {
+    return KSXMPPAck(std::move(element));
+}
+
+std::optional<std::string> KSXMPPElement::lowered(std::string_view attribute) const {
+    if (!element_) {
+        return std::nullopt;
+    }
+    auto value = element_->attributeStringValue(attribute);
+    if (!value) {
+        return std::nullopt;
+    }
+    return base::text::toLower(*value);
+}
+
+std::string KSXMPPElement::addressPart(const std::optional<std::string>& address, size_t index) {
+    const auto parts = KSToolHelper::sharedInstance().splitNameSpace(address);
+    return index < parts.size() ? parts[index] : std::string();
+}
+
+std::optional<std::string> KSXMPPMessage::typeString() const {
+    auto type = lowered("type");
+    if (type == "chat_retry" || type == "chat_self") {
+        return "chat";
+    }
+    if (type == "muc_retry" || type == "muc_self") {
+        return "muc";
+    }
+    return type;
+}
+
+bool KSXMPPMessage::isLocalMock() const {
+    const auto value = element() ? element()->attributeStringValue("localmock") : std::nullopt;
+    return value && toInt64(*value) == 1;
+}
+
+KSXMLNodePtr KSXMPPMessage::contentChild() const {
+    if (!element()) {
+        return nullptr;
+    }
+    for (const auto& child : element()->children()) {
+        if (base::text::toLower(child->name()) != "body" || !child->isElement()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+std::string KSXMPPMessage::childNodeNameString() const {
+    auto child = contentChild();
+    return child ? base::text::toLower(child->name()) : std::string();
+}
+
+std::optional<std::string> KSXMPPMessage::childAttribute(std::string_view name) const {
+    auto child = contentChild();
+    if (!child) {
+        return std::string();
+    }
+    auto value = child->attributeStringValue(name);
+    if (!value) {
+        return std::nullopt;
+    }
+    return base::text::toLower(*value);
+}
+
+std::optional<std::string> KSXMPPMessage::childNodeLocalIdString() const {
+    return childAttribute("localid");
+}
+
+std::optional<std::string> KSXMPPMessage::childNodeTypeString() const {
+    return childAttribute("type");
+}
+
+std::string KSXMPPMessage::childNodeXmlString() const {
+    auto child = contentChild();
+    return child ? child->KVXMLString() : std::string();
+}
+
+std::string KSXMPPMessage::targetUidString() const {
+    if (typeIsMuc()) {
+        return toUidString();
+    }
+    const int64_t me = KCMainUser::getInstance()->userId().value_or(0);
+    const std::string from = fromUidString();
+    const std::string to = toUidString();
+    if (toInt64(from) == me) {
+        return to;
+    }
+    if (toInt64(to) == me) {
+        return from;
+    }
+    return std::string();
+}
