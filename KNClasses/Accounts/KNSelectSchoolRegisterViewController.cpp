@@ -94,6 +94,10 @@ void KNSelectSchoolRegisterViewController::createSchoolViewCompenent(size_t inde
     buttonArray_.push_back(button);
 
     row.arrow = skinImageView(arrowFrame, "school_arrow");
+    if (!row.arrow->image()) {
+        // Skins without the plain arrow show the buttons' arrow.
+        row.arrow->setImage(KCResManager::getInstance()->imageForKey("btn_arrow"));
+    }
     view()->addSubview(row.arrow);
 }
 
