@@ -153,12 +153,38 @@ KNAuthorizeViewController2::~KNAuthorizeViewController2() {
     }
 }
 
-void KNAuthorizeViewController2::installOpener() {
-    KSShellHooks::shared().openAuthorize2 = [](const base::Value& query) {
+std::shared_ptr<KNAuthorizeViewController2> KNAuthorizeViewController2::openOn(ui::NavigationController& root,
+                                                                               const base::Value& query) {
+    auto screen = create(KNSSOInfo::initWithQuery(query));
+    root.pushViewController(screen, true);
+    return screen;
+}
+
+void KNAuthorizeViewController2::dropFrom(ui::NavigationController& root) {
+    const ui::NavigationController::Stack stack = root.viewControllers();
+    for (const auto& screen : stack) {
+        if (std::dynamic_pointer_cast<KNAuthorizeViewController2>(screen)) {
+            root.popToViewController(screen, false);
+            root.popViewControllerAnimated(false);
+            return;
+        }
+    }
+}
+
+void KNAuthorizeViewController2::installShellHooks() {
+    auto rootStack = []() -> std::shared_ptr<ui::NavigationController> {
         const auto delegate = KSAppDelegate::shared();
-        const auto root = delegate ? delegate->rootNavViewController() : nullptr;
-        if (root) {
-            root->pushViewController(create(KNSSOInfo::initWithQuery(query)), true);
+        return delegate ? delegate->rootNavViewController() : nullptr;
+    };
+    KSShellHooks& hooks = KSShellHooks::shared();
+    hooks.openAuthorize2 = [rootStack](const base::Value& query) {
+        if (const auto root = rootStack()) {
+            openOn(*root, query);
+        }
+    };
+    hooks.dropSingleSignOnScreens = [rootStack] {
+        if (const auto root = rootStack()) {
+            dropFrom(*root);
         }
     };
 }

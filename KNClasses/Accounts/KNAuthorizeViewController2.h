@@ -26,6 +26,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/web/WebView.h"
 
@@ -116,9 +117,13 @@ public:
     explicit KNAuthorizeViewController2(std::shared_ptr<KNSSOInfo> ssoInfo);
     ~KNAuthorizeViewController2() override;
 
-    // The shell's opener of the second form: the query becomes a request and the screen is pushed, animated,
-    // on the application delegate's root navigation controller.
-    static void installOpener();
+    // The request of the query opened on the stack, animated.
+    static std::shared_ptr<KNAuthorizeViewController2> openOn(ui::NavigationController& root, const base::Value& query);
+    // The first authorise screen of the stack and everything above it popped, without animation: a sign-on flow
+    // never survives going to the background.
+    static void dropFrom(ui::NavigationController& root);
+    // The shell's hooks for both, on the application delegate's root navigation controller.
+    static void installShellHooks();
 
     void loadView() override;
     void viewDidLoad() override;

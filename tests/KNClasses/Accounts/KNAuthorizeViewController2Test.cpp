@@ -246,6 +246,24 @@ TEST_F(KNAuthorizeViewController2Test, RequestFromTheOpeningQueryAndTokenParamet
     }
 }
 
+TEST_F(KNAuthorizeViewController2Test, OpenedFromTheQueryAndDroppedWithWhatLiesAboveIt) {
+    const auto first = KNBaseViewController::make<KNBaseViewController>();
+    root = ui::NavigationController::create(first);
+    window->setRootViewController(root);
+    const auto screen = KNAuthorizeViewController2::openOn(
+        *root, base::Value(base::Dictionary{{"client_id", base::Value(base::Array{base::Value("c9")})}}));
+    advanceBy(1);
+    ASSERT_EQ(root->viewControllers().back(), screen);
+    EXPECT_EQ(screen->ssoInfo()->clientId, "c9");
+
+    root->pushViewController(KNBaseViewController::make<KNBaseViewController>(), false);
+    KNAuthorizeViewController2::dropFrom(*root);
+    EXPECT_EQ(root->viewControllers(), ui::NavigationController::Stack{first});
+    // Nothing to drop: the stack stays.
+    KNAuthorizeViewController2::dropFrom(*root);
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+}
+
 TEST_F(KNAuthorizeViewController2Test, StoredAccountGoesStraightToTheAuthorisePageAndAnswersWithTheToken) {
     storeAccount(kAccount, kPassword);
     signedInOnTheWeb();
