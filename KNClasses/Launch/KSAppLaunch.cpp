@@ -14,6 +14,7 @@
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "KNClasses/Shell/Main/KNMainShell.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
@@ -64,4 +65,12 @@ void KSAppLaunch::installServices() {
     hooks.watchAddressBookValue = [] { return KNSettingManager::watchAddressBookValue(); };
     hooks.lastTagForUpdate = [] { return std::string(KNSettingManager::lastTagForUpdate().asString().value_or("")); };
     hooks.setLastTagForUpdate = [](const std::string& tag) { KNSettingManager::setLastTagForUpdate(base::Value(tag)); };
+    hooks.cleanAllNewsfeedRecords = [] {
+        if (auto feed = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
+                KSAppContext::kNewsFeedPersistenceService)) {
+            feed->cleanAllNewsfeedRecords();
+        }
+    };
+    // Last: the root container and the named screens, once the features have registered their classes.
+    KNMainShell::install();
 }

@@ -9,6 +9,7 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KNClasses/Settings/KCSetUndisturbedRequest.h"
 #include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellHooks.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
@@ -388,6 +389,9 @@ void KNSettingManager::logout() {
     remoteLogout();
     KCMainUser::getInstance()->logout();
     KSAppContext::shareAppContext()->resetForUserLogout();
+    if (const auto& release = KSShellHooks::shared().releaseContainer) {
+        release();
+    }
     application.cancelAllLocalNotifications();
     KCResManager::getInstance()->resetToSkinLight();
     KCDataPersistenceAssistant::clearForUserLogout();

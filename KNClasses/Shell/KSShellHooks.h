@@ -101,6 +101,8 @@ struct KSShellHooks {
     std::function<void()> resetFeatureItemShowedNum;
 
     // --- Navigation and root container
+    // Sign-out: the kept screens (the news feed) go with the member.
+    std::function<void()> releaseContainer;
     // The root navigation controller with the login guide as its only screen (a launch without a member).
     std::function<void()> openLoginGuideRoot;
     // The empty root navigation controller only.

@@ -7,6 +7,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Main/KNRegisteredScreenKinds.h"
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Shell/KSShellHooks.h"
 
 namespace {
@@ -25,6 +26,19 @@ void KNMainShell::install() {
     }
     KSShellHooks& hooks = KSShellHooks::shared();
     hooks.registerViewControllerURLs = [] { KCStartupScreens::registerViewControllerURLs(); };
+    hooks.releaseContainer = [] { KNControllerFactory::releaseContainer(); };
+    hooks.showAlert = [](const std::optional<std::string>& title, const std::optional<std::string>& message,
+                         const std::string& doneTitle, std::function<void()> done,
+                         const std::optional<std::string>& cancelTitle) {
+        // A cancel button needs a block of its own; it only closes the alert.
+        KVAlertView::Block cancel;
+        if (cancelTitle) {
+            cancel = [] {};
+        }
+        KVAlertView::alertViewWith(title, message, doneTitle, std::move(done), cancelTitle.value_or(std::string()),
+                                   std::move(cancel))
+            ->show();
+    };
     hooks.openLoginGuideRoot = [] { KNNavigation::openRootWithOutMainController(loginGuideURL()); };
     hooks.showLoginGuide = [] { KNNavigation::openRootWithOutMainController(loginGuideURL()); };
     hooks.openEmptyRoot = [] { KNNavigation::openRootWithOutMainController({}); };
