@@ -114,14 +114,20 @@ std::shared_ptr<KNSSOInfo> KNSSOInfo::initWithQuery(const base::Value& query) {
 }
 
 KNAuthorizeSites KNAuthorizeSites::defaults() {
+    // The hosts file may name the login and authorisation hosts ("login", "oauth"); the network's own otherwise.
+    auto hostOr = [](std::string_view name, std::string_view fallback) {
+        std::string host = KCConfig::host(name);
+        return host.empty() ? std::string(fallback) : host;
+    };
+    const std::string login = hostOr("login", "login.kelvor.com");
+    const std::string oauth = hostOr("oauth", "graph.kelvor.com");
     KNAuthorizeSites sites;
-    sites.loginBase = "https://login.kelvor.com";
-    sites.authorizeBase = "https://graph.kelvor.com";
-    sites.authorizeRedirectBase = "http://graph.kelvor.com";
-    const std::string mobile = KCConfig::host("mobileWeb");
-    sites.mobileSiteBase = "http://" + (mobile.empty() ? std::string("m.kelvor.com") : mobile);
+    sites.loginBase = "https://" + login;
+    sites.authorizeBase = "https://" + oauth;
+    sites.authorizeRedirectBase = "http://" + oauth;
+    sites.mobileSiteBase = "http://" + hostOr("mobileWeb", "m.kelvor.com");
     sites.cookieDomain = KCClientLoginRequest::cookieDomain();
-    sites.cancelUrl = "http://graph.kelvor.com/oauth/cancel";
+    sites.cancelUrl = "http://" + oauth + "/oauth/cancel";
     return sites;
 }
 

@@ -232,6 +232,15 @@ TEST_F(KNAuthorizeViewController2Test, RequestFromTheOpeningQueryAndTokenParamet
     EXPECT_FALSE(info->appId);
     EXPECT_FALSE(info->tokenType);
 
+    // Without a run's own sites, the network's: the fixed schemes and paths on its hosts.
+    KNAuthorizeSites::setCurrent(std::nullopt);
+    const KNAuthorizeSites sites = KNAuthorizeSites::current();
+    EXPECT_EQ(sites.loginEndpoint(), "https://login.kelvor.com/mlogin/auth/login");
+    EXPECT_EQ(sites.oldAuthorizeEndpoint(), "https://login.kelvor.com/mlogin/auth/auth");
+    EXPECT_EQ(sites.authorizeEndpoint(), "https://graph.kelvor.com/oauth/v2/authorize");
+    EXPECT_EQ(sites.loginSuccessRedirect(), "http://graph.kelvor.com/oauth/login_success.html");
+    EXPECT_EQ(sites.mobileSiteRoot(), "http://m.kelvor.com/");
+
     using Params = std::optional<base::Dictionary>;
     const std::vector<std::pair<std::string, Params>> cases{
         {"access_token=T1&expires_in=3600&scope=a%20b", base::Dictionary{{"access_token", base::Value("T1")},
