@@ -155,7 +155,7 @@ TEST_F(PasswordScreenTest, RefusedChangeKeepsTheMemberAndAFailedSignInLeadsToThe
     screen->goNextButtonAction();
     waitForRequests(1);
     confirmAlert();
-    waitForRequests(1);
+    waitUntil([&] { return !alertTitles().empty(); });
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"登录失败，请重新登录。"});
     EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
     confirmAlert();
