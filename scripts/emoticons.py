@@ -2,6 +2,8 @@
 """Draws the pictures of the built-in emoticon sets into resources/emoticons/.
 
   resources/emoticons/<md5 of the code>.gif   one animated picture (two frames, looping) per code
+  resources/chat_emotion_playbg_{left,mid,right}@2x.png   the long-press preview bubble, its pointer at the
+                                              left, in the middle or at the right
 
 The codes are read from the table texts in KNClasses/RichText/Emoticons/KNEmotionCacheManager.cpp, so the
 pictures always follow the tables. Every picture is a small face drawn here: the set chooses its colour, the
@@ -16,6 +18,7 @@ import os
 import re
 import struct
 import sys
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLES = os.path.join(ROOT, "KNClasses", "RichText", "Emoticons", "KNEmotionCacheManager.cpp")
@@ -145,6 +148,45 @@ def gif(code, set_index):
     return bytes(out)
 
 
+BUBBLE = (110, 120)  # points; drawn at scale 2
+POINTER = {"left": 30, "mid": 55, "right": 80}
+
+
+def png(width, height, rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def bubble(pointer):
+    w, h = BUBBLE[0] * 2, BUBBLE[1] * 2
+    body, radius, tip = h - 24, 24, pointer * 2
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            inside = False
+            if y < body:
+                cx = min(max(x, radius), w - 1 - radius)
+                cy = min(max(y, radius), body - 1 - radius)
+                d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+                inside, edge = d <= radius, d > radius - 3
+                edge = edge or x < 3 or x > w - 4 or y < 3 or y > body - 4
+            else:
+                inside = abs(x - tip) <= (h - y)
+                edge = abs(abs(x - tip) - (h - y)) < 3
+            if not inside:
+                row += [0, 0, 0, 0]
+            elif edge:
+                row += [150, 150, 150, 255]
+            else:
+                row += [252, 252, 252, 240]
+        rows.append(row)
+    return png(w, h, rows)
+
+
 def outputs():
     files = {}
     for set_index, codes in enumerate(tables()):
@@ -153,20 +195,24 @@ def outputs():
     return files
 
 
+def bubbles():
+    return {"chat_emotion_playbg_%s@2x.png" % side: bubble(x) for side, x in POINTER.items()}
+
+
 def main(argv):
-    files = outputs()
+    files = {os.path.join(OUTPUT, name): data for name, data in outputs().items()}
+    files.update({os.path.join(ROOT, "resources", name): data for name, data in bubbles().items()})
     if "--check" in argv:
-        stale = [name for name, data in files.items()
-                 if not os.path.exists(os.path.join(OUTPUT, name))
-                 or open(os.path.join(OUTPUT, name), "rb").read() != data]
-        for name in stale:
-            print("stale: resources/emoticons/" + name)
+        stale = [path for path, data in files.items()
+                 if not os.path.exists(path) or open(path, "rb").read() != data]
+        for path in stale:
+            print("stale: " + os.path.relpath(path, ROOT))
         return 1 if stale else 0
     os.makedirs(OUTPUT, exist_ok=True)
-    for name, data in files.items():
-        with open(os.path.join(OUTPUT, name), "wb") as f:
+    for path, data in files.items():
+        with open(path, "wb") as f:
             f.write(data)
-    print("%d pictures in resources/emoticons/" % len(files))
+    print("%d pictures in resources/" % len(files))
     return 0
 
 
