@@ -69,6 +69,8 @@ TEST_F(KNNMarkupParserTest, TokensBecomeDisplayTextAndRecords) {
         {"<a href='http://t.kelvor.cn/x'>a\nb</a>.", ".", {}},
         {"<a href=\"http://other.cn/x\">o</a>", "<a href=\"http://other.cn/x\">o</a>", {}},
         {"a\r\nb\u2028c\rd", "a\nbcd", {}},
+        // Broken bytes are read as U+FFFD, and ranges count them.
+        {"\xff(微笑)\xfe@名(1)", "\uFFFD\uFFFD@名", {"emotion 1+0 ", "at 2+2 1"}},
     };
     for (const auto& c : cases) {
         const auto value = KNNMarkupParser::markupValueByProcessingMarkupInString(c.text);
