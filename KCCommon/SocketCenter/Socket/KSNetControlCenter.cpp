@@ -177,6 +177,110 @@ void KSNetControlCenter::sendBackgroundOrForegroundMsg(bool background) {
                                  0);
 }
 
+void KSNetControlCenter::sendDeliverReport(const KSDeliverReport& r) {
+    sendStanza("<ack from='" + r.from + "' to='" + r.to + "' msgkey='" + r.msgkey + "' type='dr' chat_type='" +
+               (r.isMuc ? "muc" : "chat") + "'/>");
+}
+
+void KSNetControlCenter::sendReadReport(const KSReadReport& r) {
+    sendStanza("<ack from='" + r.from + "' to='" + r.to + "' msgkey='" + r.msgkey + "' type='rr' chat_type='" +
+               (r.isMuc ? "muc" : "chat") + "' ext_flag='" + (r.isContainDeliverReport ? "1" : "0") + "'/>");
+}
+
+namespace {
+
+// The user part of an address: the text before its first "@".
+std::string userPart(const std::string& address) {
+    return address.substr(0, address.find('@'));
+}
+
+std::string queryNamespace(bool isMuc, std::string_view path) {
+    return "http://" + std::string(isMuc ? KSChatHosts::groupChatDomain : KSChatHosts::messageQueryHost) +
+           std::string(path);
+}
+
+// An id as it stands when it already names one of the chat domains, else on the chat domain.
+std::string chatAddress(const std::string& id) {
+    for (std::string_view domain : {KSChatHosts::chatDomain, KSChatHosts::groupChatDomain}) {
+        if (id.find("@" + std::string(domain)) != std::string::npos) {
+            return id;
+        }
+    }
+    return id + "@" + std::string(KSChatHosts::chatDomain);
+}
+
+} // namespace
+
+int64_t KSNetControlCenter::sendQuery(KSBaseIq& query, const std::function<void()>& registerQuery,
+                                      const std::function<std::string(const std::string& id)>& stanza) {
+    const auto id = static_cast<int64_t>(GetNewMsgID());
+    const std::string text = std::to_string(id);
+    query.setIqid(text);
+    registerQuery();
+    sendStanza(stanza(text));
+    return id;
+}
+
+int64_t KSNetControlCenter::queryLatestMsgs(const std::shared_ptr<KSLatestMsgs>& q) {
+    return sendQuery(
+        *q, [&] { iqSendDataStore_->cacheIqLatesMsgs(q); },
+        [&](const std::string& id) {
+            return "<iq id='" + id + "' type='get'><query xmlns='" + queryNamespace(q->isMuc, "/latestmsgs") +
+                   "'><item id='" + userPart(q->uidorroomid) + "' lmax_msgid='" + std::to_string(q->lmax_msgid) +
+                   "' count='" + std::to_string(q->msgCount) + "'/></query></iq>";
+        });
+}
+
+int64_t KSNetControlCenter::queryHistoryMsgs(const std::shared_ptr<KSHistoryMsgs>& q) {
+    return sendQuery(
+        *q, [&] { iqSendDataStore_->cacheIqHistoryMsgs(q); },
+        [&](const std::string& id) {
+            return "<iq id='" + id + "' type='get'><query xmlns='" + queryNamespace(q->isMuc, "/msgs") +
+                   "'><item id='" + userPart(q->uidorroomid) + "' msgid='" +
+                   std::to_string(static_cast<uint64_t>(q->msgid)) + "' count='" + std::to_string(q->msgCount) +
+                   "'/></query></iq>";
+        });
+}
+
+int64_t KSNetControlCenter::queryLatestUserMessages(const std::shared_ptr<KSLatestUserMessagesIq>& q) {
+    return sendQuery(
+        *q, [&] { iqSendDataStore_->cacheLatestUserMessagesIq(q); },
+        [&](const std::string& id) {
+            return "<iq id='" + id + "' type='get'><query xmlns='" + queryNamespace(false, "/latestusermsgs") +
+                   "'><item count='" + std::to_string(q->messageCount) + "'/></query></iq>";
+        });
+}
+
+int64_t KSNetControlCenter::sendPublicAccountCommandIq(const std::shared_ptr<KSChatPublicAccountCommandIq>& q) {
+    return sendQuery(
+        *q, [&] { iqSendDataStore_->cachePublicAccountCommandIq(q); },
+        [&](const std::string& id) {
+            return "<iq id='" + id + "' from='" + chatAddress(q->fromUserId) + "' to='" +
+                   chatAddress(q->publicAccountUserId) + "' type='set'><query xmlns='http://" +
+                   std::string(KSChatHosts::chatDomain) + "/public/command'><item><action>" + q->action +
+                   "</action><content>" + q->content + "</content></item></query></iq>";
+        });
+}
+
+int64_t KSNetControlCenter::getBlockStranger(const std::shared_ptr<KSGetBlockStranger>& q) {
+    return sendQuery(
+        *q, [&] { iqSendDataStore_->cacheGetBlockStranger(q); },
+        [&](const std::string& id) {
+            return "<iq id='" + id + "'  type='get'><query xmlns='http://" +
+                   std::string(KSChatHosts::blockStrangerHost) + "/blockstranger' /></iq>";
+        });
+}
+
+int64_t KSNetControlCenter::setBlockStranger(const std::shared_ptr<KSSetBlockStranger>& q) {
+    return sendQuery(
+        *q, [&] { iqSendDataStore_->cacheSetBlockStranger(q); },
+        [&](const std::string& id) {
+            return "<iq id='" + id + "'  type='set'><query xmlns='http://" +
+                   std::string(KSChatHosts::blockStrangerHost) + "/blockstranger'><blockvalue>" +
+                   (q->isBlock ? "1" : "0") + "</blockvalue></query></iq>";
+        });
+}
+
 void KSNetControlCenter::removeFromSendDataStore(const base::Value& info) {
     std::optional<uint64_t> id;
     if (auto n = info["msgID"].asInt64()) {

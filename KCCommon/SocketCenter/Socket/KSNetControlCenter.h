@@ -9,7 +9,9 @@
 
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
+#include "KCCommon/SocketCenter/Socket/KSChatReports.h"
 #include "KCCommon/SocketCenter/Socket/KSChatSocketRequest.h"
+#include "KCCommon/SocketCenter/Socket/KSIqSendDataStore.h"
 #include "KCCommon/SocketCenter/Socket/KSNetRequestObject.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +68,17 @@ public:
     void sendChatRequestACK(const std::string& msgKey);
     void sendMessageHasBeenRead(const KSMessageHasBeenRead& receipt);
     void sendBackgroundOrForegroundMsg(bool background);
+    void sendDeliverReport(const KSDeliverReport& report);
+    void sendReadReport(const KSReadReport& report);
+
+    // --- Queries: each gets a new id (returned), is registered in the query store and written.
+    int64_t queryLatestMsgs(const std::shared_ptr<KSLatestMsgs>& query);
+    int64_t queryHistoryMsgs(const std::shared_ptr<KSHistoryMsgs>& query);
+    int64_t queryLatestUserMessages(const std::shared_ptr<KSLatestUserMessagesIq>& query);
+    int64_t sendPublicAccountCommandIq(const std::shared_ptr<KSChatPublicAccountCommandIq>& query);
+    int64_t getBlockStranger(const std::shared_ptr<KSGetBlockStranger>& query);
+    int64_t setBlockStranger(const std::shared_ptr<KSSetBlockStranger>& query);
+    const std::shared_ptr<KSIqSendDataStore>& iqSendDataStore() const { return iqSendDataStore_; }
 
     // --- Confirmations. Keys: "msgID" (number) or "uniqueId" (decimal text), "retDic", "errResponse",
     // "errType", "errCode", "errMsg".
@@ -81,6 +95,10 @@ public:
     int currentNetworkStatus() const { return currentNetworkStatus_.load(); }
 
 private:
+    // A new id for the query, its registration, then its stanza; returns the id.
+    int64_t sendQuery(KSBaseIq& query, const std::function<void()>& registerQuery,
+                      const std::function<std::string(const std::string& id)>& stanza);
+
     struct Entry {
         std::shared_ptr<KSNetRequestObject> request;
         double sinceDate = 0;
@@ -91,6 +109,7 @@ private:
     mutable std::recursive_mutex storeMutex_;
     std::map<uint64_t, Entry> netSendDataStore_;
     base::Timer heartTimer_; // main thread
+    std::shared_ptr<KSIqSendDataStore> iqSendDataStore_ = std::make_shared<KSIqSendDataStore>();
     base::DispatchQueue stanzaSendQueue_ = base::DispatchQueue::createSerial("KSNetControlCenterStanzaSendQueue");
     std::atomic<int> currentNetworkStatus_{0};
     base::ObserverToken reachabilityToken_;
