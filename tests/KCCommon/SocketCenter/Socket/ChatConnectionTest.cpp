@@ -187,3 +187,50 @@ TEST_F(ChatConnectionTest, ReconnectingWhileConnectedDropsTheOldConnectionWithou
 
 } // namespace
 } // namespace chattest
+
+namespace chattest {
+namespace {
+
+class ChatRoutingTest : public ChatFixture {
+protected:
+    void SetUp() override {
+        ChatFixture::SetUp();
+        socket->setStanzaHandler([this](const KSXMLNodePtr& stanza) { record(stanza->KVXMLString()); });
+        socket->setDictionaryHandler(
+            [this](const base::Value& d) { record("dictionary " + std::string(d["type"].asString().value_or(""))); });
+    }
+    void record(std::string what) {
+        {
+            std::lock_guard lock(routedMutex);
+            routed.push_back(std::move(what));
+        }
+        base::RunLoop::main().wakeUp();
+    }
+    std::vector<std::string> routedSoFar() {
+        std::lock_guard lock(routedMutex);
+        return routed;
+    }
+    std::mutex routedMutex;
+    std::vector<std::string> routed;
+};
+
+TEST_F(ChatRoutingTest, AfterLoginChatStanzasGoAsTreesAndOtherElementsAsDictionaries) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(chat().push(kMember, "<message from='200000002@talk.kelvor.com' type='chat'><richbody localid='1'>"
+                                     "<font>hi</font></richbody></message><notice type='3'/><ack msgkey='9'/>"));
+    ASSERT_TRUE(runUntil([&] { return routedSoFar().size() == 3; }));
+    EXPECT_EQ(routedSoFar(), (std::vector<std::string>{"<message from='200000002@talk.kelvor.com' type='chat'>"
+                                                       "<richbody localid='1'><font>hi</font></richbody></message>",
+                                                       "dictionary notice", "<ack msgkey='9'></ack>"}));
+}
+
+TEST_F(ChatRoutingTest, MockedDocumentsReachTheStanzaHandlerOnlyWhenWellFormed) {
+    socket->mockResponseXmlParser("<message to='1@talk.kelvor.com'><body>x</message>");
+    socket->mockResponseXmlParser("<iq id='5' type='result'/>");
+    ASSERT_TRUE(runUntil([&] { return !routedSoFar().empty(); }));
+    socket->delegateQueue().drain();
+    EXPECT_EQ(routedSoFar(), std::vector<std::string>{"<iq id='5' type='result'></iq>"});
+}
+
+} // namespace
+} // namespace chattest

@@ -66,6 +66,15 @@ TEST_F(KSNetControlCenterTest, MessageStanzaAddressesAndOptionalAttributes) {
     }
 }
 
+TEST_F(KSNetControlCenterTest, NewRecordNamesTheChatServerAndTheMember) {
+    const KSNetRequestObject request;
+    EXPECT_EQ(request.urlPath(), std::optional<std::string>("http://127.0.0.1/send"));
+    EXPECT_EQ(request.userId(), std::optional<std::string>("200000001"));
+    EXPECT_EQ(request.mediaSource(), std::optional<std::string>(""));
+    EXPECT_EQ(request.sendResultRuleType(), KSNetRequestObject::kSentWhenWritten);
+    EXPECT_EQ(request.ownerObject(), nullptr);
+}
+
 TEST_F(KSNetControlCenterTest, QuotesInNamesDoNotBreakTheStanza) {
     KCMainUser::getInstance()->setUserName(std::string("O'Neil <b>"));
     KSNetRequestObject request;
