@@ -1,6 +1,7 @@
 // Typed stanza views and the compact XML form, over trees parsed as the stream delivers them.
 
 #include "KCCommon/SocketCenter/Socket/KSXMPPElement.h"
+#include "KCCommon/SocketCenter/Socket/KSXMPPProcess.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/FileLocations.h"
@@ -96,6 +97,16 @@ TEST(KSXMPPElementTest, CompactFormUsesSingleQuotesAndNeverSelfCloses) {
     EXPECT_EQ(KSXMLNode::parseDocument("<x><!--c--><y>1</y></x>")->KVXMLString(), "<x><!--c--><y>1</y></x>");
     EXPECT_FALSE(KSXMLNode::parseDocument("<x><y></x>"));
     EXPECT_FALSE(KSXMLNode::parseDocument(""));
+}
+
+TEST(KSXMPPProcessTest, EachProcessorKnowsItsOwnQueue) {
+    KSXMPPProcess own("KSMessageProcess");
+    KSXMPPProcess shared("KSAckProcess", own.processQueue());
+    EXPECT_EQ(own.processQueue().name(), "KSMessageProcess");
+    EXPECT_FALSE(own.isInProcessQueue());
+    EXPECT_TRUE(own.processQueue().sync([&] { return own.isInProcessQueue() && shared.isInProcessQueue(); }));
+    KSXMPPProcess other("KSIqProcess");
+    EXPECT_FALSE(own.processQueue().sync([&] { return other.isInProcessQueue(); }));
 }
 
 class KSXMPPPartnerTest : public ::testing::Test {
