@@ -342,6 +342,20 @@ void KNEmotionCacheManager::startRequest() {
             self->isRequesting_ = false;
         }
     });
+    if (!signInAgain_) {
+        signInAgain_ = base::NotificationCenter::defaultCenter().addObserver(
+            kNotificationShowAlertLogin, [weak](const base::Notification& notice) {
+                auto self = weak.lock();
+                // Only when the list request has ended: the notice may be another request's.
+                if (!self || !self->isRequesting_ || !self->listRequest_ || self->listRequest_->operation()) {
+                    return;
+                }
+                self->isComplete_ = false;
+                self->isRequesting_ = false;
+                self->tellError(
+                    KCError::errorWithCode(notice.userInfo()["error_code"].asInt64().value_or(0), std::nullopt));
+            });
+    }
     isRequesting_ = true;
     listRequest_ = request;
     request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},

@@ -23,6 +23,7 @@
 
 #include "KCCommon/KCError.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -169,6 +170,8 @@ private:
     std::shared_ptr<NetvaneEngine> networkEngine_;
     std::shared_ptr<KCBaseRequest> listRequest_;
     std::shared_ptr<KCEmotionListManagerDelegate> stepDelegate_;
+    // A reply that asks for a new sign-in reaches no callback of the request: the notice ends the refresh.
+    base::ObserverToken signInAgain_;
     mutable std::mutex delegateMutex_;
     std::weak_ptr<KCEmotionListManagerDelegate> delegate_;
     std::atomic<bool> isComplete_ = false;

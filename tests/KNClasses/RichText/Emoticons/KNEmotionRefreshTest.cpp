@@ -159,6 +159,21 @@ TEST_F(KNEmotionRefreshTest, StartupStepGoesOnOnceAfterSuccessAndFailureAlike) {
     settle();
     EXPECT_EQ(steps, 11);
     EXPECT_EQ(listRequests(), 2u);
+
+    // A reply that asks for a new sign-in calls no callback of the request; the chain still goes on, and the
+    // next refresh asks again.
+    server.failNext("status/getBigEmoticons", server::Fault::error(102, "session expired"));
+    advanceBy(86401);
+    manager->upEmotionList([&] { steps += 100; });
+    ASSERT_TRUE(runUntil([&] { return steps > 11; }));
+    settle();
+    EXPECT_EQ(steps, 111);
+    EXPECT_EQ(signInAgainCodes, std::vector<int64_t>{102});
+    EXPECT_FALSE(manager->isRequesting());
+    advanceBy(86401);
+    manager->upEmotionList([&] { steps += 1000; });
+    ASSERT_TRUE(runUntil([&] { return steps > 111; }));
+    EXPECT_EQ(listRequests(), 4u);
 }
 
 class KNExtraEmotionTest : public KNEmotionRefreshTest {
