@@ -1,7 +1,8 @@
 // kelvor-server: the stand-in servers as a program, for running the client against them by hand or from a
 // script. Prints the URLs it serves, then serves until SIGINT or SIGTERM (or until its parent dies).
 //
-//   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--image-port N] [--world <folder>]
+//   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--image-port N] [--chat-port N]
+//                 [--world <folder>]
 
 #include "server/StandInServer.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] "
-                         "[--image-port <n>] [--world <folder>]\n");
+                         "[--image-port <n>] [--chat-port <n>] [--world <folder>]\n");
     return 2;
 }
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
             options.failoverPort = std::atoi(value.c_str());
         } else if (option == "--image-port") {
             options.imagePort = std::atoi(value.c_str());
+        } else if (option == "--chat-port") {
+            options.chatPort = std::atoi(value.c_str());
         } else if (option == "--world") {
             std::string error;
             options.world = server::World::load(value, &error);
@@ -63,8 +66,8 @@ int main(int argc, char** argv) {
     server::StandInServer server(std::move(options));
     if (!server.start())
         return 1;
-    std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\n", server.apiUrl().c_str(), server.failoverUrl().c_str(),
-                server.imageUrl().c_str());
+    std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\nchat_port=%d\n", server.apiUrl().c_str(),
+                server.failoverUrl().c_str(), server.imageUrl().c_str(), server.port(server::Endpoint::Chat));
     std::fflush(stdout);
 
     int received = 0;
