@@ -36,6 +36,10 @@ constexpr HostSetting kHostSettings[] = {
     {"failover", "KELVOR_FAILOVER_HOST"},
     {"diagnosis", "KELVOR_DIAGNOSIS_HOST"},
     {"headResize", "KELVOR_HEAD_RESIZE_HOST"},
+    {"emoticon", "KELVOR_EMOTICON_HOST"},
+    {"shortLink", "KELVOR_SHORT_LINK_HOST"},
+    {"login", "KELVOR_LOGIN_HOST"},
+    {"oauth", "KELVOR_OAUTH_HOST"},
 };
 
 constexpr uint16_t kDefaultChatPort = 25553;

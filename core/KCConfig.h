@@ -16,6 +16,10 @@
 //   KELVOR_FAILOVER_HOST    the host that lists other API hosts, "failover"
 //   KELVOR_DIAGNOSIS_HOST   the network-diagnosis host, "diagnosis"
 //   KELVOR_HEAD_RESIZE_HOST the image server that resizes head pictures, "headResize"
+//   KELVOR_EMOTICON_HOST    the service that gives the picture of an emoticon code, "emoticon"
+//   KELVOR_SHORT_LINK_HOST  the host of short links in texts, "shortLink"
+//   KELVOR_LOGIN_HOST       the web sign-in pages of single sign-on, "login"
+//   KELVOR_OAUTH_HOST       the authorise pages that give access tokens, "oauth"
 // The hybrid pages' default host comes from their own settings (KELVOR_TESSEL_HOST, see TesselSettings).
 //
 // Made and changed on the main thread; requests read it when they build a call.

@@ -17,10 +17,11 @@
 
 namespace {
 
-constexpr const char* kHostVariables[] = {"KELVOR_HOSTS_FILE",    "KELVOR_API_HOST",       "KELVOR_CHAT_HOST",
-                                          "KELVOR_CHAT_PORT",     "KELVOR_WEB_HOST",       "KELVOR_MOBILE_WEB_HOST",
-                                          "KELVOR_SEARCH_HOST",   "KELVOR_SHAKE_HOST",     "KELVOR_APP_CENTER_HOST",
-                                          "KELVOR_FAILOVER_HOST", "KELVOR_DIAGNOSIS_HOST", "KELVOR_HEAD_RESIZE_HOST"};
+constexpr const char* kHostVariables[] = {
+    "KELVOR_HOSTS_FILE",      "KELVOR_API_HOST",        "KELVOR_CHAT_HOST",      "KELVOR_CHAT_PORT",
+    "KELVOR_WEB_HOST",        "KELVOR_MOBILE_WEB_HOST", "KELVOR_SEARCH_HOST",    "KELVOR_SHAKE_HOST",
+    "KELVOR_APP_CENTER_HOST", "KELVOR_FAILOVER_HOST",   "KELVOR_DIAGNOSIS_HOST", "KELVOR_HEAD_RESIZE_HOST",
+    "KELVOR_EMOTICON_HOST",   "KELVOR_SHORT_LINK_HOST", "KELVOR_LOGIN_HOST",     "KELVOR_OAUTH_HOST"};
 
 class KCConfigTest : public ::testing::Test {
 protected:
@@ -167,6 +168,7 @@ TEST_F(KCConfigTest, HostsFromTheFileAndTheEnvironment) {
     EXPECT_EQ(KCConfig::host("failover"), "127.0.0.1:18082");
     EXPECT_EQ(KCConfig::host("diagnosis"), "diag.kelvor.com");
     EXPECT_EQ(KCConfig::host("headResize"), "head.kelvor.com");
+    EXPECT_EQ(KCConfig::host("shortLink"), "t.kelvor.cn");
     EXPECT_EQ(KCConfig::host("unknown"), "");
 
     setenv("KELVOR_CHAT_PORT", "99999", 1);
