@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -107,6 +108,70 @@ std::string CookieStore::cookieHeaderForURL(std::string_view url) const {
         header += cookie.name + "=" + cookie.value;
     }
     return header;
+}
+
+void CookieStore::setCookieFromHeader(std::string_view header, std::string_view url) {
+    const auto origin = hostAndPath(url);
+    if (!origin) {
+        return;
+    }
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            text.remove_prefix(1);
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.remove_suffix(1);
+        }
+        return text;
+    };
+    std::vector<std::string_view> parts;
+    for (size_t start = 0; start <= header.size();) {
+        const size_t end = std::min(header.find(';', start), header.size());
+        parts.push_back(trimmed(header.substr(start, end - start)));
+        start = end + 1;
+    }
+    const size_t equals = parts.front().find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        return;
+    }
+    Cookie cookie;
+    cookie.name = std::string(trimmed(parts.front().substr(0, equals)));
+    cookie.value = std::string(trimmed(parts.front().substr(equals + 1)));
+    cookie.domain = origin->host;
+    // The default path is the folder of the URL's path.
+    const size_t lastSlash = origin->path.rfind('/');
+    cookie.path = lastSlash == std::string::npos || lastSlash == 0 ? "/" : origin->path.substr(0, lastSlash);
+    bool expired = false;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const size_t sign = parts[i].find('=');
+        const std::string name = lowercase(trimmed(parts[i].substr(0, sign)));
+        const std::string_view value = sign == std::string_view::npos ? "" : trimmed(parts[i].substr(sign + 1));
+        if (name == "domain" && !value.empty()) {
+            std::string domain = lowercase(value);
+            if (domain.front() != '.') {
+                domain.insert(domain.begin(), '.');
+            }
+            if (!domainMatches(origin->host, domain)) {
+                return; // a host may not set cookies for others
+            }
+            cookie.domain = domain;
+        } else if (name == "path" && value.starts_with("/")) {
+            cookie.path = std::string(value);
+        } else if (name == "max-age") {
+            const std::string digits(value);
+            char* end = nullptr;
+            const long long seconds = std::strtoll(digits.c_str(), &end, 10);
+            expired = end != digits.c_str() && *end == '\0' && seconds <= 0;
+        }
+    }
+    if (expired) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(cookies_, [&](const Cookie& stored) {
+            return stored.name == cookie.name && stored.domain == cookie.domain && stored.path == cookie.path;
+        });
+        return;
+    }
+    setCookie(std::move(cookie));
 }
 
 void CookieStore::deleteAllCookies() {

@@ -6,7 +6,8 @@
 // The HTTP layer reads it per request: cookieHeaderForURL gives the "Cookie" header text for a URL, so the
 // engine's libcurl handles and the web view can share one store (CURLOPT_COOKIE on each transfer).
 //
-// Not for: cookies the servers set with "Set-Cookie", expiry dates, the secure flag; nothing needs them yet.
+// Cookies that servers set ("Set-Cookie") are kept the same way, for the session: Max-Age 0 or less removes one;
+// other expiry dates and the secure flag are not kept.
 //
 // Thread-safe: the engine reads it from its workers.
 
@@ -47,6 +48,11 @@ public:
     // "name=value; name=value" of cookiesForURL; empty when there are none.
     std::string cookieHeaderForURL(std::string_view url) const;
     void deleteAllCookies();
+    // A "Set-Cookie" header value received from the URL: stored as a session cookie for the URL's host (or for
+    // the Domain attribute's, when the host lies in it) and the Path attribute (else the URL's folder); one
+    // with a Max-Age of 0 or less removes the stored one instead. Values that do not parse, or a Domain the
+    // host does not lie in, change nothing.
+    void setCookieFromHeader(std::string_view header, std::string_view url);
 
     static bool domainMatches(std::string_view host, std::string_view domain);
     static bool pathMatches(std::string_view requestPath, std::string_view cookiePath);

@@ -39,6 +39,14 @@ struct CurlTransfer::Callbacks {
         if (colon != std::string_view::npos) {
             transfer->head_.headers.emplace_back(base::text::trim(line.substr(0, colon)),
                                                  base::text::trim(line.substr(colon + 1)));
+            if (base::text::equalsIgnoringCase(transfer->head_.headers.back().first, "Set-Cookie")) {
+                // Kept for the host of the response that set it (a redirect may have moved on).
+                char* current = nullptr;
+                curl_easy_getinfo(transfer->curl_, CURLINFO_EFFECTIVE_URL, &current);
+                if (current) {
+                    CookieStore::shared().setCookieFromHeader(transfer->head_.headers.back().second, current);
+                }
+            }
         }
         return length;
     }

@@ -73,4 +73,32 @@ TEST(CookieStoreTest, WorkersReadWhileTheMainThreadWrites) {
     reader.join();
 }
 
+TEST(CookieStoreTest, ServersSetCookiesForThemselvesOnly) {
+    CookieStore store;
+    const char* from = "http://login.kelvor.com/web/signin?x=1";
+    struct Case {
+        const char* header;
+        const char* to;     // a URL that should carry what was set
+        const char* expect; // its Cookie header afterwards
+    };
+    const Case cases[] = {
+        {"mt=AB12; Path=/; HttpOnly", "http://login.kelvor.com/other", "mt=AB12"},
+        {"mt=CD34; path=/", "http://login.kelvor.com/", "mt=CD34"},          // replaces by name, host, path
+        {"w=1; Domain=kelvor.com; Path=/", "http://www.kelvor.com/", "w=1"}, // the whole domain
+        {"x=1; Domain=evil.org", "http://evil.org/", ""},                    // not the setter's domain
+        {"f=1", "http://login.kelvor.com/web/page", "mt=CD34; w=1; f=1"},    // the folder of the URL
+        {"f=1", "http://login.kelvor.com/", "mt=CD34; w=1"},                 // ... and only there
+        {"mt=gone; Path=/; Max-Age=0", "http://login.kelvor.com/", "w=1"},   // removed
+        {"=novalue", "http://login.kelvor.com/", "w=1"},
+        {"no equals sign", "http://login.kelvor.com/", "w=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        store.setCookieFromHeader(c.header, from);
+        EXPECT_EQ(store.cookieHeaderForURL(c.to), c.expect);
+    }
+    store.setCookieFromHeader("y=1", "not a url");
+    EXPECT_EQ(store.cookies().size(), 2u); // w and f; nothing from the bad URL
+}
+
 } // namespace

@@ -153,6 +153,13 @@ TEST(CurlTransferTest, RequestsCarryTheStoredCookiesOfTheirHost) {
     request.url = server.url("/echo");
     cookies.deleteAllCookies();
     EXPECT_EQ(send(handle, request), "GET none [] ") << "no cookie left over from the last transfer";
+
+    // What a server sets goes along from then on.
+    request.url = server.url("/ip_json.php");
+    send(handle, request);
+    request.url = server.url("/echo");
+    EXPECT_EQ(send(handle, request), "GET none [] lang=zh; PHPSESSID=abc123");
+    cookies.deleteAllCookies();
 }
 
 TEST(HostResolverTest, ResolvesAndCanBeReplaced) {
