@@ -6,6 +6,7 @@
 #include "KNClasses/RichText/KNNElementText.h"
 #include "platform/base/Text.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -27,8 +28,22 @@ constexpr std::string_view kDigitsPattern = "[0-9]+";
 constexpr std::string_view kGroupPrefix = "搜索群号";
 constexpr std::string_view kEllipsis = "...";
 
-std::optional<std::string> firstMatch(std::string_view pattern, std::string_view text) {
-    const base::Regex regex(pattern);
+// Compiling is most of the cost of a parse: each expression is compiled once and then matched from any thread.
+struct InnerPatterns {
+    base::Regex atId{kAtIdPattern};
+    base::Regex href{kHrefPattern};
+    base::Regex anchorText{kAnchorTextPattern};
+    base::Regex topicText{kTopicTextPattern};
+    base::Regex link{kLinkPattern};
+    base::Regex digits{kDigitsPattern};
+};
+
+const InnerPatterns& inner() {
+    static const InnerPatterns patterns;
+    return patterns;
+}
+
+std::optional<std::string> firstMatch(const base::Regex& regex, std::string_view text) {
     if (auto match = regex.findFirst(text)) {
         return match->text();
     }
@@ -66,10 +81,10 @@ public:
             } else if ((type & 2) && startsWith(matched, "http")) {
                 flush(text, start, end) && addLink(matched, matched);
             } else if ((type & 5) && startsWith(matched, "#")) {
-                flush(text, start, end) && addLink(firstMatch(kTopicTextPattern, matched).value_or(""),
-                                                   firstMatch(kLinkPattern, matched).value_or(""));
+                flush(text, start, end) && addLink(firstMatch(inner().topicText, matched).value_or(""),
+                                                   firstMatch(inner().link, matched).value_or(""));
             } else if ((type & 6) && startsWith(matched, kGroupPrefix)) {
-                flush(text, start, end) && addLink(matched, firstMatch(kDigitsPattern, matched).value_or(""));
+                flush(text, start, end) && addLink(matched, firstMatch(inner().digits, matched).value_or(""));
             }
             if (stopped_) {
                 return std::move(elements_);
@@ -141,7 +156,7 @@ private:
     }
 
     bool addMention(const std::string& matched) {
-        const auto id = base::Regex(kAtIdPattern).findFirst(matched);
+        const auto id = inner().atId.findFirst(matched);
         const std::string namePart = matched.substr(0, id ? id->groups[0].byteOffset : matched.size());
         auto mention = std::make_shared<KNNElementAt>();
         if (params_.skipType & 1) {
@@ -159,10 +174,10 @@ private:
 
     bool addAnchor(const std::string& matched) {
         std::string link;
-        if (const auto href = firstMatch(kHrefPattern, matched); href && href->size() > 7) {
+        if (const auto href = firstMatch(inner().href, matched); href && href->size() > 7) {
             link = href->substr(6, href->size() - 7);
         }
-        std::string shown = firstMatch(kAnchorTextPattern, matched).value_or("");
+        std::string shown = firstMatch(inner().anchorText, matched).value_or("");
         return addLink(shown.empty() ? link : shown, link);
     }
 
@@ -253,7 +268,15 @@ std::optional<KNNElementArray> KNNCustomTextParser::parseText(std::string_view t
     if (!font) {
         return std::nullopt;
     }
-    const auto regex = regularExpressionForType(params.type);
+    // Only the three low bits of the mask count: one expression for each of the eight masks.
+    static const std::array<std::optional<base::Regex>, 8> expressions = [] {
+        std::array<std::optional<base::Regex>, 8> all;
+        for (int mask = 0; mask < 8; ++mask) {
+            all[static_cast<size_t>(mask)] = regularExpressionForType(mask);
+        }
+        return all;
+    }();
+    const auto& regex = expressions[static_cast<size_t>(params.type & 7)];
     if (!regex) {
         return std::nullopt;
     }

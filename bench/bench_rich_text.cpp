@@ -1,0 +1,93 @@
+// Feed-row text layout: 1,000 typical feed texts (Chinese sentences with @-mentions, emoticon codes, links
+// and topics) parsed and laid out into rich-text elements for a cell width, beside the bare graphics layer
+// wrapping the same texts as plain text (mentions without their ids, emoticon codes left out) in the same
+// width with the same font. Both measure with the installed fonts.
+#include "KNClasses/RichText/KNNCustomRichText.h"
+
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextMeasure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTexts = 1000;
+constexpr double kWidth = 265; // the content width of a feed cell on a 320-point screen
+constexpr double kFontSize = 15;
+
+struct FeedText {
+    std::string marked; // as the server sends it
+    std::string plain;  // what the reader sees
+};
+
+std::vector<FeedText> feedTexts() {
+    static const char* kSentences[] = {"今天天气真好，一起出去走走吧", "刚看完这部电影，推荐给大家",
+                                       "周末的聚会大家都来吗",         "新学期开始了，加油",
+                                       "这家店的菜味道不错，下次还来", "终于考完试了"};
+    static const char* kNames[] = {"张三", "李小四", "王五", "赵六六"};
+    static const char* kCodes[] = {"(微笑)", "(大笑)", "[al06]", "[jj07]", "(good)"};
+    std::vector<FeedText> texts;
+    for (int i = 0; i < kTexts; ++i) {
+        FeedText t;
+        auto both = [&](const std::string& marked, const std::string& plain) {
+            t.marked += marked;
+            t.plain += plain;
+        };
+        both(kSentences[i % 6], kSentences[i % 6]);
+        if (i % 2 == 0) {
+            const std::string name = kNames[i % 4];
+            both("@" + name + "(" + std::to_string(200000000 + i) + ") ", "@" + name + " ");
+        }
+        t.marked += kCodes[i % 5];
+        if (i % 3 == 0) {
+            const std::string link = "http://t.cn/a" + std::to_string(i);
+            both(" " + link + " ", " " + link + " ");
+        }
+        if (i % 7 == 0) {
+            both("#校园生活#(http://t.cn/topic" + std::to_string(i) + ")", "#校园生活#");
+        }
+        both(kSentences[(i + 3) % 6], kSentences[(i + 3) % 6]);
+        t.marked += kCodes[(i + 2) % 5];
+        texts.push_back(std::move(t));
+    }
+    return texts;
+}
+
+void BM_RichTextFeedRows(benchmark::State& state) {
+    const auto texts = feedTexts();
+    double height = 0;
+    for (auto _ : state) {
+        for (const auto& t : texts) {
+            KNNCustomRichText rich;
+            rich.setFontSize(kFontSize);
+            rich.setLineSpace(5);
+            rich.setRichText(t.marked, kWidth);
+            height += rich.height();
+        }
+    }
+    benchmark::DoNotOptimize(height);
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+BENCHMARK(BM_RichTextFeedRows)->Unit(benchmark::kMillisecond);
+
+void BM_BareTextLayout(benchmark::State& state) {
+    const auto texts = feedTexts();
+    const gfx::Font font = gfx::Font::systemFont(kFontSize);
+    double height = 0;
+    for (auto _ : state) {
+        for (const auto& t : texts) {
+            height += gfx::TextMeasure::size(t.plain, font, {kWidth, INFINITY}, gfx::LineBreakMode::CharWrap).height;
+        }
+    }
+    benchmark::DoNotOptimize(height);
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+BENCHMARK(BM_BareTextLayout)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
