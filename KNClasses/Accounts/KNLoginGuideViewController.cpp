@@ -117,6 +117,8 @@ void KNLoginGuideViewController::loadView() {
     guideBarView_ = ui::ImageView::create({0, screenHeight_ - barHeight, screenWidth_, barHeight});
     guideBarView_->setImage(barImage);
     guideBarView_->setUserInteractionEnabled(true);
+    // Stays on the screen's bottom edge when the container fits the view below the status bar.
+    guideBarView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
     root->addSubview(guideBarView_);
     for (const auto& tip : tipArray_) {
         guideBarView_->addSubview(tip);

@@ -1,5 +1,7 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 
+#include "KNClasses/Accounts/KNLoginScreens.h"
+#include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
@@ -71,6 +73,9 @@ void KSAppLaunch::installServices() {
             feed->cleanAllNewsfeedRecords();
         }
     };
+    // The sign-in and registration screens, and the shell's navigation behind the accounts screens.
+    KNAccountsRouting::install();
+    KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

@@ -62,7 +62,12 @@ TEST_F(LoginGuideTest, BarButtonsStandOnTheBarWithPictureAboveTitle) {
     const gfx::Size screen = gfx::Screen::size();
     const gfx::Rect bar = guide->guideBarView()->frame();
     ASSERT_GT(bar.height(), 0);
-    EXPECT_EQ(bar, (gfx::Rect{0, screen.height - bar.height(), screen.width, bar.height()}));
+    const gfx::Rect onScreen = guide->guideBarView()->convertRectTo(guide->guideBarView()->bounds(), nullptr);
+    EXPECT_EQ(onScreen, (gfx::Rect{0, screen.height - bar.height(), screen.width, bar.height()}));
+    // Every bar button lies inside the screen.
+    for (const auto& button : {guide->registBtn(), guide->justLookBtn(), guide->loginBtn()}) {
+        EXPECT_LE(button->convertRectTo(button->bounds(), nullptr).maxY(), screen.height - 14 + 1e-9);
+    }
     EXPECT_TRUE(app().isStatusBarHidden());
 
     const gfx::Rect regist = guide->registBtn()->frame();
