@@ -1,10 +1,13 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 
+#include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
+#include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
@@ -76,6 +79,11 @@ void KSAppLaunch::installServices() {
     // The sign-in and registration screens, and the shell's navigation behind the accounts screens.
     KNAccountsRouting::install();
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
+    hooks.upEmotionList = [](KSShellHooks::StepDone done) {
+        KNEmotionCacheManager::getInstance()->upEmotionList(std::move(done));
+    };
+    KNWebViewController::registerClass();
+    KNAuthorizeViewController2::installShellHooks();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }
