@@ -388,7 +388,7 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
             const std::string digest = innerText(element);
             bool valid = false;
             if (c.claimedUid != 0 && secrets_) {
-                for (const auto& secret : secrets_()) {
+                for (const auto& secret : secrets_(c.claimedUid)) {
                     valid = valid || ApiSignature::md5Hex(c.challenge + secret) == digest;
                 }
             }

@@ -40,8 +40,8 @@ struct ChatStanza {
 
 class ChatHost {
 public:
-    // Every secret of a live session (the member's secret is among them).
-    using Secrets = std::function<std::vector<std::string>()>;
+    // The secret keys of the member's live sessions.
+    using Secrets = std::function<std::vector<std::string>(uint64_t uid)>;
 
     explicit ChatHost(Secrets secrets);
     ~ChatHost();

@@ -68,6 +68,15 @@ void SessionStore::clear() {
     sessions_.clear();
 }
 
+std::vector<std::string> SessionStore::secretsOf(uint64_t uid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> all;
+    for (const auto& [key, session] : sessions_)
+        if (session.uid == uid)
+            all.push_back(session.secretKey);
+    return all;
+}
+
 std::vector<std::string> SessionStore::secrets() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> all;

@@ -33,6 +33,8 @@ public:
     void clear();
     // The user secrets of every live session.
     std::vector<std::string> secrets() const;
+    // The secret keys of the member's live sessions.
+    std::vector<std::string> secretsOf(uint64_t uid) const;
 
     static std::string randomHex(size_t bytes);
 

@@ -53,7 +53,8 @@ StandInServer::StandInServer(StandInOptions options)
           "failover", [frame = failoverFrame_.get()](httplib::Server& server) { frame->install(server); }, 4)),
       image_(std::make_unique<HttpListener>(
           "image", [host = imageHost_.get()](httplib::Server& server) { host->install(server); })),
-      chat_(std::make_unique<ChatHost>([state = state_.get()] { return state->sessions().secrets(); })) {}
+      chat_(std::make_unique<ChatHost>(
+          [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })) {}
 
 StandInServer::~StandInServer() {
     stop();

@@ -58,7 +58,9 @@ TEST_F(ChatConnectionTest, HeartbeatsEveryThirtySecondsOnlyWhileLoggedIn) {
     EXPECT_EQ(socket->heartBeatCount(), 0);
 
     ASSERT_TRUE(logIn());
-    const size_t blanks = chat().received("").size(); // the blank after the login
+    // The blank after the login may still be on its way: counting starts once it has arrived.
+    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return !h.received("").empty(); }));
+    const size_t blanks = chat().received("").size();
     advanceBy(29);
     EXPECT_EQ(chat().received("").size(), blanks);
     advanceBy(1);
@@ -115,6 +117,16 @@ TEST_F(ChatConnectionTest, WrongSecretIsRefusedAndTheGuardRestartsTenSecondsLate
     EXPECT_EQ(chat().connectionsAccepted(), 1u);
     advanceBy(0.2);
     EXPECT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.connectionsAccepted() == 2; }));
+}
+
+TEST_F(ChatConnectionTest, AnotherMembersSecretIsRefused) {
+    // A live session of someone else does not sign this member in.
+    const server::Session other = server.signIn(200000002);
+    KCMainUser::getInstance()->setUserSecretKey(other.secretKey);
+    centre->forceRestartSession();
+    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.failedLogins() == 1; }));
+    runUntilIdle();
+    EXPECT_EQ(count(kKSOfflineMessageBeginRecevieNotication), 0);
 }
 
 TEST_F(ChatConnectionTest, LoginDoesNotGoOnWithoutTheOfferedMechanism) {
