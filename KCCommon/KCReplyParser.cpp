@@ -40,8 +40,12 @@ KCReplyParser::Result KCReplyParser::parse(std::span<const uint8_t> reply, Array
     if (reply.empty()) {
         return {Status::Empty, {}};
     }
-    std::optional<base::Bytes> inflated = NSDataExtension::gzipInflate(reply);
-    std::span<const uint8_t> data = inflated && !inflated->empty() ? std::span<const uint8_t>(*inflated) : reply;
+    const NSDataExtension::InflateResult inflated = NSDataExtension::gzipInflateChecked(reply);
+    if (inflated.status == NSDataExtension::InflateStatus::TooLarge) {
+        return {Status::TooLarge, {}};
+    }
+    const bool wasCompressed = inflated.status == NSDataExtension::InflateStatus::Inflated && !inflated.bytes.empty();
+    std::span<const uint8_t> data = wasCompressed ? std::span<const uint8_t>(inflated.bytes) : reply;
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     if (!base::text::isValidUtf8(text)) {
         return {Status::NotUtf8, {}};

@@ -2,12 +2,14 @@
 
 #include "KCCommon/KCMainUser.h"
 
+#include "KLBaseLibs/Categories/NSDataExtension.h"
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KLBaseLibs/KLTelemetry.h"
 #include "KLBaseLibs/KLUtility.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 
 std::string KCRequestSupport::defaultSecret() {
@@ -99,6 +101,10 @@ KCRequestSupport::Reply KCRequestSupport::readReply(const std::optional<base::By
     KCReplyParser::Result parsed = KCReplyParser::parse(body ? *body : kNoBody, arrays);
     Reply reply;
     if (!parsed.ok()) {
+        if (parsed.status == KCReplyParser::Status::TooLarge) {
+            base::log(base::LogLevel::Warning, "API reply refused: it inflates past " +
+                                                   std::to_string(NSDataExtension::kMaxInflatedSize >> 20) + " MiB");
+        }
         reply.kind = Reply::Kind::Error;
         reply.error = KCError::brokenReplyError();
         return reply;

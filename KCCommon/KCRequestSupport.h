@@ -61,7 +61,8 @@ public:
         base::Value result;
         KCError error;
     };
-    // Reads a reply body. A body that is empty, not UTF-8 or no JSON is the client error 1. A dictionary
+    // Reads a reply body. A body that is empty, not UTF-8, no JSON or inflates past the cap is the client
+    // error 1. A dictionary
     // with "error_code" is an error; a sign-in-again code is SignInAgain when `signInAgainApplies`.
     static Reply readReply(const std::optional<base::Bytes>& body, KCReplyParser::Arrays arrays,
                            bool signInAgainApplies);

@@ -28,17 +28,21 @@ public:
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    std::optional<Bytes> run(std::span<const uint8_t> input) {
+    NSDataExtension::InflateResult run(std::span<const uint8_t> input, size_t limit) {
+        using Status = NSDataExtension::InflateStatus;
         if (!ok_) {
-            return std::nullopt;
+            return {Status::Damaged, {}};
         }
-        // Start at one and a half times the input and grow by half of it; small inputs still grow.
-        const size_t step = std::max<size_t>(input.size() / 2, 1024);
-        Bytes out(input.size() + input.size() / 2);
+        // Start at one and a half times the input and double, so that a large output costs few copies; never
+        // reserve past the limit.
+        Bytes out(std::min(std::max<size_t>(input.size() + input.size() / 2, 1024), limit + 1));
         size_t consumed = 0;
         for (;;) {
             if (stream_.total_out >= out.size()) {
-                out.resize(out.size() + step);
+                if (out.size() > limit) {
+                    return {Status::TooLarge, {}};
+                }
+                out.resize(std::min(out.size() * 2, limit + 1));
             }
             const size_t inSlice = std::min(input.size() - consumed, kMaxSlice);
             const size_t produced = stream_.total_out;
@@ -53,22 +57,33 @@ public:
                 break;
             }
             if (status != Z_OK) {
-                return std::nullopt; // damaged, or truncated: no progress is possible
+                return {Status::Damaged, {}}; // damaged, or truncated: no progress is possible
             }
+        }
+        // The buffer holds one byte past the limit, so a stream that ends exactly there is still too large.
+        if (stream_.total_out > limit) {
+            return {Status::TooLarge, {}};
         }
         out.resize(stream_.total_out);
         const int endStatus = inflateEnd(&stream_);
         ok_ = false;
         if (endStatus != Z_OK) {
-            return std::nullopt;
+            return {Status::Damaged, {}};
         }
-        return out;
+        return {Status::Inflated, std::move(out)};
     }
 
 private:
     z_stream stream_{};
     bool ok_ = false;
 };
+
+std::optional<Bytes> bytesOf(NSDataExtension::InflateResult result) {
+    if (result.status != NSDataExtension::InflateStatus::Inflated) {
+        return std::nullopt;
+    }
+    return std::move(result.bytes);
+}
 
 std::optional<Bytes> deflateWith(std::span<const uint8_t> input, int windowBits) {
     z_stream stream{};
@@ -140,18 +155,22 @@ int base32Value(char c) {
 
 } // namespace
 
-std::optional<Bytes> NSDataExtension::gzipInflate(std::span<const uint8_t> data) {
+NSDataExtension::InflateResult NSDataExtension::gzipInflateChecked(std::span<const uint8_t> data, size_t limit) {
     if (data.empty()) {
-        return Bytes{};
+        return {InflateStatus::Inflated, {}};
     }
-    return Inflater(MAX_WBITS + 32).run(data);
+    return Inflater(MAX_WBITS + 32).run(data, limit);
+}
+
+std::optional<Bytes> NSDataExtension::gzipInflate(std::span<const uint8_t> data) {
+    return bytesOf(gzipInflateChecked(data));
 }
 
 std::optional<Bytes> NSDataExtension::zlibInflate(std::span<const uint8_t> data) {
     if (data.empty()) {
         return Bytes{};
     }
-    return Inflater(MAX_WBITS).run(data);
+    return bytesOf(Inflater(MAX_WBITS).run(data, kMaxInflatedSize));
 }
 
 std::optional<Bytes> NSDataExtension::gzipDeflate(std::span<const uint8_t> data) {

@@ -16,10 +16,25 @@
 struct NSDataExtension {
     using Bytes = std::vector<uint8_t>;
 
-    // zlib or gzip framing, detected from the header.
+    // No inflater gives out more than this: far above any real reply, while a few hundred KB of hostile
+    // input could otherwise ask for gigabytes.
+    static constexpr size_t kMaxInflatedSize = size_t(64) << 20;
+
+    enum class InflateStatus {
+        Inflated,
+        Damaged,  // not a stream of the framing, damaged or truncated
+        TooLarge, // the output would pass the limit
+    };
+    struct InflateResult {
+        InflateStatus status = InflateStatus::Damaged;
+        Bytes bytes;
+    };
+    // zlib or gzip framing, detected from the header, and why it failed.
+    static InflateResult gzipInflateChecked(std::span<const uint8_t> data, size_t limit = kMaxInflatedSize);
+    // The same; nullopt for any failure.
     static std::optional<Bytes> gzipInflate(std::span<const uint8_t> data);
     static std::optional<Bytes> gzipDeflate(std::span<const uint8_t> data);
-    // zlib framing only.
+    // zlib framing only; nullopt past kMaxInflatedSize too.
     static std::optional<Bytes> zlibInflate(std::span<const uint8_t> data);
     static std::optional<Bytes> zlibDeflate(std::span<const uint8_t> data);
 

@@ -172,10 +172,26 @@ std::string NSStringEx::preParseERNotAt(std::string_view input) {
 }
 
 std::string NSStringEx::afterParseER(std::string_view input) {
-    std::string out(input);
-    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
-                                            std::pair{"&amp;", "&"}, std::pair{"&apos;", "'"}}) {
-        out = text::replaceAll(out, entity, character);
+    // One pass, so that "&amp;apos;" stays "&apos;": a character the text escaped is not decoded twice.
+    static constexpr std::pair<std::string_view, char> entities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&amp;", '&'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(input.size());
+    for (size_t i = 0; i < input.size();) {
+        bool decoded = false;
+        if (input[i] == '&') {
+            for (const auto& [entity, character] : entities) {
+                if (input.substr(i, entity.size()) == entity) {
+                    out += character;
+                    i += entity.size();
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded) {
+            out += input[i++];
+        }
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // Reading API replies: inflation, arrays, broken bodies and the Mac Roman repair.
 
 #include "KCCommon/KCReplyParser.h"
+#include "KCCommon/KCRequestSupport.h"
 
 #include "KLBaseLibs/Categories/NSDataExtension.h"
 #include "KLBaseLibs/KLMacRoman.h"
@@ -35,6 +36,23 @@ TEST(KCReplyParserTest, GzipAndPlainRepliesGiveTheSameDictionary) {
     ASSERT_EQ(fromGzip.status, Status::Parsed);
     EXPECT_EQ(fromPlain.value, fromGzip.value);
     EXPECT_EQ(fromGzip.value["user_name"].asString(), "王小明");
+}
+
+TEST(KCReplyParserTest, AReplyInflatingPastTheCapEndsAsTheBrokenReplyError) {
+    // Some 64 KB on the wire: a JSON object padded with blanks to one byte past the cap.
+    std::string text = R"({"user_name":"王小明"})";
+    text.resize(NSDataExtension::kMaxInflatedSize + 1, ' ');
+    const auto bomb = NSDataExtension::gzipDeflate(bytesOf(text));
+    ASSERT_TRUE(bomb);
+    ASSERT_LT(bomb->size(), 100'000u);
+    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::FirstElement).status, Status::TooLarge);
+    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::Whole).status, Status::TooLarge);
+
+    const KCRequestSupport::Reply reply = KCRequestSupport::readReply(bomb, Arrays::FirstElement, true);
+    EXPECT_EQ(reply.kind, KCRequestSupport::Reply::Kind::Error);
+    EXPECT_EQ(reply.error.domain(), "Kelvor");
+    EXPECT_EQ(reply.error.code(), 1);
+    EXPECT_EQ(reply.error.titleForError(), "系统服务出错，请稍候重试(-1)");
 }
 
 TEST(KCReplyParserTest, ArraysGiveTheirFirstElementToSingleCallsAndStayWholeForBatches) {

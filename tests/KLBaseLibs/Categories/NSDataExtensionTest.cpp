@@ -86,6 +86,35 @@ TEST(NSDataExtensionTest, BadStreamsInflateToNothing) {
     EXPECT_EQ(NSDataExtension::gzipDeflate(Bytes{}), Bytes{});
 }
 
+TEST(NSDataExtensionTest, InflatingStopsAtTheLimit) {
+    using Status = NSDataExtension::InflateStatus;
+    // A reply of some 64 KB that inflates to one byte past the cap.
+    const Bytes zeros(NSDataExtension::kMaxInflatedSize + 1, 0);
+    const Bytes bomb = *NSDataExtension::gzipDeflate(zeros);
+    ASSERT_LT(bomb.size(), 100'000u);
+    const auto refused = NSDataExtension::gzipInflateChecked(bomb);
+    EXPECT_EQ(refused.status, Status::TooLarge);
+    EXPECT_TRUE(refused.bytes.empty());
+    EXPECT_FALSE(NSDataExtension::gzipInflate(bomb).has_value());
+    EXPECT_FALSE(NSDataExtension::zlibInflate(*NSDataExtension::zlibDeflate(zeros)).has_value());
+
+    const Bytes text = sampleText(5000);
+    const Bytes gz = *NSDataExtension::gzipDeflate(text);
+    const struct {
+        size_t limit;
+        Status status;
+    } cases[] = {{text.size(), Status::Inflated},
+                 {text.size() - 1, Status::TooLarge},
+                 {1, Status::TooLarge},
+                 {0, Status::TooLarge}};
+    for (const auto& c : cases) {
+        const auto result = NSDataExtension::gzipInflateChecked(gz, c.limit);
+        EXPECT_EQ(result.status, c.status) << c.limit;
+        EXPECT_EQ(result.bytes, c.status == Status::Inflated ? text : Bytes{}) << c.limit;
+    }
+    EXPECT_EQ(NSDataExtension::gzipInflateChecked(bytesOf("{}")).status, Status::Damaged);
+}
+
 TEST(NSDataExtensionTest, AesKnownAnswers) {
     // FIPS-197 appendix C.1: with a zero IV the first CBC block is the plain block cipher's output.
     const Bytes plain = fromHex("00112233445566778899aabbccddeeff");

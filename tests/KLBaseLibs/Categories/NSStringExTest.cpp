@@ -51,7 +51,10 @@ TEST(NSStringExTest, Entities) {
     EXPECT_EQ(NSStringEx::preParseER("<a href='x'>"), "&lt;a href=&apos;x&apos;&gt;");
     EXPECT_EQ(NSStringEx::preParseER("\"中\"&"), "&quot;中&quot;&amp;");
     EXPECT_EQ(NSStringEx::preParseERNotAt("<it's>"), "&lt;it's&gt;");
-    EXPECT_EQ(NSStringEx::afterParseER("&amp;lt;"), "&lt;") << "one level only";
+    for (const char* once : {"&amp;lt;", "&amp;gt;", "&amp;quot;", "&amp;amp;", "&amp;apos;"}) {
+        EXPECT_EQ(NSStringEx::afterParseER(once), std::string("&") + (once + 5)) << "one level only: " << once;
+    }
+    EXPECT_EQ(NSStringEx::afterParseER("&&amp;&ap&apos"), "&&&ap&apos");
     EXPECT_EQ(NSStringEx::afterParseER("&lt;a href=&apos;x&apos;&gt;&quot;"), "<a href='x'>\"");
 }
 
