@@ -3,6 +3,7 @@
 #include "platform/base/NoDestructor.h"
 
 #include <curl/curl.h>
+#include <libpsl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,7 +54,22 @@ std::optional<HostAndPath> hostAndPath(std::string_view text) {
     return HostAndPath{lowercase(*host), urlPart(url.get(), CURLUPART_PATH).value_or("/")};
 }
 
+bool isIpAddress(std::string_view host) {
+    return host.find(':') != std::string_view::npos ||
+           std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
 } // namespace
+
+bool CookieStore::isPublicSuffix(std::string_view domain) {
+    // The list compiled into the library: no file to read, the same answer on every device.
+    static const psl_ctx_t* const list = psl_builtin() ? psl_builtin() : psl_latest(nullptr);
+    const std::string bare = lowercase(domain.starts_with('.') ? domain.substr(1) : domain);
+    if (!list) {
+        return bare.find('.') == std::string::npos;
+    }
+    return psl_is_public_suffix(list, bare.c_str()) != 0;
+}
 
 CookieStore& CookieStore::shared() {
     static base::NoDestructor<CookieStore> store;
@@ -65,6 +81,10 @@ void CookieStore::setCookie(Cookie cookie) {
         return;
     }
     cookie.domain = lowercase(cookie.domain);
+    // A cookie for a whole public suffix (".com") would reach every site under it.
+    if (cookie.domain.starts_with('.') && isPublicSuffix(cookie.domain)) {
+        return;
+    }
     if (cookie.path.empty()) {
         cookie.path = "/";
     }
@@ -154,6 +174,13 @@ void CookieStore::setCookieFromHeader(std::string_view header, std::string_view 
             if (!domainMatches(origin->host, domain)) {
                 return; // a host may not set cookies for others
             }
+            // A public suffix or an address only stands for the host itself.
+            if (isPublicSuffix(domain) || isIpAddress(origin->host)) {
+                if (domain.substr(1) != origin->host) {
+                    return;
+                }
+                continue;
+            }
             cookie.domain = domain;
         } else if (name == "path" && value.starts_with("/")) {
             cookie.path = std::string(value);
@@ -188,6 +215,10 @@ bool CookieStore::domainMatches(std::string_view host, std::string_view domain) 
     const std::string_view bare = std::string_view(lowerDomain).substr(1);
     if (bare.empty()) {
         return false;
+    }
+    // "10.0.0.1" does not lie in ".0.0.1".
+    if (isIpAddress(lowerHost)) {
+        return lowerHost == bare;
     }
     return lowerHost == bare || (lowerHost.size() > lowerDomain.size() && lowerHost.ends_with(lowerDomain));
 }

@@ -38,7 +38,7 @@ public:
     CookieStore& operator=(const CookieStore&) = delete;
 
     // Stores the cookie, replacing the one of the same name, domain and path. A cookie without a name or a
-    // domain is not stored.
+    // domain, or with a dotted domain that is a public suffix (".com", ".co.uk"), is not stored.
     void setCookie(Cookie cookie);
     // Every stored cookie, in the order they were first set.
     std::vector<Cookie> cookies() const;
@@ -51,10 +51,15 @@ public:
     // A "Set-Cookie" header value received from the URL: stored as a session cookie for the URL's host (or for
     // the Domain attribute's, when the host lies in it) and the Path attribute (else the URL's folder); one
     // with a Max-Age of 0 or less removes the stored one instead. Values that do not parse, or a Domain the
-    // host does not lie in, change nothing.
+    // host does not lie in, change nothing. A Domain that is a public suffix, or any Domain set by an address,
+    // is refused unless it is the host itself, which then gets a cookie for that host alone.
     void setCookieFromHeader(std::string_view header, std::string_view url);
 
+    // Whether a host lies in a cookie's domain; an IP address only in its own.
     static bool domainMatches(std::string_view host, std::string_view domain);
+    // True for domains under which anyone can register a name ("com", "co.uk", "github.io"), by the public
+    // suffix list; a leading dot is ignored. Names under no listed suffix count as one too ("localhost").
+    static bool isPublicSuffix(std::string_view domain);
     static bool pathMatches(std::string_view requestPath, std::string_view cookiePath);
 
 private:

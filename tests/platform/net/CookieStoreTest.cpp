@@ -101,4 +101,48 @@ TEST(CookieStoreTest, ServersSetCookiesForThemselvesOnly) {
     EXPECT_EQ(store.cookies().size(), 2u); // w and f; nothing from the bad URL
 }
 
+TEST(CookieStoreTest, NoCookieReachesAWholePublicSuffixOrOtherAddresses) {
+    struct Case {
+        const char* from;
+        const char* header;
+        const char* carries; // a URL that gets "c=1"; nullptr: nothing is stored
+        const char* skips;   // a URL that must not get it
+    };
+    const Case cases[] = {
+        {"http://www.evil.com/", "c=1; Domain=com", nullptr, "http://www.kelvor.com/"},
+        {"http://www.evil.com/", "c=1; Domain=.COM", nullptr, "http://www.evil.com/"},
+        {"http://a.b.co.uk/", "c=1; Domain=co.uk", nullptr, "http://x.co.uk/"},
+        {"http://me.github.io/", "c=1; Domain=github.io", nullptr, "http://you.github.io/"},
+        {"http://a.localhost/", "c=1; Domain=localhost", nullptr, "http://b.localhost/"},
+        // The suffix itself may set a cookie, for no host but itself.
+        {"http://github.io/", "c=1; Domain=github.io", "http://github.io/", "http://you.github.io/"},
+        {"http://www.kelvor.com.cn/", "c=1; Domain=kelvor.com.cn", "http://m.kelvor.com.cn/", "http://x.com.cn/"},
+        {"http://127.0.0.1:8080/", "c=1; Domain=0.0.1", nullptr, "http://10.0.0.1/"},
+        {"http://127.0.0.1:8080/", "c=1; Domain=127.0.0.1", "http://127.0.0.1/", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.header);
+        CookieStore store;
+        store.setCookieFromHeader(c.header, c.from);
+        if (c.carries) {
+            EXPECT_EQ(store.cookieHeaderForURL(c.carries), "c=1");
+        } else {
+            EXPECT_TRUE(store.cookies().empty());
+        }
+        if (c.skips) {
+            EXPECT_EQ(store.cookieHeaderForURL(c.skips), "");
+        }
+    }
+
+    CookieStore store;
+    store.setCookie({"c", "1", ".com", "/"});
+    store.setCookie({"c", "1", ".co.uk", "/"});
+    store.setCookie({"ip", "1", ".0.0.1", "/"});
+    store.setCookie({"sid", "T1", ".kelvor.com", "/"});
+    EXPECT_EQ(store.cookies().size(), 2u);
+    EXPECT_EQ(store.cookieHeaderForURL("http://www.other.com/"), "");
+    EXPECT_EQ(store.cookieHeaderForURL("http://10.0.0.1/"), "");
+    EXPECT_EQ(store.cookieHeaderForURL("http://www.kelvor.com/"), "sid=T1");
+}
+
 } // namespace
