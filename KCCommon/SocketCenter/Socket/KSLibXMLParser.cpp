@@ -137,12 +137,19 @@ struct KSLibXMLParser::Callbacks {
         va_start(args, format);
         std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
+        std::string text(message);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+            text.pop_back();
+        }
         auto& p = self(ctx);
-        if (!p.handlers_.error) {
+        // One report per document: the first error already restarts the session, and a broken stream can make
+        // libxml2 complain for every byte that follows.
+        if (!p.handlers_.error || p.failed_) {
             return; // finishing a document that nobody reads any more
         }
-        base::log(base::LogLevel::Warning, std::string("error:") + message);
-        { p.handlers_.error(message); }
+        p.failed_ = true;
+        base::log(base::LogLevel::Warning, "error:" + text);
+        p.handlers_.error(text);
     }
 };
 
@@ -185,6 +192,7 @@ void KSLibXMLParser::resetXmlParser() {
     stack_.clear();
     characterBuffer_.clear();
     currentObj_ = base::Dictionary();
+    failed_ = false;
 }
 
 void KSLibXMLParser::stackPop(const std::string& name) {

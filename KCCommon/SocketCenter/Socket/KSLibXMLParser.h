@@ -23,6 +23,7 @@ public:
         std::function<void(const base::Value& dictionary)> dictionary;
         // The stream's root element has closed.
         std::function<void()> streamClosed;
+        // The document is not well-formed; called once per document.
         std::function<void(const std::string& message)> error;
     };
 
@@ -55,4 +56,5 @@ private:
     std::string characterBuffer_;
     base::Value currentObj_{base::Dictionary()};
     std::vector<std::string> stack_;
+    bool failed_ = false; // an error of this document was reported
 };

@@ -4,6 +4,7 @@
 #include "KCCommon/SocketCenter/Socket/KSChatNotifications.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/KCConfig.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
@@ -161,12 +162,22 @@ int KSNetControlCenter::sendChatRequestWithObject(const std::shared_ptr<KSNetReq
     return 0;
 }
 
+namespace {
+
+// Keys and addresses come from received stanzas: escaped, a peer cannot add attributes or elements to what we
+// write back.
+std::string attr(const std::string& value) {
+    return NSStringEx::preParseER(value);
+}
+
+} // namespace
+
 void KSNetControlCenter::sendChatRequestACK(const std::string& msgKey) {
-    sendStanza("<ack msgkey='" + msgKey + "'/>");
+    sendStanza("<ack msgkey='" + attr(msgKey) + "'/>");
 }
 
 void KSNetControlCenter::sendMessageHasBeenRead(const KSMessageHasBeenRead& r) {
-    KSAsycSocket::shared()->send("<ack  from='" + r.from + "' to='" + r.to + "' msgkey='" + r.msgKey +
+    KSAsycSocket::shared()->send("<ack  from='" + attr(r.from) + "' to='" + attr(r.to) + "' msgkey='" + attr(r.msgKey) +
                                      "' type='receipt'  chat_type='" + (r.isMuc ? "1" : "0") + "'/>",
                                  0);
 }
@@ -178,13 +189,14 @@ void KSNetControlCenter::sendBackgroundOrForegroundMsg(bool background) {
 }
 
 void KSNetControlCenter::sendDeliverReport(const KSDeliverReport& r) {
-    sendStanza("<ack from='" + r.from + "' to='" + r.to + "' msgkey='" + r.msgkey + "' type='dr' chat_type='" +
-               (r.isMuc ? "muc" : "chat") + "'/>");
+    sendStanza("<ack from='" + attr(r.from) + "' to='" + attr(r.to) + "' msgkey='" + attr(r.msgkey) +
+               "' type='dr' chat_type='" + (r.isMuc ? "muc" : "chat") + "'/>");
 }
 
 void KSNetControlCenter::sendReadReport(const KSReadReport& r) {
-    sendStanza("<ack from='" + r.from + "' to='" + r.to + "' msgkey='" + r.msgkey + "' type='rr' chat_type='" +
-               (r.isMuc ? "muc" : "chat") + "' ext_flag='" + (r.isContainDeliverReport ? "1" : "0") + "'/>");
+    sendStanza("<ack from='" + attr(r.from) + "' to='" + attr(r.to) + "' msgkey='" + attr(r.msgkey) +
+               "' type='rr' chat_type='" + (r.isMuc ? "muc" : "chat") + "' ext_flag='" +
+               (r.isContainDeliverReport ? "1" : "0") + "'/>");
 }
 
 namespace {

@@ -39,6 +39,10 @@ struct KSXMLStreamParser::Callbacks {
         if (!parser.open_.empty() && parser.open_.size() > 1) {
             parser.open_.back()->addChild(node);
         }
+        if (parser.open_.size() == 1) {
+            // Counted from the end of the piece that holds the start tag: at most one piece too small.
+            parser.stanzaStart_ = parser.fed_;
+        }
         parser.open_.push_back(node);
         if (parser.open_.size() == 1) {
             if (auto d = parser.delegate_.lock()) {
@@ -107,10 +111,7 @@ struct KSXMLStreamParser::Callbacks {
         va_start(args, format);
         std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
-        parser.failed_ = true;
-        if (auto d = parser.delegate_.lock()) {
-            d->xmlStreamDidFail(message);
-        }
+        parser.fail(message);
     }
 };
 
@@ -140,20 +141,33 @@ KSXMLStreamParser::~KSXMLStreamParser() {
     }
 }
 
+void KSXMLStreamParser::fail(const std::string& message) {
+    if (failed_) {
+        return;
+    }
+    failed_ = true;
+    if (auto* ctx = static_cast<xmlParserCtxtPtr>(context_)) {
+        xmlStopParser(ctx);
+    }
+    if (auto d = delegate_.lock()) {
+        d->xmlStreamDidFail(message);
+    }
+}
+
 void KSXMLStreamParser::parseData(std::string_view bytes) {
     auto* ctx = static_cast<xmlParserCtxtPtr>(context_);
     if (!ctx || failed_) {
         return;
     }
-    // Chunks are bounded by the socket's buffer, far below INT_MAX; still, cut large input into pieces.
-    constexpr size_t kPiece = 1 << 20;
+    // Small pieces, so that a stanza's size is checked while it grows and not only after a large read.
+    constexpr size_t kPiece = 16 * 1024;
     while (!bytes.empty() && !failed_) {
         const size_t n = std::min(bytes.size(), kPiece);
-        if (xmlParseChunk(ctx, bytes.data(), static_cast<int>(n), 0) != 0 && !failed_) {
-            failed_ = true;
-            if (auto d = delegate_.lock()) {
-                d->xmlStreamDidFail("not well-formed");
-            }
+        fed_ += n;
+        if (xmlParseChunk(ctx, bytes.data(), static_cast<int>(n), 0) != 0) {
+            fail("not well-formed");
+        } else if (open_.size() >= 2 && fed_ - stanzaStart_ > kMaxStanzaBytes) {
+            fail("a stanza passes " + std::to_string(kMaxStanzaBytes) + " bytes");
         }
         bytes.remove_prefix(n);
     }

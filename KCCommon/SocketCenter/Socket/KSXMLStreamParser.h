@@ -4,6 +4,9 @@
 // between stanzas (heartbeats) is skipped. A stream lives for one connection; the owner makes a new parser
 // for the next.
 //
+// A stanza may take at most kMaxStanzaBytes of the stream: one that grows past it fails the stream, so a peer
+// cannot make the client hold an endless element in memory.
+//
 // Not thread-safe: feed it from one queue. The delegate is called on that queue, inside parseData().
 
 #include "KCCommon/SocketCenter/Socket/KSXMLNode.h"
@@ -27,6 +30,9 @@ public:
 
 class KSXMLStreamParser {
 public:
+    // Far above any real stanza: a chat message is a few KB, a page of history some tens.
+    static constexpr uint64_t kMaxStanzaBytes = uint64_t(1) << 20;
+
     explicit KSXMLStreamParser(std::weak_ptr<KSXMLStreamParserDelegate> delegate);
     ~KSXMLStreamParser();
     KSXMLStreamParser(const KSXMLStreamParser&) = delete;
@@ -45,4 +51,7 @@ private:
     void* context_ = nullptr;                      // xmlParserCtxtPtr
     std::vector<std::shared_ptr<KSXMLNode>> open_; // open elements, root first
     bool failed_ = false;
+    uint64_t fed_ = 0;         // bytes handed to the parser
+    uint64_t stanzaStart_ = 0; // fed_ when the open stanza began
+    void fail(const std::string& message);
 };

@@ -158,6 +158,16 @@ TEST_F(ChatConnectionTest, MalformedStreamRestartsTheSession) {
     EXPECT_EQ(chat().connectionsAccepted(), 2u);
 }
 
+TEST_F(ChatConnectionTest, AnEndlessStanzaClosesTheConnectionAndTheSessionStartsAgain) {
+    ASSERT_TRUE(logIn());
+    std::string endless = "<message from='1@talk.kelvor.com' type='chat'><body>";
+    endless.resize(KSXMLStreamParser::kMaxStanzaBytes + 64 * 1024, 'x');
+    ASSERT_TRUE(chat().push(kMember, endless));
+    ASSERT_TRUE(afterDisconnection(1));
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+}
+
 TEST_F(ChatConnectionTest, ClosedForGoodStaysClosedUntilForcedOpen) {
     ASSERT_TRUE(logIn());
     centre->forceCloseSession();

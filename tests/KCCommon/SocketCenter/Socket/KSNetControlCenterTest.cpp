@@ -193,5 +193,32 @@ TEST_F(KSNetControlCenterTest, AcksReceiptsAndPresencesReachTheServerAsWritten) 
     EXPECT_EQ(chat().received("presence")[0].text, "<presence type='background' to='talk.kelvor.com' />");
 }
 
+TEST_F(KSNetControlCenterTest, KeysAndAddressesFromReceivedStanzasCannotAddToWhatIsWrittenBack) {
+    ASSERT_TRUE(logIn());
+    // Values a peer could put into a message it sends us.
+    const std::string from = "1' type='unavailable";
+    const std::string to = "2'/><presence type='unavailable'/><x a='";
+    const std::string key = "7&amp;\"<>";
+    centre->sendChatRequestACK(key);
+    centre->sendMessageHasBeenRead({from, to, key, false});
+    centre->sendDeliverReport({false, from, to, key});
+    centre->sendReadReport({true, from, to, key, true});
+    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.received("ack").size() == 4; }));
+    runUntilIdle();
+    EXPECT_TRUE(chat().received("presence").empty());
+    EXPECT_TRUE(chat().received("x").empty());
+    for (const auto& stanza : chat().received("ack")) {
+        SCOPED_TRACE(stanza.text);
+        const auto ack = KSXMLNode::parseDocument(stanza.text);
+        ASSERT_TRUE(ack);
+        EXPECT_EQ(ack->attributeStringValue("msgkey"), key);
+        if (ack->attributes().size() > 1) {
+            EXPECT_EQ(ack->attributeStringValue("from"), from);
+            EXPECT_EQ(ack->attributeStringValue("to"), to);
+            EXPECT_NE(ack->attributeStringValue("type"), "unavailable");
+        }
+    }
+}
+
 } // namespace
 } // namespace chattest

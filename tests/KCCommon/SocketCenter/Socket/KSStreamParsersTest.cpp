@@ -44,6 +44,67 @@ TEST(KSXMLStreamParserTest, BrokenStreamFailsOnceAndStops) {
     EXPECT_TRUE(parser.failed());
 }
 
+TEST(KSXMLStreamParserTest, AStanzaGrowingPastTheCapFailsTheStream) {
+    const std::string filler(64 * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::string head; // what opens the stanza
+        uint64_t size;    // filler bytes that follow
+        bool fails;
+    };
+    const Case cases[] = {
+        {"endless text", "<message><body>", KSXMLStreamParser::kMaxStanzaBytes + filler.size(), true},
+        {"endless children", "<iq>", KSXMLStreamParser::kMaxStanzaBytes + filler.size(), true},
+        {"just under", "<message><body>", KSXMLStreamParser::kMaxStanzaBytes - 2 * filler.size(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = std::make_shared<Recorder>();
+        KSXMLStreamParser parser(recorder);
+        parser.parseData(std::string(kOpen) + c.head);
+        const std::string piece = c.head == "<iq>" ? "<item id='1'>" + std::string(200, 'i') + "</item>" : "x";
+        std::string chunk;
+        while (chunk.size() < filler.size()) {
+            chunk += piece;
+        }
+        for (uint64_t sent = 0; sent < c.size; sent += chunk.size()) {
+            parser.parseData(chunk);
+        }
+        EXPECT_EQ(parser.failed(), c.fails);
+        if (c.fails) {
+            EXPECT_EQ(recorder->events, (std::vector<std::string>{"open stream:stream", "fail"}));
+        } else {
+            parser.parseData("</body></message>");
+            ASSERT_EQ(recorder->events.size(), 2u);
+            EXPECT_GT(recorder->events[1].size(), c.size);
+        }
+    }
+
+    // The cap is per stanza: many small ones together pass it.
+    struct Counter : KSXMLStreamParserDelegate {
+        size_t stanzas = 0;
+        void xmlStreamDidOpen(const KSXMLNodePtr&) override {}
+        void xmlStreamDidReadElement(const KSXMLNodePtr&) override { ++stanzas; }
+        void xmlStreamDidClose() override {}
+        void xmlStreamDidFail(const std::string&) override {}
+    };
+    auto counter = std::make_shared<Counter>();
+    KSXMLStreamParser parser(counter);
+    parser.parseData(kOpen);
+    const std::string text(4000, 't');
+    const std::string message = "<message><body>" + text + "</body></message>";
+    std::string messages;
+    while (messages.size() < filler.size()) {
+        messages += message;
+    }
+    uint64_t sent = 0;
+    for (; sent < KSXMLStreamParser::kMaxStanzaBytes + filler.size(); sent += messages.size()) {
+        parser.parseData(messages);
+    }
+    EXPECT_FALSE(parser.failed());
+    EXPECT_EQ(counter->stanzas, sent / message.size());
+}
+
 class KSLibXMLParserTest : public ::testing::Test {
 protected:
     KSLibXMLParserTest() {
@@ -113,9 +174,13 @@ TEST_F(KSLibXMLParserTest, RichBodyChildrenAndMessagesAreCollected) {
 TEST_F(KSLibXMLParserTest, ClosingTheStreamAndBrokenInputAreReported) {
     parser.parserData("</stream:stream>");
     EXPECT_EQ(closes, 1);
-    parser.resetXmlParser();
-    parser.parserData("<a><b></a>");
-    EXPECT_GE(errors, 1);
+    // Each undeclared prefix is an error of its own, yet a document reports once; a new document again.
+    for (int document = 1; document <= 2; ++document) {
+        parser.resetXmlParser();
+        parser.parserData("<s><a:b/><c:d/><e:f/>");
+        parser.parserData("<g:h/>");
+        EXPECT_EQ(errors, document);
+    }
 }
 
 } // namespace
