@@ -40,6 +40,11 @@ std::string urlFileOf(const std::string& temporaryPath) {
     return temporaryPath + ".url";
 }
 
+// A name of a file directly in the folder: not the folder itself, nor its parent, nor a path.
+bool isFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 } // namespace
 
 std::shared_ptr<KNEmojeDownLoad> KNEmojeDownLoad::create(std::string url) {
@@ -69,10 +74,14 @@ void KNEmojeDownLoad::start() {
     if (filePath_.empty()) {
         filePath_ = base::FileLocations::shared().documents().string();
     }
+    if (!isFileName(fileName_)) {
+        fail(net::Error(std::string(kBadFileNameDomain), kBadFileNameCode));
+        return;
+    }
     destinationPath_ = (std::filesystem::path(filePath_) / fileName_).string();
     temporaryPath_ = filePath_ + "/tmp";
 
-    if (exists(destinationPath_) && !fileName_.empty()) {
+    if (exists(destinationPath_)) {
         if (!overwrite_) {
             auto self = shared_from_this(); // the delegate may start the next download from here
             if (auto delegate = liveDelegate()) {
@@ -196,6 +205,10 @@ void KNEmojeDownLoad::didReceiveResponse(const net::UrlResponse& response) {
     }
     if (response.expectedContentLength >= 0) {
         fileSize_ = offset_ + static_cast<uint64_t>(response.expectedContentLength);
+        if (fileSize_ > kMaxFileSize) {
+            refuseTooLarge();
+            return;
+        }
     }
     if (auto delegate = liveDelegate()) {
         delegate->downloadBegin(*this, response);
@@ -208,6 +221,11 @@ void KNEmojeDownLoad::didReceiveData(std::span<const uint8_t> chunk) {
     }
     auto self = shared_from_this();
     auto current = connection_;
+    // A body longer than it announced, or announcing nothing, is stopped here.
+    if (offset_ + chunk.size() > kMaxFileSize) {
+        refuseTooLarge();
+        return;
+    }
     if (std::fwrite(chunk.data(), 1, chunk.size(), fileHandle_.get()) != chunk.size()) {
         if (connection_) {
             connection_->cancel();
@@ -241,6 +259,17 @@ void KNEmojeDownLoad::didFail(const net::Error& error) {
     auto failed = connection_;
     closeFile();
     fail(error);
+}
+
+void KNEmojeDownLoad::refuseTooLarge() {
+    if (connection_) {
+        connection_->cancel();
+    }
+    closeFile();
+    std::error_code error;
+    std::filesystem::remove(temporaryPath_, error);
+    std::filesystem::remove(urlFileOf(temporaryPath_), error);
+    fail(net::Error(std::string(kTooLargeDomain), kTooLargeCode));
 }
 
 void KNEmojeDownLoad::fail(const net::Error& error) {

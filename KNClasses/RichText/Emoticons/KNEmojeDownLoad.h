@@ -8,6 +8,9 @@
 // a server that ignores the range (200 instead of 206) starts the file again, and a reply with an error
 // status fails the download instead of becoming the destination. Only one downloader may run per folder.
 //
+// A file name that names no file ("", "." or "..", as a URL ending in "/" or "/.." gives) fails the download,
+// and so does a file that grows past kMaxFileSize; its partial file is removed.
+//
 // Not for: downloads that need their reply in memory (the HTTP engine), or several files at once.
 //
 // Main thread only: the transfer's events come on the main run loop.
@@ -44,6 +47,12 @@ public:
     static constexpr int64_t kNoTemporaryFileCode = 111;
     // A reply with an error status fails with this domain and the status as code.
     static constexpr std::string_view kHttpStatusDomain = "HTTP status";
+    static constexpr std::string_view kBadFileNameDomain = "File name can not be used!";
+    static constexpr int64_t kBadFileNameCode = 112;
+    // Far above any emoticon picture: a server cannot fill the disk through us.
+    static constexpr uint64_t kMaxFileSize = uint64_t(16) << 20;
+    static constexpr std::string_view kTooLargeDomain = "File is too large!";
+    static constexpr int64_t kTooLargeCode = 113;
 
     static std::shared_ptr<KNEmojeDownLoad> create(std::string url = {});
     explicit KNEmojeDownLoad(std::string url);
@@ -95,6 +104,8 @@ private:
     bool openTemporaryFile();
     void closeFile();
     void fail(const net::Error& error);
+    // Ends the transfer and drops the partial file: it would only grow past the cap again.
+    void refuseTooLarge();
     std::shared_ptr<KNEmotionDownloadDelegate> liveDelegate() const { return delegate_.lock(); }
 
     std::weak_ptr<KNEmotionDownloadDelegate> delegate_;

@@ -9,10 +9,13 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,6 +164,85 @@ TEST_F(KNEmojeDownLoadTest, NameComesFromTheAddressCutToItsLast32Characters) {
     runToEnd();
     EXPECT_EQ(download->fileName(), name.substr(8));
     EXPECT_EQ(fileAt(name.substr(8)), *server.imageHost().picture(target));
+}
+
+TEST_F(KNEmojeDownLoadTest, AnAddressThatNamesNoFileFailsAtOnce) {
+    for (const std::string target : {"", "/", "/e/..", "/e/.", "/e/../", "/e/..?w=1"}) {
+        SCOPED_TRACE(target);
+        const auto before = recorder->errors.size();
+        auto download = downloader(target, "");
+        download->setOverwrite(true);
+        download->start();
+        ASSERT_EQ(recorder->errors.size(), before + 1);
+        EXPECT_EQ(recorder->errors.back().domain(), KNEmojeDownLoad::kBadFileNameDomain);
+        EXPECT_EQ(recorder->errors.back().code(), 112);
+        EXPECT_EQ(recorder->finished, 0);
+        EXPECT_FALSE(download->isRunning());
+    }
+    runUntilIdle();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// A host that answers with more than any picture: one announces it, one streams without end.
+class OversizedHost {
+public:
+    OversizedHost() {
+        server_.Get("/announced", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(KNEmojeDownLoad::kMaxFileSize + 1, "image/gif",
+                                          [](size_t, size_t length, httplib::DataSink& sink) {
+                                              const std::string block(std::min<size_t>(length, 64 * 1024), 'g');
+                                              return sink.write(block.data(), block.size());
+                                          });
+        });
+        server_.Get("/endless", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("image/gif", [this](size_t, httplib::DataSink& sink) {
+                const std::string block(64 * 1024, 'g');
+                sent_ += block.size();
+                return sink.write(block.data(), block.size());
+            });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~OversizedHost() {
+        while (!server_.is_running()) {
+            std::this_thread::yield();
+        }
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    uint64_t sent() const { return sent_; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<uint64_t> sent_ = 0;
+};
+
+TEST_F(KNEmojeDownLoadTest, AFileGrowingPastTheCapFailsAndLeavesNothing) {
+    OversizedHost host;
+    int ends = 0;
+    for (const std::string path : {"/announced", "/endless"}) {
+        SCOPED_TRACE(path);
+        auto download = KNEmojeDownLoad::create(host.url(path));
+        download->setFilePath(folder.path().string());
+        download->setFileName("picture");
+        download->setDelegate(recorder);
+        download->start();
+        runToEnd(++ends);
+        ASSERT_EQ(recorder->errors.size(), static_cast<size_t>(ends));
+        EXPECT_EQ(recorder->errors.back().domain(), KNEmojeDownLoad::kTooLargeDomain);
+        EXPECT_EQ(recorder->errors.back().code(), 113);
+        EXPECT_LE(download->offset(), KNEmojeDownLoad::kMaxFileSize);
+        EXPECT_FALSE(download->isRunning());
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+    EXPECT_EQ(recorder->finished, 0);
+    EXPECT_GT(host.sent(), KNEmojeDownLoad::kMaxFileSize);
 }
 
 TEST_F(KNEmojeDownLoadTest, StopAndClearRemovesBothFilesSilently) {
