@@ -22,8 +22,6 @@ constexpr const char kGbkBody[] = "{\"user_name\":\"\xCD\xF5\xD0\xA1\xC3\xF7\","
                                   "\"error_msg\":\"\xB7\xFE\xCE\xF1\xC6\xF7\xB7\xB1\xC3\xA6\"}";
 constexpr const char kBadGatewayPage[] =
     "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>";
-constexpr const char kNotFoundPage[] = "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1>"
-                                       "</body></html>";
 constexpr const char kServerErrorPage[] =
     "<html><head><title>500 Internal Server Error</title></head><body><h1>500 Internal Server Error</h1>"
     "</body></html>";
@@ -132,6 +130,9 @@ void ApiFrame::handle(const httplib::Request& request, httplib::Response& respon
 
     const std::string method = entry.method;
     const FormParams params = entry.params;
+    std::vector<std::string> fileNames;
+    for (const auto& file : entry.files)
+        fileNames.push_back(file.name);
     std::optional<Fault> fault = state_.faults().take(method);
     Checked checked = isApi ? check(method, params) : Checked{};
     entry.signature = checked.signature;
@@ -186,10 +187,26 @@ void ApiFrame::handle(const httplib::Request& request, httplib::Response& respon
             break;
         }
     }
-    if (!answer && isApi) {
+    const bool publishing = isApi && checked.errorCode == 0 && checked.route->publishes;
+    bool replayed = false;
+    // A publishing call whose reply alone is spoilt took effect: the reply was lost on its way back.
+    if (isApi && (!answer || (publishing && Fault::spoilsReplyOnly(fault->kind)))) {
         std::vector<InnerCall> innerCalls;
-        base::Value reply = run(checked, method, params, innerCalls);
-        answer = jsonAnswer(std::move(reply), std::move(innerCalls));
+        base::Value reply;
+        if (publishing) {
+            PublishedPost post{checked.session->uid, FaultSwitch::normalisedMethod(method), params, fileNames};
+            auto outcome =
+                state_.posts().publish(post, params.value("session_key"), params.value("call_id"), params.value("sig"),
+                                       [&] { return run(checked, method, params, innerCalls); });
+            reply = std::move(outcome.reply);
+            replayed = outcome.replayed;
+        } else {
+            reply = run(checked, method, params, innerCalls);
+        }
+        // What the client is told has happened is kept before it hears of it.
+        state_.persist();
+        if (!answer)
+            answer = jsonAnswer(std::move(reply), std::move(innerCalls));
     }
     if (!answer)
         answer = Answer{404, kNotFoundPage, 0, {}};
@@ -206,6 +223,7 @@ void ApiFrame::handle(const httplib::Request& request, httplib::Response& respon
         logged.errorCode = answer->errorCode;
         logged.reply = answer->body;
         logged.innerCalls = std::move(answer->innerCalls);
+        logged.replayed = replayed;
     });
 }
 

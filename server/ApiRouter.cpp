@@ -21,6 +21,10 @@ void ApiRouter::add(std::string_view method, Access access, Handler handler) {
     routes_[FaultSwitch::normalisedMethod(method)] = Route{access, std::move(handler)};
 }
 
+void ApiRouter::addPublishing(std::string_view method, Access access, Handler handler) {
+    routes_[FaultSwitch::normalisedMethod(method)] = Route{access, std::move(handler), true};
+}
+
 const ApiRouter::Route* ApiRouter::find(std::string_view method) const {
     auto it = routes_.find(FaultSwitch::normalisedMethod(method));
     return it == routes_.end() ? nullptr : &it->second;

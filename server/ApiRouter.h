@@ -3,7 +3,9 @@
 // the slash spelling ("user/getInfo"); the dotted one of batch calls ("user.getInfo") finds the same method.
 //
 // Adding a method: write its handler (a function of ApiCall to the reply value, in server/api/), and add it
-// in that file's registerIn() with the access it needs.
+// in that file's registerIn() with the access it needs; a method that publishes something (a status, a
+// share, a photo) is added with addPublishing(), which makes a copy of the same request publish only once
+// (PostStore).
 
 #include "server/FormParams.h"
 #include "server/RequestLog.h"
@@ -48,9 +50,11 @@ public:
     struct Route {
         Access access;
         Handler handler;
+        bool publishes = false;
     };
 
     void add(std::string_view method, Access access, Handler handler);
+    void addPublishing(std::string_view method, Access access, Handler handler);
     const Route* find(std::string_view method) const;
 
 private:

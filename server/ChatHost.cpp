@@ -419,6 +419,7 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
             const std::string to = attribute(element, "to").value_or("");
             std::string key;
             std::string last;
+            std::function<void()> kept;
             {
                 std::lock_guard lock(mutex_);
                 const uint64_t k = ++nextMsgKey_;
@@ -426,6 +427,11 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
                 last = std::to_string(lastKeyOfConversation_[conversation]);
                 lastKeyOfConversation_[conversation] = k;
                 key = std::to_string(k);
+                messages_.push_back({c.uid, element, k});
+                kept = messageKept_;
+            }
+            if (kept) {
+                kept();
             }
             if (localId) {
                 c.write("<ack type='sr' msgkey='" + key + "' last_msgkey='" + last + "' local_id='" + *localId + "'/>");
@@ -547,6 +553,44 @@ void ChatHost::event() {
     if (observer) {
         observer();
     }
+}
+
+std::vector<ChatMessage> ChatHost::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+base::Value ChatHost::keptMessages() const {
+    std::lock_guard lock(mutex_);
+    base::Array messages;
+    for (const auto& message : messages_) {
+        messages.push_back(
+            base::Dictionary{{"from", message.from}, {"text", message.text}, {"msgkey", message.msgKey}});
+    }
+    base::Dictionary lastKeys;
+    for (const auto& [conversation, key] : lastKeyOfConversation_) {
+        lastKeys.set(conversation, key);
+    }
+    return base::Dictionary{
+        {"messages", std::move(messages)}, {"last_keys", std::move(lastKeys)}, {"next_msgkey", nextMsgKey_}};
+}
+
+void ChatHost::restoreMessages(const base::Value& saved) {
+    auto number = [](const base::Value& value) { return static_cast<uint64_t>(value.asInt64().value_or(0)); };
+    std::lock_guard lock(mutex_);
+    for (const auto& record : saved["messages"].asArray()) {
+        messages_.push_back(
+            {number(record["from"]), std::string(record["text"].asString().value_or("")), number(record["msgkey"])});
+    }
+    for (const auto& [conversation, key] : saved["last_keys"].asDictionary()) {
+        lastKeyOfConversation_[conversation] = number(key);
+    }
+    nextMsgKey_ = std::max(nextMsgKey_, number(saved["next_msgkey"]));
+}
+
+void ChatHost::setMessageKept(std::function<void()> kept) {
+    std::lock_guard lock(mutex_);
+    messageKept_ = std::move(kept);
 }
 
 } // namespace server

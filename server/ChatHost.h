@@ -15,6 +15,8 @@
 //
 // Written apart from the client's parsers on purpose: a tolerant scanner of top-level elements.
 
+#include "platform/base/Value.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +32,13 @@
 #include <vector>
 
 namespace server {
+
+// A message the host kept: its sender, its text as received and the message key it was given.
+struct ChatMessage {
+    uint64_t from = 0;
+    std::string text;
+    uint64_t msgKey = 0;
+};
 
 struct ChatStanza {
     uint64_t connection = 0; // 1 for the first connection the host accepted
@@ -77,6 +86,14 @@ public:
     // Called on the host's threads after every event (connection, stanza, close).
     void setObserver(std::function<void()> observer);
 
+    // The messages of logged-in members, oldest first; kept with the server's state together with the
+    // message keys, which go on rising after a restart.
+    std::vector<ChatMessage> messages() const;
+    base::Value keptMessages() const;
+    void restoreMessages(const base::Value& saved);
+    // Called on the host's threads after a message is kept and before it is acknowledged.
+    void setMessageKept(std::function<void()> kept);
+
     struct Connection;
 
 private:
@@ -106,6 +123,8 @@ private:
     uint64_t nextMsgKey_ = 1000;
     std::map<std::string, uint64_t> lastKeyOfConversation_;
     std::function<void()> observer_;
+    std::function<void()> messageKept_;
+    std::vector<ChatMessage> messages_;
     uint64_t events_ = 0;
 };
 

@@ -29,6 +29,12 @@ struct Fault {
     }
 
     static std::string_view name(Kind kind);
+    // Faults that spoil only the reply (304, a GBK or HTML body, an empty or cut one): a publishing call that
+    // meets one has taken effect at the server, as when a proxy or the network mangles its reply.
+    static bool spoilsReplyOnly(Kind kind) {
+        return kind == NotModified || kind == NonUtf8Body || kind == UnparsableBody || kind == TruncatedBody ||
+               kind == EmptyBody;
+    }
 
     Kind kind;
     int errorCode = 0;

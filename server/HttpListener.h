@@ -19,6 +19,10 @@
 
 namespace server {
 
+// The page of a path that serves nothing.
+inline constexpr const char kNotFoundPage[] =
+    "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1></body></html>";
+
 class HttpListener {
 public:
     using Routes = std::function<void(httplib::Server&)>;

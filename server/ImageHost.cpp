@@ -11,8 +11,6 @@ namespace server {
 
 namespace {
 
-constexpr const char kNotFoundPage[] = "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1>"
-                                       "</body></html>";
 constexpr const char kBrokenPicture[] = "<html><body>this is no picture</body></html>";
 constexpr int kMaxSide = 4096;
 

@@ -64,6 +64,7 @@ struct ReceivedRequest {
     int status = 0;             // HTTP status answered, 0 when no reply was sent
     int errorCode = 0;          // error_code of the JSON reply, 0 for a success
     std::string reply;          // the reply body before compression
+    bool replayed = false;      // answered with the first reply of an earlier copy of a publishing call
 
     // First header of the name, compared without regard to case; empty when missing.
     std::string header(std::string_view name) const;

@@ -1,6 +1,63 @@
 #include "server/ServerState.h"
 
+#include "server/api/AccountsApi.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileManager.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+
 namespace server {
+
+ServerState::ServerState(World world, std::filesystem::path stateDir, bool startClean)
+    : world_(std::move(world)), members_(AccountsApi::kFirstRegisteredUid), stateDir_(std::move(stateDir)) {
+    if (!stateDir_.empty()) {
+        const auto file = stateDir_ / kStateFileName;
+        if (startClean)
+            base::FileManager::remove(file);
+        if (auto bytes = base::AtomicFile::read(file)) {
+            auto read = base::Json::read(*bytes);
+            if (read && read.value.isDictionary()) {
+                saved_ = std::move(read.value);
+                written_.assign(bytes->begin(), bytes->end());
+            } else {
+                base::log(base::LogLevel::Warning, "stand-in: unreadable state, starting empty: " + file.string());
+            }
+        }
+    }
+    keep(
+        "sessions", [this] { return sessions_.toValue(); }, [this](const base::Value& v) { sessions_.restore(v); });
+    keep(
+        "members", [this] { return members_.toValue(); }, [this](const base::Value& v) { members_.restore(v); });
+    keep(
+        "posts", [this] { return posts_.toValue(); }, [this](const base::Value& v) { posts_.restore(v); });
+}
+
+void ServerState::keep(std::string name, std::function<base::Value()> save,
+                       const std::function<void(const base::Value&)>& restore) {
+    std::lock_guard lock(persistMutex_);
+    restore(saved_[name]);
+    kept_.push_back(KeptPart{std::move(name), std::move(save)});
+}
+
+bool ServerState::persist() {
+    if (stateDir_.empty())
+        return true;
+    std::lock_guard lock(persistMutex_);
+    base::Dictionary state{{"version", 1}};
+    for (const auto& part : kept_)
+        state.set(part.name, part.save());
+    std::string text = base::Json::write(base::Value(std::move(state)));
+    if (text == written_)
+        return true;
+    if (!base::FileManager::createDirectories(stateDir_) ||
+        !base::AtomicFile::write(stateDir_ / kStateFileName, text)) {
+        base::log(base::LogLevel::Error, "stand-in: cannot write its state in " + stateDir_.string());
+        return false;
+    }
+    written_ = std::move(text);
+    return true;
+}
 
 void ServerState::setCompressReplies(bool compress) {
     std::lock_guard lock(mutex_);

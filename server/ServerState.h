@@ -1,15 +1,25 @@
 #pragma once
-// What every service of the stand-in shares: the world, the live sessions, the fault switches, the log of
-// received requests and the settings a test may change while the server runs. Owned by StandInServer;
-// services hold a reference. Thread-safe.
+// What every service of the stand-in shares: the world, the live sessions, what members changed and
+// published, the fault switches, the log of received requests and the settings a test may change while the
+// server runs. Owned by StandInServer; services hold a reference. Thread-safe.
+//
+// Kept state: with a state folder, the sessions, the members' changes, the published posts with their first
+// replies, and every part a service adds with keep() (the chat's messages) are read from "state.json" there
+// at start and written back, atomically, by persist() whenever they changed. The API frame persists after
+// every call before it answers, so what a client was told has happened survives a kill of the server.
+// Without a folder everything lives in memory. The log, the faults and the settings are never kept.
 
 #include "server/FaultSwitch.h"
+#include "server/MemberChanges.h"
+#include "server/PostStore.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
 #include "server/World.h"
 
 #include "platform/base/Value.h"
 
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,12 +28,25 @@ namespace server {
 
 class ServerState {
 public:
-    explicit ServerState(World world) : world_(std::move(world)) {}
+    static constexpr const char* kStateFileName = "state.json";
+
+    // stateDir empty: memory only. startClean: the saved state is deleted first.
+    explicit ServerState(World world, std::filesystem::path stateDir = {}, bool startClean = false);
 
     const World& world() const { return world_; }
     SessionStore& sessions() { return sessions_; }
+    MemberChanges& members() { return members_; }
+    PostStore& posts() { return posts_; }
     FaultSwitch& faults() { return faults_; }
     RequestLog& log() { return log_; }
+
+    // A further part of the kept state under `name`: restore gets what was saved (null when nothing was), at
+    // once; save is asked at every persist().
+    void keep(std::string name, std::function<base::Value()> save,
+              const std::function<void(const base::Value&)>& restore);
+    // Writes the kept state when it differs from what was written last; false when the write failed.
+    bool persist();
+    const std::filesystem::path& stateDir() const { return stateDir_; }
 
     // gzip replies when the call asks for it (on by default).
     void setCompressReplies(bool compress);
@@ -42,10 +65,23 @@ public:
     std::string expandHosts(std::string_view text) const;
 
 private:
+    struct KeptPart {
+        std::string name;
+        std::function<base::Value()> save;
+    };
+
     const World world_;
     SessionStore sessions_;
+    MemberChanges members_;
+    PostStore posts_;
     FaultSwitch faults_;
     RequestLog log_;
+
+    const std::filesystem::path stateDir_;
+    std::mutex persistMutex_;
+    base::Value saved_; // as read at start
+    std::vector<KeptPart> kept_;
+    std::string written_; // the text last written or read
 
     mutable std::mutex mutex_;
     bool compressReplies_ = true;

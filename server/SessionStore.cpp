@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -83,6 +84,40 @@ std::vector<std::string> SessionStore::secrets() const {
     for (const auto& [key, session] : sessions_)
         all.push_back(session.secretKey);
     return all;
+}
+
+base::Value SessionStore::toValue() const {
+    std::lock_guard lock(mutex_);
+    base::Array sessions;
+    for (const auto& [key, session] : sessions_)
+        sessions.push_back(base::Dictionary{{"uid", session.uid},
+                                            {"session_key", session.sessionKey},
+                                            {"secret_key", session.secretKey},
+                                            {"ticket", session.ticket},
+                                            {"web_ticket", session.webTicket},
+                                            {"login_count", session.loginCount}});
+    base::Dictionary logins;
+    for (const auto& [uid, count] : logins_)
+        logins.set(std::to_string(uid), count);
+    return base::Dictionary{{"sessions", std::move(sessions)}, {"logins", std::move(logins)}};
+}
+
+void SessionStore::restore(const base::Value& saved) {
+    auto text = [](const base::Value& value) { return std::string(value.asString().value_or("")); };
+    std::lock_guard lock(mutex_);
+    for (const auto& record : saved["sessions"].asArray()) {
+        Session session;
+        session.uid = static_cast<uint64_t>(record["uid"].asInt64().value_or(0));
+        session.sessionKey = text(record["session_key"]);
+        session.secretKey = text(record["secret_key"]);
+        session.ticket = text(record["ticket"]);
+        session.webTicket = text(record["web_ticket"]);
+        session.loginCount = static_cast<int>(record["login_count"].asInt64().value_or(0));
+        if (session.uid != 0 && !session.sessionKey.empty() && !session.secretKey.empty())
+            sessions_[session.sessionKey] = std::move(session);
+    }
+    for (const auto& [uid, count] : saved["logins"].asDictionary())
+        logins_[std::strtoull(uid.c_str(), nullptr, 10)] = static_cast<int>(count.asInt64().value_or(0));
 }
 
 } // namespace server

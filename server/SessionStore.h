@@ -1,7 +1,9 @@
 #pragma once
 // The live sessions of the stand-in: who is signed in, with which session key, user secret and tickets.
-// Sessions live in memory only; a restart of the stand-in signs everybody out, as a server-side session
-// expiry would.
+// They are kept with the server's state (toValue, restore), so a stand-in started again on its state folder
+// still knows its members' sessions; without a folder a restart signs everybody out.
+
+#include "platform/base/Value.h"
 
 #include <cstdint>
 #include <map>
@@ -37,6 +39,11 @@ public:
     std::vector<std::string> secretsOf(uint64_t uid) const;
 
     static std::string randomHex(size_t bytes);
+
+    // Every session and login count, and back (restore adds to what is there; a record that is no dictionary
+    // adds nothing).
+    base::Value toValue() const;
+    void restore(const base::Value& saved);
 
 private:
     mutable std::mutex mutex_;

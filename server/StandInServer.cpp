@@ -43,7 +43,8 @@ ApiRouter failoverMethods() {
 StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
       imagePort_(options.imagePort), chatPort_(options.chatPort),
-      state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn())),
+      state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
+                                           std::move(options.stateDir), options.startClean)),
       apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
       failoverFrame_(std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods())),
       imageHost_(std::make_unique<ImageHost>(state_->log())),
@@ -54,7 +55,13 @@ StandInServer::StandInServer(StandInOptions options)
       image_(std::make_unique<HttpListener>(
           "image", [host = imageHost_.get()](httplib::Server& server) { host->install(server); })),
       chat_(std::make_unique<ChatHost>(
-          [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })) {}
+          [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })) {
+    ChatHost* chat = chat_.get();
+    state_->keep(
+        "messages", [chat] { return chat->keptMessages(); },
+        [chat](const base::Value& saved) { chat->restoreMessages(saved); });
+    chat_->setMessageKept([state = state_.get()] { state->persist(); });
+}
 
 StandInServer::~StandInServer() {
     stop();
@@ -129,11 +136,19 @@ const World& StandInServer::world() const {
 }
 
 Session StandInServer::signIn(uint64_t uid) {
-    return state_->sessions().open(uid);
+    Session session = state_->sessions().open(uid);
+    state_->persist();
+    return session;
 }
 
 bool StandInServer::signOut(std::string_view sessionKey) {
-    return state_->sessions().close(sessionKey);
+    const bool closed = state_->sessions().close(sessionKey);
+    state_->persist();
+    return closed;
+}
+
+PostStore& StandInServer::posts() {
+    return state_->posts();
 }
 
 SessionStore& StandInServer::sessions() {

@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in of the network's servers on 127.0.0.1: one world, one set of sessions, fault switches and a log
-// of everything received, shared by its listeners: the HTTP API, the failover host that lists API hosts and the
-// image host. (The chat stream and the web host join as further listeners over the same state.)
+// of everything received, shared by its listeners: the HTTP API, the failover host that lists API hosts, the
+// image host and the chat stream. With a state folder (StandInOptions::stateDir) what members did outlives
+// the server: sessions, members' changes, posts and messages are read from it at start and kept there.
 //
 // A test starts it in-process on free ports and points the client's configuration at apiUrl():
 //
@@ -20,12 +21,14 @@
 #include "server/Fault.h"
 #include "server/FaultSwitch.h"
 #include "server/ImageHost.h"
+#include "server/PostStore.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
 #include "server/World.h"
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +48,11 @@ struct StandInOptions {
     int imagePort = 0;
     int chatPort = 0;
     std::optional<World> world; // the built-in world when empty
+    // Where the sessions, members' changes, posts and messages are kept between runs (ServerState); empty:
+    // in memory only.
+    std::filesystem::path stateDir;
+    // Deletes the kept state before starting.
+    bool startClean = false;
 };
 
 class StandInServer {
@@ -71,6 +79,8 @@ public:
     std::string imageUrl() const;
 
     const World& world() const;
+    // What members published, with the first reply of each publishing call.
+    PostStore& posts();
 
     // Sessions as "client/login" makes them, for tests that start signed in.
     Session signIn(uint64_t uid);

@@ -8,15 +8,14 @@
 
 namespace server {
 
-namespace {
-
-// server/world/*.json, written into the build by server/CMakeLists.txt.
-const std::map<std::string, std::string>& builtInFiles() {
+const std::map<std::string, std::string>& World::builtInFiles() {
     static const std::map<std::string, std::string> files = {
 #include "WorldFiles.inc"
     };
     return files;
 }
+
+namespace {
 
 constexpr const char* kFileNames[] = {"apps.json", "accounts.json", "members.json", "statuses.json", "shares.json"};
 

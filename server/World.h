@@ -41,6 +41,8 @@ class World {
 public:
     // The files built into the library (server/world/*.json).
     static World builtIn();
+    // server/world/*.json by file name, written into the build by server/CMakeLists.txt.
+    static const std::map<std::string, std::string>& builtInFiles();
     // The same files from a folder; nothing (and the reason in error) when one is missing or malformed.
     static std::optional<World> load(const std::filesystem::path& folder, std::string* error = nullptr);
     // From file name to file text ("members.json" → its JSON).

@@ -2,7 +2,10 @@
 // script. Prints the URLs it serves, then serves until SIGINT or SIGTERM (or until its parent dies).
 //
 //   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--image-port N] [--chat-port N]
-//                 [--world <folder>]
+//                 [--world <folder>] [--state-dir <folder>] [--start-clean]
+//
+// --state-dir keeps sessions, members' changes, posts and messages in the folder between runs; --start-clean
+// drops what it holds first.
 
 #include "server/StandInServer.h"
 
@@ -18,7 +21,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] "
-                         "[--image-port <n>] [--chat-port <n>] [--world <folder>]\n");
+                         "[--image-port <n>] [--chat-port <n>] [--world <folder>] [--state-dir <folder>] "
+                         "[--start-clean]\n");
     return 2;
 }
 
@@ -28,6 +32,10 @@ int main(int argc, char** argv) {
     server::StandInOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        if (option == "--start-clean") {
+            options.startClean = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         std::string value = argv[++i];
@@ -41,6 +49,8 @@ int main(int argc, char** argv) {
             options.imagePort = std::atoi(value.c_str());
         } else if (option == "--chat-port") {
             options.chatPort = std::atoi(value.c_str());
+        } else if (option == "--state-dir") {
+            options.stateDir = value;
         } else if (option == "--world") {
             std::string error;
             options.world = server::World::load(value, &error);

@@ -21,14 +21,6 @@ namespace server {
 
 namespace {
 
-// server/world/*.json, written into the build by server/CMakeLists.txt; only schools.json is read here.
-const std::map<std::string, std::string>& builtInFiles() {
-    static const std::map<std::string, std::string> files = {
-#include "WorldFiles.inc"
-    };
-    return files;
-}
-
 struct School {
     int64_t id = 0;
     std::string name;
@@ -41,8 +33,8 @@ struct School {
 const std::vector<School>& schools() {
     static const std::vector<School> list = [] {
         std::vector<School> out;
-        auto it = builtInFiles().find("schools.json");
-        if (it == builtInFiles().end())
+        auto it = World::builtInFiles().find("schools.json");
+        if (it == World::builtInFiles().end())
             return out;
         auto root = base::Json::read(it->second);
         // The file is built in; a broken one is a build mistake, not a run-time state.
@@ -125,31 +117,7 @@ base::Value resultOne() {
     return reply;
 }
 
-// What the methods of this file create, for one server.
-struct Registry {
-    std::mutex mutex;
-    std::map<std::string, std::string, std::less<>> sentCodes;       // number → code of the last SMS
-    std::map<std::string, uint64_t, std::less<>> registeredByNumber; // number → member
-    std::map<uint64_t, std::string> passwords;                       // registered here or changed here
-    std::map<uint64_t, base::Value> filledInfo;                      // {"name", "school_id", "school_name"}
-    uint64_t nextUid = AccountsApi::kFirstRegisteredUid;
-
-    // Has an account: in the world or registered here. Call under the lock.
-    bool isKnownNumber(const World& world, std::string_view number) const {
-        return world.accountByLogin(number) || registeredByNumber.count(number);
-    }
-    // The member's password now. Call under the lock.
-    std::optional<std::string> passwordOf(const World& world, uint64_t uid) const {
-        if (auto it = passwords.find(uid); it != passwords.end())
-            return it->second;
-        if (const WorldAccount* account = world.accountOf(uid))
-            return account->password;
-        return std::nullopt;
-    }
-};
-using RegistryPtr = std::shared_ptr<Registry>;
-
-base::Value getVerifyCode(Registry& registry, ApiCall& call) {
+base::Value getVerifyCode(MemberChanges& registry, ApiCall& call) {
     if (auto error = missingOf(call, {"phone_num"}))
         return *error;
     const std::string number = call.params.value("phone_num");
@@ -170,7 +138,7 @@ base::Value getVerifyCode(Registry& registry, ApiCall& call) {
 
 // Answers with "status" (0 made, -1 the number has an account, -5 wrong code, -1009 no code sent, -2 not a
 // number) and "msg"; a made account also gets its "password" and "uid".
-base::Value noPassword(Registry& registry, ApiCall& call) {
+base::Value noPassword(MemberChanges& registry, ApiCall& call) {
     if (auto error = missingOf(call, {"phone_num", "verify_code"}))
         return *error;
     const std::string number = call.params.value("phone_num");
@@ -203,7 +171,7 @@ base::Value noPassword(Registry& registry, ApiCall& call) {
 }
 
 // The sign-in reply of a member registered here (the world's members are LoginApi's).
-base::Value registeredLoginReply(Registry& registry, const Session& session) {
+base::Value registeredLoginReply(MemberChanges& registry, const Session& session) {
     const uint64_t uid = session.uid;
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     base::Value reply;
@@ -228,20 +196,21 @@ base::Value registeredLoginReply(Registry& registry, const Session& session) {
 
 // "client/login" that knows the members registered here and the passwords changed here, and leaves the rest to
 // the login it wraps.
-ApiRouter::Handler loginWith(RegistryPtr registry, ApiRouter::Handler previous) {
-    return [registry, previous = std::move(previous)](ApiCall& call) -> base::Value {
+ApiRouter::Handler loginWith(ApiRouter::Handler previous) {
+    return [previous = std::move(previous)](ApiCall& call) -> base::Value {
+        MemberChanges& registry = call.state.members();
         const std::string user = call.params.value("user");
         const std::string digest = call.params.value("password");
         const World& world = call.state.world();
         std::optional<uint64_t> registered;
         std::optional<std::string> changed;
         {
-            std::lock_guard lock(registry->mutex);
-            if (auto it = registry->registeredByNumber.find(user); it != registry->registeredByNumber.end())
+            std::lock_guard lock(registry.mutex);
+            if (auto it = registry.registeredByNumber.find(user); it != registry.registeredByNumber.end())
                 registered = it->second;
             const WorldAccount* account = world.accountByLogin(user);
             const uint64_t uid = registered ? *registered : (account ? account->uid : 0);
-            if (auto it = registry->passwords.find(uid); it != registry->passwords.end())
+            if (auto it = registry.passwords.find(uid); it != registry.passwords.end())
                 changed = it->second;
         }
         if (!changed)
@@ -251,7 +220,7 @@ ApiRouter::Handler loginWith(RegistryPtr registry, ApiRouter::Handler previous) 
         if (ApiSignature::md5Hex(*changed) != digest)
             return errorReply(ApiError::WrongPassword, "密码错误");
         if (registered)
-            return registeredLoginReply(*registry, call.state.sessions().open(*registered));
+            return registeredLoginReply(registry, call.state.sessions().open(*registered));
         // A world member with a new password: the wrapped login checks the world's one.
         FormParams params = call.params;
         params.set("password", ApiSignature::md5Hex(world.accountByLogin(user)->password));
@@ -335,7 +304,7 @@ base::Value searchInfo(ApiCall& call) {
     return reply;
 }
 
-base::Value simpleFillInfo(Registry& registry, ApiCall& call) {
+base::Value simpleFillInfo(MemberChanges& registry, ApiCall& call) {
     if (auto error = missingOf(call, {"name", "school_name", "school_id"}))
         return *error;
     std::lock_guard lock(registry.mutex);
@@ -389,7 +358,7 @@ base::Value guideRecommend(ApiCall& call) {
     return reply;
 }
 
-base::Value changePassword(Registry& registry, ApiCall& call) {
+base::Value changePassword(MemberChanges& registry, ApiCall& call) {
     if (auto error = missingOf(call, {"old_password", "new_password"}))
         return *error;
     const std::string oldPassword = call.params.value("old_password");
@@ -405,12 +374,13 @@ base::Value changePassword(Registry& registry, ApiCall& call) {
 }
 
 // "client/getLoginInfo" that refreshes the members registered here and leaves the rest to the one it wraps.
-ApiRouter::Handler loginInfoWith(RegistryPtr registry, ApiRouter::Handler previous) {
-    return [registry, previous = std::move(previous)](ApiCall& call) -> base::Value {
+ApiRouter::Handler loginInfoWith(ApiRouter::Handler previous) {
+    return [previous = std::move(previous)](ApiCall& call) -> base::Value {
+        MemberChanges& registry = call.state.members();
         bool registered = false;
         {
-            std::lock_guard lock(registry->mutex);
-            for (const auto& [number, uid] : registry->registeredByNumber)
+            std::lock_guard lock(registry.mutex);
+            for (const auto& [number, uid] : registry.registeredByNumber)
                 registered = registered || uid == call.viewer();
         }
         if (!registered)
@@ -418,16 +388,15 @@ ApiRouter::Handler loginInfoWith(RegistryPtr registry, ApiRouter::Handler previo
         auto session = call.state.sessions().touch(call.session->sessionKey);
         if (!session)
             return errorReply(ApiError::SessionInvalid, "登录已失效，请重新登录");
-        return registeredLoginReply(*registry, *session);
+        return registeredLoginReply(registry, *session);
     };
 }
 
 } // namespace
 
 void AccountsApi::registerIn(ApiRouter& router) {
-    auto registry = std::make_shared<Registry>();
-    auto with = [registry](base::Value (*handler)(Registry&, ApiCall&)) {
-        return [registry, handler](ApiCall& call) { return handler(*registry, call); };
+    auto with = [](base::Value (*handler)(MemberChanges&, ApiCall&)) {
+        return [handler](ApiCall& call) { return handler(call.state.members(), call); };
     };
     using Access = ApiRouter::Access;
     router.add("register/getVerifyCode", Access::AppSecret, with(getVerifyCode));
@@ -440,10 +409,9 @@ void AccountsApi::registerIn(ApiRouter& router) {
     router.add("user/changePassword", Access::Session, with(changePassword));
 
     const ApiRouter::Route* login = router.find("client/login");
-    router.add("client/login", Access::AppSecret, loginWith(registry, login ? login->handler : nullptr));
+    router.add("client/login", Access::AppSecret, loginWith(login ? login->handler : nullptr));
     const ApiRouter::Route* loginInfo = router.find("client/getLoginInfo");
-    router.add("client/getLoginInfo", Access::Session,
-               loginInfoWith(registry, loginInfo ? loginInfo->handler : nullptr));
+    router.add("client/getLoginInfo", Access::Session, loginInfoWith(loginInfo ? loginInfo->handler : nullptr));
 }
 
 } // namespace server

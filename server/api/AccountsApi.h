@@ -5,10 +5,9 @@
 // "friends/guideRecommend" and "user/changePassword".
 //
 // What these methods create (registered members, sent codes, changed passwords, filled-in names and schools)
-// lives in the router's handlers, per server, in memory. So that a registered member and a changed password
-// sign in, registerIn() wraps the "client/login" and "client/getLoginInfo" already in the router: call it after
-// LoginApi::registerIn().
-// The schools come from world/schools.json.
+// lives in the server's MemberChanges (ServerState::members()), kept with the rest of its state. So that a registered
+// member and a changed password sign in, registerIn() wraps the "client/login" and "client/getLoginInfo" already in the
+// router: call it after LoginApi::registerIn(). The schools come from world/schools.json.
 
 #include "server/ApiRouter.h"
 

@@ -3,16 +3,12 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace server {
 
 namespace {
-
-// Ids of uploaded photos and voices, above every id of the built-in world.
-std::atomic<uint64_t> nextUploadId{910000001};
 
 // The parts of the call: its own entry of the log, which holds what httplib parsed out of the body (the
 // fields alone reach the handler). Fields carry call_id and sig, so they name one request.
@@ -39,7 +35,7 @@ std::string picture(const ApiCall& call, std::string_view kind, uint64_t id) {
 base::Value photoUpload(ApiCall& call, std::string_view kind, std::string_view urlKey) {
     if (!partNamed(filesOf(call), "data"))
         return errorReply(ApiError::MissingParameter, "缺少参数 data");
-    const uint64_t id = nextUploadId++;
+    const uint64_t id = call.state.posts().nextId(PostStore::IdRange::Uploads);
     base::Value reply;
     reply.set("result", int64_t{1});
     reply.set("pid", static_cast<int64_t>(id));
@@ -74,7 +70,7 @@ base::Value createVoice(ApiCall& call) {
         return errorReply(ApiError::MissingParameter, "缺少参数 voicedata");
     if (call.params.value("voice_size") != std::to_string(voice->content.size()))
         return errorReply(ApiError::MissingParameter, "参数 voice_size 与语音不符");
-    const uint64_t id = nextUploadId++;
+    const uint64_t id = call.state.posts().nextId(PostStore::IdRange::Uploads);
     base::Value reply;
     reply.set("result", int64_t{1});
     reply.set("id", static_cast<int64_t>(id));
@@ -94,12 +90,12 @@ base::Value sendFeed(ApiCall&) {
 } // namespace
 
 void PhotoApi::registerIn(ApiRouter& router) {
-    router.add("photos/uploadbin", ApiRouter::Access::Session, uploadBin);
-    router.add("photos/uploadHead", ApiRouter::Access::Session, uploadHead);
-    router.add("photos/uploadCover", ApiRouter::Access::Session, uploadCover);
-    router.add("lbsgroup/updateGroupHeadPhoto", ApiRouter::Access::Session, updateGroupHeadPhoto);
-    router.add("status/createVoice", ApiRouter::Access::Session, createVoice);
-    router.add("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
+    router.addPublishing("photos/uploadbin", ApiRouter::Access::Session, uploadBin);
+    router.addPublishing("photos/uploadHead", ApiRouter::Access::Session, uploadHead);
+    router.addPublishing("photos/uploadCover", ApiRouter::Access::Session, uploadCover);
+    router.addPublishing("lbsgroup/updateGroupHeadPhoto", ApiRouter::Access::Session, updateGroupHeadPhoto);
+    router.addPublishing("status/createVoice", ApiRouter::Access::Session, createVoice);
+    router.addPublishing("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
 }
 
 } // namespace server

@@ -3,7 +3,6 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace server {
@@ -44,25 +43,23 @@ base::Value getShare(ApiCall& call) {
     return reply;
 }
 
-// Ids of what members publish, above every id of the built-in world.
-std::atomic<uint64_t> nextPublishedId{900000001};
-
-base::Value published() {
-    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})},
-                                        {"id", base::Value(static_cast<int64_t>(nextPublishedId++))}});
+base::Value published(ApiCall& call) {
+    const uint64_t id = call.state.posts().nextId(PostStore::IdRange::Items);
+    return base::Value(
+        base::Dictionary{{"result", base::Value(int64_t{1})}, {"id", base::Value(static_cast<int64_t>(id))}});
 }
 
 base::Value setStatus(ApiCall& call) {
     if (call.params.value("status").empty())
         return errorReply(ApiError::MissingParameter, "缺少参数 status");
-    return published();
+    return published(call);
 }
 
 // A share names what it shares (id and uid) or carries a link or a text of its own.
 base::Value publishShare(ApiCall& call) {
     if (call.params.value("id").empty() && call.params.value("url").empty() && call.params.value("content").empty())
         return errorReply(ApiError::MissingParameter, "缺少参数 id");
-    return published();
+    return published(call);
 }
 
 } // namespace
@@ -70,8 +67,8 @@ base::Value publishShare(ApiCall& call) {
 void ShareApi::registerIn(ApiRouter& router) {
     router.add("status/get", ApiRouter::Access::Session, getStatus);
     router.add("share/get", ApiRouter::Access::Session, getShare);
-    router.add("status/set", ApiRouter::Access::Session, setStatus);
-    router.add("share/publish", ApiRouter::Access::Session, publishShare);
+    router.addPublishing("status/set", ApiRouter::Access::Session, setStatus);
+    router.addPublishing("share/publish", ApiRouter::Access::Session, publishShare);
 }
 
 } // namespace server

@@ -137,6 +137,32 @@ TEST_F(KCMainSendQueueTest, EveryKindOfFailureKeepsAVisiblePost) {
     }
 }
 
+TEST_F(KCMainSendQueueTest, RetryAfterASpoiltReplySendsTheSameRequestAndPublishesOnce) {
+    const std::pair<const char*, Fault> cases[] = {
+        {"truncated", Fault::TruncatedBody},
+        {"non-UTF-8", Fault::NonUtf8Body},
+        {"304", Fault::NotModified},
+    };
+    Strings sent;
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        const std::string text = std::string("回复坏了 ") + name;
+        sent.push_back(text);
+        server.failNext("status/set", fault);
+        auto post = status(text);
+        waitUntilIdle();
+        // Nothing says the post arrived, so it waits for the user's retry.
+        ASSERT_EQ(queue()->frequentRequest().size(), 1u);
+
+        queue()->retrySend(post->postState()->uniqueID());
+        waitUntilIdle();
+        EXPECT_TRUE(queue()->frequentRequest().empty());
+        expectSentAgainUnchanged(text);
+    }
+    EXPECT_EQ(publishedStatuses(), sent);
+    EXPECT_TRUE(archivedFiles().empty());
+}
+
 TEST_F(KCMainSendQueueTest, HiddenPostIsParkedOnceAndDroppedAtTheNextNetworkFailure) {
     server.failAlways("status/set", Fault::CloseConnection);
     auto hidden = status("已读标记", KCPostState::kItemHidden);

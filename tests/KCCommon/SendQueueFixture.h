@@ -116,6 +116,31 @@ protected:
         return texts;
     }
 
+    // The texts of the statuses the server published, in order: each post once, however often it was sent.
+    std::vector<std::string> publishedStatuses() {
+        std::vector<std::string> texts;
+        for (const auto& post : server.posts().posts("status/set")) {
+            texts.push_back(post.fields.value("status"));
+        }
+        return texts;
+    }
+
+    // The status went to the server twice, the second time as the same request (call_id and sig), which the
+    // server answered with its first reply.
+    void expectSentAgainUnchanged(const std::string& text) {
+        std::vector<server::ReceivedRequest> copies;
+        for (const auto& request : server.log().forMethod("status/set")) {
+            if (request.params.value("status") == text) {
+                copies.push_back(request);
+            }
+        }
+        ASSERT_EQ(copies.size(), 2u) << text;
+        EXPECT_FALSE(copies[0].params.value("call_id").empty());
+        EXPECT_EQ(copies[1].params.value("call_id"), copies[0].params.value("call_id"));
+        EXPECT_EQ(copies[1].params.value("sig"), copies[0].params.value("sig"));
+        EXPECT_EQ(copies[0].replayed + copies[1].replayed, 1) << text;
+    }
+
     static std::vector<std::string> texts(const std::vector<std::shared_ptr<KCBasePost>>& posts) {
         std::vector<std::string> result;
         for (const auto& post : posts) {

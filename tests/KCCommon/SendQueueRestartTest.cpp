@@ -2,124 +2,23 @@
 // that was not done, once; members who sign out and in see only their own posts.
 
 #include "tests/KCCommon/SendQueueFixture.h"
+#include "tests/server/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using server::Fault;
 using Strings = std::vector<std::string>;
 
-// One run of the child program, with its input and output on pipes.
-class ChildProcess {
+// One run of the client process with the send queue.
+class ChildProcess : public servertest::ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& args) {
-        int in[2];
-        int out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<char*> argv;
-        std::string program = SENDQUEUE_CHILD;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (auto& arg : copies) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~ChildProcess() {
-        if (pid_ > 0) {
-            kill();
-        }
-        ::close(input_);
-        ::close(output_);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool started() const { return pid_ > 0; }
-
-    // The next line it wrote; nothing when it ends or is silent for 30 s of real time.
-    std::optional<std::string> readLine() {
-        std::string line;
-        for (;;) {
-            if (auto end = buffer_.find('\n'); end != std::string::npos) {
-                line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            pollfd ready{output_, POLLIN, 0};
-            if (::poll(&ready, 1, 30000) <= 0) {
-                return std::nullopt;
-            }
-            char chunk[256];
-            ssize_t n = ::read(output_, chunk, sizeof chunk);
-            if (n <= 0) {
-                return std::nullopt;
-            }
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    // Lines up to "end".
-    Strings readList() {
-        Strings lines;
-        while (auto line = readLine()) {
-            if (*line == "end") {
-                break;
-            }
-            lines.push_back(*line);
-        }
-        return lines;
-    }
-    void writeLine(const std::string& line) {
-        const std::string text = line + "\n";
-        EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void kill() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    // The exit status of a child that ends by itself.
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string buffer_;
+    explicit ChildProcess(const std::vector<std::string>& args) : servertest::ChildProcess(SENDQUEUE_CHILD, args) {}
 };
 
 class SendQueueRestartTest : public sendqueuetest::SendQueueFixture {
@@ -196,10 +95,11 @@ TEST_F(SendQueueRestartTest, KilledInTheMiddleOfASendFindsEveryUnfinishedPostOnc
         EXPECT_EQ(child.readLine(), "done");
         EXPECT_EQ(child.wait(), 0);
     }
-    Strings received = receivedStatuses();
-    ASSERT_EQ(received.size(), 6u);
-    std::sort(received.begin() + 3, received.end());
-    EXPECT_EQ(received, (Strings{"一", "二", "三", "三", "五", "四"})); // byte order of the resent three
+    // The post in flight at the kill went again as it was archived, and the server published it once.
+    expectSentAgainUnchanged("三");
+    Strings published = publishedStatuses();
+    std::sort(published.begin() + 2, published.end());
+    EXPECT_EQ(published, (Strings{"一", "二", "三", "五", "四"})); // byte order of the last three
     EXPECT_TRUE(restoredInNewProcess().empty());
 }
 

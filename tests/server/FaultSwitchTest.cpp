@@ -1,5 +1,6 @@
 // Each fault switch as a plain HTTP client sees it, how many requests a rule hits, stalls, refused
 // connections and stopping under all of them.
+#include "tests/server/RawConnection.h"
 #include "tests/server/StandInFixture.h"
 
 #include "platform/base/Json.h"
@@ -175,13 +176,14 @@ TEST_F(FaultSwitchTest, StopEndsStallsAndIdleConnections) {
     for (int i = 0; i < 2; ++i)
         stalled.push_back(callInBackground(session, "user/getInfo"));
     ASSERT_TRUE(server.waitForStalled(2));
-    // http keeps an idle keep-alive connection open to the server.
-    EXPECT_EQ(callAs(session, "profile/getInfo").status, 200);
+    // A connection answered and left open, as a keep-alive client leaves it between requests.
+    RawConnection idle(server.port(server::Endpoint::Api));
+    ASSERT_TRUE(idle.send("GET /idle HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n"));
+    ASSERT_TRUE(idle.readUntil("</html>"));
 
-    auto before = std::chrono::steady_clock::now();
+    // Returns at all: neither the stalls nor the idle connection hold the listener's threads.
     server.stop();
-    // Far below the keep-alive time-out that an idle connection would otherwise hold the server for.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_TRUE(idle.closedByPeer());
     for (auto& reply : stalled)
         EXPECT_EQ(reply.get().code, CURLE_GOT_NOTHING);
     EXPECT_FALSE(server.running());

@@ -1,55 +1,81 @@
-// kelvor-server as a program: it prints where it serves, serves, and stops on SIGTERM.
+// kelvor-server as a program: it prints where it serves, serves, stops on SIGTERM, and keeps its state in the
+// folder it is given.
+#include "tests/server/ChildProcess.h"
 #include "tests/server/StandInFixture.h"
 
-#include <csignal>
-#include <cstdio>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/TempDir.h"
 
-extern char** environ;
+#include "server/ApiSignature.h"
+
+#include <csignal>
 
 namespace servertest {
 namespace {
 
-TEST(ProgramTest, ServesUntilTerminated) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char program[] = KELVOR_SERVER_PATH;
-    char* argv[] = {program, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+struct Printed {
+    std::string apiUrl;
+    std::string failoverUrl;
+};
 
-    // "api_url=…\nfailover_url=…\n"
-    std::string printed;
-    char buffer[256];
-    while (std::count(printed.begin(), printed.end(), '\n') < 2) {
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        printed.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    size_t api = printed.find("api_url=");
-    size_t failover = printed.find("\nfailover_url=");
-    ASSERT_TRUE(api == 0 && failover != std::string::npos) << printed;
-    std::string apiUrl = printed.substr(8, failover - 8);
-    std::string failoverUrl = printed.substr(failover + 14, printed.find('\n', failover + 1) - failover - 14);
+// "api_url=…\nfailover_url=…\n", read with a deadline.
+std::optional<Printed> readUrls(ChildProcess& program) {
+    auto api = program.readLine(10);
+    auto failover = program.readLine(10);
+    if (!api || !failover || !api->starts_with("api_url=") || !failover->starts_with("failover_url="))
+        return std::nullopt;
+    return Printed{api->substr(8), failover->substr(13)};
+}
+
+TEST(ProgramTest, ServesUntilTerminated) {
+    servertest::ChildProcess program(KELVOR_SERVER_PATH, {});
+    ASSERT_TRUE(program.started());
+    auto urls = readUrls(program);
+    ASSERT_TRUE(urls);
 
     HttpClient http;
-    base::Value list = jsonOf(http.post(failoverUrl + "/mcsurl/get", signedBody(withCommon({}), kAppSecret)).body);
-    EXPECT_EQ(list["mcs_url_list"][0]["mcs_url"].asString(), apiUrl);
+    base::Value list =
+        jsonOf(http.post(urls->failoverUrl + "/mcsurl/get", signedBody(withCommon({}), kAppSecret)).body);
+    EXPECT_EQ(list["mcs_url_list"][0]["mcs_url"].asString(), urls->apiUrl);
+    EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
+}
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+TEST(ProgramTest, StateFolderKeepsASignedInMemberAcrossRuns) {
+    testsupport::TempDir dir;
+    const std::string folder = (dir / "stand-in").string();
+    HttpClient http;
+    auto userInfo = [&](const Printed& urls, const std::string& sessionKey, const std::string& secret) {
+        return jsonOf(
+            http.post(urls.apiUrl + "/user/getInfo", signedBody(withCommon({{"session_key", sessionKey}}), secret))
+                .body);
+    };
+
+    std::string sessionKey;
+    std::string secret;
+    {
+        servertest::ChildProcess program(KELVOR_SERVER_PATH, {"--state-dir", folder});
+        auto urls = readUrls(program);
+        ASSERT_TRUE(urls);
+        base::Value login =
+            jsonOf(http.post(urls->apiUrl + "/client/login",
+                             signedBody(withCommon({{"user", "lina@kelvor.test"},
+                                                    {"password", server::ApiSignature::md5Hex("lina2012")}}),
+                                        kAppSecret))
+                       .body);
+        sessionKey = std::string(login["session_key"].asString().value_or(""));
+        secret = std::string(login["secret_key"].asString().value_or(""));
+        ASSERT_FALSE(sessionKey.empty());
+        EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
+    }
+    {
+        servertest::ChildProcess program(KELVOR_SERVER_PATH, {"--state-dir", folder});
+        auto urls = readUrls(program);
+        ASSERT_TRUE(urls);
+        EXPECT_EQ(userInfo(*urls, sessionKey, secret)["user_name"].asString(), "李娜");
+    }
+    servertest::ChildProcess program(KELVOR_SERVER_PATH, {"--state-dir", folder, "--start-clean"});
+    auto urls = readUrls(program);
+    ASSERT_TRUE(urls);
+    EXPECT_EQ(userInfo(*urls, sessionKey, secret)["error_code"].asInt64(), 102);
 }
 
 } // namespace
