@@ -149,7 +149,10 @@ protected:
         return result;
     }
 
-    std::filesystem::path archiveFolder() const { return queue()->cacheSendQueueDirectoryName(); }
+    // Named without making the queue, which would restore (and tidy) the files a child process is writing.
+    std::filesystem::path archiveFolder() const {
+        return KCMainUser::getInstance()->userDocumentPath() / KCMainSendQueue::kArchiveDirectoryName;
+    }
     // The names of the queue's files.
     std::vector<std::string> archivedFiles() const {
         std::vector<std::string> names;

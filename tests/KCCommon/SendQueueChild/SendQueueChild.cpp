@@ -6,7 +6,7 @@
 //   send    queues the texts before "--" as statuses, waits until they are done and prints "idle"; then waits
 //           for a line on its input, queues the texts after "--", prints "queued" and runs until it is killed
 //   list    prints the text of every restored post, one a line, then "end"
-//   resume  retries every restored post, runs until the queue is empty and prints "done"
+//   resume  retries every restored post, prints "resuming", runs until the queue is empty and prints "done"
 
 #include "tests/KCCommon/SendQueueTestPost.h"
 
@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         for (const auto& state : queue->listAllPostOperations()) {
             queue->retrySend(state->uniqueID());
         }
+        say("resuming");
         status = runUntilIdle(queue) && queue->frequentRequest().empty() ? 0 : 1;
         say("done");
     } else {
