@@ -1,5 +1,6 @@
 // Animated pictures come from emoticon packs, chat messages and photo pages. Whatever the bytes, the animated
-// image must hold frame times between 0.02 and 0.3 s, one per frame of the file, and a total made of them.
+// image must hold frame times between 0.02 and 0.3 s, one per frame of the file, and a total made of them, and
+// its frames together never pass the animation budget.
 #include "KNClasses/Components/Gif/KNGifImage.h"
 
 #include <cmath>
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         return 0;
     }
+    int64_t pixels = 0;
+    for (const auto& frame : image->images())
+        pixels += int64_t(frame->pixelWidth()) * frame->pixelHeight();
+    if (image->images().size() > 1 && pixels > gfx::kMaxAnimationPixels)
+        std::abort();
     double total = 0;
     for (size_t i = 0; i < image->images().size(); ++i) {
         const double d = image->imageDuration(i);

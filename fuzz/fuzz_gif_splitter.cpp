@@ -1,6 +1,8 @@
 // GIF bytes reach the frame splitter from the bundle and from any URL the loader is given. The splitter walks
 // the block structure itself, so every input, whole and cut short, must split without reading past its end,
-// and every frame file must stay within what the input can supply. Small screens are also composed.
+// and every frame file must stay within what the input can supply. Every split is composed too, whatever its
+// screen and frame count, under a budget smaller than the client's so that runs stay fast: the pictures kept
+// never pass it.
 #include "KNClasses/Components/Gif/KVGIFComposer.h"
 #include "KNClasses/Components/Gif/KVGIFSplitter.h"
 
@@ -12,7 +14,7 @@ namespace {
 // Signature, screen descriptor, the largest colour table, control block, separator and descriptor, the code
 // size byte and the trailer: what a frame file may hold besides the input's bytes.
 constexpr size_t kFrameOverhead = 6 + 7 + 3 * 256 + 8 + 1 + 9 + 1 + 1;
-constexpr int64_t kComposedScreenLimit = int64_t(1) << 16;
+constexpr int64_t kBudget = int64_t(1) << 22;
 
 void check(std::span<const uint8_t> bytes) {
     const LoopreelFrameList frames = KVGIFSplitter().decodeGIF(bytes);
@@ -22,14 +24,15 @@ void check(std::span<const uint8_t> bytes) {
         if (f.data.size() > bytes.size() + kFrameOverhead)
             std::abort();
     }
-    if (frames.empty() || frames.front().data.size() < 10)
-        return;
-    const auto& d = frames.front().data;
-    const int64_t screen = int64_t(d[6] | d[7] << 8) * int64_t(d[8] | d[9] << 8);
-    if (screen > kComposedScreenLimit || frames.size() > 32)
-        return;
-    const KVGIFAnimation animation = KVGIFComposer::compose(frames);
+    const KVGIFAnimation animation = KVGIFComposer::compose(frames, kBudget);
     if (animation.images.size() > frames.size() || animation.duration < 0)
+        std::abort();
+    if (animation.error != gfx::DecodeError::None && !animation.images.empty())
+        std::abort();
+    int64_t kept = 0;
+    for (const auto& image : animation.images)
+        kept += int64_t(image->pixelWidth()) * image->pixelHeight();
+    if (kept > kBudget)
         std::abort();
 }
 

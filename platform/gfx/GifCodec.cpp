@@ -253,18 +253,18 @@ bool GifCodec::advance() {
     f.width = desc.Width;
     f.height = desc.Height;
     f.interlaced = desc.Interlace;
+    const int64_t canvasPixels = int64_t(canvas_->width()) * canvas_->height();
+    if (f.width <= 0 || f.height <= 0 || int64_t(f.width) * f.height > options_.maxPixels ||
+        !spend(int64_t(f.width) * f.height + (f.disposal == 3 ? canvasPixels : 0))) {
+        lastError_ = f.width <= 0 || f.height <= 0 ? DecodeError::Corrupt : DecodeError::TooLarge;
+        ended_ = true;
+        return false;
+    }
     if (f.disposal == 3) {
         if (!saved_)
             saved_ = Bitmap::create(canvas_->width(), canvas_->height());
         if (saved_)
             std::memcpy(saved_->pixels(), canvas_->pixels(), canvas_->bytesPerRow() * size_t(canvas_->height()));
-    }
-    workDone_ += int64_t(f.width) * f.height;
-    if (f.width <= 0 || f.height <= 0 || int64_t(f.width) * f.height > options_.maxPixels ||
-        workDone_ > kWorkBudgetFactor * options_.maxPixels) {
-        lastError_ = f.width <= 0 || f.height <= 0 ? DecodeError::Corrupt : DecodeError::TooLarge;
-        ended_ = true;
-        return false;
     }
 
     // The palette: the frame's own, else the screen's; indices past it draw black.
@@ -314,6 +314,11 @@ bool GifCodec::advance() {
     return true;
 }
 
+bool GifCodec::spend(int64_t pixels) {
+    workDone_ += pixels;
+    return workDone_ <= kWorkBudgetFactor * options_.maxPixels;
+}
+
 DecodedBitmap GifCodec::frame(size_t index) {
     DecodedBitmap result;
     if (!gif_ || !canvas_ || drawn_ > index + 1) {
@@ -330,12 +335,12 @@ DecodedBitmap GifCodec::frame(size_t index) {
         result.error = lastError_ == DecodeError::None ? DecodeError::Corrupt : lastError_;
         return result;
     }
-    auto copy = Bitmap::create(canvas_->width(), canvas_->height());
+    // Every frame handed out is a copy of the whole canvas: that is work too.
+    auto copy = spend(int64_t(canvas_->width()) * canvas_->height()) ? Bitmap::copyOf(*canvas_) : nullptr;
     if (!copy) {
         result.error = DecodeError::TooLarge;
         return result;
     }
-    std::memcpy(copy->pixels(), canvas_->pixels(), canvas_->bytesPerRow() * size_t(canvas_->height()));
     bool opaque = true;
     for (int y = 0; y < copy->height() && opaque; ++y)
         for (int x = 0; x < copy->width() && opaque; ++x)

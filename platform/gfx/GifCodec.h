@@ -80,10 +80,12 @@ private:
     DecodeError lastError_ = DecodeError::None;
     bool ended_ = false;
     bool lastFramePartial_ = false;
-    // Pixels decoded since the start: a small hostile file can otherwise make the decoder expand huge frames
-    // over and over.
+    // Pixels decoded, saved and copied out since the start: a small hostile file can otherwise make the decoder
+    // expand huge frames, or copy a huge canvas, over and over.
     int64_t workDone_ = 0;
     static constexpr int64_t kWorkBudgetFactor = 8;
+    // Adds to the work; false once it passes the budget.
+    bool spend(int64_t pixels);
 };
 
 } // namespace gfx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace gfx {
 
@@ -93,14 +94,33 @@ std::shared_ptr<const Bitmap> uprightBitmap(const Image& image) {
 
 // --- Bitmap ---------------------------------------------------------------------------------------------------
 
-Bitmap::Bitmap(int width, int height, bool opaque)
-    : width_(width), height_(height), opaque_(opaque),
-      pixels_(size_t(width) * size_t(height), opaque ? 0xff000000u : 0u) {}
+Bitmap::Bitmap(int width, int height, bool opaque, std::unique_ptr<uint32_t[]> pixels)
+    : width_(width), height_(height), opaque_(opaque), pixels_(std::move(pixels)) {}
 
 std::shared_ptr<Bitmap> Bitmap::create(int width, int height, bool opaque) {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxImagePixels)
         return nullptr;
-    return std::shared_ptr<Bitmap>(new Bitmap(width, height, opaque));
+    // Sizes come from outside data: a refused allocation is a picture we cannot show, not an abort.
+    const size_t count = size_t(width) * size_t(height);
+    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
+    if (!pixels)
+        return nullptr;
+    std::fill_n(pixels.get(), count, opaque ? 0xff000000u : 0u);
+    return std::shared_ptr<Bitmap>(new (std::nothrow) Bitmap(width, height, opaque, std::move(pixels)));
+}
+
+std::shared_ptr<Bitmap> Bitmap::copyOf(const Bitmap& other) {
+    auto copy = create(other.width_, other.height_, other.opaque_);
+    if (copy)
+        std::memcpy(copy->pixels(), other.pixels(), other.bytesPerRow() * size_t(other.height_));
+    return copy;
+}
+
+bool animationFits(int width, int height, size_t frames, int64_t budget) {
+    if (width <= 0 || height <= 0 || frames == 0)
+        return true;
+    const int64_t perFrame = int64_t(width) * height;
+    return budget >= perFrame && frames <= size_t(budget / perFrame);
 }
 
 // --- Image ----------------------------------------------------------------------------------------------------

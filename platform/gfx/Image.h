@@ -58,14 +58,24 @@ enum class PixelLayout {
 // that declare more, so hostile headers cannot exhaust memory.
 inline constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 
+// The most pixels all frames of one animation may hold together (256 MiB of pixels). An animation is kept as
+// one full canvas per frame, so a file of a few hundred bytes declaring a large canvas and many frames would
+// otherwise ask for gigabytes.
+inline constexpr int64_t kMaxAnimationPixels = int64_t(1) << 26;
+// True when `frames` full pictures of width x height stay within `budget` pixels together.
+bool animationFits(int width, int height, size_t frames, int64_t budget = kMaxAnimationPixels);
+
 class Image;
 using ImagePtr = std::shared_ptr<const Image>;
 
 // The pixel store of an image; shared by images that differ only in how they are shown.
 class Bitmap {
 public:
-    // An all-transparent bitmap, or nullptr when the size is not positive or above kMaxImagePixels.
+    // An all-transparent bitmap, or nullptr when the size is not positive, above kMaxImagePixels, or the memory
+    // cannot be had.
     static std::shared_ptr<Bitmap> create(int width, int height, bool opaque = false);
+    // A copy of the pixels; nullptr when the memory cannot be had.
+    static std::shared_ptr<Bitmap> copyOf(const Bitmap& other);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -74,18 +84,18 @@ public:
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
 
-    uint32_t* pixels() { return pixels_.data(); }
-    const uint32_t* pixels() const { return pixels_.data(); }
-    uint32_t* row(int y) { return pixels_.data() + size_t(y) * width_; }
-    const uint32_t* row(int y) const { return pixels_.data() + size_t(y) * width_; }
+    uint32_t* pixels() { return pixels_.get(); }
+    const uint32_t* pixels() const { return pixels_.get(); }
+    uint32_t* row(int y) { return pixels_.get() + size_t(y) * width_; }
+    const uint32_t* row(int y) const { return pixels_.get() + size_t(y) * width_; }
     uint32_t pixel(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
 
 private:
-    Bitmap(int width, int height, bool opaque);
+    Bitmap(int width, int height, bool opaque, std::unique_ptr<uint32_t[]> pixels);
     int width_;
     int height_;
     bool opaque_;
-    std::vector<uint32_t> pixels_;
+    std::unique_ptr<uint32_t[]> pixels_;
 };
 
 class Image {

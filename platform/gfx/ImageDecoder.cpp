@@ -81,13 +81,16 @@ std::shared_ptr<Bitmap> ImageDecoder::resample(const Bitmap& bitmap, int width, 
         return nullptr;
     ctx->setInterpolationQuality(InterpolationQuality::High);
     ctx->setBlendMode(BlendMode::Copy);
-    auto source = Image::create(std::make_shared<Bitmap>(bitmap));
+    auto source = Image::create(Bitmap::copyOf(bitmap));
+    if (!source)
+        return nullptr;
     ctx->drawImage(*source, Rect{0, 0, double(width), double(height)});
     const ImagePtr out = ctx->image();
     if (!out)
         return nullptr;
-    auto copy = std::make_shared<Bitmap>(*out->bitmap());
-    copy->setOpaque(bitmap.isOpaque());
+    auto copy = Bitmap::copyOf(*out->bitmap());
+    if (copy)
+        copy->setOpaque(bitmap.isOpaque());
     return copy;
 }
 

@@ -32,6 +32,8 @@ enum class DecodeError {
 struct DecodeOptions {
     // Refuse pictures whose declared pixel count is above this.
     int64_t maxPixels = kMaxImagePixels;
+    // Refuse animations whose frames, each a full canvas, hold more pixels than this together.
+    int64_t maxAnimationPixels = kMaxAnimationPixels;
     // When positive, a bounded decode: the longer side of the result is at most this many pixels (the
     // aspect kept, never enlarged). A single codec may return a larger bitmap (JPEG decodes at the smallest
     // DCT size not below the bound); ImageDecoder cuts it to the exact size.

@@ -50,6 +50,7 @@ void ImageSource::reparse() {
     exif_ = {};
     count_ = 0;
     corrupt_ = false;
+    overBudget_ = false;
     format_ = sniffImageFormat(data_);
     header_ = ImageDecoder::readHeader(data_);
     base::Dictionary file;
@@ -58,6 +59,7 @@ void ImageSource::reparse() {
         if (const auto g = GifCodec::scan(data_)) {
             count_ = g->frames.size();
             corrupt_ = g->corrupt;
+            overBudget_ = count_ > 1 && !animationFits(g->width, g->height, count_, options_.maxAnimationPixels);
             base::Dictionary gif;
             gif.set(std::string(prop::kHasGlobalColorMap), base::Value(g->hasGlobalColorMap));
             if (g->loopCount >= 0)
@@ -70,6 +72,7 @@ void ImageSource::reparse() {
     } else if (format_ == ImageFormat::WebP) {
         if (const auto w = WebpCodec::readInfo(data_)) {
             count_ = w->animated ? w->frameDurationsMs.size() : 1;
+            overBudget_ = count_ > 1 && !animationFits(w->width, w->height, count_, options_.maxAnimationPixels);
             if (!w->exif.empty())
                 exif_ = Exif::read(w->exif);
             if (w->animated) {
@@ -147,7 +150,14 @@ base::Value ImageSource::propertiesAt(size_t index) const {
     return base::Value(std::move(d));
 }
 
+DecodeError ImageSource::animationError() const {
+    std::lock_guard lock(mutex_);
+    return overBudget_ ? DecodeError::TooLarge : DecodeError::None;
+}
+
 DecodedBitmap ImageSource::frameLocked(size_t index) const {
+    if (overBudget_)
+        return {nullptr, DecodeError::TooLarge};
     const bool animated =
         (format_ == ImageFormat::Gif || (format_ == ImageFormat::WebP && header_ && header_->animated));
     if (!animated || index == 0) {

@@ -6,6 +6,9 @@
 //
 // Images from a source are the stored pixels, upright as stored (orientation Up, scale 1); the EXIF
 // orientation is in the properties. Thread-safe: every call takes the source's lock.
+//
+// Callers keep every frame of an animation, so an animation whose frames together pass the options'
+// maxAnimationPixels gives no frame at all (animationError() says why); its thumbnail of frame 0 still works.
 
 #include "platform/base/Value.h"
 #include "platform/gfx/ImageFormat.h"
@@ -54,6 +57,8 @@ public:
     base::Value propertiesAt(size_t index) const;
     // The frame's image; partial while the data is incomplete or damaged; nullptr when nothing decodes.
     ImagePtr imageAt(size_t index) const;
+    // TooLarge when the animation passes the budget of its options, else None.
+    DecodeError animationError() const;
     // A bounded decode of the frame (longer side at most maxPixelSize pixels), the orientation not applied.
     ImagePtr thumbnailAt(size_t index, int maxPixelSize) const;
 
@@ -71,6 +76,7 @@ private:
     base::Dictionary exif_;
     size_t count_ = 0;
     bool corrupt_ = false;
+    bool overBudget_ = false; // an animation too large to keep
     base::Value fileProperties_;
     std::vector<base::Value> frameExtras_; // per-frame {GIF}/{WebP} entries
     mutable std::unique_ptr<GifCodec> gif_;

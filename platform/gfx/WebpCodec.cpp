@@ -214,7 +214,9 @@ DecodedBitmap WebpCodec::frame(size_t index) {
         }
     }
     if (index + 1 == next_ && last_) {
-        result.bitmap = std::make_shared<Bitmap>(*last_);
+        result.bitmap = Bitmap::copyOf(*last_);
+        if (!result.bitmap)
+            result.error = DecodeError::TooLarge;
         return result;
     }
     WebPAnimInfo info;
@@ -241,7 +243,9 @@ DecodedBitmap WebpCodec::frame(size_t index) {
             last_->setOpaque(scanOpaque(*last_));
         }
     }
-    result.bitmap = std::make_shared<Bitmap>(*last_);
+    result.bitmap = Bitmap::copyOf(*last_);
+    if (!result.bitmap)
+        result.error = DecodeError::TooLarge;
     return result;
 }
 

@@ -51,6 +51,10 @@ std::shared_ptr<KNGifImage> KNGifImage::imageWithData(std::span<const uint8_t> d
         image->plainImage_ = gfx::ImageDecoder::decode(data);
         return image->plainImage_ ? image : nullptr;
     }
+    // Every frame is kept as a full canvas: an animation past the budget is refused before anything decodes.
+    if (source->animationError() != gfx::DecodeError::None) {
+        return nullptr;
+    }
     image->gif_ = true;
     const size_t count = source->count();
     image->frameDurations_.resize(count);

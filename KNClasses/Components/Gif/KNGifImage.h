@@ -20,7 +20,8 @@
 
 class KNGifImage {
 public:
-    // nullptr when the data is no picture we read.
+    // nullptr when the data is no picture we read, or an animation whose frames together pass
+    // gfx::kMaxAnimationPixels.
     static std::shared_ptr<KNGifImage> imageWithData(std::span<const uint8_t> data);
     // nullptr when the file cannot be read or is no picture.
     static std::shared_ptr<KNGifImage> imageWithContentsOfFile(const std::filesystem::path& path);

@@ -40,7 +40,9 @@ void KSGifDecoder::run(const std::string& path, const std::shared_ptr<const Call
     std::shared_ptr<gfx::ImageSource> source;
     if (data && !data->empty())
         source = gfx::ImageSource::create(std::move(*data));
-    if (!source || source->format() == gfx::ImageFormat::Unknown) {
+    // An animation too large to keep is an error, not a GIF without frames.
+    if (!source || source->format() == gfx::ImageFormat::Unknown ||
+        source->animationError() != gfx::DecodeError::None) {
         main.async([callbacks] {
             if (callbacks->error)
                 callbacks->error();

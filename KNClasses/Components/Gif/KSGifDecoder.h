@@ -1,6 +1,7 @@
 #pragma once
 // Decodes a GIF file on the global queue and reports on the main thread: start (frame count, loop count), each
-// frame the moment it is decoded, then completion, or an error when the file cannot be read or is no picture.
+// frame the moment it is decoded, then completion, or an error when the file cannot be read, is no picture, or
+// is an animation whose frames together pass gfx::kMaxAnimationPixels.
 // Data that is a picture but no GIF completes without start or frames. A frame that does not decode is
 // skipped. Frame delays: the file's (as the image source gives them) but at least 0.01 s; 0.05 s for a frame
 // without GIF properties.

@@ -4,22 +4,38 @@
 #include "platform/gfx/ImageDecoder.h"
 
 namespace {
+
 constexpr double kDefaultDelay = 10; // hundredths
+
+// Whether as many pictures as there are frames, each of the largest screen a frame file declares, fit.
+bool fitsBudget(const LoopreelFrameList& frames, int64_t maxTotalPixels) {
+    int width = 0, height = 0;
+    for (const LoopreelFrame& frame : frames) {
+        if (const auto header = gfx::ImageDecoder::readHeader(frame.data);
+            header && int64_t(header->width) * header->height > int64_t(width) * height) {
+            width = header->width;
+            height = header->height;
+        }
+    }
+    return gfx::animationFits(width, height, frames.size(), maxTotalPixels);
 }
 
-KVGIFAnimation KVGIFComposer::compose(const LoopreelFrameList& frames) {
-    KVGIFAnimation out;
-    std::vector<gfx::ImagePtr> pictures;
-    pictures.reserve(frames.size());
-    for (const LoopreelFrame& frame : frames)
-        pictures.push_back(gfx::ImageDecoder::decode(frame.data));
+} // namespace
 
+KVGIFAnimation KVGIFComposer::compose(const LoopreelFrameList& frames, int64_t maxTotalPixels) {
+    KVGIFAnimation out;
+    if (!fitsBudget(frames, maxTotalPixels)) {
+        out.error = gfx::DecodeError::TooLarge;
+        return out;
+    }
+    // Pictures are decoded one at a time as they are drawn; the first that decodes sets the canvas.
+    size_t start = 0;
     gfx::ImagePtr first;
-    for (const auto& p : pictures)
-        if (p && (first = p))
-            break;
+    for (; start < frames.size() && !first; ++start)
+        first = gfx::ImageDecoder::decode(frames[start].data);
     if (!first)
         return out;
+    --start;
     const int width = first->pixelWidth(), height = first->pixelHeight();
     auto canvas = gfx::Context::createBitmap(width, height, false, gfx::Context::Origin::TopLeft);
     if (!canvas)
@@ -28,10 +44,12 @@ KVGIFAnimation KVGIFComposer::compose(const LoopreelFrameList& frames) {
     const int64_t perPicture = int64_t(width) * height;
     double delays = 0;
 
-    for (size_t i = 0; i < frames.size(); ++i) {
-        if (!pictures[i])
+    for (size_t i = start; i < frames.size(); ++i) {
+        const gfx::ImagePtr picture = i == start ? first : gfx::ImageDecoder::decode(frames[i].data);
+        if (!picture)
             continue;
-        if (perPicture * int64_t(out.images.size() + 1) > kMaxTotalPixels)
+        // The snapshots kept so far, in case a frame decodes larger than its file declared.
+        if (perPicture * int64_t(out.images.size() + 1) > maxTotalPixels)
             break;
         const LoopreelFrame& frame = frames[i];
         const gfx::Rect r = frame.area;
@@ -41,7 +59,7 @@ KVGIFAnimation KVGIFComposer::compose(const LoopreelFrameList& frames) {
             before = canvas->image();
         if (frame.disposalMethod >= 1 && frame.disposalMethod <= 3)
             canvas->clipToRect(r);
-        canvas->drawImage(*pictures[i], whole);
+        canvas->drawImage(*picture, whole);
         canvas->restoreGState();
 
         delays += frame.delay > 0 ? frame.delay : kDefaultDelay;

@@ -5,23 +5,24 @@
 // before the frame). A frame that does not decode is left out with its delay. A delay of 0 counts as 10
 // hundredths.
 //
+// Every picture is a full canvas, so the frames' declared screens times their number are checked against the
+// budget before anything decodes: a small hostile file cannot ask for gigabytes of pictures.
+//
 // Not for: splitting (KVGIFSplitter) or showing (KVGIFImageView). Any thread.
 
 #include "KNClasses/Components/Gif/LoopreelFrame.h"
-#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageFormat.h"
 
 #include <vector>
 
 struct KVGIFAnimation {
     std::vector<gfx::ImagePtr> images;
     double duration = 0; // seconds for one pass: the delays of the frames shown
+    // TooLarge when the frames pass the budget: then there are no pictures.
+    gfx::DecodeError error = gfx::DecodeError::None;
 };
 
 class KVGIFComposer {
 public:
-    // Pixels of all pictures together at most; frames past it are dropped, so that a small hostile file
-    // cannot ask for gigabytes of snapshots.
-    static constexpr int64_t kMaxTotalPixels = int64_t(1) << 26;
-
-    static KVGIFAnimation compose(const LoopreelFrameList& frames);
+    static KVGIFAnimation compose(const LoopreelFrameList& frames, int64_t maxTotalPixels = gfx::kMaxAnimationPixels);
 };

@@ -363,6 +363,64 @@ TEST(CodecTest, ExifTiffAndGpsWrittenIntoJpegReadBackEqual) {
     expectSameMetadata(metadata, ImageSource::create(webp)->propertiesAt(0));
 }
 
+TEST(CodecTest, AnimationsPastTheBudgetGiveNoFrame) {
+    const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00};
+    auto screen = [&](int side, int count) {
+        return gifBytes(side, side, palette, std::vector<GifFrame>(size_t(count), {0, 0, 1, 1, {1}, 5}), 0);
+    };
+    std::vector<std::shared_ptr<Bitmap>> webpFrames;
+    for (uint32_t colour : {0xffff0000u, 0xff00ff00u, 0xff0000ffu}) {
+        webpFrames.push_back(Bitmap::create(8, 8, true));
+        std::fill_n(webpFrames.back()->pixels(), 64, colour);
+    }
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int64_t budget;
+        bool refused;
+    } cases[] = {
+        {"five frames of 4096 x 4096", screen(4096, 5), kMaxAnimationPixels, true},
+        {"one frame of 4096 x 4096", screen(4096, 1), kMaxAnimationPixels, false},
+        {"three of 8 x 8 within", screen(8, 3), 192, false},
+        {"three of 8 x 8 past", screen(8, 3), 191, true},
+        {"webp within", webpAnimated(webpFrames, 50, 0), 192, false},
+        {"webp past", webpAnimated(webpFrames, 50, 0), 191, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeOptions options;
+        options.maxAnimationPixels = c.budget;
+        auto source = ImageSource::create(c.bytes, options);
+        EXPECT_EQ(source->animationError(), c.refused ? DecodeError::TooLarge : DecodeError::None);
+        for (size_t i = 0; i < source->count(); ++i)
+            EXPECT_EQ(source->imageAt(i) == nullptr, c.refused) << i;
+        if (c.refused && c.budget < 1000) {
+            EXPECT_TRUE(source->thumbnailAt(0, 4)) << "a thumbnail is one picture";
+            EXPECT_FALSE(source->thumbnailAt(1, 4));
+        }
+    }
+    EXPECT_LT(screen(4096, 5).size(), 200u);
+}
+
+TEST(CodecTest, AFrameCursorStopsCopyingAHugeCanvasOverAndOver) {
+    // Every frame handed out copies the whole 2048 x 2048 screen, however small the frame itself.
+    const Bytes gif = gifBytes(2048, 2048, {0xFF0000, 0x00FF00}, std::vector<GifFrame>(40, {0, 0, 1, 1, {1}, 5}), 0);
+    DecodeOptions options;
+    options.maxPixels = int64_t(2048) * 2048;
+    GifCodec cursor(gif, options);
+    size_t copied = 0;
+    DecodedBitmap last;
+    for (size_t i = 0; i < 40; ++i) {
+        last = cursor.frame(i);
+        if (!last.bitmap)
+            break;
+        ++copied;
+    }
+    EXPECT_GT(copied, 0u);
+    EXPECT_LT(copied, 40u);
+    EXPECT_EQ(last.error, DecodeError::TooLarge);
+}
+
 TEST(CodecTest, HostileInputFailsCleanly) {
     const auto card = testCard(32, 32, true);
     auto patch32be = [](Bytes b, size_t at, uint32_t v) {

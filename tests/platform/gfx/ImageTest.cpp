@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,4 +171,39 @@ TEST(ImageTest, ScreenIsSetPerRun) {
     EXPECT_EQ(Screen::scale(), 1);
     Screen::reset();
     EXPECT_EQ(Screen::scale(), 2);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A bitmap the system will not give is a picture we cannot show, never an abort. The check runs in a child
+// process of its own: under the address sanitizer its options cap single allocations at 64 MiB, elsewhere an
+// address-space limit 64 MiB above what the child already uses refuses the 256 MiB.
+TEST(BitmapDeathTest, MemoryTheSystemRefusesGivesNoBitmap) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string saved = inherited ? inherited : "";
+    const std::string options =
+        saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1:max_allocation_size_mb=64";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    const auto child = [] {
+        if (!kAddressSanitizer) {
+            size_t pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlim_t limit = rlim_t(pages) * 4096 + (rlim_t(64) << 20);
+            const rlimit cap{limit, limit};
+            setrlimit(RLIMIT_AS, &cap);
+        }
+        const bool refused = Bitmap::create(8192, 8192) == nullptr;
+        const bool smallStillWorks = Bitmap::create(64, 64) != nullptr;
+        std::_Exit(refused && smallStillWorks ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+    if (inherited)
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
 }

@@ -103,6 +103,10 @@ Bytes strip(int frames, int delayCentiseconds, int loopCount, int width, int hei
     return gif(width, height, kPalette, list, loopCount);
 }
 
+Bytes bigScreen(int side, int frames) {
+    return gif(side, side, kPalette, std::vector<Frame>(size_t(frames), solid(0, 0, 1, 1, 1, 5)), 0);
+}
+
 Bytes pngBytes(int width, int height, uint32_t argb) {
     return gfx::ImageEncoder::png(*solidImage(width, height, argb)).value_or(Bytes{});
 }

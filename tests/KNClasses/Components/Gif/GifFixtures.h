@@ -34,6 +34,10 @@ inline const std::vector<uint32_t> kPalette = {0xFF0000, 0x00FF00, 0x0000FF, 0xF
 // n frames of w x h, frame i of colour i % 4, with the given delay.
 Bytes strip(int frames, int delayCentiseconds, int loopCount, int width = 4, int height = 4);
 
+// A GIF of a few hundred bytes declaring a side x side screen and `frames` one-pixel frames with control blocks:
+// decoded, every frame is a full canvas.
+Bytes bigScreen(int side, int frames);
+
 // 0xAARRGGBB of an opaque palette colour, as a decoded pixel holds it.
 inline uint32_t opaque(uint32_t rgb) {
     return 0xFF000000u | rgb;

@@ -70,6 +70,18 @@ TEST(KNGifImage, OtherDataGivesAStillImageOrNothing) {
     EXPECT_FALSE(KNGifImage::imageWithData(Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
 }
 
+TEST(KNGifImage, AnAnimationPastTheBudgetIsRefusedBeforeItDecodes) {
+    // Five frames of a 4096 x 4096 screen would be 320 MB of pixels.
+    const Bytes hostile = bigScreen(4096, 5);
+    ASSERT_LT(hostile.size(), 200u);
+    EXPECT_FALSE(KNGifImage::imageWithData(hostile));
+    // One frame of it is a still picture within the cap of a single image.
+    const auto single = KNGifImage::imageWithData(bigScreen(4096, 1));
+    ASSERT_TRUE(single);
+    ASSERT_EQ(single->images().size(), 1u);
+    EXPECT_EQ(single->images()[0]->pixelWidth(), 4096);
+}
+
 TEST(KNGifImage, NamedImagesComeOnlyFromTheBundleFolder) {
     testsupport::TempDir bundle;
     std::filesystem::create_directories(bundle / "sub");

@@ -73,14 +73,15 @@ TEST_F(KSGifTest, TheDecoderReportsStartEachFrameAndCompletionOnTheMainThread) {
     EXPECT_FLOAT_EQ(delays[2], 0.2f);
 }
 
-TEST_F(KSGifTest, TheDecoderFailsOnUnreadableFilesAndCompletesEmptyOnOtherPictures) {
+TEST_F(KSGifTest, TheDecoderFailsOnUnreadableOrTooLargeFilesAndCompletesEmptyOnOtherPictures) {
     struct Case {
         std::string path;
         std::string expected;
     };
     const Case cases[] = {{(dir / "missing.gif").string(), "error"},
                           {write("junk.gif", Bytes{'n', 'o', 'p', 'e'}), "error"},
-                          {write("still.png", pngBytes(2, 2, 0xFF0000FF)), "done"}};
+                          {write("still.png", pngBytes(2, 2, 0xFF0000FF)), "done"},
+                          {write("huge.gif", bigScreen(4096, 5)), "error"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::vector<std::string> events;

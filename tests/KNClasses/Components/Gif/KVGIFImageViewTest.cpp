@@ -159,6 +159,23 @@ TEST(KVGIFComposer, AFrameThatDoesNotDecodeIsLeftOutWithItsDelay) {
     EXPECT_EQ(pixelOf(animation.images[1], 0, 0), opaque(0x0000FF));
 }
 
+TEST(KVGIFComposer, FramesPastTheBudgetAreRefusedBeforeAnyDecodes) {
+    const LoopreelFrameList hostile = KVGIFSplitter().decodeGIF(bigScreen(4096, 5));
+    ASSERT_EQ(hostile.size(), 5u);
+    const KVGIFAnimation refused = KVGIFComposer::compose(hostile);
+    EXPECT_EQ(refused.error, gfx::DecodeError::TooLarge);
+    EXPECT_TRUE(refused.images.empty());
+
+    // Three 4 x 4 pictures are 48 pixels: the budget holds them exactly, or not at all.
+    const LoopreelFrameList frames = KVGIFSplitter().decodeGIF(strip(3, 10, 0));
+    const KVGIFAnimation fits = KVGIFComposer::compose(frames, 48);
+    EXPECT_EQ(fits.error, gfx::DecodeError::None);
+    EXPECT_EQ(fits.images.size(), 3u);
+    const KVGIFAnimation over = KVGIFComposer::compose(frames, 47);
+    EXPECT_EQ(over.error, gfx::DecodeError::TooLarge);
+    EXPECT_TRUE(over.images.empty());
+}
+
 class KVGIFImageViewTest : public testsupport::UiTest {};
 
 TEST_F(KVGIFImageViewTest, PlaysTheComposedFramesEndlesslyForTheSumOfTheirDelays) {
