@@ -78,7 +78,7 @@ private:
     bool ok_ = false;
 };
 
-std::optional<Bytes> bytesOf(NSDataExtension::InflateResult result) {
+std::optional<Bytes> inflatedBytes(NSDataExtension::InflateResult result) {
     if (result.status != NSDataExtension::InflateStatus::Inflated) {
         return std::nullopt;
     }
@@ -163,14 +163,14 @@ NSDataExtension::InflateResult NSDataExtension::gzipInflateChecked(std::span<con
 }
 
 std::optional<Bytes> NSDataExtension::gzipInflate(std::span<const uint8_t> data) {
-    return bytesOf(gzipInflateChecked(data));
+    return inflatedBytes(gzipInflateChecked(data));
 }
 
 std::optional<Bytes> NSDataExtension::zlibInflate(std::span<const uint8_t> data) {
     if (data.empty()) {
         return Bytes{};
     }
-    return bytesOf(Inflater(MAX_WBITS).run(data, kMaxInflatedSize));
+    return inflatedBytes(Inflater(MAX_WBITS).run(data, kMaxInflatedSize));
 }
 
 std::optional<Bytes> NSDataExtension::gzipDeflate(std::span<const uint8_t> data) {
