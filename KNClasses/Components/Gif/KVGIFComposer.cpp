@@ -62,8 +62,11 @@ KVGIFAnimation KVGIFComposer::compose(const LoopreelFrameList& frames, int64_t m
         canvas->drawImage(*picture, whole);
         canvas->restoreGState();
 
+        gfx::ImagePtr snapshot = canvas->image();
+        if (!snapshot)
+            break; // no memory for another picture: the frames so far play
         delays += frame.delay > 0 ? frame.delay : kDefaultDelay;
-        out.images.push_back(canvas->image());
+        out.images.push_back(std::move(snapshot));
 
         if (frame.disposalMethod == 3 && before) {
             canvas->drawImage(*before, whole, gfx::BlendMode::Copy, 1.0);
