@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the pictures of the built-in emoticon sets into resources/emoticons/.
 
   resources/emoticons/<md5 of the code>.gif   one animated picture (two frames, looping) per code
@@ -6,29 +6,31 @@
                                               left, in the middle or at the right
 
 The codes are read from the table texts in KNClasses/RichText/Emoticons/KNEmotionCacheManager.cpp, so the
-pictures always follow the tables. Every picture is a small face drawn here: the set chooses its colour, the
-code's digest its eyes and mouth, and the second frame blinks or opens the mouth.
-Run it again after changing a table: the output is the same bytes for the same tables.
+pictures always follow the tables. Every picture is a Noto Color Emoji glyph (Debian's fonts-noto-color-emoji)
+chosen by the code's meaning; the second frame lifts it a little, so that it bounces. Drawn with cairo and
+written as GIF by PIL (python3-cairo, python3-pil), the output is the same bytes for the same tables.
 
 Usage: scripts/emoticons.py [--check]   (--check: exit 1 when the files are not what it would write)
 """
 
 import hashlib
+import io
 import os
 import re
-import struct
+import subprocess
 import sys
-import zlib
+
+try:
+    import cairo
+    from PIL import Image
+except ImportError:
+    sys.exit("emoticons.py: needs python3-cairo and python3-pil (Debian's python3, /usr/bin/python3)")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLES = os.path.join(ROOT, "KNClasses", "RichText", "Emoticons", "KNEmotionCacheManager.cpp")
 OUTPUT = os.path.join(ROOT, "resources", "emoticons")
 SIZE = 32
-
-# Palette: 0 transparent, 1 outline, 2 face, 3 eyes and mouth, 4 cheeks, 5 white, 6 tongue.
-SET_FACES = [(255, 206, 84), (120, 190, 255), (160, 220, 120), (90, 90, 100), (240, 170, 120), (200, 160, 230),
-             (255, 240, 150)]
-
+EMOJI_FONT = "Noto Color Emoji"
 
 def tables():
     text = open(TABLES, encoding="utf-8").read()
@@ -41,157 +43,137 @@ def tables():
     return [[code for code in s.split(",") if code] for s in sets]
 
 
-def palette(face):
-    colours = [(0, 0, 0), (60, 40, 30), face, (50, 30, 20), (250, 130, 140), (255, 255, 255), (220, 60, 70)]
-    colours += [(0, 0, 0)] * (16 - len(colours))
-    return b"".join(struct.pack("BBB", *c) for c in colours)
+# The emoji of a code: by the words in it first, else the set's own row of faces, in table order.
+WORDS = [
+    ("谄笑", "😏"), ("吃饭", "🍚"), ("调皮", "😜"), ("尴尬", "😅"), ("汗", "😓"), ("惊恐", "😱"), ("囧", "😳"),
+    ("可爱", "🥰"), ("酷", "😎"), ("流口水", "🤤"), ("生病", "🤒"), ("叹气", "😔"), ("淘气", "😝"),
+    ("舔", "😋"), ("偷笑", "🤭"), ("吻", "😘"), ("色", "😍"), ("晕", "😵"), ("住嘴", "🤐"), ("大笑", "😄"),
+    ("害羞", "☺️"), ("口罩", "😷"), ("哭", "😭"), ("困", "😪"), ("难过", "😢"), ("生气", "😠"), ("书呆子", "🤓"),
+    ("微笑", "🙂"), ("不", "🙅"), ("惊讶", "😮"), ("吐", "🤮"), ("石化", "🗿"), ("禅师", "🧘"), ("走你", "👋"),
+    ("奔跑", "🏃"), ("得意", "😏"), ("喵", "🐱"), ("哦也", "✌️"), ("拍地笑", "🤣"), ("扫灰", "🧹"),
+    ("舒服", "😌"), ("下雪了", "❄️"), ("冲锋枪", "🔫"), ("得瑟", "😎"), ("顶牛", "🐂"), ("扩胸", "💪"),
+    ("呸", "😤"), ("上课了", "📚"), ("双枪", "🤠"), ("腿部运动", "🦵"), ("压腿", "🤸"), ("摇头", "🙄"),
+    ("纠结", "😖"), ("跑", "🏃"), ("揉脸", "🤦"), ("撒娇", "🥺"), ("摔", "🤕"), ("委屈", "🥹"), ("舞", "💃"),
+    ("摇摆", "🕺"), ("不要呀", "🙈"), ("疯啦", "🤪"), ("滚筒", "🌀"), ("寂寞", "😶"), ("style", "🐎"),
+    ("泪奔", "😹"), ("麦霸", "🎤"), ("猫女", "😼"), ("尿急", "🚽"), ("鸭子舞", "🦆"),
+    ("good", "👍"), ("cold", "🥶"), ("hold", "✊"), ("tucao", "🗯️"), ("viz", "👀"),
+]
+SET_ROWS = [
+    "😀😃😄😁😆😊😇🙃😉😌😛😗😙😚🤗🤔🤨😐😑😬🤥😔😴🥳😟😕😣😫😩😤🤯😡🥵😈👻",
+    "🐶🐱🐭🐹🐰🦊🐻🐼🐨🐯🦁🐮🐷🐸🐵🐔🐧🐦🐤🦉🐺🐗🐴🦄🐝🐛🦋🐌🐞🐢🐍🐙🦀🐬🐳🐟",
+    "👍👎👌✌️🤞🤟🤘🤙👈👉👆👇✋🤚🖐️🖖👋🤝🙏",
+    "🐱😺😸😹😻😼😽🙀😿",
+    "🦁🐯🐅🐆🐴🐎🦓🦌🐮🐂",
+    "🐘🦣🦏🦛🐪🐫🦒🦘",
+    "🐥🐣🐤🐦🐧🕊️🦅🦆🦢🦉",
+]
 
 
-def draw(digest, blink):
-    pixels = [[0] * SIZE for _ in range(SIZE)]
-    c = (SIZE - 1) / 2.0
-    for y in range(SIZE):
-        for x in range(SIZE):
-            d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5
-            if d <= 14.5:
-                pixels[y][x] = 2 if d <= 13.2 else 1
-    eyes, mouth, cheeks = digest[0] % 3, digest[1] % 4, digest[2] % 2
-    for ex in (10, 21):
-        if blink:
-            for x in range(ex - 2, ex + 3):
-                pixels[12][x] = 3
-        elif eyes == 0:
-            for y in range(10, 14):
-                for x in range(ex - 1, ex + 2):
-                    pixels[y][x] = 3
-        elif eyes == 1:
-            for y in range(9, 15):
-                for x in range(ex - 2, ex + 3):
-                    pixels[y][x] = 5 if abs(x - ex) + abs(y - 12) > 1 else 3
+def graphemes(row):
+    """Splits a row of emoji into single emoji (keeping a variation selector with its base). The glyphs are
+    drawn without shaping, so sequences joined by U+200D are not used."""
+    out = []
+    for ch in row:
+        if ch == "\ufe0f" and out:
+            out[-1] += ch
         else:
-            for i in range(-2, 3):
-                pixels[12 - abs(i)][ex + i] = 3
-    if cheeks:
-        for x in (7, 8, 23, 24):
-            pixels[17][x] = 4
-    open_mouth = blink == (mouth == 3)
-    for x in range(11, 21):
-        t = (x - 15.5) / 5.0
-        if mouth in (0, 3):
-            y = int(21 + 3 * (1 - t * t))
-        elif mouth == 1:
-            y = 22
-        else:
-            y = int(24 - 3 * (1 - t * t))
-        pixels[y][x] = 3
-        if open_mouth and mouth in (0, 3):
-            for yy in range(21, y):
-                pixels[yy][x] = 6
-    return [value for row in pixels for value in row]
+            out.append(ch)
+    return out
 
 
-def lzw(indices, min_size):
-    clear, end = 1 << min_size, (1 << min_size) + 1
-    size, next_code = min_size + 1, end + 1
-    table = {(i,): i for i in range(clear)}
-    bits = bitcount = 0
-    out = bytearray()
-
-    def emit(code):
-        nonlocal bits, bitcount, size
-        bits |= code << bitcount
-        bitcount += size
-        while bitcount >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            bitcount -= 8
-        if next_code > (1 << size) - 1 and size < 12:
-            size += 1
-
-    emit(clear)
-    word = (indices[0],)
-    for k in indices[1:]:
-        extended = word + (k,)
-        if extended in table:
-            word = extended
-            continue
-        emit(table[word])
-        table[extended] = next_code  # 32 x 32 pixels never fill the 4096 codes
-        next_code += 1
-        word = (k,)
-    emit(table[word])
-    emit(end)
-    if bitcount:
-        out.append(bits & 0xFF)
-    return bytes(out)
+def emoji_for(code, set_index, position):
+    for word, emoji in WORDS:
+        if word in code:
+            return emoji
+    row = graphemes(SET_ROWS[set_index])
+    return row[position % len(row)]
 
 
-def blocks(data):
-    out = bytearray()
-    for i in range(0, len(data), 255):
-        chunk = data[i:i + 255]
-        out += bytes([len(chunk)]) + chunk
-    return bytes(out) + b"\x00"
+def require_font():
+    try:
+        found = subprocess.run(["fc-match", "-f", "%{family}", EMOJI_FONT], capture_output=True, text=True).stdout
+    except OSError:
+        found = ""
+    if EMOJI_FONT not in found.split(","):
+        sys.exit("emoticons.py: the font %r is missing; install the Debian package fonts-noto-color-emoji" % EMOJI_FONT)
 
 
-def gif(code, set_index):
+def render(emoji, lift):
+    """The emoji centred in a SIZE x SIZE transparent picture, lifted by `lift` pixels."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, SIZE, SIZE)
+    cr = cairo.Context(surface)
+    cr.select_font_face(EMOJI_FONT)
+    cr.set_font_size(SIZE * 0.8)
+    x_bearing, y_bearing, width, height = cr.text_extents(emoji)[:4]
+    cr.move_to((SIZE - width) / 2 - x_bearing, (SIZE - height) / 2 - y_bearing - lift)
+    cr.show_text(emoji)
+    surface.flush()
+    image = Image.frombuffer("RGBA", (SIZE, SIZE), bytes(surface.get_data()), "raw", "BGRa", 0, 1)
+    return image
+
+
+def frame(image):
+    """A palette frame whose last colour is transparent (pixels under half opacity)."""
+    rgb = Image.new("RGB", image.size, (255, 255, 255))
+    rgb.paste(image, mask=image.split()[3])
+    paletted = rgb.quantize(colors=255, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    palette = paletted.getpalette()[: 255 * 3]
+    palette += [0, 0, 0] * (256 - len(palette) // 3)
+    paletted.putpalette(palette)
+    alpha = image.split()[3]
+    pixels = paletted.load()
+    mask = alpha.load()
+    for y in range(image.size[1]):
+        for x in range(image.size[0]):
+            if mask[x, y] < 128:
+                pixels[x, y] = 255
+    return paletted
+
+
+def gif(code, set_index, position):
     digest = hashlib.md5(code.encode("utf-8")).digest()
-    out = bytearray(b"GIF89a")
-    out += struct.pack("<HHBBB", SIZE, SIZE, 0xF3, 0, 0)  # global table of 16 colours
-    out += palette(SET_FACES[set_index])
-    out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever
-    for blink, delay in ((False, 150 + digest[3] % 50), (True, 25)):
-        out += b"\x21\xF9\x04" + struct.pack("<BHBB", 0x09, delay, 0, 0)  # dispose to background, transparent 0
-        out += b"\x2C" + struct.pack("<HHHHB", 0, 0, SIZE, SIZE, 0)
-        out += b"\x04" + blocks(lzw(draw(digest, blink), 4))
-    out += b"\x3B"
-    return bytes(out)
+    emoji = emoji_for(code, set_index, position)
+    frames = [frame(render(emoji, 0)), frame(render(emoji, 2))]
+    out = io.BytesIO()
+    frames[0].save(out, format="GIF", save_all=True, append_images=frames[1:], loop=0, disposal=2,
+                   transparency=255, duration=[1500 + (digest[3] % 50) * 10, 250], optimize=False)
+    return out.getvalue()
 
 
 BUBBLE = (110, 120)  # points; drawn at scale 2
 POINTER = {"left": 30, "mid": 55, "right": 80}
 
 
-def png(width, height, rows):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def bubble(pointer):
-    w, h = BUBBLE[0] * 2, BUBBLE[1] * 2
-    body, radius, tip = h - 24, 24, pointer * 2
-    rows = []
-    for y in range(h):
-        row = []
-        for x in range(w):
-            inside = False
-            if y < body:
-                cx = min(max(x, radius), w - 1 - radius)
-                cy = min(max(y, radius), body - 1 - radius)
-                d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
-                inside, edge = d <= radius, d > radius - 3
-                edge = edge or x < 3 or x > w - 4 or y < 3 or y > body - 4
-            else:
-                inside = abs(x - tip) <= (h - y)
-                edge = abs(abs(x - tip) - (h - y)) < 3
-            if not inside:
-                row += [0, 0, 0, 0]
-            elif edge:
-                row += [150, 150, 150, 255]
-            else:
-                row += [252, 252, 252, 240]
-        rows.append(row)
-    return png(w, h, rows)
+    w, h = BUBBLE
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, w * 2, h * 2)
+    cr = cairo.Context(surface)
+    cr.scale(2, 2)
+    body, radius = h - 12, 12
+    cr.new_sub_path()
+    cr.arc(w - 1.5 - radius, 1.5 + radius, radius, -1.5708, 0)
+    cr.arc(w - 1.5 - radius, body - radius, radius, 0, 1.5708)
+    cr.line_to(pointer + 10, body)
+    cr.line_to(pointer, h - 1.5)
+    cr.line_to(pointer - 10, body)
+    cr.arc(1.5 + radius, body - radius, radius, 1.5708, 3.1416)
+    cr.arc(1.5 + radius, 1.5 + radius, radius, 3.1416, 4.7124)
+    cr.close_path()
+    cr.set_source_rgba(1, 1, 1, 0.97)
+    cr.fill_preserve()
+    cr.set_source_rgba(0.72, 0.74, 0.78, 1)
+    cr.set_line_width(1)
+    cr.stroke()
+    out = io.BytesIO()
+    surface.write_to_png(out)
+    return out.getvalue()
 
 
 def outputs():
     files = {}
     for set_index, codes in enumerate(tables()):
-        for code in codes:
-            files[hashlib.md5(code.encode("utf-8")).hexdigest() + ".gif"] = gif(code, set_index)
+        for position, code in enumerate(codes):
+            files[hashlib.md5(code.encode("utf-8")).hexdigest() + ".gif"] = gif(code, set_index, position)
     return files
 
 
@@ -200,6 +182,7 @@ def bubbles():
 
 
 def main(argv):
+    require_font()
     files = {os.path.join(OUTPUT, name): data for name, data in outputs().items()}
     files.update({os.path.join(ROOT, "resources", name): data for name, data in bubbles().items()})
     if "--check" in argv:

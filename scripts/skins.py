@@ -1,30 +1,40 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the two skins and the animation table into resources/.
 
   resources/skintype_light.bundle/color_font.plist   style key -> name, size, rgb, shadow_rgb, shadow
   resources/skintype_night.bundle/color_font.plist   the same keys for the night skin
-  resources/skintype_{light,night}.bundle/<key>@2x.png one picture per image key, drawn here
+  resources/skintype_{light,night}.bundle/<key>@2x.png one picture per image key
   resources/Animation.plist                          lists of frame image keys by group and entry
   resources/<key>@2x.png                             the few pictures taken from the application, not a skin
 
-The keys are the ones the screens look up; their looks (colours, sizes, pictures) are ours. Every picture is
-drawn by this script from a few shapes chosen by the key's name, so both skins always have the same keys.
-Run it again after changing a table: the output is the same bytes for the same tables.
+The keys are the ones the screens look up; their looks are ours. Both skins draw from one palette (each colour
+has its light and its night value), so they always have the same keys. Icons are glyphs of the Material Design
+icon font, text in pictures is Noto Sans CJK, and the rest (buttons, bars, bubbles) is drawn with cairo; all of
+it comes from Debian packages (python3-cairo, fonts-materialdesignicons-webfont, fonts-noto-cjk), so the
+output is the same bytes for the same tables on the same release.
 
-Usage: scripts/skins.py [--check]   (--check: exit 1 when the files in resources/ are not what it would write)
+Usage: scripts/skins.py [--check]
+  --check: exit 1 when the files in resources/ are not what it would write, or when an image key that the code
+           names in a skin lookup is missing from the tables.
 """
 
 import math
 import os
 import plistlib
 import re
-import struct
+import subprocess
 import sys
-import zlib
+
+try:
+    import cairo
+except ImportError:
+    sys.exit("skins.py: needs python3-cairo (Debian's python3, /usr/bin/python3)")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RESOURCES = os.path.join(ROOT, "resources")
 SCALE = 2  # the pictures are drawn for a screen of scale 2 and named "@2x"
+ICON_FONT = "Material Design Icons"
+TEXT_FONT = "Noto Sans CJK SC"
 
 # ---------------------------------------------------------------------------------------------------------------
 # The keys the screens look up.
@@ -128,8 +138,8 @@ imagepicker_botbutton_watermark imagepicker_botbutton_watermark_hl imagepicker_c
 imagepicker_checkmark_hl imagepicker_delete imagepicker_editor_thumbnail_original
 imagepicker_remind_asset_item_bg imagepicker_remind_kelvor_item_bg imagepicker_remind_location_item_bg
 imagepicker_remind_private_item_bg imagepicker_toolbar_bg imagepicker_warning inactive_page_image
-input_background input_box_two introduced_1 introduced_4 introduced_4_iphone5 join-in_defaut_btn join-
-in_ignor_btn join-in_pressed_btn kelvor_logo kelvor_power kn_common_cell_bg kn_common_cell_create
+input_background input_box_two introduced_1 introduced_4 introduced_4_iphone5 join-in_defaut_btn join-in_ignor_btn
+ join-in_pressed_btn kelvor_logo kelvor_power kn_common_cell_bg kn_common_cell_create
 kn_common_cell_select kn_common_cell_select_bg kn_light_contact_cell_bg kn_light_contact_cell_chat
 kn_light_contact_cell_chat_hl kn_light_contact_cell_section kn_light_contact_cell_titlecount
 kn_light_contact_exp_arrow kn_light_contact_exp_bottom kn_light_contact_index_down kn_light_contact_offline
@@ -226,34 +236,79 @@ watmark_cut_tip_bg webbrowser_bottom webbrowser_goback webbrowser_gobackhl webbr
 youhui
 """.split()
 
+# Keys beside the long list: the guide's bar buttons and the main menu's style button.
+IMAGE_KEYS += """
+guide_look_btn_bg guide_look_btn_bg_hl guide_login_btn_bg guide_login_btn_bg_hl guide_new_stu_btn
+guide_new_stu_btn_hl guide_regist_btn_bg guide_regist_btn_bg_hl main_btn_model school_arrow
+""".split()
+
+# ---------------------------------------------------------------------------------------------------------------
+# The palette: every colour with its light and its night value. Styles and pictures both take from here.
+
+PALETTE = {
+    "brand": ((40, 135, 214), (52, 108, 160)),
+    "brand_deep": ((26, 104, 178), (38, 80, 122)),
+    "page": ((242, 243, 245), (26, 27, 30)),
+    "cell": ((255, 255, 255), (38, 39, 43)),
+    "field": ((255, 255, 255), (46, 48, 53)),
+    "line": ((218, 221, 226), (58, 60, 66)),
+    "text": ((51, 51, 51), (196, 198, 202)),
+    "vice": ((136, 139, 144), (124, 127, 133)),
+    "hint": ((170, 172, 176), (96, 98, 104)),
+    "link": ((40, 96, 160), (104, 146, 192)),
+    "icon": ((112, 117, 125), (150, 154, 161)),
+    "white": ((255, 255, 255), (222, 224, 228)),
+    "red": ((232, 76, 61), (186, 72, 62)),
+    "green": ((58, 166, 92), (66, 138, 92)),
+    "gold": ((245, 178, 36), (196, 146, 52)),
+    "dark": ((50, 54, 61), (18, 19, 22)),
+    "photo": ((222, 225, 230), (54, 56, 61)),
+    "selection": ((204, 225, 246), (56, 74, 96)),
+    "bar_top": ((52, 146, 224), (44, 47, 53)),
+    "bar_bottom": ((34, 124, 204), (34, 36, 41)),
+    "menu": ((41, 45, 52), (21, 22, 25)),
+    "menu_cell_hl": ((30, 96, 158), (38, 62, 88)),
+    "menu_line": ((52, 57, 65), (31, 33, 37)),
+    "menu_section": ((33, 36, 42), (16, 17, 19)),
+    "menu_text": ((228, 231, 235), (188, 191, 196)),
+    "menu_vice": ((150, 156, 166), (112, 116, 124)),
+    "menu_icon": ((178, 186, 197), (140, 145, 153)),
+}
+
+
+def pal(name, night):
+    return PALETTE[name][1 if night else 0]
+
+
+def rgb_text(colour, alpha=None):
+    text = ",".join(str(c) for c in colour)
+    return text if alpha is None else "%s,%s" % (text, alpha)
+
+
 # ---------------------------------------------------------------------------------------------------------------
 # Styles: each key gets a role by its name (first rule that matches), a size and, for titles, a face.
 
-# role: (light rgb, night rgb), text roles carry an engraved shadow
+# role -> palette colour, or a fixed translucent colour (light, night).
 ROLES = {
-    "text": ("51,51,51", "178,178,178"),
-    "vice": ("136,136,136", "116,116,116"),
-    "hint": ("170,170,170", "92,92,92"),
-    "link": ("40,96,160", "98,140,188"),
-    "white": ("255,255,255", "214,214,214"),
-    "warn": ("220,70,60", "182,82,72"),
-    "ok": ("58,150,72", "84,142,96"),
-    "accent": ("40,135,214", "56,104,152"),
-    "dim": ("200,200,200", "72,72,72"),
-    "page": ("243,243,243", "28,29,31"),
-    "cell": ("255,255,255", "40,41,44"),
-    "bar": ("233,233,233", "35,36,38"),
-    "line": ("221,221,221", "52,53,56"),
+    "text": "text", "vice": "vice", "hint": "hint", "link": "link", "white": "white", "warn": "red", "ok": "green",
+    "accent": "brand", "dim": "line", "page": "page", "cell": "cell", "bar": "page", "line": "line",
+    "selection": "selection", "photo": "photo", "menutext": "menu_text", "menuvice": "menu_vice",
     "shadowcolor": ("255,255,255,0.8", "0,0,0,0.6"),
-    "selection": ("200,222,245", "58,76,98"),
-    "photo": ("230,230,230", "50,50,53"),
     "prompt": ("0,0,0,0.2", "255,255,255,0.12"),
     "index": ("0,0,0,0.1", "255,255,255,0.1"),
 }
-TEXT_ROLES = {"text", "vice", "hint", "link", "warn", "ok", "accent"}
-ON_COLOUR_ROLES = {"white"}
+ON_COLOUR_ROLES = {"white", "menutext", "menuvice"}
+
+
+def role_rgb(role, night):
+    value = ROLES[role]
+    return value[1 if night else 0] if isinstance(value, tuple) else rgb_text(pal(value, night))
+
 
 STYLE_RULES = [
+    # The main menu is a dark side panel in both skins.
+    (r"MainCatalogItemName|mainCatalogLoadMoreButtonFont", "menutext"),
+    (r"MainCatalogSectionName", "menuvice"),
     (r"Shadow(Color)?$", "shadowcolor"),
     (r"PageControlOther", "dim"),
     (r"PageControl", "accent"),
@@ -278,6 +333,7 @@ STYLE_RULES = [
 ]
 
 SIZE_RULES = [
+    (r"MainCatalogSectionName", 13),
     (r"NavigationBarTitle$|navBarTitle", 20),
     (r"colorOfNavigationBtnItem", 18),
     (r"ProfilePageNameLabel$|Title$|TitleLabel|BlogTitle", 17),
@@ -306,14 +362,11 @@ def style_size(key):
 
 def style_entry(key, night):
     role = style_role(key)
-    entry = {"rgb": ROLES[role][1 if night else 0], "size": str(style_size(key))}
+    entry = {"rgb": role_rgb(role, night), "size": str(style_size(key))}
     if re.search(BOLD_RULES, key):
         entry["name"] = BOLD_FACE
-    if role in TEXT_ROLES:
-        # Engraved text: a light edge below in the day skin, a dark one above at night.
-        entry["shadow_rgb"] = "0,0,0,0.5" if night else "255,255,255,0.8"
-        entry["shadow"] = "0,-1" if night else "0,1"
-    elif role in ON_COLOUR_ROLES:
+    # Text on the page is flat; text on a coloured or dark ground keeps a faint shadow.
+    if role in ON_COLOUR_ROLES:
         entry["shadow_rgb"] = "0,0,0,0.6" if night else "0,0,0,0.35"
         entry["shadow"] = "0,-1"
     return entry
@@ -337,22 +390,39 @@ def animation_keys():
 
 
 # ---------------------------------------------------------------------------------------------------------------
-# Pictures.
+# The icon font and the text face, from their Debian packages.
 
-PALETTES = {
-    False: {
-        "accent": (40, 135, 214), "panel": (255, 255, 255), "border": (208, 208, 208), "page": (243, 243, 243),
-        "bar": (246, 246, 246), "dark": (64, 64, 66), "grey": (150, 150, 150), "red": (222, 72, 62),
-        "green": (70, 170, 90), "white": (252, 252, 252), "icon": (118, 118, 118), "photo": (222, 222, 222),
-        "mark": (255, 255, 255),
-    },
-    True: {
-        "accent": (56, 104, 152), "panel": (42, 43, 46), "border": (64, 65, 69), "page": (28, 29, 31),
-        "bar": (36, 37, 40), "dark": (22, 22, 24), "grey": (110, 110, 110), "red": (176, 76, 66),
-        "green": (72, 128, 86), "white": (74, 75, 80), "icon": (150, 150, 150), "photo": (56, 57, 60),
-        "mark": (214, 214, 214),
-    },
-}
+def package_file(package, name):
+    try:
+        listing = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        listing = ""
+    for line in listing.splitlines():
+        if line.endswith("/" + name):
+            return line
+    sys.exit("skins.py: needs the Debian package %s (scripts/debian-packages.txt)" % package)
+
+
+def glyph_codes():
+    css = open(package_file("fonts-materialdesignicons-webfont", "materialdesignicons.css"), encoding="utf-8").read()
+    return {m.group(1): int(m.group(2), 16)
+            for m in re.finditer(r'\.mdi-([a-z0-9-]+):before\s*\{\s*content:\s*"\\([0-9A-Fa-f]+)"', css)}
+
+
+def require_family(family, package):
+    try:
+        found = subprocess.run(["fc-match", "-f", "%{family}", family], capture_output=True, text=True).stdout
+    except OSError:
+        found = ""
+    # cairo's font lookup falls back silently, so a missing family would draw wrong glyphs rather than fail.
+    if family not in found.split(","):
+        sys.exit("skins.py: the font family %r is missing; install the Debian package %s" % (family, package))
+
+
+GLYPH_CODES = {}
+
+# ---------------------------------------------------------------------------------------------------------------
+# What each picture shows: its shape, its size in points and its colours, chosen by the key's name.
 
 PRESSED = re.compile(r"(_hl|_h|_press|_pressed|_highlighted|_sel|_sl|_select|_selected|_hover|hover|_click|_on|"
                      r"push|bksel|_released)$")
@@ -372,279 +442,570 @@ def variant(key):
     return key, None
 
 
+# Icon glyphs by the lower-case key (first match wins); names of the Material Design icon font.
+GLYPHS = [
+    (r"qr|metrix|two_dimension", "qrcode"),
+    (r"camera", "camera"),
+    (r"video", "video"),
+    (r"gif", "image-filter"),
+    (r"female", "gender-female"),
+    (r"male", "gender-male"),
+    (r"birth", "cake-variant"),
+    (r"reply", "reply"),
+    (r"unlock", "lock-open"),
+    (r"lock", "lock"),
+    (r"password", "key"),
+    (r"night", "weather-night"),
+    (r"_day$", "white-balance-sunny"),
+    (r"logout|otherlogin", "logout"),
+    (r"m_set_set|setting|system_set", "settings"),
+    (r"m_set_r$|check|hook|finish|complete|succeed|page_checked|friendsel|chatsel", "check"),
+    (r"renzheng|real", "certificate"),
+    (r"speaker|volume", "volume-high"),
+    (r"play_audio|audio_preview_play|_play_icon|play", "play"),
+    (r"stop", "stop"),
+    (r"audio|voice|speak|record", "microphone"),
+    (r"refresh|turn_icon|rotat", "refresh"),
+    (r"download", "download"),
+    (r"share", "share-variant"),
+    (r"liked|praise|like|heart|favorite", "heart"),
+    (r"comment|gossip", "comment-text-outline"),
+    (r"publish_at|_at_|tag_people|atfriend", "at"),
+    (r"msg|message|chat|talk|notify|pushon|otherlogin", "message-text"),
+    (r"location|locat|_pos|lbs|map|position|place|checkin|nearby|photoview_lbs", "map-marker"),
+    (r"leader_hat|hat$", "crown"),
+    (r"friend|people|contact|focus|member|taolunzu|qun|group|movePlates", "account-multiple"),
+    (r"find|search", "magnify"),
+    (r"newsfeed|news|status|blog", "newspaper"),
+    (r"main_icon_page|publicpage|_page$", "flag"),
+    (r"app|tuan|youhui", "apps"),
+    (r"emotion|expression", "emoticon"),
+    (r"edit|pen", "pencil"),
+    (r"more|extend_icon|slid_point", "dots-horizontal"),
+    (r"list", "format-list-bulleted"),
+    (r"warn|error|fail|alert", "alert-circle"),
+    (r"sending|waiting|time|clock", "clock"),
+    (r"next", "chevron-right"),
+    (r"back$|_back_|goback", "chevron-left"),
+    (r"arrow|pull|drop_down|index_down|exp_bottom|_more$", "chevron-down"),
+    (r"close|cancel|delete|_del", "close"),
+    (r"add|plus|create", "plus"),
+    (r"sx|filter", "filter"),
+    (r"shake|motion", "vibrate"),
+    (r"watermark|mark$|tag", "tag"),
+    (r"link", "link"),
+    (r"album|photo|picture|image|pic|folder|label", "image-multiple"),
+    (r"icon_background|_icon$|icon", "star"),
+]
+
+
+def glyph_for(name):
+    lower = name.lower()
+    for pattern, glyph in GLYPHS:
+        if re.search(pattern, lower):
+            return glyph
+    return "star"
+
+
+EFFECT_GLYPHS = ["block-helper", "checkbox-blank-circle-outline", "flower", "fire", "weather-snowy", "water",
+                 "heart", "star", "flash"]
+DAZ_GLYPHS = {"bubble": "checkbox-blank-circle-outline", "fire": "fire", "firefly": "checkbox-blank-circle",
+              "flowera": "flower", "flowerb": "flower", "heart": "heart", "rain": "water", "snowa": "weather-snowy",
+              "snowb": "weather-snowy", "stara": "star"}
+
+# The guide's slides: background gradient (light skin), the glyph in the middle, the glyphs around it, texts.
+SLIDES = [
+    (((28, 92, 182), (58, 190, 220)), "newspaper", ["image-multiple", "heart", "comment-text-outline"],
+     "和朋友分享新鲜事", "照片、状态和日志，一处看全"),
+    (((108, 62, 186), (232, 98, 138)), "message-text", ["emoticon", "microphone", "send"],
+     "随时随地聊天", "好友的消息，即时送达"),
+    (((232, 106, 56), (250, 194, 78)), "map-marker", ["account-multiple", "school", "compass"],
+     "发现身边的同学", "附近的人、小组和好去处"),
+]
+
+# Pictures whose view fixes their size, or that a screen shows on its own: key -> (kind, (width, height)).
+SPECIAL = {
+    # login guide
+    "guidex0": ("slide", (320, 568)), "guidex1": ("slide", (320, 568)), "guidex2": ("slide", (320, 568)),
+    "guide_logo": ("logo", (320, 88)),
+    "guide_login_bg": ("guidebar", (20, 210)),
+    "guide_regist_btn_bg": ("guidebutton", (52, 52)), "guide_look_btn_bg": ("guidebutton", (52, 52)),
+    "guide_login_btn_bg": ("guidebutton", (52, 52)), "guide_new_stu_btn": ("guidebutton", (52, 52)),
+    "kelvor_logo": ("mark", (88, 88)), "loading_logo": ("mark", (88, 88)),
+    # login screen
+    "input_background": ("loginbox", (260, 90)),
+    "login_v_input_bg": ("field", (176, 41)), "verifycode_inputbox": ("field", (74, 32)),
+    "login_email_background": ("field", (260, 120)),
+    "navigationbar_background": ("titlebar", (20, 44)),
+    "navigationbar_btn_bg": ("barbutton", (24, 30)),
+    "navigationbar_btn_back": ("barglyph", (44, 44)), "navigationbar_btn_list": ("barglyph", (44, 44)),
+    "photo_narbar_back": ("barglyph", (45, 44)),
+    # main menu
+    "main_bg": ("fill:menu", (20, 20)),
+    "main_cell_bg": ("menucell", (20, 44)), "main_cell_bg_hl": ("menucell", (20, 44)),
+    "main_section_bg": ("menusection", (20, 22)),
+    "main_p_bottom_bg": ("menufooter", (20, 45)),
+    "main_btn_QR_code": ("menuglyph:qrcode-scan", (35, 26)),
+    "main_btn_model": ("menuglyph:theme-light-dark", (35, 26)),
+    "main_btn_more": ("menuglyph:settings", (35, 26)),
+    "maincover_name_bg": ("namestrip", (20, 85)),
+    "cover_head_profile": ("headframe", (73, 73)),
+    "main_head_profile": ("head", (65, 65)),
+    "main_cell_tip_bg": ("tipbadge", (38, 30)),
+    "m_set_bg": ("popup", (157, 102)), "m_set_bg2": ("popup", (157, 102)),
+    "m_set_sel_bg": ("popuprow", (147, 41)),
+    "m_set_set": ("popupglyph", (32, 41)), "m_set_logout": ("popupglyph", (32, 41)),
+    "m_set_day": ("popupglyph", (32, 41)), "m_set_night": ("popupglyph", (32, 41)),
+    "m_set_r": ("popupcheck", (17, 17)),
+    "app_center_d_icon": ("appicon", (20, 20)),
+    "app_c_start": ("appbadge:play-circle", (24, 24)), "app_c_hot": ("appbadge:fire", (24, 24)),
+    "main_right_sbg": ("sideshadow", (6, 20)),
+    "alert-window": ("alertpanel", (284, 150)),
+}
+
+
 def number_in(name, default):
     m = re.search(r"_(\d{2})(?:_|$)", name)
     return int(m.group(1)) if m else default
 
 
-# The last rules of image_kind: (pattern of the lower-case name, shape, size in points, colour name).
-GLYPH_RULES = [
-    (r"head|avatar|default|defaultpic|userhead|profile$|room_default|forcusfriend|qunheadimage|photo_load|_pic$|"
-     r"album_default|album_lock|latest_photo|photolayer|feed_to_talk_video", "head", (60, 60), "photo"),
-    (r"arrow|drop_down|pull|_more$|lbs_more|exp_bottom|index_down", "chevron", (12, 16), "icon"),
-    (r"back$|_back_|goback", "back", (12, 16), "icon"),
-    (r"close|cancel|delete|_del_", "cross", (20, 20), "icon"),
-    (r"add|plus|create", "plus", (24, 24), "accent"),
-    (r"progress", "panel", (10, 8), "accent"),
-    (r"^daz", "spark", (16, 16), "mark"),
-]
-
-
 def image_kind(key):
-    """The shape of a key's picture, its size in points and a colour name."""
+    """(kind, (width, height) in points) of a key's picture."""
     base, _ = variant(key)
+    if key in SPECIAL:
+        return SPECIAL[key]
+    if base in SPECIAL:
+        return SPECIAL[base]
     lower = base.lower()
+    if base.startswith("main_icon_"):
+        return "menuicon", (20, 20)
     if re.match(r"(record_voice_ani|chat_record_level)_(\d+)$", base):
-        return "level", (40, 40), "mark"
+        return "level", (40, 40)
+    if re.match(r"coverbutton\d$", lower):
+        return "effect", (57, 57)
+    if lower.startswith("daz"):
+        return "spark", (16, 16)
     if "mask" in lower:
-        return "mask", (50, 50), "page"
-    if lower.startswith("navigationbar_btn_") and lower != "navigationbar_btn_bg":
-        # Bar buttons are a glyph on the bar; the back button is an arrow.
-        return ("back", (12, 16), "icon") if lower.endswith("back") else ("icon", (24, 24), "icon")
-    if "btn" in lower or "button" in lower or lower.startswith("coverbutton"):
-        if "icon" in lower:
-            return "icon", (24, 24), "icon"
-        if re.match(r"coverbutton\d", lower):
-            return "picture", (57, 57), "accent"
-        colour = ("accent" if re.search(r"blue|send|ok|accept|confirm|complete|finish|join|record", lower)
-                  else "red" if re.search(r"red|del", lower)
-                  else "dark" if re.search(r"black|camera", lower)
-                  else "white")
-        return "button", (21, number_in(base, 30 if "navigationbar" not in lower else 30)), colour
+        return "mask", (50, 50)
+    if lower.startswith("navigationbar_btn_"):
+        return "barglyph", (44, 44)
+    if re.search(r"botbutton|photoview_back_button$|splashclose|start_video_button|picture_edit_\w*button$|"
+                 r"userinfo_btn|profie_btn|refresh_button|emotion_button_delete|navbar_button_forward|"
+                 r"chat_button_\w*setting|search_btn|friendphoto_more_button|webbrowser_(go|next)", lower):
+        return "glyph", (30, 30)
+    if "btn" in lower or "button" in lower:
+        return "button", (24, number_in(base, 30))
     if "shadow" in lower or lower.endswith("_sbg"):
-        return "shadow", (6, 6), "dark"
+        return "shadow", (6, 6)
     if "dottedline" in lower:
-        return "dotted", (38, 38), "grey"
+        return "dotted", (38, 38)
     if re.search(r"line|divider|seperator|separate|splitline|split|slider|celline|qracanline", lower):
-        return "line", (4, 1), "border"
+        return "line", (4, 1)
     if re.search(r"checkbox|radio|checkmark|selected_icon|unselected|hook|_check$|userguide_select|"
                  r"recommend_bigmark|select_checkbox", lower):
-        checked = not re.search(r"unselect|unradio|_bg$|unselected", lower)
-        if key != base:
-            checked = True
-        round_ = "radio" in lower
-        return ("checkon" if checked else "checkoff"), (20, 20), ("round" if round_ else "box")
-    if lower in ("chat_tip_bg", "ellipse_tip_bg"):
-        # Count badges of the title bar: white numbers on red, stretched sideways for long counts.
-        return "badge", (20, 20), "red"
-    if lower == "navigationbar_background":
-        # The title bar is coloured so that its white titles and buttons read on it.
-        return "panel", (20, 44), "accent"
-    if re.search(r"badge|red_dot|_num$|titlecount|_pop$|count$|dot$", lower):
-        return "badge", (20, 20), "red"
-    if re.search(r"chat_cell_(send|mapcard_send)|playbg|feed_to_talk_alert$|popup_bg|annotation_title_background|"
-                 r"ellipse_tip|chat_tip_bg|tip_bg$", lower):
-        return "bubble", (40, 40), ("accent" if "send" in lower else "panel")
-    if re.search(r"chat_cell_receive|mapcard_receive", lower):
-        return "bubble", (40, 40), "panel"
+        return "check", (20, 20)
+    if re.search(r"badge|red_dot|_num$|titlecount|_pop$|count$|dot$|chat_tip_bg|ellipse_tip_bg", lower):
+        return "badge", (20, 20)
+    if re.search(r"page_image", lower):
+        return "dot", (8, 8)
+    if re.search(r"chat_cell_(send|receive|mapcard)|playbg|feed_to_talk_alert$|popup_bg|"
+                 r"annotation_title_background|tip_bg$", lower):
+        return "bubble", (40, 40)
+    if re.search(r"head|avatar|default|defaultpic|userhead|room_default|forcusfriend|qunheadimage|photo_load|"
+                 r"_pic$|album_default|album_lock|latest_photo|networkalbum_lock|feed_to_talk_video", lower):
+        return "head", (60, 60)
     if re.search(r"guide|intro|qrcodecover|logo|power|watermark_|seal|splash|myqr|motion_main|shake_light|"
-                 r"empty_image|network_error|overlay_|send_success|find_none|guidex|search_basemap|"
-                 r"send_fly|thumbnail_original|warning|literature|doctor_hat|motion_card", lower):
-        return "picture", (120, 90), "accent"
-    if lower == "alert-window":
-        # The alert's panel is drawn at its own size; its caps stretch only for longer messages.
-        return "panel", (284, 150), "panel"
+                 r"empty|network_error|overlay_|send_success|find_none|search_basemap|send_fly|"
+                 r"thumbnail_original|warning|literature|doctor_hat|motion_card|feature_intro", lower):
+        return "picture", (120, 90)
     if re.search(r"background|_bg$|_bg_|bg\d?$|bk$|cell|bar$|_bar|panel|window|box|input|frame|border|section|"
-                 r"header|titlebar|bottom|textfield|cover_heard|heard$|slid_bar|sessioncellbg|main_bg|m_set_bg", lower):
-        if re.search(r"navigationbar|titlebar|toolbar|tabbar|_bar|bar$|narbar|bottom|header|section", lower):
-            return "panel", (20, 44), "bar"
-        if re.search(r"black|translucent|dark|photoview|edit_photo", lower):
-            return "panel", (20, 20), "dark"
-        return "panel", (20, 20), "panel"
-    for pattern, kind, size, colour in GLYPH_RULES:
-        if re.search(pattern, lower):
-            return kind, size, colour
-    return "icon", (24, 24), "icon"
+                 r"header|titlebar|bottom|textfield|cover_heard|heard$|slid_bar|sessioncellbg|_bg2$", lower):
+        if re.search(r"black|translucent|dark|photoview|edit_photo|narbar|toolbar|tool_bar", lower):
+            return "darkpanel", (20, 44)
+        if re.search(r"titlebar|tabbar|_bar|bar$|bottom|header|section", lower):
+            return "panel", (20, 44)
+        return "panel", (20, 20)
+    if "progress" in lower:
+        return "progress", (10, 8)
+    return "glyph", (24, 24)
 
 
-class Canvas:
-    """Straight RGBA in 0..1, drawn with 3 x 3 samples a pixel."""
+# ---------------------------------------------------------------------------------------------------------------
+# Drawing.
 
-    SAMPLES = [(i + 0.5) / 3 for i in range(3)]
+class Picture:
+    """A transparent picture of w x h points, drawn with cairo at SCALE pixels a point."""
 
-    def __init__(self, width, height):
-        self.w, self.h = width, height
-        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
-
-    def cover(self, inside, colour, alpha=1.0, box=None):
-        x0, y0, x1, y1 = box if box else (0, 0, self.w, self.h)
-        x0, y0 = max(0, int(x0)), max(0, int(y0))
-        x1, y1 = min(self.w, int(math.ceil(x1))), min(self.h, int(math.ceil(y1)))
-        r, g, b = (c / 255.0 for c in colour)
-        # Pixels whose four corners agree are wholly in or out (no shape here is thinner than a pixel); only
-        # the others are sampled.
-        corners = [[inside(x, y) for x in range(x0, x1 + 1)] for y in range(y0, y1 + 1)]
-        for y in range(y0, y1):
-            for x in range(x0, x1):
-                i, j = x - x0, y - y0
-                seen = corners[j][i] + corners[j][i + 1] + corners[j + 1][i] + corners[j + 1][i + 1]
-                if seen == 4:
-                    hits = 9
-                elif seen == 0:
-                    continue
-                else:
-                    hits = sum(1 for sy in self.SAMPLES for sx in self.SAMPLES if inside(x + sx, y + sy))
-                self.blend(x, y, r, g, b, alpha * hits / 9.0)
-
-    def fill(self, box, colour, alpha=1.0):
-        """A rectangle of whole pixels, without sampling."""
-        x0, y0, x1, y1 = (int(round(v)) for v in box)
-        r, g, b = (c / 255.0 for c in colour)
-        for y in range(max(0, y0), min(self.h, y1)):
-            for x in range(max(0, x0), min(self.w, x1)):
-                self.blend(x, y, r, g, b, alpha)
-
-    def blend(self, x, y, r, g, b, a):
-        p = self.px[y * self.w + x]
-        out_a = a + p[3] * (1 - a)
-        if out_a <= 0:
-            return
-        for i, c in enumerate((r, g, b)):
-            p[i] = (c * a + p[i] * p[3] * (1 - a)) / out_a
-        p[3] = out_a
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(round(w * SCALE)), int(round(h * SCALE)))
+        self.cr = cairo.Context(self.surface)
+        self.cr.scale(SCALE, SCALE)
+        options = cairo.FontOptions()
+        options.set_antialias(cairo.ANTIALIAS_GRAY)
+        options.set_hint_style(cairo.HINT_STYLE_NONE)
+        options.set_hint_metrics(cairo.HINT_METRICS_OFF)
+        self.cr.set_font_options(options)
 
     def png(self):
-        raw = bytearray()
-        for y in range(self.h):
-            raw.append(0)
-            for x in range(self.w):
-                p = self.px[y * self.w + x]
-                raw.extend(int(round(max(0.0, min(1.0, c)) * 255)) for c in p)
+        out = []
 
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+        class Sink:
+            def write(self, data):
+                out.append(bytes(data))
+        self.surface.write_to_png(Sink())
+        return b"".join(out)
 
-        header = struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
-                chunk(b"IEND", b""))
+    # --- paths and paint
+    def rounded(self, x, y, w, h, r):
+        cr = self.cr
+        r = max(0.0, min(r, w / 2, h / 2))
+        cr.new_sub_path()
+        cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+        cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+        cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+        cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+        cr.close_path()
+
+    def circle(self, cx, cy, r):
+        self.cr.new_sub_path()
+        self.cr.arc(cx, cy, r, 0, 2 * math.pi)
+
+    def colour(self, rgb, alpha=1.0):
+        self.cr.set_source_rgba(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0, alpha)
+
+    def fill(self, rgb, alpha=1.0):
+        self.colour(rgb, alpha)
+        self.cr.fill()
+
+    def stroke(self, rgb, width, alpha=1.0):
+        self.colour(rgb, alpha)
+        self.cr.set_line_width(width)
+        self.cr.stroke()
+
+    def gradient(self, x0, y0, x1, y1, stops):
+        """Fills the current path with a linear gradient of (offset, rgb, alpha) stops."""
+        g = cairo.LinearGradient(x0, y0, x1, y1)
+        for offset, rgb, alpha in stops:
+            g.add_color_stop_rgba(offset, rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0, alpha)
+        self.cr.set_source(g)
+        self.cr.fill()
+
+    def box(self, x, y, w, h, rgb, alpha=1.0):
+        self.cr.rectangle(x, y, w, h)
+        self.fill(rgb, alpha)
+
+    # --- glyphs and text
+    def glyph(self, name, cx, cy, size, rgb, alpha=1.0):
+        code = GLYPH_CODES.get(name)
+        if code is None:
+            raise KeyError("no glyph %r in the icon font" % name)
+        self.cr.select_font_face(ICON_FONT, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
+        self.cr.set_font_size(size)
+        # Glyphs sit on the font's em square; centring the em square keeps neighbouring icons on one line.
+        advance = self.cr.text_extents(chr(code)).x_advance
+        ascent, descent = self.cr.font_extents()[:2]
+        self.cr.move_to(cx - advance / 2, cy + (ascent - descent) / 2)
+        self.colour(rgb, alpha)
+        self.cr.show_text(chr(code))
+        self.cr.new_path()
+
+    def text(self, words, cx, baseline, size, rgb, alpha=1.0, bold=False):
+        self.cr.select_font_face(TEXT_FONT, cairo.FONT_SLANT_NORMAL,
+                                 cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
+        self.cr.set_font_size(size)
+        width = self.cr.text_extents(words).x_advance
+        self.cr.move_to(cx - width / 2, baseline)
+        self.colour(rgb, alpha)
+        self.cr.show_text(words)
+        self.cr.new_path()
+        return width
 
 
-def rounded(x0, y0, x1, y1, radius):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        cx = min(max(x, x0 + radius), x1 - radius)
-        cy = min(max(y, y0 + radius), y1 - radius)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
-    return inside
+def shade(rgb, factor):
+    return tuple(max(0, min(255, int(round(c * factor)))) for c in rgb)
 
 
-def circle(cx, cy, radius):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+def mix(a, b, t):
+    return tuple(int(round(a[i] * (1 - t) + b[i] * t)) for i in range(3))
 
 
-def segment(ax, ay, bx, by, width):
-    length2 = (bx - ax) ** 2 + (by - ay) ** 2 or 1e-9
-
-    def inside(x, y):
-        t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / length2))
-        return (x - ax - t * (bx - ax)) ** 2 + (y - ay - t * (by - ay)) ** 2 <= (width / 2) ** 2
-    return inside
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
 
 
-def polyline(points, width):
-    parts = [segment(*points[i], *points[i + 1], width) for i in range(len(points) - 1)]
-    return lambda x, y: any(p(x, y) for p in parts)
+def lcg(seed):
+    state = seed * 2654435761 % 4294967296 or 1
+    while True:
+        state = (state * 1103515245 + 12345) % 2147483648
+        yield state / 2147483648.0
 
 
-def shade(colour, factor):
-    return tuple(max(0, min(255, int(c * factor))) for c in colour)
+def button_colour(lower, night):
+    if re.search(r"blue|send|ok|accept|confirm|complete|finish|join|record|next|quanren_entrance", lower):
+        return pal("brand", night), True
+    if re.search(r"red|del|ignor", lower):
+        return pal("red", night), True
+    if re.search(r"black|camera|dark", lower):
+        return pal("dark", night), True
+    return pal("cell", night), False
+
+
+def draw_slide(p, index, night):
+    (top, bottom), centre, around, title, subtitle = SLIDES[index]
+    if night:
+        top, bottom = shade(top, 0.62), shade(bottom, 0.62)
+    w, h = p.w, p.h
+    p.cr.rectangle(0, 0, w, h)
+    p.gradient(0, 0, w * 0.6, h, [(0, top, 1), (1, bottom, 1)])
+    rnd = lcg(index + 7)
+    for _ in range(14):
+        x, y, r = next(rnd) * w, next(rnd) * h * 0.9, 14 + next(rnd) * 70
+        p.circle(x, y, r)
+        p.fill(WHITE, 0.04 + next(rnd) * 0.07)
+    cx, cy = w / 2, 198
+    p.circle(cx, cy, 92)
+    p.fill(WHITE, 0.10)
+    p.circle(cx, cy, 70)
+    p.fill(WHITE, 0.16)
+    p.glyph(centre, cx, cy, 76, WHITE)
+    for i, name in enumerate(around):
+        angle = [math.radians(-145), math.radians(-35), math.radians(40)][i]
+        bx, by = cx + math.cos(angle) * 98, cy + math.sin(angle) * 98
+        p.circle(bx, by, 23)
+        p.fill(WHITE, 0.95)
+        p.glyph(name, bx, by, 24, bottom if not night else shade(bottom, 1.3))
+    p.text(title, cx, 326, 25, WHITE, bold=True)
+    p.text(subtitle, cx, 354, 15, WHITE, 0.85)
+
+
+def draw_mark(p, x, y, size, night):
+    """The application's mark: a white rounded square with two speech bubbles."""
+    p.rounded(x, y, size, size, size * 0.24)
+    p.fill(WHITE, 0.98 if not night else 0.9)
+    p.glyph("forum", x + size / 2, y + size / 2 + size * 0.02, size * 0.68, pal("brand", night))
 
 
 def draw(key, night):
-    return draw_canvas(key, night).png()
+    kind, (w, h) = image_kind(key)
+    base, state = variant(key)
+    lower = base.lower()
+    p = Picture(w, h)
+    pressed, disabled = state == "pressed", state == "disabled"
+    alpha = 0.45 if disabled else 1.0
+    icon = pal("brand", night) if pressed else pal("icon", night)
+    spec = None
+    if ":" in kind:
+        kind, spec = kind.split(":", 1)
 
-
-def draw_canvas(key, night):
-    kind, (pw, ph), colour_name = image_kind(key)
-    _, state = variant(key)
-    pal = PALETTES[night]
-    colour = pal.get(colour_name, pal["icon"])
-    if state == "pressed":
-        colour = shade(colour, 0.8) if sum(colour) > 200 else shade(colour, 1.5)
-    alpha = 0.5 if state == "disabled" else 1.0
-    w, h = pw * SCALE, ph * SCALE
-    c = Canvas(w, h)
-    s = SCALE
-    seed = sum(key.encode()) % 5
-
-    if kind == "button":
-        border = pal["border"] if colour_name == "white" else shade(colour, 0.8)
-        c.cover(rounded(0, 0, w, h, 5 * s), border, alpha)
-        c.cover(rounded(s, s, w - s, h - s, 4 * s), colour, alpha)
-        c.cover(rounded(s, s, w - s, h - s, 4 * s), (255, 255, 255), 0.12 * alpha, (0, 0, w, h / 2))
-    elif kind == "panel":
-        c.fill((0, 0, w, h), colour, alpha * (0.7 if colour_name == "dark" else 1.0))
-        c.fill((0, h - s, w, h), pal["border"], alpha)
-    elif kind == "shadow":
-        for y in range(h):
-            c.fill((0, y, w, y + 1), (0, 0, 0), 0.3 * (1 - y / h))
-    elif kind == "line":
-        c.fill((0, 0, w, h), colour, alpha)
-    elif kind == "dotted":
-        for i in range(0, w, 4 * s):
-            for edge in ((i, 0, i + 2 * s, s), (i, h - s, i + 2 * s, h), (0, i, s, i + 2 * s), (w - s, i, w, i + 2 * s)):
-                c.fill(edge, colour, alpha)
-    elif kind in ("checkon", "checkoff"):
-        shape = circle(w / 2, h / 2, w / 2 - s) if colour_name == "round" else rounded(s, s, w - s, h - s, 3 * s)
-        inner = circle(w / 2, h / 2, w / 2 - 2 * s) if colour_name == "round" else rounded(2 * s, 2 * s, w - 2 * s, h - 2 * s, 2 * s)
-        if kind == "checkon":
-            c.cover(shape, pal["accent"], alpha)
-            c.cover(polyline([(5 * s, 10 * s), (8.5 * s, 14 * s), (15 * s, 6 * s)], 2.2 * s), pal["mark"], alpha)
+    if kind == "slide":
+        draw_slide(p, int(base[-1]), night)
+    elif kind == "logo":
+        p.cr.select_font_face(TEXT_FONT, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+        p.cr.set_font_size(30)
+        words = p.cr.text_extents("凯沃网").x_advance
+        mark, gap = 46, 12
+        left = (w - (mark + gap + words)) / 2
+        draw_mark(p, left, 22, mark, night)
+        p.text("凯沃网", left + mark + gap + words / 2, 22 + mark / 2 + 11, 30, WHITE, bold=True)
+    elif kind == "mark":
+        draw_mark(p, 4, 4, w - 8, night)
+    elif kind == "guidebar":
+        # Darkens the slide behind the buttons so that their white titles read on any picture.
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, 0, h, [(0, BLACK, 0), (0.45, BLACK, 0.28), (1, BLACK, 0.62)])
+    elif kind == "guidebutton":
+        glyph = {"guide_regist_btn_bg": "account-plus", "guide_look_btn_bg": "account-search",
+                 "guide_login_btn_bg": "login", "guide_new_stu_btn": "school"}[base]
+        filled = base == "guide_login_btn_bg"
+        p.circle(w / 2, h / 2, w / 2 - 1.5)
+        if filled:
+            p.fill(shade(pal("brand", night), 0.85 if pressed else 1.0))
         else:
-            c.cover(shape, pal["border"], alpha)
-            c.cover(inner, pal["panel"], alpha)
+            p.fill(WHITE, 0.38 if pressed else 0.16)
+            p.circle(w / 2, h / 2, w / 2 - 1.5)
+            p.stroke(WHITE, 1.5, 0.9)
+        p.glyph(glyph, w / 2, h / 2, 26, WHITE)
+    elif kind == "loginbox":
+        p.rounded(0.5, 0.5, w - 1, h - 1, 6)
+        p.colour(pal("field", night))
+        p.cr.fill_preserve()
+        p.stroke(pal("line", night), 1)
+        p.box(12, h / 2 - 0.5, w - 12, 1, pal("line", night))
+        p.glyph("account", 26, h / 4, 20, pal("hint", night))
+        p.glyph("lock", 26, h * 3 / 4, 20, pal("hint", night))
+    elif kind == "field":
+        p.rounded(0.5, 0.5, w - 1, h - 1, 6)
+        p.colour(pal("field", night))
+        p.cr.fill_preserve()
+        p.stroke(pal("line", night), 1)
+    elif kind == "titlebar":
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, 0, h, [(0, pal("bar_top", night), 1), (1, pal("bar_bottom", night), 1)])
+        p.box(0, h - 0.5, w, 0.5, BLACK, 0.18)
+    elif kind == "barbutton":
+        p.rounded(0.5, 0.5, w - 1, h - 1, 5)
+        p.colour(WHITE, 0.26 if pressed else 0.14)
+        p.cr.fill_preserve()
+        p.stroke(WHITE, 1, 0.45)
+    elif kind == "barglyph":
+        glyph = "chevron-left" if re.search(r"back", lower) else \
+            "menu" if lower.endswith("_list") else glyph_for(re.sub(r"^navigationbar_btn_", "", lower))
+        p.glyph(glyph, 22 if "back" not in lower else 17, h / 2, 28 if "back" in lower else 24, WHITE,
+                0.55 if pressed else alpha)
+    elif kind == "fill":
+        p.box(0, 0, w, h, pal(spec, night))
+    elif kind == "menucell":
+        p.box(0, 0, w, h, pal("menu_cell_hl" if pressed else "menu", night))
+        p.box(0, h - 0.5, w, 0.5, pal("menu_line", night))
+    elif kind == "menusection":
+        p.box(0, 0, w, h, pal("menu_section", night))
+        p.box(0, h - 0.5, w, 0.5, pal("menu_line", night))
+    elif kind == "menufooter":
+        p.box(0, 0, w, h, pal("menu_section", night))
+        p.box(0, 0, w, 0.5, pal("menu_line", night))
+    elif kind == "menuglyph":
+        p.glyph(spec, w / 2, h / 2, 24, WHITE if pressed else pal("menu_icon", night))
+    elif kind == "menuicon":
+        p.glyph(glyph_for(base), w / 2, h / 2, 20, WHITE if pressed else pal("menu_icon", night))
+    elif kind == "namestrip":
+        # The member's name is white: the strip darkens whatever cover lies behind it.
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, 0, h, [(0, BLACK, 0), (0.5, BLACK, 0.25), (1, BLACK, 0.5)])
+    elif kind == "headframe":
+        p.rounded(1, 1, w - 2, h - 2, 8)
+        p.fill(BLACK, 0.18)
+        p.rounded(2, 2, w - 4, h - 4, 7)
+        p.fill(WHITE, 0.95)
+    elif kind == "head" or kind == "appicon":
+        p.rounded(0, 0, w, h, max(3, w * 0.08))
+        p.fill(pal("photo", night), alpha)
+        glyph = "apps" if kind == "appicon" else \
+            "account-multiple" if re.search(r"qun|group|room|lbs", lower) else \
+            "image" if re.search(r"photo|album|pic|cover|video|emotion", lower) else "account"
+        if "lock" in lower:
+            glyph = "lock"
+        p.glyph(glyph, w / 2, h / 2 + (h * 0.06 if glyph == "account" else 0), min(w, h) * 0.78,
+                pal("white", night) if not night else pal("icon", night), alpha)
+    elif kind == "tipbadge":
+        p.rounded(1, 5, w - 2, 20, 10)
+        p.fill(WHITE, 0.9)
+        p.rounded(2.5, 6.5, w - 5, 17, 8.5)
+        p.fill(pal("red", night))
+    elif kind == "popup":
+        p.rounded(1, 1, w - 2, h - 2, 7)
+        p.fill(BLACK, 0.35)
+        p.rounded(2, 2, w - 4, h - 4, 6)
+        p.fill(shade(pal("menu", night), 0.82), 0.97)
+        p.box(10, h / 2 - 1, w - 20, 0.5, pal("menu_line", night))
+    elif kind == "popuprow":
+        p.rounded(0, 0, w, h, 5)
+        p.fill(pal("menu_cell_hl", night))
+    elif kind == "popupglyph":
+        glyph = {"m_set_set": "settings", "m_set_logout": "logout", "m_set_day": "white-balance-sunny",
+                 "m_set_night": "weather-night"}[base]
+        p.glyph(glyph, w / 2 + 3, h / 2, 20, pal("menu_text", night))
+    elif kind == "popupcheck":
+        p.glyph("check", w / 2, h / 2, 17, pal("brand", night) if night else (90, 170, 240))
+    elif kind == "appbadge":
+        p.glyph(spec, w / 2, h / 2, 22, pal("brand", night) if spec != "fire" else pal("red", night),
+                0.7 if pressed else 1)
+    elif kind == "sideshadow":
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, w, 0, [(0, BLACK, 0.35), (1, BLACK, 0)])
+    elif kind == "alertpanel":
+        p.rounded(0.5, 0.5, w - 1, h - 1, 10)
+        p.colour(pal("cell", night), 0.98)
+        p.cr.fill_preserve()
+        p.stroke(pal("line", night), 1)
+    elif kind == "button":
+        fill, coloured = button_colour(lower, night)
+        if pressed:
+            fill = shade(fill, 0.86) if coloured else pal("page", night)
+        radius = 6 if h >= 36 else 5
+        p.rounded(0.5, 0.5, w - 1, h - 1, radius)
+        p.colour(fill, alpha)
+        p.cr.fill_preserve()
+        p.stroke(shade(fill, 0.84) if coloured else pal("line", night), 1, alpha)
+    elif kind == "panel":
+        p.box(0, 0, w, h, pal("page" if re.search(r"main_bg|chat_background|friend_view", lower) else "cell",
+                             night), alpha)
+        p.box(0, h - 0.5, w, 0.5, pal("line", night), alpha)
+    elif kind == "darkpanel":
+        p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)
+    elif kind == "shadow":
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, 0, h, [(0, BLACK, 0.28), (1, BLACK, 0)])
+    elif kind == "line":
+        p.box(0, 0, w, h, pal("line", night))
+    elif kind == "dotted":
+        p.cr.set_dash([3, 3])
+        p.rounded(1, 1, w - 2, h - 2, 4)
+        p.stroke(pal("line", night), 1)
+    elif kind == "check":
+        checked = not re.search(r"unselect|unradio|_bg$|unselected", lower) and (
+            key != base or not re.search(r"^(chat_checkbox|publish_checkbox|imagepicker_checkmark)$", lower))
+        round_ = re.search(r"radio|bigmark|select_bg|userguide|imagepicker", lower)
+        if checked:
+            p.glyph("check-circle" if round_ else "checkbox-marked", w / 2, h / 2, w, pal("brand", night))
+        else:
+            p.glyph("checkbox-blank-circle-outline" if round_ else "checkbox-blank-outline", w / 2, h / 2, w,
+                    pal("hint", night))
     elif kind == "badge":
-        c.cover(circle(w / 2, h / 2, w / 2 - 0.5 * s), pal["mark"], alpha)
-        c.cover(circle(w / 2, h / 2, w / 2 - 2 * s), colour, alpha)
+        p.circle(w / 2, h / 2, w / 2 - 0.5)
+        p.fill(WHITE)
+        p.circle(w / 2, h / 2, w / 2 - 2)
+        p.fill(pal("red", night))
+    elif kind == "dot":
+        p.circle(w / 2, h / 2, w / 2 - 0.5)
+        p.fill(pal("brand", night) if not lower.startswith(("inactive", "commend_friend_inactive")) else
+               pal("line", night))
     elif kind == "bubble":
-        c.cover(rounded(0, 0, w, h, 8 * s), pal["border"], alpha)
-        c.cover(rounded(s, s, w - s, h - s, 7 * s), colour, alpha)
+        mine = re.search(r"send", lower)
+        fill = pal("brand", night) if mine else pal("cell", night)
+        if pressed:
+            fill = shade(fill, 0.88)
+        p.rounded(0.5, 0.5, w - 1, h - 1, 10)
+        p.colour(fill)
+        p.cr.fill_preserve()
+        p.stroke(shade(fill, 0.85) if mine else pal("line", night), 1)
     elif kind == "mask":
-        c.cover(lambda x, y: (x - w / 2) ** 2 + (y - h / 2) ** 2 > (w / 2 - s) ** 2, colour, alpha)
-    elif kind == "head":
-        c.cover(rounded(0, 0, w, h, 3 * s), colour, alpha)
-        c.cover(circle(w / 2, h * 0.4, w * 0.17), pal["panel"], alpha)
-        c.cover(lambda x, y: (x - w / 2) ** 2 / (w * 0.3) ** 2 + (y - h) ** 2 / (h * 0.32) ** 2 <= 1,
-                pal["panel"], alpha)
-    elif kind == "picture":
-        top, bottom = pal["accent"], shade(pal["accent"], 0.6)
-        for y in range(h):
-            t = y / max(1, h - 1)
-            row = tuple(int(top[i] * (1 - t) + bottom[i] * t) for i in range(3))
-            c.fill((0, y, w, y + 1), row, alpha)
-        c.cover(circle(w * (0.3 + 0.1 * seed), h * 0.45, min(w, h) * 0.18), pal["mark"], 0.8 * alpha)
-    elif kind == "chevron":
-        c.cover(polyline([(3 * s, 3 * s), (9 * s, 8 * s), (3 * s, 13 * s)], 2 * s), colour, alpha)
-    elif kind == "back":
-        c.cover(polyline([(9 * s, 3 * s), (3 * s, 8 * s), (9 * s, 13 * s)], 2 * s), colour, alpha)
-    elif kind == "cross":
-        c.cover(circle(w / 2, h / 2, w / 2 - s), pal["grey"], alpha)
-        c.cover(segment(6 * s, 6 * s, 14 * s, 14 * s, 2 * s), pal["mark"], alpha)
-        c.cover(segment(14 * s, 6 * s, 6 * s, 14 * s, 2 * s), pal["mark"], alpha)
-    elif kind == "plus":
-        c.cover(circle(w / 2, h / 2, w / 2 - s), colour, alpha)
-        c.cover(segment(w / 2, 6 * s, w / 2, h - 6 * s, 2.5 * s), pal["mark"], alpha)
-        c.cover(segment(6 * s, h / 2, w - 6 * s, h / 2, 2.5 * s), pal["mark"], alpha)
+        # Covers everything outside a round picture with the page colour.
+        p.cr.rectangle(0, 0, w, h)
+        p.circle(w / 2, h / 2, w / 2 - 1)
+        p.cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        p.fill(pal("cell", night))
     elif kind == "level":
         steps = int(re.search(r"(\d+)$", key).group(1))
         for i in range(steps):
-            bar_h = (i + 1) * 6 * s
-            c.fill((4 * s + i * 7 * s, h - 4 * s - bar_h, 9 * s + i * 7 * s, h - 4 * s), colour, alpha)
+            bar = 5 + i * 5
+            p.rounded(6 + i * 6.2, h - 8 - bar, 4, bar, 2)
+            p.fill(WHITE, 0.95)
+    elif kind == "effect":
+        index = int(base[-1])
+        p.circle(w / 2, h / 2, w / 2 - 2)
+        p.fill(pal("dark", night), 0.55)
+        p.glyph(EFFECT_GLYPHS[index], w / 2, h / 2, 30, WHITE)
     elif kind == "spark":
-        c.cover(circle(w / 2, h / 2, w / 2), colour, 0.3 * alpha)
-        c.cover(circle(w / 2, h / 2, w / 4), colour, alpha)
-    else:  # a small glyph, one of five by the key, so that neighbouring icons differ
-        shapes = [
-            circle(w / 2, h / 2, w / 2 - 3 * s),
-            rounded(4 * s, 4 * s, w - 4 * s, h - 4 * s, 3 * s),
-            lambda x, y: abs(x - w / 2) + abs(y - h / 2) <= w / 2 - 3 * s,
-            lambda x, y: y >= 4 * s and abs(x - w / 2) <= (y - 4 * s) * 0.6 and y <= h - 4 * s,
-            polyline([(4 * s, h - 6 * s), (w / 2, 5 * s), (w - 4 * s, h - 6 * s)], 3 * s),
-        ]
-        c.cover(shapes[seed], colour, alpha)
-    return c
+        name = DAZ_GLYPHS.get(lower[3:], "star")
+        tint = {"fire": (255, 150, 60), "heart": (255, 110, 140), "firefly": (255, 240, 140)}.get(lower[3:], WHITE)
+        p.circle(w / 2, h / 2, w / 2)
+        p.fill(tint, 0.18)
+        p.glyph(name, w / 2, h / 2, 14, tint)
+    elif kind == "progress":
+        p.rounded(0, 0, w, h, h / 2)
+        p.fill(pal("brand", night) if pressed or "hl" in key else pal("line", night))
+    elif kind == "picture":
+        # Empty states and guides: a soft disc with the subject's glyph.
+        p.circle(w / 2, h / 2, min(w, h) / 2 - 2)
+        p.fill(pal("photo", night))
+        p.glyph(glyph_for(base) if glyph_for(base) != "star" else "image-multiple", w / 2, h / 2, min(w, h) * 0.5,
+                pal("icon", night))
+    else:  # glyph
+        p.glyph(glyph_for(base), w / 2, h / 2, min(w, h) * 0.85,
+                WHITE if re.search(r"botbutton|photoview|splash|start_video|picture_edit", lower) and not pressed
+                else icon, alpha)
+    return p.png()
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -660,12 +1021,16 @@ def plist(value):
 APP_IMAGE_KEYS = ["sync_resultlabel_bg"]
 
 
+def all_image_keys():
+    return sorted(set(IMAGE_KEYS) | set(animation_keys()))
+
+
 def outputs():
     """Path (relative to resources/) -> bytes."""
     files = {"Animation.plist": plist(ANIMATION)}
     for key in APP_IMAGE_KEYS:
         files["%s@2x.png" % key] = draw(key, False)
-    keys = sorted(set(IMAGE_KEYS) | set(animation_keys()))
+    keys = all_image_keys()
     for night, folder in ((False, "skintype_light.bundle"), (True, "skintype_night.bundle")):
         files[folder + "/color_font.plist"] = plist(color_font(night))
         for key in keys:
@@ -673,8 +1038,31 @@ def outputs():
     return files
 
 
+# Skin lookups whose first argument the code writes as a text.
+LOOKUP = re.compile(r'\b(?:imageForKey|middleStretchableImageWithKey|stretchableImageWithKey)\(\s*"([^"]+)"')
+
+
+def keys_named_in_code():
+    """Image keys that the client's sources pass as literal texts to the skin's lookups: key -> first file."""
+    found = {}
+    for top in ("KNClasses", "KCCommon", "KLBaseLibs", "core", "app"):
+        for folder, _, names in sorted(os.walk(os.path.join(ROOT, top))):
+            for name in sorted(names):
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for key in LOOKUP.findall(f.read()):
+                        found.setdefault(key, os.path.relpath(path, ROOT))
+    return found
+
+
 def main(argv):
     check = "--check" in argv
+    global GLYPH_CODES
+    require_family(ICON_FONT, "fonts-materialdesignicons-webfont")
+    require_family(TEXT_FONT, "fonts-noto-cjk")
+    GLYPH_CODES = glyph_codes()
     files = outputs()
     stale = []
     for relative, data in sorted(files.items()):
@@ -699,12 +1087,16 @@ def main(argv):
                 stale.append(folder + "/" + name)
                 if not check:
                     os.remove(os.path.join(directory, name))
+    known = set(all_image_keys()) | set(APP_IMAGE_KEYS)
+    missing = {key: where for key, where in keys_named_in_code().items() if key not in known}
+    for key, where in sorted(missing.items()):
+        print("missing from the skins: %s (asked for in %s)" % (key, where))
     if check:
         for relative in stale:
             print("out of date: resources/" + relative)
-        return 1 if stale else 0
+        return 1 if stale or missing else 0
     print("%d files, %d written or removed" % (len(files), len(stale)))
-    return 0
+    return 1 if missing else 0
 
 
 if __name__ == "__main__":

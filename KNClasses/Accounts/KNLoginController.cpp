@@ -17,6 +17,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/TextMeasure.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Touch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -39,6 +42,18 @@ gfx::ImagePtr fixedImage(std::string_view name) {
         return image;
     }
     return UIImageKNAdditions::middleStretchableImageWithKey(name);
+}
+
+// The cancel button stands where the back button is: the back picture is only a chevron, so the button keeps
+// the back button's left edge and middle but is as wide as its title needs and as high as a bar button.
+gfx::Rect cancelFrame(ui::Button& cancel, const ui::ButtonPtr& back) {
+    constexpr double kHeight = 30;
+    constexpr double kPadding = 10;
+    const gfx::Rect place = back ? back->frame() : gfx::Rect{5, 7, 50, kHeight};
+    const double titleWidth =
+        gfx::TextMeasure::sizeOfLine(cancel.currentTitle().value_or(""), cancel.titleLabel()->font()).width;
+    const double width = std::max(place.width(), std::ceil(titleWidth) + 2 * kPadding);
+    return {place.x(), std::round(place.midY() - kHeight / 2), width, kHeight};
 }
 
 } // namespace
@@ -314,7 +329,7 @@ void KNLoginController::goAction() {
                 if (!self->cancelButton_->superview()) {
                     bar->addSubview(self->cancelButton_);
                 }
-                self->cancelButton_->setFrame(bar->backButton() ? bar->backButton()->frame() : gfx::Rect{5, 7, 50, 30});
+                self->cancelButton_->setFrame(cancelFrame(*self->cancelButton_, bar->backButton()));
                 bar->bringSubviewToFront(self->cancelButton_);
             }
             self->cancelButton_->setHidden(false);

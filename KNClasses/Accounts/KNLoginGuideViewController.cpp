@@ -16,6 +16,7 @@
 #include "platform/ui/StatusBar.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -26,6 +27,23 @@ constexpr double kBarButtonGap = 3;
 std::string slideKey(int32_t index) {
     return "guidex" + std::to_string(index);
 }
+
+// The guide's root view: whenever its size changes (the status bar came or went), the guide lines its
+// coordinates up with the screen's again.
+class GuideRootView : public ui::View {
+public:
+    GuideRootView(const gfx::Rect& frame, std::function<void()> onLayout)
+        : ui::View(frame), onLayout_(std::move(onLayout)) {}
+    void layoutSubviews() override {
+        ui::View::layoutSubviews();
+        if (onLayout_) {
+            onLayout_();
+        }
+    }
+
+private:
+    std::function<void()> onLayout_;
+};
 
 bool isTallScreen() {
     const gfx::Size size = gfx::Screen::size();
@@ -82,12 +100,17 @@ gfx::Rect KNLoginGuideViewController::slideEndFrameForIndex(int32_t index) const
 }
 
 void KNLoginGuideViewController::loadView() {
-    KNMemoryWarningViewController::loadView();
+    const auto weak = weakSelf();
+    setView(std::make_shared<GuideRootView>(gfx::Rect{0, 0, screenWidth_, screenHeight_}, [weak] {
+        if (auto self = weak.lock()) {
+            self->alignWithScreen();
+        }
+    }));
+    view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     if (auto navigation = navigationController()) {
         navigation->setNavigationBarHidden(true, false);
     }
     const auto& root = view();
-    root->setFrame({0, 0, screenWidth_, screenHeight_});
     root->setBackgroundColor(gfx::Color::blackColor());
 
     imageArray_.clear();
@@ -117,8 +140,6 @@ void KNLoginGuideViewController::loadView() {
     guideBarView_ = ui::ImageView::create({0, screenHeight_ - barHeight, screenWidth_, barHeight});
     guideBarView_->setImage(barImage);
     guideBarView_->setUserInteractionEnabled(true);
-    // Stays on the screen's bottom edge when the container fits the view below the status bar.
-    guideBarView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
     root->addSubview(guideBarView_);
     for (const auto& tip : tipArray_) {
         guideBarView_->addSubview(tip);
@@ -148,7 +169,6 @@ void KNLoginGuideViewController::loadView() {
     placeBottom(freshManRegistBtn_, barWidth / 2 - freshManRegistBtn_->frame().width() / 2, barHeight - 127);
 
     // Both registration buttons share one action that tells them apart by the sender.
-    const auto weak = weakSelf();
     for (const auto& button : {registBtn_, freshManRegistBtn_}) {
         button->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control& sender) {
             if (auto self = weak.lock()) {
@@ -196,10 +216,34 @@ ui::ButtonPtr KNLoginGuideViewController::buildButtonWithImageName(std::string_v
     return button;
 }
 
+void KNLoginGuideViewController::alignWithScreen() {
+    if (!isViewLoaded()) {
+        return;
+    }
+    // The container may place the view below the status bar; its coordinates still count from the screen's
+    // top, so the slides (which do not clip) cover the whole screen and the bar sits on its bottom edge.
+    const auto& root = view();
+    const gfx::Rect bounds = root->bounds();
+    const double top = root->window() ? root->convertRectTo(bounds, nullptr).y() : 0;
+    if (bounds.y() != top) {
+        root->setBounds({bounds.x(), top, bounds.width(), bounds.height()});
+    }
+    if (guideBarView_) {
+        const double barHeight = guideBarView_->frame().height();
+        guideBarView_->setFrame({0, screenHeight_ - barHeight, screenWidth_, barHeight});
+    }
+}
+
 void KNLoginGuideViewController::viewWillAppear(bool animated) {
     KNMemoryWarningViewController::viewWillAppear(animated);
     ui::Application::shared().setStatusBarHidden(true, ui::StatusBarAnimation::None);
+    alignWithScreen();
     startSwitchSlides();
+}
+
+void KNLoginGuideViewController::viewDidAppear(bool animated) {
+    KNMemoryWarningViewController::viewDidAppear(animated);
+    alignWithScreen();
 }
 
 void KNLoginGuideViewController::viewWillDisappear(bool animated) {

@@ -48,6 +48,7 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void kelvorViewDidUnload() override;
@@ -84,6 +85,8 @@ public:
 
 private:
     std::weak_ptr<KNLoginGuideViewController> weakSelf();
+    // Makes the view's coordinates those of the screen, wherever the container put the view.
+    void alignWithScreen();
     void pushRoute(std::string_view route);
 
     std::vector<ui::ImageViewPtr> imageArray_;

@@ -34,6 +34,17 @@ Instance& instance() {
     return *shared;
 }
 
+struct RequestedKeys {
+    std::mutex mutex;
+    bool on = false;
+    std::set<std::string> keys;
+};
+
+RequestedKeys& requestedKeys() {
+    static base::NoDestructor<RequestedKeys> shared;
+    return *shared;
+}
+
 // The numeric value of a table field, as the platform's floatValue reads a text.
 double numberOf(const base::Value& value) {
     if (const auto text = value.asString()) {
@@ -448,6 +459,13 @@ gfx::ImagePtr KCResManager::imageForKey(std::string_view key) {
     if (key.empty() || key.find('/') != std::string_view::npos) {
         return nullptr;
     }
+    {
+        auto& noted = requestedKeys();
+        std::lock_guard lock(noted.mutex);
+        if (noted.on) {
+            noted.keys.emplace(key);
+        }
+    }
     std::optional<std::filesystem::path> bundle;
     {
         std::lock_guard lock(mutex_);
@@ -526,6 +544,19 @@ gfx::ImagePtr KCResManager::bundleImageNamed(std::string_view name) {
         return loadImageFile(KLBundle::resourcePath() / file);
     }
     return loadPng(KLBundle::resourcePath(), name);
+}
+
+void KCResManager::setNotesRequestedImageKeys(bool on) {
+    auto& noted = requestedKeys();
+    std::lock_guard lock(noted.mutex);
+    noted.on = on;
+    noted.keys.clear();
+}
+
+std::set<std::string> KCResManager::requestedImageKeys() {
+    auto& noted = requestedKeys();
+    std::lock_guard lock(noted.mutex);
+    return noted.keys;
 }
 
 // --- Heads-up display

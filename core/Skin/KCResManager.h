@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,11 @@ public:
     // An image file of the application bundle by name ("name" for "name.png", or with its extension), the
     // "@2x" file first on a screen of scale 2 or more. Nothing when no such file decodes.
     static gfx::ImagePtr bundleImageNamed(std::string_view name);
+
+    // For tests: while on, every key asked of imageForKey is noted, so that a screen test can check that both
+    // skins carry each picture its screens ask for. Switching it on or off forgets the keys noted so far.
+    static void setNotesRequestedImageKeys(bool on);
+    static std::set<std::string> requestedImageKeys();
 
 private:
     struct Observer {

@@ -7,9 +7,12 @@ namespace gfx {
 
 namespace {
 
-constexpr std::string_view kHei = "WenQuanYi Micro Hei,DejaVu Sans";
-constexpr std::string_view kSans = "DejaVu Sans,WenQuanYi Micro Hei";
-constexpr std::string_view kMono = "DejaVu Sans Mono,WenQuanYi Micro Hei";
+// Noto Sans CJK draws Chinese and Latin and WenQuanYi stands in where a machine lacks it. Emoji come from
+// fontconfig's fallback (Noto Color Emoji): named in a family list, fontconfig would rank the colour font first
+// for every character.
+constexpr std::string_view kHei = "Noto Sans CJK SC,WenQuanYi Micro Hei,DejaVu Sans";
+constexpr std::string_view kSans = "DejaVu Sans,Noto Sans CJK SC,WenQuanYi Micro Hei";
+constexpr std::string_view kMono = "DejaVu Sans Mono,Noto Sans CJK SC,WenQuanYi Micro Hei";
 
 constexpr std::array kAliases{
     FontAlias{FontRegistry::kSystemFontName, kHei, false},
@@ -20,7 +23,8 @@ constexpr std::array kAliases{
     FontAlias{"Helvetica", kSans, false},
     FontAlias{"Helvetica-Bold", kSans, true},
     FontAlias{"AmericanTypewriter", kMono, false},
-    FontAlias{"WenQuanYi Micro Hei", kHei, false},
+    FontAlias{"Noto Sans CJK SC", kHei, false},
+    FontAlias{"WenQuanYi Micro Hei", "WenQuanYi Micro Hei,DejaVu Sans", false},
     FontAlias{"DejaVu Sans", kSans, false},
     FontAlias{"DejaVu Sans Bold", kSans, true},
     FontAlias{"DejaVu Sans Mono", kMono, false},

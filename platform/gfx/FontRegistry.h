@@ -1,21 +1,21 @@
 #pragma once
 // Where the font names of the client meet the installed fonts: the alias table that maps the names the screens
-// use to installed families (from the Debian packages fonts-wqy-microhei and fonts-dejavu-core), and the
-// process-wide switch to the fixed-metrics face for tests that assert geometry.
+// use to installed families (from the Debian packages fonts-noto-cjk, fonts-wqy-microhei and fonts-dejavu-core),
+// and the process-wide switch to the fixed-metrics face for tests that assert geometry.
 //
-// The table (name -> family list, weight):
-//   ".system"            WenQuanYi Micro Hei, DejaVu Sans        regular   the system font
-//   ".system-bold"       WenQuanYi Micro Hei, DejaVu Sans        bold      its bold (synthesised: the face has
-//                                                                          no bold cut)
-//   "STHeitiSC-Light"    WenQuanYi Micro Hei, DejaVu Sans        regular
-//   "STHeitiSC-Medium"   WenQuanYi Micro Hei, DejaVu Sans        bold
-//   "Heiti SC"           WenQuanYi Micro Hei, DejaVu Sans        regular
-//   "Helvetica"          DejaVu Sans, WenQuanYi Micro Hei        regular
-//   "Helvetica-Bold"     DejaVu Sans, WenQuanYi Micro Hei        bold
-//   "AmericanTypewriter" DejaVu Sans Mono, WenQuanYi Micro Hei   regular
+// The table (name -> family list, weight); N = Noto Sans CJK SC, W = WenQuanYi Micro Hei:
+//   ".system"            N, W, DejaVu Sans                regular   the system font
+//   ".system-bold"       N, W, DejaVu Sans                bold      its bold
+//   "STHeitiSC-Light"    N, W, DejaVu Sans                regular
+//   "STHeitiSC-Medium"   N, W, DejaVu Sans                bold
+//   "Heiti SC"           N, W, DejaVu Sans                regular
+//   "Helvetica"          DejaVu Sans, N, W                regular
+//   "Helvetica-Bold"     DejaVu Sans, N, W                bold
+//   "AmericanTypewriter" DejaVu Sans Mono, N, W           regular
 //   plus the installed families under their own names.
-// The second family of each list covers what the first lacks (Chinese in a Latin face, symbols in the Chinese
-// face), so fallback does not depend on which other fonts a machine has.
+// The later families of each list cover what the first lacks (Chinese in a Latin face), and WenQuanYi stands
+// in for Noto on a machine without it. Emoji are left to fontconfig's fallback, which finds Noto Color Emoji
+// (fonts-noto-color-emoji): a colour font named in a list would be ranked first for every character.
 
 #include <span>
 #include <string_view>

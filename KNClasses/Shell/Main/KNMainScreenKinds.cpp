@@ -1,11 +1,22 @@
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 namespace {
 
 class BlankScreen : public KNBaseViewController {};
-class TalkListStandIn : public KNBaseViewController {};
+// A chat list with no conversations: the base screen's empty state.
+class EmptyChatListScreen : public KNBaseViewController {
+public:
+    static constexpr std::string_view kEmptyText = "暂无聊天";
+
+    void loadView() override {
+        KNBaseViewController::loadView();
+        overlayView()->setEmptyText(std::string(kEmptyText));
+        setOverlayStatus(KNOverlayView::kStatusEmpty);
+    }
+};
 
 } // namespace
 
@@ -19,10 +30,10 @@ std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeBlankScreen() {
     return KNBaseViewController::make<BlankScreen>();
 }
 
-std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeTalkListStandIn() {
-    return KNBaseViewController::make<TalkListStandIn>();
+std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeEmptyChatList() {
+    return KNBaseViewController::make<EmptyChatListScreen>();
 }
 
-bool KNMainScreenKinds::isTalkListStandIn(const ui::ViewController& screen) {
-    return dynamic_cast<const TalkListStandIn*>(&screen) != nullptr;
+bool KNMainScreenKinds::isEmptyChatList(const ui::ViewController& screen) {
+    return dynamic_cast<const EmptyChatListScreen*>(&screen) != nullptr;
 }

@@ -25,9 +25,9 @@ public:
     static std::shared_ptr<KNMainScreenKinds> currentOrDefault();
     // An empty screen that holds the place of a root that does not exist yet.
     static std::shared_ptr<ui::ViewController> makeBlankScreen();
-    // The empty root of the talk list while no chat home is installed, and telling it apart.
-    static std::shared_ptr<ui::ViewController> makeTalkListStandIn();
-    static bool isTalkListStandIn(const ui::ViewController& screen);
+    // The root of the talk list while no chat home is installed: an empty chat list, and telling it apart.
+    static std::shared_ptr<ui::ViewController> makeEmptyChatList();
+    static bool isEmptyChatList(const ui::ViewController& screen);
 
     // The root screen of the talk list (the chat home); nullptr: a blank screen holds its place.
     virtual std::shared_ptr<ui::ViewController> makeTalkListRoot() { return nullptr; }

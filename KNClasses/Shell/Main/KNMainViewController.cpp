@@ -286,7 +286,7 @@ void KNMainViewController::bringTalkListViewToFront() {
     if (!talkList_) {
         std::shared_ptr<ui::ViewController> root = KNMainScreenKinds::currentOrDefault()->makeTalkListRoot();
         if (!root) {
-            root = KNMainScreenKinds::makeTalkListStandIn();
+            root = KNMainScreenKinds::makeEmptyChatList();
         }
         talkList_ = KNNavigationController::createWithCustomRoot(std::move(root));
         talkList_->setPanGestureType(1);

@@ -21,7 +21,7 @@ bool KNRegisteredScreenKinds::isRotating(const ui::ViewController& screen) const
 }
 
 bool KNRegisteredScreenKinds::isInstantMessage(const ui::ViewController& screen) const {
-    return isAny(screen, {"KNInstantMessageViewController"}) || KNMainScreenKinds::isTalkListStandIn(screen);
+    return isAny(screen, {"KNInstantMessageViewController"}) || KNMainScreenKinds::isEmptyChatList(screen);
 }
 
 bool KNRegisteredScreenKinds::isPublicHome(const ui::ViewController& screen) const {

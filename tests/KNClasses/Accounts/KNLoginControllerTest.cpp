@@ -13,6 +13,7 @@
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/gfx/TextMeasure.h"
 #include "platform/ui/Layer.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,16 @@ TEST_F(LoginControllerTest, SignInOpensTheMainContainerOrTheIntroduction) {
     EXPECT_FALSE(screen->activityIndicatorView()->isHidden());
     EXPECT_FALSE(screen->cancelButton()->isHidden());
     EXPECT_DOUBLE_EQ(screen->loginBtn()->alpha(), 0);
+    // The cancel button stands where the back button was, wide enough for its title, with its picture.
+    const auto& cancel = screen->cancelButton();
+    const gfx::Rect back = screen->navBar()->backButton()->frame();
+    EXPECT_DOUBLE_EQ(cancel->frame().x(), back.x());
+    EXPECT_NEAR(cancel->frame().midY(), back.midY(), 0.5);
+    EXPECT_GE(cancel->frame().height(), 30);
+    cancel->layoutIfNeeded();
+    EXPECT_LE(cancel->titleLabel()->frame().width(), cancel->frame().width());
+    EXPECT_GE(cancel->frame().width(), gfx::TextMeasure::sizeOfLine("取消", cancel->titleLabel()->font()).width + 16);
+    EXPECT_TRUE(cancel->backgroundImageForState(ui::ControlStateNormal));
     writePicture(*window, "login_sending");
 
     waitUntil([&] { return mainEntered == 1; });

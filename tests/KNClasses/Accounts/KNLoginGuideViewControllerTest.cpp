@@ -4,6 +4,8 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 
+#include "core/Skin/KCResManager.h"
+
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
 
 #include "platform/gfx/Screen.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -83,12 +87,50 @@ TEST_F(LoginGuideTest, BarButtonsStandOnTheBarWithPictureAboveTitle) {
     // laid out below the picture's height.
     const auto& button = guide->loginBtn();
     const gfx::ImagePtr image = button->imageForState(ui::ControlStateNormal);
-    const double imageHeight = image ? image->size().height : 0;
+    ASSERT_TRUE(image);
+    const double imageHeight = image->size().height;
     button->layoutIfNeeded();
     EXPECT_GE(button->titleLabel()->frame().y(), imageHeight);
     EXPECT_LE(button->titleLabel()->frame().maxY(), button->bounds().height() + 0.5);
     EXPECT_EQ(button->titleLabel()->text(), "登录");
     writePicture(*window, "login_guide");
+}
+
+TEST_F(LoginGuideTest, EveryBarButtonHasItsPicturesInBothSkins) {
+    const std::pair<std::function<ui::ButtonPtr()>, const char*> buttons[] = {
+        {[&] { return guide->registBtn(); }, "guide_regist_btn_bg"},
+        {[&] { return guide->justLookBtn(); }, "guide_look_btn_bg"},
+        {[&] { return guide->loginBtn(); }, "guide_login_btn_bg"},
+        {[&] { return guide->freshManRegistBtn(); }, "guide_new_stu_btn"},
+    };
+    for (const int type : {KCResManager::kSkinTypeLight, KCResManager::kSkinTypeNight}) {
+        changeSkin(type);
+        for (const auto& [button, key] : buttons) {
+            SCOPED_TRACE(std::string(key) + (type == KCResManager::kSkinTypeNight ? " (night)" : " (light)"));
+            EXPECT_TRUE(skin()->imageForKey(key));
+            EXPECT_TRUE(skin()->imageForKey(std::string(key) + "_hl"));
+        }
+    }
+    // The guide built in the light skin shows both states of each button.
+    for (const auto& [button, key] : buttons) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(button()->imageForState(ui::ControlStateNormal));
+        EXPECT_TRUE(button()->imageForState(ui::ControlStateHighlighted));
+    }
+}
+
+TEST_F(LoginGuideTest, SlidesCoverTheScreenOnceSettled) {
+    // Wherever the container put the view (below a status bar that was on show), the settled slide and the
+    // bar cover the whole screen: no band of the black background shows.
+    advanceBy(5.0);
+    const gfx::Size screen = gfx::Screen::size();
+    const auto& slide = guide->imageArray()[0];
+    EXPECT_EQ(slide->convertRectTo(slide->bounds(), nullptr), (gfx::Rect{0, 0, screen.width, screen.height}));
+    const gfx::ImagePtr picture = slide->image();
+    ASSERT_TRUE(picture);
+    // A full-screen picture, not a small one stretched.
+    EXPECT_EQ(picture->size(), screen);
+    writePicture(*window, "login_guide_settled");
 }
 
 TEST_F(LoginGuideTest, SlidesCrossFadeMoveAndWrapAround) {

@@ -14,9 +14,9 @@ TEST(FontTest, AliasTableMapsClientNamesToInstalledFamilies) {
         const char* firstFamily;
         bool bold;
     } cases[] = {
-        {"STHeitiSC-Light", "WenQuanYi Micro Hei", false}, {"STHeitiSC-Medium", "WenQuanYi Micro Hei", true},
-        {"Heiti SC", "WenQuanYi Micro Hei", false},        {"Helvetica", "DejaVu Sans", false},
-        {"Helvetica-Bold", "DejaVu Sans", true},           {"AmericanTypewriter", "DejaVu Sans Mono", false},
+        {"STHeitiSC-Light", "Noto Sans CJK SC", false}, {"STHeitiSC-Medium", "Noto Sans CJK SC", true},
+        {"Heiti SC", "Noto Sans CJK SC", false},        {"Helvetica", "DejaVu Sans", false},
+        {"Helvetica-Bold", "DejaVu Sans", true},        {"AmericanTypewriter", "DejaVu Sans Mono", false},
     };
     for (const auto& c : cases) {
         const auto font = Font::fontWithName(c.name, 13);

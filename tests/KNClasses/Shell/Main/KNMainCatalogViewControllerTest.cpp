@@ -21,8 +21,10 @@
 #include "platform/base/Date.h"
 #include "platform/base/Keychain.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/Screen.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,42 @@ TEST_F(KNMainCatalogTest, FooterPopupsOpenOverTheShieldAndCloseFromIt) {
     input().tap({30, 100});
     EXPECT_TRUE(menu->miniSetView()->isHidden());
     EXPECT_TRUE(menu->touchView()->isHidden());
+}
+
+// The luminance (0..1) of a picture's pixel at a point of the window.
+double luminanceAt(const gfx::Image& picture, gfx::Point point) {
+    const double scale = picture.scale();
+    const uint32_t pixel = picture.bitmap()->pixel(int(point.x * scale), int(point.y * scale));
+    const auto channel = [&](int shift) { return ((pixel >> shift) & 0xff) / 255.0; };
+    return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
+}
+
+TEST_F(KNMainCatalogTest, AMembersNameReadsWithoutACoverAndTheFooterButtonsShowWhole) {
+    signIn();
+    const auto menu = showMenu();
+    const auto& strip = menu->headDetailView();
+    strip->setUserName("王小明");
+    menu->view()->layoutIfNeeded();
+    const gfx::ImagePtr picture = ui::Snapshot::view(*window);
+    ASSERT_TRUE(picture);
+    writePicture(*window, "main_member_menu");
+
+    // White name on the strip: the ground beside the name (no cover picture behind it) is dark.
+    const auto& name = strip->userNameLabel();
+    EXPECT_EQ(name->textColor(), gfx::Color::whiteColor());
+    const gfx::Rect nameOnScreen = name->convertRectTo(name->bounds(), nullptr);
+    for (const double x : {nameOnScreen.maxX() + 20, nameOnScreen.maxX() + 120}) {
+        EXPECT_LT(luminanceAt(*picture, {x, nameOnScreen.midY()}), 0.35) << "at x " << x;
+    }
+
+    // Each footer button shows its picture, whole, on the screen.
+    const gfx::Size screen = gfx::Screen::size();
+    for (const auto& button : {menu->metrixButton(), menu->modalButton(), menu->settingButton()}) {
+        EXPECT_TRUE(button->currentBackgroundImage());
+        const gfx::Rect onScreen = button->convertRectTo(button->bounds(), nullptr);
+        EXPECT_LE(onScreen.maxY(), screen.height);
+        EXPECT_LE(button->frame().maxY(), menu->footerView()->bounds().height());
+    }
 }
 
 TEST_F(KNMainCatalogTest, TheCoverComesFromTheStoreWithinADay) {

@@ -12,7 +12,38 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Snapshot.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+
 namespace testsupport {
+
+namespace {
+
+bool hasPicture(const std::filesystem::path& folder, const std::string& key) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(folder / (key + "@2x.png"), error) ||
+           std::filesystem::is_regular_file(folder / (key + ".png"), error);
+}
+
+// Every picture a screen asked the skin for is in both skins, or only in the application's own pictures.
+void expectSkinsCarryRequestedPictures() {
+    const std::filesystem::path resources = sourcePath("resources");
+    for (const std::string& key : KCResManager::requestedImageKeys()) {
+        const bool light = hasPicture(resources / "skintype_light.bundle", key);
+        const bool night = hasPicture(resources / "skintype_night.bundle", key);
+        if (light != night) {
+            ADD_FAILURE() << "the picture \"" << key << "\" is in the " << (light ? "light" : "night")
+                          << " skin only (scripts/skins.py)";
+        } else if (!light && !hasPicture(resources, key)) {
+            ADD_FAILURE() << "a screen asked for the picture \"" << key
+                          << "\", which neither skin has (scripts/skins.py)";
+        }
+    }
+}
+
+} // namespace
 
 ScreensTest::ScreensTest() {
     base::FileLocations::setShared(base::FileLocations(dir.path()));
@@ -24,11 +55,14 @@ ScreensTest::ScreensTest() {
     KNPageIdentity::resetForTesting();
     KCResManager::resetForTesting();
     KCResManager::setNightModeSource(nullptr);
+    KCResManager::setNotesRequestedImageKeys(true);
     window = showKeyWindow();
 }
 
 ScreensTest::~ScreensTest() {
     base::DispatchQueue::global().drain();
+    expectSkinsCarryRequestedPictures();
+    KCResManager::setNotesRequestedImageKeys(false);
     window.reset();
     KCResManager::resetForTesting();
     KNStatistician::sharedStatistican()->resetForTesting();
