@@ -169,8 +169,9 @@ TEST(TextMeasureRealFonts, ChineseParagraphWrapsStably) {
 
 TEST(TextMeasureRealFonts, MetricsKerningAndWeights) {
     const Font system = Font::systemFont(20);
-    EXPECT_NEAR(system.ascent(), 20 * 0.937, 0.05);
-    EXPECT_NEAR(system.lineHeight(), 20 * 1.173, 0.05);
+    // Noto Sans CJK's own ascent and line height.
+    EXPECT_NEAR(system.ascent(), 20 * 1.16, 0.05);
+    EXPECT_NEAR(system.lineHeight(), 20 * 1.448, 0.05);
     EXPECT_GT(TextMeasure::width("Hello", *Font::fontWithName("Helvetica-Bold", 20)),
               TextMeasure::width("Hello", *Font::fontWithName("Helvetica", 20)));
     // A Chinese character is one em in the Chinese face.
