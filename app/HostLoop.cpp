@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/Text.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -45,6 +46,17 @@ bool HostLoop::hasDisplay() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
+std::function<void()> HostLoop::quitFromAnyThread() const {
+    std::weak_ptr<HostLoop*> weak = self_;
+    return [weak] {
+        base::RunLoop::main().post([weak] {
+            if (const auto self = weak.lock(); self && *self) {
+                (*self)->quit();
+            }
+        });
+    };
+}
+
 bool HostLoop::openWindow() {
     if (options_.headless || !hasDisplay()) {
         return false;
@@ -68,6 +80,7 @@ bool HostLoop::openWindow() {
 }
 
 int HostLoop::run() {
+    runStart_ = base::Clock::currentMonotonic();
     if (const auto after = options_.effectiveQuitAfter()) {
         quitTimer_.start(
             *after, false, [this] { quit(); }, base::RunLoopMode::Common);
@@ -178,7 +191,9 @@ int HostLoop::finish() {
         }
     }
     if (window_) {
-        base::log(base::LogLevel::Info, "host: " + std::to_string(framesPresented_) + " frames shown");
+        const double seconds = base::Clock::currentMonotonic() - runStart_;
+        base::log(base::LogLevel::Info, "host: " + std::to_string(framesPresented_) + " frames shown in " +
+                                            base::text::format("%.2f", seconds) + " s");
     }
     ui::Application::shared().terminate();
     frameTimer_.stop();

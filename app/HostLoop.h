@@ -16,6 +16,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 
+#include <functional>
 #include <memory>
 
 class HostLoop {
@@ -36,6 +37,8 @@ public:
     // Runs until quit(); the exit status: 0, or 1 when a picture that was asked for could not be written.
     int run();
     void quit();
+    // quit() for other threads (a signal's): posts it to the main loop, and does nothing once this loop is gone.
+    std::function<void()> quitFromAnyThread() const;
 
     // One input from the window (or a test).
     void apply(const HostInput& input);
@@ -56,6 +59,7 @@ private:
     double lastFrame_ = -1;
     std::shared_ptr<const gfx::Bitmap> lastFrameBitmap_;
     int framesPresented_ = 0;
+    double runStart_ = 0;
     base::Timer frameTimer_;
     base::Timer quitTimer_;
 };

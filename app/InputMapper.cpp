@@ -31,6 +31,12 @@ std::optional<HostInput> InputMapper::translate(const SDL_Event& event) {
         fingerDown_ = false;
         return touch(ui::TouchPhase::Ended, event.button.x, event.button.y);
     case SDL_WINDOWEVENT:
+        // SDL turns a close into SDL_QUIT only for the last window and not under every window manager.
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            HostInput input;
+            input.kind = HostInput::Kind::Quit;
+            return input;
+        }
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fingerDown_) {
             fingerDown_ = false;
             return touch(ui::TouchPhase::Cancelled, lastX_, lastY_);

@@ -46,6 +46,9 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::run(std::promise<bool> opened) {
+    // The program takes SIGINT and SIGTERM itself; SDL's handlers would only queue a quit that waits for the
+    // next window event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         logSdlError("no video");
         opened.set_value(false);

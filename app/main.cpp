@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <pthread.h>
@@ -26,18 +27,23 @@
 
 namespace {
 
-// SIGINT and SIGTERM end the run like closing the window. They are blocked in every thread (threads inherit
-// the mask of the one that makes them) and taken by one thread that posts the quit to the main loop.
-void takeSignals(HostLoop& host) {
+// SIGINT and SIGTERM end the run like closing the window. They are blocked before any thread starts (threads
+// inherit the mask of the one that makes them), so none of them dies of the signal's default action, and one
+// thread takes them and asks the host to quit.
+sigset_t blockQuitSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set, &host] {
+    return set;
+}
+
+void takeSignals(const sigset_t& set, std::function<void()> quit) {
+    std::thread([set, quit = std::move(quit)] {
         int signal = 0;
-        if (sigwait(&set, &signal) == 0) {
-            base::RunLoop::main().post([&host] { host.quit(); });
+        while (sigwait(&set, &signal) == 0) {
+            quit();
         }
     }).detach();
 }
@@ -70,6 +76,7 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
 } // namespace
 
 int main(int argc, char** argv) {
+    const sigset_t quitSignals = blockQuitSignals();
     std::string error;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto clientFlag = std::find(arguments.begin(), arguments.end(), "--client");
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
     }
 
     HostLoop host(options);
-    takeSignals(host);
+    takeSignals(quitSignals, host.quitFromAnyThread());
     host.openWindow();
     ui::Application::shared().launch(delegate);
     return host.run();

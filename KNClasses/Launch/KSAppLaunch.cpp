@@ -8,6 +8,8 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
+#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
@@ -20,12 +22,58 @@
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Shell/Main/KNMainShell.h"
+#include "KNClasses/Shell/Main/KNNavURLUtil.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/FileLocations.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
+
+namespace {
+
+// The application delegate goes on to the main container when the member leaves the first-run pages.
+class IntroLeadsToMain : public KNFeaturesViewControllerDelegate {
+public:
+    void startExperience(KNFeaturesViewController&) override {
+        if (const auto delegate = KSAppDelegate::shared()) {
+            delegate->startExperience();
+        }
+    }
+};
+
+void installFeatureIntroduction(KSShellHooks& hooks) {
+    hooks.showFeatureIntro = [listener = std::make_shared<IntroLeadsToMain>()] {
+        const auto root = KNNavigation::appRootNavController();
+        if (!root) {
+            return;
+        }
+        auto pages = KNFeaturesViewController::create();
+        pages->setIsFirst(true);
+        pages->setDelegate(listener);
+        root->presentModalViewController(std::move(pages), false);
+    };
+    hooks.isFeatureIntroPresented = [] {
+        const auto root = KNNavigation::appRootNavController();
+        return root && std::dynamic_pointer_cast<KNFeaturesViewController>(root->presentedViewController()) != nullptr;
+    };
+    hooks.resetFeatureItemShowedNum = [] { FeatureIntroManager::getInstance().resetFeatureItemShowedNum(); };
+}
+
+// What a launch with a stored sign-in opens. The screens that pushes and local notifications name belong to
+// the notification routing; every launch opens the main container on its default screen.
+void openOnLaunch(const ui::LaunchOptions&) {
+    auto& application = ui::Application::shared();
+    // 1 then 0 clears the delivered notifications too.
+    application.setApplicationIconBadgeNumber(1);
+    application.setApplicationIconBadgeNumber(0);
+    if (KCMainUser::getInstance()->checkLoginInfo()) {
+        KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
+    }
+}
+
+} // namespace
 
 std::shared_ptr<KSAppDelegate> KSAppLaunch::prepare(const Options& options, std::string& error) {
     if (const auto made = base::FileLocations::shared().createAll(); !made) {
@@ -66,6 +114,8 @@ void KSAppLaunch::installServices() {
     hooks.featuresShowedValue = [] { return KNSettingManager::FeaturesShowedValue(); };
     hooks.setFeaturesShowedValue = [](bool shown) { KNSettingManager::setFeaturesShowedValue(shown); };
     hooks.changeTimeZone = [] { KNSettingManager::changeTimeZone(); };
+    installFeatureIntroduction(hooks);
+    hooks.operatorOnApplicationLaunch = openOnLaunch;
     hooks.startupForType = [](int type) { KSAppContext::shareAppContext()->startup()->startupForType(type); };
     hooks.watchAddressBookValue = [] { return KNSettingManager::watchAddressBookValue(); };
     hooks.lastTagForUpdate = [] { return std::string(KNSettingManager::lastTagForUpdate().asString().value_or("")); };

@@ -6,8 +6,10 @@
 // What it wires, in order: the data folders (created), the resource bundle and device profile when given,
 // the process-wide services (action log and statistics with their telemetry sinks, server key-values, the
 // member-record loader, the skin's night-mode source), the steps of a successful login, the per-user
-// services of the application context, and the shell's hooks of settings, telemetry, the send-queue strip and
-// the feed cache. Hooks of subsystems that do not exist yet stay empty, and the shell skips them.
+// services of the application context, and the shell's hooks: settings, telemetry, the send-queue strip, the
+// feed cache, the new-features pages and the one-time introductions, what a launch with a stored sign-in
+// opens, the accounts screens and the navigation of the root container. A hook left empty is skipped by the
+// shell; the program-assembly test lists the ones that are.
 //
 // Main thread, before the application launches.
 

@@ -3,6 +3,7 @@
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSPannableNavigation.h"
 #include "KNClasses/Shell/KSShellHooks.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -364,6 +365,10 @@ void KSAppDelegate::loginSuccessAndShowedFeature() {
 }
 
 void KSAppDelegate::setRootNavViewController(std::shared_ptr<ui::NavigationController> controller) {
+    // Nothing lies behind the root stack: a drag must not slide it away.
+    if (const auto pannable = std::dynamic_pointer_cast<KSPannableNavigation>(controller)) {
+        pannable->setPanGestureType(KSPannableNavigation::kPanGestureOff);
+    }
     rootNavViewController_ = std::move(controller);
     if (window_) {
         window_->setRootViewController(rootNavViewController_);

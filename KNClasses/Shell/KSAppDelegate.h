@@ -119,7 +119,7 @@ public:
 
     // --- Fields
     const std::shared_ptr<ui::Window>& window() const { return window_; }
-    // Also the window's root.
+    // Also the window's root; a stack that can pan gets its pan turned off.
     const std::shared_ptr<ui::NavigationController>& rootNavViewController() const { return rootNavViewController_; }
     void setRootNavViewController(std::shared_ptr<ui::NavigationController> controller);
     int32_t appStartUpType() const { return appStartUpType_; }

@@ -108,6 +108,11 @@ TEST(InputMapperTest, KeysAndText) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_EQ(mapper.translate(quit)->kind, Kind::Quit);
+    // Closing the window quits even where SDL sends no SDL_QUIT for it.
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    EXPECT_EQ(mapper.translate(close)->kind, Kind::Quit);
 }
 
 using DemoDrivenTest = apptest::DemoTest;

@@ -77,8 +77,8 @@ bool Program::start(std::vector<std::string> argv, const std::vector<std::string
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     pid_ = spawn(argv, env, actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -138,6 +138,22 @@ int Program::finish(double limit) {
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool Program::sendSignal(int signal) {
+    return pid_ > 0 && kill(pid_, signal) == 0;
+}
+
+bool waitUntil(const std::function<bool()>& done, double limit) {
+    const auto deadline = deadlineIn(limit);
+    while (!done()) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        // Polls another process's state; nothing in the test itself waits on this.
+        poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
 int runProgram(const std::vector<std::string>& argv, std::string& errors, double limit) {
     Program program;
     if (!program.start(argv)) {
@@ -172,10 +188,11 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
         return;
     }
     // Xvfb writes the number of the display it took to fd 3 once clients may connect.
+    // The read end is closed first: it may itself be fd 3.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     std::vector<std::string> argv{
         server, "-displayfd", "3", "-nolisten",
         "tcp",  "-screen",    "0", std::to_string(width) + "x" + std::to_string(height) + "x24"};
@@ -239,6 +256,33 @@ void VirtualDisplay::click(int x, int y) {
     reinterpret_cast<Button>(dlsym(xtst_, "XTestFakeButtonEvent"))(display_, 1, 1, 0);
     reinterpret_cast<Button>(dlsym(xtst_, "XTestFakeButtonEvent"))(display_, 1, 0, 0);
     reinterpret_cast<Flush>(dlsym(x11_, "XFlush"))(display_);
+}
+
+gfx::ImagePtr VirtualDisplay::grab(int width, int height) {
+    if (!display_) {
+        return nullptr;
+    }
+    using RootWindow = unsigned long (*)(void*);
+    using GetImage = void* (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int);
+    using GetPixel = unsigned long (*)(void*, int, int);
+    using DestroyImage = int (*)(void*);
+    constexpr int kZPixmap = 2;
+    const unsigned long root = reinterpret_cast<RootWindow>(dlsym(x11_, "XDefaultRootWindow"))(display_);
+    void* image = reinterpret_cast<GetImage>(dlsym(x11_, "XGetImage"))(display_, root, 0, 0, unsigned(width),
+                                                                       unsigned(height), ~0ul, kZPixmap);
+    if (!image) {
+        return nullptr;
+    }
+    auto bitmap = gfx::Bitmap::create(width, height, true);
+    const auto pixel = reinterpret_cast<GetPixel>(dlsym(x11_, "XGetPixel"));
+    for (int y = 0; bitmap && y < height; ++y) {
+        uint32_t* row = bitmap->row(y);
+        for (int x = 0; x < width; ++x) {
+            row[x] = 0xFF000000u | uint32_t(pixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    reinterpret_cast<DestroyImage>(dlsym(x11_, "XDestroyImage"))(image);
+    return bitmap ? gfx::Image::create(bitmap) : nullptr;
 }
 
 void VirtualDisplay::key(unsigned long keysym) {

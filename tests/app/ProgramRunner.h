@@ -3,6 +3,9 @@
 // X display (Debian's xvfb) with fake mouse and keyboard input (XTest, loaded at run time so that the test
 // builds without X headers). Real time only limits how long a test waits for another process.
 
+#include "platform/gfx/Image.h"
+
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,8 +24,10 @@ public:
     bool start(std::vector<std::string> argv, const std::vector<std::string>& extraEnvironment = {});
     // Reads standard error until `text` appears (true), the program ends, or `limit` seconds pass.
     bool waitFor(const std::string& text, double limit = 30);
-    // Reads to the end: the exit status, or -1 when it was killed after `limit` seconds.
+    // Reads to the end: the exit status, or -1 when it was killed after `limit` seconds or ended by a signal.
     int finish(double limit = 60);
+    // Sends `signal` (SIGTERM: the orderly end a person's desktop asks for) to the running program.
+    bool sendSignal(int signal);
     const std::string& errors() const { return errors_; }
 
 private:
@@ -40,6 +45,9 @@ int runProgram(const std::vector<std::string>& argv, std::string& errors, double
 // The full path of a program on PATH, or "" when it is not installed.
 std::string findOnPath(const std::string& name);
 
+// Keeps asking `done` until it holds (true) or `limit` seconds of real time pass; for what another process does.
+bool waitUntil(const std::function<bool()>& done, double limit = 60);
+
 // A virtual X display of its own, for the time of a test.
 class VirtualDisplay {
 public:
@@ -55,6 +63,9 @@ public:
     bool openInput();
     void click(int x, int y);
     void key(unsigned long keysym);
+    // The display's pixels from its origin (the window sits there on a display of its size), opaque; nullptr
+    // when they cannot be read.
+    gfx::ImagePtr grab(int width, int height);
 
 private:
     pid_t pid_ = -1;

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -118,7 +122,7 @@ TEST(ProgramTest, XvfbRunShowsTheDemoScreenInTheWindow) {
     const auto shot = dir / "window.png";
     const auto snap = dir / "snapshot.png";
     std::string errors;
-    ASSERT_EQ(runProgram({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH, "--quit-after", "1.5",
+    ASSERT_EQ(runProgram({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH, "--quit-after", "0.5",
                           "--screenshot", shot.string(), "--snapshot", snap.string()},
                          errors),
               0)
@@ -129,49 +133,88 @@ TEST(ProgramTest, XvfbRunShowsTheDemoScreenInTheWindow) {
     const auto drawn = readPng(snap);
     ASSERT_TRUE(drawn);
     EXPECT_LT(differingPixels(window, drawn), kSpinnerPixels);
-
-    // Frames follow the spinner, at most 60 a second, rather than as fast as the loop could spin. The lower
-    // bound is loose: a loaded machine running sanitized code draws few frames in 1.5 s of real time.
-    const size_t at = errors.find("host: ");
-    ASSERT_NE(errors.find(" frames shown"), std::string::npos) << errors;
-    const int frames = std::atoi(errors.c_str() + errors.find("host: ", errors.find("pixels")) + 6);
-    EXPECT_GE(frames, 2) << errors.substr(at);
-    EXPECT_LE(frames, 100) << errors.substr(at);
 }
 
-// The mouse and keys of a real X display reach the application: the window's pixels at the end are those
-// of the same input applied in this process.
+// The frames and seconds of the host's closing line "host: N frames shown in T s".
+std::pair<int, double> framesShown(const std::string& errors) {
+    const size_t at = errors.rfind("host: ");
+    if (at == std::string::npos || errors.find(" frames shown in ", at) == std::string::npos) {
+        return {-1, 0};
+    }
+    const int frames = std::atoi(errors.c_str() + at + 6);
+    const double seconds = std::atof(errors.c_str() + errors.find(" frames shown in ", at) + 17);
+    return {frames, seconds};
+}
+
+// A program in a window of its own on a virtual display the window's size, so that it sits at the origin.
+class WindowProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (apptest::findOnPath("Xvfb").empty()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb), so the window is not tested here";
+        }
+        display = std::make_unique<apptest::VirtualDisplay>(320, 568);
+        ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+        if (!display->openInput()) {
+            GTEST_SKIP() << "libX11 or libXtst cannot be loaded, so the display cannot be driven";
+        }
+    }
+    void start(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KELVOR_PATH);
+        ASSERT_TRUE(program.start(arguments, {"DISPLAY=" + display->name()}));
+        ASSERT_TRUE(program.waitFor("host: window of 320 x 568 pixels")) << program.errors();
+    }
+    gfx::ImagePtr grab() { return display->grab(320, 568); }
+    // SIGTERM, as a desktop ends a program: it ends by itself, with status 0.
+    void terminate() {
+        ASSERT_TRUE(program.sendSignal(SIGTERM));
+        ASSERT_EQ(program.finish(kEndLimit), 0) << program.errors();
+    }
+
+    // Real seconds granted to another process; only a guard, never a pace.
+    static constexpr double kEndLimit = 30;
+    static constexpr double kConditionLimit = 60;
+    std::unique_ptr<apptest::VirtualDisplay> display;
+    apptest::Program program;
+};
+
+TEST_F(WindowProgramTest, FramesFollowTheSpinnerAtMostSixtyASecond) {
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    // The window shows a first frame, then a different one: the spinner turned.
+    gfx::ImagePtr first;
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] {
+            const auto now = grab();
+            if (!now || rgb(now, 40, 338) != 0x3282E6u) {
+                return false; // no frame yet
+            }
+            if (!first) {
+                first = now;
+            }
+            return differingPixels(first, now) > 0;
+        },
+        kConditionLimit))
+        << "the window never changed";
+    ASSERT_NO_FATAL_FAILURE(terminate());
+
+    // Frames follow the spinner rather than as fast as the loop could spin.
+    const auto [frames, seconds] = framesShown(program.errors());
+    ASSERT_GE(frames, 2) << program.errors();
+    EXPECT_LE(frames, 60 * seconds + 2) << frames << " frames in " << seconds << " s";
+}
+
+// The mouse and keys of a real X display reach the application: the window comes to show what the same input
+// gives in this process, and SIGTERM then ends the program with its screenshot.
 class WindowInputTest : public apptest::DemoTest {};
 
 TEST_F(WindowInputTest, MouseAndKeysDriveTheWindow) {
     if (apptest::findOnPath("Xvfb").empty()) {
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb), so the window is not tested here";
     }
-    // A display the size of the window, so that the window sits at its origin.
-    apptest::VirtualDisplay display(320, 568);
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    if (!display.openInput()) {
-        GTEST_SKIP() << "libX11 or libXtst cannot be loaded, so no input can be faked";
-    }
-    testsupport::TempDir dir;
-    const auto shot = dir / "window.png";
-    apptest::Program program;
-    ASSERT_TRUE(program.start({KELVOR_PATH, "--quit-after", "3", "--screenshot", shot.string()},
-                              {"DISPLAY=" + display.name()}));
-    ASSERT_TRUE(program.waitFor("host: window of 320 x 568 pixels")) << program.errors();
-
+    // The same input here first.
     const auto screen = demo->screen();
     const gfx::Point picture = centreOf(*screen->picture());
     const gfx::Point field = centreOf(*screen->field());
-    display.click(int(picture.x), int(picture.y));
-    display.click(int(field.x), int(field.y));
-    for (unsigned long keysym :
-         {0x61ul /* a */, 0x62ul /* b */, 0x63ul /* c */, 0xFF08ul /* BackSpace */, 0xFF0Dul /* Return */}) {
-        display.key(keysym);
-    }
-    ASSERT_EQ(program.finish(), 0) << program.errors();
-
-    // The same here.
     tap(picture);
     tap(field);
     key(HostInput::Kind::Text, "a");
@@ -181,16 +224,71 @@ TEST_F(WindowInputTest, MouseAndKeysDriveTheWindow) {
     key(HostInput::Kind::Return);
     advanceBy(1);
     ASSERT_EQ(screen->status()->text(), "写了：ab");
-    const auto window = readPng(shot);
     const auto expected = ui::Snapshot::screen(1);
-    ASSERT_TRUE(window);
-    const int differing = differingPixels(window, expected);
-    EXPECT_LT(differing, kSpinnerPixels);
-    if (differing >= kSpinnerPixels) {
+
+    // A display the size of the window, so that the window sits at its origin.
+    apptest::VirtualDisplay display(320, 568);
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    if (!display.openInput()) {
+        GTEST_SKIP() << "libX11 or libXtst cannot be loaded, so no input can be faked";
+    }
+    testsupport::TempDir dir;
+    const auto shot = dir / "window.png";
+    apptest::Program program;
+    ASSERT_TRUE(program.start({KELVOR_PATH, "--screenshot", shot.string(), "--quit-after", "3600"},
+                              {"DISPLAY=" + display.name()}));
+    ASSERT_TRUE(program.waitFor("host: window of 320 x 568 pixels")) << program.errors();
+    display.click(int(picture.x), int(picture.y));
+    display.click(int(field.x), int(field.y));
+    for (unsigned long keysym :
+         {0x61ul /* a */, 0x62ul /* b */, 0x63ul /* c */, 0xFF08ul /* BackSpace */, 0xFF0Dul /* Return */}) {
+        display.key(keysym);
+    }
+    gfx::ImagePtr window;
+    const bool applied = apptest::waitUntil(
+        [&] {
+            window = display.grab(320, 568);
+            return window && differingPixels(window, expected) < kSpinnerPixels;
+        },
+        60);
+    if (!applied && window) {
         // Left in the build folder for a person to compare.
         ui::Snapshot::writePng(window, "window_input_actual.png");
         ui::Snapshot::writePng(expected, "window_input_expected.png");
     }
+    ASSERT_TRUE(applied) << "the window never showed the input";
+
+    ASSERT_TRUE(program.sendSignal(SIGTERM));
+    ASSERT_EQ(program.finish(30), 0) << program.errors();
+    const auto written = readPng(shot);
+    ASSERT_TRUE(written);
+    EXPECT_LT(differingPixels(written, expected), kSpinnerPixels);
+}
+
+// SIGTERM ends the headless client in order: exit status 0 and the snapshot it was asked for.
+TEST(ProgramTest, SigtermEndsTheHeadlessClientWithItsSnapshot) {
+    testsupport::TempDir dir;
+    const auto png = dir / "client.png";
+    unsetenv("KELVOR_API_HOST");
+    apptest::Program program;
+    ASSERT_TRUE(program.start({KELVOR_PATH, "--client", "--headless", "--quit-after", "3600", "--snapshot",
+                               png.string(), "--data-dir", (dir / "data").string()}));
+    ASSERT_TRUE(program.waitFor("talking to the stand-in servers")) << program.errors();
+    ASSERT_TRUE(program.sendSignal(SIGTERM));
+    ASSERT_EQ(program.finish(30), 0) << program.errors();
+
+    // The login guide of a fresh device, not a black window.
+    const auto image = readPng(png);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixelWidth(), 320);
+    ASSERT_EQ(image->pixelHeight(), 568);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < 568; y += 8) {
+        for (int x = 0; x < 320; x += 8) {
+            colours.insert(rgb(image, x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 8u);
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "KNClasses/Shell/Screens/KNRevealContainer.h"
 #include "KNClasses/Shell/Screens/KNSkinRegistration.h"
 
+#include "KNClasses/Shell/KSPannableNavigation.h"
+
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -34,6 +36,7 @@ class KNNavigationBar;
 class KNNavigationController : public KNMemoryWarningNavController,
                                public KCResChangeSkinProtocol,
                                public KNContentControllerDelegate,
+                               public KSPannableNavigation,
                                public ui::GestureRecognizerDelegate {
 public:
     // Where a pan may start.
@@ -50,7 +53,8 @@ public:
     static constexpr int kNoPanViewTag = 19900218;
 
     static std::shared_ptr<KNNavigationController> create(std::shared_ptr<ui::ViewController> root = nullptr);
-    // A stack of the root container: follows skin changes and pans anywhere.
+    // A stack of the root container: follows skin changes and pans anywhere (a stack with nothing to uncover
+    // behind it sets its pan off).
     static std::shared_ptr<KNNavigationController> createWithCustomRoot(std::shared_ptr<ui::ViewController> root);
 
     KNNavigationController() = default;
@@ -91,7 +95,7 @@ public:
     std::shared_ptr<KNRevealContainer> mainViewCtl() const { return mainViewCtl_.lock(); }
     void setMainViewCtl(std::weak_ptr<KNRevealContainer> container) { mainViewCtl_ = std::move(container); }
     int32_t panGestureType() const { return panGestureType_; }
-    void setPanGestureType(int32_t type) { panGestureType_ = type; }
+    void setPanGestureType(int32_t type) override { panGestureType_ = type; }
     bool isRotate() const { return isRotate_; }
     void setIsRotate(bool rotate) { isRotate_ = rotate; }
     bool isInside() const { return isInside_; }

@@ -17,6 +17,7 @@
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/KNClasses/Launch/ProgramReset.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Screen.h"
@@ -31,20 +32,10 @@ protected:
     KSAppLaunchTest() { reset(); }
     ~KSAppLaunchTest() override {
         reset();
-        base::UserDefaults::standardUserDefaults().removeObjectForKey("isFirstInstallFeShowed_" + KCConfig::globalConfig()->version());
+        base::UserDefaults::standardUserDefaults().removeObjectForKey("isFirstInstallFeShowed_" +
+                                                                      KCConfig::globalConfig()->version());
     }
-    static void reset() {
-        gfx::Screen::reset();
-        ui::Application::shared().resetForTesting();
-        KSShellHooks::resetForTesting();
-        KSAppContext::resetForTesting();
-        KCLoginSuccessSteps::install(nullptr);
-        KCUserLoader::install(nullptr);
-        KCFeedVoiceStore::install(nullptr);
-        KCSendQueueNotifyWindow::install(nullptr);
-        KCResManager::setNightModeSource(nullptr);
-        KCResManager::resetForTesting();
-    }
+    static void reset() { launchtest::resetProgram(); }
 };
 
 TEST_F(KSAppLaunchTest, ServicesReachTheLayersBelowThem) {
@@ -82,7 +73,8 @@ TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheI
     EXPECT_EQ(introductions, 1);
 
     delegate->startExperience();
-    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("isFirstInstallFeShowed_" + KCConfig::globalConfig()->version()));
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("isFirstInstallFeShowed_" +
+                                                                      KCConfig::globalConfig()->version()));
     EXPECT_TRUE(KSShellHooks::shared().featuresShowedValue());
 }
 

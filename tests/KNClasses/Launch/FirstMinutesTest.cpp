@@ -1,0 +1,200 @@
+// A person's first minutes with the assembled program, from a fresh device (no sign-in, no flags): the login
+// guide, the login screen, the new-features pages and the main container, all reached by touches and typing;
+// then a restart of the signed-in client on the same data and the same stand-in, which goes straight to the
+// main container.
+
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
+#include "tests/KCCommon/NetvaneFixture.h"
+#include "tests/KNClasses/Launch/ProgramReset.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr int64_t kMember = 200000001;
+
+class FirstMinutesTest : public netvanetest::NetvaneFixture {
+protected:
+    FirstMinutesTest() {
+        reset();
+        forgetDevice();
+    }
+    ~FirstMinutesTest() override {
+        reset();
+        forgetDevice();
+    }
+
+    static void reset() { launchtest::resetProgram(); }
+    // The settings a device that never ran the client has not got.
+    static void forgetDevice() {
+        auto& defaults = base::UserDefaults::standardUserDefaults();
+        for (const std::string& key :
+             {std::string(KCMainUser::kLastLoginUserIdKey),
+              std::string(KNSettingManager::kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version(),
+              std::string("kelvor_iphone_app_version")}) {
+            defaults.removeObjectForKey(key);
+        }
+    }
+
+    void launch() {
+        std::string error;
+        const auto delegate = KSAppLaunch::prepare({}, error);
+        ASSERT_NE(delegate, nullptr) << error;
+        ui::Application::shared().launch(delegate);
+        runUntilIdle();
+    }
+
+    static std::shared_ptr<ui::NavigationController> root() { return KNNavigation::appRootNavController(); }
+    static std::shared_ptr<ui::ViewController> top() {
+        const auto navigation = root();
+        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
+    }
+    // Moves the clock in small steps, letting the stand-in's answers in between, until `done` holds or
+    // `seconds` of the clock have passed.
+    bool within(double seconds, const std::function<bool()>& done) {
+        constexpr double kStep = 0.25;
+        for (double passed = 0; passed < seconds; passed += kStep) {
+            settle();
+            if (done()) {
+                return true;
+            }
+            advanceBy(kStep);
+        }
+        settle();
+        return done();
+    }
+    template <class T> std::shared_ptr<T> waitFor(const std::function<std::shared_ptr<ui::ViewController>()>& where) {
+        std::shared_ptr<T> screen;
+        EXPECT_TRUE(within(30,
+                           [&] {
+                               screen = std::dynamic_pointer_cast<T>(where());
+                               return screen != nullptr;
+                           }))
+            << "no " << typeid(T).name();
+        return screen;
+    }
+    template <class T> std::shared_ptr<T> waitForTop() { return waitFor<T>(&top); }
+
+    void tapOn(const ui::View& view) { input.tap(view.convertPointTo(view.bounds().center(), nullptr)); }
+    void type(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
+        tapOn(*field);
+        ASSERT_TRUE(field->isFirstResponder());
+        ui::Keyboard::shared().typeText(text);
+    }
+    void look(const std::string& name) {
+        ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / (name + ".png"));
+    }
+
+    // From the guide to the main container, as a person goes.
+    void signInFromTheGuide() {
+        const auto guide = waitForTop<KNLoginGuideViewController>();
+        ASSERT_NE(guide, nullptr);
+        look("first_guide");
+        tapOn(*guide->loginBtn());
+        const auto login = waitForTop<KNLoginController>();
+        ASSERT_NE(login, nullptr);
+        advanceBy(1);
+        ASSERT_NO_FATAL_FAILURE(type(login->emailField(), "xiaoming@kelvor.test"));
+        ASSERT_NO_FATAL_FAILURE(type(login->passwordField(), "xiaoming123"));
+        runUntilIdle();
+        ASSERT_TRUE(login->loginBtn()->isEnabled());
+        look("first_login");
+        tapOn(*login->loginBtn());
+
+        // Never seen on this device: the new-features pages come over the login screen.
+        const auto pages = waitFor<KNFeaturesViewController>([] { return root()->presentedViewController(); });
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(KCMainUser::getInstance()->userId(), kMember);
+        look("first_features");
+        for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
+            input.drag({280, 300}, {40, 300}, 0.2);
+            advanceBy(1);
+        }
+        look("first_features_last");
+        // The start-up chain waits for the member to leave the pages.
+        EXPECT_TRUE(server.log().forMethod("phoneclient/getUpdateInfo").empty());
+        tapOn(*pages->startButton());
+
+        ASSERT_TRUE(within(30, [&] {
+            const auto main = KNNavigation::mainViewController();
+            return main && top() == main && !root()->presentedViewController();
+        })) << "the main container did not come";
+        advanceBy(1);
+        look("first_main");
+    }
+
+    ui::EventInjector input;
+};
+
+TEST_F(FirstMinutesTest, AFirstSignInGoesThroughTheNewFeaturesToTheMainContainer) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(signInFromTheGuide());
+    EXPECT_EQ(server.log().forMethod("client/login").size(), 1u);
+    EXPECT_EQ(root()->viewControllers().size(), 1u);
+    EXPECT_TRUE(KNSettingManager::FeaturesShowedValue());
+    EXPECT_TRUE(within(30, [&] { return !server.log().forMethod("phoneclient/getUpdateInfo").empty(); }));
+}
+
+TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(signInFromTheGuide());
+    ASSERT_TRUE(base::UserDefaults::standardUserDefaults().synchronize().ok());
+    const size_t updateChecks = server.log().forMethod("phoneclient/getUpdateInfo").size();
+
+    // The process ends; the data folder and the stand-in stay.
+    reset();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_EQ(KCMainUser::getInstance()->userId(), kMember);
+    const auto main = KNNavigation::mainViewController();
+    ASSERT_NE(main, nullptr) << "a signed-in member starts in the main container";
+    EXPECT_EQ(top(), main);
+    EXPECT_EQ(root()->presentedViewController(), nullptr);
+    ASSERT_NE(main->activeContentViewController(), nullptr);
+    look("restart_main");
+
+    // The automatic sign-in of the start-up chain is accepted: the chain goes on to the update check, and
+    // the guide does not come back.
+    EXPECT_TRUE(within(30, [&] { return server.log().forMethod("phoneclient/getUpdateInfo").size() > updateChecks; }))
+        << "the start-up chain stopped";
+    EXPECT_EQ(server.log().forMethod("client/getLoginInfo").size(), 1u);
+    EXPECT_EQ(top(), main);
+    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+}
+
+TEST_F(FirstMinutesTest, ADragOnTheLoginScreenLeavesItInPlace) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const auto guide = waitForTop<KNLoginGuideViewController>();
+    ASSERT_NE(guide, nullptr);
+    tapOn(*guide->loginBtn());
+    const auto login = waitForTop<KNLoginController>();
+    ASSERT_NE(login, nullptr);
+    advanceBy(1);
+
+    const auto& stack = root()->view();
+    for (const auto& [from, to] : std::vector<std::pair<gfx::Point, gfx::Point>>{
+             {{300, 400}, {20, 400}}, {{20, 400}, {300, 400}}, {{300, 30}, {60, 30}}}) {
+        input.drag(from, to, 0.4);
+        advanceBy(1);
+        EXPECT_EQ(stack->frame().x(), 0) << from.x << "," << from.y << " to " << to.x << "," << to.y;
+        EXPECT_EQ(top(), login);
+    }
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// What the assembled program keeps in memory only, put back as a new process finds it: the application and
+// its screen, the shell's and the accounts' hooks, the screen registry, the installed services and the signed-in
+// member (read again from disk on next use). Files stay, so calling it between two launches is a restart.
+
+#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/Main/KNControllerFactory.h"
+
+#include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCFeedVoiceStore.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCSendQueueNotifyWindow.h"
+#include "KCCommon/KCUserLoader.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+
+namespace launchtest {
+
+inline void resetProgram() {
+    gfx::Screen::reset();
+    ui::Application::shared().resetForTesting();
+    ui::Keyboard::shared().resetForTesting();
+    KSShellHooks::resetForTesting();
+    KSAppContext::resetForTesting();
+    KNAccountsHooks::resetForTesting();
+    KNControllerFactory::resetForTesting();
+    FeatureIntroManager::resetForTesting();
+    KCLoginSuccessSteps::install(nullptr);
+    KCUserLoader::install(nullptr);
+    KCFeedVoiceStore::install(nullptr);
+    KCSendQueueNotifyWindow::install(nullptr);
+    KCResManager::setNightModeSource(nullptr);
+    KCResManager::resetForTesting();
+    KCMainUser::resetForTesting();
+}
+
+} // namespace launchtest
