@@ -594,7 +594,10 @@ def image_kind(key):
                  r"chat_button_\w*setting|search_btn|friendphoto_more_button|webbrowser_(go|next)", lower):
         return "glyph", (30, 30)
     if "btn" in lower or "button" in lower:
-        return "button", (24, number_in(base, 30))
+        # Drawn about as wide as the buttons that show them, so that a screen that scales one rather than
+        # stretching its middle still gets round corners.
+        height = number_in(base, 30)
+        return "button", (121 if height == 41 else 64, height)
     if "shadow" in lower or lower.endswith("_sbg"):
         return "shadow", (6, 6)
     if "dottedline" in lower:

@@ -186,13 +186,23 @@ TEST_F(KNMainCatalogTest, AMembersNameReadsWithoutACoverAndTheFooterButtonsShowW
     ASSERT_TRUE(picture);
     writePicture(*window, "main_member_menu");
 
-    // White name on the strip: the ground beside the name (no cover picture behind it) is dark.
+    // White name on the strip: the ground beside the name (no cover picture behind it) is dark, in both skins.
     const auto& name = strip->userNameLabel();
     EXPECT_EQ(name->textColor(), gfx::Color::whiteColor());
     const gfx::Rect nameOnScreen = name->convertRectTo(name->bounds(), nullptr);
-    for (const double x : {nameOnScreen.maxX() + 20, nameOnScreen.maxX() + 120}) {
-        EXPECT_LT(luminanceAt(*picture, {x, nameOnScreen.midY()}), 0.35) << "at x " << x;
-    }
+    const auto expectDarkBesideTheName = [&](const gfx::Image& shot) {
+        for (const double x : {nameOnScreen.maxX() + 20, nameOnScreen.maxX() + 120}) {
+            EXPECT_LT(luminanceAt(shot, {x, nameOnScreen.midY()}), 0.35) << "at x " << x;
+        }
+    };
+    expectDarkBesideTheName(*picture);
+    changeSkin(KCResManager::kSkinTypeNight);
+    menu->view()->layoutIfNeeded();
+    const gfx::ImagePtr night = ui::Snapshot::view(*window);
+    ASSERT_TRUE(night);
+    expectDarkBesideTheName(*night);
+    writePicture(*window, "main_member_menu_night");
+    changeSkin(KCResManager::kSkinTypeLight);
 
     // Each footer button shows its picture, whole, on the screen.
     const gfx::Size screen = gfx::Screen::size();
