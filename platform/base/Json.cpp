@@ -120,7 +120,7 @@ private:
             entries.emplace_back(std::string(fields[k].key), value(fields[k].value));
         }
         --depth_;
-        return Value(Dictionary::fromEntries(std::move(entries)));
+        return Value(Dictionary::fromSortedEntries(std::move(entries)));
     }
 
     // Stable, so that of repeated keys the last one stays last. Objects are small: insertion sort.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -143,26 +144,10 @@ Value& Value::operator=(Value&& other) noexcept {
     return *this;
 }
 
-Value::~Value() {
-    release();
-}
-
 void Value::swap(Value& other) noexcept {
     Value temporary(std::move(other));
     other = std::move(*this);
     *this = std::move(temporary);
-}
-
-bool Value::hasNode() const noexcept {
-    switch (tag()) {
-    case Tag::String:
-    case Tag::Bytes:
-    case Tag::Array:
-    case Tag::Dictionary:
-        return true;
-    default:
-        return false;
-    }
 }
 
 void Value::retain() const noexcept {
@@ -171,8 +156,11 @@ void Value::retain() const noexcept {
 }
 
 void Value::release() noexcept {
-    if (!hasNode())
-        return;
+    if (hasNode())
+        releaseNode();
+}
+
+void Value::releaseNode() noexcept {
     Node* node = wide_.node;
     setNull();
     if (node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
@@ -438,6 +426,14 @@ Dictionary Dictionary::fromEntries(std::vector<Entry> entries) {
         }
         entries.resize(out);
     }
+    Dictionary result;
+    result.entries_ = std::move(entries);
+    return result;
+}
+
+Dictionary Dictionary::fromSortedEntries(std::vector<Entry> entries) {
+    assert(std::adjacent_find(entries.begin(), entries.end(),
+                              [](const Entry& a, const Entry& b) { return !(a.first < b.first); }) == entries.end());
     Dictionary result;
     result.entries_ = std::move(entries);
     return result;

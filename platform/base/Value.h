@@ -56,7 +56,10 @@ public:
     Value(Value&& other) noexcept;
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
-    ~Value();
+    ~Value() {
+        if (hasNode())
+            releaseNode();
+    }
 
     // A null value to return by reference.
     static const Value& null();
@@ -121,7 +124,8 @@ private:
     struct ArrayNode;
     struct DictionaryNode;
 
-    // Storage kinds: the public kinds plus strings short enough to be kept inline.
+    // Storage kinds: the public kinds plus strings short enough to be kept inline. String to Dictionary, and
+    // only they, own a node (hasNode).
     enum class Tag : uint8_t { Null, Bool, Int64, Double, String, Bytes, Array, Dictionary, ShortString };
     static constexpr size_t kShortCapacity = 14;
 
@@ -148,9 +152,11 @@ private:
     Tag tag() const noexcept { return short_.tag; }
     void setNull() noexcept { wide_.tag = Tag::Null; }
     void setInteger(int64_t number) noexcept;
-    bool hasNode() const noexcept;
+    // Inline, so that destroying the many values that own no storage costs no call.
+    bool hasNode() const noexcept { return tag() >= Tag::String && tag() <= Tag::Dictionary; }
     void retain() const noexcept;
     void release() noexcept;
+    void releaseNode() noexcept;
     template <class N> N& detach();
 };
 
@@ -165,6 +171,9 @@ public:
     Dictionary(std::initializer_list<Entry> entries);
     // Takes entries in any order; when a key repeats the later entry wins.
     static Dictionary fromEntries(std::vector<Entry> entries);
+    // Takes entries whose keys are already strictly ascending, as a reader that sorted them hands them over;
+    // spares fromEntries' check. Debug builds still check.
+    static Dictionary fromSortedEntries(std::vector<Entry> entries);
 
     size_t size() const noexcept { return entries_.size(); }
     bool empty() const noexcept { return entries_.empty(); }
