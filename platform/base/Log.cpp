@@ -6,6 +6,10 @@
 namespace base {
 
 void log(LogLevel level, std::string_view message) {
+#ifdef NDEBUG
+    if (level == LogLevel::Debug)
+        return;
+#endif
     static std::mutex lock;
     static const char* const names[] = {"debug", "info", "warning", "error"};
     std::lock_guard<std::mutex> guard(lock);

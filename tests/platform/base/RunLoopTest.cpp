@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,7 +187,22 @@ TEST_F(RunLoopTest, RunWakesForATimerOnTheRealClock) {
         fired = true;
         loop().stop();
     });
+    // A loop that never wakes would hang the run: a guard stops it after a generous limit, so that fails.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!changed.wait_for(held, std::chrono::seconds(30), [&] { return returned; }))
+            loop().stop();
+    });
     loop().run();
+    {
+        std::lock_guard<std::mutex> held(lock);
+        returned = true;
+    }
+    changed.notify_one();
+    guard.join();
     EXPECT_TRUE(fired);
 }
 
