@@ -139,8 +139,13 @@ TEST_F(ImageViewTest, AnimationStopsWithItsView) {
     auto view = ImageView::create();
     view->setAnimationImages(frames);
     view->startAnimating();
+    ASSERT_TRUE(view->isAnimating());
+    const std::weak_ptr<ImageView> gone = view;
     view.reset();
-    advanceBy(1); // no timer reaches the view that is gone
+    // The running animation keeps neither the view nor its pictures.
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(frames[0].use_count(), 1);
+    advanceBy(1); // a tick reaching the freed view would stop a sanitizer run here
 }
 
 TEST_F(ImageViewTest, ActivityIndicatorStylesStartAndStop) {
