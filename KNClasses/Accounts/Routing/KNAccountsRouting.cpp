@@ -2,6 +2,7 @@
 
 #include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNAccountsScreens.h"
+#include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
@@ -49,12 +50,17 @@ void KNAccountsRouting::install() {
     hooks.createControllerWithPath = [](const std::string& route) {
         return KNControllerFactory::createControllerWithPath(route);
     };
-    // The sign-in screen does not take an account yet: it opens empty.
-    hooks.openLoginWithAccount = [](const std::string&) {
+    // A number that already has an account: the sign-in screen with it in the account field.
+    hooks.openLoginWithAccount = [](const std::string& account) {
         const auto root = KNNavigation::appRootNavController();
-        if (auto login = KNControllerFactory::createControllerWithPath(kLoginScreen); root && login) {
-            root->pushViewController(std::move(login), true);
+        auto login = KNControllerFactory::createControllerWithPath(kLoginScreen);
+        if (!root || !login) {
+            return;
         }
+        if (const auto form = std::dynamic_pointer_cast<KNLoginController>(login)) {
+            form->setUserDefaultEmail(account);
+        }
+        root->pushViewController(std::move(login), true);
     };
     hooks.enterMainViewController = [] { KNNavigation::enterMainViewController(); };
     hooks.showMainAsOnlyScreen = [] { makeOnlyScreen(KNMainViewController::create()); };

@@ -1,13 +1,19 @@
 // The accounts screens in the screen registry: the guide's step names bound at launch, each made with its
-// parameters, and the shell's guide entry points.
+// parameters, the shell's guide entry points, and the navigation the registration flow takes through them.
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
+#include "KNClasses/Accounts/KNRegisterViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellHooks.h"
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 
+#include "tests/KNClasses/Accounts/RegisterFixture.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +62,48 @@ TEST_F(KNAccountsRoutingTest, GuideStepNamesOpenTheirScreensWithTheParameters) {
     ASSERT_TRUE(KSShellHooks::shared().isRegGuiding);
     KNRegisterGuideManager::getInstance().setIsGuiding(true);
     EXPECT_TRUE(KSShellHooks::shared().isRegGuiding());
+}
+
+} // namespace
+
+namespace {
+
+// The registration screens with the navigation the program installs, in a launched application.
+class RegistrationRoutingTest : public registertest::RegisterTest {
+protected:
+    void SetUp() override {
+        RegisterTest::SetUp();
+        KNControllerFactory::resetForTesting();
+        // As the program binds them: the screen classes, then the launch's names.
+        KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
+        KNAccountsRouting::install();
+        KCStartupScreens::registerViewControllerURLs();
+        ASSERT_TRUE(app().launch(KSAppDelegate::create()));
+        runUntilIdle();
+    }
+    ~RegistrationRoutingTest() override {
+        app().resetForTesting();
+        KNControllerFactory::resetForTesting();
+    }
+};
+
+TEST_F(RegistrationRoutingTest, ARegisteredNumberOpensTheSignInScreenWithIt) {
+    const auto root = KNNavigation::appRootNavController();
+    ASSERT_NE(root, nullptr);
+    auto screen = KNBaseViewController::make<KNRegisterViewController>();
+    screen->initWithParams(base::Value());
+    root->pushViewController(screen, false);
+    settle();
+
+    screen->phoneNumberField()->setText("13800000001"); // 王小明 has an account
+    screen->goRegister();
+    waitForRequests(1);
+    settle();
+
+    const auto login = std::dynamic_pointer_cast<KNLoginController>(root->topViewController());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->view()->isHidden(), false);
+    EXPECT_EQ(login->emailField()->text(), "13800000001");
 }
 
 } // namespace
