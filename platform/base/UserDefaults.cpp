@@ -3,36 +3,178 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/ValueCodec.h"
+
+#include <mutex>
 
 namespace base {
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
-    if (auto bytes = AtomicFile::read(file_)) {
-        auto stored = ValueCodec::decode(*bytes);
-        if (stored && stored->isDictionary())
-            values_ = std::move(*stored).asDictionary();
-        else
-            log(LogLevel::Warning, "user defaults unreadable, starting empty: " + file_.string());
+// What the object holds, shared with the write-behind task so that a task outliving the object does nothing.
+struct UserDefaults::Store : std::enable_shared_from_this<Store> {
+    mutable std::mutex mutex;
+    std::filesystem::path file;
+    Dictionary values;
+    Dictionary registered;
+    uint64_t generation = 0;
+    uint64_t savedGeneration = 0;
+    uint64_t scheduledWrite = 0; // the pending write-behind, 0 when none
+    uint64_t writes = 0;
+    std::mutex writeMutex;
+
+    void read() {
+        values = Dictionary();
+        if (auto bytes = AtomicFile::read(file)) {
+            auto stored = ValueCodec::decode(*bytes);
+            if (stored && stored->isDictionary())
+                values = std::move(*stored).asDictionary();
+            else
+                log(LogLevel::Warning, "user defaults unreadable, starting empty: " + file.string());
+        }
     }
+
+    // After a change, with the mutex held: the write-behind to schedule, 0 when one is pending already.
+    uint64_t changed() {
+        ++generation;
+        if (scheduledWrite != 0)
+            return 0;
+        scheduledWrite = ++writes;
+        return scheduledWrite;
+    }
+
+    // Without the mutex: the run loop takes its own lock, and drops its tasks under it.
+    void scheduleWrite(uint64_t write) {
+        if (write == 0)
+            return;
+        // The ticket ends the schedule however the task ends: run, or dropped with the run loop's work.
+        auto ticket = std::shared_ptr<void>(nullptr, [weak = weak_from_this(), write](void*) {
+            if (auto store = weak.lock())
+                store->endSchedule(write);
+        });
+        RunLoop::main().performAfterDelay(
+            kWriteBehindDelay,
+            [weak = weak_from_this(), write, ticket] {
+                if (auto store = weak.lock()) {
+                    store->endSchedule(write);
+                    if (IoStatus status = store->synchronize(); !status)
+                        log(LogLevel::Error, "user defaults not saved: " + status.error);
+                }
+            },
+            RunLoopMode::Common);
+    }
+
+    void endSchedule(uint64_t write) {
+        std::lock_guard lock(mutex);
+        if (scheduledWrite == write)
+            scheduledWrite = 0;
+    }
+
+    IoStatus synchronize() {
+        // Writes run one at a time, each with the newest values, so an older snapshot never lands last.
+        std::lock_guard writing(writeMutex);
+        Value snapshot;
+        uint64_t snapshotGeneration = 0;
+        std::filesystem::path target;
+        {
+            std::lock_guard lock(mutex);
+            if (generation == savedGeneration)
+                return IoStatus::success();
+            snapshot = Value(values);
+            snapshotGeneration = generation;
+            target = file;
+        }
+        if (IoStatus status = FileManager::createDirectories(target.parent_path()); !status)
+            return status;
+        if (IoStatus status = AtomicFile::write(target, ValueCodec::encode(snapshot)); !status)
+            return status;
+        std::lock_guard lock(mutex);
+        // A rebind meanwhile started a new count: what was written belongs to the old file.
+        if (file == target)
+            savedGeneration = snapshotGeneration;
+        return IoStatus::success();
+    }
+};
+
+namespace {
+
+struct Standard {
+    std::mutex mutex;
+    UserDefaults* defaults = nullptr;
+};
+
+Standard& standard() {
+    static NoDestructor<Standard> slot;
+    return *slot;
+}
+
+std::filesystem::path standardFile() {
+    return FileLocations::shared().preferences() / UserDefaults::kFileName;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(std::filesystem::path file) : store_(std::make_shared<Store>()) {
+    store_->file = std::move(file);
+    store_->read();
+    auto write = [weak = std::weak_ptr<Store>(store_)](const Notification&) {
+        if (auto store = weak.lock(); store && !store->synchronize())
+            log(LogLevel::Error, "user defaults not saved: " + store->file.string());
+    };
+    background_ = NotificationCenter::defaultCenter().addObserver(kApplicationDidEnterBackgroundNotification, write);
+    terminate_ = NotificationCenter::defaultCenter().addObserver(kApplicationWillTerminateNotification, write);
 }
 
 UserDefaults::~UserDefaults() {
+    background_.reset();
+    terminate_.reset();
     if (IoStatus status = synchronize(); !status)
         log(LogLevel::Error, "user defaults not saved: " + status.error);
 }
 
 UserDefaults& UserDefaults::standardUserDefaults() {
-    static UserDefaults defaults(FileLocations::shared().preferences() / kFileName);
-    return defaults;
+    const std::filesystem::path file = standardFile();
+    Standard& slot = standard();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.defaults) {
+        static NoDestructor<UserDefaults> defaults(file);
+        slot.defaults = defaults.get();
+    } else if (slot.defaults->file() != file) {
+        slot.defaults->rebind(file);
+    }
+    return *slot.defaults;
+}
+
+void UserDefaults::resetStandardUserDefaults() {
+    Standard& slot = standard();
+    std::lock_guard lock(slot.mutex);
+    if (slot.defaults)
+        slot.defaults->rebind(standardFile());
+}
+
+void UserDefaults::rebind(std::filesystem::path file) {
+    // A write in progress ends first; the pending write-behind finds nothing changed.
+    std::lock_guard writing(store_->writeMutex);
+    std::lock_guard lock(store_->mutex);
+    store_->file = std::move(file);
+    store_->read();
+    store_->registered = Dictionary();
+    store_->generation = 0;
+    store_->savedGeneration = 0;
+}
+
+std::filesystem::path UserDefaults::file() const {
+    std::lock_guard lock(store_->mutex);
+    return store_->file;
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
-    std::lock_guard lock(mutex_);
-    if (values_.contains(key))
-        return values_.find(key);
-    return registered_.find(key);
+    std::lock_guard lock(store_->mutex);
+    if (store_->values.contains(key))
+        return store_->values.find(key);
+    return store_->registered.find(key);
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
@@ -77,42 +219,33 @@ void UserDefaults::setObject(Value value, std::string_view key) {
         removeObjectForKey(key);
         return;
     }
-    std::lock_guard lock(mutex_);
-    values_.set(std::string(key), std::move(value));
-    ++generation_;
+    uint64_t write = 0;
+    {
+        std::lock_guard lock(store_->mutex);
+        store_->values.set(std::string(key), std::move(value));
+        write = store_->changed();
+    }
+    store_->scheduleWrite(write);
 }
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(key))
-        ++generation_;
+    uint64_t write = 0;
+    {
+        std::lock_guard lock(store_->mutex);
+        if (store_->values.erase(key))
+            write = store_->changed();
+    }
+    store_->scheduleWrite(write);
 }
 
 void UserDefaults::registerDefaults(const Dictionary& defaults) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(store_->mutex);
     for (const auto& [key, value] : defaults)
-        registered_.set(key, value);
+        store_->registered.set(key, value);
 }
 
 IoStatus UserDefaults::synchronize() {
-    // Writes run one at a time, each with the newest values, so an older snapshot never lands last.
-    std::lock_guard writing(writeMutex_);
-    Value snapshot;
-    uint64_t generation = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (generation_ == savedGeneration_)
-            return IoStatus::success();
-        snapshot = Value(values_);
-        generation = generation_;
-    }
-    if (IoStatus status = FileManager::createDirectories(file_.parent_path()); !status)
-        return status;
-    if (IoStatus status = AtomicFile::write(file_, ValueCodec::encode(snapshot)); !status)
-        return status;
-    std::lock_guard lock(mutex_);
-    savedGeneration_ = generation;
-    return IoStatus::success();
+    return store_->synchronize();
 }
 
 } // namespace base

@@ -1,17 +1,20 @@
 #pragma once
 // Small settings of the application that outlive a restart: one dictionary of values, kept in one file
-// written atomically. Values set here are seen at once by every reader; they reach the file at
-// synchronize() and, at the latest, when the object goes away. Registered defaults answer for keys that
-// were never set and are not stored.
+// written atomically. Values set here are seen at once by every reader. They reach the file shortly after a
+// change (kWriteBehindDelay later on the main run loop, one write for every change made meanwhile), at
+// synchronize(), when the application goes to the background or terminates, and when the object goes away; so
+// a process killed a moment after a change keeps it. Registered defaults answer for keys that were never set
+// and are not stored.
 //
 // The typed getters convert plainly (see base::Value): integerForKey() of a text is 0, stringForKey() of a
 // number is nothing. Thread-safe.
 
 #include "platform/base/IoStatus.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,8 @@ namespace base {
 class UserDefaults {
 public:
     static constexpr const char* kFileName = "UserDefaults.archive";
+    // Seconds from a change to its write on the main run loop's clock.
+    static constexpr double kWriteBehindDelay = 1.0;
 
     // Reads the file; a missing or damaged file starts empty.
     explicit UserDefaults(std::filesystem::path file);
@@ -28,8 +33,14 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // The application's defaults, in FileLocations::shared().preferences(), created on first use.
+    // The application's defaults, in the preferences folder of FileLocations::shared(): made on first use and
+    // bound again, with what is saved there, when the shared locations change. Never destroyed, so nothing is
+    // written at exit; the terminate notice writes.
     static UserDefaults& standardUserDefaults();
+    // Forgets the application's defaults without writing them (values, registered defaults, a pending write);
+    // the next use reads the file of the shared locations then. Tests reset them with their own folder, so
+    // that nothing of one test reaches another or a folder that is gone.
+    static void resetStandardUserDefaults();
 
     // The stored value, else the registered default, else null.
     Value objectForKey(std::string_view key) const;
@@ -55,16 +66,16 @@ public:
     // Writes the values to the file when they changed since the last write.
     IoStatus synchronize();
 
-    const std::filesystem::path& file() const noexcept { return file_; }
+    std::filesystem::path file() const;
 
 private:
-    const std::filesystem::path file_;
-    mutable std::mutex mutex_;
-    Dictionary values_;
-    Dictionary registered_;
-    uint64_t generation_ = 0;
-    uint64_t savedGeneration_ = 0;
-    std::mutex writeMutex_;
+    struct Store;
+    // Reads another file in place of the current one, dropping what was not written.
+    void rebind(std::filesystem::path file);
+
+    std::shared_ptr<Store> store_;
+    ObserverToken background_;
+    ObserverToken terminate_;
 };
 
 } // namespace base

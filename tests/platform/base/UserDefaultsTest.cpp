@@ -1,10 +1,15 @@
 #include "platform/base/UserDefaults.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/FileLocations.h"
+#include "platform/base/Lifecycle.h"
 
+#include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -16,10 +21,34 @@ using base::Value;
 
 namespace {
 
-class UserDefaultsTest : public testing::Test {
+// Changes are written behind on the main run loop, whose clock the fixture drives.
+class UserDefaultsTest : public testsupport::RunLoopFixture {
 protected:
+    // What a process started now would read: the file alone.
+    Value onDisk(std::string_view key) const { return UserDefaults(file).objectForKey(key); }
+
     testsupport::TempDir dir;
     std::filesystem::path file = dir / "Preferences" / UserDefaults::kFileName;
+};
+
+// The application's defaults, bound to a folder of the test's own.
+class StandardUserDefaultsTest : public testsupport::RunLoopFixture {
+protected:
+    StandardUserDefaultsTest() {
+        base::FileLocations::setShared(base::FileLocations(first.path()));
+        UserDefaults::resetStandardUserDefaults();
+    }
+    ~StandardUserDefaultsTest() override {
+        base::FileLocations::setShared(previous);
+        UserDefaults::resetStandardUserDefaults();
+    }
+    static std::filesystem::path fileIn(const testsupport::TempDir& folder) {
+        return base::FileLocations(folder.path()).preferences() / UserDefaults::kFileName;
+    }
+
+    base::FileLocations previous = base::FileLocations::shared();
+    testsupport::TempDir first;
+    testsupport::TempDir second;
 };
 
 } // namespace
@@ -129,4 +158,67 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
     UserDefaults reloaded(file);
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(reloaded.integerForKey("t" + std::to_string(t) + "_49"), 49);
+}
+
+TEST_F(UserDefaultsTest, ChangesAreWrittenBehindOnceForAllMadeMeanwhile) {
+    UserDefaults defaults(file);
+    defaults.setObject("一", "a");
+    advanceBy(UserDefaults::kWriteBehindDelay / 2);
+    defaults.setObject("二", "b");
+    defaults.removeObjectForKey("a");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // While the writer still runs, so what a kill would leave: every change of the window, in one write.
+    advanceBy(UserDefaults::kWriteBehindDelay / 2);
+    EXPECT_TRUE(onDisk("a").isNull());
+    EXPECT_EQ(onDisk("b"), Value("二"));
+    // Every write replaces the file, so an unchanged inode means no write.
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    advanceBy(10 * UserDefaults::kWriteBehindDelay);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // A later change gets a write of its own.
+    defaults.setInteger(3, "c");
+    advanceBy(UserDefaults::kWriteBehindDelay);
+    EXPECT_EQ(onDisk("c"), Value(3));
+}
+
+TEST_F(UserDefaultsTest, BackgroundAndTerminationWriteAtOnce) {
+    UserDefaults defaults(file);
+    base::Lifecycle::shared().becomeActive();
+    defaults.setBool(true, "isUINightMode");
+    base::Lifecycle::shared().transitionTo(base::ApplicationState::Background);
+    EXPECT_EQ(onDisk("isUINightMode"), Value(true));
+
+    defaults.setObject("最后", "last");
+    base::Lifecycle::shared().terminate();
+    EXPECT_EQ(onDisk("last"), Value("最后"));
+}
+
+TEST_F(StandardUserDefaultsTest, FollowTheSharedLocationsAndResetWithoutWriting) {
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults.file(), fileIn(first));
+    defaults.setObject("第一个", "key");
+    defaults.registerDefaults({{"registered", 1}});
+
+    // Another folder: the values of the first stay behind, unwritten, and so does the pending write.
+    base::FileLocations::setShared(base::FileLocations(second.path()));
+    EXPECT_EQ(&UserDefaults::standardUserDefaults(), &defaults);
+    EXPECT_EQ(defaults.file(), fileIn(second));
+    EXPECT_TRUE(defaults.objectForKey("key").isNull());
+    EXPECT_TRUE(defaults.objectForKey("registered").isNull());
+    advanceBy(UserDefaults::kWriteBehindDelay);
+    EXPECT_FALSE(std::filesystem::exists(fileIn(first)));
+
+    defaults.setObject("第二个", "key");
+    ASSERT_TRUE(defaults.synchronize());
+    defaults.setObject("没写的", "key");
+    UserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(defaults.objectForKey("key"), Value("第二个"));
+    std::filesystem::remove_all(second.path());
+    advanceBy(UserDefaults::kWriteBehindDelay);
+    EXPECT_FALSE(std::filesystem::exists(second.path()));
 }
