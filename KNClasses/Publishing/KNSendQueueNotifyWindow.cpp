@@ -1,58 +1,124 @@
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
-#include <string>
+#include "platform/base/Lifecycle.h"
+#include "platform/gfx/Screen.h"
 
-namespace {
+KNSendQueueNotifyWindow::KNSendQueueNotifyWindow(const gfx::Rect& frame) : ui::Window(frame) {
+    setWindowLevel(ui::kWindowLevelStatusBar);
+    setBackgroundColor(gfx::Color::clearColor());
+}
 
-std::string sendingCountText(int count) {
+KNSendQueueNotifyWindow::KNSendQueueNotifyWindow()
+    : KNSendQueueNotifyWindow(gfx::Rect(0, 0, gfx::Screen::size().width, kHeight)) {}
+
+KNSendQueueNotifyWindow::~KNSendQueueNotifyWindow() {
+    displayDelayTimer_.stop();
+}
+
+std::shared_ptr<KNSendQueueNotifyWindow> KNSendQueueNotifyWindow::create(const gfx::Rect& frame) {
+    auto window = std::make_shared<KNSendQueueNotifyWindow>(frame);
+    window->build();
+    return window;
+}
+
+const std::shared_ptr<KNTextStatusView>& KNSendQueueNotifyWindow::textStatusView() {
+    build();
+    return textStatusView_;
+}
+
+void KNSendQueueNotifyWindow::build() {
+    if (textStatusView_) {
+        return;
+    }
+    textStatusView_ = KNTextStatusView::create(gfx::Rect(0, 0, frame().width(), frame().height()));
+    textStatusView_->setHasMoreText(std::string(kHasMoreText));
+    addSubview(textStatusView_);
+    auto hide = [weak = weak_from_this()](const base::Notification&) {
+        if (auto self = std::static_pointer_cast<KNSendQueueNotifyWindow>(weak.lock())) {
+            self->enterBackground();
+        }
+    };
+    auto& centre = base::NotificationCenter::defaultCenter();
+    background_ = centre.addObserver(base::kApplicationDidEnterBackgroundNotification, hide);
+    terminate_ = centre.addObserver(base::kApplicationWillTerminateNotification, hide);
+}
+
+std::string KNSendQueueNotifyWindow::countText(int count) {
     return count > 99 ? "99+" : std::to_string(count);
 }
 
-} // namespace
-
-void KNSendQueueNotifyWindow::sendExcute(int count) {
-    calls_.push_back({"sendExcute", count});
-    show(Status::Sending, sendingCountText(count), {});
-}
-
-void KNSendQueueNotifyWindow::sendSuccess() {
-    calls_.push_back({"sendSuccess", std::nullopt});
-    show(Status::Sent, {}, {});
-}
-
-void KNSendQueueNotifyWindow::sendError() {
-    calls_.push_back({"sendError", std::nullopt});
-    show(Status::Failed, {}, {});
-}
-
-void KNSendQueueNotifyWindow::sendQueueHasMore(int count) {
-    calls_.push_back({"sendQueueHasMore", count});
-    show(Status::HasMore, {}, std::string(kHasMoreText));
-}
-
-void KNSendQueueNotifyWindow::sendAuto(int count) {
-    calls_.push_back({"sendAuto", count});
-    show(Status::Auto, count == 1 ? std::string() : std::to_string(count), {});
-}
-
-void KNSendQueueNotifyWindow::sendStop() {
-    calls_.push_back({"sendStop", std::nullopt});
-    hideTimer_.stop();
-    status_ = Status::None;
-    visible_ = false;
-    countText_.clear();
-    text_.clear();
-}
-
-void KNSendQueueNotifyWindow::show(Status status, std::string countText, std::string text) {
-    status_ = status;
-    countText_ = std::move(countText);
-    text_ = std::move(text);
-    visible_ = true;
-    if (status == Status::Sending) {
-        hideTimer_.stop(); // stays while posts are being sent
+void KNSendQueueNotifyWindow::setTextViewWithStatus(int status) {
+    textStatusView()->setSendStatus(status);
+    setHidden(false);
+    if (status == KNTextStatusView::kStatusSending) {
         return;
     }
     // The timer is this window's own: it stops when the window goes.
-    hideTimer_.start(kHideDelay, false, [this] { visible_ = false; });
+    displayDelayTimer_.start(kHideDelay, false, [this] {
+        textStatusView()->setSendStatus(KNTextStatusView::kStatusNone);
+        setHidden(true);
+    });
+}
+
+void KNSendQueueNotifyWindow::sendExcute(int count) {
+    if (forceHidden_) {
+        return;
+    }
+    textStatusView()->countText()->setText(countText(count));
+    setTextViewWithStatus(KNTextStatusView::kStatusSending);
+}
+
+void KNSendQueueNotifyWindow::sendSuccess() {
+    if (!forceHidden_) {
+        setTextViewWithStatus(KNTextStatusView::kStatusSent);
+    }
+}
+
+void KNSendQueueNotifyWindow::sendError() {
+    if (!forceHidden_) {
+        setTextViewWithStatus(KNTextStatusView::kStatusFailed);
+    }
+}
+
+void KNSendQueueNotifyWindow::sendNetworkError() {
+    if (!forceHidden_) {
+        setTextViewWithStatus(KNTextStatusView::kStatusNetworkError);
+    }
+}
+
+void KNSendQueueNotifyWindow::sendErrorWithoutShowSave() {
+    if (!forceHidden_) {
+        setTextViewWithStatus(KNTextStatusView::kStatusFailedWithoutSave);
+    }
+}
+
+void KNSendQueueNotifyWindow::sendAuto(int count) {
+    if (forceHidden_) {
+        return;
+    }
+    textStatusView()->countText()->setText(count == 1 ? std::string() : countText(count));
+    setTextViewWithStatus(KNTextStatusView::kStatusAuto);
+}
+
+void KNSendQueueNotifyWindow::sendQueueHasMore(int) {
+    if (!forceHidden_) {
+        setTextViewWithStatus(KNTextStatusView::kStatusHasMore);
+    }
+}
+
+void KNSendQueueNotifyWindow::sendStop() {
+    enterBackground();
+}
+
+void KNSendQueueNotifyWindow::setForceHidden(bool hidden) {
+    forceHidden_ = hidden;
+    if (hidden) {
+        enterBackground();
+    }
+}
+
+void KNSendQueueNotifyWindow::enterBackground() {
+    textStatusView()->setSendStatus(KNTextStatusView::kStatusNone);
+    displayDelayTimer_.stop();
+    setHidden(true);
 }

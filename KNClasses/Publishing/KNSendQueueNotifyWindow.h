@@ -1,72 +1,73 @@
 #pragma once
-// The status-bar notice window of the send queue: one status at a time (sending with a count, sent, failed,
-// the automatic notice, "the queue holds posts"), hidden again 5 s after any status but sending, and nothing
-// shown while it is force-hidden. The application delegate makes one at launch (its sendQueueNotifyWnd) and
-// installs it for the queue.
+// The send-queue strip: a window at the status-bar level over the status bar, 20 points high, showing what
+// the send queue and the photo uploads do through its text status view: sending with the number of items in
+// flight, sent, failed (kept in the queue, or not), a network failure, the automatic resend, and a hint that
+// the queue holds posts. The application delegate makes one at launch (its sendQueueNotifyWnd) and installs it
+// for the queue.
 //
-// Until the screens run on the UI layer this window only keeps its status and the calls it got, for tests
-// and the headless host; it becomes a ui::Window that draws the same status.
+// The window is hidden while it shows nothing. Any status but sending hides it again 5 s after the last status;
+// a hide timer started before a sending status still runs. While force-hidden (screens that cover the whole
+// display) every status is dropped, not kept for later. Going to the background, termination and sendStop
+// hide it at once.
 //
 // Main thread only.
 
 #include "KCCommon/KCSendQueueNotifyWindow.h"
+#include "KNClasses/Publishing/KNTextStatusView.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
+#include "platform/ui/Window.h"
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-class KNSendQueueNotifyWindow final : public KCSendQueueNotifyWindow {
+class KNSendQueueNotifyWindow final : public ui::Window, public KCSendQueueNotifyWindow {
 public:
-    // The statuses of the window's text status view.
-    enum class Status : int {
-        None = 0,
-        Sending = 1,
-        Sent = 2,
-        Failed = 3,
-        Auto = 5,
-        HasMore = 6,
-    };
     static constexpr double kHideDelay = 5.0;
+    static constexpr double kHeight = 20;
     static constexpr std::string_view kHasMoreText = "发送队列有内容，点击查看";
 
-    // One call as the queue made it.
-    struct Call {
-        std::string operation; // "sendExcute", "sendSuccess", "sendError", "sendQueueHasMore", "sendAuto", "sendStop"
-        std::optional<int> count;
-        bool operator==(const Call&) const = default;
-    };
+    // Hidden, at the status-bar level; frame (0, 0, screen width, 20) at launch.
+    static std::shared_ptr<KNSendQueueNotifyWindow> create(const gfx::Rect& frame);
+    explicit KNSendQueueNotifyWindow(const gfx::Rect& frame);
+    // The strip over the status bar of the screen; made by std::make_shared, it builds its views on first use.
+    KNSendQueueNotifyWindow();
+    ~KNSendQueueNotifyWindow() override;
 
+    // Status 1 with the count: "99+" above 99.
     void sendExcute(int count) override;
     void sendSuccess() override;
     void sendError() override;
-    void sendQueueHasMore(int count) override;
+    void sendNetworkError();
+    void sendErrorWithoutShowSave();
+    // Status 5; the count as for sendExcute, empty for 1.
     void sendAuto(int count) override;
+    // Status 6 with the queue hint; the number is not shown.
+    void sendQueueHasMore(int count) override;
     void sendStop() override;
 
-    Status status() const { return status_; }
-    // Whether the window shows its status now.
-    bool isShown() const { return visible_ && !forceHidden_; }
-    // The count beside the status: "99+" above 99, nothing for the automatic notice of one post.
-    const std::string& countText() const { return countText_; }
-    // The text of the status, where the window sets it itself.
-    const std::string& text() const { return text_; }
-    bool isForceHidden() const { return forceHidden_; }
-    void setForceHidden(bool hidden) { forceHidden_ = hidden; }
+    bool forceHidden() const { return forceHidden_; }
+    // True also hides the strip at once.
+    void setForceHidden(bool hidden);
+    // Status 0, the hide timer stopped, the window hidden.
+    void enterBackground();
 
-    const std::vector<Call>& calls() const { return calls_; }
-    void clearCalls() { calls_.clear(); }
+    const std::shared_ptr<KNTextStatusView>& textStatusView();
+    // Whether the hide timer runs.
+    bool isHideTimerRunning() const { return displayDelayTimer_.isValid(); }
 
 private:
-    void show(Status status, std::string countText, std::string text);
+    // The text status view and the notice observers, once.
+    void build();
+    // The common step of the status operations.
+    void setTextViewWithStatus(int status);
+    static std::string countText(int count);
 
-    Status status_ = Status::None;
-    bool visible_ = false;
+    std::shared_ptr<KNTextStatusView> textStatusView_;
+    base::Timer displayDelayTimer_;
     bool forceHidden_ = false;
-    std::string countText_;
-    std::string text_;
-    std::vector<Call> calls_;
-    base::Timer hideTimer_;
+    base::ObserverToken background_;
+    base::ObserverToken terminate_;
 };

@@ -1,67 +1,175 @@
-// The send queue's notice window: one status at a time, hidden again after 5 s unless sending.
+// The send-queue strip: a status-bar window that shows one status at a time with its icon and text, hides
+// again 5 s after any status but sending, drops what arrives while force-hidden and hides at once on
+// background, termination and stop.
 
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
+#include "KLBaseLibs/KLBundle.h"
+#include "core/Skin/KCResManager.h"
+
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/TempDir.h"
+
+#include "platform/base/Lifecycle.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
-using Status = KNSendQueueNotifyWindow::Status;
+using Status = KNTextStatusView::Status;
 
 class KNSendQueueNotifyWindowTest : public testsupport::RunLoopFixture {
 protected:
-    KNSendQueueNotifyWindow window;
+    KNSendQueueNotifyWindowTest() {
+        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
+        KCResManager::resetForTesting();
+    }
+    ~KNSendQueueNotifyWindowTest() override {
+        window.reset();
+        ui::Application::shared().resetForTesting();
+        KCResManager::resetForTesting();
+    }
+
+    KNTextStatusView& strip() { return *window->textStatusView(); }
+    bool shown() { return !window->isHidden() && !strip().isHidden(); }
+    // The view a finger at the point would touch.
+    std::shared_ptr<ui::View> touched(double x) { return ui::Application::shared().hitTest(gfx::Point(x, 10)); }
+
+    std::shared_ptr<KNSendQueueNotifyWindow> window =
+        KNSendQueueNotifyWindow::create(gfx::Rect(0, 0, gfx::Screen::size().width, KNSendQueueNotifyWindow::kHeight));
 };
 
-TEST_F(KNSendQueueNotifyWindowTest, SendingStaysAndOtherStatusesHideAfterFiveSeconds) {
-    window.sendExcute(120);
-    EXPECT_EQ(window.status(), Status::Sending);
-    EXPECT_EQ(window.countText(), "99+");
-    advanceBy(60);
-    EXPECT_TRUE(window.isShown());
-
-    window.sendSuccess();
-    EXPECT_EQ(window.status(), Status::Sent);
-    advanceBy(4.9);
-    EXPECT_TRUE(window.isShown());
-    advanceBy(0.1);
-    EXPECT_FALSE(window.isShown());
-
-    // A new status starts its own 5 s.
-    window.sendError();
-    advanceBy(3);
-    window.sendQueueHasMore(2);
-    EXPECT_EQ(window.status(), Status::HasMore);
-    EXPECT_EQ(window.text(), KNSendQueueNotifyWindow::kHasMoreText);
-    advanceBy(3);
-    EXPECT_TRUE(window.isShown());
-    advanceBy(2);
-    EXPECT_FALSE(window.isShown());
+TEST_F(KNSendQueueNotifyWindowTest, IsAHiddenStripOverTheStatusBar) {
+    EXPECT_EQ(window->windowLevel(), ui::kWindowLevelStatusBar);
+    EXPECT_EQ(window->frame(), gfx::Rect(0, 0, gfx::Screen::size().width, 20));
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(strip().sendStatus(), Status::kStatusNone);
+    // Made plainly, as the launch does, it is the same strip.
+    auto plain = std::make_shared<KNSendQueueNotifyWindow>();
+    plain->sendError();
+    EXPECT_EQ(plain->frame(), window->frame());
+    EXPECT_EQ(plain->textStatusView()->textLabel()->text(), "有内容发送失败，已存入发送队列");
 }
 
-TEST_F(KNSendQueueNotifyWindowTest, CountsStopAndForcedHiding) {
-    window.sendExcute(99);
-    EXPECT_EQ(window.countText(), "99");
-    window.sendAuto(1);
-    EXPECT_EQ(window.status(), Status::Auto);
-    EXPECT_EQ(window.countText(), "");
-    window.sendAuto(3);
-    EXPECT_EQ(window.countText(), "3");
+TEST_F(KNSendQueueNotifyWindowTest, EachStatusShowsItsIconAndText) {
+    struct Case {
+        const char* name;
+        std::function<void(KNSendQueueNotifyWindow&)> call;
+        int status;
+        double iconX;
+        gfx::Rect label;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"sending", [](auto& w) { w.sendExcute(3); }, 1, 78, {103, 0, 150, 20}, "正在发送，点击可查看进度"},
+        {"sent", [](auto& w) { w.sendSuccess(); }, 2, 126, {151, 0, 100, 20}, "发布成功"},
+        {"failed", [](auto& w) { w.sendError(); }, 3, 70, {95, 0, 285, 20}, "有内容发送失败，已存入发送队列"},
+        {"network", [](auto& w) { w.sendNetworkError(); }, 4, 70, {95, 0, 285, 20}, "有内容发送失败，已存入发送队列"},
+        {"automatic", [](auto& w) { w.sendAuto(2); }, 5, 78, {103, 0, 150, 20}, "正在发送，点击可查看进度"},
+        {"has more", [](auto& w) { w.sendQueueHasMore(4); }, 6, 70, {95, 0, 285, 20}, "发送队列有内容，点击查看"},
+        {"failed unsaved", [](auto& w) { w.sendErrorWithoutShowSave(); }, 7, 100, {125, 0, 285, 20}, "有内容发送失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->sendStop();
+        c.call(*window);
+        EXPECT_EQ(strip().sendStatus(), c.status);
+        EXPECT_TRUE(shown());
+        EXPECT_EQ(strip().textLabel()->text(), c.text);
+        EXPECT_EQ(strip().textLabel()->frame(), c.label);
+        EXPECT_EQ(strip().statusImage()->frame(), gfx::Rect(c.iconX, 0, 20, 20));
+        EXPECT_EQ(strip().statusView()->frame(), gfx::Rect(0, 0, gfx::Screen::size().width, 20));
+        EXPECT_TRUE(strip().uploadView()->isHidden());
+    }
+}
 
-    window.setForceHidden(true);
-    window.sendExcute(1);
-    EXPECT_EQ(window.status(), Status::Sending);
-    EXPECT_FALSE(window.isShown());
-    window.setForceHidden(false);
-    EXPECT_TRUE(window.isShown());
+TEST_F(KNSendQueueNotifyWindowTest, CountsOfSendingAndTheAutomaticResend) {
+    window->sendExcute(100);
+    EXPECT_EQ(strip().countText()->text(), "99+");
+    window->sendExcute(99);
+    EXPECT_EQ(strip().countText()->text(), "99");
+    window->sendAuto(1);
+    EXPECT_EQ(strip().countText()->text(), "");
+    window->sendAuto(3);
+    EXPECT_EQ(strip().countText()->text(), "3");
+}
 
-    window.sendStop();
-    EXPECT_EQ(window.status(), Status::None);
-    EXPECT_FALSE(window.isShown());
-    EXPECT_EQ(window.calls().size(), 5u);
-    EXPECT_EQ(window.calls()[2], (KNSendQueueNotifyWindow::Call{"sendAuto", 3}));
+TEST_F(KNSendQueueNotifyWindowTest, SendingStaysAndOtherStatusesHideFiveSecondsAfterTheLast) {
+    window->sendExcute(1);
+    advanceBy(60);
+    EXPECT_TRUE(shown());
+    EXPECT_FALSE(window->isHideTimerRunning());
+
+    window->sendSuccess();
+    advanceBy(3);
+    window->sendSuccess(); // the same status again: nothing changes but the timer starts over
+    advanceBy(4.9);
+    EXPECT_TRUE(shown());
+    advanceBy(0.1);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(strip().sendStatus(), Status::kStatusNone);
+
+    // A hide timer started before sending still hides the strip.
+    window->sendSuccess();
+    advanceBy(2);
+    window->sendExcute(2);
+    EXPECT_EQ(strip().sendStatus(), Status::kStatusSending);
+    advanceBy(3);
+    EXPECT_TRUE(window->isHidden());
+}
+
+TEST_F(KNSendQueueNotifyWindowTest, ForceHiddenDropsWhatArrivesMeanwhile) {
+    window->sendExcute(5);
+    window->setForceHidden(true);
+    EXPECT_TRUE(window->forceHidden());
+    EXPECT_TRUE(window->isHidden());
+    window->sendError();
+    window->sendExcute(7);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(strip().sendStatus(), Status::kStatusNone);
+    EXPECT_EQ(strip().countText()->text(), "5");
+
+    window->setForceHidden(false);
+    EXPECT_TRUE(window->isHidden());
+    window->sendSuccess();
+    EXPECT_TRUE(shown());
+}
+
+TEST_F(KNSendQueueNotifyWindowTest, BackgroundTerminationAndStopHideAtOnce) {
+    const std::pair<const char*, std::function<void()>> hides[] = {
+        {"stop", [this] { window->sendStop(); }},
+        {"background", [] { base::Lifecycle::shared().transitionTo(base::ApplicationState::Background); }},
+        {"terminate", [] { base::Lifecycle::shared().terminate(); }},
+    };
+    for (const auto& [name, hide] : hides) {
+        SCOPED_TRACE(name);
+        base::Lifecycle::shared().resetForTesting(base::ApplicationState::Active);
+        window->sendError();
+        ASSERT_TRUE(shown());
+        hide();
+        EXPECT_TRUE(window->isHidden());
+        EXPECT_EQ(strip().sendStatus(), Status::kStatusNone);
+        EXPECT_FALSE(window->isHideTimerRunning());
+    }
+}
+
+TEST_F(KNSendQueueNotifyWindowTest, TheWholeStripTakesTapsButTheSentMessage) {
+    int taps = 0;
+    strip().setTapAction([&taps] { ++taps; });
+    window->sendExcute(2);
+    EXPECT_EQ(touched(10), strip().clickToSetting());
+    strip().clickToSetting()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(taps, 1);
+    ui::Snapshot::writePng(ui::Snapshot::window(*window), std::filesystem::current_path() / "send_queue_strip.png");
+
+    window->sendSuccess();
+    EXPECT_NE(touched(160), strip().clickToSetting());
 }
 
 } // namespace

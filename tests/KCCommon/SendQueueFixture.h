@@ -1,7 +1,7 @@
 #pragma once
 // The send queue against the stand-in server: the API fixture (server, manual clock, Wi-Fi, a member signed
-// in on the server and in KCMainUser), an active application, a fresh queue per test, the notice window that
-// records its calls, a photo upload manager that records what it is told, and every
+// in on the server and in KCMainUser), an active application, a fresh queue per test, a notice window that
+// records the queue's calls, a photo upload manager that records what it is told, and every
 // "MainSendQueueStatusChanged" count and photo progress notice.
 
 #include "tests/KCCommon/ApiFixture.h"
@@ -10,7 +10,6 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCPhotosUploadManager.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
-#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
@@ -19,10 +18,34 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sendqueuetest {
+
+// Stands for the status-bar strip: notes every call of the queue.
+class RecordingNotifyWindow final : public KCSendQueueNotifyWindow {
+public:
+    struct Call {
+        std::string operation; // "sendExcute", "sendSuccess", "sendError", "sendQueueHasMore", "sendAuto", "sendStop"
+        std::optional<int> count;
+        bool operator==(const Call&) const = default;
+    };
+
+    void sendExcute(int count) override { calls_.push_back({"sendExcute", count}); }
+    void sendSuccess() override { calls_.push_back({"sendSuccess", std::nullopt}); }
+    void sendError() override { calls_.push_back({"sendError", std::nullopt}); }
+    void sendQueueHasMore(int count) override { calls_.push_back({"sendQueueHasMore", count}); }
+    void sendAuto(int count) override { calls_.push_back({"sendAuto", count}); }
+    void sendStop() override { calls_.push_back({"sendStop", std::nullopt}); }
+
+    const std::vector<Call>& calls() const { return calls_; }
+    void clearCalls() { calls_.clear(); }
+
+private:
+    std::vector<Call> calls_;
+};
 
 class RecordingPhotosUploadManager final : public KCPhotosUploadManager {
 public:
@@ -57,7 +80,7 @@ private:
 
 class SendQueueFixture : public apitest::ApiFixture {
 protected:
-    using Call = KNSendQueueNotifyWindow::Call;
+    using Call = RecordingNotifyWindow::Call;
 
     SendQueueFixture() {
         KCMainSendQueue::resetForTesting();
@@ -164,7 +187,7 @@ protected:
         return names;
     }
 
-    std::shared_ptr<KNSendQueueNotifyWindow> window = std::make_shared<KNSendQueueNotifyWindow>();
+    std::shared_ptr<RecordingNotifyWindow> window = std::make_shared<RecordingNotifyWindow>();
     std::shared_ptr<RecordingPhotosUploadManager> photos = std::make_shared<RecordingPhotosUploadManager>();
     std::vector<int> counts;
     std::vector<double> progress;
