@@ -24,6 +24,8 @@
 #include "KNClasses/Shell/Main/KNMainShell.h"
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
@@ -125,6 +127,16 @@ void KSAppLaunch::installServices() {
                 KSAppContext::kNewsFeedPersistenceService)) {
             feed->cleanAllNewsfeedRecords();
         }
+    };
+    // A screen of the delegate's own modal stack gets the back arrow of a pushed screen.
+    hooks.styleModalBackButton = [](const std::shared_ptr<ui::ViewController>& screen) {
+        const auto bar = screen ? KNNavigationController::navBarOf(*screen) : nullptr;
+        if (!bar) {
+            return;
+        }
+        const auto skin = KCResManager::getInstance();
+        bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
+        bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     };
     // The sign-in and registration screens, and the shell's navigation behind the accounts screens.
     KNAccountsRouting::install();

@@ -40,8 +40,6 @@ struct KSShellHooks {
     // The status-bar overlays; a plain window, or no send-queue strip, when empty.
     std::function<std::shared_ptr<KCSendQueueNotifyWindow>(const gfx::Rect& frame)> makeSendQueueNotifyWindow;
     std::function<std::shared_ptr<ui::Window>(const gfx::Rect& frame)> makeChatNotifyWindow;
-    // Installs the hybrid pages' shared page cache (10 MiB in memory, 300 MiB on disk).
-    std::function<void()> installPageCache;
     // Registers the screen names of the router.
     std::function<void()> registerViewControllerURLs;
     // Reports a first run once.

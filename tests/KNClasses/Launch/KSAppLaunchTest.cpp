@@ -9,6 +9,8 @@
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCFeedVoiceStore.h"
@@ -76,6 +78,19 @@ TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheI
     EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("isFirstInstallFeShowed_" +
                                                                       KCConfig::globalConfig()->version()));
     EXPECT_TRUE(KSShellHooks::shared().featuresShowedValue());
+}
+
+TEST_F(KSAppLaunchTest, AScreenOnTheDelegatesOwnStackGetsTheBackArrow) {
+    std::string error;
+    const auto delegate = KSAppLaunch::prepare({}, error);
+    ASSERT_NE(delegate, nullptr) << error;
+    ui::Application::shared().launch(delegate);
+    const auto screen = KNBaseViewController::make<KNNavigationViewController>();
+    delegate->presentModelViewController(screen, nullptr, 1);
+    const auto& back = screen->navBar()->backButton();
+    const auto skin = KCResManager::getInstance();
+    EXPECT_EQ(back->imageForState(ui::ControlStateNormal), skin->imageForKey("navigationbar_btn_back"));
+    EXPECT_EQ(back->imageForState(ui::ControlStateHighlighted), skin->imageForKey("navigationbar_btn_back_hl"));
 }
 
 TEST_F(KSAppLaunchTest, AProfileThatCannotBeReadStopsTheStart) {
