@@ -138,7 +138,7 @@ imagepicker_botbutton_watermark imagepicker_botbutton_watermark_hl imagepicker_c
 imagepicker_checkmark_hl imagepicker_delete imagepicker_editor_thumbnail_original
 imagepicker_remind_asset_item_bg imagepicker_remind_kelvor_item_bg imagepicker_remind_location_item_bg
 imagepicker_remind_private_item_bg imagepicker_toolbar_bg imagepicker_warning inactive_page_image
-input_background input_box_two introduced_1 introduced_4 introduced_4_iphone5 join-in_defaut_btn join-in_ignor_btn
+input_background input_box_two join-in_defaut_btn join-in_ignor_btn
  join-in_pressed_btn kelvor_logo kelvor_power kn_common_cell_bg kn_common_cell_create
 kn_common_cell_select kn_common_cell_select_bg kn_light_contact_cell_bg kn_light_contact_cell_chat
 kn_light_contact_cell_chat_hl kn_light_contact_cell_section kn_light_contact_cell_titlecount
@@ -523,6 +523,14 @@ SLIDES = [
      "发现身边的同学", "附近的人、小组和好去处"),
 ]
 
+# The new-features pages: glyph, title, subtitle. They are application pictures (not skins), full-screen.
+FEATURE_PAGES = [
+    ("message-text", "聊天更顺手", "表情、语音和图片，一聊就懂"),
+    ("image-multiple", "照片分享更好看", "多图上传，滤镜与水印随手加"),
+    ("map-marker-radius", "看看身边的同学", "附近的人和小组，一眼就能找到"),
+    ("rocket", "新版本，新体验", "现在就开始吧"),
+]
+
 # Pictures whose view fixes their size, or that a screen shows on its own: key -> (kind, (width, height)).
 SPECIAL = {
     # login guide
@@ -561,6 +569,11 @@ SPECIAL = {
     "app_c_start": ("appbadge:play-circle", (24, 24)), "app_c_hot": ("appbadge:fire", (24, 24)),
     "main_right_sbg": ("sideshadow", (6, 20)),
     "alert-window": ("alertpanel", (284, 150)),
+    # the state overlay of every screen: a picture as wide as the screen above its text
+    "overlay_empty": ("overlay:inbox", (320, 125)), "overlay_error": ("overlay:wifi-off", (320, 125)),
+    "overlay_forbit": ("overlay:lock-outline", (320, 125)),
+    # the new-features pages' start button, which carries its words in the picture
+    "button": ("startbutton", (178.5, 36)),
 }
 
 
@@ -782,6 +795,27 @@ def draw_slide(p, index, night):
     p.text(subtitle, cx, 354, 15, WHITE, 0.85)
 
 
+def draw_feature_page(p, index):
+    """A new-features page of p's size (the last page leaves the bottom free for its start button)."""
+    glyph, title, subtitle = FEATURE_PAGES[index]
+    w, h = p.w, p.h
+    p.cr.rectangle(0, 0, w, h)
+    p.gradient(0, 0, 0, h, [(0, WHITE, 1), (1, pal("page", False), 1)])
+    cx, cy = w / 2, h * 0.4
+    p.circle(cx, cy, 104)
+    p.fill(pal("brand", False), 0.10)
+    p.circle(cx, cy, 78)
+    p.colour(pal("brand", False))
+    p.cr.fill()
+    p.glyph(glyph, cx, cy, 84, WHITE)
+    p.text(title, cx, h * 0.705, 24, pal("text", False), bold=True)
+    p.text(subtitle, cx, h * 0.76, 15, pal("vice", False))
+    if index < len(FEATURE_PAGES) - 1:
+        for i in range(len(FEATURE_PAGES)):
+            p.circle(cx + (i - 1.5) * 16, h * 0.915, 3.5)
+            p.fill(pal("brand", False) if i == index else pal("line", False))
+
+
 def draw_mark(p, x, y, size, night):
     """The application's mark: a white rounded square with two speech bubbles."""
     p.rounded(x, y, size, size, size * 0.24)
@@ -813,6 +847,14 @@ def draw(key, night):
         p.text("凯沃网", left + mark + gap + words / 2, 22 + mark / 2 + 11, 30, WHITE, bold=True)
     elif kind == "mark":
         draw_mark(p, 4, 4, w - 8, night)
+    elif kind == "overlay":
+        p.circle(w / 2, h / 2 + 4, 46)
+        p.fill(pal("photo", night))
+        p.glyph(spec, w / 2, h / 2 + 4, 50, pal("icon", night))
+    elif kind == "startbutton":
+        p.rounded(0.5, 0.5, w - 1, h - 1, h / 2)
+        p.fill(shade(pal("brand", night), 0.86 if pressed else 1.0))
+        p.text("开始体验", w / 2, h / 2 + 5.5, 16, WHITE, bold=True)
     elif kind == "guidebar":
         # Darkens the slide behind the buttons so that their white titles read on any picture.
         p.cr.rectangle(0, 0, w, h)
@@ -1028,9 +1070,22 @@ def all_image_keys():
     return sorted(set(IMAGE_KEYS) | set(animation_keys()))
 
 
+def feature_pages():
+    """The new-features pages: "introduced_<n>_iphone5.png" for 4-inch screens and "introduced_<n>.png" for
+    3.5-inch ones, both read at scale 1 and scaled to the screen, so drawn at twice the screen's points."""
+    files = {}
+    for index in range(len(FEATURE_PAGES)):
+        for suffix, height in (("_iphone5", 568), ("", 480)):
+            p = Picture(320, height)
+            draw_feature_page(p, index)
+            files["introduced_%d%s.png" % (index + 1, suffix)] = p.png()
+    return files
+
+
 def outputs():
     """Path (relative to resources/) -> bytes."""
     files = {"Animation.plist": plist(ANIMATION)}
+    files.update(feature_pages())
     for key in APP_IMAGE_KEYS:
         files["%s@2x.png" % key] = draw(key, False)
     keys = all_image_keys()

@@ -57,6 +57,8 @@ void KNCatalogViewController::loadView() {
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     tableView_->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
     tableView_->setBackgroundColor(gfx::Color::clearColor());
+    // Rows past the table's bottom must not cover the main menu's footer, which lies behind the table.
+    tableView_->setClipsToBounds(true);
     const auto self = std::dynamic_pointer_cast<KNCatalogViewController>(sharedFromThis());
     tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));

@@ -3,6 +3,8 @@
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "core/Skin/KCResManager.h"
+
 namespace {
 
 class BlankScreen : public KNBaseViewController {};
@@ -13,6 +15,9 @@ public:
 
     void loadView() override {
         KNBaseViewController::loadView();
+        if (const auto page = KCResManager::getInstance()->colorForKey("systemSettingBgColor")) {
+            view()->setBackgroundColor(*page);
+        }
         overlayView()->setEmptyText(std::string(kEmptyText));
         setOverlayStatus(KNOverlayView::kStatusEmpty);
     }

@@ -141,6 +141,10 @@ void KNMainViewController::setContentLeft(double left) {
 
 void KNMainViewController::loadView() {
     KNBaseViewController::loadView();
+    // The container lies below the status bar even when the bar was hidden as it was made (after the guide or
+    // the new-features pages): sized to the whole screen, its menu's footer would hang below the screen.
+    const gfx::Rect fitted = contentFrame(0);
+    view()->setFrame({view()->frame().origin, fitted.size});
     view()->setBackgroundColor(gfx::Color::clearColor());
     const gfx::Rect bounds = view()->bounds();
     const auto& contentView = activeContent_->view();

@@ -181,6 +181,19 @@ TEST_F(KNMainCatalogTest, AMembersNameReadsWithoutACoverAndTheFooterButtonsShowW
     const auto menu = showMenu();
     const auto& strip = menu->headDetailView();
     strip->setUserName("王小明");
+    // Enough app rows to run past the table's bottom, over the footer's place.
+    base::Array list;
+    for (int i = 0; i < 6; ++i) {
+        list.push_back(
+            base::Value(base::Dictionary{{"name", base::Value("app" + std::to_string(i))}, {"type", base::Value(2)}}));
+    }
+    menu->catalogDataSource()->updateExtensionSections(
+        base::Value(base::Dictionary{
+            {"multi_list", base::Value(base::Array{base::Value(base::Dictionary{{"list_name", base::Value("精品推荐")},
+                                                                                {"list_type", base::Value(2)},
+                                                                                {"list", base::Value(list)}})})}}),
+        [](const std::string&) { return false; });
+    menu->tableView()->reloadData();
     menu->view()->layoutIfNeeded();
     const gfx::ImagePtr picture = ui::Snapshot::view(*window);
     ASSERT_TRUE(picture);
@@ -204,8 +217,13 @@ TEST_F(KNMainCatalogTest, AMembersNameReadsWithoutACoverAndTheFooterButtonsShowW
     writePicture(*window, "main_member_menu_night");
     changeSkin(KCResManager::kSkinTypeLight);
 
-    // Each footer button shows its picture, whole, on the screen.
+    // Each footer button shows its picture, whole, on the screen, and no row covers the footer.
     const gfx::Size screen = gfx::Screen::size();
+    const gfx::Rect footer = menu->footerView()->convertRectTo(menu->footerView()->bounds(), nullptr);
+    const auto footerPicture = KCResManager::getInstance()->imageForKey("main_p_bottom_bg");
+    ASSERT_TRUE(footerPicture);
+    const double footerLuminance = luminanceAt(*footerPicture, {footerPicture->size().width / 2, 20});
+    EXPECT_NEAR(luminanceAt(*picture, {footer.midX() + 30, footer.minY() + 8}), footerLuminance, 0.02);
     for (const auto& button : {menu->metrixButton(), menu->modalButton(), menu->settingButton()}) {
         EXPECT_TRUE(button->currentBackgroundImage());
         const gfx::Rect onScreen = button->convertRectTo(button->bounds(), nullptr);

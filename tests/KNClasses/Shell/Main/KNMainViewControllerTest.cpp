@@ -4,10 +4,15 @@
 #include "tests/KNClasses/Shell/Main/MainFixture.h"
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "platform/gfx/Screen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StatusBar.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,44 @@ TEST_F(MainTest, AVisitorStartsOnTheMenuWithTheDefaultContent) {
     EXPECT_EQ(posted(kSetSelCellNotification), std::vector<std::string>{"hotshare"});
     runUntilIdle();
     writePicture(*window, "main_visitor_menu");
+}
+
+TEST_F(MainTest, AContainerMadeWhileTheStatusBarIsHiddenKeepsTheMenuFooterOnScreen) {
+    // The root stack lies below the status bar; the container is made while the bar is hidden (after the
+    // new-features pages) and shown once the bar is back.
+    auto root = ui::NavigationController::create(KNBaseViewController::make<KNBaseViewController>());
+    root->setNavigationBarHidden(true, false);
+    window->setRootViewController(root);
+    app().setStatusBarHidden(true, ui::StatusBarAnimation::None);
+    const Container container = KNMainViewController::create();
+    root->pushViewController(container, false);
+    app().setStatusBarHidden(false, ui::StatusBarAnimation::None);
+    runUntilIdle();
+    container->view()->layoutIfNeeded();
+
+    const gfx::Size screen = gfx::Screen::size();
+    EXPECT_LE(container->view()->convertRectTo(container->view()->bounds(), nullptr).maxY(), screen.height);
+    const auto menu = std::dynamic_pointer_cast<KNMainCatalogViewController>(
+        container->catalogNavViewController()->topViewController());
+    ASSERT_TRUE(menu);
+    const auto& footer = menu->footerView();
+    EXPECT_EQ(footer->convertRectTo(footer->bounds(), nullptr).maxY(), screen.height);
+    writePicture(*window, "main_menu_below_status_bar");
+}
+
+TEST_F(MainTest, WithoutAChatHomeTheTalkListIsAnEmptyChatList) {
+    KNMainScreenKinds::install(nullptr);
+    const Container container = showContainer("friends");
+    container->changeActiveContentViewPosition();
+    advanceBy(0.5);
+    const auto& root = container->talkListController()->topViewController();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(KNMainScreenKinds::isEmptyChatList(*root));
+    const auto screen = std::dynamic_pointer_cast<KNBaseViewController>(root);
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->overlayView()->isHidden());
+    EXPECT_EQ(screen->overlayView()->emptyText(), "暂无聊天");
+    writePicture(*window, "main_empty_chat_list");
 }
 
 TEST_F(MainTest, TheSameSectionOnlySlidesTheContentBack) {
