@@ -29,6 +29,10 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
             options.headless = true;
             continue;
         }
+        if (name == "--clean-stand-in") {
+            options.cleanStandIn = true;
+            continue;
+        }
         if (name == "--help" || name == "-h") {
             options.help = true;
             continue;
@@ -66,8 +70,10 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
 
 std::string HostOptions::usage() {
     return "usage: kelvor [--client] [--data-dir <folder>] [--headless] [--scale <factor>] [--quit-after <seconds>]\n"
-           "              [--snapshot <file.png>] [--screenshot <file.png>]\n"
+           "              [--snapshot <file.png>] [--screenshot <file.png>] [--clean-stand-in]\n"
            "--client starts the client (on the stand-in servers unless KELVOR_API_HOST is set) instead of the demo.\n"
+           "The stand-in servers keep what members did in <data folder>/stand-in; --clean-stand-in starts them "
+           "afresh.\n"
            "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"
            "F1 taps the status bar.\n";
 }

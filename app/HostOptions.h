@@ -7,6 +7,7 @@
 //   --quit-after <seconds>   ends the program after this many seconds of the clock
 //   --snapshot <file.png>    on quitting, writes what the application shows as a PNG at the scale
 //   --screenshot <file.png>  on quitting, writes the window's own pixels as a PNG (with a window only)
+//   --clean-stand-in         the stand-in servers forget what members did in earlier runs (with --client)
 //   --help
 // A snapshot or screenshot without --quit-after quits after kDefaultPictureDelay seconds.
 
@@ -24,6 +25,7 @@ struct HostOptions {
     std::optional<double> quitAfter;
     std::optional<std::filesystem::path> snapshot;
     std::optional<std::filesystem::path> screenshot;
+    bool cleanStandIn = false;
     bool help = false;
 
     // The options, or nothing with the error to show with the usage in `error`.

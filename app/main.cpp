@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -49,12 +50,18 @@ void takeSignals(const sigset_t& set, std::function<void()> quit) {
 }
 
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
-// Starts the stand-in servers and points the client's hosts at them, unless an API host is given.
-bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standIn, std::string& error) {
+// Starts the stand-in servers and points the client's hosts at them, unless an API host is given. What members
+// do is kept in the data folder, so a person who quits and starts again is still signed in.
+bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standIn, bool startClean,
+                                  std::string& error) {
     if (const char* host = std::getenv("KELVOR_API_HOST"); host != nullptr && *host != '\0') {
         return true;
     }
-    standIn = std::make_unique<server::StandInServer>();
+    server::StandInOptions standInOptions;
+    const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";
+    standInOptions.stateDir = stateDir;
+    standInOptions.startClean = startClean;
+    standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
     if (!standIn->start()) {
         error = "cannot start the stand-in servers on 127.0.0.1";
         return false;
@@ -68,7 +75,7 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
     setenv("KELVOR_CHAT_PORT", std::to_string(standIn->port(server::Endpoint::Chat)).c_str(), 1);
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
-              << standIn->port(server::Endpoint::Chat) << ")\n";
+              << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
     return true;
 }
 #endif
@@ -114,7 +121,7 @@ int main(int argc, char** argv) {
 #endif
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
-        if (!startStandInUnlessHostsGiven(standIn, error)) {
+        if (!startStandInUnlessHostsGiven(standIn, options.cleanStandIn, error)) {
             std::cerr << "kelvor: " << error << "\n";
             return 1;
         }

@@ -15,7 +15,7 @@ using Kind = HostInput::Kind;
 TEST(HostOptionsTest, ReadsEveryOption) {
     std::string error;
     const auto options = HostOptions::parse({"--data-dir", "d", "--headless", "--scale", "0.5", "--quit-after", "2.5",
-                                             "--snapshot", "s.png", "--screenshot", "w.png"},
+                                             "--snapshot", "s.png", "--screenshot", "w.png", "--clean-stand-in"},
                                             error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->dataDir, std::filesystem::path("d"));
@@ -24,6 +24,8 @@ TEST(HostOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(options->quitAfter, 2.5);
     EXPECT_EQ(options->snapshot, std::filesystem::path("s.png"));
     EXPECT_EQ(options->screenshot, std::filesystem::path("w.png"));
+    EXPECT_TRUE(options->cleanStandIn);
+    EXPECT_FALSE(HostOptions::parse({}, error)->cleanStandIn);
 
     // A picture without a time quits after the default delay; nothing asked: runs on.
     EXPECT_EQ(HostOptions::parse({"--snapshot", "s.png"}, error)->effectiveQuitAfter(),

@@ -83,6 +83,8 @@ TEST(ProgramTest, TheClientStartsOnTheStandInServersUnlessAHostIsGiven) {
               0)
         << errors;
     EXPECT_NE(errors.find("talking to the stand-in servers at http://127.0.0.1:"), std::string::npos) << errors;
+    // What members do there is kept in the data folder.
+    EXPECT_NE(errors.find("state in " + (dir / "data" / "stand-in").string() + ")"), std::string::npos) << errors;
 
     setenv("KELVOR_API_HOST", "127.0.0.1:9", 1);
     ASSERT_EQ(runProgram(

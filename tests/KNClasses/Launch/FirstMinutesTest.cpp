@@ -129,7 +129,7 @@ protected:
         }
         look("first_features_last");
         // The start-up chain waits for the member to leave the pages.
-        EXPECT_TRUE(server.log().forMethod("phoneclient/getUpdateInfo").empty());
+        EXPECT_TRUE(standIn->log().forMethod("phoneclient/getUpdateInfo").empty());
         tapOn(*pages->startButton());
 
         ASSERT_TRUE(within(30, [&] {
@@ -140,7 +140,19 @@ protected:
         look("first_main");
     }
 
+    // Points the client's configuration at a stand-in, as the program does at start.
+    void talkTo(server::StandInServer& servers) {
+        standIn = &servers;
+        setenv("KELVOR_API_HOST", hostOf(servers, server::Endpoint::Api).c_str(), 1);
+        setenv("KELVOR_FAILOVER_HOST", hostOf(servers, server::Endpoint::Failover).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    }
+    static std::string hostOf(const server::StandInServer& servers, server::Endpoint endpoint) {
+        return "127.0.0.1:" + std::to_string(servers.port(endpoint));
+    }
+
     ui::EventInjector input;
+    server::StandInServer* standIn = &server;
 };
 
 TEST_F(FirstMinutesTest, AFirstSignInGoesThroughTheNewFeaturesToTheMainContainer) {
@@ -153,13 +165,22 @@ TEST_F(FirstMinutesTest, AFirstSignInGoesThroughTheNewFeaturesToTheMainContainer
 }
 
 TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
+    // The stand-in keeps its state in the data folder, as the program's does.
+    server::StandInOptions options;
+    options.stateDir = dir.path() / "stand-in";
+    auto first = std::make_unique<server::StandInServer>(options);
+    ASSERT_TRUE(first->start());
+    talkTo(*first);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(signInFromTheGuide());
-    ASSERT_TRUE(base::UserDefaults::standardUserDefaults().synchronize().ok());
-    const size_t updateChecks = server.log().forMethod("phoneclient/getUpdateInfo").size();
 
-    // The process ends; the data folder and the stand-in stay.
+    // The process ends, and the stand-in with it; the data folder stays.
+    settle();
     reset();
+    first.reset();
+    server::StandInServer second(options);
+    ASSERT_TRUE(second.start());
+    talkTo(second);
     ASSERT_NO_FATAL_FAILURE(launch());
     EXPECT_EQ(KCMainUser::getInstance()->userId(), kMember);
     const auto main = KNNavigation::mainViewController();
@@ -171,11 +192,12 @@ TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
 
     // The automatic sign-in of the start-up chain is accepted: the chain goes on to the update check, and
     // the guide does not come back.
-    EXPECT_TRUE(within(30, [&] { return server.log().forMethod("phoneclient/getUpdateInfo").size() > updateChecks; }))
+    EXPECT_TRUE(within(30, [&] { return !second.log().forMethod("phoneclient/getUpdateInfo").empty(); }))
         << "the start-up chain stopped";
-    EXPECT_EQ(server.log().forMethod("client/getLoginInfo").size(), 1u);
+    EXPECT_EQ(second.log().forMethod("client/getLoginInfo").size(), 1u);
     EXPECT_EQ(top(), main);
     EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    reset();
 }
 
 TEST_F(FirstMinutesTest, ADragOnTheLoginScreenLeavesItInPlace) {
