@@ -938,18 +938,25 @@ def draw(key, night):
         p.rounded(2.5, 6.5, w - 5, 17, 8.5)
         p.fill(pal("red", night))
     elif kind == "popup":
-        p.rounded(1, 1, w - 2, h - 2, 7)
-        p.fill(BLACK, 0.35)
-        p.rounded(2, 2, w - 4, h - 4, 6)
-        p.fill(shade(pal("menu", night), 0.82), 0.97)
-        p.box(10, h / 2 - 1, w - 20, 0.5, pal("menu_line", night))
+        # A panel over its two rows with a pointer down to the footer button that opened it (the style
+        # button for m_set_bg, the settings button for m_set_bg2).
+        tip = 80.5 if base == "m_set_bg" else 118.5
+        body = h - 9
+        for inset, colour, alpha in ((1, BLACK, 0.35), (2, shade(pal("menu", night), 0.82), 0.97)):
+            p.rounded(inset, inset, w - 2 * inset, body - inset, 7 - inset)
+            p.cr.move_to(tip - 9 + inset, body - 1)
+            p.cr.line_to(tip, h - inset)
+            p.cr.line_to(tip + 9 - inset, body - 1)
+            p.cr.close_path()
+            p.fill(colour, alpha)
+        p.box(10, 45.5, w - 20, 0.5, pal("menu_line", night))
     elif kind == "popuprow":
         p.rounded(0, 0, w, h, 5)
         p.fill(pal("menu_cell_hl", night))
     elif kind == "popupglyph":
         glyph = {"m_set_set": "settings", "m_set_logout": "logout", "m_set_day": "white-balance-sunny",
                  "m_set_night": "weather-night"}[base]
-        p.glyph(glyph, w / 2 + 3, h / 2, 20, pal("menu_text", night))
+        p.glyph(glyph, w / 2 - 1, h / 2, 18, pal("menu_text", night))
     elif kind == "popupcheck":
         p.glyph("check", w / 2, h / 2, 17, pal("brand", night) if night else (90, 170, 240))
     elif kind == "appbadge":

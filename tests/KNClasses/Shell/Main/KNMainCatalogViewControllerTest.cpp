@@ -158,6 +158,7 @@ TEST_F(KNMainCatalogTest, FooterPopupsOpenOverTheShieldAndCloseFromIt) {
     menu->modalButtonPressed();
     EXPECT_FALSE(menu->styleSelectView()->isHidden());
     EXPECT_EQ(menu->touchView()->touchViewMaskType(), KNCatalogTouchView::kMaskStylePopup);
+    writePicture(*window, "main_menu_style_popup");
     menu->settingButtonPressed();
     EXPECT_TRUE(menu->styleSelectView()->isHidden());
     EXPECT_FALSE(menu->miniSetView()->isHidden());
