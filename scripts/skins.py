@@ -548,6 +548,7 @@ SPECIAL = {
     "navigationbar_btn_bg": ("barbutton", (24, 30)),
     "navigationbar_btn_back": ("barglyph", (44, 44)), "navigationbar_btn_list": ("barglyph", (44, 44)),
     "photo_narbar_back": ("barglyph", (45, 44)),
+    "navigationbar_arrow": ("barchevron", (14, 14)),
     # main menu
     "main_bg": ("fill:menu", (20, 20)),
     "main_cell_bg": ("menucell", (20, 44)), "main_cell_bg_hl": ("menucell", (20, 44)),
@@ -898,6 +899,8 @@ def draw(key, night):
             "menu" if lower.endswith("_list") else glyph_for(re.sub(r"^navigationbar_btn_", "", lower))
         p.glyph(glyph, 22 if "back" not in lower else 17, h / 2, 28 if "back" in lower else 24, WHITE,
                 0.55 if pressed else alpha)
+    elif kind == "barchevron":
+        p.glyph("chevron-down", w / 2, h / 2, w + 2, WHITE, 0.9)
     elif kind == "fill":
         p.box(0, 0, w, h, pal(spec, night))
     elif kind == "menucell":
