@@ -112,7 +112,7 @@ void KSAppLaunch::installServices() {
         [] { KCFeedVoiceStore::install(nullptr); });
 
     KSShellHooks& hooks = KSShellHooks::shared();
-    hooks.makeSendQueueNotifyWindow = [](const gfx::Rect&) { return std::make_shared<KNSendQueueNotifyWindow>(); };
+    hooks.makeSendQueueNotifyWindow = [](const gfx::Rect& frame) { return KNSendQueueNotifyWindow::create(frame); };
     hooks.featuresShowedValue = [] { return KNSettingManager::FeaturesShowedValue(); };
     hooks.setFeaturesShowedValue = [](bool shown) { KNSettingManager::setFeaturesShowedValue(shown); };
     hooks.changeTimeZone = [] { KNSettingManager::changeTimeZone(); };

@@ -123,14 +123,20 @@ protected:
         ASSERT_NE(pages, nullptr);
         EXPECT_EQ(KCMainUser::getInstance()->userId(), kMember);
         look("first_features");
+        advanceBy(10);
+        // The start-up chain waits for the member to leave the pages.
+        EXPECT_TRUE(standIn->log().forMethod("phoneclient/getUpdateInfo").empty());
+        ASSERT_NO_FATAL_FAILURE(leaveThePages(*pages));
+    }
+
+    // Pages to the last new-features page and presses its start button: the main container follows.
+    void leaveThePages(const KNFeaturesViewController& pages) {
         for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
             input.drag({280, 300}, {40, 300}, 0.2);
             advanceBy(1);
         }
         look("first_features_last");
-        // The start-up chain waits for the member to leave the pages.
-        EXPECT_TRUE(standIn->log().forMethod("phoneclient/getUpdateInfo").empty());
-        tapOn(*pages->startButton());
+        tapOn(*pages.startButton());
 
         ASSERT_TRUE(within(30, [&] {
             const auto main = KNNavigation::mainViewController();
@@ -198,6 +204,26 @@ TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
     EXPECT_EQ(top(), main);
     EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
     reset();
+}
+
+TEST_F(FirstMinutesTest, AfterAnUpdateASignedInMemberSeesTheNewFeaturesFirst) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(signInFromTheGuide());
+    settle();
+    reset();
+    server.log().clear();
+
+    // The new version's pages were never shown on this device.
+    base::UserDefaults::standardUserDefaults().removeObjectForKey(
+        std::string(KNSettingManager::kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version());
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const auto pages = waitFor<KNFeaturesViewController>([] { return root()->presentedViewController(); });
+    ASSERT_NE(pages, nullptr);
+    for (const auto& screen : root()->viewControllers()) {
+        EXPECT_EQ(std::dynamic_pointer_cast<KNLoginGuideViewController>(screen), nullptr);
+    }
+    ASSERT_NO_FATAL_FAILURE(leaveThePages(*pages));
+    EXPECT_TRUE(KNSettingManager::FeaturesShowedValue());
 }
 
 TEST_F(FirstMinutesTest, ADragOnTheLoginScreenLeavesItInPlace) {
