@@ -22,6 +22,7 @@
 #include "platform/base/Keychain.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/gfx/Font.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Keyboard.h"
@@ -161,9 +162,11 @@ protected:
         input().tap(view.convertPointTo(point, nullptr));
         runUntilIdle();
     }
-    // The authorise page's links: "授权" on its first line of text, "取消" on its third.
-    void tapGrantLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, 14}); }
-    void tapCancelLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, 47}); }
+    // The authorise page's links: "授权" on its first line of text, "取消" on its third (the default face at 14
+    // points, below a small top margin).
+    static double linkY(int line) { return 6 + (line + 0.5) * gfx::Font::systemFont(14).lineHeight(); }
+    void tapGrantLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, linkY(0)}); }
+    void tapCancelLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, linkY(2)}); }
     void type(const std::string& text) {
         ui::Keyboard::shared().typeText(text);
         runUntilIdle();
