@@ -258,6 +258,59 @@ void VirtualDisplay::click(int x, int y) {
     reinterpret_cast<Flush>(dlsym(x11_, "XFlush"))(display_);
 }
 
+void VirtualDisplay::closeWindows() {
+    if (!display_) {
+        return;
+    }
+    // Xlib's XClientMessageEvent on LP64, inside the 24 longs of an XEvent.
+    struct ClientMessage {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        void* display;
+        unsigned long window;
+        unsigned long messageType;
+        int format;
+        long data[5];
+    };
+    union Event {
+        ClientMessage message;
+        long pad[24];
+    };
+    constexpr int kClientMessage = 33;
+    using RootWindow = unsigned long (*)(void*);
+    using InternAtom = unsigned long (*)(void*, const char*, int);
+    using QueryTree = int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*);
+    using SendEvent = int (*)(void*, unsigned long, int, long, Event*);
+    using Free = int (*)(void*);
+    using Flush = int (*)(void*);
+    const unsigned long root = reinterpret_cast<RootWindow>(dlsym(x11_, "XDefaultRootWindow"))(display_);
+    const auto atom = reinterpret_cast<InternAtom>(dlsym(x11_, "XInternAtom"));
+    const unsigned long protocols = atom(display_, "WM_PROTOCOLS", 0);
+    const unsigned long deleteWindow = atom(display_, "WM_DELETE_WINDOW", 0);
+    unsigned long rootReturn = 0;
+    unsigned long parent = 0;
+    unsigned long* children = nullptr;
+    unsigned count = 0;
+    if (!reinterpret_cast<QueryTree>(dlsym(x11_, "XQueryTree"))(display_, root, &rootReturn, &parent, &children,
+                                                                &count)) {
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        Event event{};
+        event.message.type = kClientMessage;
+        event.message.window = children[i];
+        event.message.messageType = protocols;
+        event.message.format = 32;
+        event.message.data[0] = long(deleteWindow);
+        reinterpret_cast<SendEvent>(dlsym(x11_, "XSendEvent"))(display_, children[i], 0, 0, &event);
+    }
+    if (children) {
+        reinterpret_cast<Free>(dlsym(x11_, "XFree"))(children);
+    }
+    reinterpret_cast<Flush>(dlsym(x11_, "XFlush"))(display_);
+}
+
 gfx::ImagePtr VirtualDisplay::grab(int width, int height) {
     if (!display_) {
         return nullptr;

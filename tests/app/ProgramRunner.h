@@ -63,6 +63,8 @@ public:
     bool openInput();
     void click(int x, int y);
     void key(unsigned long keysym);
+    // Asks every window on the display to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    void closeWindows();
     // The display's pixels from its origin (the window sits there on a display of its size), opaque; nullptr
     // when they cannot be read.
     gfx::ImagePtr grab(int width, int height);

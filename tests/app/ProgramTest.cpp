@@ -178,6 +178,7 @@ protected:
     static constexpr double kConditionLimit = 60;
     std::unique_ptr<apptest::VirtualDisplay> display;
     apptest::Program program;
+    testsupport::TempDir dir;
 };
 
 TEST_F(WindowProgramTest, FramesFollowTheSpinnerAtMostSixtyASecond) {
@@ -203,6 +204,14 @@ TEST_F(WindowProgramTest, FramesFollowTheSpinnerAtMostSixtyASecond) {
     const auto [frames, seconds] = framesShown(program.errors());
     ASSERT_GE(frames, 2) << program.errors();
     EXPECT_LE(frames, 60 * seconds + 2) << frames << " frames in " << seconds << " s";
+}
+
+TEST_F(WindowProgramTest, ClosingTheWindowEndsTheProgram) {
+    const auto shot = dir / "closed.png";
+    ASSERT_NO_FATAL_FAILURE(start({"--quit-after", "3600", "--screenshot", shot.string()}));
+    display->closeWindows();
+    ASSERT_EQ(program.finish(kEndLimit), 0) << program.errors();
+    expectDemoScreen(readPng(shot), 1);
 }
 
 // The mouse and keys of a real X display reach the application: the window comes to show what the same input
