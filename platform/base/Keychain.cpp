@@ -23,8 +23,13 @@ std::mutex storeMutex;
 Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 Keychain& Keychain::shared() {
-    static Keychain keychain(FileLocations::shared().keychain());
+    // Resolved at every use, so a write never lands in a folder the process has moved away from.
+    static Keychain keychain;
     return keychain;
+}
+
+std::filesystem::path Keychain::folder() const {
+    return folder_.empty() ? FileLocations::shared().keychain() : folder_;
 }
 
 Dictionary Keychain::load() const {
@@ -40,13 +45,14 @@ Dictionary Keychain::load() const {
 }
 
 IoStatus Keychain::store(const Dictionary& services) {
-    if (IoStatus status = FileManager::createDirectories(folder_); !status)
+    const std::filesystem::path target = folder();
+    if (IoStatus status = FileManager::createDirectories(target); !status)
         return status;
     std::error_code error;
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, error);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_all, error);
     if (error)
-        return IoStatus::failure("chmod " + folder_.string() + ": " + error.message());
-    return AtomicFile::write(file(), ValueCodec::encode(Value(services)), 0600);
+        return IoStatus::failure("chmod " + target.string() + ": " + error.message());
+    return AtomicFile::write(target / kFileName, ValueCodec::encode(Value(services)), 0600);
 }
 
 std::optional<Bytes> Keychain::passwordData(std::string_view service, std::string_view account) const {

@@ -19,7 +19,7 @@ public:
     // Items in `folder`, created (mode 0700) at the first write.
     explicit Keychain(std::filesystem::path folder);
 
-    // The keychain of this process, in FileLocations::shared().keychain().
+    // The keychain of this process, in FileLocations::shared().keychain() as it is at each use.
     static Keychain& shared();
 
     std::optional<Bytes> passwordData(std::string_view service, std::string_view account) const;
@@ -28,13 +28,15 @@ public:
     // Success when no such item exists.
     IoStatus deleteItem(std::string_view service, std::string_view account);
 
-    std::filesystem::path file() const { return folder_ / kFileName; }
+    std::filesystem::path file() const { return folder() / kFileName; }
 
 private:
+    Keychain() = default;
+    std::filesystem::path folder() const;
     Dictionary load() const;
     IoStatus store(const Dictionary& services);
 
-    std::filesystem::path folder_;
+    std::filesystem::path folder_; // empty: the shared locations' keychain folder
 };
 
 } // namespace base

@@ -1,6 +1,7 @@
 #include "platform/base/Keychain.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/FileLocations.h"
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 
@@ -15,7 +16,7 @@ using base::Keychain;
 
 namespace {
 
-mode_t modeOf(const std::filesystem::path& path) {
+mode_t keychainModeOf(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
@@ -35,8 +36,8 @@ TEST(Keychain, ItemSurvivesAReloadInAPrivateFile) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(base::KeyedUnarchiver::unarchiveValueWithData(*stored)->asString(),
               "6F9619FF-8B86-D011-B42D-00C04FC964FF");
-    EXPECT_EQ(modeOf(reloaded.file()), 0600u);
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(keychainModeOf(reloaded.file()), 0600u);
+    EXPECT_EQ(keychainModeOf(folder), 0700u);
 }
 
 TEST(Keychain, ItemsAreKeptApartByServiceAndAccount) {
@@ -68,7 +69,7 @@ TEST(Keychain, DamagedStoreReadsAsNoItemAndIsReplacedOnWrite) {
     EXPECT_EQ(keychain.passwordData("", "key"), std::nullopt);
     ASSERT_TRUE(keychain.setPasswordData({9}, "", "other"));
     EXPECT_EQ(keychain.passwordData("", "other"), Bytes{9});
-    EXPECT_EQ(modeOf(keychain.file()), 0600u);
+    EXPECT_EQ(keychainModeOf(keychain.file()), 0600u);
 }
 
 TEST(Keychain, UnwritableFolderReportsAnError) {
@@ -77,4 +78,21 @@ TEST(Keychain, UnwritableFolderReportsAnError) {
     Keychain keychain(dir / "file" / "Keychain");
     EXPECT_FALSE(keychain.setPasswordData({1}, "", "key"));
     EXPECT_EQ(keychain.passwordData("", "key"), std::nullopt);
+}
+
+// The process's keychain writes into the locations of the moment, never into a folder left behind.
+TEST(Keychain, SharedOneFollowsTheSharedLocations) {
+    const base::FileLocations previous = base::FileLocations::shared();
+    testsupport::TempDir first;
+    testsupport::TempDir second;
+    base::FileLocations::setShared(base::FileLocations(first.path()));
+    ASSERT_TRUE(base::Keychain::shared().setPasswordData({1}, "service", "account"));
+
+    std::filesystem::remove_all(first.path());
+    base::FileLocations::setShared(base::FileLocations(second.path()));
+    EXPECT_FALSE(base::Keychain::shared().passwordData("service", "account"));
+    ASSERT_TRUE(base::Keychain::shared().setPasswordData({2}, "service", "account"));
+    EXPECT_EQ(base::Keychain(second.path() / "Keychain").passwordData("service", "account"), base::Bytes{2});
+    EXPECT_FALSE(std::filesystem::exists(first.path()));
+    base::FileLocations::setShared(previous);
 }
