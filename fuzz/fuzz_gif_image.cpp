@@ -1,13 +1,21 @@
 // Animated pictures come from emoticon packs, chat messages and photo pages. Whatever the bytes, the animated
 // image must hold frame times between 0.02 and 0.3 s, one per frame of the file, and a total made of them, and
-// its frames together never pass the animation budget.
+// its frames together never pass the animation budget. The limits are smaller than the client's, so that
+// large screens and many frames reach the refusals without each run decoding hundreds of megabytes.
 #include "KNClasses/Components/Gif/KNGifImage.h"
 
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+constexpr int64_t kBudget = int64_t(1) << 18;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto image = KNGifImage::imageWithData(std::span<const uint8_t>(data, size));
+    gfx::DecodeOptions options;
+    options.maxPixels = kBudget;
+    options.maxAnimationPixels = kBudget;
+    const auto image = KNGifImage::imageWithData(std::span<const uint8_t>(data, size), options);
     if (!image)
         return 0;
     if (!image->isGif()) {
@@ -18,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t pixels = 0;
     for (const auto& frame : image->images())
         pixels += int64_t(frame->pixelWidth()) * frame->pixelHeight();
-    if (image->images().size() > 1 && pixels > gfx::kMaxAnimationPixels)
+    if (pixels > kBudget)
         std::abort();
     double total = 0;
     for (size_t i = 0; i < image->images().size(); ++i) {

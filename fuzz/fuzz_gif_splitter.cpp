@@ -14,7 +14,7 @@ namespace {
 // Signature, screen descriptor, the largest colour table, control block, separator and descriptor, the code
 // size byte and the trailer: what a frame file may hold besides the input's bytes.
 constexpr size_t kFrameOverhead = 6 + 7 + 3 * 256 + 8 + 1 + 9 + 1 + 1;
-constexpr int64_t kBudget = int64_t(1) << 22;
+constexpr int64_t kBudget = int64_t(1) << 18;
 
 void check(std::span<const uint8_t> bytes) {
     const LoopreelFrameList frames = KVGIFSplitter().decodeGIF(bytes);

@@ -42,8 +42,9 @@ double heldDelay(double seconds) {
 
 } // namespace
 
-std::shared_ptr<KNGifImage> KNGifImage::imageWithData(std::span<const uint8_t> data) {
-    auto source = gfx::ImageSource::create(std::vector<uint8_t>(data.begin(), data.end()));
+std::shared_ptr<KNGifImage> KNGifImage::imageWithData(std::span<const uint8_t> data,
+                                                      const gfx::DecodeOptions& options) {
+    auto source = gfx::ImageSource::create(std::vector<uint8_t>(data.begin(), data.end()), options);
     if (source->format() == gfx::ImageFormat::Unknown)
         return nullptr;
     auto image = std::make_shared<KNGifImage>();

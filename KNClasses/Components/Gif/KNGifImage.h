@@ -11,6 +11,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageFormat.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,9 +21,10 @@
 
 class KNGifImage {
 public:
-    // nullptr when the data is no picture we read, or an animation whose frames together pass
-    // gfx::kMaxAnimationPixels.
-    static std::shared_ptr<KNGifImage> imageWithData(std::span<const uint8_t> data);
+    // nullptr when the data is no picture we read, or an animation whose frames together pass the options'
+    // maxAnimationPixels. The options bound the decoding of GIFs; other pictures decode as ImageDecoder does.
+    static std::shared_ptr<KNGifImage> imageWithData(std::span<const uint8_t> data,
+                                                     const gfx::DecodeOptions& options = {});
     // nullptr when the file cannot be read or is no picture.
     static std::shared_ptr<KNGifImage> imageWithContentsOfFile(const std::filesystem::path& path);
     // The file of that name directly in the application bundle's folder; nullptr when there is none.
