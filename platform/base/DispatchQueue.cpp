@@ -5,6 +5,7 @@
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <pthread.h>
 
@@ -23,7 +24,7 @@ namespace {
 // The tasks and workers of a serial queue (one worker) or of the global queue (several). Shared with the
 // workers, so that a worker can finish after the last handle went away on it.
 struct Workers {
-    explicit Workers(std::string name) : name(std::move(name)) {}
+    Workers(std::string name, bool serial) : name(std::move(name)), serial(serial) {}
 
     // Takes the task unless the queue is closing.
     bool push(DispatchQueue::Task& task) {
@@ -50,6 +51,8 @@ struct Workers {
     }
 
     const std::string name;
+    // A serial queue is one sequence (its worker's); each task of a concurrent queue is a sequence of its own.
+    const bool serial;
     std::mutex mutex;
     std::condition_variable work;
     std::condition_variable idle;
@@ -73,7 +76,12 @@ void Workers::run() {
         tasks.pop_front();
         ++running;
         lock.unlock();
-        task();
+        if (serial) {
+            task();
+        } else {
+            TaskSequenceScope sequence;
+            task();
+        }
         task = nullptr; // its captures may hold the last handle of this queue: released unlocked
         lock.lock();
         --running;
@@ -232,7 +240,7 @@ namespace {
 class WorkerQueue final : public DispatchQueue::Impl {
 public:
     WorkerQueue(std::string name, int threadCount, bool serial)
-        : Impl(name), workers_(std::make_shared<Workers>(std::move(name))), serial_(serial) {
+        : Impl(name), workers_(std::make_shared<Workers>(std::move(name), serial)), serial_(serial) {
         for (int i = 0; i < threadCount; ++i) {
             startWorker(workers_, threads_);
         }

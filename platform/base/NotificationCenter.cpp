@@ -31,6 +31,7 @@ struct ObserverToken::Entry {
     bool forOneObject = false;
     std::weak_ptr<void> object;
     const void* objectAddress = nullptr;
+    DispatchQueue queue; // none: called on the posting thread
     NotificationCenter::Handler handler;
 
     std::mutex mutex;
@@ -90,22 +91,47 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 ObserverToken NotificationCenter::addObserver(std::string_view name, Handler handler) {
-    return addObserverFor(name, nullptr, std::move(handler), false);
+    return addObserverFor(name, nullptr, DispatchQueue(), std::move(handler), false);
 }
 
-ObserverToken NotificationCenter::addObserverFor(std::string_view name, std::shared_ptr<void> object, Handler handler,
-                                                 bool forOneObject) {
+ObserverToken NotificationCenter::addObserver(std::string_view name, const DispatchQueue& queue, Handler handler) {
+    return addObserverFor(name, nullptr, queue, std::move(handler), false);
+}
+
+ObserverToken NotificationCenter::addObserverFor(std::string_view name, std::shared_ptr<void> object,
+                                                 const DispatchQueue& queue, Handler handler, bool forOneObject) {
     auto entry = std::make_shared<ObserverToken::Entry>();
     entry->center = state_;
     entry->name = std::string(name);
     entry->forOneObject = forOneObject;
     entry->object = object;
     entry->objectAddress = object.get();
+    entry->queue = queue;
     entry->handler = std::move(handler);
     std::lock_guard lock(state_->mutex);
     state_->observers[entry->name].push_back(entry);
     return ObserverToken(std::move(entry));
 }
+
+namespace {
+
+// Calls the observer unless its token is gone; its token's reset waits for the call to return.
+void callObserver(ObserverToken::Entry& entry, const Notification& notification) {
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(entry.mutex);
+        if (entry.removed || !entry.handler) {
+            return;
+        }
+        entry.callers.push_back(self);
+    }
+    entry.handler(notification);
+    std::lock_guard lock(entry.mutex);
+    entry.callers.erase(std::find(entry.callers.begin(), entry.callers.end(), self));
+    entry.callFinished.notify_all();
+}
+
+} // namespace
 
 void NotificationCenter::post(const Notification& notification) {
     std::vector<std::shared_ptr<ObserverToken::Entry>> targets;
@@ -121,19 +147,12 @@ void NotificationCenter::post(const Notification& notification) {
             }
         }
     }
-    const auto self = std::this_thread::get_id();
     for (const auto& entry : targets) {
-        {
-            std::lock_guard lock(entry->mutex);
-            if (entry->removed || !entry->handler) {
-                continue;
-            }
-            entry->callers.push_back(self);
+        if (entry->queue && !entry->queue.isCurrent()) {
+            entry->queue.async([entry, notification] { callObserver(*entry, notification); });
+        } else {
+            callObserver(*entry, notification);
         }
-        entry->handler(notification);
-        std::lock_guard lock(entry->mutex);
-        entry->callers.erase(std::find(entry->callers.begin(), entry->callers.end(), self));
-        entry->callFinished.notify_all();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Broadcast of named events between parts of the client that do not know each other. A post is delivered at
-// once, on the posting thread, to every observer of its name (in the order they were added); observers of
-// main-thread events are added and posted on the main thread.
+// Broadcast of named events between parts of the client that do not know each other. A post reaches every
+// observer of its name, in the order they were added. A plain observer is called at once on the posting
+// thread. An observer added with a queue (mainQueue() for the main loop) is called on that queue: at once when
+// the post is made there, otherwise by a task queued there, so a screen never sees a store's worker thread.
 //
 // An observer is held by an ObserverToken: destroying the token removes it, and once the destructor returns
 // its handler is not running on any other thread and is never called again, so the token can be a member of
@@ -13,6 +14,7 @@
 //
 // Not for: work that must happen later or on another thread (post to a queue), or replies to a request.
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -91,13 +93,22 @@ public:
     // The center of the whole client. It is never destroyed.
     static NotificationCenter& defaultCenter();
 
-    // Observes `name` whoever sends it.
+    // Observes `name` whoever sends it, on the posting thread.
     [[nodiscard]] ObserverToken addObserver(std::string_view name, Handler handler);
+    // Observes `name` on `queue`. A post from another thread holds its sender until the queued call ran.
+    [[nodiscard]] ObserverToken addObserver(std::string_view name, const DispatchQueue& queue, Handler handler);
     // Observes `name` sent with this object only. The object is not kept alive; once it is gone the observer
     // gets nothing more.
     template <class T>
     [[nodiscard]] ObserverToken addObserver(std::string_view name, const std::shared_ptr<T>& object, Handler handler) {
-        return addObserverFor(name, std::const_pointer_cast<std::remove_const_t<T>>(object), std::move(handler), true);
+        return addObserverFor(name, std::const_pointer_cast<std::remove_const_t<T>>(object), DispatchQueue(),
+                              std::move(handler), true);
+    }
+    template <class T>
+    [[nodiscard]] ObserverToken addObserver(std::string_view name, const std::shared_ptr<T>& object,
+                                            const DispatchQueue& queue, Handler handler) {
+        return addObserverFor(name, std::const_pointer_cast<std::remove_const_t<T>>(object), queue, std::move(handler),
+                              true);
     }
 
     void post(const Notification& notification);
@@ -111,8 +122,8 @@ public:
     struct State;
 
 private:
-    ObserverToken addObserverFor(std::string_view name, std::shared_ptr<void> object, Handler handler,
-                                 bool forOneObject);
+    ObserverToken addObserverFor(std::string_view name, std::shared_ptr<void> object, const DispatchQueue& queue,
+                                 Handler handler, bool forOneObject);
 
     std::shared_ptr<State> state_;
 };

@@ -226,4 +226,53 @@ TEST_F(NotificationCenterTest, TokenOutlivingItsCenterIsHarmless) {
     EXPECT_FALSE(token);
 }
 
+TEST_F(NotificationCenterTest, MainLoopObserverGetsWorkerPostsOnTheLoopAndMainPostsAtOnce) {
+    auto message = std::make_shared<ChatMessage>(ChatMessage{9});
+    std::vector<bool> onMain;
+    auto token = center.addObserver(kRedDotNotification, base::mainQueue(), [&](const Notification& n) {
+        onMain.push_back(base::isMainThread());
+        received.emplace_back(n.userInfo()["from"].asString().value_or(""));
+        ASSERT_TRUE(n.objectAs<ChatMessage>());
+        EXPECT_EQ(n.objectAs<ChatMessage>()->id, 9);
+    });
+    std::thread([&] {
+        center.post(kRedDotNotification, message, base::Value(base::Dictionary{{"from", "worker"}}));
+    }).join();
+    message.reset(); // the queued call holds the sender
+    EXPECT_TRUE(received.empty());
+    runUntilIdle();
+    EXPECT_EQ(received, std::vector<std::string>{"worker"});
+
+    auto again = std::make_shared<ChatMessage>(ChatMessage{9});
+    center.post(kRedDotNotification, again, base::Value(base::Dictionary{{"from", "main"}}));
+    EXPECT_EQ(received, (std::vector<std::string>{"worker", "main"}));
+    EXPECT_EQ(onMain, (std::vector<bool>{true, true}));
+}
+
+TEST_F(NotificationCenterTest, QueuedCallIsDroppedWhenItsTokenGoesFirst) {
+    auto token = center.addObserver(kRedDotNotification, base::mainQueue(),
+                                    [&](const Notification&) { received.push_back("late"); });
+    std::thread([&] { center.post(kRedDotNotification); }).join();
+    token.reset();
+    runUntilIdle();
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(NotificationCenterTest, SerialQueueObserverRunsOnItsQueueWhoeverPosts) {
+    auto queue = base::DispatchQueue::createSerial("observer");
+    std::atomic<int> onQueue{0};
+    std::atomic<int> calls{0};
+    auto sender = std::make_shared<ChatMessage>();
+    auto token = center.addObserver(kSessionUpdateNotification, sender, queue, [&](const Notification&) {
+        ++calls;
+        onQueue += queue.isCurrent() ? 1 : 0;
+    });
+    center.post(kSessionUpdateNotification, sender);
+    center.post(kSessionUpdateNotification, std::make_shared<ChatMessage>()); // another sender
+    queue.sync([&] { center.post(kSessionUpdateNotification, sender); });     // posted on the queue itself
+    queue.drain();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(onQueue, 2);
+}
+
 } // namespace
