@@ -1,6 +1,7 @@
 // Decoding downloaded pictures through the graphics layer beside the bare libraries doing the same work:
 // a 1024 x 768 JPEG (libjpeg-turbo straight into premultiplied B, G, R, A rows) and a 640 x 640 WebP
 // (libwebp into the same layout, threads on as the layer asks).
+#include "bench/BenchMain.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/JpegCodec.h"
 
@@ -121,4 +122,6 @@ BENCHMARK(BM_JpegDecodeLibjpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebpDecodeLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebpDecodeLibwebp)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Rounds of the two sides alternate in random order; the medians are the figures to compare.
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                      "--benchmark_report_aggregates_only=true");

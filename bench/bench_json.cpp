@@ -1,4 +1,5 @@
 // Reading a feed reply into base::Value beside simdjson's own DOM parse of the same bytes.
+#include "bench/BenchMain.h"
 #include "platform/base/Json.h"
 
 #include <benchmark/benchmark.h>
@@ -89,4 +90,6 @@ BENCHMARK(BM_ValueJsonWrite);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Rounds of the two sides alternate in random order; the medians are the figures to compare.
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                      "--benchmark_report_aggregates_only=true");

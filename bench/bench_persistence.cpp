@@ -1,6 +1,10 @@
 // Storing and reading chat messages through the persistence service beside bare prepared sqlite3 statements
-// doing the same work on the same rows: 100,000 messages in 100 conversations, written in transactions and
-// read back one conversation at a time through an index.
+// doing the same work on the same rows: 100,000 messages in 100 conversations, written in transactions of the
+// same size on both sides and read back one conversation at a time through an index.
+//
+// The service runs every statement on its database's own queue while the caller waits, so all figures are
+// read on the real clock.
+#include "bench/BenchMain.h"
 #include "core/Persistence/KSPersistenceContext.h"
 #include "core/Persistence/KSPersistenceObject.h"
 #include "core/Persistence/KSPersistenceObjectMateInfo.h"
@@ -168,12 +172,15 @@ std::string columnText(sqlite3_stmt* s, int i) {
     return text != nullptr ? std::string(text, sqlite3_column_bytes(s, i)) : std::string();
 }
 
-void storeBare(sqlite3* db, const std::string& insertSql) {
+void storeBare(sqlite3* db, const std::string& insertSql, size_t perTransaction) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, insertSql.c_str(), -1, &s, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     int pk = 2;
+    size_t inTransaction = 0;
     for (const auto& m : messages()) {
+        if (inTransaction == 0) {
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        }
         int c = 1;
         sqlite3_bind_int(s, c++, pk++);
         for (const std::string* text : {&m->msgKey, &m->lastMsgKey, &m->fname, &m->fromUserId, &m->toUserId,
@@ -202,8 +209,14 @@ void storeBare(sqlite3* db, const std::string& insertSql) {
         bindText(s, c++, m->auxChatType);
         sqlite3_step(s);
         sqlite3_reset(s);
+        if (++inTransaction == perTransaction) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            inTransaction = 0;
+        }
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (inTransaction > 0) {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
     sqlite3_finalize(s);
 }
 
@@ -233,12 +246,16 @@ void BM_StoreThroughService(benchmark::State& state) {
     messages();
     for (auto _ : state) {
         state.PauseTiming();
-        testsupport::TempDir dir;
-        auto context = KSPersistenceContext::create(dbPathIn(dir));
-        context->registerClass(BenchMessage::recordClass());
-        clearKeys();
+        {
+            testsupport::TempDir dir;
+            auto context = KSPersistenceContext::create(dbPathIn(dir));
+            context->registerClass(BenchMessage::recordClass());
+            clearKeys();
+            state.ResumeTiming();
+            storeThroughService(context, static_cast<size_t>(state.range(0)));
+            state.PauseTiming();
+        } // closing (the log's checkpoint) and removing the file stay out of the figure, on both sides
         state.ResumeTiming();
-        storeThroughService(context, static_cast<size_t>(state.range(0)));
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -247,17 +264,21 @@ void BM_StoreBareSqlite(benchmark::State& state) {
     messages();
     for (auto _ : state) {
         state.PauseTiming();
-        testsupport::TempDir dir;
-        // The same table and indices, made by the mapping, so that both write the same file shape.
-        std::string insertSql;
         {
-            auto context = KSPersistenceContext::create(dbPathIn(dir));
-            context->registerClass(BenchMessage::recordClass());
-            insertSql = context->property4TableClass(BenchMessage::recordClass())->insertSql();
+            testsupport::TempDir dir;
+            // The same table and indices, made by the mapping, so that both write the same file shape.
+            std::string insertSql;
+            {
+                auto context = KSPersistenceContext::create(dbPathIn(dir));
+                context->registerClass(BenchMessage::recordClass());
+                insertSql = context->property4TableClass(BenchMessage::recordClass())->insertSql();
+            }
+            Connection connection(dbPathIn(dir));
+            state.ResumeTiming();
+            storeBare(connection.db, insertSql, static_cast<size_t>(state.range(0)));
+            state.PauseTiming();
         }
-        Connection connection(dbPathIn(dir));
         state.ResumeTiming();
-        storeBare(connection.db, insertSql);
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -338,17 +359,19 @@ void BM_ReadBareSqlite(benchmark::State& state) {
 
 } // namespace
 
-// All in one transaction, as the bare statement does; then 1,000 to a transaction, as a sync page stores them
-// (each commit adds a write-ahead log sync, which the bare run does not pay).
-BENCHMARK(BM_StoreThroughService)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Arg(kMessages)
-    ->Arg(1000)
-    ->ArgName("per_transaction");
-BENCHMARK(BM_StoreBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Rows pair up by their per_transaction: all in one transaction, and 1,000 to a transaction as a sync page
+// stores them (each commit adds a write-ahead log sync on both sides).
+void storeRows(benchmark::internal::Benchmark* rows) {
+    rows->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3)
+        ->Arg(kMessages)
+        ->Arg(1000)
+        ->ArgName("per_transaction");
+}
+BENCHMARK(BM_StoreThroughService)->Apply(storeRows);
+BENCHMARK(BM_StoreBareSqlite)->Apply(storeRows);
 BENCHMARK(BM_ReadThroughService)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ReadBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-BENCHMARK_MAIN();
+CLIENT_BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include "core/Picwell/PicwellManager.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 
+#include "bench/BenchMain.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/JpegCodec.h"
@@ -176,8 +177,9 @@ void BM_BareLibjpegFromFiles(benchmark::State& state) {
 
 } // namespace
 
-// The fastest round is the figure to compare on a shared machine (run with --benchmark_repetitions=15
-// --benchmark_enable_random_interleaving=true).
+// A shared machine only ever slows a round down, so the fastest of many rounds is the figure to compare; the
+// rounds of the two benchmarks alternate in random order, so that neither gets the quiet moments or the cold
+// start alone.
 double fastest(const std::vector<double>& rounds) {
     return rounds.empty() ? 0 : *std::min_element(rounds.begin(), rounds.end());
 }
@@ -185,7 +187,14 @@ double fastest(const std::vector<double>& rounds) {
 BENCHMARK(BM_PicwellCachedPicturesIntoViews)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->Repetitions(15)
+    ->ReportAggregatesOnly()
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_BareLibjpegFromFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_BareLibjpegFromFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(15)
+    ->ReportAggregatesOnly()
+    ->ComputeStatistics("min", fastest);
 
-BENCHMARK_MAIN();
+CLIENT_BENCHMARK_MAIN("--benchmark_enable_random_interleaving=true");

@@ -4,6 +4,7 @@
 // width with the same font. Both measure with the installed fonts.
 #include "KNClasses/RichText/KNNCustomRichText.h"
 
+#include "bench/BenchMain.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextMeasure.h"
 
@@ -90,4 +91,6 @@ BENCHMARK(BM_BareTextLayout)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Rounds of the two sides alternate in random order; the medians are the figures to compare.
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                      "--benchmark_report_aggregates_only=true");

@@ -4,6 +4,7 @@
 
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
+#include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -76,4 +77,6 @@ BENCHMARK(BM_Md5Only);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Rounds of the two sides alternate in random order; the medians are the figures to compare.
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                      "--benchmark_report_aggregates_only=true");
