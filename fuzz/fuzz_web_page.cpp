@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkLayout(document);
 
     FuzzHost host(document);
-    auto context = web::ScriptContext::create(host, 0.05);
+    // A few milliseconds are enough to reach a script's stop; inputs that loop would otherwise take most of
+    // the run.
+    auto context = web::ScriptContext::create(host, 0.005);
     if (!context) {
         return 0;
     }

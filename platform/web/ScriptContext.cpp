@@ -195,6 +195,38 @@ void pushOptional(duk_context* ctx, const std::optional<std::string>& text) {
 // The heap's allocations carry their size in front, so that the engine's memory can be counted and limited.
 constexpr size_t kHeader = 16;
 
+// The prelude compiled once per process: compiling it is most of what a new page's engine costs. Empty when it
+// could not be compiled, and every engine compiles it itself.
+const std::string& preludeBytecode() {
+    static const std::string code = [] {
+        std::string out;
+        duk_context* ctx = duk_create_heap_default();
+        if (!ctx) {
+            return out;
+        }
+        duk_push_string(ctx, kPrelude);
+        duk_push_string(ctx, "prelude");
+        if (duk_pcompile(ctx, DUK_COMPILE_EVAL) == DUK_EXEC_SUCCESS) {
+            duk_dump_function(ctx);
+            duk_size_t size = 0;
+            const void* data = duk_get_buffer_data(ctx, -1, &size);
+            out.assign(static_cast<const char*>(data), size);
+        }
+        duk_destroy_heap(ctx);
+        return out;
+    }();
+    return code;
+}
+
+// Runs the compiled prelude (udata: its bytecode), leaving what it evaluates to.
+duk_ret_t runPreludeBytecode(duk_context* ctx, void* udata) {
+    const auto& code = *static_cast<const std::string*>(udata);
+    std::memcpy(duk_push_fixed_buffer(ctx, code.size()), code.data(), code.size());
+    duk_load_function(ctx);
+    duk_call(ctx, 0);
+    return 1;
+}
+
 } // namespace
 
 // The native side of the surface; each reaches its context through the heap stash.
@@ -354,7 +386,11 @@ bool ScriptContext::start() {
     duk_put_prop_string(ctx_, -2, kSelfKey);
     duk_pop(ctx_);
 
-    if (duk_peval_string(ctx_, kPrelude) != DUK_EXEC_SUCCESS) {
+    const std::string& prelude = preludeBytecode();
+    const int status = prelude.empty()
+                           ? duk_peval_string(ctx_, kPrelude)
+                           : duk_safe_call(ctx_, runPreludeBytecode, const_cast<std::string*>(&prelude), 0, 1);
+    if (status != DUK_EXEC_SUCCESS) {
         base::log(base::LogLevel::Error, std::string("page prelude: ") + duk_safe_to_string(ctx_, -1));
         duk_pop(ctx_);
         return false;
