@@ -126,6 +126,7 @@ gfx::Rect View::bounds() const {
 }
 
 void View::setBounds(const gfx::Rect& bounds) {
+    base::assertMainThread();
     animatedSet(*layer_, "bounds", bounds, [](Layer& l, const gfx::Rect& b) { l.setBounds(b); });
 }
 
@@ -134,6 +135,7 @@ gfx::Point View::center() const {
 }
 
 void View::setCenter(gfx::Point center) {
+    base::assertMainThread();
     animatedSet(*layer_, "position", center, [](Layer& l, gfx::Point p) { l.setPosition(p); });
 }
 
@@ -142,6 +144,7 @@ gfx::AffineTransform View::transform() const {
 }
 
 void View::setTransform(const gfx::AffineTransform& transform) {
+    base::assertMainThread();
     animatedSet(*layer_, "transform", transform, [](Layer& l, const gfx::AffineTransform& t) { l.setTransform(t); });
 }
 
@@ -156,6 +159,7 @@ double View::alpha() const {
 }
 
 void View::setAlpha(double alpha) {
+    base::assertMainThread();
     animatedSet(*layer_, "opacity", alpha, [](Layer& l, double a) { l.setOpacity(a); });
 }
 
@@ -184,6 +188,7 @@ std::optional<gfx::Color> View::backgroundColor() const {
 }
 
 void View::setBackgroundColor(std::optional<gfx::Color> color) {
+    base::assertMainThread();
     const std::optional<AnimatableValue> from = ViewAnimationGroup::captureFrom(*layer_, "backgroundColor");
     layer_->setBackgroundColor(color);
     if (from && color && !color->isPattern()) {
@@ -373,6 +378,7 @@ void View::insertSubview(const ViewPtr& view, size_t index) {
 }
 
 void View::addSubview(const ViewPtr& view) {
+    base::assertMainThread();
     insertSubview(view, subviews_.size());
 }
 
@@ -387,12 +393,14 @@ void View::insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling) {
 }
 
 void View::bringSubviewToFront(const ViewPtr& view) {
+    base::assertMainThread();
     if (view && view->superview_ == this) {
         insertSubview(view, subviews_.size());
     }
 }
 
 void View::sendSubviewToBack(const ViewPtr& view) {
+    base::assertMainThread();
     if (view && view->superview_ == this) {
         const ViewPtr keep = view;
         view->detach();
@@ -449,6 +457,7 @@ void View::removeAllSubviews() {
 // --- Layout
 
 void View::setNeedsLayout() {
+    base::assertMainThread();
     needsLayout_ = true;
     ++layoutGeneration();
 }
@@ -537,6 +546,7 @@ void View::setNeedsDisplay() {
 }
 
 void View::setNeedsDisplayInRect(const gfx::Rect& rect) {
+    base::assertMainThread();
     (void)rect; // the whole view is drawn again: drawing is cheap enough at this size
     layer_->setNeedsDisplay();
 }
@@ -578,6 +588,7 @@ bool View::pointInside(gfx::Point point, const Event* event) const {
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    base::assertMainThread();
     if (recognizer && std::find(recognizers_.begin(), recognizers_.end(), recognizer) == recognizers_.end()) {
         recognizers_.push_back(recognizer);
     }

@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include "platform/base/Lifecycle.h"
+#include "platform/base/MainThread.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -39,6 +40,7 @@ std::shared_ptr<ViewController> ViewController::sharedFromThis() {
 }
 
 const std::shared_ptr<View>& ViewController::view() {
+    base::assertMainThread();
     if (view_ || loading_) {
         return view_;
     }
@@ -53,6 +55,7 @@ const std::shared_ptr<View>& ViewController::view() {
 }
 
 void ViewController::setView(std::shared_ptr<View> view) {
+    base::assertMainThread();
     if (view == view_) {
         return;
     }
@@ -96,6 +99,7 @@ void ViewController::viewDidDisappear(bool animated) {
 }
 
 void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+    base::assertMainThread();
     auto keepAlive = weak_from_this().lock();
     if (isAppearing) {
         if (appearance_ == AppearanceState::Appearing || appearance_ == AppearanceState::Appeared) {
@@ -116,6 +120,7 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
 }
 
 void ViewController::endAppearanceTransition() {
+    base::assertMainThread();
     auto keepAlive = weak_from_this().lock();
     bool animated = lastAppearanceAnimated_;
     if (appearance_ == AppearanceState::Appearing) {
@@ -155,6 +160,7 @@ void ViewController::didReceiveMemoryWarning() {
 }
 
 void ViewController::setTitle(std::string title) {
+    base::assertMainThread();
     title_ = std::move(title);
     if (navigationItem_) {
         navigationItem_->setTitle(title_);
@@ -169,6 +175,7 @@ const std::shared_ptr<NavigationItem>& ViewController::navigationItem() {
 }
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
+    base::assertMainThread();
     if (!child || child.get() == this) {
         return;
     }
@@ -185,6 +192,7 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
 }
 
 void ViewController::removeFromParentViewController() {
+    base::assertMainThread();
     auto parent = parent_.lock();
     if (!parent) {
         return;

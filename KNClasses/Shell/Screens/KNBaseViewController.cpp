@@ -4,6 +4,7 @@
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/MainThread.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/View.h"
 
@@ -58,7 +59,7 @@ void KNBaseViewController::kelvorViewDidUnload() {
 }
 
 void KNBaseViewController::setOverlayStatus(int32_t status) {
-    std::lock_guard lock(screenLock_);
+    base::assertMainThread();
     if (!overlayView_) {
         return;
     }

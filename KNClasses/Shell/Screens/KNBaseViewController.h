@@ -7,7 +7,7 @@
 // make screens with KNBaseViewController::make<T>(...), which attaches them at once; a screen made another way
 // is attached when its view is loaded.
 //
-// Main thread only; the page view is recorded from the global queue.
+// Main thread only (checked); the page view is recorded from the global queue.
 
 #include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
 #include "KNClasses/Shell/Screens/KNMemoryWarningViewController.h"
@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,12 +70,9 @@ public:
 protected:
     // The screen is owned by a std::shared_ptr now: subclasses hand out weak references to themselves here.
     virtual void didAttachToOwner() {}
-    // Held while a state is shown; subclasses that extend setOverlayStatus take it too.
-    std::recursive_mutex& screenLock() { return screenLock_; }
 
 private:
     std::shared_ptr<KNOverlayView> overlayView_;
     KNSkinRegistration skinRegistration_;
     bool attached_ = false;
-    std::recursive_mutex screenLock_;
 };

@@ -5,6 +5,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
@@ -299,7 +300,7 @@ void KNNavigationBar::updateTipView(ui::ImageView& badge, ui::Label& label, int3
 }
 
 void KNNavigationBar::showTipIcon(int32_t count, std::string_view kind) {
-    std::lock_guard lock(tipLock_);
+    base::assertMainThread();
     if (kind == kMessageRedDot) {
         const auto icon = messageTipIcon();
         const auto label = messageTipLabel();

@@ -8,7 +8,7 @@
 // The screen makes the bar, is its delegate and asks for a layout after changing the title or the offsets;
 // the navigation controller gives the back button its picture and action.
 //
-// Main thread only.
+// Main thread only (checked).
 
 #include "KNClasses/Shell/Screens/KNView.h"
 
@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,5 +169,4 @@ private:
     std::shared_ptr<ui::ImageView> notifyRedDot_;
     std::shared_ptr<ui::GestureRecognizer> titleTap_;
     std::shared_ptr<TitleTapFilter> titleTapFilter_;
-    std::recursive_mutex tipLock_;
 };

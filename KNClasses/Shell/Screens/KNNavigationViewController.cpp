@@ -69,7 +69,6 @@ void KNNavigationViewController::bringMenuAndBarToFront() {
 }
 
 void KNNavigationViewController::setOverlayStatus(int32_t status) {
-    std::lock_guard lock(screenLock());
     KNBaseViewController::setOverlayStatus(status);
     bringMenuAndBarToFront();
 }
