@@ -32,6 +32,9 @@ struct NetvaneEngine::SharedQueue {
     std::function<bool()> indicatorDisabled;
     bool indicatorVisible = false;
 
+    std::mutex observerMutex;
+    std::shared_ptr<NetvaneConnectionObserver> connectionObserver;
+
     base::ObserverToken reachabilityObserver;
 
     SharedQueue() {
@@ -285,6 +288,18 @@ bool NetvaneEngine::isNetworkActivityIndicatorVisible() {
     SharedQueue& queue = sharedQueue();
     std::lock_guard lock(queue.indicatorMutex);
     return queue.indicatorVisible;
+}
+
+void NetvaneEngine::setConnectionObserver(std::shared_ptr<NetvaneConnectionObserver> observer) {
+    SharedQueue& queue = sharedQueue();
+    std::lock_guard lock(queue.observerMutex);
+    queue.connectionObserver = std::move(observer);
+}
+
+std::shared_ptr<NetvaneConnectionObserver> NetvaneEngine::connectionObserver() {
+    SharedQueue& queue = sharedQueue();
+    std::lock_guard lock(queue.observerMutex);
+    return queue.connectionObserver;
 }
 
 bool NetvaneEngine::waitUntilWorkersIdleForTesting(double realSeconds) {

@@ -12,6 +12,9 @@
 //
 // The queue posts kNetvaneEngineOperationCountChanged (userInfo {"count": n}) on the main thread whenever
 // the number of queued and running operations changes, and keeps the network-activity indicator flag.
+//
+// The engine knows nothing of the API above it: what that layer wants to hear of every connection (its host
+// failover counts failures) it learns through the connection observer it installs.
 
 #include "KCCommon/NetvaneOperation.h"
 
@@ -26,6 +29,17 @@
 #include <string_view>
 
 inline constexpr std::string_view kNetvaneEngineOperationCountChanged = "kNetvaneEngineOperationCountChanged";
+
+// Hears how each operation's connection ended, on the main run loop, after the operation's handlers ran. A
+// cancelled operation reports nothing.
+class NetvaneConnectionObserver {
+public:
+    virtual ~NetvaneConnectionObserver() = default;
+    // A response arrived, whatever its HTTP status.
+    virtual void loadCompleted() = 0;
+    // No response: a time-out, a refused or lost connection, an upload file that cannot be read.
+    virtual void connectionFailed(const net::Error& error) = 0;
+};
 
 class NetvaneEngine : public std::enable_shared_from_this<NetvaneEngine> {
 public:
@@ -84,6 +98,10 @@ public:
     static void setNetworkIndicatorDisabledSource(std::function<bool()> source);
     // Whether the status bar's network-activity indicator shows: operations queued and not disabled.
     static bool isNetworkActivityIndicatorVisible();
+
+    // The one observer of every operation's connection; nullptr (the default) reports to nobody.
+    static void setConnectionObserver(std::shared_ptr<NetvaneConnectionObserver> observer);
+    static std::shared_ptr<NetvaneConnectionObserver> connectionObserver();
 
     // For tests: waits (real time, bounded) until no worker runs a transfer; false on time-out.
     static bool waitUntilWorkersIdleForTesting(double realSeconds = 10.0);

@@ -2,34 +2,48 @@
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
+#include "KCCommon/NetvaneEngine.h"
 
 #include "core/KCConfig.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 
 #include <atomic>
 #include <random>
 
 namespace {
 
-std::atomic<int> failures{0};
+std::atomic<int> failoverFailures{0};
+
+class FailoverObserver final : public NetvaneConnectionObserver {
+public:
+    void loadCompleted() override { NetvaneHostFailover::loadCompleted(); }
+    void connectionFailed(const net::Error&) override { NetvaneHostFailover::connectionFailed(); }
+};
 
 } // namespace
 
+void NetvaneHostFailover::install() {
+    NetvaneEngine::setConnectionObserver(std::make_shared<FailoverObserver>());
+}
+
 void NetvaneHostFailover::connectionFailed() {
-    if (failures.fetch_add(1) + 1 < kFailuresBeforeFailover) {
+    base::assertMainThread();
+    if (failoverFailures.fetch_add(1) + 1 < kFailuresBeforeFailover) {
         return;
     }
-    failures.store(0);
+    failoverFailures.store(0);
     sendFailoverQuery();
 }
 
 void NetvaneHostFailover::loadCompleted() {
-    failures.store(0);
+    base::assertMainThread();
+    failoverFailures.store(0);
 }
 
 int NetvaneHostFailover::failureCount() {
-    return failures.load();
+    return failoverFailures.load();
 }
 
 std::string NetvaneHostFailover::failoverBaseURL() {
@@ -54,7 +68,7 @@ void NetvaneHostFailover::handleFailoverReply(const base::Value& reply) {
 }
 
 void NetvaneHostFailover::resetForTesting() {
-    failures.store(0);
+    failoverFailures.store(0);
 }
 
 void NetvaneHostFailover::sendFailoverQuery() {

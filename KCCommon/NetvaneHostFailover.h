@@ -5,7 +5,10 @@
 // when the application delegate restores the default. Any completed load, whatever its HTTP status, starts
 // the count again.
 //
-// Main thread: the HTTP operations report their outcomes here from the main run loop.
+// The failover hears of the connections as the HTTP engine's connection observer, once install() made it so
+// (the program assembly does, and so do the tests that count failures).
+//
+// Main thread: the engine reports outcomes from the main run loop.
 
 #include "platform/base/Value.h"
 
@@ -14,6 +17,9 @@
 class NetvaneHostFailover {
 public:
     static constexpr int kFailuresBeforeFailover = 3;
+
+    // Makes the failover the engine's connection observer.
+    static void install();
 
     // One connection failure; the third in a row sends the failover query.
     static void connectionFailed();

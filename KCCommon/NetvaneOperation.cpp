@@ -3,7 +3,6 @@
 #include "KCCommon/NSDictionaryRequestEncoding.h"
 #include "KCCommon/NSStringNetvaneKitAdditions.h"
 #include "KCCommon/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 
 #include "KLBaseLibs/Categories/NSDataBase64.h"
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
@@ -1107,7 +1106,9 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
         } else {
             operationFailedWithError(httpStatusError(outcome.response));
         }
-        NetvaneHostFailover::loadCompleted();
+        if (const auto observer = NetvaneEngine::connectionObserver()) {
+            observer->loadCompleted();
+        }
     }
     dropHandlers();
     NetvaneEngine::operationDidFinish(this);
@@ -1149,8 +1150,10 @@ void NetvaneOperation::operationFailedWithError(const net::Error& error) {
     }
 }
 
-void NetvaneOperation::changeHostNameIfNeeded(const net::Error&) {
-    NetvaneHostFailover::connectionFailed();
+void NetvaneOperation::changeHostNameIfNeeded(const net::Error& error) {
+    if (const auto observer = NetvaneEngine::connectionObserver()) {
+        observer->connectionFailed(error);
+    }
 }
 
 // --- Results -------------------------------------------------------------------------------------------------

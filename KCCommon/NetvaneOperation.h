@@ -220,7 +220,7 @@ public:
 
     // Whether the URL text names a picture (extension jpg, png, gif, jpeg or bmp, without regard to case).
     static bool isPhotoUrl(std::string_view url);
-    // One connection failure more for the API host failover.
+    // Hands a connection failure to the engine's connection observer.
     void changeHostNameIfNeeded(const net::Error& error);
 
     // The plain initialiser: no request yet, state Initial. A subclass binds it to its URL later with

@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP engine against the stand-in server on loopback, with the manual clock: each test gets a started
-// server, a configuration whose API and failover hosts are the server's, Wi-Fi, a failure count of 0, and
-// leaves no operation behind.
+// server, a configuration whose API and failover hosts are the server's, Wi-Fi, the host failover observing
+// the engine with a failure count of 0, and leaves no operation behind.
 
 #include "KCCommon/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
@@ -44,6 +44,7 @@ protected:
     NetvaneFixture() {
         net::Reachability::shared().resetForTesting();
         NetvaneHostFailover::resetForTesting();
+        NetvaneHostFailover::install();
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
@@ -55,6 +56,7 @@ protected:
         // With a notice, so that the queue's width follows back to Wi-Fi.
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
         NetvaneHostFailover::resetForTesting();
+        NetvaneEngine::setConnectionObserver(nullptr);
         KCConfig::setGlobalConfig(nullptr);
         KVKeyChain::setKeychain(nullptr);
         unsetenv("KELVOR_API_HOST");
