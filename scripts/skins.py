@@ -273,6 +273,8 @@ PALETTE = {
     "menu_text": ((228, 231, 235), (188, 191, 196)),
     "menu_vice": ((150, 156, 166), (112, 116, 124)),
     "menu_icon": ((178, 186, 197), (140, 145, 153)),
+    "grey_button": ((124, 129, 138), (86, 90, 97)),
+    "sheet": ((36, 39, 45), (22, 23, 26)),
 }
 
 
@@ -570,6 +572,7 @@ SPECIAL = {
     "app_c_start": ("appbadge:play-circle", (24, 24)), "app_c_hot": ("appbadge:fire", (24, 24)),
     "main_right_sbg": ("sideshadow", (6, 20)),
     "alert-window": ("alertpanel", (284, 150)),
+    "action-sheet-panel": ("sheetpanel", (20, 60)),
     # the state overlay of every screen: a picture as wide as the screen above its text
     "overlay_empty": ("overlay:inbox", (320, 125)), "overlay_error": ("overlay:wifi-off", (320, 125)),
     "overlay_forbit": ("overlay:lock-outline", (320, 125)),
@@ -759,6 +762,9 @@ def lcg(seed):
 
 
 def button_colour(lower, night):
+    # The alert's buttons all carry white titles, so its grey button is a mid grey.
+    if lower.startswith("alert-gray"):
+        return pal("grey_button", night), True
     if re.search(r"blue|send|ok|accept|confirm|complete|finish|join|record|next|quanren_entrance", lower):
         return pal("brand", night), True
     if re.search(r"red|del|ignor", lower):
@@ -969,10 +975,14 @@ def draw(key, night):
         p.cr.rectangle(0, 0, w, h)
         p.gradient(0, 0, w, 0, [(0, BLACK, 0.35), (1, BLACK, 0)])
     elif kind == "alertpanel":
+        # Alerts and action sheets write white text on their panels.
         p.rounded(0.5, 0.5, w - 1, h - 1, 10)
-        p.colour(pal("cell", night), 0.98)
+        p.colour(pal("sheet", night), 0.96)
         p.cr.fill_preserve()
-        p.stroke(pal("line", night), 1)
+        p.stroke(WHITE, 1, 0.12)
+    elif kind == "sheetpanel":
+        p.box(0, 0, w, h, pal("sheet", night), 0.94)
+        p.box(0, 0, w, 0.5, WHITE, 0.12)
     elif kind == "button":
         fill, coloured = button_colour(lower, night)
         if pressed:
