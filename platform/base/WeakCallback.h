@@ -1,0 +1,56 @@
+#pragma once
+// Callbacks that hold their object weakly: the call goes through while the object lives and does nothing once
+// it is gone, so a timer, an animation or a reply that outlives a screen cannot touch it.
+//
+//     button->onTap(base::bindWeak(this, [](KNFoo& self) { self.reload(); }));
+//     observer = center.addObserver(kName, base::mainQueue(), base::bindWeak(weak, &KNFoo::noticeArrived));
+//
+// The function gets the object as a reference, then the callback's own arguments. bindWeak(this, ...) needs an
+// object owned by a std::shared_ptr (it takes weak_from_this()); made without one, the callback never runs.
+// The callback returns nothing: a caller that needs an answer from an object that may be gone writes it out.
+//
+// Not for: keeping an object alive for the call (capture the shared_ptr), or crossing to another sequence
+// (post to its queue; the lock happens where the callback runs).
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace base {
+
+namespace weak_callback_detail {
+
+// The object as T, from a lock of a weak reference to T or to a base of T that enable_shared_from_this names.
+template <class T, class Locked> T* as(const std::shared_ptr<Locked>& locked) {
+    if constexpr (std::is_same_v<T, Locked>) {
+        return locked.get();
+    } else if constexpr (requires { static_cast<T*>(locked.get()); }) {
+        return static_cast<T*>(locked.get());
+    } else {
+        return dynamic_cast<T*>(locked.get()); // a virtual base
+    }
+}
+
+} // namespace weak_callback_detail
+
+template <class T, class F> auto bindWeak(std::weak_ptr<T> weak, F f) {
+    return [weak = std::move(weak), f = std::move(f)](auto&&... args) {
+        if (const auto locked = weak.lock()) {
+            std::invoke(f, *locked, std::forward<decltype(args)>(args)...);
+        }
+    };
+}
+
+template <class T, class F> auto bindWeak(T* self, F f) {
+    auto weak = self->weak_from_this();
+    return [weak = std::move(weak), f = std::move(f)](auto&&... args) {
+        if (const auto locked = weak.lock()) {
+            if (T* object = weak_callback_detail::as<T>(locked)) {
+                std::invoke(f, *object, std::forward<decltype(args)>(args)...);
+            }
+        }
+    };
+}
+
+} // namespace base
