@@ -3,8 +3,8 @@
 // the address text, with its bookkeeping ("cacheMap") beside them. The image cache keeps its pictures in the
 // same folder under the same naming, so that each finds what the other stored.
 //
-// So far this holds what the image cache needs of it: the shared cache, its capacities and its folder.
-// Storing and answering responses come with the page framework.
+// This object holds what the image cache needs of it: the shared cache, its capacities and its folder. It
+// stores and answers no responses itself.
 
 #include <cstdint>
 #include <filesystem>

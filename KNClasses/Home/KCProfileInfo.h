@@ -1,6 +1,6 @@
 #pragma once
-// A member's profile summary from "profile/getInfo". Filled once from the reply, then only read. So far the
-// names and head-image URLs; counts, relation flags and the other sections join as their screens come.
+// A member's profile summary from "profile/getInfo". Filled once from the reply, then only read. It keeps the
+// name and the head-image URLs; the reply's other sections are left out.
 
 #include "platform/base/Value.h"
 

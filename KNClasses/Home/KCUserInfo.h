@@ -1,7 +1,7 @@
 #pragma once
 // A member's details from "user/getInfo". Filled once from the reply, then only read (and the head URLs
-// replaced after a head-photo upload). So far the head-image URLs; the schools, work places, contacts and
-// the other sections join as the screens that show them come.
+// replaced after a head-photo upload). It keeps the head-image URLs; the schools, work places, contacts and
+// the reply's other sections are left out.
 
 #include "platform/base/Value.h"
 

@@ -1,11 +1,12 @@
 #pragma once
-// The client's one source of the current position and of the places near it. This far it keeps the three
+// The client's one source of the current position and of the places near it. It keeps the three
 // saved records and takes in what a publish with a place tells it: after a check-in or report, the place id
 // of the reply becomes the current-location place (or, for a photo with a position of its own, the photo
 // place), and the location cache counts as fresh again. It is the location cache of the publish posts
 // (KCPublishLocationCache), installed while the manager exists.
 //
-// Not yet here: locating (KCLocationManager), the "place/preLocate" call and its delegate answers.
+// It does not locate the device, ask "place/preLocate" or answer a delegate: what it knows comes from the
+// saved records and from publishing.
 //
 // Main thread only.
 

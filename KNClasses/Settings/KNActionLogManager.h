@@ -29,7 +29,7 @@ public:
 
     // The one manager, made on first use (installing its misc text) and never freed.
     static std::shared_ptr<KNActionLogManager> getInstance();
-    // Makes this manager's misc text the one every API call carries (again, after a test replaced it).
+    // Makes this manager's misc text the one every API call carries (again, after another was put in its place).
     static void installMiscSource();
 
     // The misc text of a call tied to the action code (none: the empty text), with the network state read

@@ -1,7 +1,7 @@
 #pragma once
 // Asks the server for the current error texts ("phoneclient/getErrorMsg"), optionally only those changed
-// since a time. Nothing stores the reply into the server key-values yet: the caller decides what to do with
-// it. Shows no error by itself.
+// since a time. The reply goes to the caller as it is, not into the server key-values: the caller decides
+// what to do with it. Shows no error by itself.
 //
 // Main thread only.
 

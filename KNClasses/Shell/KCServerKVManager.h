@@ -28,7 +28,7 @@ class KCServerKVManagerDelegate {
 public:
     virtual ~KCServerKVManagerDelegate() = default;
     virtual void serverKVManagerDidUpdateSucess(KCServerKVManager&) {}
-    // serverKVManager:didUpdateError: (the update never fails so far).
+    // serverKVManager:didUpdateError:; update() reads the bundled table and never calls it.
     virtual void serverKVManager(KCServerKVManager&, const KCError&) {}
 };
 
@@ -46,7 +46,8 @@ public:
     // The one manager, made on first use (its table read from the resource, its lookup installed) and never
     // freed.
     static std::shared_ptr<KCServerKVManager> shareManager();
-    // Makes this manager the server key-values of the lower layers (again, after a test replaced them).
+    // Makes this manager the server key-values of the lower layers (again, after another source was put in
+    // their place).
     static void installKeyValueSource();
 
     // Reads the table when there is none yet, posts ServerKVUpdateNotification and tells the delegate of

@@ -18,7 +18,7 @@ namespace ui {
 
 class View;
 
-// One button of a navigation bar (and later of a tool bar).
+// One button of a navigation bar or a tool bar.
 class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
     // Numbered as the platform numbers them.

@@ -1,5 +1,5 @@
 #pragma once
-// The shared receiver of the style components' events. No component sends any yet.
+// The shared receiver of the style components' events; no component sends it any, so it has no handlers.
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The table cell of the style-driven feed engine. It has no behaviour of its own yet: how a style's
-// components become views is not settled.
+// The table cell of the style-driven feed engine: a plain table cell with its reuse identifier and no
+// behaviour of its own.
 
 #include "platform/ui/TableViewCell.h"
 

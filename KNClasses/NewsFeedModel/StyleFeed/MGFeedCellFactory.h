@@ -1,6 +1,6 @@
 #pragma once
-// Entry point for making the table cell of a style-driven feed record. It finds the record's style but does
-// not build cells from styles yet, so it gives no cell.
+// Entry point for making the table cell of a style-driven feed record. It finds the record's style, so that
+// the styles are loaded, and gives no cell: feed lists show their own cells for these records.
 
 #include "KNClasses/NewsFeedModel/StyleFeed/MNewsFeedItem.h"
 
