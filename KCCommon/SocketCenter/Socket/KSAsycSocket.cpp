@@ -1,9 +1,10 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 
-#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
 #include "KCCommon/SocketCenter/Socket/KSNetRequestObject.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 
 namespace {
@@ -71,6 +72,7 @@ struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
     }
     void xmlStreamDidOpen(const KSXMLNodePtr& root) override {
         with([&](KSAsycSocket& s) {
+            s.delegateSequence_.check();
             s.streamRootName_ = root->name();
             s.xmlParser_->parserData(startTag(*root));
         });
@@ -79,11 +81,14 @@ struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
         with([&](KSAsycSocket& s) { s.routeElement(element); });
     }
     void xmlStreamDidClose() override {
-        with([](KSAsycSocket& s) { s.xmlParser_->parserData("</" + s.streamRootName_ + ">"); });
+        with([](KSAsycSocket& s) {
+            s.delegateSequence_.check();
+            s.xmlParser_->parserData("</" + s.streamRootName_ + ">");
+        });
     }
     void xmlStreamDidFail(const std::string& message) override {
         base::log(base::LogLevel::Warning, "chat stream is not well-formed: " + message);
-        KSNetControlCenter::sharedInstance()->restartSession();
+        with([](KSAsycSocket& s) { s.restartOwnersSession(); });
     }
 };
 
@@ -97,9 +102,6 @@ std::shared_ptr<KSAsycSocket> KSAsycSocket::shared() {
     }
     auto socket = std::make_shared<KSAsycSocket>(Token());
     socket->events_->owner = socket;
-    auto helper = KSNetControlCenter::sharedInstance()->loginHelper();
-    helper->setLoginStep(0);
-    helper->setSocketObject(socket);
     std::lock_guard lock(shared.mutex);
     if (!shared.socket) {
         shared.socket = socket;
@@ -129,9 +131,13 @@ KSAsycSocket::KSAsycSocket(Token)
         [this](const base::Value& d) { routeDictionary(d); },
         [this] {
             // The server closed its stream: start over after a short pause.
-            delegateQueue_.after(0.5, [] { KSNetControlCenter::sharedInstance()->restartSession(); });
+            delegateQueue_.after(0.5, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->restartOwnersSession();
+                }
+            });
         },
-        [](const std::string&) { KSNetControlCenter::sharedInstance()->restartSession(); },
+        [this](const std::string&) { restartOwnersSession(); },
     });
     makeStreamParser();
 }
@@ -176,7 +182,19 @@ bool KSAsycSocket::isConnected() const {
 }
 
 bool KSAsycSocket::isLogined() const {
-    return KSNetControlCenter::sharedInstance()->loginHelper()->isLogined();
+    const auto helper = loginHelper();
+    return helper && helper->isLogined();
+}
+
+std::shared_ptr<KSAsycSocketLoginHelper> KSAsycSocket::loginHelper() const {
+    const auto owner = manager();
+    return owner ? owner->loginHelper() : nullptr;
+}
+
+void KSAsycSocket::restartOwnersSession() {
+    if (const auto owner = manager()) {
+        owner->restartSession();
+    }
 }
 
 void KSAsycSocket::reConnect() {
@@ -210,10 +228,12 @@ void KSAsycSocket::stopBeatHeart() {
 }
 
 void KSAsycSocket::socketBeatHeartFun() {
+    base::assertMainThread();
     if (heartBeatCount_.load() < kMaxUnansweredHeartbeats) {
         if (socket_->isConnected() && isLogined()) {
-            send(" ", 0);
+            // Counted before it is written: the answer may arrive, and set the count back, before send returns.
             ++heartBeatCount_;
+            send(" ", 0);
         }
         return;
     }
@@ -279,17 +299,30 @@ std::shared_ptr<KVBOSHManager> KSAsycSocket::manager() const {
     return manager_.lock();
 }
 
-void KSAsycSocket::setManager(std::weak_ptr<KVBOSHManager> manager) {
-    std::lock_guard lock(mutex_);
-    manager_ = std::move(manager);
+void KSAsycSocket::setManager(const std::shared_ptr<KVBOSHManager>& manager) {
+    {
+        std::lock_guard lock(mutex_);
+        if (manager_.lock() == manager) {
+            return;
+        }
+        manager_ = manager;
+    }
+    if (manager && manager->loginHelper()) {
+        manager->loginHelper()->setLoginStep(0);
+        manager->loginHelper()->setSocketObject(weak_from_this());
+    }
 }
 
 void KSAsycSocket::didConnect() {
+    delegateSequence_.check();
     socket_->readData(kReadTimeout, 0);
-    KSNetControlCenter::sharedInstance()->loginHelper()->startLoginProcess();
+    if (const auto helper = loginHelper()) {
+        helper->startLoginProcess();
+    }
 }
 
 void KSAsycSocket::didRead(const base::Bytes& data) {
+    delegateSequence_.check();
     heartBeatCount_ = 0;
     if (!data.empty()) {
         xmlToNodeParser_->parseData(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
@@ -301,15 +334,19 @@ void KSAsycSocket::didWrite(long tag) {
     if (tag == 0) {
         return;
     }
-    base::mainQueue().async([tag] {
-        KSNetControlCenter::sharedInstance()->removeFromSendDataStore(
-            base::Dictionary{{"msgID", static_cast<int64_t>(tag)}});
+    base::mainQueue().async([owner = std::weak_ptr<KVBOSHManager>(manager()), tag] {
+        if (const auto manager = owner.lock()) {
+            manager->removeFromSendDataStore(base::Dictionary{{"msgID", static_cast<int64_t>(tag)}});
+        }
     });
 }
 
 void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
+    delegateSequence_.check();
     stopBeatHeart();
-    KSNetControlCenter::sharedInstance()->loginHelper()->setLoginStep(0);
+    if (const auto helper = loginHelper()) {
+        helper->setLoginStep(0);
+    }
     xmlParser_->resetXmlParser();
     makeStreamParser();
     streamRootName_.clear();
@@ -323,7 +360,9 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
 }
 
 void KSAsycSocket::routeElement(const KSXMLNodePtr& element) {
-    const bool logging = KSNetControlCenter::sharedInstance()->loginHelper()->isLogining();
+    delegateSequence_.check();
+    const auto helper = loginHelper();
+    const bool logging = helper && helper->isLogining();
     if (logging || !isChatStanza(element->name())) {
         xmlParser_->parserData(element->XMLString());
         return;
@@ -339,8 +378,9 @@ void KSAsycSocket::routeElement(const KSXMLNodePtr& element) {
 }
 
 void KSAsycSocket::routeDictionary(const base::Value& dictionary) {
-    auto helper = KSNetControlCenter::sharedInstance()->loginHelper();
-    if (helper->isLogining()) {
+    delegateSequence_.check();
+    const auto helper = loginHelper();
+    if (helper && helper->isLogining()) {
         helper->loginProcessDic(dictionary);
         return;
     }

@@ -9,6 +9,10 @@
 // helper or the dictionary handler; chat stanzas go to the stanza handler as trees. Both handlers are
 // installed by the layers above.
 //
+// The socket reaches its owner (the control centre) only through KVBOSHManager, which the owner sets before
+// it connects: the owner's login helper runs the login, and the owner restarts the session and settles the
+// messages written. Without an owner nothing logs in and nothing restarts.
+//
 // Socket events, parsing and the reconnection pause run on the serial queue "delegateQueue"; the heartbeat
 // timer lives on the main run loop. Tests call resetForTesting() so that no connection outlives a test.
 
@@ -17,7 +21,9 @@
 #include "KCCommon/SocketCenter/Socket/KSXMLStreamParser.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
+#include "platform/base/Value.h"
 
 #include <atomic>
 #include <functional>
@@ -25,13 +31,22 @@
 #include <mutex>
 #include <string>
 
+class KSAsycSocketLoginHelper;
 class KSNetRequestObject;
 
-// Whoever restarts the session when the socket finds it dead.
+// The socket's owner: it restarts the session when the socket finds it dead, runs the login on each new
+// connection and settles the messages that the socket has written.
 class KVBOSHManager {
 public:
     virtual ~KVBOSHManager() = default;
+    // A new session even when the connection was closed for good.
     virtual void forceRestartSession() = 0;
+    // A new session unless the connection was closed for good.
+    virtual void restartSession() = 0;
+    // The login the socket drives on each connection and asks whether it is done.
+    virtual const std::shared_ptr<KSAsycSocketLoginHelper>& loginHelper() const = 0;
+    // Main thread: the message whose id was the write tag ({"msgID": id}) has been written.
+    virtual void removeFromSendDataStore(const base::Value& info) = 0;
 };
 
 class KSAsycSocket : public std::enable_shared_from_this<KSAsycSocket> {
@@ -80,7 +95,8 @@ public:
     void setDictionaryHandler(DictionaryHandler handler);
 
     std::shared_ptr<KVBOSHManager> manager() const;
-    void setManager(std::weak_ptr<KVBOSHManager> manager);
+    // The owner; a new one resets the login it brings to its first step and hands it this socket.
+    void setManager(const std::shared_ptr<KVBOSHManager>& manager);
     bool fullDead() const { return fullDead_.load(); }
     void setFullDead(bool value) { fullDead_ = value; }
     int heartBeatCount() const { return heartBeatCount_.load(); }
@@ -104,11 +120,15 @@ private:
     void routeElement(const KSXMLNodePtr& element);
     void routeDictionary(const base::Value& dictionary);
     void notifyObserver();
+    // The owner's login, or nullptr without an owner.
+    std::shared_ptr<KSAsycSocketLoginHelper> loginHelper() const;
+    void restartOwnersSession();
 
     base::DispatchQueue delegateQueue_;
     std::shared_ptr<Events> events_;
     std::shared_ptr<KSTcpSocket> socket_;
     // Delegate queue only.
+    base::SequenceChecker delegateSequence_;
     std::unique_ptr<KSLibXMLParser> xmlParser_;
     std::unique_ptr<KSXMLStreamParser> xmlToNodeParser_;
     std::string streamRootName_;

@@ -3,7 +3,6 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSChatNotifications.h"
-#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
@@ -260,5 +259,7 @@ void KSAsycSocketLoginHelper::loginProcessTimeOut() {
         checkTimeOutTimer_.stop();
         return;
     }
-    KSNetControlCenter::sharedInstance()->forceRestartSession();
+    if (const auto owner = socket ? socket->manager() : nullptr) {
+        owner->forceRestartSession();
+    }
 }

@@ -7,6 +7,7 @@
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/KCConfig.h"
 #include "platform/base/Clock.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/net/Reachability.h"
 
@@ -15,27 +16,27 @@
 
 namespace {
 
-struct Instance {
+struct ControlCenterSlot {
     std::mutex mutex;
     std::shared_ptr<KSNetControlCenter> centre;
     std::mutex idMutex;
     uint64_t nextId = 0;
 };
 
-Instance& instance() {
-    static base::NoDestructor<Instance> shared;
+ControlCenterSlot& controlCenterSlot() {
+    static base::NoDestructor<ControlCenterSlot> shared;
     return *shared;
 }
 
 } // namespace
 
 std::shared_ptr<KSNetControlCenter> KSNetControlCenter::sharedInstance() {
-    auto& shared = instance();
+    auto& shared = controlCenterSlot();
     std::lock_guard lock(shared.mutex);
     if (!shared.centre) {
         shared.centre = std::make_shared<KSNetControlCenter>(Token());
         shared.centre->reachabilityToken_ = base::NotificationCenter::defaultCenter().addObserver(
-            net::kReachabilityChangedNotification,
+            net::kReachabilityChangedNotification, base::mainQueue(),
             [weak = std::weak_ptr<KSNetControlCenter>(shared.centre)](const base::Notification& notice) {
                 if (auto self = weak.lock()) {
                     self->reachabilityChanged(static_cast<int>(notice.userInfo()["status"].asInt64().value_or(
@@ -47,7 +48,7 @@ std::shared_ptr<KSNetControlCenter> KSNetControlCenter::sharedInstance() {
 }
 
 void KSNetControlCenter::resetForTesting() {
-    auto& shared = instance();
+    auto& shared = controlCenterSlot();
     std::shared_ptr<KSNetControlCenter> centre;
     {
         std::lock_guard lock(shared.mutex);
@@ -77,7 +78,7 @@ void KSNetControlCenter::restartSession() {
     if (!KCMainUser::getInstance()->checkLoginInfo()) {
         return;
     }
-    socket->setManager(weak_from_this());
+    socket->setManager(shared_from_this());
     const auto config = KCConfig::globalConfig();
     socket->connect(config->talkServerAddr(), config->talkServerPort());
 }
@@ -105,6 +106,7 @@ std::optional<std::string> KSNetControlCenter::currentSessionId() const {
 }
 
 void KSNetControlCenter::reachabilityChanged(int status) {
+    base::assertMainThread();
     currentNetworkStatus_ = status;
     if (status == 1 || status == 2) {
         if (!isSessionConnected()) {
@@ -118,7 +120,7 @@ void KSNetControlCenter::reachabilityChanged(int status) {
 }
 
 uint64_t KSNetControlCenter::GetNewMsgID() {
-    auto& shared = instance();
+    auto& shared = controlCenterSlot();
     std::lock_guard lock(shared.idMutex);
     if (shared.nextId == 0) {
         shared.nextId = static_cast<uint64_t>(std::floor(base::Clock::currentNow() * 1000.0));
@@ -326,6 +328,7 @@ void KSNetControlCenter::removeFromSendDataStore(const base::Value& info) {
 }
 
 void KSNetControlCenter::heartBeatFun() {
+    base::assertMainThread();
     std::lock_guard lock(storeMutex_);
     if (netSendDataStore_.empty()) {
         chatSocketSendRequest_.clearAllDeleteCache();

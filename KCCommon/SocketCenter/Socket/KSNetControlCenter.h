@@ -45,7 +45,7 @@ public:
     explicit KSNetControlCenter(Token);
 
     // --- Session
-    void restartSession();
+    void restartSession() override;
     void forceRestartSession() override;
     void forceCloseSession();
     void closeSession();
@@ -54,7 +54,7 @@ public:
     // Main thread: the network changed (0 none, 1 mobile data, 2 Wi-Fi).
     void reachabilityChanged(int status);
 
-    const std::shared_ptr<KSAsycSocketLoginHelper>& loginHelper() const { return loginHelper_; }
+    const std::shared_ptr<KSAsycSocketLoginHelper>& loginHelper() const override { return loginHelper_; }
     KSChatSocketRequest& chatSocketSendRequest() { return chatSocketSendRequest_; }
 
     // --- Ids: the first is the clock in milliseconds, each later one one more.
@@ -82,7 +82,7 @@ public:
 
     // --- Confirmations. Keys: "msgID" (number) or "uniqueId" (decimal text), "retDic", "errResponse",
     // "errType", "errCode", "errMsg".
-    void removeFromSendDataStore(const base::Value& info);
+    void removeFromSendDataStore(const base::Value& info) override;
     // Main thread: the 1 s check of the store.
     void heartBeatFun();
     size_t pendingRequestCount() const;

@@ -73,8 +73,9 @@ TEST_F(ChatConnectionTest, HeartbeatsEveryThirtySecondsOnlyWhileLoggedIn) {
 }
 
 TEST_F(ChatConnectionTest, UnansweredHeartbeatsOfAConnectedSocketOnlyRestartTheCount) {
-    ASSERT_TRUE(logIn());
+    // Before the login: the blank written after it would otherwise be answered while the test counts.
     chat().setAnswerHeartbeats(false);
+    ASSERT_TRUE(logIn());
     for (int tick = 1; tick <= 3; ++tick) {
         socket->socketBeatHeartFun();
         EXPECT_EQ(socket->heartBeatCount(), tick);
