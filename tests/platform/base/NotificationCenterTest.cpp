@@ -1,3 +1,4 @@
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
 
 #include "tests/support/RunLoopFixture.h"
