@@ -23,7 +23,7 @@ public:
         NotJson,  // neither as UTF-8 nor as Mac Roman
         TooLarge, // compressed, and inflating past NSDataExtension::kMaxInflatedSize
     };
-    struct Result {
+    struct [[nodiscard]] Result {
         Status status = Status::Empty;
         base::Value value;
         bool ok() const { return status == Status::Parsed; }

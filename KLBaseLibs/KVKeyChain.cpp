@@ -39,7 +39,8 @@ void KVKeyChain::setKeychain(std::shared_ptr<base::Keychain> keychain) {
 
 base::IoStatus KVKeyChain::saveData(const base::Value& object, std::string_view key) {
     base::Keychain& store = keychain();
-    store.deleteItem(kService, key);
+    // The write below replaces the item anyway; its status is the one that counts.
+    (void)store.deleteItem(kService, key);
     return store.setPasswordData(base::KeyedArchiver::archivedData(object), kService, key);
 }
 
@@ -52,7 +53,7 @@ std::optional<base::Value> KVKeyChain::dataForKey(std::string_view key) {
     auto value = base::KeyedUnarchiver::unarchiveValueWithData(*data);
     if (!value) {
         base::log(base::LogLevel::Warning, "Unarchive of " + std::string(key) + " failed: damaged archive");
-        store.deleteItem(kService, key);
+        (void)store.deleteItem(kService, key); // a damaged item reads as none either way
         return std::nullopt;
     }
     return value;
@@ -67,7 +68,7 @@ std::optional<std::string> KVKeyChain::sharedUUIDString() {
         if (const auto text = stored->asString(); text && !text->empty()) {
             return std::string(*text);
         }
-        deleteData(kUUIDStringKey); // an item that holds no identifier is as good as damaged
+        (void)deleteData(kUUIDStringKey); // an item that holds no identifier is as good as damaged
     }
     std::optional<std::string> identifier;
     if (hasIdentifierForVendor(device::Device::systemVersion())) {

@@ -13,9 +13,10 @@ std::shared_ptr<TesselURLCache> sharedCache;
 std::filesystem::path defaultFolder() {
     std::filesystem::path folder = base::FileLocations::shared().caches() / TesselURLCache::kDefaultFolderName;
     if (base::FileManager::fileExists(folder) && !base::FileManager::isDirectory(folder)) {
-        base::FileManager::remove(folder);
+        (void)base::FileManager::remove(folder);
     }
-    base::FileManager::createDirectories(folder);
+    // A folder that cannot be made shows as failed reads and writes of the cache itself.
+    (void)base::FileManager::createDirectories(folder);
     return folder;
 }
 

@@ -47,7 +47,7 @@ KSUserPersistenceContexts::userPersistenceContext(std::string_view serviceClassN
     }
     const std::filesystem::path folder = documents_ / "DB" / std::to_string(userId);
     // A folder that cannot be made shows as the context's own open failure.
-    base::FileManager::createDirectories(folder);
+    (void)base::FileManager::createDirectories(folder);
     auto context = KSQueuedPersistenceContext::create((folder / fileName).string());
     // Only an open file is kept, so that a later call tries again instead of keeping a dead context.
     if (context->dbQueue() != nullptr) {

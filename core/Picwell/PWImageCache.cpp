@@ -10,6 +10,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Lifecycle.h"
+#include "platform/base/Log.h"
 #include "platform/gfx/ImageEncoder.h"
 
 #include <chrono>
@@ -36,6 +37,14 @@ double modificationDate(const std::filesystem::directory_entry& entry) {
     return std::chrono::duration<double>(since1970).count();
 }
 
+// A disk that refuses a file costs only a later download: the memory part still answers, so the failure is
+// logged and the cache goes on.
+void logDiskFailure(const base::IoStatus& status, std::string_view what) {
+    if (!status) {
+        base::log(base::LogLevel::Warning, "image cache: " + std::string(what) + ": " + status.error);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<PWImageCache> PWImageCache::sharedImageCache() {
@@ -59,7 +68,7 @@ PWImageCache::PWImageCache(const Private&, std::filesystem::path diskCachePath)
     : diskCachePath_(std::move(diskCachePath)), cacheInQueue_(base::DispatchQueue::createSerial("cacheInQueue")),
       cacheOutQueue_(base::DispatchQueue::createSerial("cacheOutQueue")),
       writeGeneration_(std::make_shared<std::atomic<uint64_t>>(0)) {
-    base::FileManager::createDirectories(diskCachePath_);
+    logDiskFailure(base::FileManager::createDirectories(diskCachePath_), "no cache folder");
     auto& center = base::NotificationCenter::defaultCenter();
     memoryWarning_ = center.addObserver(base::kApplicationDidReceiveMemoryWarningNotification,
                                         [this](const base::Notification&) { clearMemory(); });
@@ -143,9 +152,9 @@ void PWImageCache::storeImage(const gfx::ImagePtr& image, base::Bytes data, std:
             return;
         }
         if (!data.empty()) {
-            base::AtomicFile::write(path, std::span<const uint8_t>(data));
+            logDiskFailure(base::AtomicFile::write(path, std::span<const uint8_t>(data)), "not stored");
         } else if (auto jpeg = gfx::ImageEncoder::jpeg(*image, 1.0)) {
-            base::AtomicFile::write(path, std::span<const uint8_t>(*jpeg));
+            logDiskFailure(base::AtomicFile::write(path, std::span<const uint8_t>(*jpeg)), "not stored");
         }
     });
 }
@@ -236,7 +245,7 @@ void PWImageCache::removeImageForKey(std::string_view key, bool fromDisk) {
         }
     }
     if (fromDisk) {
-        base::FileManager::remove(cachePathForKey(key));
+        logDiskFailure(base::FileManager::remove(cachePathForKey(key)), "not removed");
     }
 }
 
@@ -249,8 +258,8 @@ void PWImageCache::clearMemory() {
 
 void PWImageCache::clearDisk() {
     ++*writeGeneration_;
-    base::FileManager::remove(diskCachePath_);
-    base::FileManager::createDirectories(diskCachePath_);
+    logDiskFailure(base::FileManager::remove(diskCachePath_), "not cleared");
+    logDiskFailure(base::FileManager::createDirectories(diskCachePath_), "no cache folder");
 }
 
 void PWImageCache::cleanDisk() {
@@ -266,7 +275,7 @@ void PWImageCache::cleanDisk() {
         return true;
     });
     for (const auto& path : expired) {
-        base::FileManager::remove(path);
+        logDiskFailure(base::FileManager::remove(path), "expired file not removed");
     }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The outcome of a file operation: success, or the reason it failed, for the log. Not an exception carrier.
+// A caller that has nothing to do on failure says so with (void).
 
 #include <string>
 #include <utility>
 
 namespace base {
 
-struct IoStatus {
+struct [[nodiscard]] IoStatus {
     std::string error; // empty on success
 
     static IoStatus success() { return {}; }

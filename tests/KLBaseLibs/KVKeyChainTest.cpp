@@ -64,7 +64,7 @@ TEST_F(KVKeyChainTest, VendorIdentifierOnLaterReleasesOnly) {
     device::Device::setProfile(profile);
     EXPECT_EQ(KVKeyChain::sharedUUIDString(), profile.identifierForVendor);
 
-    KVKeyChain::deleteData(KVKeyChain::kUUIDStringKey);
+    ASSERT_TRUE(KVKeyChain::deleteData(KVKeyChain::kUUIDStringKey));
     profile.systemVersion = "5.1.1";
     device::Device::setProfile(profile);
     EXPECT_NE(KVKeyChain::sharedUUIDString(), profile.identifierForVendor) << "5.1 makes a random one";

@@ -26,7 +26,7 @@ void FeatureAlertItem::addShowedNum() {
 void FeatureAlertItem::resetShowedNum(int64_t number) {
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.setInteger(number, resKey_);
-    defaults.synchronize();
+    (void)defaults.synchronize();
 }
 
 std::shared_ptr<ui::AlertView> FeatureAlertItem::newFeatureAlertShow() {

@@ -41,12 +41,12 @@ void writePng(const std::filesystem::path& file, int side, uint32_t argb) {
     std::fill(bitmap->pixels(), bitmap->pixels() + side * side, argb);
     const auto png = gfx::ImageEncoder::png(*gfx::Image::create(bitmap));
     ASSERT_TRUE(png);
-    base::FileManager::createDirectories(file.parent_path());
+    ASSERT_TRUE(base::FileManager::createDirectories(file.parent_path()));
     ASSERT_TRUE(base::AtomicFile::write(file, *png).ok());
 }
 
 void writePlist(const std::filesystem::path& file, const base::Value& value) {
-    base::FileManager::createDirectories(file.parent_path());
+    ASSERT_TRUE(base::FileManager::createDirectories(file.parent_path()));
     ASSERT_TRUE(base::AtomicFile::write(file, *KLPropertyList::write(value)).ok());
 }
 

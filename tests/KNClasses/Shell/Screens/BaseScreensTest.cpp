@@ -167,7 +167,7 @@ TEST_F(BaseScreensTest, PageIdComesFromTheStatisticsTableElseTheClassName) {
     const auto bundle = dir.path() / "bundle";
     const base::Value table(
         base::Dictionary{{"KNFeedScreen", base::Value(base::Dictionary{{"identity", base::Value(int64_t(1207))}})}});
-    base::FileManager::createDirectories(bundle);
+    ASSERT_TRUE(base::FileManager::createDirectories(bundle));
     ASSERT_TRUE(base::AtomicFile::write(bundle / "statistician.plist", *KLPropertyList::write(table)).ok());
     KLBundle::setResourcePath(bundle);
     KNPageIdentity::resetForTesting();
