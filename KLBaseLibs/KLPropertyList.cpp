@@ -6,6 +6,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Date.h"
 #include "platform/base/Text.h"
+#include "platform/base/XmlDocument.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr int kMaxDepth = 256;
-
-using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 bool named(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -176,9 +175,8 @@ std::optional<base::Value> KLPropertyList::read(std::string_view xml) {
         return std::nullopt;
     }
     // No network, no entity expansion: a property list needs neither.
-    const Document document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-                            xmlFreeDoc);
+    const base::XmlDocument document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "platform/gfx/StyledText.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/XmlDocument.h"
 #include "platform/gfx/Context.h"
 
 #include <libxml/parser.h>
@@ -37,10 +38,6 @@ Loader& imageLoader() {
     static base::NoDestructor<Loader> loader;
     return *loader;
 }
-
-struct DocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 
 std::string property(xmlNode* node, const char* name) {
     xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
@@ -214,9 +211,8 @@ std::optional<StyledText> StyledText::fromXHTML(std::string_view markup, bool li
     std::string document = kDocumentStart;
     document.append(base::text::replaceAll(base::text::replaceAll(markup, "<br>", "<br/>"), "<BR>", "<br/>"));
     document.append("</x>");
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadMemory(document.data(), int(document.size()), nullptr, "UTF-8",
-                      XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    base::XmlDocument doc(xmlReadMemory(document.data(), int(document.size()), nullptr, "UTF-8",
+                                        XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)
         return std::nullopt;
     xmlNode* root = xmlDocGetRootElement(doc.get());

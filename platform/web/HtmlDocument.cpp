@@ -433,7 +433,7 @@ bool HtmlDocument::setInnerHTML(std::string_view id, std::string_view html) {
     const int options =
         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED;
     const std::string wrapped = "<html><body>" + fragment + "</body></html>";
-    std::unique_ptr<xmlDoc, DocFree> parsed(
+    base::XmlDocument parsed(
         htmlReadMemory(wrapped.data(), int(std::min(wrapped.size(), size_t(INT_MAX))), nullptr, "UTF-8", options));
     xmlNode* body = parsed ? findFirst(xmlDocGetRootElement(parsed.get()), "body") : nullptr;
     if (!body) {

@@ -8,6 +8,8 @@
 //
 // Main thread only (the tree has no lock).
 
+#include "platform/base/XmlDocument.h"
+
 #include <libxml/HTMLparser.h>
 
 #include <memory>
@@ -63,13 +65,10 @@ public:
     Layout layout() const;
 
 private:
-    struct DocFree {
-        void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-    };
     xmlNode* element(std::string_view id) const;
     void collectScripts(xmlNode* node, int depth);
 
-    std::unique_ptr<xmlDoc, DocFree> doc_;
+    base::XmlDocument doc_;
     std::vector<Script> scripts_;
 };
 

@@ -1,5 +1,7 @@
 #include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleFactory.h"
 
+#include "platform/base/XmlDocument.h"
+
 #include <libxml/parser.h>
 
 #include <climits>
@@ -8,13 +10,7 @@
 #include <mutex>
 #include <string>
 
-namespace {
-
-struct DocumentFree {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-
-} // namespace
+namespace {} // namespace
 
 const std::shared_ptr<MGFeedStyleFactory>& MGFeedStyleFactory::sharedInstance() {
     static const auto instance = std::make_shared<MGFeedStyleFactory>();
@@ -39,9 +35,8 @@ std::shared_ptr<MGFeedStyle> MGFeedStyleFactory::loadFeedStyleFromData(std::stri
     if (xml.size() > static_cast<size_t>(INT_MAX)) {
         return nullptr;
     }
-    const std::unique_ptr<xmlDoc, DocumentFree> document(
-        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const base::XmlDocument document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document || !xmlDocGetRootElement(document.get())) {
         return nullptr;
     }
