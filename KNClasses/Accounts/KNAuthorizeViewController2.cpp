@@ -3,7 +3,6 @@
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
@@ -32,7 +31,7 @@ constexpr double kCodePanelDuration = 0.2;
 constexpr double kLoginMsgCenterYWithCode = 56;
 constexpr double kButtonsCenterYWithCode = 169;
 constexpr double kButtonsCenterYWithoutCode = 132.5;
-constexpr double kPromptOffset = 44;
+constexpr double kLoginPromptOffset = 44;
 constexpr double kPromptTopOffset = 88;
 
 std::optional<KNAuthorizeSites>& overriddenSites() {
@@ -175,24 +174,6 @@ void KNAuthorizeViewController2::dropFrom(ui::NavigationController& root) {
             return;
         }
     }
-}
-
-void KNAuthorizeViewController2::installShellHooks() {
-    auto rootStack = []() -> std::shared_ptr<ui::NavigationController> {
-        const auto delegate = KSAppDelegate::shared();
-        return delegate ? delegate->rootNavViewController() : nullptr;
-    };
-    KSShellHooks& hooks = KSShellHooks::shared();
-    hooks.openAuthorize2 = [rootStack](const base::Value& query) {
-        if (const auto root = rootStack()) {
-            openOn(*root, query);
-        }
-    };
-    hooks.dropSingleSignOnScreens = [rootStack] {
-        if (const auto root = rootStack()) {
-            dropFrom(*root);
-        }
-    };
 }
 
 template <class F> std::function<void()> KNAuthorizeViewController2::guarded(F work) {
@@ -357,7 +338,7 @@ void KNAuthorizeViewController2::loadView() {
     activityIndicatorView_->setHidden(true);
 
     loginEmailPromptView_ = KNLoginEmailPromptView::create(
-        {loginMsgView_->frame().x(), loginMsgView_->frame().y() + kPromptOffset, 260, 120});
+        {loginMsgView_->frame().x(), loginMsgView_->frame().y() + kLoginPromptOffset, 260, 120});
     loginEmailPromptView_->setDelegate(std::dynamic_pointer_cast<KPLoginEmailPromptDelegate>(sharedFromThis()));
 
     for (const auto& panel :

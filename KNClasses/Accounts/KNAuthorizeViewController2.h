@@ -122,8 +122,6 @@ public:
     // The first authorise screen of the stack and everything above it popped, without animation: a sign-on flow
     // never survives going to the background.
     static void dropFrom(ui::NavigationController& root);
-    // The shell's hooks for both, on the application delegate's root navigation controller.
-    static void installShellHooks();
 
     void loadView() override;
     void viewDidLoad() override;

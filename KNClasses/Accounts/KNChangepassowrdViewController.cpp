@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 
@@ -186,8 +186,8 @@ void KNChangepassowrdViewController::passwordChanged(const std::string& newPassw
             KNSettingManager::logout();
             if (self.relogin_) {
                 self.relogin(account, newPassword);
-            } else if (const auto& showGuide = KNAccountsHooks::shared().showLoginGuideAsOnlyScreen) {
-                showGuide();
+            } else {
+                KNAccountsNavigation::get()->showLoginGuideAsOnlyScreen();
             }
         });
     });
@@ -200,18 +200,14 @@ void KNChangepassowrdViewController::relogin(const std::string& account, const s
     loginRequest_->setOnLoginSuccess([weak](const base::Value&) {
         withSelf<KNChangepassowrdViewController>(weak, [](auto& self) {
             self.cancelWaitView(self.progressLoginHD_);
-            if (const auto& showMain = KNAccountsHooks::shared().showMainAsOnlyScreen) {
-                showMain();
-            }
+            KNAccountsNavigation::get()->showMainAsOnlyScreen();
         });
     });
     loginRequest_->setOnError([weak](const KCError&) {
         withSelf<KNChangepassowrdViewController>(weak, [](auto& self) {
             self.cancelWaitView(self.progressLoginHD_);
             self.showAlertView(std::string(kReloginFailedText), [] {
-                if (const auto& push = KNAccountsHooks::shared().pushFromRootViewController) {
-                    push(std::string(kLoginScreen), base::Value(), true);
-                }
+                KNAccountsNavigation::get()->pushFromRootViewController(std::string(kLoginScreen), base::Value(), true);
             });
         });
     });

@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -291,9 +291,7 @@ void KNCofirmRegisterViewController::registered(const base::Value& reply) {
     case KCClientRegisterRequest::RegisterResult::SignInInstead:
         cancelWaitView(progressHD_);
         invalidateTimer();
-        if (const auto& push = KNAccountsHooks::shared().pushFromRootViewController) {
-            push(std::string(kLoginScreen), base::Value(), true);
-        }
+        KNAccountsNavigation::get()->pushFromRootViewController(std::string(kLoginScreen), base::Value(), true);
         return;
     default:
         registrationRefused(result, KCClientRegisterRequest::registerMessage(reply));

@@ -34,24 +34,16 @@ void KNInputRealNameRegisterViewController::initDefault() {
     currentlon_.clear();
 
     const auto weak = weakSelf<KNInputRealNameRegisterViewController>();
-    if (const auto& locate = KNAccountsHooks::shared().locate) {
-        locate([weak](std::optional<KNAccountsHooks::Coordinate> location) {
-            withSelf<KNInputRealNameRegisterViewController>(weak,
-                                                            [&](auto& self) { self.KCLocMgrNewLocation(location); });
-        });
-    } else {
-        KCLocMgrNewLocation(std::nullopt);
-    }
+    const auto contacts = KNAccountsContacts::get();
+    contacts->locate([weak](std::optional<KNAccountsContacts::Coordinate> location) {
+        withSelf<KNInputRealNameRegisterViewController>(weak, [&](auto& self) { self.KCLocMgrNewLocation(location); });
+    });
     if (isUploadAddreebook_) {
-        if (const auto& upload = KNAccountsHooks::shared().uploadAddressBook) {
-            upload([weak](bool uploaded) {
-                withSelf<KNInputRealNameRegisterViewController>(weak, [&](auto& self) {
-                    uploaded ? self.successSendAddressBookInfo() : self.failedSendAddressBookInfo();
-                });
+        contacts->uploadAddressBook([weak](bool uploaded) {
+            withSelf<KNInputRealNameRegisterViewController>(weak, [&](auto& self) {
+                uploaded ? self.successSendAddressBookInfo() : self.failedSendAddressBookInfo();
             });
-        } else {
-            failedSendAddressBookInfo();
-        }
+        });
     }
 }
 
@@ -145,7 +137,7 @@ bool KNInputRealNameRegisterViewController::textFieldShouldReturn(ui::TextField&
 // --- Background work
 
 void KNInputRealNameRegisterViewController::KCLocMgrNewLocation(
-    const std::optional<KNAccountsHooks::Coordinate>& location) {
+    const std::optional<KNAccountsContacts::Coordinate>& location) {
     if (!location) {
         hasGotSchools_ = true;
         onKCGetNearBySchoolRequestFinished(std::nullopt);

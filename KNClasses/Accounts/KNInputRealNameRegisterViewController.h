@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
 
 #include "KCCommon/KCGetNearBySchoolRequest.h"
@@ -40,7 +40,7 @@ public:
     void kelvorViewDidUnload() override;
 
     // --- Background work
-    void KCLocMgrNewLocation(const std::optional<KNAccountsHooks::Coordinate>& location);
+    void KCLocMgrNewLocation(const std::optional<KNAccountsContacts::Coordinate>& location);
     void onKCGetNearBySchoolRequestFinished(const std::optional<std::vector<KCSchoolBaseInfo>>& schools) override;
     void successSendAddressBookInfo();
     void failedSendAddressBookInfo();

@@ -1,12 +1,12 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
@@ -364,12 +364,8 @@ void KNLoginController::loginSucceeded() {
         return;
     }
     if (KNSettingManager::FeaturesShowedValue()) {
-        if (const auto& startup = KSShellHooks::shared().startupForType) {
-            startup(1);
-        }
-        if (const auto& enter = KNAccountsHooks::shared().enterMainViewController) {
-            enter();
-        }
+        KSStartupChain::get()->startupForType(1);
+        KNAccountsNavigation::get()->enterMainViewController();
     } else {
         base::NotificationCenter::defaultCenter().post(kFeatureIntroNotification);
     }
@@ -424,11 +420,10 @@ void KNLoginController::loginFailed(const KCError& error) {
         const std::string url = error.accountURL().value_or("");
         alert->addButtonWithTitle(std::string(kUnfreezeTitle), [weak, url] {
             auto self = weak.lock();
-            const auto& makeWebPage = KNAccountsHooks::shared().makeWebPage;
-            if (!self || !makeWebPage) {
+            if (!self) {
                 return;
             }
-            if (auto page = makeWebPage(url); page && self->navigationController()) {
+            if (auto page = KNAccountsNavigation::get()->makeWebPage(url); page && self->navigationController()) {
                 page->setTitle(std::string(kUnfreezePageTitle));
                 self->navigationController()->pushViewController(std::move(page), true);
             }
@@ -513,7 +508,6 @@ void KNLoginController::cancelAction() {
 
 void KNLoginController::findPassword() {
     KNActionLogManager::getInstance()->addAnActionWithHtf(kFindPasswordActionCode);
-    if (const auto& push = KNAccountsHooks::shared().pushFromRootViewController) {
-        push(std::string(kFindPasswordScreen), base::Value(base::Dictionary{{"type", base::Value(int64_t(1))}}), true);
-    }
+    KNAccountsNavigation::get()->pushFromRootViewController(
+        std::string(kFindPasswordScreen), base::Value(base::Dictionary{{"type", base::Value(int64_t(1))}}), true);
 }

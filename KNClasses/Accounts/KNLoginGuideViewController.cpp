@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 
@@ -343,9 +343,7 @@ void KNLoginGuideViewController::switchSlide() {
 }
 
 void KNLoginGuideViewController::pushRoute(std::string_view route) {
-    if (const auto& push = KNAccountsHooks::shared().pushFromRootViewController) {
-        push(std::string(route), base::Value(), true);
-    }
+    KNAccountsNavigation::get()->pushFromRootViewController(std::string(route), base::Value(), true);
 }
 
 void KNLoginGuideViewController::registAction(const ui::Button& sender) {

@@ -2,7 +2,7 @@
 // The first screen of a device without a session: three full-screen pictures that cross-fade and slowly move
 // behind a bar that offers registration (also the freshman path), a look at people one may know, and the
 // login screen. The screens it opens go on the application's root navigation controller through
-// KNAccountsHooks, which the shell fills at launch.
+// KNAccountsNavigation, which the program installs at launch.
 //
 // The slide show runs only while the screen is on show: it starts from slide 0 before every appearance and
 // stops before the screen goes.

@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCMainUser.h"
 
@@ -15,9 +15,7 @@ bool signedIn() {
 }
 
 void push(std::string_view route, const base::Value& params, bool animated) {
-    if (const auto& open = KNAccountsHooks::shared().pushFromRootViewController) {
-        open(std::string(route), params, animated);
-    }
+    KNAccountsNavigation::get()->pushFromRootViewController(std::string(route), params, animated);
 }
 
 } // namespace
@@ -66,13 +64,9 @@ void KNRegisterGuideManager::enterMainViewController() {
     if (!signedIn()) {
         return;
     }
-    if (const auto& startup = KSShellHooks::shared().startupForType) {
-        startup(1);
-    }
+    KSStartupChain::get()->startupForType(1);
     finishRegGuide();
-    if (const auto& enter = KNAccountsHooks::shared().enterMainViewController) {
-        enter();
-    }
+    KNAccountsNavigation::get()->enterMainViewController();
 }
 
 void KNRegisterGuideManager::finishRegGuide() {
@@ -80,10 +74,4 @@ void KNRegisterGuideManager::finishRegGuide() {
     user->setCheckIsNewUser(false);
     user->persist();
     isGuiding_ = false;
-}
-
-void KNRegisterGuideManager::installShellHooks() {
-    auto& hooks = KSShellHooks::shared();
-    hooks.continueRegGuide = [] { getInstance().continueRegGuide(); };
-    hooks.isRegGuiding = [] { return getInstance().isGuiding(); };
 }

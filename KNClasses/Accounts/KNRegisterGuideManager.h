@@ -2,8 +2,8 @@
 // The registration guide: the fixed series of screens a new member walks through (phone number, code, name,
 // school, friends, or for freshmen a school and a group). Each step screen stores the next step number
 // (KNSettingManager::setUserRegisterStep) and asks the manager to open it; the manager maps the number to the
-// step's registered screen name and opens it through KNAccountsHooks. It also ends the guide and tells the
-// application delegate whether one runs.
+// step's registered screen name and opens it through KNAccountsNavigation. It also ends the guide and tells the
+// application delegate whether one runs (KNAccountsShell).
 //
 // Not for: deciding the next step (each screen does that) or keeping the step (the settings store does).
 //
@@ -45,8 +45,6 @@ public:
 
     // The registered screen name of a step; nothing for a step without a screen.
     static std::optional<std::string_view> routeForStep(int64_t step, bool signedIn);
-    // Gives the application delegate continueRegGuide and isRegGuiding (KSShellHooks).
-    static void installShellHooks();
 
     // Test fixtures: not guiding.
     void resetForTesting() { isGuiding_ = false; }

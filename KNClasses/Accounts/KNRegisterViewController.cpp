@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 
@@ -158,9 +158,7 @@ void KNRegisterViewController::verifyCodeSent(const std::string& number) {
 void KNRegisterViewController::verifyCodeFailed(const KCError& error, const std::string& number) {
     cancelWaitView();
     if (error.code() == KCClientRegisterRequest::kNumberRegisteredCode) {
-        if (const auto& openLogin = KNAccountsHooks::shared().openLoginWithAccount) {
-            openLogin(number);
-        }
+        KNAccountsNavigation::get()->openLoginWithAccount(number);
         return;
     }
     showAlertView(error.titleForError());
@@ -171,13 +169,12 @@ void KNRegisterViewController::goToWebControl() {
         showAlertView(std::string(kNoNetworkText));
         return;
     }
-    const auto& makePage = KNAccountsHooks::shared().makeWebPage;
     auto navigation = navigationController();
-    if (!makePage || !navigation) {
+    if (!navigation) {
         return;
     }
     const std::string host = TesselSettings::shareInstance().defaultHost().value_or("");
-    if (auto page = makePage("http://" + host + std::string(kTermsPath))) {
+    if (auto page = KNAccountsNavigation::get()->makeWebPage("http://" + host + std::string(kTermsPath))) {
         navigation->pushViewController(page, true);
     }
 }

@@ -1,6 +1,5 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 
-#include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
@@ -16,16 +15,14 @@
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Shell/Main/KNMainShell.h"
-#include "KNClasses/Shell/Main/KNNavURLUtil.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
@@ -45,35 +42,55 @@ public:
     }
 };
 
-void installFeatureIntroduction(KSShellHooks& hooks) {
-    hooks.showFeatureIntro = [listener = std::make_shared<IntroLeadsToMain>()] {
+// The member's settings and the first-run pages.
+class SettingsForShell final : public KSShellSettings {
+public:
+    bool featuresShowedValue() override { return KNSettingManager::FeaturesShowedValue(); }
+    void setFeaturesShowedValue(bool shown) override { KNSettingManager::setFeaturesShowedValue(shown); }
+    void showFeatureIntro() override {
         const auto root = KNNavigation::appRootNavController();
         if (!root) {
             return;
         }
         auto pages = KNFeaturesViewController::create();
         pages->setIsFirst(true);
-        pages->setDelegate(listener);
+        pages->setDelegate(listener_);
         root->presentModalViewController(std::move(pages), false);
-    };
-    hooks.isFeatureIntroPresented = [] {
+    }
+    bool isFeatureIntroPresented() override {
         const auto root = KNNavigation::appRootNavController();
         return root && std::dynamic_pointer_cast<KNFeaturesViewController>(root->presentedViewController()) != nullptr;
-    };
-    hooks.resetFeatureItemShowedNum = [] { FeatureIntroManager::getInstance().resetFeatureItemShowedNum(); };
-}
-
-// What a launch with a stored sign-in opens. The screens that pushes and local notifications name belong to
-// the notification routing; every launch opens the main container on its default screen.
-void openOnLaunch(const ui::LaunchOptions&) {
-    auto& application = ui::Application::shared();
-    // 1 then 0 clears the delivered notifications too.
-    application.setApplicationIconBadgeNumber(1);
-    application.setApplicationIconBadgeNumber(0);
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
-        KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
     }
-}
+    void resetFeatureItemShowedNum() override { FeatureIntroManager::getInstance().resetFeatureItemShowedNum(); }
+    void changeTimeZone() override { KNSettingManager::changeTimeZone(); }
+    bool watchAddressBookValue() override { return KNSettingManager::watchAddressBookValue(); }
+    std::string lastTagForUpdate() override {
+        return std::string(KNSettingManager::lastTagForUpdate().asString().value_or(""));
+    }
+    void setLastTagForUpdate(const std::string& tag) override {
+        KNSettingManager::setLastTagForUpdate(base::Value(tag));
+    }
+
+private:
+    std::shared_ptr<IntroLeadsToMain> listener_ = std::make_shared<IntroLeadsToMain>();
+};
+
+// The emoticon list, the feed's stored records and the send-queue strip.
+class ContentForShell final : public KSShellContent {
+public:
+    void upEmotionList(KSStepDone done) override {
+        KNEmotionCacheManager::getInstance()->upEmotionList(std::move(done));
+    }
+    void cleanAllNewsfeedRecords() override {
+        if (auto feed = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
+                KSAppContext::kNewsFeedPersistenceService)) {
+            feed->cleanAllNewsfeedRecords();
+        }
+    }
+    std::shared_ptr<KCSendQueueNotifyWindow> makeSendQueueNotifyWindow(const gfx::Rect& frame) override {
+        return KNSendQueueNotifyWindow::create(frame);
+    }
+};
 
 } // namespace
 
@@ -101,6 +118,8 @@ void KSAppLaunch::installServices() {
     KNUserRecordLoader::install();
     KCResManager::setNightModeSource([] { return KCMainUser::getInstance()->isUINightMode(); });
     KNSettingManager::installLoginSuccessSteps();
+    // The API host failover counts the HTTP engine's connection failures from the first request on.
+    NetvaneHostFailover::install();
 
     KSAppContext::shareAppContext()->registerUserService(
         KSAppContext::kNewsFeedPersistenceService,
@@ -111,41 +130,12 @@ void KSAppLaunch::installServices() {
         },
         [] { KCFeedVoiceStore::install(nullptr); });
 
-    KSShellHooks& hooks = KSShellHooks::shared();
-    hooks.makeSendQueueNotifyWindow = [](const gfx::Rect& frame) { return KNSendQueueNotifyWindow::create(frame); };
-    hooks.featuresShowedValue = [] { return KNSettingManager::FeaturesShowedValue(); };
-    hooks.setFeaturesShowedValue = [](bool shown) { KNSettingManager::setFeaturesShowedValue(shown); };
-    hooks.changeTimeZone = [] { KNSettingManager::changeTimeZone(); };
-    installFeatureIntroduction(hooks);
-    hooks.operatorOnApplicationLaunch = openOnLaunch;
-    hooks.startupForType = [](int type) { KSAppContext::shareAppContext()->startup()->startupForType(type); };
-    hooks.watchAddressBookValue = [] { return KNSettingManager::watchAddressBookValue(); };
-    hooks.lastTagForUpdate = [] { return std::string(KNSettingManager::lastTagForUpdate().asString().value_or("")); };
-    hooks.setLastTagForUpdate = [](const std::string& tag) { KNSettingManager::setLastTagForUpdate(base::Value(tag)); };
-    hooks.cleanAllNewsfeedRecords = [] {
-        if (auto feed = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-                KSAppContext::kNewsFeedPersistenceService)) {
-            feed->cleanAllNewsfeedRecords();
-        }
-    };
-    // A screen of the delegate's own modal stack gets the back arrow of a pushed screen.
-    hooks.styleModalBackButton = [](const std::shared_ptr<ui::ViewController>& screen) {
-        const auto bar = screen ? KNNavigationController::navBarOf(*screen) : nullptr;
-        if (!bar) {
-            return;
-        }
-        const auto skin = KCResManager::getInstance();
-        bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
-        bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
-    };
+    KSShellSettings::install(std::make_shared<SettingsForShell>());
+    KSShellContent::install(std::make_shared<ContentForShell>());
     // The sign-in and registration screens, and the shell's navigation behind the accounts screens.
     KNAccountsRouting::install();
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
-    hooks.upEmotionList = [](KSShellHooks::StepDone done) {
-        KNEmotionCacheManager::getInstance()->upEmotionList(std::move(done));
-    };
     KNWebViewController::registerClass();
-    KNAuthorizeViewController2::installShellHooks();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

@@ -1,15 +1,15 @@
 #pragma once
 // The program's assembly of the client: everything the process needs before the application delegate
-// launches, and the hooks through which the shell reaches the features that exist. The program calls
+// launches, and the interfaces through which the shell reaches the features that exist. The program calls
 // prepare() once at start and hands the delegate to ui::Application.
 //
 // What it wires, in order: the data folders (created), the resource bundle and device profile when given,
 // the process-wide services (action log and statistics with their telemetry sinks, server key-values, the
 // member-record loader, the skin's night-mode source), the steps of a successful login, the per-user
-// services of the application context, and the shell's hooks: settings, telemetry, the send-queue strip, the
-// feed cache, the new-features pages and the one-time introductions, what a launch with a stored sign-in
-// opens, the accounts screens and the navigation of the root container. A hook left empty is skipped by the
-// shell; the program-assembly test lists the ones that are.
+// services of the application context, and the shell's interfaces (KSShellWiring.h): settings with the
+// new-features pages and the one-time introductions, the emoticon list, the feed cache and the send-queue
+// strip, the accounts screens and the root container with its navigation. An interface nothing installs
+// answers with its defaults; the program-assembly test lists the ones that do.
 //
 // Main thread, before the application launches.
 

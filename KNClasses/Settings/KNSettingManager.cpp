@@ -9,7 +9,7 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KNClasses/Settings/KCSetUndisturbedRequest.h"
 #include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
@@ -389,9 +389,7 @@ void KNSettingManager::logout() {
     remoteLogout();
     KCMainUser::getInstance()->logout();
     KSAppContext::shareAppContext()->resetForUserLogout();
-    if (const auto& release = KSShellHooks::shared().releaseContainer) {
-        release();
-    }
+    KSShellScreens::get()->releaseContainer();
     application.cancelAllLocalNotifications();
     KCResManager::getInstance()->resetToSkinLight();
     KCDataPersistenceAssistant::clearForUserLogout();

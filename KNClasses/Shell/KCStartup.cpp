@@ -1,7 +1,7 @@
 #include "KNClasses/Shell/KCStartup.h"
 
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
@@ -115,25 +115,15 @@ std::function<void()> KCStartup::continueWith(Step next) {
     };
 }
 
-void KCStartup::runStep(const std::function<void(std::function<void()>)>& hook, Step next) {
-    if (hook) {
-        hook(continueWith(next));
-    } else {
-        (this->*next)();
-    }
-}
-
 // --- Steps
 
 void KCStartup::startUpdateMessage() {
-    runStep(KSShellHooks::shared().updateMessageList, &KCStartup::messageListRequestFinished);
+    KSShellNotifications::get()->updateMessageList(continueWith(&KCStartup::messageListRequestFinished));
     startRegisterPushNotification();
 }
 
 void KCStartup::startRegisterPushNotification() {
-    if (const auto& hook = KSShellHooks::shared().registerPushNotification) {
-        hook();
-    }
+    KSShellNotifications::get()->registerPushNotification();
 }
 
 void KCStartup::messageListRequestFinished() {
@@ -146,13 +136,10 @@ void KCStartup::messageListRequestFinished() {
 }
 
 void KCStartup::startConnectSocket(bool coldStart) {
-    const KSShellHooks& hooks = KSShellHooks::shared();
-    if (hooks.setSocketColdStart) {
-        hooks.setSocketColdStart(coldStart);
-    }
-    const bool connected = hooks.isSocketConnected && hooks.isSocketConnected();
-    if (!connected && hooks.forceRestartSession) {
-        hooks.forceRestartSession();
+    const auto chat = KSShellChat::get();
+    chat->setSocketColdStart(coldStart);
+    if (!chat->isSocketConnected()) {
+        chat->forceRestartSession();
     }
 }
 
@@ -190,21 +177,15 @@ void KCStartup::startLocateAndAddress() {
     } else {
         startPreLocate();
     }
-    const KSShellHooks& hooks = KSShellHooks::shared();
-    if (hooks.watchAddressBookValue && hooks.watchAddressBookValue()) {
-        if (hooks.deregisterForAddressBookChanges) {
-            hooks.deregisterForAddressBookChanges();
-        }
-        if (hooks.registerForAddressBookChanges) {
-            hooks.registerForAddressBookChanges();
-        }
+    if (KSShellSettings::get()->watchAddressBookValue()) {
+        const auto contacts = KSShellContacts::get();
+        contacts->deregisterForAddressBookChanges();
+        contacts->registerForAddressBookChanges();
     }
 }
 
 void KCStartup::startPreLocate() {
-    if (const auto& hook = KSShellHooks::shared().preLocate) {
-        hook();
-    }
+    KSShellContacts::get()->preLocate();
     startLoadMainUserInfo();
 }
 
@@ -241,10 +222,8 @@ void KCStartup::checkUpdateInfo() {
         {"channelId", config->fromID()},
         {"up", 1},
     };
-    if (const auto& lastTag = KSShellHooks::shared().lastTagForUpdate) {
-        if (std::string tag = lastTag(); !tag.empty()) {
-            params.set("lastTag", std::move(tag));
-        }
+    if (std::string tag = KSShellSettings::get()->lastTagForUpdate(); !tag.empty()) {
+        params.set("lastTag", std::move(tag));
     }
     std::weak_ptr<KCStartup> weak = weak_from_this();
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
@@ -267,12 +246,11 @@ void KCStartup::dealUpdateInfo(const base::Value& reply) {
     if (reply["type"].isNull() || !configInfo.isDictionary() || configInfo["leftKey"].isNull()) {
         return;
     }
-    const KSShellHooks& hooks = KSShellHooks::shared();
     const int32_t type = NSDictionaryKNAdditions::intForKey(reply, "type", 0);
-    if (const auto tag = textOf(reply["lastTag"]); tag && !tag->empty() && hooks.setLastTagForUpdate) {
-        hooks.setLastTagForUpdate(*tag);
+    if (const auto tag = textOf(reply["lastTag"]); tag && !tag->empty()) {
+        KSShellSettings::get()->setLastTagForUpdate(*tag);
     }
-    if (type < 1 || type > 3 || !hooks.showAlert) {
+    if (type < 1 || type > 3) {
         return;
     }
     std::function<void()> done;
@@ -284,12 +262,13 @@ void KCStartup::dealUpdateInfo(const base::Value& reply) {
     // The offer's own cancel title; an offer without one still gets a button that can be read.
     const std::optional<std::string> cancelTitle =
         type == 1 ? std::nullopt : std::optional<std::string>(textOf(configInfo["rightKey"]).value_or("取消"));
-    hooks.showAlert(textOf(configInfo["title"]), textOf(reply["info"]),
-                    NSDictionaryKNAdditions::stringForKey(configInfo, "leftKey", ""), std::move(done), cancelTitle);
+    KSShellScreens::get()->showAlert(textOf(configInfo["title"]), textOf(reply["info"]),
+                                     NSDictionaryKNAdditions::stringForKey(configInfo, "leftKey", ""), std::move(done),
+                                     cancelTitle);
 }
 
 void KCStartup::startUpdateEmotionList() {
-    runStep(KSShellHooks::shared().upEmotionList, &KCStartup::emotionListUpdated);
+    KSShellContent::get()->upEmotionList(continueWith(&KCStartup::emotionListUpdated));
 }
 
 void KCStartup::emotionListUpdated() {
@@ -298,7 +277,7 @@ void KCStartup::emotionListUpdated() {
 
 void KCStartup::startGetFriends() {
     if (startupType_ == kStartupTypeFromLogin || isNeedUpdate()) {
-        runStep(KSShellHooks::shared().sendFriendsRequest, &KCStartup::friendsRequestFinished);
+        KSShellContacts::get()->sendFriendsRequest(continueWith(&KCStartup::friendsRequestFinished));
     } else {
         startupReqStatus_ = kStartupReqFinished;
     }
@@ -306,9 +285,7 @@ void KCStartup::startGetFriends() {
 
 void KCStartup::friendsRequestFinished() {
     startConnectSocket(startupType_ == kStartupTypeFromLogin);
-    if (const auto& hook = KSShellHooks::shared().loadAllPublicAccounts) {
-        hook();
-    }
+    KSShellChat::get()->loadAllPublicAccounts();
     startUpdateMultiListData();
 }
 
@@ -350,7 +327,7 @@ void KCStartup::serverKVManager(KCServerKVManager&, const KCError&) {
 }
 
 void KCStartup::startLoadStatisticPara() {
-    runStep(KSShellHooks::shared().sendStatisticParaRequest, &KCStartup::statisticParaRequestFinished);
+    KSShellTelemetry::get()->sendStatisticParaRequest(continueWith(&KCStartup::statisticParaRequestFinished));
 }
 
 void KCStartup::statisticParaRequestFinished() {

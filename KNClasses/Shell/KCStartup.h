@@ -12,7 +12,7 @@
 //     the pause, with the friends list always and a cold start of the chat socket.
 //
 // A type-0 start is refused while a chain runs; a type-1 start runs even then, and the type it sets steers the
-// remaining steps of both. Steps of subsystems above the shell go through KSShellHooks.
+// remaining steps of both. Steps of subsystems above the shell go through their interfaces (KSShellWiring.h).
 //
 // One lives in the application context (KSAppContext::startup). Main thread.
 
@@ -108,8 +108,6 @@ private:
     using Step = void (KCStartup::*)();
     // A completion for a step of another subsystem: runs `next` on the main loop, once, while this lives.
     std::function<void()> continueWith(Step next);
-    // Runs a hook step that reports its end, or `next` at once when the hook is empty.
-    void runStep(const std::function<void(std::function<void()>)>& hook, Step next);
 
     void messageListRequestFinished();
     void userLoaded();

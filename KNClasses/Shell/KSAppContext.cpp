@@ -5,7 +5,7 @@
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KCStartup.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "platform/base/NoDestructor.h"
 
@@ -129,9 +129,7 @@ void KSAppContext::initialForUserLogin() {
     for (const std::string& name : registeredNamesInOrder(kUserServicesCreationOrder)) {
         userService(name);
     }
-    if (const auto& ensure = KSShellHooks::shared().ensureChatController) {
-        ensure();
-    }
+    KSShellChat::get()->ensureChatController();
 }
 
 void KSAppContext::releaseServices() {
@@ -159,7 +157,5 @@ void KSAppContext::resetForUserLogout() {
     KCUserChatServices::install(nullptr);
     contexts_.reset();
     KCMainUser::getInstance()->setUserId(std::nullopt);
-    if (const auto& clear = KSShellHooks::shared().clearChatNotifyWindow) {
-        clear();
-    }
+    KSShellNotifications::get()->clearChatNotifyWindow();
 }

@@ -85,10 +85,10 @@ public:
     bool hasUserService(std::string_view serviceClassName) const;
 
     // After a login has stored the member: makes every registered per-user service, in creation order, then
-    // the chat controller (KSShellHooks::ensureChatController).
+    // the chat controller (KSShellChat::ensureChatController).
     void initialForUserLogin();
     // At sign-out: drops the services in release order, then every database context, forgets the member's id
-    // and empties the chat notice strip (KSShellHooks::clearChatNotifyWindow).
+    // and empties the chat notice strip (KSShellNotifications::clearChatNotifyWindow).
     void resetForUserLogout();
 
     std::shared_ptr<KCServerKVManager> serverKVManager() const { return serverKVManager_; }

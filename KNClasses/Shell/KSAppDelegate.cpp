@@ -4,7 +4,7 @@
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSPannableNavigation.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
@@ -24,6 +24,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
@@ -38,15 +39,6 @@ constexpr std::string_view kGroupLink = "kelvor://group";
 constexpr std::string_view kSecondSignOnScheme = "kelvorios://";
 constexpr std::string_view kTipsRedDot = "kTipsRedDot";
 constexpr int kNoticeTypeTips = 543;
-
-template <class Function, class... Args> void call(const Function& hook, Args&&... args) {
-    if (hook) {
-        hook(std::forward<Args>(args)...);
-    }
-}
-template <class Function> bool ask(const Function& hook) {
-    return hook && hook();
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -122,8 +114,9 @@ std::shared_ptr<KSAppDelegate> KSAppDelegate::shared() {
 void KSAppDelegate::observe(std::string_view name,
                             std::function<void(KSAppDelegate&, const base::Notification&)> action) {
     std::weak_ptr<KSAppDelegate> weak = weak_from_this();
+    // The delegate lives on the main loop; some of these are posted from a store's queue.
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
-        name, [weak, action = std::move(action)](const base::Notification& notice) {
+        name, base::mainQueue(), [weak, action = std::move(action)](const base::Notification& notice) {
             if (auto self = weak.lock()) {
                 action(*self, notice);
             }
@@ -131,14 +124,13 @@ void KSAppDelegate::observe(std::string_view name,
 }
 
 bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::LaunchOptions& options) {
-    KSShellHooks& hooks = KSShellHooks::shared();
     initClientUA();
-    call(hooks.installUncaughtExceptionHandler);
+    KSShellTelemetry::get()->installUncaughtExceptionHandler();
     pushType_.reset();
     setPushTypeByLanuchOption(options);
     checkVersion();
-    call(hooks.setupAudio);
-    call(hooks.installStyleSheet);
+    KSShellEngines::get()->setupAudio();
+    KSShellEngines::get()->installStyleSheet();
 
     isPublishShow_ = false;
     application.setApplicationIconBadgeNumber(0);
@@ -147,14 +139,14 @@ bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::L
     window_ = ui::Window::create(gfx::Screen::bounds());
 
     const gfx::Rect strip(0, 0, gfx::Screen::size().width, kOverlayHeight);
-    sendQueueNotifyWnd_ = hooks.makeSendQueueNotifyWindow ? hooks.makeSendQueueNotifyWindow(strip) : nullptr;
+    sendQueueNotifyWnd_ = KSShellContent::get()->makeSendQueueNotifyWindow(strip);
     if (sendQueueNotifyWnd_) {
         KCSendQueueNotifyWindow::install(sendQueueNotifyWnd_);
         if (auto shown = std::dynamic_pointer_cast<ui::Window>(sendQueueNotifyWnd_)) {
             shown->makeKeyWindow();
         }
     }
-    chatNotifyWindow_ = hooks.makeChatNotifyWindow ? hooks.makeChatNotifyWindow(strip) : nullptr;
+    chatNotifyWindow_ = KSShellNotifications::get()->makeChatNotifyWindow(strip);
     if (!chatNotifyWindow_) {
         chatNotifyWindow_ = ui::Window::create(strip);
     }
@@ -177,8 +169,8 @@ bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::L
     const auto user = KCMainUser::getInstance();
     TesselURLCache::setSharedURLCache(
         std::make_shared<TesselURLCache>(TesselURLCache::kDefaultMemoryCapacity, TesselURLCache::kDefaultDiskCapacity));
-    call(hooks.registerViewControllerURLs);
-    call(hooks.reportFirstRun);
+    KSShellScreens::get()->registerViewControllerURLs();
+    KSShellTelemetry::get()->reportFirstRun();
 
     const bool hasLaunchOptions =
         options.url || options.sourceApplication || options.remoteNotification || options.localNotification;
@@ -189,31 +181,31 @@ bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::L
         }
         if (user->checkIsNewUser()) {
             application.setStatusBarHidden(false);
-            call(hooks.continueRegGuide);
+            KSShellAccounts::get()->continueRegGuide();
             window_->makeKeyAndVisible();
-        } else if (ask(hooks.featuresShowedValue)) {
+        } else if (KSShellSettings::get()->featuresShowedValue()) {
             application.setStatusBarHidden(false);
             window_->makeKeyAndVisible();
-            call(hooks.operatorOnApplicationLaunch, options);
+            KSShellScreens::get()->operatorOnApplicationLaunch(options);
         } else {
             window_->makeKeyAndVisible();
-            call(hooks.openEmptyRoot);
+            KSShellScreens::get()->openEmptyRoot();
             showFeatureIntro();
         }
     } else {
-        call(hooks.openLoginGuideRoot);
+        KSShellScreens::get()->openLoginGuideRoot();
         window_->makeKeyAndVisible();
         if (hasLaunchOptions) {
             application.setStatusBarHidden(false);
-            call(hooks.operatorOnApplicationLaunch, options);
+            KSShellScreens::get()->operatorOnApplicationLaunch(options);
         }
     }
-    call(hooks.loadSplashAdView);
+    KSShellSplash::get()->loadSplashAdView();
 
     observers_.clear();
     observe(kNotificationShowLoginGuide, [](KSAppDelegate& self, const base::Notification&) { self.showLogGuide(); });
     observe(kSystemTimeZoneDidChangeNotification,
-            [](KSAppDelegate&, const base::Notification&) { call(KSShellHooks::shared().changeTimeZone); });
+            [](KSAppDelegate&, const base::Notification&) { KSShellSettings::get()->changeTimeZone(); });
     observe(kFeatureIntroNotification, [](KSAppDelegate& self, const base::Notification&) { self.showFeatureIntro(); });
     observe(kNavRedDotNotification,
             [](KSAppDelegate& self, const base::Notification& notice) { self.showRedDot(notice); });
@@ -223,8 +215,7 @@ bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::L
 }
 
 void KSAppDelegate::initClientUA() {
-    const auto& agent = KSShellHooks::shared().webViewUserAgent;
-    const std::string webAgent = agent ? agent() : std::string("Mozilla/5.0");
+    const std::string webAgent = KSShellPages::get()->webViewUserAgent();
     const std::string version = KCConfig::globalConfig()->version();
     base::UserDefaults::standardUserDefaults().registerDefaults(
         base::Dictionary{{std::string(kUserAgentKey),
@@ -250,7 +241,7 @@ void KSAppDelegate::checkVersion() {
         return;
     }
     if (stored) {
-        call(KSShellHooks::shared().resetFeatureItemShowedNum);
+        KSShellSettings::get()->resetFeatureItemShowedNum();
     }
     defaults.setObject(base::Value(running), kAppVersionKey);
     (void)defaults.synchronize();
@@ -261,12 +252,11 @@ void KSAppDelegate::checkVersion() {
 }
 
 void KSAppDelegate::removeCacheNoUIIndicator() {
-    KSShellHooks& hooks = KSShellHooks::shared();
-    const uint64_t deletable = hooks.deletableCacheFileCount ? hooks.deletableCacheFileCount() : 0;
-    if (deletable != 0 && hooks.clearPageAndVoiceCaches) {
-        base::DispatchQueue::global().async([clear = hooks.clearPageAndVoiceCaches] { clear(); });
+    const auto pages = KSShellPages::get();
+    if (pages->deletableCacheFileCount() != 0) {
+        base::DispatchQueue::global().async([pages] { pages->clearPageAndVoiceCaches(); });
     }
-    call(hooks.cleanAllNewsfeedRecords);
+    KSShellContent::get()->cleanAllNewsfeedRecords();
     cleanUpOldNotify();
     KCDataPersistenceAssistant::clearLBSGroupList();
 }
@@ -276,8 +266,7 @@ void KSAppDelegate::cleanUpOldNotify() {
     if (replies.isNull()) {
         return;
     }
-    KSShellHooks& hooks = KSShellHooks::shared();
-    auto is = [](const std::function<bool(int)>& test, int type) { return test && test(type); };
+    const auto notices = KSShellNotifications::get();
     base::Array friendRequestDots;
     base::Array tipsDots;
     base::Array replyDots;
@@ -288,15 +277,15 @@ void KSAppDelegate::cleanUpOldNotify() {
         const base::Value& likeMsg = notice["likeMsg"];
         const bool liked =
             NSDictionaryKNAdditions::intForKey(notice, "likeMsg", 0) != 0 || likeMsg.asBool().value_or(false);
-        if (is(hooks.isSupportFriendsRequestMessage, type)) {
+        if (notices->isSupportFriendsRequestMessage(type)) {
             if (!notice["user_id"].isNull() && !isProcessed(notice)) {
                 friendRequestDots.push_back(
                     base::Value(NSDictionaryKNAdditions::stringForKey(notice, "user_id", "") + ":"));
             }
-        } else if (is(hooks.isSupportMessage, type)) {
+        } else if (notices->isSupportMessage(type)) {
             if (!notice["source_id"].isNull() && !isProcessed(notice)) {
                 base::Value dot(NSDictionaryKNAdditions::stringForKey(notice, "source_id", "") + ":");
-                (is(hooks.isTipsMessage, type) || liked ? tipsDots : replyDots).push_back(std::move(dot));
+                (notices->isTipsMessage(type) || liked ? tipsDots : replyDots).push_back(std::move(dot));
             }
         }
         if (NSDictionaryKNAdditions::intForKey(notice, "likeMsg", 0) == 1 || type == kNoticeTypeTips) {
@@ -329,39 +318,32 @@ void KSAppDelegate::cleanUpOldNotify() {
 }
 
 void KSAppDelegate::backgroundRequest() {
-    KSShellHooks& hooks = KSShellHooks::shared();
-    call(hooks.updateSplashResources);
+    KSShellSplash::get()->updateSplashResources();
     startup(KCStartup::kStartupTypeAuto);
 }
 
 void KSAppDelegate::startup(int32_t type) {
-    if (const auto& replaced = KSShellHooks::shared().startupForType) {
-        replaced(type);
-        return;
-    }
-    KSAppContext::shareAppContext()->startup()->startupForType(type);
+    KSStartupChain::get()->startupForType(type);
 }
 
 void KSAppDelegate::showLogGuide() {
-    call(KSShellHooks::shared().showLoginGuide);
+    KSShellScreens::get()->showLoginGuide();
 }
 
 void KSAppDelegate::showFeatureIntro() {
-    call(KSShellHooks::shared().showFeatureIntro);
+    KSShellSettings::get()->showFeatureIntro();
 }
 
 void KSAppDelegate::startExperience() {
-    KSShellHooks& hooks = KSShellHooks::shared();
-    call(hooks.setFeaturesShowedValue, true);
+    KSShellSettings::get()->setFeaturesShowedValue(true);
     loginSuccessAndShowedFeature();
     startup(KCStartup::kStartupTypeFromLogin);
-    call(hooks.showIMNavigator);
+    KSShellScreens::get()->showIMNavigator();
 }
 
 void KSAppDelegate::loginSuccessAndShowedFeature() {
-    KSShellHooks& hooks = KSShellHooks::shared();
-    call(hooks.openDefaultMainRoot);
-    call(hooks.popMessageShowAgain);
+    KSShellScreens::get()->openDefaultMainRoot();
+    KSShellChat::get()->popMessageShowAgain();
 }
 
 void KSAppDelegate::setRootNavViewController(std::shared_ptr<ui::NavigationController> controller) {
@@ -378,19 +360,18 @@ void KSAppDelegate::setRootNavViewController(std::shared_ptr<ui::NavigationContr
 // --- Life cycle
 
 void KSAppDelegate::willResignActive(ui::Application&) {
-    call(KSShellHooks::shared().uploadActionLog);
+    KSShellTelemetry::get()->uploadActionLog();
 }
 
 void KSAppDelegate::didEnterBackground(ui::Application& application) {
-    KSShellHooks& hooks = KSShellHooks::shared();
     // A sign-on flow never survives going to the background.
-    call(hooks.dropSingleSignOnScreens);
-    call(hooks.dismissFinishedAppModal);
-    call(hooks.savePageCacheMap);
+    KSShellAccounts::get()->dropSingleSignOnScreens();
+    KSShellPages::get()->dismissFinishedAppModal();
+    KSShellPages::get()->savePageCacheMap();
     const bool signedIn = KCMainUser::getInstance()->checkLoginInfo();
     application.setApplicationIconBadgeNumber(
         signedIn ? static_cast<int>(KCDataPersistenceAssistant::getAppIconBadgeNumber()) : 0);
-    call(hooks.sendBackgroundOrForegroundMsg, 1);
+    KSShellChat::get()->sendBackgroundOrForegroundMsg(1);
     if (!signedIn) {
         return;
     }
@@ -419,18 +400,17 @@ void KSAppDelegate::willEnterForeground(ui::Application& application) {
     application.setApplicationIconBadgeNumber(0);
     appStartUpType_ = kFromBackground;
     KSAppContext::shareAppContext()->setWebCounterSinceApplicationLoaded(1);
-    call(KSShellHooks::shared().dismissFinishedAppModal);
+    KSShellPages::get()->dismissFinishedAppModal();
 }
 
 void KSAppDelegate::didBecomeActive(ui::Application&) {
-    KSShellHooks& hooks = KSShellHooks::shared();
     const auto queue = KCMainSendQueue::sharedMainQueue();
-    call(hooks.splashBackgroundToForeground);
+    KSShellSplash::get()->splashBackgroundToForeground();
     base::NotificationCenter::defaultCenter().post(kKNNotifyNewsFeedsBarShowing);
     queue->notifyToStatusBarResult();
 
     if (!KCMainUser::getInstance()->checkLoginInfo()) {
-        call(hooks.registerPushNotification);
+        KSShellNotifications::get()->registerPushNotification();
         return;
     }
     if (appStartUpType_ == kFromSingleSignOn) {
@@ -438,38 +418,38 @@ void KSAppDelegate::didBecomeActive(ui::Application&) {
     }
     updateAppGamesTips();
     updateFriendPhotoTips();
-    if (ask(hooks.isSocketConnected)) {
-        call(hooks.sendBackgroundOrForegroundMsg, 0);
+    if (KSShellChat::get()->isSocketConnected()) {
+        KSShellChat::get()->sendBackgroundOrForegroundMsg(0);
     }
-    if (appStartUpType_ != kColdLaunch && ask(hooks.featuresShowedValue)) {
+    if (appStartUpType_ != kColdLaunch && KSShellSettings::get()->featuresShowedValue()) {
         backgroundRequest();
     }
-    call(hooks.registerFriendLocalNotification);
+    KSShellNotifications::get()->registerFriendLocalNotification();
     if (taskID_ != ui::kInvalidBackgroundTask) {
         endBackgroundTask();
     }
-    call(hooks.popMessageShowAgain);
+    KSShellChat::get()->popMessageShowAgain();
     if (appStartUpType_ != kFromBackground) {
         return;
     }
-    if (!ask(hooks.featuresShowedValue) && ask(hooks.isFeatureIntroPresented)) {
+    if (!KSShellSettings::get()->featuresShowedValue() && KSShellSettings::get()->isFeatureIntroPresented()) {
         return;
     }
-    if (ask(hooks.hasMainViewController)) {
-        const std::optional<double> left = hooks.activeContentLeft ? hooks.activeContentLeft() : std::nullopt;
+    if (KSShellScreens::get()->hasMainViewController()) {
+        const std::optional<double> left = KSShellScreens::get()->activeContentLeft();
         if (!left) {
             return;
         }
         if (*left > 0 && *left < kHalfOpenContent) {
-            call(hooks.setActiveContentLeft, kOpenContent);
-            call(hooks.revealContentView);
+            KSShellScreens::get()->setActiveContentLeft(kOpenContent);
+            KSShellScreens::get()->revealContentView();
         } else if (*left >= kHalfOpenContent && *left < kOpenContent) {
-            call(hooks.revealCatalogView);
+            KSShellScreens::get()->revealCatalogView();
         }
         return;
     }
-    if (!ask(hooks.isRegGuiding)) {
-        call(hooks.openDefaultMainRoot);
+    if (!KSShellAccounts::get()->isRegGuiding()) {
+        KSShellScreens::get()->openDefaultMainRoot();
     }
 }
 
@@ -507,29 +487,28 @@ std::optional<std::string> KSAppDelegate::getUidType(std::string_view url) {
 }
 
 bool KSAppDelegate::selfHandleOpenURL(const std::string& url) {
-    KSShellHooks& hooks = KSShellHooks::shared();
     const int64_t uid = getUid(url);
     if (uid != 0 && window_ && std::dynamic_pointer_cast<ui::NavigationController>(window_->rootViewController())) {
         const auto type = getUidType(url);
         if (type == "group") {
-            call(hooks.openGroupProfile, uid);
+            KSShellProfiles::get()->openGroupProfile(uid);
         } else if (type == "profile") {
-            call(hooks.openUserHome, uid);
+            KSShellProfiles::get()->openUserHome(uid);
         }
         return true;
     }
     appStartUpType_ = kFromSingleSignOn;
-    call(hooks.dismissRootModal);
+    KSShellScreens::get()->dismissRootModal();
     const base::Value query = parseQuery(url);
     if (url == kSecondSignOnScheme) {
         return true;
     }
     if (url.starts_with(kSecondSignOnScheme)) {
-        call(hooks.openAuthorize2, query);
+        KSShellAccounts::get()->openAuthorize2(query);
         return true;
     }
-    if (hooks.singleSignOnAppId && hooks.singleSignOnAppId(query)) {
-        call(hooks.openAuthorize1, query);
+    if (KSShellAppAuthorize::get()->singleSignOnAppId(query)) {
+        KSShellAppAuthorize::get()->openAuthorize1(query);
     }
     return true;
 }
@@ -541,7 +520,7 @@ void KSAppDelegate::didRegisterForRemoteNotifications(ui::Application&, const ba
     for (uint8_t byte : deviceToken) {
         token += base::text::format("%02x", byte);
     }
-    call(KSShellHooks::shared().loadDeviceToken, token);
+    KSShellNotifications::get()->loadDeviceToken(token);
 }
 
 void KSAppDelegate::didFailToRegisterForRemoteNotifications(ui::Application&, const std::string& error) {
@@ -553,13 +532,12 @@ void KSAppDelegate::didReceiveRemoteNotification(ui::Application& application, c
     if (application.applicationState() != base::ApplicationState::Inactive) {
         return;
     }
-    KSShellHooks& hooks = KSShellHooks::shared();
-    call(hooks.dismissRootModal);
+    KSShellScreens::get()->dismissRootModal();
     pushType_ = payload["type"].isNull()
                     ? std::nullopt
                     : std::optional<std::string>(NSDictionaryKNAdditions::stringForKey(payload, "type", ""));
     application.setStatusBarHidden(false);
-    call(hooks.operatorOnBackgroundReceiveRemoteNotification, payload);
+    KSShellNotifications::get()->operatorOnBackgroundReceiveRemoteNotification(payload);
 }
 
 void KSAppDelegate::didReceiveLocalNotification(ui::Application& application,
@@ -567,10 +545,9 @@ void KSAppDelegate::didReceiveLocalNotification(ui::Application& application,
     if (application.applicationState() != base::ApplicationState::Inactive) {
         return;
     }
-    KSShellHooks& hooks = KSShellHooks::shared();
-    call(hooks.dismissRootModal);
+    KSShellScreens::get()->dismissRootModal();
     application.setStatusBarHidden(false);
-    call(hooks.operatorOnBackgroundReceiveLocalNotification, notification);
+    KSShellNotifications::get()->operatorOnBackgroundReceiveLocalNotification(notification);
 }
 
 // --- Tips and red dots
@@ -598,6 +575,7 @@ void KSAppDelegate::updateAppGamesTips() {
 }
 
 void KSAppDelegate::showRedDot(const base::Notification& notice) {
+    base::assertMainThread();
     const auto object = notice.objectAs<std::string>();
     std::string name = object ? *object : std::string();
     int64_t count = 0;
@@ -613,7 +591,7 @@ void KSAppDelegate::showRedDot(const base::Notification& notice) {
     } else if (const auto chat = KCUserChatServices::current()) {
         count = static_cast<int64_t>(chat->totalUnreadMessageCount());
     }
-    base::mainQueue().async([count, name] { call(KSShellHooks::shared().showNewsFeedTipIcon, count, name); });
+    base::mainQueue().async([count, name] { KSShellScreens::get()->showNewsFeedTipIcon(count, name); });
 }
 
 // --- Diagnostics

@@ -1,6 +1,6 @@
 #include "KNClasses/Shell/KSModalViewStack.h"
 
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KLBaseLibs/KLUtility.h"
 
@@ -92,15 +92,12 @@ gfx::Rect KSModalViewStack::computeFrame(FrameRule rule) {
 }
 
 ViewControllerPtr KSModalViewStack::wrap(const ViewControllerPtr& screen) {
-    const auto& make = KSShellHooks::shared().makeModalNavigationController;
-    std::shared_ptr<ui::NavigationController> navigation = make ? make(screen) : nullptr;
+    std::shared_ptr<ui::NavigationController> navigation = KSShellScreens::get()->makeModalNavigationController(screen);
     return navigation ? navigation : ui::NavigationController::create(screen);
 }
 
 void KSModalViewStack::styleBackButton(const ViewControllerPtr& screen) {
-    if (const auto& style = KSShellHooks::shared().styleModalBackButton) {
-        style(screen);
-    }
+    KSShellScreens::get()->styleModalBackButton(screen);
 }
 
 ViewControllerPtr KSModalViewStack::rootVisibleScreen() const {

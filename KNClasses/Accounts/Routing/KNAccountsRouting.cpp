@@ -1,9 +1,9 @@
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNAccountsScreens.h"
+#include "KNClasses/Accounts/KNAccountsShell.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNLoginController.h"
-#include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -23,6 +23,39 @@ void makeOnlyScreen(std::shared_ptr<ui::ViewController> screen) {
     }
 }
 
+// The accounts screens' navigation on the root container and the screen registry.
+class RootNavigation final : public KNAccountsNavigation {
+public:
+    void pushFromRootViewController(const std::string& route, const base::Value& params, bool animated) override {
+        KNNavigation::pushFromRootViewController(route, params, animated);
+    }
+    std::shared_ptr<ui::ViewController> createControllerWithPath(const std::string& route) override {
+        return KNControllerFactory::createControllerWithPath(route);
+    }
+    // A number that already has an account: the sign-in screen with it in the account field.
+    void openLoginWithAccount(const std::string& account) override {
+        const auto root = KNNavigation::appRootNavController();
+        auto login = KNControllerFactory::createControllerWithPath(KNAccountsRouting::kLoginScreen);
+        if (!root || !login) {
+            return;
+        }
+        if (const auto form = std::dynamic_pointer_cast<KNLoginController>(login)) {
+            form->setUserDefaultEmail(account);
+        }
+        root->pushViewController(std::move(login), true);
+    }
+    void enterMainViewController() override { KNNavigation::enterMainViewController(); }
+    void showMainAsOnlyScreen() override { makeOnlyScreen(KNMainViewController::create()); }
+    void showLoginGuideAsOnlyScreen() override {
+        makeOnlyScreen(KNControllerFactory::createControllerWithPath(KNAccountsRouting::kLoginGuideScreen));
+    }
+    std::shared_ptr<ui::ViewController> makeWebPage(const std::string& url) override {
+        return KNControllerFactory::createControllerWithInfo(KNControllerInitInfo(
+            KNAccountsRouting::kWebScreen, std::string(KNControllerInitInfo::kInitWithParams),
+            base::Array{base::Value(base::Dictionary{{"url", base::Value(url)}})}, KNControllerInitInfo::kModeNew));
+    }
+};
+
 } // namespace
 
 void KNAccountsRouting::registerScreenClasses() {
@@ -41,35 +74,6 @@ void KNAccountsRouting::registerScreenClasses() {
 
 void KNAccountsRouting::install() {
     registerScreenClasses();
-    KNRegisterGuideManager::installShellHooks();
-
-    auto& hooks = KNAccountsHooks::shared();
-    hooks.pushFromRootViewController = [](const std::string& route, const base::Value& params, bool animated) {
-        KNNavigation::pushFromRootViewController(route, params, animated);
-    };
-    hooks.createControllerWithPath = [](const std::string& route) {
-        return KNControllerFactory::createControllerWithPath(route);
-    };
-    // A number that already has an account: the sign-in screen with it in the account field.
-    hooks.openLoginWithAccount = [](const std::string& account) {
-        const auto root = KNNavigation::appRootNavController();
-        auto login = KNControllerFactory::createControllerWithPath(kLoginScreen);
-        if (!root || !login) {
-            return;
-        }
-        if (const auto form = std::dynamic_pointer_cast<KNLoginController>(login)) {
-            form->setUserDefaultEmail(account);
-        }
-        root->pushViewController(std::move(login), true);
-    };
-    hooks.enterMainViewController = [] { KNNavigation::enterMainViewController(); };
-    hooks.showMainAsOnlyScreen = [] { makeOnlyScreen(KNMainViewController::create()); };
-    hooks.showLoginGuideAsOnlyScreen = [] {
-        makeOnlyScreen(KNControllerFactory::createControllerWithPath(kLoginGuideScreen));
-    };
-    hooks.makeWebPage = [](const std::string& url) {
-        return KNControllerFactory::createControllerWithInfo(KNControllerInitInfo(
-            kWebScreen, std::string(KNControllerInitInfo::kInitWithParams),
-            base::Array{base::Value(base::Dictionary{{"url", base::Value(url)}})}, KNControllerInitInfo::kModeNew));
-    };
+    KNAccountsShell::install();
+    KNAccountsNavigation::install(std::make_shared<RootNavigation>());
 }

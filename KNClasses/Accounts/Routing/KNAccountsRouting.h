@@ -1,8 +1,8 @@
 #pragma once
 // Wires the accounts screens into the shell's top: registers their screen classes with the screen registry
-// (so the guide's step names open them), fills KNAccountsHooks with the shell's navigation and gives the
-// application delegate the guide's entry points. The program calls install() once at launch, before the
-// named screens are bound (KNMainShell::install).
+// (so the guide's step names open them), installs the shell's navigation behind them (KNAccountsNavigation)
+// and gives the application delegate the guide's entry points and the second sign-on form (KNAccountsShell).
+// The program calls install() once at launch, before the named screens are bound (KNMainShell::install).
 //
 // A library of its own because it needs the registry, which sits above the accounts screens.
 //

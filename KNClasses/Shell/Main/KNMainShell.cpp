@@ -8,7 +8,14 @@
 #include "KNClasses/Shell/Main/KNRegisteredScreenKinds.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -18,18 +25,14 @@ std::vector<std::string> loginGuideURL() {
     return {KNNavURLUtil::buildURLWithPath("loginGuide", base::Value()).value_or(std::string())};
 }
 
-} // namespace
-
-void KNMainShell::install() {
-    if (!KNNavigationScreenKinds::current()) {
-        KNNavigationScreenKinds::install(std::make_shared<KNRegisteredScreenKinds>());
-    }
-    KSShellHooks& hooks = KSShellHooks::shared();
-    hooks.registerViewControllerURLs = [] { KCStartupScreens::registerViewControllerURLs(); };
-    hooks.releaseContainer = [] { KNControllerFactory::releaseContainer(); };
-    hooks.showAlert = [](const std::optional<std::string>& title, const std::optional<std::string>& message,
-                         const std::string& doneTitle, std::function<void()> done,
-                         const std::optional<std::string>& cancelTitle) {
+// The shell's screens answered by the root container and the navigation of this library.
+class RootScreens final : public KSShellScreens {
+public:
+    void registerViewControllerURLs() override { KCStartupScreens::registerViewControllerURLs(); }
+    void releaseContainer() override { KNControllerFactory::releaseContainer(); }
+    void showAlert(const std::optional<std::string>& title, const std::optional<std::string>& message,
+                   const std::string& doneTitle, std::function<void()> done,
+                   const std::optional<std::string>& cancelTitle) override {
         // A cancel button needs a block of its own; it only closes the alert.
         KVAlertView::Block cancel;
         if (cancelTitle) {
@@ -38,52 +41,83 @@ void KNMainShell::install() {
         KVAlertView::alertViewWith(title, message, doneTitle, std::move(done), cancelTitle.value_or(std::string()),
                                    std::move(cancel))
             ->show();
-    };
-    hooks.openLoginGuideRoot = [] { KNNavigation::openRootWithOutMainController(loginGuideURL()); };
-    hooks.showLoginGuide = [] { KNNavigation::openRootWithOutMainController(loginGuideURL()); };
-    hooks.openEmptyRoot = [] { KNNavigation::openRootWithOutMainController({}); };
-    hooks.openDefaultMainRoot = [] { KNNavigation::enterMainViewController(); };
-    hooks.showIMNavigator = [] { KNNavigation::showIMNavigatorAnimated(false); };
-    hooks.hasMainViewController = [] { return KNNavigation::mainViewController() != nullptr; };
-    hooks.activeContentLeft = []() -> std::optional<double> {
+    }
+    // The screens that pushes and local notifications name belong to the notification routing; every launch
+    // opens the main container on its default screen.
+    void operatorOnApplicationLaunch(const ui::LaunchOptions&) override {
+        auto& application = ui::Application::shared();
+        // 1 then 0 clears the delivered notifications too.
+        application.setApplicationIconBadgeNumber(1);
+        application.setApplicationIconBadgeNumber(0);
+        if (KCMainUser::getInstance()->checkLoginInfo()) {
+            KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
+        }
+    }
+    void openLoginGuideRoot() override { KNNavigation::openRootWithOutMainController(loginGuideURL()); }
+    void showLoginGuide() override { KNNavigation::openRootWithOutMainController(loginGuideURL()); }
+    void openEmptyRoot() override { KNNavigation::openRootWithOutMainController({}); }
+    void openDefaultMainRoot() override { KNNavigation::enterMainViewController(); }
+    void showIMNavigator() override { KNNavigation::showIMNavigatorAnimated(false); }
+    bool hasMainViewController() override { return KNNavigation::mainViewController() != nullptr; }
+    std::optional<double> activeContentLeft() override {
         const auto container = KNNavigation::mainViewController();
         if (!container || !container->activeContentViewController()) {
             return std::nullopt;
         }
         return container->contentLeft();
-    };
-    hooks.setActiveContentLeft = [](double left) {
+    }
+    void setActiveContentLeft(double left) override {
         if (const auto container = KNNavigation::mainViewController()) {
             container->setContentLeft(left);
         }
-    };
-    hooks.revealContentView = [] {
+    }
+    void revealContentView() override {
         if (const auto container = KNNavigation::mainViewController()) {
             container->revealContentView(false);
         }
-    };
-    hooks.revealCatalogView = [] {
+    }
+    void revealCatalogView() override {
         if (const auto container = KNNavigation::mainViewController()) {
             container->revealCatalogView();
         }
-    };
-    hooks.dismissRootModal = [] {
+    }
+    void dismissRootModal() override {
         const auto root = KNNavigation::appRootNavController();
         if (root && root->presentedViewController()) {
             root->dismissModalViewControllerAnimated(false);
         }
-    };
-    hooks.makeModalNavigationController = [](const std::shared_ptr<ui::ViewController>& root) {
+    }
+    std::shared_ptr<ui::NavigationController>
+    makeModalNavigationController(const std::shared_ptr<ui::ViewController>& root) override {
         auto navigation = KNNavigationController::create(root);
         navigation->setNavigationBarHidden(true, false);
-        return std::static_pointer_cast<ui::NavigationController>(navigation);
-    };
-    hooks.showNewsFeedTipIcon = [](int64_t count, const std::string& dotName) {
+        return navigation;
+    }
+    // A screen of the delegate's own modal stack gets the back arrow of a pushed screen.
+    void styleModalBackButton(const std::shared_ptr<ui::ViewController>& screen) override {
+        const auto bar = screen ? KNNavigationController::navBarOf(*screen) : nullptr;
+        if (!bar) {
+            return;
+        }
+        const auto skin = KCResManager::getInstance();
+        bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
+        bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
+    }
+    void showNewsFeedTipIcon(int64_t count, const std::string& dotName) override {
         const auto content = KNNavigation::navigationControllerForLeftNav();
         if (!content || content->viewControllers().size() != 1 ||
             !KNControllerFactory::isKindOfClass(content->viewControllers().front().get(), kNewsFeedClass)) {
             return;
         }
         content->showTipIcon(static_cast<int32_t>(count), dotName);
-    };
+    }
+};
+
+} // namespace
+
+void KNMainShell::install() {
+    if (!KNNavigationScreenKinds::current()) {
+        KNNavigationScreenKinds::install(std::make_shared<KNRegisteredScreenKinds>());
+    }
+    KSShellScreens::install(std::make_shared<RootScreens>());
 }

@@ -12,13 +12,14 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
 #include <array>
@@ -284,9 +285,7 @@ void KNMainViewController::bringTalkListViewToFront() {
     KCDataPersistenceAssistant::getInstance()->removeAllRedDotValue(0);
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(base::Notification(std::string(kSessionListViewControllerShowNotification)));
-    if (const auto& clear = KSShellHooks::shared().clearChatNotifyWindow) {
-        clear();
-    }
+    KSShellNotifications::get()->clearChatNotifyWindow();
     if (!talkList_) {
         std::shared_ptr<ui::ViewController> root = KNMainScreenKinds::currentOrDefault()->makeTalkListRoot();
         if (!root) {
@@ -352,23 +351,20 @@ void KNMainViewController::slideContent(double left, double duration, std::funct
 
 void KNMainViewController::revealCatalogView() {
     tellContent(&KNContentControllerDelegate::viewWillOutside);
-    const auto weak = weakSelf();
-    slideContent(kCatalogLeft, kSlideDuration, [weak] {
-        const auto self = weak.lock();
-        self->tellContent(&KNContentControllerDelegate::viewDidOutSide);
-        self->suitForRevealContent(false);
-    });
+    slideContent(kCatalogLeft, kSlideDuration, base::bindWeak(weakSelf(), [](KNMainViewController& self) {
+                     self.tellContent(&KNContentControllerDelegate::viewDidOutSide);
+                     self.suitForRevealContent(false);
+                 }));
 }
 
 void KNMainViewController::revealContentView(bool newSection) {
     tellContent(&KNContentControllerDelegate::viewWillInside);
     const auto weak = weakSelf();
-    const auto arrived = [weak] {
-        const auto self = weak.lock();
-        self->tellContent(&KNContentControllerDelegate::viewDidInside);
-        self->suitForRevealContent(true);
+    const auto arrived = base::bindWeak(weak, [](KNMainViewController& self) {
+        self.tellContent(&KNContentControllerDelegate::viewDidInside);
+        self.suitForRevealContent(true);
         base::NotificationCenter::defaultCenter().post(base::Notification(std::string(kLeftNavCellEnableNotification)));
-    };
+    });
     if (!newSection) {
         if (contentLeft() == kCatalogLeft) {
             slideContent(0, kSlideDuration, arrived);
@@ -475,15 +471,13 @@ void KNMainViewController::changeActiveContentViewPosition() {
     if (talkList_) {
         talkList_->popToRootViewControllerAnimated(false);
     }
-    const auto weak = weakSelf();
-    slideContent(target, kSlideDuration, [weak, target] {
-        const auto self = weak.lock();
-        if (target != 0) {
-            self->activeContent_->viewDidOutSide();
-        } else {
-            self->bringMainCatlogViewToFront();
-        }
-    });
+    slideContent(target, kSlideDuration, base::bindWeak(weakSelf(), [target](KNMainViewController& self) {
+                     if (target != 0) {
+                         self.activeContent_->viewDidOutSide();
+                     } else {
+                         self.bringMainCatlogViewToFront();
+                     }
+                 }));
 }
 
 void KNMainViewController::hideContentViewToLeft() {

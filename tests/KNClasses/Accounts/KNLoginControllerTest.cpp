@@ -30,7 +30,7 @@ constexpr const char* kCodePassword = "zhaomin2013";
 class LoginControllerTest : public RegisterTest {
 protected:
     LoginControllerTest() {
-        KNAccountsHooks::shared().makeWebPage = [this](const std::string& url) {
+        navigation->onMakeWebPage = [this](const std::string& url) {
             webPages.push_back(url);
             return KNBaseViewController::make<KNBaseViewController>();
         };

@@ -27,8 +27,7 @@ class LoginGuideTest : public RegisterTest {
 protected:
     LoginGuideTest() {
         // Note where the guide leads without opening anything over it.
-        KNAccountsHooks::shared().pushFromRootViewController = [this](const std::string& route,
-                                                                      const base::Value& params, bool animated) {
+        navigation->onPush = [this](const std::string& route, const base::Value& params, bool animated) {
             opened.push_back({route, params, animated});
         };
     }

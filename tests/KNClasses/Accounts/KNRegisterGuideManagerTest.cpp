@@ -1,8 +1,8 @@
 // The registration guide manager: which screen each stored step opens, the restart above the login guide,
 // the end of the guide and what it leaves for the next launch.
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
+#include "KNClasses/Accounts/KNAccountsShell.h"
 #include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCMainUser.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using registertest::RegisterTest;
 
-constexpr int64_t kNewMember = 200000005;
+using registertest::kNewMember;
 
 class KNRegisterGuideManagerTest : public RegisterTest {
 protected:
@@ -80,15 +80,15 @@ TEST_F(KNRegisterGuideManagerTest, ContinuingOpensTheStoredStepAnimatedWithThePa
 }
 
 TEST_F(KNRegisterGuideManagerTest, RestartIgnoresTheStoredStepAndOpensAboveTheLoginGuide) {
-    KNRegisterGuideManager::installShellHooks();
+    KNAccountsShell::install();
     signIn(kNewMember);
     KNSettingManager::setUserRegisterStep(5);
-    KSShellHooks::shared().continueRegGuide();
+    KSShellAccounts::get()->continueRegGuide();
     EXPECT_EQ(routes(), (std::vector<std::string>{"loginGuide", "KNInputRealNameRegisterViewController"}));
     EXPECT_FALSE(opened[0].animated);
     EXPECT_FALSE(opened[1].animated);
     EXPECT_TRUE(opened[1].params.isNull());
-    EXPECT_TRUE(KSShellHooks::shared().isRegGuiding());
+    EXPECT_TRUE(KSShellAccounts::get()->isRegGuiding());
 
     opened.clear();
     KCMainUser::getInstance()->logout();

@@ -13,19 +13,16 @@ namespace {
 
 using registertest::RegisterTest;
 
-constexpr int64_t kNewMember = 200000005; // 陈静, phone 13800000005, still filling in her profile
-constexpr KNAccountsHooks::Coordinate kZhongguancun{39.983, 116.315};
+using registertest::kNewMember;
+constexpr KNAccountsContacts::Coordinate kZhongguancun{39.983, 116.315};
 
 class NameStepTest : public RegisterTest {
 protected:
     NameStepTest() {
-        KNAccountsHooks::shared().locate =
-            [this](std::function<void(std::optional<KNAccountsHooks::Coordinate>)> done) {
-                locating = std::move(done);
-            };
-        KNAccountsHooks::shared().uploadAddressBook = [this](std::function<void(bool)> done) {
-            uploading = std::move(done);
+        contacts->onLocate = [this](std::function<void(std::optional<KNAccountsContacts::Coordinate>)> done) {
+            locating = std::move(done);
         };
+        contacts->onUpload = [this](std::function<void(bool)> done) { uploading = std::move(done); };
     }
     void SetUp() override {
         RegisterTest::SetUp();
@@ -42,7 +39,7 @@ protected:
         tap(*screen.nextButton());
         waitForRequests(1);
     }
-    void locateAt(std::optional<KNAccountsHooks::Coordinate> where) {
+    void locateAt(std::optional<KNAccountsContacts::Coordinate> where) {
         ASSERT_TRUE(locating);
         locating(where);
         if (where) {
@@ -51,7 +48,7 @@ protected:
         settle();
     }
 
-    std::function<void(std::optional<KNAccountsHooks::Coordinate>)> locating;
+    std::function<void(std::optional<KNAccountsContacts::Coordinate>)> locating;
     std::function<void(bool)> uploading;
 };
 
@@ -113,7 +110,7 @@ TEST_F(NameStepTest, WaitsForTheSchoolLookupThenPicksFromTheNearbySchools) {
 TEST_F(NameStepTest, NextStepFollowsWhatTheLookupFound) {
     struct Case {
         const char* name;
-        std::optional<KNAccountsHooks::Coordinate> where;
+        std::optional<KNAccountsContacts::Coordinate> where;
         bool freshman;
         int64_t step;
         std::vector<std::string> keys;
@@ -121,7 +118,7 @@ TEST_F(NameStepTest, NextStepFollowsWhatTheLookupFound) {
     const Case cases[] = {
         {"no position: school search", std::nullopt, false, 4, {"phoneNumber", "realName"}},
         {"no school near: empty pick list",
-         KNAccountsHooks::Coordinate{10, 10},
+         KNAccountsContacts::Coordinate{10, 10},
          false,
          3,
          {"phoneNumber", "realName", "schools", "lat", "lon"}},

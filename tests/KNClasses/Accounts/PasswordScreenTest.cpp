@@ -15,20 +15,20 @@ namespace {
 
 using registertest::RegisterTest;
 
-constexpr int64_t kMember = 200000001;
-constexpr const char* kAccount = "xiaoming@kelvor.test";
-constexpr const char* kPassword = "xiaoming123";
+constexpr int64_t kSignedInMember = 200000001;
+constexpr const char* kSignedInAccount = "xiaoming@kelvor.test";
+constexpr const char* kSignedInPassword = "xiaoming123";
 
 class PasswordScreenTest : public RegisterTest {
 protected:
     PasswordScreenTest() {
-        KNAccountsHooks::shared().showLoginGuideAsOnlyScreen = [this] { ++loginGuides; };
-        KNAccountsHooks::shared().showMainAsOnlyScreen = [this] { ++mainScreens; };
+        navigation->onShowLoginGuide = [this] { ++loginGuides; };
+        navigation->onShowMain = [this] { ++mainScreens; };
     }
     void SetUp() override {
         RegisterTest::SetUp();
-        signIn(kMember);
-        KCMainUser::getInstance()->setLoginAccount(std::string(kAccount));
+        signIn(kSignedInMember);
+        KCMainUser::getInstance()->setLoginAccount(std::string(kSignedInAccount));
         showRoot();
     }
     std::shared_ptr<KNChangepassowrdViewController> openScreen(int32_t mode, bool relogin) {
@@ -104,14 +104,14 @@ TEST_F(PasswordScreenTest, ConfirmButtonAndChecksFollowTheFields) {
 }
 
 TEST_F(PasswordScreenTest, SettingAPasswordSendsTheGeneratedOneThenReturnsToTheLoginGuide) {
-    KNSettingManager::setVerityCode(kPassword);
+    KNSettingManager::setVerityCode(kSignedInPassword);
     KNSettingManager::setLoginByVerifyCode(true);
     auto screen = openScreen(KNChangepassowrdViewController::kModeSetPassword, false);
     fill(*screen, "", "newsecret1", "newsecret1");
     tap(*screen->okButton());
     EXPECT_FALSE(screen->password1()->isEnabled());
     waitForRequests(1);
-    EXPECT_EQ(sent("user/changePassword", "old_password"), kPassword);
+    EXPECT_EQ(sent("user/changePassword", "old_password"), kSignedInPassword);
     EXPECT_EQ(sent("user/changePassword", "new_password"), "newsecret1");
     EXPECT_EQ(sent("user/changePassword", "vc_flag"), "0");
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"成功设置新密码，下次请用新密码登录。"});
@@ -121,18 +121,18 @@ TEST_F(PasswordScreenTest, SettingAPasswordSendsTheGeneratedOneThenReturnsToTheL
     EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
     EXPECT_EQ(loginGuides, 1);
     EXPECT_EQ(mainScreens, 0);
-    signIn(kMember);
+    signIn(kSignedInMember);
     EXPECT_FALSE(KNSettingManager::loginByVerifyCode());
 }
 
 TEST_F(PasswordScreenTest, ChangingWithReloginSignsInWithTheNewPassword) {
     auto screen = openScreen(KNChangepassowrdViewController::kModeChangePassword, true);
-    fill(*screen, kPassword, "newsecret2", "newsecret2");
+    fill(*screen, kSignedInPassword, "newsecret2", "newsecret2");
     tap(*screen->okButton());
     waitForRequests(1);
     confirmAlert();
     waitUntil([&] { return mainScreens > 0; });
-    EXPECT_EQ(sent("client/login", "user"), kAccount);
+    EXPECT_EQ(sent("client/login", "user"), kSignedInAccount);
     EXPECT_EQ(sent("client/login", "password"), NSStringEx::md5("newsecret2"));
     EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
     EXPECT_EQ(loginGuides, 0);
@@ -150,7 +150,7 @@ TEST_F(PasswordScreenTest, RefusedChangeKeepsTheMemberAndAFailedSignInLeadsToThe
     EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
     confirmAlert();
 
-    screen->oldpassword()->setText(kPassword);
+    screen->oldpassword()->setText(kSignedInPassword);
     server.failNext("client/login", server::Fault::error(10001, "wrong"));
     screen->goNextButtonAction();
     waitForRequests(1);

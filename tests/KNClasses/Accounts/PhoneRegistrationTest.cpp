@@ -145,7 +145,7 @@ TEST_F(NumberStepTest, LeavingWhileTheRequestRunsCancelsIt) {
 
 TEST_F(NumberStepTest, TermsPageNeedsTheNetwork) {
     std::vector<std::string> pages;
-    KNAccountsHooks::shared().makeWebPage = [&pages](const std::string& url) {
+    navigation->onMakeWebPage = [&pages](const std::string& url) {
         pages.push_back(url);
         return KNBaseViewController::make<KNBaseViewController>();
     };

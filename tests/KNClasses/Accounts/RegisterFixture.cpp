@@ -6,7 +6,6 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainSendQueue.h"
@@ -51,23 +50,24 @@ RegisterTest::RegisterTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCMainSendQueue::resetForTesting();
     KCLoginSuccessSteps::install(nullptr);
-    KNAccountsHooks::resetForTesting();
-    KSShellHooks::resetForTesting();
+    KNAccountsWiring::resetForTesting();
+    KSShellWiring::resetForTesting();
     KNRegisterGuideManager::getInstance().resetForTesting();
     BlockBackground::resetForTesting();
     ui::Keyboard::shared().resetForTesting();
     clearRegistrationSettings();
 
-    auto& hooks = KNAccountsHooks::shared();
-    hooks.pushFromRootViewController = [this](const std::string& route, const base::Value& params, bool animated) {
+    navigation->onPush = [this](const std::string& route, const base::Value& params, bool animated) {
         opened.push_back({route, params, animated});
         if (const auto* screenClass = KNAccountsScreens::screenClassNamed(route); screenClass && root) {
             root->pushViewController(screenClass->makeWithParams(params), animated);
         }
     };
-    hooks.openLoginWithAccount = [this](const std::string& account) { loginAccounts.push_back(account); };
-    hooks.enterMainViewController = [this] { ++mainEntered; };
-    KSShellHooks::shared().startupForType = [this](int type) { startups += type == 1 ? 1 : 100; };
+    navigation->onOpenLogin = [this](const std::string& account) { loginAccounts.push_back(account); };
+    navigation->onEnterMain = [this] { ++mainEntered; };
+    KNAccountsNavigation::install(navigation);
+    KNAccountsContacts::install(contacts);
+    KSStartupChain::install(std::make_shared<CountingStartup>(startups));
 }
 
 RegisterTest::~RegisterTest() {
@@ -80,8 +80,8 @@ RegisterTest::~RegisterTest() {
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     runUntilIdle();
     BlockBackground::resetForTesting();
-    KNAccountsHooks::resetForTesting();
-    KSShellHooks::resetForTesting();
+    KNAccountsWiring::resetForTesting();
+    KSShellWiring::resetForTesting();
     KNRegisterGuideManager::getInstance().resetForTesting();
     clearRegistrationSettings();
     KCMainSendQueue::resetForTesting();

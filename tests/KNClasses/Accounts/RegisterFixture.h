@@ -4,8 +4,9 @@
 // the registration settings emptied, a root navigation controller on the window, and navigation hooks that
 // open this library's screens on it and note every other request (the sign-in screen, the main container).
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "server/StandInServer.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +24,73 @@
 
 namespace registertest {
 
+// 陈静 (phone 13800000005) of the stand-in world, registered and still filling in her profile.
+inline constexpr int64_t kNewMember = 200000005;
+
 // One screen opening that reached the navigation hooks.
 struct Opened {
     std::string route;
     base::Value params;
     bool animated = false;
+};
+
+// The navigation above the accounts screens as a test sets it: an entry left empty answers as the default.
+struct FakeNavigation final : KNAccountsNavigation {
+    std::function<void(const std::string& route, const base::Value& params, bool animated)> onPush;
+    std::function<void(const std::string& account)> onOpenLogin;
+    std::function<void()> onEnterMain;
+    std::function<void()> onShowMain;
+    std::function<void()> onShowLoginGuide;
+    std::function<std::shared_ptr<ui::ViewController>(const std::string& url)> onMakeWebPage;
+
+    void pushFromRootViewController(const std::string& route, const base::Value& params, bool animated) override {
+        if (onPush) {
+            onPush(route, params, animated);
+        }
+    }
+    void openLoginWithAccount(const std::string& account) override {
+        if (onOpenLogin) {
+            onOpenLogin(account);
+        }
+    }
+    void enterMainViewController() override {
+        if (onEnterMain) {
+            onEnterMain();
+        }
+    }
+    void showMainAsOnlyScreen() override {
+        if (onShowMain) {
+            onShowMain();
+        }
+    }
+    void showLoginGuideAsOnlyScreen() override {
+        if (onShowLoginGuide) {
+            onShowLoginGuide();
+        }
+    }
+    std::shared_ptr<ui::ViewController> makeWebPage(const std::string& url) override {
+        return onMakeWebPage ? onMakeWebPage(url) : nullptr;
+    }
+};
+
+// The phone's position and address book as a test sets them; an entry left empty answers as the default.
+struct FakeContacts final : KNAccountsContacts {
+    std::function<void(std::function<void(std::optional<Coordinate>)> done)> onLocate;
+    std::function<void(std::function<void(bool uploaded)> done)> onUpload;
+
+    void locate(std::function<void(std::optional<Coordinate>)> done) override {
+        onLocate ? onLocate(std::move(done)) : KNAccountsContacts::locate(std::move(done));
+    }
+    void uploadAddressBook(std::function<void(bool uploaded)> done) override {
+        onUpload ? onUpload(std::move(done)) : KNAccountsContacts::uploadAddressBook(std::move(done));
+    }
+};
+
+// Counts the start-up chain's runs instead of running it.
+struct CountingStartup final : KSStartupChain {
+    explicit CountingStartup(int& startups) : startups(startups) {}
+    void startupForType(int type) override { startups += type == 1 ? 1 : 100; }
+    int& startups;
 };
 
 class RegisterTest : public testsupport::ScreensTest {
@@ -75,6 +140,9 @@ protected:
     std::vector<base::Value> usageRecords();
 
     server::StandInServer server;
+    // What the accounts screens ask of the navigation and the phone above them; tests set their entries.
+    std::shared_ptr<FakeNavigation> navigation = std::make_shared<FakeNavigation>();
+    std::shared_ptr<FakeContacts> contacts = std::make_shared<FakeContacts>();
     std::vector<Opened> opened;
     std::vector<std::string> loginAccounts;
     int mainEntered = 0;

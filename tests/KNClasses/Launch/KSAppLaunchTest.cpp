@@ -1,4 +1,4 @@
-// The program's assembly: the services and hooks the client needs before launch, and a launch of the real
+// The program's assembly: the services and interfaces the client needs before launch, and a launch of the real
 // delegate with them.
 
 #include "KNClasses/Launch/KSAppLaunch.h"
@@ -8,7 +8,7 @@
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
@@ -62,8 +62,23 @@ TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheI
     std::string error;
     const auto delegate = KSAppLaunch::prepare({}, error);
     ASSERT_NE(delegate, nullptr) << error;
+    // The installed settings, with the introduction counted instead of shown.
+    struct CountedIntroduction final : KSShellSettings {
+        CountedIntroduction(std::shared_ptr<KSShellSettings> real, int& shown) : real(std::move(real)), shown(shown) {}
+        bool featuresShowedValue() override { return real->featuresShowedValue(); }
+        void setFeaturesShowedValue(bool value) override { real->setFeaturesShowedValue(value); }
+        void showFeatureIntro() override { ++shown; }
+        bool isFeatureIntroPresented() override { return real->isFeatureIntroPresented(); }
+        void resetFeatureItemShowedNum() override { real->resetFeatureItemShowedNum(); }
+        void changeTimeZone() override { real->changeTimeZone(); }
+        bool watchAddressBookValue() override { return real->watchAddressBookValue(); }
+        std::string lastTagForUpdate() override { return real->lastTagForUpdate(); }
+        void setLastTagForUpdate(const std::string& tag) override { real->setLastTagForUpdate(tag); }
+        std::shared_ptr<KSShellSettings> real;
+        int& shown;
+    };
     int introductions = 0;
-    KSShellHooks::shared().showFeatureIntro = [&] { ++introductions; };
+    KSShellSettings::install(std::make_shared<CountedIntroduction>(KSShellSettings::current(), introductions));
     ui::Application::shared().launch(delegate);
 
     const auto strip = std::dynamic_pointer_cast<KNSendQueueNotifyWindow>(delegate->sendQueueNotifyWnd());
@@ -77,7 +92,7 @@ TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheI
     delegate->startExperience();
     EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("isFirstInstallFeShowed_" +
                                                                       KCConfig::globalConfig()->version()));
-    EXPECT_TRUE(KSShellHooks::shared().featuresShowedValue());
+    EXPECT_TRUE(KSShellSettings::get()->featuresShowedValue());
 }
 
 TEST_F(KSAppLaunchTest, AScreenOnTheDelegatesOwnStackGetsTheBackArrow) {

@@ -1,12 +1,12 @@
-// The program as `kelvor --client` assembles and launches it: every hook, installed interface and screen name
-// that the built code calls is installed, except those of subsystems not built yet. Those are listed by name
-// in kNotBuiltYet below; the list only shrinks, and a name on it that is installed fails too, so it is taken
-// off when its subsystem lands.
+// The program as `kelvor --client` assembles and launches it: every interface and screen name that the built
+// code calls is installed, except those of subsystems not built yet. Those are listed by name in kNotBuiltYet
+// below; the list only shrinks, and a name on it that is installed fails too, so it is taken off when its
+// subsystem lands.
 //
-// Each wiring point is a name and a question "is it installed?". The hook tables are checked against the hook
-// headers themselves, so a new hook cannot go unlisted.
+// Each wiring point is a name and a question "is it installed?". The slot lists are checked against the
+// wiring headers themselves, so a new interface cannot go unlisted.
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 #include "KNClasses/Accounts/KNLoginController.h"
@@ -14,7 +14,7 @@
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
@@ -46,34 +46,22 @@
 
 namespace {
 
-// Wiring that the built code calls but whose subsystem is not built yet: "<interface>.<entry>" or
-// "route <name>". Take a name off when its subsystem lands; never add one for a subsystem that exists.
+// Wiring that the built code calls but whose subsystem is not built yet: an interface's name or "route <name>".
+// Take a name off when its subsystem lands; never add one for a subsystem that exists.
 const std::set<std::string, std::less<>> kNotBuiltYet = {
-    // Audio and voice: the audio manager and the voice cache's disk.
-    "KSShellHooks.setupAudio",
+    // Audio and the styled-text labels: the audio manager's players and the labels' style sheet; the voice
+    // cache's disk.
+    "KSShellEngines",
     "KCVoiceFileStore",
     // Chat core: the transport exists, but not the dispatch, stores and controller that a session feeds.
-    "KSShellHooks.setSocketColdStart",
-    "KSShellHooks.forceRestartSession",
-    "KSShellHooks.isSocketConnected",
-    "KSShellHooks.sendBackgroundOrForegroundMsg",
-    "KSShellHooks.ensureChatController",
-    "KSShellHooks.popMessageShowAgain",
-    "KSShellHooks.loadAllPublicAccounts",
+    "KSShellChat",
     // Chat home: the talk list's root and the other screen kinds of the root container.
     "KNMainScreenKinds",
     // Hybrid pages: the web view's agent, the page cache's map and files, finished app pages.
-    "KSShellHooks.webViewUserAgent",
-    "KSShellHooks.savePageCacheMap",
-    "KSShellHooks.deletableCacheFileCount",
-    "KSShellHooks.clearPageAndVoiceCaches",
-    "KSShellHooks.dismissFinishedAppModal",
-    // The styled-text labels' style sheet.
-    "KSShellHooks.installStyleSheet",
+    "KSShellPages",
     // Accounts, first share: the first authorise form and its sign-on query; the password-reset page, which is
     // not among the registered names.
-    "KSShellHooks.singleSignOnAppId",
-    "KSShellHooks.openAuthorize1",
+    "KSShellAppAuthorize",
     "route KNRegistrationViewController",
     // News feed screens: the members' default screen, and the visitors' popular shares.
     "route newsfeed",
@@ -82,41 +70,26 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KCPublishLocationCache",
     "KCPhotosUploadManager",
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.
-    "KSShellHooks.openUserHome",
-    "KSShellHooks.openGroupProfile",
+    "KSShellProfiles",
     "route KNFreshManSelectSchoolViewController",
     "route KNJoinFreshmanGroupViewController",
-    // Friends and contacts: the friends list and the address book. The guide names the matching screen by its
-    // class; its registered name is "MatchForUnReg".
-    "KSShellHooks.sendFriendsRequest",
-    "KSShellHooks.deregisterForAddressBookChanges",
-    "KSShellHooks.registerForAddressBookChanges",
-    "KNAccountsHooks.uploadAddressBook",
+    // Friends, contacts and location: the friends list, the address book and locating the phone. The guide
+    // names the matching screen by its class; its registered name is "MatchForUnReg".
+    "KSShellContacts",
+    "KNAccountsContacts",
     "route KNMatchForUnRegController",
-    // Location: locating the phone.
-    "KSShellHooks.preLocate",
-    "KNAccountsHooks.locate",
-    // Notifications and push.
-    "KSShellHooks.updateMessageList",
-    "KSShellHooks.registerPushNotification",
-    "KSShellHooks.loadDeviceToken",
-    "KSShellHooks.operatorOnBackgroundReceiveLocalNotification",
-    "KSShellHooks.operatorOnBackgroundReceiveRemoteNotification",
-    "KSShellHooks.registerFriendLocalNotification",
-    "KSShellHooks.isSupportFriendsRequestMessage",
-    "KSShellHooks.isSupportMessage",
-    "KSShellHooks.isTipsMessage",
-    "KSShellHooks.makeChatNotifyWindow",
-    "KSShellHooks.clearChatNotifyWindow",
-    // Settings, splash and telemetry: the crash log, the first-run report and the action log's upload, the
-    // statistics parameters, the splash pages and adverts.
-    "KSShellHooks.installUncaughtExceptionHandler",
-    "KSShellHooks.reportFirstRun",
-    "KSShellHooks.uploadActionLog",
-    "KSShellHooks.sendStatisticParaRequest",
-    "KSShellHooks.updateSplashResources",
-    "KSShellHooks.loadSplashAdView",
-    "KSShellHooks.splashBackgroundToForeground",
+    // Notifications and push, with the chat notice strip.
+    "KSShellNotifications",
+    // Telemetry and splash: the crash log, the first-run report and the action log's upload, the statistics
+    // parameters, the splash pages and adverts.
+    "KSShellTelemetry",
+    "KSShellSplash",
+};
+
+// Interfaces whose default is the program's own behaviour: the program installs nothing there.
+const std::set<std::string, std::less<>> kDefaultIsTheProgramsOwn = {
+    // The application context's start-up chain; tests replace it to watch it run.
+    "KSStartupChain",
 };
 
 struct Wiring {
@@ -124,107 +97,24 @@ struct Wiring {
     std::function<bool()> installed;
 };
 
-#define SHELL_HOOK(entry)                                                                                              \
-    Wiring {                                                                                                           \
-        "KSShellHooks." #entry, [] { return bool(KSShellHooks::shared().entry); }                                      \
-    }
-#define ACCOUNTS_HOOK(entry)                                                                                           \
-    Wiring {                                                                                                           \
-        "KNAccountsHooks." #entry, [] { return bool(KNAccountsHooks::shared().entry); }                                \
-    }
 #define SLOT(Interface)                                                                                                \
     Wiring {                                                                                                           \
 #Interface, [] { return Interface::current() != nullptr; }                                                     \
     }
 
-std::vector<Wiring> shellHooks() {
-    return {SHELL_HOOK(webViewUserAgent),
-            SHELL_HOOK(installUncaughtExceptionHandler),
-            SHELL_HOOK(setupAudio),
-            SHELL_HOOK(installStyleSheet),
-            SHELL_HOOK(makeSendQueueNotifyWindow),
-            SHELL_HOOK(makeChatNotifyWindow),
-            SHELL_HOOK(registerViewControllerURLs),
-            SHELL_HOOK(reportFirstRun),
-            SHELL_HOOK(updateSplashResources),
-            SHELL_HOOK(loadSplashAdView),
-            SHELL_HOOK(startupForType),
-            SHELL_HOOK(updateMessageList),
-            SHELL_HOOK(setSocketColdStart),
-            SHELL_HOOK(forceRestartSession),
-            SHELL_HOOK(watchAddressBookValue),
-            SHELL_HOOK(deregisterForAddressBookChanges),
-            SHELL_HOOK(registerForAddressBookChanges),
-            SHELL_HOOK(preLocate),
-            SHELL_HOOK(upEmotionList),
-            SHELL_HOOK(sendFriendsRequest),
-            SHELL_HOOK(loadAllPublicAccounts),
-            SHELL_HOOK(sendStatisticParaRequest),
-            SHELL_HOOK(lastTagForUpdate),
-            SHELL_HOOK(setLastTagForUpdate),
-            SHELL_HOOK(showAlert),
-            SHELL_HOOK(continueRegGuide),
-            SHELL_HOOK(isRegGuiding),
-            SHELL_HOOK(featuresShowedValue),
-            SHELL_HOOK(setFeaturesShowedValue),
-            SHELL_HOOK(showFeatureIntro),
-            SHELL_HOOK(isFeatureIntroPresented),
-            SHELL_HOOK(resetFeatureItemShowedNum),
-            SHELL_HOOK(releaseContainer),
-            SHELL_HOOK(openLoginGuideRoot),
-            SHELL_HOOK(openEmptyRoot),
-            SHELL_HOOK(openDefaultMainRoot),
-            SHELL_HOOK(showLoginGuide),
-            SHELL_HOOK(showIMNavigator),
-            SHELL_HOOK(hasMainViewController),
-            SHELL_HOOK(activeContentLeft),
-            SHELL_HOOK(setActiveContentLeft),
-            SHELL_HOOK(revealContentView),
-            SHELL_HOOK(revealCatalogView),
-            SHELL_HOOK(openGroupProfile),
-            SHELL_HOOK(openUserHome),
-            SHELL_HOOK(dismissRootModal),
-            SHELL_HOOK(dismissFinishedAppModal),
-            SHELL_HOOK(dropSingleSignOnScreens),
-            SHELL_HOOK(makeModalNavigationController),
-            SHELL_HOOK(styleModalBackButton),
-            SHELL_HOOK(showNewsFeedTipIcon),
-            SHELL_HOOK(singleSignOnAppId),
-            SHELL_HOOK(openAuthorize1),
-            SHELL_HOOK(openAuthorize2),
-            SHELL_HOOK(operatorOnApplicationLaunch),
-            SHELL_HOOK(operatorOnBackgroundReceiveLocalNotification),
-            SHELL_HOOK(operatorOnBackgroundReceiveRemoteNotification),
-            SHELL_HOOK(loadDeviceToken),
-            SHELL_HOOK(registerPushNotification),
-            SHELL_HOOK(registerFriendLocalNotification),
-            SHELL_HOOK(popMessageShowAgain),
-            SHELL_HOOK(isSupportFriendsRequestMessage),
-            SHELL_HOOK(isSupportMessage),
-            SHELL_HOOK(isTipsMessage),
-            SHELL_HOOK(clearChatNotifyWindow),
-            SHELL_HOOK(sendBackgroundOrForegroundMsg),
-            SHELL_HOOK(isSocketConnected),
-            SHELL_HOOK(ensureChatController),
-            SHELL_HOOK(changeTimeZone),
-            SHELL_HOOK(splashBackgroundToForeground),
-            SHELL_HOOK(uploadActionLog),
-            SHELL_HOOK(savePageCacheMap),
-            SHELL_HOOK(deletableCacheFileCount),
-            SHELL_HOOK(clearPageAndVoiceCaches),
-            SHELL_HOOK(cleanAllNewsfeedRecords)};
-}
-
-std::vector<Wiring> accountsHooks() {
-    return {ACCOUNTS_HOOK(pushFromRootViewController),
-            ACCOUNTS_HOOK(createControllerWithPath),
-            ACCOUNTS_HOOK(openLoginWithAccount),
-            ACCOUNTS_HOOK(enterMainViewController),
-            ACCOUNTS_HOOK(showMainAsOnlyScreen),
-            ACCOUNTS_HOOK(showLoginGuideAsOnlyScreen),
-            ACCOUNTS_HOOK(makeWebPage),
-            ACCOUNTS_HOOK(locate),
-            ACCOUNTS_HOOK(uploadAddressBook)};
+// The shell's and the accounts' interfaces, but those the program leaves at their default on purpose.
+std::vector<Wiring> subsystemInterfaces() {
+    std::vector<Wiring> wiring;
+    auto add = [&wiring](const std::vector<KCHookSlotEntry>& slots) {
+        for (const KCHookSlotEntry& slot : slots) {
+            if (!kDefaultIsTheProgramsOwn.contains(slot.name)) {
+                wiring.push_back({std::string(slot.name), [isDefault = slot.isDefault] { return !isDefault(); }});
+            }
+        }
+    };
+    add(KSShellWiring::slots());
+    add(KNAccountsWiring::slots());
+    return wiring;
 }
 
 // The interfaces that lower layers ask the layers above for. The member's chat services and the feed's voice
@@ -271,30 +161,24 @@ std::vector<std::string> routesOpened() {
     return routes;
 }
 
-// The names of the std::function entries that a hook header declares.
-std::set<std::string> declaredHooks(const std::string& header) {
+// The interfaces that a wiring header declares (classes that derive from their own slot).
+std::set<std::string> declaredInterfaces(const std::string& header) {
     const auto bytes = base::AtomicFile::read(testsupport::sourcePath(header));
     const std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
     std::set<std::string> names;
-    for (size_t at = text.find("std::function<"); at != std::string::npos; at = text.find("std::function<", at)) {
-        size_t end = at + std::string_view("std::function<").size();
-        for (int depth = 1; end < text.size() && depth > 0; ++end) {
-            depth += text[end] == '<' ? 1 : text[end] == '>' ? -1 : 0;
+    const std::regex declaration(R"(class\s+(\w+)\s*:\s*public\s+KCHookSlot<(\w+)>)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] == (*it)[2]) {
+            names.insert((*it)[1]);
         }
-        std::smatch match;
-        const std::string rest = text.substr(end, 200);
-        if (std::regex_search(rest, match, std::regex(R"(^\s*(\w+)\s*;)"))) {
-            names.insert(match[1]);
-        }
-        at = end;
     }
     return names;
 }
 
-std::set<std::string> listedNames(const std::vector<Wiring>& wiring, std::string_view prefix) {
+std::set<std::string> listedNames(const std::vector<KCHookSlotEntry>& slots) {
     std::set<std::string> names;
-    for (const Wiring& entry : wiring) {
-        names.insert(entry.name.substr(prefix.size()));
+    for (const KCHookSlotEntry& slot : slots) {
+        names.insert(std::string(slot.name));
     }
     return names;
 }
@@ -327,16 +211,20 @@ protected:
     }
 };
 
-TEST_F(ProgramAssemblyTest, TheHookTablesListEveryHook) {
-    EXPECT_EQ(listedNames(shellHooks(), "KSShellHooks."), declaredHooks("KNClasses/Shell/KSShellHooks.h"));
-    EXPECT_EQ(listedNames(accountsHooks(), "KNAccountsHooks."), declaredHooks("KNClasses/Accounts/KNAccountsHooks.h"));
+TEST_F(ProgramAssemblyTest, TheSlotListsNameEveryInterface) {
+    EXPECT_EQ(listedNames(KSShellWiring::slots()), declaredInterfaces("KNClasses/Shell/KSShellWiring.h"));
+    EXPECT_EQ(listedNames(KNAccountsWiring::slots()), declaredInterfaces("KNClasses/Accounts/KNAccountsWiring.h"));
 }
 
 TEST_F(ProgramAssemblyTest, EveryHookAndInterfaceIsInstalled) {
     ASSERT_NO_FATAL_FAILURE(assembleAndLaunch());
-    expectWired(shellHooks());
-    expectWired(accountsHooks());
+    expectWired(subsystemInterfaces());
     expectWired(installedInterfaces());
+    for (const KCHookSlotEntry& slot : KSShellWiring::slots()) {
+        if (kDefaultIsTheProgramsOwn.contains(slot.name)) {
+            EXPECT_TRUE(slot.isDefault()) << slot.name << " is replaced by the program";
+        }
+    }
 }
 
 TEST_F(ProgramAssemblyTest, EveryScreenNameThatIsOpenedIsRegistered) {

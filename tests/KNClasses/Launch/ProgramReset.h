@@ -1,12 +1,12 @@
 #pragma once
 // What the assembled program keeps in memory only, put back as a new process finds it: the application and
-// its screen, the shell's and the accounts' hooks, the screen registry, the installed services and the signed-in
-// member (read again from disk on next use). Files stay, so calling it between two launches is a restart.
+// its screen, the shell's and the accounts' interfaces, the screen registry, the installed services and the
+// signed-in member (read again from disk on next use). Files stay, so calling it between two launches is a restart.
 
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
@@ -26,9 +26,9 @@ inline void resetProgram() {
     gfx::Screen::reset();
     ui::Application::shared().resetForTesting();
     ui::Keyboard::shared().resetForTesting();
-    KSShellHooks::resetForTesting();
+    KSShellWiring::resetForTesting();
     KSAppContext::resetForTesting();
-    KNAccountsHooks::resetForTesting();
+    KNAccountsWiring::resetForTesting();
     KNControllerFactory::resetForTesting();
     FeatureIntroManager::resetForTesting();
     KCLoginSuccessSteps::install(nullptr);

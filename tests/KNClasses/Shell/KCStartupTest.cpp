@@ -6,7 +6,7 @@
 
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -66,7 +66,7 @@ struct Alert {
 class KCStartupTest : public apitest::ApiFixture {
 protected:
     KCStartupTest() {
-        KSShellHooks::resetForTesting();
+        KSShellWiring::resetForTesting();
         KSAppContext::resetForTesting();
         device::UrlOpener::reset();
         KCUserLoader::install(std::make_shared<RecordingLoader>(log, loadFails));
@@ -84,7 +84,7 @@ protected:
     ~KCStartupTest() override {
         observers.clear();
         KCUserLoader::install(nullptr);
-        KSShellHooks::resetForTesting();
+        KSShellWiring::resetForTesting();
         KSAppContext::resetForTesting();
         device::UrlOpener::reset();
     }
@@ -93,43 +93,77 @@ protected:
         KCConfig::globalConfig()->setVersion(std::string(server::ShellApi::kLatestVersion));
     }
 
+    // A step that ends when the test says so (held) or at once.
+    void step(const std::string& name, KSStepDone done) {
+        log.push_back(name);
+        if (holdSteps) {
+            held.push_back(std::move(done));
+        } else {
+            done();
+        }
+    }
+
+    // The subsystems above the shell note what they were asked in `log`; questions answer from the fields.
+    struct Notifications final : KSShellNotifications {
+        explicit Notifications(KCStartupTest& t) : t(t) {}
+        void updateMessageList(KSStepDone done) override { t.step("messageList", std::move(done)); }
+        void registerPushNotification() override { t.log.push_back("registerPush"); }
+        KCStartupTest& t;
+    };
+    struct Chat final : KSShellChat {
+        explicit Chat(KCStartupTest& t) : t(t) {}
+        void setSocketColdStart(bool cold) override { t.log.push_back(cold ? "coldStart" : "warmStart"); }
+        bool isSocketConnected() override { return t.socketConnected; }
+        void forceRestartSession() override { t.log.push_back("restartSession"); }
+        void loadAllPublicAccounts() override { t.log.push_back("publicAccounts"); }
+        KCStartupTest& t;
+    };
+    struct Contacts final : KSShellContacts {
+        explicit Contacts(KCStartupTest& t) : t(t) {}
+        void deregisterForAddressBookChanges() override { t.log.push_back("addressBookOff"); }
+        void registerForAddressBookChanges() override { t.log.push_back("addressBookOn"); }
+        void preLocate() override { t.log.push_back("preLocate"); }
+        void sendFriendsRequest(KSStepDone done) override { t.step("friends", std::move(done)); }
+        KCStartupTest& t;
+    };
+    struct Settings final : KSShellSettings {
+        explicit Settings(KCStartupTest& t) : t(t) {}
+        bool watchAddressBookValue() override { return t.watchAddressBook; }
+        std::string lastTagForUpdate() override {
+            t.log.push_back("updateCheck");
+            return t.lastTag;
+        }
+        void setLastTagForUpdate(const std::string& tag) override { t.lastTag = tag; }
+        KCStartupTest& t;
+    };
+    struct Content final : KSShellContent {
+        explicit Content(KCStartupTest& t) : t(t) {}
+        void upEmotionList(KSStepDone done) override { t.step("emotions", std::move(done)); }
+        KCStartupTest& t;
+    };
+    struct Telemetry final : KSShellTelemetry {
+        explicit Telemetry(KCStartupTest& t) : t(t) {}
+        void sendStatisticParaRequest(KSStepDone done) override { t.step("statistics", std::move(done)); }
+        KCStartupTest& t;
+    };
+    struct Screens final : KSShellScreens {
+        explicit Screens(KCStartupTest& t) : t(t) {}
+        void showAlert(const std::optional<std::string>& title, const std::optional<std::string>& message,
+                       const std::string& doneTitle, std::function<void()> done,
+                       const std::optional<std::string>& cancelTitle) override {
+            t.alerts.push_back(Alert{title, message, doneTitle, std::move(done), cancelTitle});
+        }
+        KCStartupTest& t;
+    };
+
     void installHooks() {
-        KSShellHooks& h = KSShellHooks::shared();
-        auto note = [this](std::string name) { return [this, name] { log.push_back(name); }; };
-        // A step that ends when the test says so (held) or at once.
-        auto step = [this](std::string name) {
-            return [this, name](std::function<void()> done) {
-                log.push_back(name);
-                if (holdSteps) {
-                    held.push_back(std::move(done));
-                } else {
-                    done();
-                }
-            };
-        };
-        h.updateMessageList = step("messageList");
-        h.registerPushNotification = note("registerPush");
-        h.setSocketColdStart = [this](bool cold) { log.push_back(cold ? "coldStart" : "warmStart"); };
-        h.isSocketConnected = [this] { return socketConnected; };
-        h.forceRestartSession = note("restartSession");
-        h.watchAddressBookValue = [this] { return watchAddressBook; };
-        h.deregisterForAddressBookChanges = note("addressBookOff");
-        h.registerForAddressBookChanges = note("addressBookOn");
-        h.preLocate = note("preLocate");
-        h.upEmotionList = step("emotions");
-        h.sendFriendsRequest = step("friends");
-        h.loadAllPublicAccounts = note("publicAccounts");
-        h.sendStatisticParaRequest = step("statistics");
-        h.lastTagForUpdate = [this] {
-            log.push_back("updateCheck");
-            return lastTag;
-        };
-        h.setLastTagForUpdate = [this](const std::string& tag) { lastTag = tag; };
-        h.showAlert = [this](const std::optional<std::string>& title, const std::optional<std::string>& message,
-                             const std::string& doneTitle, std::function<void()> done,
-                             const std::optional<std::string>& cancelTitle) {
-            alerts.push_back(Alert{title, message, doneTitle, std::move(done), cancelTitle});
-        };
+        KSShellNotifications::install(std::make_shared<Notifications>(*this));
+        KSShellChat::install(std::make_shared<Chat>(*this));
+        KSShellContacts::install(std::make_shared<Contacts>(*this));
+        KSShellSettings::install(std::make_shared<Settings>(*this));
+        KSShellContent::install(std::make_shared<Content>(*this));
+        KSShellTelemetry::install(std::make_shared<Telemetry>(*this));
+        KSShellScreens::install(std::make_shared<Screens>(*this));
     }
 
     std::shared_ptr<KCStartup> startup() { return KSAppContext::shareAppContext()->startup(); }
@@ -321,7 +355,7 @@ TEST_F(KCStartupTest, FailingStepsLeadToTheNextOne) {
 }
 
 TEST_F(KCStartupTest, StepsWithoutHooksEndAtOnce) {
-    KSShellHooks::resetForTesting();
+    KSShellWiring::resetForTesting();
     startup()->startupForType(KCStartup::kStartupTypeFromLogin);
     runChain();
     EXPECT_EQ(startup()->startupReqStatus(), KCStartup::kStartupReqFinished);

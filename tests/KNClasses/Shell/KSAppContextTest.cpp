@@ -5,7 +5,7 @@
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "platform/base/FileLocations.h"
 #include "tests/support/TempDir.h"
@@ -204,17 +204,26 @@ TEST_F(KSAppContextTest, SignOutLeavesTheStoreNoChatServicesOfTheLastMember) {
 namespace {
 
 TEST_F(KSAppContextTest, SignInMakesTheChatControllerAndSignOutEmptiesTheChatStrip) {
-    KSShellHooks::resetForTesting();
-    KSShellHooks::shared().ensureChatController = [this] { log.push_back("chat controller"); };
-    KSShellHooks::shared().clearChatNotifyWindow = [this] {
-        log.push_back(std::string("chat strip, member ") +
-                      (KCMainUser::getInstance()->userId() ? "still set" : "forgotten"));
+    struct Chat final : KSShellChat {
+        explicit Chat(std::vector<std::string>& log) : log(log) {}
+        void ensureChatController() override { log.push_back("chat controller"); }
+        std::vector<std::string>& log;
     };
+    struct ChatStrip final : KSShellNotifications {
+        explicit ChatStrip(std::vector<std::string>& log) : log(log) {}
+        void clearChatNotifyWindow() override {
+            log.push_back(std::string("chat strip, member ") +
+                          (KCMainUser::getInstance()->userId() ? "still set" : "forgotten"));
+        }
+        std::vector<std::string>& log;
+    };
+    KSShellChat::install(std::make_shared<Chat>(log));
+    KSShellNotifications::install(std::make_shared<ChatStrip>(log));
     registerAll({KSAppContext::kMessageService});
     signIn(7);
     context()->initialForUserLogin();
     signOut();
-    KSShellHooks::resetForTesting();
+    KSShellWiring::resetForTesting();
     EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7", "chat controller", "release KSMessageService",
                                              "chat strip, member forgotten"}));
 }

@@ -1,11 +1,11 @@
-// The application delegate's launch, life cycle, URLs, pushes and red dots, seen through the shell's hooks
-// (which the features above the shell fill in) and through what reached the application and the stand-in.
+// The application delegate's launch, life cycle, URLs, pushes and red dots, seen through the shell's
+// interfaces to the features above it and through what reached the application and the stand-in.
 
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -30,12 +30,155 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// What the subsystems above the shell were asked, and what they answer.
+struct Recorded {
+    Log log;
+    bool featuresShown = true;
+    bool guiding = false;
+    bool introPresented = false;
+    bool socketConnected = false;
+    std::optional<double> contentLeft;
+
+    void note(std::string entry) { log.push_back(std::move(entry)); }
+};
+using RecordedPtr = std::shared_ptr<Recorded>;
+
+struct RecordingStartup final : KSStartupChain {
+    explicit RecordingStartup(RecordedPtr r) : r(std::move(r)) {}
+    void startupForType(int type) override { r->note("startup " + std::to_string(type)); }
+    RecordedPtr r;
+};
+
+struct RecordingScreens final : KSShellScreens {
+    explicit RecordingScreens(RecordedPtr r) : r(std::move(r)) {}
+    void registerViewControllerURLs() override { r->note("registerViewControllerURLs"); }
+    void operatorOnApplicationLaunch(const ui::LaunchOptions&) override { r->note("operatorOnApplicationLaunch"); }
+    void openLoginGuideRoot() override { r->note("openLoginGuideRoot"); }
+    void openEmptyRoot() override { r->note("openEmptyRoot"); }
+    void openDefaultMainRoot() override { r->note("openDefaultMainRoot"); }
+    void showLoginGuide() override { r->note("showLoginGuide"); }
+    void showIMNavigator() override { r->note("showIMNavigator"); }
+    bool hasMainViewController() override { return r->contentLeft.has_value(); }
+    std::optional<double> activeContentLeft() override { return r->contentLeft; }
+    void setActiveContentLeft(double left) override { r->note("contentLeft " + std::to_string(int(left))); }
+    void revealContentView() override { r->note("revealContentView"); }
+    void revealCatalogView() override { r->note("revealCatalogView"); }
+    void dismissRootModal() override { r->note("dismissRootModal"); }
+    void showNewsFeedTipIcon(int64_t count, const std::string& name) override {
+        r->note("tip " + std::to_string(count) + " " + name);
+    }
+    RecordedPtr r;
+};
+
+struct RecordingSettings final : KSShellSettings {
+    explicit RecordingSettings(RecordedPtr r) : r(std::move(r)) {}
+    bool featuresShowedValue() override { return r->featuresShown; }
+    void setFeaturesShowedValue(bool shown) override {
+        r->featuresShown = shown;
+        r->note("setFeaturesShowed");
+    }
+    void showFeatureIntro() override { r->note("showFeatureIntro"); }
+    bool isFeatureIntroPresented() override { return r->introPresented; }
+    void resetFeatureItemShowedNum() override { r->note("resetFeatureItemShowedNum"); }
+    void changeTimeZone() override { r->note("changeTimeZone"); }
+    RecordedPtr r;
+};
+
+struct RecordingAccounts final : KSShellAccounts {
+    explicit RecordingAccounts(RecordedPtr r) : r(std::move(r)) {}
+    void continueRegGuide() override { r->note("continueRegGuide"); }
+    bool isRegGuiding() override { return r->guiding; }
+    void openAuthorize2(const base::Value& query) override {
+        r->note("authorize2 " + std::string(query["client_id"][size_t{0}].asString().value_or("")));
+    }
+    void dropSingleSignOnScreens() override { r->note("dropSingleSignOnScreens"); }
+    RecordedPtr r;
+};
+
+struct RecordingAppAuthorize final : KSShellAppAuthorize {
+    explicit RecordingAppAuthorize(RecordedPtr r) : r(std::move(r)) {}
+    std::optional<std::string> singleSignOnAppId(const base::Value& query) override {
+        if (auto id = query["app_id"][size_t{0}].asString()) {
+            return std::string(*id);
+        }
+        return std::nullopt;
+    }
+    void openAuthorize1(const base::Value& query) override {
+        r->note("authorize1 " + std::string(query["app_id"][size_t{0}].asString().value_or("")));
+    }
+    RecordedPtr r;
+};
+
+struct RecordingContent final : KSShellContent {
+    explicit RecordingContent(RecordedPtr r) : r(std::move(r)) {}
+    void cleanAllNewsfeedRecords() override { r->note("cleanAllNewsfeedRecords"); }
+    RecordedPtr r;
+};
+
+struct RecordingChat final : KSShellChat {
+    explicit RecordingChat(RecordedPtr r) : r(std::move(r)) {}
+    bool isSocketConnected() override { return r->socketConnected; }
+    void sendBackgroundOrForegroundMsg(int state) override { r->note("chatState " + std::to_string(state)); }
+    void popMessageShowAgain() override { r->note("popMessageShowAgain"); }
+    RecordedPtr r;
+};
+
+struct RecordingNotifications final : KSShellNotifications {
+    explicit RecordingNotifications(RecordedPtr r) : r(std::move(r)) {}
+    void registerPushNotification() override { r->note("registerPushNotification"); }
+    void loadDeviceToken(const std::string& token) override { r->note("token " + token); }
+    void operatorOnBackgroundReceiveLocalNotification(const device::LocalNotification&) override {
+        r->note("localNotification");
+    }
+    void operatorOnBackgroundReceiveRemoteNotification(const base::Value&) override { r->note("remoteNotification"); }
+    void registerFriendLocalNotification() override { r->note("registerFriendLocalNotification"); }
+    RecordedPtr r;
+};
+
+struct RecordingTelemetry final : KSShellTelemetry {
+    explicit RecordingTelemetry(RecordedPtr r) : r(std::move(r)) {}
+    void installUncaughtExceptionHandler() override { r->note("installUncaughtExceptionHandler"); }
+    void reportFirstRun() override { r->note("reportFirstRun"); }
+    void uploadActionLog() override { r->note("uploadActionLog"); }
+    RecordedPtr r;
+};
+
+struct RecordingSplash final : KSShellSplash {
+    explicit RecordingSplash(RecordedPtr r) : r(std::move(r)) {}
+    void updateSplashResources() override { r->note("updateSplashResources"); }
+    void loadSplashAdView() override { r->note("loadSplashAdView"); }
+    void splashBackgroundToForeground() override { r->note("splashBackgroundToForeground"); }
+    RecordedPtr r;
+};
+
+struct RecordingPages final : KSShellPages {
+    explicit RecordingPages(RecordedPtr r) : r(std::move(r)) {}
+    std::string webViewUserAgent() override { return "TestAgent/1.0"; }
+    void savePageCacheMap() override { r->note("savePageCacheMap"); }
+    void dismissFinishedAppModal() override { r->note("dismissFinishedAppModal"); }
+    RecordedPtr r;
+};
+
+struct RecordingProfiles final : KSShellProfiles {
+    explicit RecordingProfiles(RecordedPtr r) : r(std::move(r)) {}
+    void openGroupProfile(int64_t id) override { r->note("group " + std::to_string(id)); }
+    void openUserHome(int64_t id) override { r->note("home " + std::to_string(id)); }
+    RecordedPtr r;
+};
+
+struct RecordingEngines final : KSShellEngines {
+    explicit RecordingEngines(RecordedPtr r) : r(std::move(r)) {}
+    void setupAudio() override { r->note("setupAudio"); }
+    void installStyleSheet() override { r->note("installStyleSheet"); }
+    RecordedPtr r;
+};
+
 class LaunchTest : public apitest::ApiFixture {
 protected:
     LaunchTest() {
         gfx::Screen::reset();
         ui::Application::shared().resetForTesting();
-        KSShellHooks::resetForTesting();
+        KSShellWiring::resetForTesting();
         KSAppContext::resetForTesting();
         TesselSettings::shareInstance().additionalQuery().clear();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppDelegate::kAppVersionKey);
@@ -43,7 +186,7 @@ protected:
     }
     ~LaunchTest() override {
         ui::Application::shared().resetForTesting();
-        KSShellHooks::resetForTesting();
+        KSShellWiring::resetForTesting();
         KSAppContext::resetForTesting();
         KCSendQueueNotifyWindow::install(nullptr);
         TesselSettings::shareInstance().additionalQuery().clear();
@@ -53,75 +196,22 @@ protected:
 
     ui::Application& app() { return ui::Application::shared(); }
 
-    // Every hook notes its name (and argument) in `log`; questions answer from the fields below.
+    // Every subsystem notes what it was asked (and the argument) in `log`; questions answer from the fields
+    // below.
     void recordHooks() {
-        KSShellHooks& h = KSShellHooks::shared();
-        auto note = [this](std::string name) { return [this, name](auto&&...) { log.push_back(name); }; };
-        h.webViewUserAgent = [] { return std::string("TestAgent/1.0"); };
-        h.installUncaughtExceptionHandler = note("installUncaughtExceptionHandler");
-        h.setupAudio = note("setupAudio");
-        h.installStyleSheet = note("installStyleSheet");
-        h.registerViewControllerURLs = note("registerViewControllerURLs");
-        h.reportFirstRun = note("reportFirstRun");
-        h.updateSplashResources = note("updateSplashResources");
-        h.loadSplashAdView = note("loadSplashAdView");
-        h.startupForType = [this](int type) { log.push_back("startup " + std::to_string(type)); };
-        h.continueRegGuide = note("continueRegGuide");
-        h.isRegGuiding = [this] { return guiding; };
-        h.featuresShowedValue = [this] { return featuresShown; };
-        h.setFeaturesShowedValue = [this](bool shown) {
-            featuresShown = shown;
-            log.push_back("setFeaturesShowed");
-        };
-        h.showFeatureIntro = note("showFeatureIntro");
-        h.isFeatureIntroPresented = [this] { return introPresented; };
-        h.resetFeatureItemShowedNum = note("resetFeatureItemShowedNum");
-        h.openLoginGuideRoot = note("openLoginGuideRoot");
-        h.openEmptyRoot = note("openEmptyRoot");
-        h.openDefaultMainRoot = note("openDefaultMainRoot");
-        h.showLoginGuide = note("showLoginGuide");
-        h.showIMNavigator = note("showIMNavigator");
-        h.hasMainViewController = [this] { return contentLeft.has_value(); };
-        h.activeContentLeft = [this] { return contentLeft; };
-        h.setActiveContentLeft = [this](double left) { log.push_back("contentLeft " + std::to_string(int(left))); };
-        h.revealContentView = note("revealContentView");
-        h.revealCatalogView = note("revealCatalogView");
-        h.openGroupProfile = [this](int64_t id) { log.push_back("group " + std::to_string(id)); };
-        h.openUserHome = [this](int64_t id) { log.push_back("home " + std::to_string(id)); };
-        h.dismissRootModal = note("dismissRootModal");
-        h.dismissFinishedAppModal = note("dismissFinishedAppModal");
-        h.dropSingleSignOnScreens = note("dropSingleSignOnScreens");
-        h.showNewsFeedTipIcon = [this](int64_t count, const std::string& name) {
-            log.push_back("tip " + std::to_string(count) + " " + name);
-        };
-        h.singleSignOnAppId = [](const base::Value& query) -> std::optional<std::string> {
-            if (auto id = query["app_id"][size_t{0}].asString()) {
-                return std::string(*id);
-            }
-            return std::nullopt;
-        };
-        h.openAuthorize1 = [this](const base::Value& query) {
-            log.push_back("authorize1 " + std::string(query["app_id"][size_t{0}].asString().value_or("")));
-        };
-        h.openAuthorize2 = [this](const base::Value& query) {
-            log.push_back("authorize2 " + std::string(query["client_id"][size_t{0}].asString().value_or("")));
-        };
-        h.operatorOnApplicationLaunch = note("operatorOnApplicationLaunch");
-        h.operatorOnBackgroundReceiveRemoteNotification = note("remoteNotification");
-        h.operatorOnBackgroundReceiveLocalNotification = [this](const device::LocalNotification&) {
-            log.push_back("localNotification");
-        };
-        h.loadDeviceToken = [this](const std::string& token) { log.push_back("token " + token); };
-        h.registerPushNotification = note("registerPushNotification");
-        h.registerFriendLocalNotification = note("registerFriendLocalNotification");
-        h.popMessageShowAgain = note("popMessageShowAgain");
-        h.sendBackgroundOrForegroundMsg = [this](int state) { log.push_back("chatState " + std::to_string(state)); };
-        h.isSocketConnected = [this] { return socketConnected; };
-        h.changeTimeZone = note("changeTimeZone");
-        h.splashBackgroundToForeground = note("splashBackgroundToForeground");
-        h.uploadActionLog = note("uploadActionLog");
-        h.savePageCacheMap = note("savePageCacheMap");
-        h.cleanAllNewsfeedRecords = note("cleanAllNewsfeedRecords");
+        KSStartupChain::install(std::make_shared<RecordingStartup>(recorded_));
+        KSShellScreens::install(std::make_shared<RecordingScreens>(recorded_));
+        KSShellSettings::install(std::make_shared<RecordingSettings>(recorded_));
+        KSShellAccounts::install(std::make_shared<RecordingAccounts>(recorded_));
+        KSShellAppAuthorize::install(std::make_shared<RecordingAppAuthorize>(recorded_));
+        KSShellContent::install(std::make_shared<RecordingContent>(recorded_));
+        KSShellChat::install(std::make_shared<RecordingChat>(recorded_));
+        KSShellNotifications::install(std::make_shared<RecordingNotifications>(recorded_));
+        KSShellTelemetry::install(std::make_shared<RecordingTelemetry>(recorded_));
+        KSShellSplash::install(std::make_shared<RecordingSplash>(recorded_));
+        KSShellPages::install(std::make_shared<RecordingPages>(recorded_));
+        KSShellProfiles::install(std::make_shared<RecordingProfiles>(recorded_));
+        KSShellEngines::install(std::make_shared<RecordingEngines>(recorded_));
     }
 
     // The part of the log from `first` up to and including `last`.
@@ -139,12 +229,13 @@ protected:
     }
     static void signOutLocally() { KCMainUser::resetForTesting(); }
 
-    Log log;
-    bool featuresShown = true;
-    bool guiding = false;
-    bool introPresented = false;
-    bool socketConnected = false;
-    std::optional<double> contentLeft;
+    RecordedPtr recorded_ = std::make_shared<Recorded>();
+    Log& log = recorded_->log;
+    bool& featuresShown = recorded_->featuresShown;
+    bool& guiding = recorded_->guiding;
+    bool& introPresented = recorded_->introPresented;
+    bool& socketConnected = recorded_->socketConnected;
+    std::optional<double>& contentLeft = recorded_->contentLeft;
 };
 
 TEST_F(LaunchTest, WithoutAMemberTheLoginGuideOpensOverTheThreeOverlays) {
@@ -250,10 +341,12 @@ TEST_F(LaunchTest, TheUpgradeCleanUpRunsOncePerNewVersion) {
 }
 
 TEST_F(LaunchTest, CleanUpSortsTheStoredNoticesIntoListsAndRedDots) {
-    KSShellHooks& h = KSShellHooks::shared();
-    h.isSupportFriendsRequestMessage = [](int type) { return type == 1; };
-    h.isSupportMessage = [](int type) { return type == 2 || type == 3 || type == 543; };
-    h.isTipsMessage = [](int type) { return type == 3; };
+    struct NoticeTypes final : KSShellNotifications {
+        bool isSupportFriendsRequestMessage(int type) override { return type == 1; }
+        bool isSupportMessage(int type) override { return type == 2 || type == 3 || type == 543; }
+        bool isTipsMessage(int type) override { return type == 3; }
+    };
+    KSShellNotifications::install(std::make_shared<NoticeTypes>());
     KCDataPersistenceAssistant::saveTipsList(base::Value(base::Array{base::Dictionary{{"type", 543}, {"id", "old"}}}));
     KCDataPersistenceAssistant::getInstance()->addRedDotValueWithArray(base::Array{base::Value("99:")},
                                                                        KCDataPersistenceAssistant::kRedDotReplyMessage);
@@ -459,9 +552,12 @@ TEST_F(LaunchTest, RedDotsReachTheNewsFeedTipWithTheirCount) {
         base::NotificationCenter::defaultCenter().post(kNavRedDotNotification, std::make_shared<std::string>(name));
     };
     log.clear();
+    // Posted from the store's queue: the delegate hears it on the main loop (it checks that it runs there).
     assistant->addRedDotValueWithArray(base::Array{base::Value("5:"), base::Value("6:")},
                                        KCDataPersistenceAssistant::kRedDotTips);
+    KCDataPersistenceAssistant::drainBackgroundWorkForTesting();
     runUntilIdle();
+    EXPECT_EQ(log, (Log{"tip 2 kTipsRedDot"}));
     log.clear();
     post(std::string(kMessageRedDot));
     runUntilIdle();
@@ -470,6 +566,7 @@ TEST_F(LaunchTest, RedDotsReachTheNewsFeedTipWithTheirCount) {
 
     assistant->addRedDotValueWithArray(base::Array{base::Value("9:")},
                                        KCDataPersistenceAssistant::kRedDotFriendRequest);
+    KCDataPersistenceAssistant::drainBackgroundWorkForTesting();
     runUntilIdle();
     log.clear();
     post(std::string(kMessageRedDot));

@@ -3,7 +3,7 @@
 
 #include "KNClasses/Shell/KSModalViewStack.h"
 
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include "platform/ui/NavigationController.h"
@@ -25,8 +25,8 @@ struct RecordingDelegate : KSModelViewDelegate {
 
 class KSModalViewStackTest : public testsupport::UiTest {
 protected:
-    KSModalViewStackTest() { KSShellHooks::resetForTesting(); }
-    ~KSModalViewStackTest() override { KSShellHooks::resetForTesting(); }
+    KSModalViewStackTest() { KSShellWiring::resetForTesting(); }
+    ~KSModalViewStackTest() override { KSShellWiring::resetForTesting(); }
 
     static std::shared_ptr<ui::ViewController> screen() { return std::make_shared<ui::ViewController>(); }
     bool onWindow(const std::shared_ptr<ui::ViewController>& entry) const {
@@ -212,13 +212,22 @@ TEST_F(KSModalViewStackTest, ReplacingTheStack) {
 TEST_F(KSModalViewStackTest, TheFeatureSuppliesTheWrapperAndTheBackButtonLook) {
     std::vector<std::shared_ptr<ui::ViewController>> styled;
     auto custom = ui::NavigationController::create();
-    KSShellHooks::shared().makeModalNavigationController = [&](const std::shared_ptr<ui::ViewController>& root) {
-        custom->setViewControllers({root}, false);
-        return custom;
+    struct Screens final : KSShellScreens {
+        Screens(std::shared_ptr<ui::NavigationController> custom,
+                std::vector<std::shared_ptr<ui::ViewController>>& styled)
+            : custom(std::move(custom)), styled(styled) {}
+        std::shared_ptr<ui::NavigationController>
+        makeModalNavigationController(const std::shared_ptr<ui::ViewController>& root) override {
+            custom->setViewControllers({root}, false);
+            return custom;
+        }
+        void styleModalBackButton(const std::shared_ptr<ui::ViewController>& shown) override {
+            styled.push_back(shown);
+        }
+        std::shared_ptr<ui::NavigationController> custom;
+        std::vector<std::shared_ptr<ui::ViewController>>& styled;
     };
-    KSShellHooks::shared().styleModalBackButton = [&](const std::shared_ptr<ui::ViewController>& shown) {
-        styled.push_back(shown);
-    };
+    KSShellScreens::install(std::make_shared<Screens>(custom, styled));
     auto shown = screen();
     stack->presentModelViewController(shown, nullptr, KSModalViewStack::kNone);
     EXPECT_EQ(stack->currentModelViewContrller(), custom);

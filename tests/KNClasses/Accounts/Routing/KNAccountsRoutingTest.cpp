@@ -1,14 +1,14 @@
 // The accounts screens in the screen registry: the guide's step names bound at launch, each made with its
 // parameters, the shell's guide entry points, and the navigation the registration flow takes through them.
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
-#include "KNClasses/Accounts/KNAccountsHooks.h"
+#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
 #include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -26,13 +26,13 @@ class KNAccountsRoutingTest : public testsupport::ScreensTest {
 protected:
     KNAccountsRoutingTest() {
         KNControllerFactory::resetForTesting();
-        KNAccountsHooks::resetForTesting();
-        KSShellHooks::resetForTesting();
+        KNAccountsWiring::resetForTesting();
+        KSShellWiring::resetForTesting();
     }
     ~KNAccountsRoutingTest() override {
         KNControllerFactory::resetForTesting();
-        KNAccountsHooks::resetForTesting();
-        KSShellHooks::resetForTesting();
+        KNAccountsWiring::resetForTesting();
+        KSShellWiring::resetForTesting();
         KNRegisterGuideManager::getInstance().resetForTesting();
     }
 };
@@ -58,10 +58,10 @@ TEST_F(KNAccountsRoutingTest, GuideStepNamesOpenTheirScreensWithTheParameters) {
     EXPECT_EQ(screen->phoneNumber(), "13900001111");
     EXPECT_TRUE(KNControllerFactory::isKindOfClass(screen.get(), "KNCofirmRegisterViewController"));
 
-    EXPECT_TRUE(KNAccountsHooks::shared().pushFromRootViewController);
-    ASSERT_TRUE(KSShellHooks::shared().isRegGuiding);
+    EXPECT_FALSE(KNAccountsNavigation::isDefault());
+    ASSERT_FALSE(KSShellAccounts::isDefault());
     KNRegisterGuideManager::getInstance().setIsGuiding(true);
-    EXPECT_TRUE(KSShellHooks::shared().isRegGuiding());
+    EXPECT_TRUE(KSShellAccounts::get()->isRegGuiding());
 }
 
 } // namespace

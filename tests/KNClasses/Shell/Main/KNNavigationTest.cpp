@@ -9,7 +9,7 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
@@ -37,29 +37,29 @@ TEST_F(KNNavigationTest, AVisitorLaunchGetsTheLoginGuideAsRoot) {
     advanceBy(1);
     EXPECT_EQ(root()->viewControllers().size(), 1u);
     EXPECT_EQ(container->controllerInitInfo().classURL(), "hotshare");
-    EXPECT_TRUE(KSShellHooks::shared().hasMainViewController());
-    EXPECT_EQ(KSShellHooks::shared().activeContentLeft(), KNMainViewController::kCatalogLeft);
+    EXPECT_TRUE(KSShellScreens::get()->hasMainViewController());
+    EXPECT_EQ(KSShellScreens::get()->activeContentLeft(), KNMainViewController::kCatalogLeft);
 }
 
 TEST_F(KNNavigationTest, TheShellsHooksMoveTheContainersContent) {
     signIn();
     const auto container = openMain({"kelvor://internal.nav/friends"});
-    KSShellHooks& hooks = KSShellHooks::shared();
-    hooks.setActiveContentLeft(KNMainViewController::kCatalogLeft);
-    EXPECT_EQ(hooks.activeContentLeft(), KNMainViewController::kCatalogLeft);
-    hooks.revealContentView();
+    const auto hooks = KSShellScreens::get();
+    hooks->setActiveContentLeft(KNMainViewController::kCatalogLeft);
+    EXPECT_EQ(hooks->activeContentLeft(), KNMainViewController::kCatalogLeft);
+    hooks->revealContentView();
     advanceBy(1);
-    EXPECT_EQ(hooks.activeContentLeft(), 0);
-    hooks.revealCatalogView();
+    EXPECT_EQ(hooks->activeContentLeft(), 0);
+    hooks->revealCatalogView();
     advanceBy(1);
     EXPECT_EQ(container->contentLeft(), KNMainViewController::kCatalogLeft);
 
     // The delegate's own modal screens get a stack without a bar; the root's modal goes at once.
-    const auto wrapped = hooks.makeModalNavigationController(KNBaseViewController::make<Section>());
+    const auto wrapped = hooks->makeModalNavigationController(KNBaseViewController::make<Section>());
     ASSERT_NE(std::dynamic_pointer_cast<KNNavigationController>(wrapped), nullptr);
     EXPECT_TRUE(wrapped->isNavigationBarHidden());
     root()->presentModalViewController(KNBaseViewController::make<Section>(), false);
-    hooks.dismissRootModal();
+    hooks->dismissRootModal();
     advanceBy(1);
     EXPECT_EQ(root()->presentedViewController(), nullptr);
 }

@@ -5,7 +5,7 @@
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellHooks.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -113,7 +113,7 @@ bool MainTest::layerShown(const std::shared_ptr<KNMainViewController>& container
 }
 
 LaunchedTest::LaunchedTest() {
-    KSShellHooks::resetForTesting();
+    KSShellWiring::resetForTesting();
     KSAppContext::resetForTesting();
     KNControllerFactory::registerClass(KNControllerClass::of<Guide>("KNLoginGuideViewController"));
     KNControllerFactory::registerClass(KNControllerClass::of<Login>("KNLoginController"));
@@ -129,7 +129,7 @@ LaunchedTest::LaunchedTest() {
 LaunchedTest::~LaunchedTest() {
     app().resetForTesting();
     KNNavigationScreenKinds::install(nullptr);
-    KSShellHooks::resetForTesting();
+    KSShellWiring::resetForTesting();
     KSAppContext::resetForTesting();
 }
 
