@@ -1,5 +1,6 @@
 #include "app/DemoScreen.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -117,12 +118,11 @@ void DemoScreen::loadView() {
     root->addSubview(picture_);
 
     std::weak_ptr<DemoScreen> weak = std::static_pointer_cast<DemoScreen>(shared_from_this());
-    picture_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            ++self->pictureTaps_;
-            self->status_->setText("图片被点了 " + std::to_string(self->pictureTaps_) + " 次");
-        }
-    }));
+    picture_->addGestureRecognizer(
+        ui::TapGestureRecognizer::create(base::bindWeak(weak, [](DemoScreen& self, ui::TapGestureRecognizer&) {
+            ++self.pictureTaps_;
+            self.status_->setText("图片被点了 " + std::to_string(self.pictureTaps_) + " 次");
+        })));
     picture_->addGestureRecognizer(
         ui::LongPressGestureRecognizer::create([weak](ui::LongPressGestureRecognizer& press) {
             const auto self = weak.lock();
@@ -142,11 +142,8 @@ void DemoScreen::loadView() {
     root->addSubview(spinner);
 
     auto next = makeButton({20, 252, width - 40, 44}, "下一页");
-    next->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto self = weak.lock()) {
-            self->pushDetail();
-        }
-    });
+    next->addTarget(this, ui::ControlEventTouchUpInside,
+                    base::bindWeak(weak, [](DemoScreen& self, ui::Control&) { self.pushDetail(); }));
     root->addSubview(next);
 }
 

@@ -2,6 +2,7 @@
 
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "platform/base/Regex.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/Pasteboard.h"
@@ -17,11 +18,8 @@ constexpr std::string_view kCopyAction = "copy";
 std::shared_ptr<KNEmotionTextView> KNEmotionTextView::create(const gfx::Rect& frame) {
     auto view = std::make_shared<KNEmotionTextView>(frame);
     std::weak_ptr<KNEmotionTextView> weak = view;
-    view->longPress_ = ui::LongPressGestureRecognizer::create([weak](ui::LongPressGestureRecognizer&) {
-        if (auto self = weak.lock()) {
-            self->longPressAction();
-        }
-    });
+    view->longPress_ = ui::LongPressGestureRecognizer::create(
+        base::bindWeak(weak, [](KNEmotionTextView& self, ui::LongPressGestureRecognizer&) { self.longPressAction(); }));
     view->addGestureRecognizer(view->longPress_);
     return view;
 }

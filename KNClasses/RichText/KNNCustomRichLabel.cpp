@@ -8,6 +8,7 @@
 #include "KNClasses/RichText/KNNElementText.h"
 #include "KNClasses/RichText/KNNElements.h"
 #include "core/Skin/KCResManager.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/TextDrawing.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr double kOwnLayoutFontSize = 16;
 constexpr double kRangeTextWidth = 160;
-constexpr std::string_view kCopyAction = "copy";
+constexpr std::string_view kCopyMenuAction = "copy";
 
 bool isTouchable(int32_t type) {
     return type == KNNElementBase::kTypeAt || type == KNNElementBase::kTypeName || type == KNNElementBase::kTypeLink ||
@@ -53,11 +54,10 @@ void KNNCustomRichLabel::attachTapHandler() {
         return;
     }
     std::weak_ptr<KNNCustomRichLabel> weak = std::static_pointer_cast<KNNCustomRichLabel>(shared_from_this());
-    longPress_ = ui::LongPressGestureRecognizer::create([weak](ui::LongPressGestureRecognizer& recognizer) {
-        if (auto self = weak.lock()) {
-            self->handleLongPress(recognizer);
-        }
-    });
+    longPress_ = ui::LongPressGestureRecognizer::create(
+        base::bindWeak(weak, [](KNNCustomRichLabel& self, ui::LongPressGestureRecognizer& recognizer) {
+            self.handleLongPress(recognizer);
+        }));
     longPress_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(weak.lock()));
     addGestureRecognizer(longPress_);
 }
@@ -461,11 +461,11 @@ void KNNCustomRichLabel::touchesCancelled(const ui::TouchSet& touches, const ui:
 
 bool KNNCustomRichLabel::canPerformAction(std::string_view action, const ui::Responder* sender) const {
     (void)sender;
-    return action == kCopyAction;
+    return action == kCopyMenuAction;
 }
 
 bool KNNCustomRichLabel::performMenuAction(std::string_view action) {
-    if (action != kCopyAction) {
+    if (action != kCopyMenuAction) {
         return false;
     }
     ui::Pasteboard::general().setString(getRichText());
@@ -499,12 +499,9 @@ void KNNCustomRichLabel::handleLongPress(ui::GestureRecognizer& recognizer) {
     }
     std::weak_ptr<KNNCustomRichLabel> weak = std::static_pointer_cast<KNNCustomRichLabel>(shared_from_this());
     willShowToken_.reset();
-    willShowToken_ = base::NotificationCenter::defaultCenter().addObserver(ui::kMenuControllerWillShowMenuNotification,
-                                                                           [weak](const base::Notification&) {
-                                                                               if (auto self = weak.lock()) {
-                                                                                   self->menuWillShow();
-                                                                               }
-                                                                           });
+    willShowToken_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::kMenuControllerWillShowMenuNotification,
+        base::bindWeak(weak, [](KNNCustomRichLabel& self, const base::Notification&) { self.menuWillShow(); }));
     menu_->setTargetRect(frame(), superview());
     menu_->setMenuVisible(true, true);
 }
@@ -512,12 +509,9 @@ void KNNCustomRichLabel::handleLongPress(ui::GestureRecognizer& recognizer) {
 void KNNCustomRichLabel::menuWillShow() {
     willShowToken_.reset();
     std::weak_ptr<KNNCustomRichLabel> weak = std::static_pointer_cast<KNNCustomRichLabel>(shared_from_this());
-    willHideToken_ = base::NotificationCenter::defaultCenter().addObserver(ui::kMenuControllerWillHideMenuNotification,
-                                                                           [weak](const base::Notification&) {
-                                                                               if (auto self = weak.lock()) {
-                                                                                   self->menuWillHide();
-                                                                               }
-                                                                           });
+    willHideToken_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::kMenuControllerWillHideMenuNotification,
+        base::bindWeak(weak, [](KNNCustomRichLabel& self, const base::Notification&) { self.menuWillHide(); }));
     menuVisible_ = true;
     setNeedsDisplay();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/WeakCallback.h"
 
 void KCMultiListManager::update(std::shared_ptr<KCMultiListRequest> request) {
     if (!request) {
@@ -19,13 +20,11 @@ void KCMultiListManager::update(std::shared_ptr<KCMultiListRequest> request) {
             }
         }
     });
-    request->setOnError([weak](const KCError& error) {
-        if (auto self = weak.lock()) {
-            if (auto target = self->delegate()) {
-                target->multiListManager(*self, error);
-            }
+    request->setOnError(base::bindWeak(weak, [](KCMultiListManager& self, const KCError& error) {
+        if (auto target = self.delegate()) {
+            target->multiListManager(self, error);
         }
-    });
+    }));
     request->load();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageProperties.h"
@@ -58,26 +59,17 @@ void PicwellDownloader::start() {
         request.timeoutInterval = kTimeoutInterval;
         const std::weak_ptr<PicwellDownloader> weak = weak_from_this();
         net::UrlConnection::Handlers handlers;
-        handlers.response = [weak](const net::UrlResponse& response) {
-            if (auto self = weak.lock()) {
-                self->didReceiveResponse(response);
-            }
-        };
-        handlers.data = [weak](std::span<const uint8_t> chunk) {
-            if (auto self = weak.lock()) {
-                self->didReceiveData(chunk);
-            }
-        };
+        handlers.response = base::bindWeak(
+            weak, [](PicwellDownloader& self, const net::UrlResponse& response) { self.didReceiveResponse(response); });
+        handlers.data = base::bindWeak(
+            weak, [](PicwellDownloader& self, std::span<const uint8_t> chunk) { self.didReceiveData(chunk); });
         handlers.finish = [weak] {
             if (auto self = weak.lock()) {
                 self->didFinishLoading();
             }
         };
-        handlers.failure = [weak](const net::Error& error) {
-            if (auto self = weak.lock()) {
-                self->didFail(error);
-            }
-        };
+        handlers.failure =
+            base::bindWeak(weak, [](PicwellDownloader& self, const net::Error& error) { self.didFail(error); });
         connection_ = net::UrlConnection::create(std::move(request), std::move(handlers));
         // Low priority: delivered in Default mode only, so it pauses while a list is dragged.
         connection_->start(lowPriority_ ? base::RunLoopMode::Default : base::RunLoopMode::Common);

@@ -1,4 +1,5 @@
 #include "platform/ui/Toolbar.h"
+#include "platform/base/WeakCallback.h"
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/TextMeasure.h"
@@ -135,11 +136,8 @@ ViewPtr Toolbar::viewForItem(const BarButtonItemPtr& item) const {
 ButtonPtr Toolbar::makeButton(const BarButtonItemPtr& item) const {
     auto button = Button::create();
     std::weak_ptr<BarButtonItem> weak = item;
-    button->addTarget(this, ControlEventTouchUpInside, [weak](Control&) {
-        if (auto strong = weak.lock()) {
-            strong->perform();
-        }
-    });
+    button->addTarget(this, ControlEventTouchUpInside,
+                      base::bindWeak(weak, [](BarButtonItem& strong, Control&) { strong.perform(); }));
     syncButton(*button, *item);
     return button;
 }

@@ -3,6 +3,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/StyledText.h"
 #include "platform/ui/Touch.h"
 #include "platform/web/HtmlDocument.h"
@@ -248,19 +249,14 @@ void WebView::startNavigation(Navigation navigation) {
     std::weak_ptr<WebView> weak = keep;
     loader_ = PageLoader::start(
         navigation.item.request,
-        {.loaded =
-             [weak, generation](PageLoader::Loaded answer) {
-                 if (auto self = weak.lock()) {
-                     self->loaded(answer.url, {std::move(answer.data), answer.mimeType, answer.textEncodingName},
-                                  generation);
-                 }
-             },
-         .failed =
-             [weak, generation](const net::Error& error) {
-                 if (auto self = weak.lock()) {
-                     self->failed(error, generation);
-                 }
-             }});
+        {.loaded = base::bindWeak(weak,
+                                  [generation](WebView& self, PageLoader::Loaded answer) {
+                                      self.loaded(answer.url,
+                                                  {std::move(answer.data), answer.mimeType, answer.textEncodingName},
+                                                  generation);
+                                  }),
+         .failed = base::bindWeak(
+             weak, [generation](WebView& self, const net::Error& error) { self.failed(error, generation); })});
 }
 
 void WebView::loaded(std::string url, Content content, uint64_t generation) {

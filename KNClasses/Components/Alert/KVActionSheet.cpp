@@ -4,6 +4,7 @@
 #include "KNClasses/Components/Alert/KVPanelSkin.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -120,11 +121,9 @@ void KVActionSheet::showInView(const ui::ViewPtr& view, bool easyDismiss) {
         const bool lightTitle = triple.color == kKVButtonColorBlack || triple.color == kKVButtonColorRed;
         button->setTitleColor(lightTitle ? gfx::Color::whiteColor() : gfx::Color::blackColor());
         button->setTitle(triple.title);
-        button->addTarget(this, ui::ControlEventTouchUpInside, [weak, tag = int(i) + 1](ui::Control&) {
-            if (auto self = weak.lock()) {
-                self->buttonClicked(tag);
-            }
-        });
+        button->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [tag = int(i) + 1](KVActionSheet& self, ui::Control&) { self.buttonClicked(tag); }));
         view_->addSubview(button);
         height_ += kRowHeight;
     }
@@ -140,11 +139,8 @@ void KVActionSheet::showInView(const ui::ViewPtr& view, bool easyDismiss) {
     background->setFrame(view_->bounds());
 
     if (easyDismiss_) {
-        tapGesutre_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-            if (auto self = weak.lock()) {
-                self->dismissWithAnimated(true);
-            }
-        });
+        tapGesutre_ = ui::TapGestureRecognizer::create(base::bindWeak(
+            weak, [](KVActionSheet& self, ui::TapGestureRecognizer&) { self.dismissWithAnimated(true); }));
         tapGesutre_->setDelegate(weak);
         window->addGestureRecognizer(tapGesutre_);
     }
@@ -220,11 +216,7 @@ void KVActionSheet::dismissWithAnimated(bool animated) {
             panel->setCenter(center);
             window->reduceAlphaIfEmpty();
         },
-        [weak](bool) {
-            if (auto sheet = weak.lock()) {
-                sheet->cleanUp();
-            }
-        });
+        base::bindWeak(weak, [](KVActionSheet& sheet, bool) { sheet.cleanUp(); }));
 }
 
 void KVActionSheet::cleanUp() {

@@ -4,6 +4,7 @@
 #include "KNClasses/Components/Alert/KVPanelSkin.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -201,11 +202,9 @@ void KVAlertView::layoutButtons() {
         button->setTitleColor(gfx::Color::whiteColor());
         button->setTitleShadowColor(gfx::Color::blackColor());
         button->setTitle(triple.title);
-        button->addTarget(this, ui::ControlEventTouchUpInside, [weak, tag = int(i) + 1](ui::Control&) {
-            if (auto self = weak.lock()) {
-                self->buttonClicked(tag);
-            }
-        });
+        button->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [tag = int(i) + 1](KVAlertView& self, ui::Control&) { self.buttonClicked(tag); }));
         view_->addSubview(button);
         if (rowClosed) {
             height_ += kRowHeight;
@@ -328,11 +327,7 @@ void KVAlertView::dismissWithClickedButtonIndex(int index, bool animated) {
                     panel->setFrame(frame);
                     BlockBackground::sharedInstance()->reduceAlphaIfEmpty();
                 },
-                [weak](bool) {
-                    if (auto alert = weak.lock()) {
-                        alert->cleanUp();
-                    }
-                });
+                base::bindWeak(weak, [](KVAlertView& alert, bool) { alert.cleanUp(); }));
         });
 }
 

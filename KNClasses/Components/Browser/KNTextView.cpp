@@ -1,5 +1,7 @@
 #include "KNClasses/Components/Browser/KNTextView.h"
 
+#include "platform/base/WeakCallback.h"
+
 std::shared_ptr<KNTextView> KNTextView::create(const gfx::Rect& frame) {
     auto view = std::make_shared<KNTextView>(frame);
     view->setUpNotificationsForPlaceHolder();
@@ -12,11 +14,8 @@ KNTextView::~KNTextView() = default;
 
 void KNTextView::setUpNotificationsForPlaceHolder() {
     const std::weak_ptr<KNTextView> weak = std::static_pointer_cast<KNTextView>(shared_from_this());
-    auto follow = [weak](const base::Notification&) {
-        if (const auto view = weak.lock()) {
-            view->adjustPlaceHoderLabel();
-        }
-    };
+    auto follow =
+        base::bindWeak(weak, [](KNTextView& view, const base::Notification&) { view.adjustPlaceHoderLabel(); });
     auto& center = base::NotificationCenter::defaultCenter();
     const auto self = std::static_pointer_cast<ui::TextView>(shared_from_this());
     beginEditingObservation_ = center.addObserver(ui::kTextViewTextDidBeginEditingNotification, self, follow);

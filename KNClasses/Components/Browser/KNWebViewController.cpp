@@ -1,10 +1,11 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
@@ -66,11 +67,9 @@ void KNWebViewController::loadView() {
     back->setImage(manager->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     back->setImage(manager->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     const std::weak_ptr<KNWebViewController> weak = std::dynamic_pointer_cast<KNWebViewController>(sharedFromThis());
-    back->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto screen = weak.lock()) {
-            screen->backButtonClicked();
-        }
-    });
+    back->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNWebViewController& screen, ui::Control&) { screen.backButtonClicked(); }));
     bar->setNeedsLayout();
 
     webView_ = web::WebView::create(root->frame());
@@ -118,11 +117,9 @@ std::shared_ptr<ui::Button> KNWebViewController::makeToolButton(double x, std::s
     button->setImage(manager->imageForKey(normal), ui::ControlStateNormal);
     button->setImage(manager->imageForKey(highlighted), ui::ControlStateHighlighted);
     const std::weak_ptr<KNWebViewController> weak = std::dynamic_pointer_cast<KNWebViewController>(sharedFromThis());
-    button->addTarget(this, ui::ControlEventTouchUpInside, [weak, action](ui::Control&) {
-        if (const auto screen = weak.lock()) {
-            ((*screen).*action)();
-        }
-    });
+    button->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [action](KNWebViewController& screen, ui::Control&) { (screen.*action)(); }));
     bottomToolBar_->addSubview(button);
     return button;
 }

@@ -1,6 +1,7 @@
 #include "KNClasses/Components/Heads/KVEmitterLayer.h"
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 
 #include <algorithm>
@@ -25,11 +26,8 @@ bool isWhite(const gfx::Color& c) {
 std::shared_ptr<KVEmitterLayer> KVEmitterLayer::create() {
     auto layer = std::make_shared<KVEmitterLayer>();
     std::weak_ptr<KVEmitterLayer> weak = layer;
-    layer->link_ = ui::DisplayLink::create([weak](ui::DisplayLink& link) {
-        if (auto self = weak.lock()) {
-            self->tick(link);
-        }
-    });
+    layer->link_ = ui::DisplayLink::create(
+        base::bindWeak(weak, [](KVEmitterLayer& self, ui::DisplayLink& link) { self.tick(link); }));
     layer->link_->addToRunLoop(base::RunLoop::main(), base::RunLoopMode::Common);
     return layer;
 }

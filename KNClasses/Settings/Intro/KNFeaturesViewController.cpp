@@ -7,6 +7,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -114,11 +115,9 @@ std::shared_ptr<ui::View> KNFeaturesViewController::theLastView(const gfx::Rect&
     startButton_->setBackgroundImage(skin->imageForKey("button_press"), ui::ControlStateHighlighted);
     const std::weak_ptr<KNFeaturesViewController> weak =
         std::static_pointer_cast<KNFeaturesViewController>(sharedFromThis());
-    startButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto self = weak.lock()) {
-            self->startExperiences();
-        }
-    });
+    startButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNFeaturesViewController& self, ui::Control&) { self.startExperiences(); }));
     last->addSubview(startButton_);
     return last;
 }
@@ -160,11 +159,7 @@ void KNFeaturesViewController::startExperiences() {
                 pages->setTransform(gfx::AffineTransform::makeScale(kCloseScale, kCloseScale));
             }
         },
-        [weak](bool) {
-            if (const auto self = weak.lock()) {
-                self->closed();
-            }
-        });
+        base::bindWeak(weak, [](KNFeaturesViewController& self, bool) { self.closed(); }));
 }
 
 void KNFeaturesViewController::closed() {

@@ -4,6 +4,7 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -30,16 +31,10 @@ KVFeatureIntroView::KVFeatureIntroView(gfx::ImagePtr image, const gfx::Rect& fra
 
 void KVFeatureIntroView::addRecognizers() {
     const std::weak_ptr<KVFeatureIntroView> weak = weak_from_this();
-    imageView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            self->hide();
-        }
-    }));
-    auto swipe = ui::SwipeGestureRecognizer::create([weak](ui::SwipeGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            self->hide();
-        }
-    });
+    imageView_->addGestureRecognizer(ui::TapGestureRecognizer::create(
+        base::bindWeak(weak, [](KVFeatureIntroView& self, ui::TapGestureRecognizer&) { self.hide(); })));
+    auto swipe = ui::SwipeGestureRecognizer::create(
+        base::bindWeak(weak, [](KVFeatureIntroView& self, ui::SwipeGestureRecognizer&) { self.hide(); }));
     swipe->setDirection(ui::SwipeDirectionRight | ui::SwipeDirectionLeft | ui::SwipeDirectionUp |
                         ui::SwipeDirectionDown);
     imageView_->addGestureRecognizer(swipe);

@@ -2,6 +2,7 @@
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainUser.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 
@@ -52,16 +53,10 @@ void KNModel::load(bool more) {
 void KNModel::sendQuery(const base::Dictionary& params, std::string_view method) {
     request_->cancelRequest();
     const std::weak_ptr<KNModel> weak = weak_from_this();
-    request_->setOnCompletion([weak](const base::Value& reply) {
-        if (const auto model = weak.lock()) {
-            model->didFinishLoad(reply);
-        }
-    });
-    request_->setOnError([weak](const KCError& error) {
-        if (const auto model = weak.lock()) {
-            model->didFailLoadWithError(error);
-        }
-    });
+    request_->setOnCompletion(
+        base::bindWeak(weak, [](KNModel& model, const base::Value& reply) { model.didFinishLoad(reply); }));
+    request_->setOnError(
+        base::bindWeak(weak, [](KNModel& model, const KCError& error) { model.didFailLoadWithError(error); }));
     request_->sendQuery(params, method);
 }
 

@@ -8,6 +8,7 @@
 #include "KLBaseLibs/KLUtility.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
@@ -86,21 +87,17 @@ void KNNavigationController::loadView() {
         maskView_->setAlpha(1);
         const std::weak_ptr<KNNavigationController> weak =
             std::dynamic_pointer_cast<KNNavigationController>(sharedFromThis());
-        maskView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-            if (const auto navigation = weak.lock()) {
-                navigation->tapMask();
-            }
-        }));
+        maskView_->addGestureRecognizer(ui::TapGestureRecognizer::create(base::bindWeak(
+            weak, [](KNNavigationController& navigation, ui::TapGestureRecognizer&) { navigation.tapMask(); })));
     }
     if (KLUtility::isHigherIOS6()) {
         const std::weak_ptr<KNNavigationController> weak =
             std::dynamic_pointer_cast<KNNavigationController>(sharedFromThis());
         windowHidden_ = base::NotificationCenter::defaultCenter().addObserver(
-            ui::kWindowDidBecomeHiddenNotification, [weak](const base::Notification&) {
-                if (const auto navigation = weak.lock()) {
-                    navigation->windowDidBecomeHidden();
-                }
-            });
+            ui::kWindowDidBecomeHiddenNotification,
+            base::bindWeak(weak, [](KNNavigationController& navigation, const base::Notification&) {
+                navigation.windowDidBecomeHidden();
+            }));
     }
 }
 
@@ -119,11 +116,10 @@ void KNNavigationController::viewDidLoad() {
     if (!panGesture_) {
         const std::weak_ptr<KNNavigationController> weak =
             std::dynamic_pointer_cast<KNNavigationController>(sharedFromThis());
-        panGesture_ = ui::PanGestureRecognizer::create([weak](ui::PanGestureRecognizer& recognizer) {
-            if (const auto navigation = weak.lock()) {
-                navigation->handlePanGesture(recognizer);
-            }
-        });
+        panGesture_ = ui::PanGestureRecognizer::create(
+            base::bindWeak(weak, [](KNNavigationController& navigation, ui::PanGestureRecognizer& recognizer) {
+                navigation.handlePanGesture(recognizer);
+            }));
         panGesture_->setMinimumNumberOfTouches(1);
         panGesture_->setMaximumNumberOfTouches(1);
         panGesture_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(
@@ -157,14 +153,10 @@ void KNNavigationController::pushViewController(std::shared_ptr<ui::ViewControll
                 bar->setIsCatalog(false);
                 back->setImage(manager->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
                 back->setImage(manager->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
-                back->addTarget(
-                    this, ui::ControlEventTouchUpInside,
-                    [weak](ui::Control&) {
-                        if (const auto navigation = weak.lock()) {
-                            navigation->backAction();
-                        }
-                    },
-                    std::string(kBackActionKey));
+                back->addTarget(this, ui::ControlEventTouchUpInside,
+                                base::bindWeak(weak, [](KNNavigationController& navigation,
+                                                        ui::Control&) { navigation.backAction(); }),
+                                std::string(kBackActionKey));
             } else {
                 bar->setIsCatalog(true);
                 back->setImage(manager->imageForKey("navigationbar_btn_list"), ui::ControlStateNormal);
@@ -335,26 +327,22 @@ void KNNavigationController::slideTo(double target, double duration) {
         std::dynamic_pointer_cast<KNNavigationController>(sharedFromThis());
     ui::View::animate(
         duration, [this, target] { setContentX(target); },
-        [weak, target](bool) {
-            const auto navigation = weak.lock();
-            if (!navigation) {
-                return;
-            }
-            const auto container = navigation->mainViewCtl();
+        base::bindWeak(weak, [target](KNNavigationController& navigation, bool) {
+            const auto container = navigation.mainViewCtl();
             if (target != 0) {
-                navigation->isInside_ = false;
-                navigation->addMask();
+                navigation.isInside_ = false;
+                navigation.addMask();
             } else {
-                navigation->isInside_ = true;
-                navigation->removeMask();
+                navigation.isInside_ = true;
+                navigation.removeMask();
                 if (container) {
                     container->bringMainCatlogViewToFront();
                 }
             }
             if (container) {
-                container->dealAfterPanGesture(navigation->isInside_);
+                container->dealAfterPanGesture(navigation.isInside_);
             }
-        });
+        }));
 }
 
 void KNNavigationController::tapMask() {
@@ -363,17 +351,13 @@ void KNNavigationController::tapMask() {
             std::dynamic_pointer_cast<KNNavigationController>(sharedFromThis());
         ui::View::animate(
             kSlideDuration, [this] { setContentX(0); },
-            [weak](bool) {
-                const auto navigation = weak.lock();
-                if (!navigation) {
-                    return;
-                }
-                navigation->isInside_ = true;
-                navigation->removeMask();
-                if (const auto container = navigation->mainViewCtl()) {
+            base::bindWeak(weak, [](KNNavigationController& navigation, bool) {
+                navigation.isInside_ = true;
+                navigation.removeMask();
+                if (const auto container = navigation.mainViewCtl()) {
                     container->bringMainCatlogViewToFront();
                 }
-            });
+            }));
         return;
     }
     if (const auto container = mainViewCtl()) {

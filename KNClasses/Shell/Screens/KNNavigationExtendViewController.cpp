@@ -5,6 +5,7 @@
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Touch.h"
 
 namespace {
@@ -67,19 +68,17 @@ void KNNavigationExtendViewController::loadView() {
     menuView->setHandle(pullBlock_);
 
     const std::weak_ptr<KNNavigationExtendViewController> weak = self;
-    pan_ = ui::PanGestureRecognizer::create([weak](ui::PanGestureRecognizer& recognizer) {
-        if (const auto menu = weak.lock()) {
-            menu->pullBlock(recognizer);
-        }
-    });
+    pan_ = ui::PanGestureRecognizer::create(
+        base::bindWeak(weak, [](KNNavigationExtendViewController& menu, ui::PanGestureRecognizer& recognizer) {
+            menu.pullBlock(recognizer);
+        }));
     pan_->setMaximumNumberOfTouches(1);
     pan_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
     root->addGestureRecognizer(pan_);
-    tap_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer& recognizer) {
-        if (const auto menu = weak.lock()) {
-            menu->tapPullBlock(recognizer);
-        }
-    });
+    tap_ = ui::TapGestureRecognizer::create(
+        base::bindWeak(weak, [](KNNavigationExtendViewController& menu, ui::TapGestureRecognizer& recognizer) {
+            menu.tapPullBlock(recognizer);
+        }));
     tap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
     root->addGestureRecognizer(tap_);
 }

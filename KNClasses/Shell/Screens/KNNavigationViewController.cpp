@@ -6,6 +6,7 @@
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/WeakCallback.h"
 
 namespace {
 
@@ -48,11 +49,9 @@ void KNNavigationViewController::viewDidLoad() {
     const std::weak_ptr<KNNavigationViewController> weak =
         std::dynamic_pointer_cast<KNNavigationViewController>(sharedFromThis());
     serverKVObservation_ = base::NotificationCenter::defaultCenter().addObserver(
-        kServerKVUpdateNotification, [weak](const base::Notification&) {
-            if (const auto screen = weak.lock()) {
-                screen->reloadExtendsItems();
-            }
-        });
+        kServerKVUpdateNotification,
+        base::bindWeak(
+            weak, [](KNNavigationViewController& screen, const base::Notification&) { screen.reloadExtendsItems(); }));
 }
 
 void KNNavigationViewController::kelvorViewDidUnload() {
@@ -101,11 +100,7 @@ void KNNavigationViewController::setExtendViewControllerHidden(bool hidden, bool
     const std::weak_ptr<ui::View> weakMenu = menuView;
     ui::View::animate(
         kMenuSlideDuration, 0, ui::AnimationOptionCurveEaseIn, [&menuView, frame] { menuView->setFrame(frame); },
-        [weakMenu, hidden](bool) {
-            if (const auto menu = weakMenu.lock()) {
-                menu->setAlpha(hidden ? 0 : 1);
-            }
-        });
+        base::bindWeak(weakMenu, [hidden](ui::View& menu, bool) { menu.setAlpha(hidden ? 0 : 1); }));
 }
 
 void KNNavigationViewController::setExtendItems(Items items) {
