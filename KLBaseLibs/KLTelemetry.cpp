@@ -10,6 +10,8 @@ struct Installed {
     std::mutex mutex;
     KLTelemetry::MiscSource misc;
     KLTelemetry::TimedRecordSink records;
+    KLTelemetry::RecordSink plainRecords;
+    KLTelemetry::ActionSink actions;
 };
 
 Installed& installed() {
@@ -48,5 +50,27 @@ void KLTelemetry::beginTimedRecord(std::string_view identifier, const std::vecto
 void KLTelemetry::endTimedRecord(std::string_view identifier, const std::vector<std::string>& extras, bool error) {
     if (const auto end = copyOf(&Installed::records).end) {
         end(identifier, extras, error);
+    }
+}
+
+void KLTelemetry::setRecordSink(RecordSink sink) {
+    std::lock_guard lock(installed().mutex);
+    installed().plainRecords = std::move(sink);
+}
+
+void KLTelemetry::addRecord(std::string_view identifier, const std::vector<std::string>& extras) {
+    if (const auto add = copyOf(&Installed::plainRecords)) {
+        add(identifier, extras);
+    }
+}
+
+void KLTelemetry::setActionSink(ActionSink sink) {
+    std::lock_guard lock(installed().mutex);
+    installed().actions = std::move(sink);
+}
+
+void KLTelemetry::addAction(std::string_view code) {
+    if (const auto add = copyOf(&Installed::actions)) {
+        add(code);
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Where the layers below the settings feature hand its telemetry what they measure: the `misc` text that
-// rides on every API call (the action log's) and timed records (the statistics recorder's), such as the
-// "loadImage" timing of every picture load, whether the HTTP engine or the picture downloader fetches it. The
-// feature installs its functions when its singletons are made (KNActionLogManager::getInstance,
-// KNStatistician::sharedStatistican), which the application does at launch.
+// rides on every API call and the counted user actions (the action log's), timed and plain records (the
+// statistics recorder's), such as the "loadImage" timing of every picture load, whether the HTTP engine or the
+// picture downloader fetches it, or the page view of every base screen. The feature installs its functions
+// when its singletons are made (KNActionLogManager::getInstance, KNStatistician::sharedStatistican), which the
+// application does at launch.
 //
 // Without an installed source a call carries no misc; without a sink the records go nowhere. Thread-safe:
 // the engine's workers report from their threads.
@@ -34,4 +35,14 @@ public:
     static void setTimedRecordSink(TimedRecordSink sink);
     static void beginTimedRecord(std::string_view identifier, const std::vector<std::string>& extras);
     static void endTimedRecord(std::string_view identifier, const std::vector<std::string>& extras, bool error);
+
+    // addRecordWithIdentifier:extras:expand:timed: with neither expansion nor timing, such as a page view.
+    using RecordSink = std::function<void(std::string_view identifier, const std::vector<std::string>& extras)>;
+    static void setRecordSink(RecordSink sink);
+    static void addRecord(std::string_view identifier, const std::vector<std::string>& extras);
+
+    // addAnActionWithHtf: one more of a user action, by its code text.
+    using ActionSink = std::function<void(std::string_view code)>;
+    static void setActionSink(ActionSink sink);
+    static void addAction(std::string_view code);
 };

@@ -12,7 +12,7 @@
 
 #include "KNClasses/Accounts/KNLoginEmailPromptView.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
-#include "KNClasses/Shell/Main/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCError.h"

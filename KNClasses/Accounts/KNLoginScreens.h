@@ -5,7 +5,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include <functional>
 

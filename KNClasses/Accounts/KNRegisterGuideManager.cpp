@@ -2,7 +2,7 @@
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/KSStartupChain.h"
 
 #include "KCCommon/KCMainUser.h"
 

@@ -17,6 +17,7 @@ std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
 
 void KNActionLogManager::installMiscSource() {
     KLTelemetry::setMiscSource([] { return getInstance()->getMiscWithHtf(std::nullopt); });
+    KLTelemetry::setActionSink([](std::string_view code) { getInstance()->addAnActionWithHtf(code); });
 }
 
 std::string KNActionLogManager::getMiscWithHtf(std::optional<std::string_view> code) const {

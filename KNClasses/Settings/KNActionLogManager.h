@@ -8,8 +8,8 @@
 //     no code, no network   ",1,"
 //     code 526, Wi-Fi       "526,0,1"
 //
-// The manager's misc text reaches the request layers through KLTelemetry: making the manager installs it
-// (the application makes it at launch). Thread-safe.
+// The manager's misc text reaches the request layers, and their actions reach the manager, through KLTelemetry:
+// making the manager installs both (the application makes it at launch). Thread-safe.
 
 #include "platform/base/Value.h"
 
@@ -29,7 +29,8 @@ public:
 
     // The one manager, made on first use (installing its misc text) and never freed.
     static std::shared_ptr<KNActionLogManager> getInstance();
-    // Makes this manager's misc text the one every API call carries (again, after another was put in its place).
+    // Makes this manager's misc text the one every API call carries, and this manager the counter of the actions
+    // that lower layers report (again, after others were put in their place).
     static void installMiscSource();
 
     // The misc text of a call tied to the action code (none: the empty text), with the network state read

@@ -49,6 +49,9 @@ void KNStatistician::installTimedRecordSink() {
             sharedStatistican()->endAddRecordWithIdentifier(identifier, toArray(extras), std::nullopt, error);
         },
     });
+    KLTelemetry::setRecordSink([](std::string_view identifier, const std::vector<std::string>& extras) {
+        sharedStatistican()->addRecordWithIdentifier(identifier, toArray(extras), std::nullopt, false);
+    });
 }
 
 std::string KNStatistician::preprocessedString(std::optional<std::string_view> text) {

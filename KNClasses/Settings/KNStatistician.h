@@ -35,7 +35,8 @@ public:
     // The one recorder (the name is spelled so), made on first use (installing it as the engine's sink) and
     // never freed.
     static std::shared_ptr<KNStatistician> sharedStatistican();
-    // Makes this recorder the sink of the engine's timed records (again, after another was put in its place).
+    // Makes this recorder the sink of the lower layers' timed and plain records (again, after another was put in
+    // its place).
     static void installTimedRecordSink();
 
     // timed false: a plain record for the buffer; timed true: opens a timer, replacing an open one with the

@@ -1,6 +1,5 @@
 #include "KNClasses/Shell/KCStartup.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCClientLoginRequest.h"

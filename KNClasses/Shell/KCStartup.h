@@ -33,6 +33,8 @@
 
 // Posted after the app list was fetched and stored; no object.
 inline constexpr std::string_view kUpdateMultiListNotification = "kUpdateMultiListNotification";
+// The stored session was refused: the application delegate shows the login guide.
+inline constexpr std::string_view kNotificationShowLoginGuide = "notificationShowLoginGuide";
 
 class KCStartup final : public KCUserLoadDelegate,
                         public KCMultiListManagerDelegate,

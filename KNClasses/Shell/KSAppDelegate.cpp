@@ -5,6 +5,7 @@
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSPannableNavigation.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/KSStartupChain.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/DataPersistence/KCUserChatServices.h"

@@ -34,7 +34,6 @@
 
 class KNCoverWindow;
 
-inline constexpr std::string_view kNotificationShowLoginGuide = "notificationShowLoginGuide";
 inline constexpr std::string_view kFeatureIntroNotification = "featureIntroNotification";
 inline constexpr std::string_view kKNNotifyNewsFeedsBarShowing = "kKNNotifyNewsFeedsBarShowing";
 inline constexpr std::string_view kMainCatalogTipNumNotification = "mainCatalogTipNumNotification";

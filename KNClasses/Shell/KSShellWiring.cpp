@@ -1,15 +1,7 @@
 #include "KNClasses/Shell/KSShellWiring.h"
 
-#include "KNClasses/Shell/KCStartup.h"
-#include "KNClasses/Shell/KSAppContext.h"
-
-void KSStartupChain::startupForType(int type) {
-    KSAppContext::shareAppContext()->startup()->startupForType(type);
-}
-
 std::vector<KCHookSlotEntry> KSShellWiring::slots() {
-    return {KCHookSlotEntry::of<KSStartupChain>("KSStartupChain"),
-            KCHookSlotEntry::of<KSShellScreens>("KSShellScreens"),
+    return {KCHookSlotEntry::of<KSShellScreens>("KSShellScreens"),
             KCHookSlotEntry::of<KSShellSettings>("KSShellSettings"),
             KCHookSlotEntry::of<KSShellAccounts>("KSShellAccounts"),
             KCHookSlotEntry::of<KSShellAppAuthorize>("KSShellAppAuthorize"),

@@ -30,14 +30,6 @@
 // failure alike; the chain goes on from there. A default step ends at once.
 using KSStepDone = std::function<void()>;
 
-// The start-up chain: the application context's own (KCStartup), which tests replace to watch it run.
-class KSStartupChain : public KCHookSlot<KSStartupChain> {
-public:
-    virtual ~KSStartupChain() = default;
-    // 0 automatic, 1 after a sign-in or the feature introduction.
-    virtual void startupForType(int type);
-};
-
 // The root container and navigation by screen name (KNMain).
 class KSShellScreens : public KCHookSlot<KSShellScreens> {
 public:

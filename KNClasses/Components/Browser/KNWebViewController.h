@@ -8,8 +8,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Main/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
 
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 const std::vector<KCStartupScreens::Entry>& KCStartupScreens::viewControllerURLs() {
     static const std::vector<Entry> entries{

@@ -4,7 +4,7 @@
 // Main thread only.
 
 #include "KNClasses/Shell/Main/KNCatalogBaseItem.h"
-#include "KNClasses/Shell/Main/KNControllerInitInfo.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 
 #include <functional>
 #include <optional>

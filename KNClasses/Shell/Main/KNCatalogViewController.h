@@ -9,9 +9,9 @@
 #include "KNClasses/Shell/Main/KNCatalogCell.h"
 #include "KNClasses/Shell/Main/KNCatalogDataSource.h"
 #include "KNClasses/Shell/Main/KNCatalogNavDelegate.h"
-#include "KNClasses/Shell/Main/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Main/KNCoverTableView.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"

@@ -1,10 +1,10 @@
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KNClasses/Home/KCUserInfo.h"

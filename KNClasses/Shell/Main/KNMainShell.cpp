@@ -1,11 +1,11 @@
 #include "KNClasses/Shell/Main/KNMainShell.h"
 
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Main/KNRegisteredScreenKinds.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Shell/KSShellWiring.h"

@@ -2,10 +2,10 @@
 
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNCatalogViewController.h"
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"

@@ -12,8 +12,8 @@
 //
 // Main thread only; animation completions run on the main run loop.
 
-#include "KNClasses/Shell/Main/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNRevealContainer.h"
 

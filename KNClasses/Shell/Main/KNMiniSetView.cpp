@@ -1,8 +1,8 @@
 #include "KNClasses/Shell/Main/KNMiniSetView.h"
 
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"

@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Main/KNControllerInitInfo.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/NavigationController.h"

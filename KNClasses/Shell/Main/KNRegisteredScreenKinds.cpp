@@ -1,7 +1,7 @@
 #include "KNClasses/Shell/Main/KNRegisteredScreenKinds.h"
 
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 namespace {
 

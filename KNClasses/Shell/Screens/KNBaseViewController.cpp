@@ -1,7 +1,8 @@
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
-#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
+
+#include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
@@ -46,10 +47,7 @@ void KNBaseViewController::viewWillAppear(bool animated) {
     KNMemoryWarningViewController::viewWillAppear(animated);
     // The page id is read here, where the screen lives; only the recording goes to the background.
     base::DispatchQueue::global().async([pageId = KNPageIdentity::pageIDWithSource(*this)] {
-        KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-            kPageStatisticIdentifier,
-            base::Array{base::Value(pageId), base::Value("0"), base::Value("0"), base::Value("0")}, std::nullopt,
-            false);
+        KLTelemetry::addRecord(kPageStatisticIdentifier, {pageId, "0", "0", "0"});
     });
 }
 

@@ -1,9 +1,9 @@
 #include "KNClasses/Shell/Screens/KNMemoryWarningViewController.h"
 
-#include "KNClasses/Settings/KVFileLog.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KLBaseLibs/KLUtility.h"
+#include "KLBaseLibs/KVFileLog.h"
 
 #include "platform/ui/View.h"
 

@@ -1,8 +1,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationExtendViewController.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
-
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "KLBaseLibs/KLTelemetry.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/WeakCallback.h"
@@ -139,7 +138,7 @@ void KNNavigationExtendViewController::didSelectRowAtIndexPath(ui::TableView&, c
         if (const auto item = dataSource->navigationExtendViewController(*this, row)) {
             item->badgeNumber = 0;
             if (!item->htf.empty()) {
-                KNActionLogManager::getInstance()->addAnActionWithHtf(item->htf);
+                KLTelemetry::addAction(item->htf);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainSendQueue.h"
@@ -52,6 +53,7 @@ RegisterTest::RegisterTest() {
     KCLoginSuccessSteps::install(nullptr);
     KNAccountsWiring::resetForTesting();
     KSShellWiring::resetForTesting();
+    KSStartupChain::install(nullptr);
     KNRegisterGuideManager::getInstance().resetForTesting();
     BlockBackground::resetForTesting();
     ui::Keyboard::shared().resetForTesting();
@@ -82,6 +84,7 @@ RegisterTest::~RegisterTest() {
     BlockBackground::resetForTesting();
     KNAccountsWiring::resetForTesting();
     KSShellWiring::resetForTesting();
+    KSStartupChain::install(nullptr);
     KNRegisterGuideManager::getInstance().resetForTesting();
     clearRegistrationSettings();
     KCMainSendQueue::resetForTesting();

@@ -6,7 +6,7 @@
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/KSStartupChain.h"
 
 #include "server/StandInServer.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"

@@ -15,10 +15,11 @@
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
-#include "KNClasses/Shell/Main/KNControllerInitInfo.h"
+#include "KNClasses/Shell/KSStartupChain.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
@@ -86,12 +87,6 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSShellSplash",
 };
 
-// Interfaces whose default is the program's own behaviour: the program installs nothing there.
-const std::set<std::string, std::less<>> kDefaultIsTheProgramsOwn = {
-    // The application context's start-up chain; tests replace it to watch it run.
-    "KSStartupChain",
-};
-
 struct Wiring {
     std::string name;
     std::function<bool()> installed;
@@ -102,14 +97,12 @@ struct Wiring {
 #Interface, [] { return Interface::current() != nullptr; }                                                     \
     }
 
-// The shell's and the accounts' interfaces, but those the program leaves at their default on purpose.
+// The shell's and the accounts' interfaces.
 std::vector<Wiring> subsystemInterfaces() {
     std::vector<Wiring> wiring;
     auto add = [&wiring](const std::vector<KCHookSlotEntry>& slots) {
         for (const KCHookSlotEntry& slot : slots) {
-            if (!kDefaultIsTheProgramsOwn.contains(slot.name)) {
-                wiring.push_back({std::string(slot.name), [isDefault = slot.isDefault] { return !isDefault(); }});
-            }
+            wiring.push_back({std::string(slot.name), [isDefault = slot.isDefault] { return !isDefault(); }});
         }
     };
     add(KSShellWiring::slots());
@@ -220,11 +213,8 @@ TEST_F(ProgramAssemblyTest, EveryHookAndInterfaceIsInstalled) {
     ASSERT_NO_FATAL_FAILURE(assembleAndLaunch());
     expectWired(subsystemInterfaces());
     expectWired(installedInterfaces());
-    for (const KCHookSlotEntry& slot : KSShellWiring::slots()) {
-        if (kDefaultIsTheProgramsOwn.contains(slot.name)) {
-            EXPECT_TRUE(slot.isDefault()) << slot.name << " is replaced by the program";
-        }
-    }
+    // The start-up chain's default is the application context's own.
+    EXPECT_TRUE(KSStartupChain::isDefault());
 }
 
 TEST_F(ProgramAssemblyTest, EveryScreenNameThatIsOpenedIsRegistered) {

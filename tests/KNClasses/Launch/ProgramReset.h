@@ -7,7 +7,8 @@
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/KSStartupChain.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCFeedVoiceStore.h"
@@ -27,6 +28,7 @@ inline void resetProgram() {
     ui::Application::shared().resetForTesting();
     ui::Keyboard::shared().resetForTesting();
     KSShellWiring::resetForTesting();
+    KSStartupChain::install(nullptr);
     KSAppContext::resetForTesting();
     KNAccountsWiring::resetForTesting();
     KNControllerFactory::resetForTesting();

@@ -3,9 +3,11 @@
 
 #include "KNClasses/Shell/KSAppDelegate.h"
 
+#include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/KSStartupChain.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -179,6 +181,7 @@ protected:
         gfx::Screen::reset();
         ui::Application::shared().resetForTesting();
         KSShellWiring::resetForTesting();
+        KSStartupChain::install(nullptr);
         KSAppContext::resetForTesting();
         TesselSettings::shareInstance().additionalQuery().clear();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppDelegate::kAppVersionKey);
@@ -187,6 +190,7 @@ protected:
     ~LaunchTest() override {
         ui::Application::shared().resetForTesting();
         KSShellWiring::resetForTesting();
+        KSStartupChain::install(nullptr);
         KSAppContext::resetForTesting();
         KCSendQueueNotifyWindow::install(nullptr);
         TesselSettings::shareInstance().additionalQuery().clear();

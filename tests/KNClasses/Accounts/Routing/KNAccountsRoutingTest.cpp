@@ -10,8 +10,8 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"

@@ -6,7 +6,7 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 #include "tests/platform/web/WebHost.h"
 
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "platform/web/UrlCache.h"

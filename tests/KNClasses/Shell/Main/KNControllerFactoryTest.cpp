@@ -1,7 +1,7 @@
 // The screen registry: classes registered by their features, names bound from the launch list, kept screens
 // and initialisers with arguments.
 
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
 
 #include "KCCommon/KCMainUser.h"

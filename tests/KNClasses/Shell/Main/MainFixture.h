@@ -3,9 +3,9 @@
 // the section names, the container's screen kinds recorded, and the notices of the container counted.
 
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "KNClasses/Shell/KSAppDelegate.h"

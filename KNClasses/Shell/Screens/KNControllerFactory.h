@@ -12,9 +12,9 @@
 //
 // Main thread only; no locks.
 
-#include "KNClasses/Shell/Main/KNControllerInitInfo.h"
-#include "KNClasses/Shell/Main/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"

@@ -1,3 +1,3 @@
-#include "KNClasses/Settings/KVFileLog.h"
+#include "KLBaseLibs/KVFileLog.h"
 
 void KVFileLog::writeLog(std::string_view) {}

@@ -1,4 +1,4 @@
-#include "KNClasses/Shell/Main/KNControllerInitInfo.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 
 #include "KCCommon/KCMainUser.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Shell/Main/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "platform/base/NoDestructor.h"
 
