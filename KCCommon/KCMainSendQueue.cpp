@@ -1,14 +1,11 @@
 #include "KCCommon/KCMainSendQueue.h"
 
-#include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPhotosUploadManager.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 
 #include "core/KCConfig.h"
 
 #include "platform/base/DispatchQueue.h"
-#include "platform/base/FileManager.h"
-#include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
@@ -16,9 +13,7 @@
 #include "platform/base/RunLoop.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -62,21 +57,6 @@ template <class F> void onMainThread(F&& work) {
     } else {
         base::mainQueue().sync(std::forward<F>(work));
     }
-}
-
-struct RestoredPost {
-    fs::path file;
-    std::shared_ptr<KCBasePost> post;
-};
-
-// Oldest first: the order in which the posts were first queued, as far as the records tell.
-bool queuedEarlier(const RestoredPost& a, const RestoredPost& b) {
-    const auto& sa = *a.post->postState();
-    const auto& sb = *b.post->postState();
-    if (sa.timestamp() != sb.timestamp()) {
-        return sa.timestamp() < sb.timestamp();
-    }
-    return std::strtod(sa.sendTime().c_str(), nullptr) < std::strtod(sb.sendTime().c_str(), nullptr);
 }
 
 } // namespace
@@ -141,6 +121,7 @@ KCBasePost::PostStateChanged KCMainSendQueue::outcomeCallback() {
 // --- Queueing and sending ------------------------------------------------------------------------------------
 
 void KCMainSendQueue::addToLinearQueue(const std::shared_ptr<KCBasePost>& post) {
+    sequence_.check();
     if (!post) {
         return;
     }
@@ -149,7 +130,7 @@ void KCMainSendQueue::addToLinearQueue(const std::shared_ptr<KCBasePost>& post) 
     post->addBlock(outcomeCallback());
     post->postState()->setError(std::string());
     addSingleDispath(post);
-    writePost(*post, kSingleSendExtension);
+    keepPost(*post);
     dealWithLinearQueue();
 }
 
@@ -172,6 +153,7 @@ void KCMainSendQueue::addSingleDispath(const std::shared_ptr<KCBasePost>& post) 
 }
 
 void KCMainSendQueue::dealWithLinearQueue() {
+    sequence_.check();
     if (currentSinglePost_ || singleDispatch_.empty()) {
         return;
     }
@@ -223,6 +205,7 @@ void KCMainSendQueue::dealWithLinearQueue() {
 }
 
 void KCMainSendQueue::postStateChanged(const std::shared_ptr<KCBasePost>& copy) {
+    sequence_.check();
     // Only the copy being sent speaks for the post in flight; a report that arrives from an older copy (its
     // start, handed over from the engine's worker) is stale.
     if (!copy || copy != currentCopy_) {
@@ -339,7 +322,7 @@ void KCMainSendQueue::notReachableInQueue() {
     }
     singleDispatch_.erase(singleDispatch_.begin());
     if (fileFailedPost(post, false)) {
-        writePost(*post, kSingleSendExtension);
+        keepPost(*post);
     }
     if (state.isVisible()) {
         ++errCount_;
@@ -349,13 +332,14 @@ void KCMainSendQueue::notReachableInQueue() {
 }
 
 void KCMainSendQueue::retrySend(std::string_view uniqueID) {
+    sequence_.check();
     for (auto it = frequentRequest_.begin(); it != frequentRequest_.end(); ++it) {
         std::shared_ptr<KCBasePost> post = *it;
         if (post->postState()->uniqueID() == uniqueID) {
             post->postState()->setError(std::string());
             addSingleDispath(post);
             frequentRequest_.erase(it);
-            writePost(*post, kSingleSendExtension);
+            keepPost(*post);
             break;
         }
     }
@@ -363,6 +347,7 @@ void KCMainSendQueue::retrySend(std::string_view uniqueID) {
 }
 
 void KCMainSendQueue::moveHiddenToWaitingList() {
+    sequence_.check();
     for (size_t index = 0; index < frequentRequest_.size();) {
         std::shared_ptr<KCBasePost> post = frequentRequest_[index];
         if (isVisible(*post)) {
@@ -372,7 +357,7 @@ void KCMainSendQueue::moveHiddenToWaitingList() {
         post->postState()->setError(std::string());
         addSingleDispath(post);
         frequentRequest_.erase(frequentRequest_.begin() + static_cast<ptrdiff_t>(index));
-        writePost(*post, kSingleSendExtension);
+        keepPost(*post);
     }
 }
 
@@ -391,21 +376,21 @@ void KCMainSendQueue::removePostByIdentifier(std::string_view uniqueID) {
     onMainThread([this, id = std::string(uniqueID)] {
         if (currentSinglePost_ && currentSinglePost_->postState()->uniqueID() == id) {
             currentSinglePost_->postState()->setIsIgnoreCachePost(true);
-            deletePost(*currentSinglePost_);
+            store_.remove(*currentSinglePost_);
             removeNotify();
             return;
         }
         auto matches = [&id](const std::shared_ptr<KCBasePost>& post) { return post->postState()->uniqueID() == id; };
         if (auto it = std::find_if(singleDispatch_.begin(), singleDispatch_.end(), matches);
             it != singleDispatch_.end()) {
-            deletePost(**it);
+            store_.remove(**it);
             singleDispatch_.erase(it);
             removeNotify();
             return;
         }
         if (auto it = std::find_if(frequentRequest_.begin(), frequentRequest_.end(), matches);
             it != frequentRequest_.end()) {
-            deletePost(**it);
+            store_.remove(**it);
             frequentRequest_.erase(it);
             postStatusChangeMessageToGlobal();
         }
@@ -419,16 +404,17 @@ void KCMainSendQueue::removeNotify() {
 }
 
 void KCMainSendQueue::removeAllPost() {
+    sequence_.check();
     if (currentSinglePost_) {
         currentSinglePost_->postState()->setIsIgnoreCachePost(true);
-        deletePost(*currentSinglePost_);
+        store_.remove(*currentSinglePost_);
         removeNotify();
     }
     bool waitingChanged = false;
     for (PostList* list : {&singleDispatch_, &frequentRequest_}) {
         for (size_t index = list->size(); index-- > 0;) {
             if (isVisible(*(*list)[index])) {
-                deletePost(*(*list)[index]);
+                store_.remove(*(*list)[index]);
                 list->erase(list->begin() + static_cast<ptrdiff_t>(index));
                 waitingChanged = waitingChanged || list == &singleDispatch_;
             }
@@ -440,6 +426,7 @@ void KCMainSendQueue::removeAllPost() {
 }
 
 std::vector<std::shared_ptr<KCPostState>> KCMainSendQueue::listAllPostOperations() {
+    sequence_.check();
     std::vector<std::shared_ptr<KCPostState>> states;
     if (currentSinglePost_ && !currentSinglePost_->postState()->isIgnoreCachePost()) {
         const auto& state = currentSinglePost_->postState();
@@ -499,7 +486,7 @@ int KCMainSendQueue::appearedSendingPostCount() const {
 }
 
 bool KCMainSendQueue::holdsPost(std::string_view id) const {
-    auto matches = [id](const std::shared_ptr<KCBasePost>& post) { return postId(*post) == id; };
+    auto matches = [id](const std::shared_ptr<KCBasePost>& post) { return KCSendQueueStore::postId(*post) == id; };
     return (currentSinglePost_ && matches(currentSinglePost_)) ||
            std::any_of(singleDispatch_.begin(), singleDispatch_.end(), matches) ||
            std::any_of(frequentRequest_.begin(), frequentRequest_.end(), matches);
@@ -628,11 +615,12 @@ void KCMainSendQueue::postStatusChangeMessageToGlobal() {
 // --- Freezing and restoring ----------------------------------------------------------------------------------
 
 void KCMainSendQueue::saveSendQueue() {
+    sequence_.check();
     // A photo of a multi-photo publish goes back to the photo upload manager, which keeps its own queues.
-    auto freeze = [this](const KCBasePost& post, std::string_view extension) {
+    auto freeze = [this](const KCBasePost& post, KCSendQueueStore::Slot slot) {
         const KCPostState& state = *post.postState();
         if (!state.isMultiPhotosPost()) {
-            writePost(post, extension);
+            keepPost(post, slot);
         } else if (auto manager = KCPhotosUploadManager::current()) {
             manager->logoutWhenSendingQueue(state.queueId(), state.photoId());
         }
@@ -644,14 +632,14 @@ void KCMainSendQueue::saveSendQueue() {
         if (currentCopy_) {
             currentCopy_->cancel();
         }
-        freeze(*currentSinglePost_, kCurrentTempExtension);
+        freeze(*currentSinglePost_, KCSendQueueStore::Slot::InFlight);
     }
     for (const auto& post : singleDispatch_) {
         post->postState()->setIsTryingSend(false);
-        freeze(*post, kSingleSendExtension);
+        freeze(*post, KCSendQueueStore::Slot::Queued);
     }
     for (const auto& post : frequentRequest_) {
-        writePost(*post, kSingleSendExtension);
+        keepPost(*post);
     }
     // A removed post still in flight is forgotten; its outcome no longer reaches the queue.
     currentSinglePost_ = nullptr;
@@ -662,118 +650,36 @@ void KCMainSendQueue::saveSendQueue() {
 }
 
 void KCMainSendQueue::restoreFrozenQueueIfNeed() {
-    const fs::path folder = archiveFolder(false);
-    if (folder.empty()) {
-        return;
-    }
-    std::vector<RestoredPost> inFlight;
-    std::vector<RestoredPost> others;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const fs::path file = it->path();
-        const std::string name = file.filename().string();
-        if (name.starts_with(".") && name.find(".tmp-") != std::string::npos) {
-            base::FileManager::remove(file); // a write that a crash cut short
-            continue;
-        }
-        const std::string extension = file.extension().string();
-        const bool wasInFlight = extension == "." + std::string(kCurrentTempExtension);
-        if (!wasInFlight && extension != "." + std::string(kSingleSendExtension)) {
-            continue;
-        }
-        auto post = base::KeyedUnarchiver::unarchiveObjectWithFile<KCBasePost>(file);
-        if (!post) {
-            base::log(base::LogLevel::Warning, "send queue: dropping unreadable " + name);
-            base::FileManager::remove(file);
-            continue;
-        }
-        (wasInFlight ? inFlight : others).push_back({file, std::move(post)});
-    }
-    std::stable_sort(inFlight.begin(), inFlight.end(), queuedEarlier);
-    std::stable_sort(others.begin(), others.end(), queuedEarlier);
-
-    for (auto* group : {&inFlight, &others}) {
-        for (RestoredPost& restored : *group) {
-            KCBasePost& post = *restored.post;
-            post.setFreezable(true);
-            const std::string id = postId(post);
-            // Already queued (a sign-in while the member's posts are loaded, or a post written under both
-            // names): once is enough.
-            if (holdsPost(id)) {
-                continue;
-            }
+    sequence_.check();
+    for (const KCSendQueueStore::StoredPost& stored : store_.load().posts) {
+        KCBasePost& post = *stored.post;
+        post.setFreezable(true);
+        // Already queued (a sign-in while the member's posts are loaded): once is enough.
+        const bool taken = !holdsPost(KCSendQueueStore::postId(post));
+        if (taken) {
             post.postState()->setEPostState(KCPostState::kStateWaiting);
             post.addBlock(outcomeCallback());
-            frequentRequest_.push_back(restored.post);
-            // A file under another name (one written before the post had its id) moves to the post's own.
-            if (restored.file.stem().string() != id) {
-                writePost(post, restored.file.extension().string().substr(1));
-                base::FileManager::remove(restored.file);
-            }
+            frequentRequest_.push_back(stored.post);
         }
+        store_.settle(stored, taken);
     }
 }
 
 fs::path KCMainSendQueue::cacheSendQueueDirectoryName() const {
-    const fs::path userFolder = KCMainUser::getInstance()->userDocumentPath();
-    return userFolder.empty() ? fs::path() : userFolder / kArchiveDirectoryName;
+    return store_.folder();
 }
 
-fs::path KCMainSendQueue::archiveFolder(bool create) const {
-    // Resolved at every use: the member signed in now, whoever it was when the queue was made.
-    fs::path folder = cacheSendQueueDirectoryName();
-    if (folder.empty() || !create) {
-        return folder;
-    }
-    if (!base::FileManager::createDirectories(folder)) {
-        base::log(base::LogLevel::Error, "send queue: cannot make " + folder.string());
-        return fs::path();
-    }
-    return folder;
+void KCMainSendQueue::keepPost(const KCBasePost& post, KCSendQueueStore::Slot slot) {
+    (void)store_.write(post, slot);
 }
 
-std::string KCMainSendQueue::postId(const KCBasePost& post) {
-    // Posts bound to a GET have no operation id; their record's id stands in.
-    return post.uniqueId().value_or(post.postState()->uniqueID());
-}
-
-void KCMainSendQueue::writePost(const KCBasePost& post, std::string_view extension) const {
-    if (post.postState()->isMultiPhotosPost()) {
-        return;
-    }
-    const fs::path folder = archiveFolder(true);
-    if (folder.empty()) {
-        return;
-    }
-    const std::string id = postId(post);
-    const fs::path file = folder / (id + "." + std::string(extension));
-    if (!base::KeyedArchiver::archiveRootObject(post, file)) {
-        base::log(base::LogLevel::Error, "send queue: cannot write " + file.string());
-        return;
-    }
-    // One file per post: the name it had under the other extension goes.
-    const std::string_view other = extension == kSingleSendExtension ? kCurrentTempExtension : kSingleSendExtension;
-    base::FileManager::remove(folder / (id + "." + std::string(other)));
-}
-
-void KCMainSendQueue::writeOrDeletePost(const std::shared_ptr<KCBasePost>& post, bool kept) const {
+void KCMainSendQueue::writeOrDeletePost(const std::shared_ptr<KCBasePost>& post, bool kept) {
     if (!post) {
         return;
     }
     if (kept) {
-        writePost(*post, kSingleSendExtension);
+        keepPost(*post);
     } else {
-        deletePost(*post);
-    }
-}
-
-void KCMainSendQueue::deletePost(const KCBasePost& post) const {
-    const fs::path folder = archiveFolder(false);
-    if (folder.empty()) {
-        return;
-    }
-    const std::string id = postId(post);
-    for (std::string_view extension : {kSingleSendExtension, kCurrentTempExtension}) {
-        base::FileManager::remove(folder / (id + "." + std::string(extension)));
+        store_.remove(*post);
     }
 }

@@ -7,29 +7,24 @@
 // addHiddenFromErrorQueueToDispath.
 //
 // Every post of the signed-in member is kept on disk from the moment it is queued until it is done or
-// removed, so a crash or a kill loses nothing; the files lie in "MainSendQueue" of the member's folder, one
-// per post (below). saveSendQueue (sign-out, end of background time, termination) writes the queue and
-// empties it; restoreFrozenQueueIfNeed (creation, every sign-in) puts the member's posts back into the failed
-// list, each once. With nobody signed in nothing is written or read.
+// removed, so a crash or a kill loses nothing (KCSendQueueStore keeps the files). saveSendQueue (sign-out, end of
+// background time, termination) writes the queue and empties it; restoreFrozenQueueIfNeed (creation, every sign-in)
+// puts the member's posts back into the failed list, each once. With nobody signed in nothing is written or read.
 //
 // The queue shows progress and results in the status-bar notice window (KCSendQueueNotifyWindow) and posts
 // "MainSendQueueStatusChanged" after every change. It is also a NetvaneEngine: reachabilityStatus()
 // (0 none, 1 mobile data, 2 Wi-Fi) is read by many screens and managers.
-//
-// Files: "<member folder>/MainSendQueue/<post id>.SingleSend" for a post that waits, is in flight or failed,
-// and "<post id>.currentTemp" for the post that was in flight when the queue was frozen; each holds the keyed
-// archive of the post (its class, the operation's keys, "postState", the subclass's keys). The post id is
-// the operation's uniqueId, made when the post is first queued and kept in the archive. Multi-photo posts
-// are never written: the photo upload manager keeps its own queues.
 //
 // Main thread. removePostByIdentifier and the notices may be called from other threads; they run on the main
 // thread while the caller waits.
 
 #include "KCCommon/KCBasePost.h"
 #include "KCCommon/KCPostState.h"
+#include "KCCommon/KCSendQueueStore.h"
 #include "KCCommon/NetvaneEngine.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -51,9 +46,9 @@ class KCMainSendQueue final : public NetvaneEngine {
     };
 
 public:
-    static constexpr std::string_view kArchiveDirectoryName = "MainSendQueue";
-    static constexpr std::string_view kCurrentTempExtension = "currentTemp";
-    static constexpr std::string_view kSingleSendExtension = "SingleSend";
+    static constexpr std::string_view kArchiveDirectoryName = KCSendQueueStore::kDirectoryName;
+    static constexpr std::string_view kCurrentTempExtension = KCSendQueueStore::kInFlightExtension;
+    static constexpr std::string_view kSingleSendExtension = KCSendQueueStore::kQueuedExtension;
     // Without a network the first waiting post fails this many seconds after a send was to start.
     static constexpr double kNotReachableDelay = 0.5;
     // The server's code that leaves a failed post without a retry button.
@@ -161,13 +156,10 @@ private:
     void callWindow(int type, int count);
     bool holdsPost(std::string_view postId) const;
 
-    // Files.
-    std::filesystem::path archiveFolder(bool create) const;
-    static std::string postId(const KCBasePost& post);
-    void writePost(const KCBasePost& post, std::string_view extension) const;
-    void deletePost(const KCBasePost& post) const;
+    // Files. A failed write is logged by the store; the post stays queued in memory.
+    void keepPost(const KCBasePost& post, KCSendQueueStore::Slot slot = KCSendQueueStore::Slot::Queued);
     // The file of a post that stays in the queue, or no file for one that leaves it.
-    void writeOrDeletePost(const std::shared_ptr<KCBasePost>& post, bool kept) const;
+    void writeOrDeletePost(const std::shared_ptr<KCBasePost>& post, bool kept);
 
     PostList singleDispatch_;
     PostList frequentRequest_;
@@ -180,4 +172,6 @@ private:
     std::string uidPhoto_;
     std::atomic<double> fCurrentProgress_{0.0};
     base::ObserverToken willTerminate_;
+    KCSendQueueStore store_;
+    base::SequenceChecker sequence_;
 };

@@ -34,7 +34,21 @@ public:
         return post;
     }
 
+    // A status post bound to its request and given its id, as the queue would, but not queued.
+    static std::shared_ptr<SendQueueTestPost> unqueued(std::string text) {
+        auto post = std::make_shared<SendQueueTestPost>();
+        post->postState()->setTitle(text);
+        post->bind("status/set", {{"status", base::Value(std::move(text))}});
+        post->setFreezable(true);
+        return post;
+    }
+
     void send(std::string_view method, base::Dictionary fields, std::optional<base::Bytes> photo = std::nullopt) {
+        bind(method, std::move(fields), std::move(photo));
+        KCMainSendQueue::sharedMainQueue()->addToLinearQueue(sharedFromThisAs<KCBasePost>());
+    }
+
+    void bind(std::string_view method, base::Dictionary fields, std::optional<base::Bytes> photo = std::nullopt) {
         char callId[64];
         std::snprintf(callId, sizeof callId, "%f", base::Clock::currentNow());
         const auto user = KCMainUser::getInstance();
@@ -54,7 +68,6 @@ public:
             postState()->setThumbnails(gfx::Image::create(gfx::Bitmap::create(35, 35)));
             addData(std::move(*photo), "data", "image/jpg", "tmp_filename.jpg");
         }
-        KCMainSendQueue::sharedMainQueue()->addToLinearQueue(sharedFromThisAs<KCBasePost>());
     }
 
     // What the post publishes, to tell posts apart in the server's log.
