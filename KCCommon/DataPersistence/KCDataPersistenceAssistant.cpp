@@ -1,100 +1,22 @@
-// The store object, its folders and archived caches, the version-stamped defaults, the friend-list queries
-// and the head-URL map. Notices, red dots and chat files are in the files beside this one.
+// The facade of the per-user store: the one instance and its topic objects, the sign-out clean-up, the few
+// answers made of two topics, and one forwarding call per operation.
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
-#include "KCCommon/DataPersistence/KCNoticeRecord.h"
-#include "KCCommon/KCMainUser.h"
-#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
-#include "KLBaseLibs/Categories/NSStringEx.h"
-#include "KLBaseLibs/KLPropertyList.h"
-#include "core/KCConfig.h"
-
-#include "platform/base/AtomicFile.h"
-#include "platform/base/FileManager.h"
-#include "platform/base/KeyedArchiver.h"
-#include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/NoDestructor.h"
-#include "platform/base/UserDefaults.h"
+
+#include <mutex>
 
 namespace {
 
-struct Instance {
+struct StoreInstance {
     std::mutex mutex;
     std::shared_ptr<KCDataPersistenceAssistant> store;
 };
 
-Instance& instance() {
-    static base::NoDestructor<Instance> shared;
+StoreInstance& storeInstance() {
+    static base::NoDestructor<StoreInstance> shared;
     return *shared;
-}
-
-// Archived caches.
-constexpr std::string_view kFriendListFile = "friendsList.dat";
-constexpr std::string_view kFriendListTimestampFile = "friendsListTimestamp.dat";
-constexpr std::string_view kRecentlyAttedFile = "recentlyAttedFriendsList.dat";
-constexpr std::string_view kRecentlyAttedTimestampFile = "recentlyAttedFriendsListTimestamp.dat";
-constexpr std::string_view kPublicPageFile = "publicPageFriendsList.dat";
-constexpr std::string_view kPublicPageTimestampFile = "publicPageFriendsListTimestamp.dat";
-constexpr std::string_view kFocusFriendFile = "focusFriendList.dat";
-constexpr std::string_view kAddressBookFile = "kkAddressBookFriendsList";
-constexpr std::string_view kPublicAccountFile = "publicAccountsList.dat";
-constexpr std::string_view kLBSGroupFile = "lbs_group_list.dat";
-constexpr std::string_view kLBSMessageFile = "lbs_group_message_list.dat";
-constexpr std::string_view kAdvertisementFile = "advertisementstrategyinfo.dat";
-constexpr std::string_view kCoverInfoFile = "coverInfo.dat";
-constexpr std::string_view kCoverTimestampFile = "coverUpdateTimestamp.dat";
-constexpr std::string_view kChatBackgroundInfoFile = "kChatBackgroundeInfo";
-constexpr std::string_view kSchoolFile = "schoolInfo.dat";
-constexpr std::string_view kCommentListFile = "commentList.dat";
-constexpr std::string_view kChatBackgroundListKey = "kChatBackgroundList";
-
-// Version-stamped defaults.
-constexpr std::string_view kCurrentLocationPOIKey = "currentLocationPOICache";
-constexpr std::string_view kCurrentLocationPOIVersionKey = "currentLocationPOICacheDataVersion";
-constexpr std::string_view kPhotoLocationPOIKey = "photoLocationPOICache";
-constexpr std::string_view kPhotoLocationPOIVersionKey = "photoLocationPOICacheDataVersion";
-constexpr std::string_view kLocationCacheKey = "locationCache";
-constexpr std::string_view kLocationCacheVersionKey = "locationCacheDataVersion";
-constexpr std::string_view kEmotionListKey = "emotionlist";
-constexpr std::string_view kEmotionListVersionKey = "emotionListVersion";
-
-// Shared caches have no owner.
-constexpr int64_t kSharedOwner = 0;
-
-base::UserDefaults& defaults() {
-    return base::UserDefaults::standardUserDefaults();
-}
-
-std::string otherUserFileName(int64_t userId, std::string_view name) {
-    return std::to_string(userId) + "_" + std::string(name);
-}
-
-// The head picture a friend record names: `user_urls`.`main_url`, else `user_urls`.`head_url`, else the
-// record's own `head_url`.
-std::optional<std::string> headUrlOfFriend(const base::Value& record) {
-    const base::Value& urls = record["user_urls"];
-    const base::Value* url = &urls["main_url"];
-    if (url->isNull()) {
-        url = &urls["head_url"];
-    }
-    if (url->isNull()) {
-        url = &record["head_url"];
-    }
-    auto text = url->asString();
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    return std::string(*text);
-}
-
-const base::Value* findFriend(const base::Value& list, int64_t userId) {
-    for (const auto& record : list.asArray()) {
-        if (KCNoticeRecord::idValue(record["user_id"]) == userId) {
-            return &record;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -102,35 +24,35 @@ const base::Value* findFriend(const base::Value& list, int64_t userId) {
 // ===== Store object =====
 
 KCDataPersistenceAssistant::KCDataPersistenceAssistant(Token)
-    : queue_(base::DispatchQueue::createSerial("KCDataPersistenceAssistant")) {
-    noticeOwner_ = currentUserId();
-    replyList_ = readNoticeList(NoticeFile::Reply);
-    friendRequestList_ = readNoticeList(NoticeFile::FriendRequest);
-}
+    : caches_(std::make_shared<KCCacheStore>()), friends_(std::make_shared<KCFriendDirectory>(caches_)),
+      notices_(counters_), redDots_(std::make_shared<KCRedDotStore>()) {}
 
 KCDataPersistenceAssistant::~KCDataPersistenceAssistant() = default;
 
 std::shared_ptr<KCDataPersistenceAssistant> KCDataPersistenceAssistant::getInstance() {
-    std::lock_guard lock(instance().mutex);
-    if (!instance().store) {
-        instance().store = std::make_shared<KCDataPersistenceAssistant>(Token{});
+    std::lock_guard lock(storeInstance().mutex);
+    if (!storeInstance().store) {
+        storeInstance().store = std::make_shared<KCDataPersistenceAssistant>(Token{});
     }
-    return instance().store;
+    return storeInstance().store;
 }
 
 void KCDataPersistenceAssistant::resetForTesting() {
     std::shared_ptr<KCDataPersistenceAssistant> store;
     {
-        std::lock_guard lock(instance().mutex);
-        store = std::move(instance().store);
+        std::lock_guard lock(storeInstance().mutex);
+        store = std::move(storeInstance().store);
     }
     if (store) {
-        store->queue_.drain();
+        store->redDots_->drainForTesting();
+        store->friends_->drainForTesting();
     }
 }
 
 void KCDataPersistenceAssistant::drainBackgroundWorkForTesting() {
-    getInstance()->queue_.drain();
+    auto store = getInstance();
+    store->redDots_->drainForTesting();
+    store->friends_->drainForTesting();
 }
 
 void KCDataPersistenceAssistant::clearForUserLogout() {
@@ -143,540 +65,555 @@ void KCDataPersistenceAssistant::clearForUserLogout() {
 }
 
 void KCDataPersistenceAssistant::clearCacheData() {
-    {
-        std::lock_guard lock(noticeMutex_);
-        replyList_.clear();
-        friendRequestList_.clear();
-    }
-    dropCopy(chatBackgroundImageList_);
+    notices_.clearCacheData();
+    caches_->clearChatBackgroundImageListCache();
     // The @-mention model drops these when it goes; a member signing out with it open must not hand them on.
-    dropCopy(recentlyAttedList_);
-    dropCopy(publicPageList_);
+    caches_->clearRecentlyAttedFriendsListCache();
+    caches_->clearPublicPageFriendsListCache();
 }
 
-// ===== Folders, files and keys =====
+// ===== Answers made of two topics =====
 
-int64_t KCDataPersistenceAssistant::currentUserId() {
-    return KCMainUser::getInstance()->userId().value_or(0);
+int64_t KCDataPersistenceAssistant::getChatRedDotNum() {
+    return redDots_->count(kRedDotChat);
 }
 
-std::optional<std::filesystem::path> KCDataPersistenceAssistant::userFile(std::string_view name) {
-    const int64_t userId = currentUserId();
-    if (userId == 0) {
-        return std::nullopt;
-    }
-    const auto folder = KCMainUser::documentPath() / std::to_string(userId);
-    (void)base::FileManager::createDirectories(folder); // a failure shows as a failed write, which is not reported
-    return folder / name;
+int64_t KCDataPersistenceAssistant::getTipsRedDotNum() {
+    return redDots_->count(kRedDotTips);
 }
 
-std::filesystem::path KCDataPersistenceAssistant::sharedFile(std::string_view name) {
-    const auto folder = KCMainUser::documentPath();
-    (void)base::FileManager::createDirectories(folder);
-    return folder / name;
+int64_t KCDataPersistenceAssistant::getFriendRequestRedDotNum() {
+    return redDots_->count(kRedDotFriendRequest);
 }
 
-base::Value KCDataPersistenceAssistant::readArchive(const std::optional<std::filesystem::path>& file) {
-    if (!file) {
-        return base::Value();
-    }
-    return base::KeyedUnarchiver::unarchiveValueWithFile(*file).value_or(base::Value());
+int64_t KCDataPersistenceAssistant::getRedDotNum() {
+    return redDots_->count(kRedDotChat) + redDots_->count(kRedDotReplyMessage);
 }
 
-void KCDataPersistenceAssistant::writeArchive(const std::optional<std::filesystem::path>& file,
-                                              const base::Value& value) {
-    if (file) {
-        (void)base::KeyedArchiver::archiveRootObject(value, *file);
-    }
+int64_t KCDataPersistenceAssistant::getMessageRedDotNum() {
+    return static_cast<int64_t>(notices_.getUnreadMessageList().size());
 }
 
-std::optional<std::string> KCDataPersistenceAssistant::userKey(std::string_view key) {
-    const int64_t userId = currentUserId();
-    if (userId == 0) {
-        return std::nullopt;
-    }
-    return std::string(key) + std::to_string(userId);
-}
-
-// ===== In-memory copies =====
-
-void KCDataPersistenceAssistant::saveWithCopy(MemoryCopy& copy, const std::optional<std::filesystem::path>& file,
-                                              const base::Value& value, int64_t owner) {
-    if (!file) {
-        return;
-    }
-    {
-        std::lock_guard lock(copy.mutex);
-        copy.present = !value.isNull();
-        copy.value = value;
-        copy.owner = owner;
-    }
-    writeArchive(file, value);
-}
-
-base::Value KCDataPersistenceAssistant::readWithCopy(MemoryCopy& copy, const std::optional<std::filesystem::path>& file,
-                                                     int64_t owner) {
-    std::lock_guard lock(copy.mutex);
-    if (copy.present && copy.owner == owner) {
-        return copy.value;
-    }
-    copy.present = false;
-    copy.value = readArchive(file);
-    if (!copy.value.isNull()) {
-        copy.present = true;
-        copy.owner = owner;
-    }
-    return copy.value;
-}
-
-base::Value KCDataPersistenceAssistant::readDefaultsWithCopy(MemoryCopy& copy, const std::optional<std::string>& key,
-                                                             int64_t owner, bool archived) {
-    std::lock_guard lock(copy.mutex);
-    if (copy.present && copy.owner == owner) {
-        return copy.value;
-    }
-    copy.value = base::Value();
-    if (key) {
-        copy.value = defaults().objectForKey(*key);
-        if (archived) {
-            copy.value =
-                copy.value.isBytes()
-                    ? base::KeyedUnarchiver::unarchiveValueWithData(copy.value.asBytes()).value_or(base::Value())
-                    : base::Value();
-        }
-    }
-    copy.present = !copy.value.isNull();
-    copy.owner = owner;
-    return copy.value;
-}
-
-void KCDataPersistenceAssistant::dropCopy(MemoryCopy& copy) {
-    std::lock_guard lock(copy.mutex);
-    copy.present = false;
-    copy.value = base::Value();
-}
-
-// ===== Archived caches =====
+// ===== Forwarding =====
 
 void KCDataPersistenceAssistant::saveFriendList(const base::Value& list) {
-    saveWithCopy(getInstance()->friendList_, userFile(kFriendListFile), list, currentUserId());
+    getInstance()->caches_->saveFriendList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getFriendList() {
-    return readWithCopy(getInstance()->friendList_, userFile(kFriendListFile), currentUserId());
+    return getInstance()->caches_->getFriendList();
 }
 
 void KCDataPersistenceAssistant::clearFriendListCache() {
-    dropCopy(getInstance()->friendList_);
+    getInstance()->caches_->clearFriendListCache();
 }
 
 void KCDataPersistenceAssistant::saveFriendsListUpdateTimestamp(const base::Value& date) {
-    writeArchive(userFile(kFriendListTimestampFile), date);
+    getInstance()->caches_->saveFriendsListUpdateTimestamp(date);
 }
 
 base::Value KCDataPersistenceAssistant::getFriendsListUpdateTimestamp() {
-    return readArchive(userFile(kFriendListTimestampFile));
+    return getInstance()->caches_->getFriendsListUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::saveRecentlyAttedFriendsList(const base::Value& list) {
-    saveWithCopy(getInstance()->recentlyAttedList_, userFile(kRecentlyAttedFile), list, currentUserId());
+    getInstance()->caches_->saveRecentlyAttedFriendsList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getRecentlyAttedFriendsList() {
-    return readWithCopy(getInstance()->recentlyAttedList_, userFile(kRecentlyAttedFile), currentUserId());
+    return getInstance()->caches_->getRecentlyAttedFriendsList();
 }
 
 void KCDataPersistenceAssistant::clearRecentlyAttedFriendsListCache() {
-    dropCopy(getInstance()->recentlyAttedList_);
+    getInstance()->caches_->clearRecentlyAttedFriendsListCache();
 }
 
 bool KCDataPersistenceAssistant::isRecentlyAttedFriendsListCacheFileAvaliable() {
-    const auto file = userFile(kRecentlyAttedFile);
-    return file && base::FileManager::fileExists(*file);
+    return getInstance()->caches_->isRecentlyAttedFriendsListCacheFileAvaliable();
 }
 
 void KCDataPersistenceAssistant::saveRecentlyAttedFriendsListUpdateTimestamp(const base::Value& date) {
-    writeArchive(userFile(kRecentlyAttedTimestampFile), date);
+    getInstance()->caches_->saveRecentlyAttedFriendsListUpdateTimestamp(date);
 }
 
 base::Value KCDataPersistenceAssistant::getRecentlyAttedFriendsListUpdateTimestamp() {
-    return readArchive(userFile(kRecentlyAttedTimestampFile));
+    return getInstance()->caches_->getRecentlyAttedFriendsListUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::savePublicPageFriendsList(const base::Value& list) {
-    saveWithCopy(getInstance()->publicPageList_, userFile(kPublicPageFile), list, currentUserId());
+    getInstance()->caches_->savePublicPageFriendsList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getPublicPageFriendsList() {
-    return readWithCopy(getInstance()->publicPageList_, userFile(kPublicPageFile), currentUserId());
+    return getInstance()->caches_->getPublicPageFriendsList();
 }
 
 void KCDataPersistenceAssistant::clearPublicPageFriendsListCache() {
-    dropCopy(getInstance()->publicPageList_);
+    getInstance()->caches_->clearPublicPageFriendsListCache();
 }
 
 void KCDataPersistenceAssistant::savePublicPageFriendsListUpdateTimestamp(const base::Value& date) {
-    writeArchive(userFile(kPublicPageTimestampFile), date);
+    getInstance()->caches_->savePublicPageFriendsListUpdateTimestamp(date);
 }
 
 base::Value KCDataPersistenceAssistant::getPublicPageFriendsListUpdateTimestamp() {
-    return readArchive(userFile(kPublicPageTimestampFile));
+    return getInstance()->caches_->getPublicPageFriendsListUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::saveFocusFriendsList(const base::Value& list) {
-    writeArchive(userFile(kFocusFriendFile), list);
+    getInstance()->caches_->saveFocusFriendsList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getFocusFriendsList() {
-    return readArchive(userFile(kFocusFriendFile));
+    return getInstance()->caches_->getFocusFriendsList();
 }
 
 void KCDataPersistenceAssistant::saveAddressBookFriends(const base::Value& list) {
-    writeArchive(sharedFile(kAddressBookFile), list);
+    getInstance()->caches_->saveAddressBookFriends(list);
 }
 
 base::Value KCDataPersistenceAssistant::getAddressBookFriends() {
-    return readArchive(sharedFile(kAddressBookFile));
+    return getInstance()->caches_->getAddressBookFriends();
 }
 
 void KCDataPersistenceAssistant::savePublicAccount(const base::Value& list) {
-    writeArchive(userFile(kPublicAccountFile), list);
+    getInstance()->caches_->savePublicAccount(list);
 }
 
 base::Value KCDataPersistenceAssistant::getPublicAccount() {
-    return readArchive(userFile(kPublicAccountFile));
+    return getInstance()->caches_->getPublicAccount();
 }
-
-namespace {
-
-void savePropertyList(const std::optional<std::filesystem::path>& file, const base::Value& dictionary) {
-    if (!file || dictionary.isNull()) {
-        return;
-    }
-    if (auto xml = KLPropertyList::write(dictionary)) {
-        (void)base::AtomicFile::write(*file, *xml);
-    }
-}
-
-base::Value readPropertyList(const std::optional<std::filesystem::path>& file) {
-    if (!file) {
-        return base::Value();
-    }
-    auto value = KLPropertyList::readFile(*file);
-    return value && value->isDictionary() ? std::move(*value) : base::Value();
-}
-
-void removeFile(const std::optional<std::filesystem::path>& file) {
-    if (file) {
-        (void)base::FileManager::remove(*file);
-    }
-}
-
-} // namespace
 
 void KCDataPersistenceAssistant::saveLBSGroupList(const base::Value& dictionary) {
-    savePropertyList(userFile(kLBSGroupFile), dictionary);
+    getInstance()->caches_->saveLBSGroupList(dictionary);
 }
 
 base::Value KCDataPersistenceAssistant::getLBSGroupList() {
-    return readPropertyList(userFile(kLBSGroupFile));
+    return getInstance()->caches_->getLBSGroupList();
 }
 
 void KCDataPersistenceAssistant::clearLBSGroupList() {
-    removeFile(userFile(kLBSGroupFile));
+    getInstance()->caches_->clearLBSGroupList();
 }
 
 void KCDataPersistenceAssistant::saveLBSMessageList(const base::Value& dictionary) {
-    savePropertyList(userFile(kLBSMessageFile), dictionary);
+    getInstance()->caches_->saveLBSMessageList(dictionary);
 }
 
 base::Value KCDataPersistenceAssistant::getLBSMessageList() {
-    return readPropertyList(userFile(kLBSMessageFile));
+    return getInstance()->caches_->getLBSMessageList();
 }
 
 void KCDataPersistenceAssistant::clearLBSMessage() {
-    removeFile(userFile(kLBSMessageFile));
+    getInstance()->caches_->clearLBSMessage();
 }
 
 void KCDataPersistenceAssistant::saveAdertisementList(const base::Value& list) {
-    saveWithCopy(getInstance()->advertisementList_, sharedFile(kAdvertisementFile), list, kSharedOwner);
+    getInstance()->caches_->saveAdertisementList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getAdertisementList() {
-    return readWithCopy(getInstance()->advertisementList_, sharedFile(kAdvertisementFile), kSharedOwner);
+    return getInstance()->caches_->getAdertisementList();
 }
 
 void KCDataPersistenceAssistant::clearAdvertisementListCache() {
-    dropCopy(getInstance()->advertisementList_);
+    getInstance()->caches_->clearAdvertisementListCache();
 }
 
 void KCDataPersistenceAssistant::saveCoverInfo(const base::Value& info) {
-    writeArchive(userFile(kCoverInfoFile), info);
+    getInstance()->caches_->saveCoverInfo(info);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverInfo() {
-    return readArchive(userFile(kCoverInfoFile));
+    return getInstance()->caches_->getCoverInfo();
 }
 
 void KCDataPersistenceAssistant::saveCoverLastUpdateTimestamp(const base::Value& timeStamp) {
-    writeArchive(userFile(kCoverTimestampFile), timeStamp);
+    getInstance()->caches_->saveCoverLastUpdateTimestamp(timeStamp);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverLastUpdateTimestamp() {
-    return readArchive(userFile(kCoverTimestampFile));
+    return getInstance()->caches_->getCoverLastUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::saveCoverInfoWithUserId(int64_t userId, const base::Value& coverInfoDic) {
-    writeArchive(sharedFile(otherUserFileName(userId, kCoverInfoFile)), coverInfoDic);
+    getInstance()->caches_->saveCoverInfoWithUserId(userId, coverInfoDic);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverInfoWithUserId(int64_t userId) {
-    return readArchive(sharedFile(otherUserFileName(userId, kCoverInfoFile)));
+    return getInstance()->caches_->getCoverInfoWithUserId(userId);
 }
 
 void KCDataPersistenceAssistant::saveCoverLastUpdateTimestampWithUserId(int64_t userId, const base::Value& timeStamp) {
-    writeArchive(sharedFile(otherUserFileName(userId, kCoverTimestampFile)), timeStamp);
+    getInstance()->caches_->saveCoverLastUpdateTimestampWithUserId(userId, timeStamp);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverLastUpdateTimestampWithUserId(int64_t userId) {
-    return readArchive(sharedFile(otherUserFileName(userId, kCoverTimestampFile)));
+    return getInstance()->caches_->getCoverLastUpdateTimestampWithUserId(userId);
 }
 
 void KCDataPersistenceAssistant::saveChatBackgroundInfo(const base::Value& info) {
-    saveWithCopy(getInstance()->chatBackgroundInfo_, userFile(kChatBackgroundInfoFile), info, currentUserId());
+    getInstance()->caches_->saveChatBackgroundInfo(info);
 }
 
 base::Value KCDataPersistenceAssistant::getChatBackgroundInfo() {
-    return readWithCopy(getInstance()->chatBackgroundInfo_, userFile(kChatBackgroundInfoFile), currentUserId());
+    return getInstance()->caches_->getChatBackgroundInfo();
 }
 
 void KCDataPersistenceAssistant::clearChatBackgroundInfoCache() {
-    dropCopy(getInstance()->chatBackgroundInfo_);
+    getInstance()->caches_->clearChatBackgroundInfoCache();
 }
 
 void KCDataPersistenceAssistant::saveChatBackgroundImage(std::string_view key, const base::Bytes& data) {
-    if (auto name = NSStringEx::md5(key)) {
-        writeArchive(userFile(*name), base::Value(data));
-    }
+    getInstance()->caches_->saveChatBackgroundImage(key, data);
 }
 
 std::optional<base::Bytes> KCDataPersistenceAssistant::getChatBackgroundImageForKey(std::string_view key) {
-    auto name = NSStringEx::md5(key);
-    if (!name) {
-        return std::nullopt;
-    }
-    base::Value data = readArchive(userFile(*name));
-    if (!data.isBytes()) {
-        return std::nullopt;
-    }
-    return std::move(data).asBytes();
+    return getInstance()->caches_->getChatBackgroundImageForKey(key);
 }
-
-namespace {
-
-// The one per-member key with the id first.
-std::optional<std::string> chatBackgroundListKey(int64_t userId) {
-    if (userId == 0) {
-        return std::nullopt;
-    }
-    return std::to_string(userId) + std::string(kChatBackgroundListKey);
-}
-
-} // namespace
 
 void KCDataPersistenceAssistant::saveChatBackgroundImageList(const base::Value& list) {
-    const int64_t userId = currentUserId();
-    const auto key = chatBackgroundListKey(userId);
-    if (!key) {
-        return;
-    }
-    MemoryCopy& copy = getInstance()->chatBackgroundImageList_;
-    std::lock_guard lock(copy.mutex);
-    copy.present = !list.isNull();
-    copy.value = list;
-    copy.owner = userId;
-    defaults().setObject(base::Value(base::KeyedArchiver::archivedData(list)), *key);
+    getInstance()->caches_->saveChatBackgroundImageList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getChatBackgroundImageList() {
-    const int64_t userId = currentUserId();
-    return readDefaultsWithCopy(getInstance()->chatBackgroundImageList_, chatBackgroundListKey(userId), userId, true);
+    return getInstance()->caches_->getChatBackgroundImageList();
 }
 
 void KCDataPersistenceAssistant::clearChatBackgroundImageListCache() {
-    dropCopy(getInstance()->chatBackgroundImageList_);
+    getInstance()->caches_->clearChatBackgroundImageListCache();
 }
 
 void KCDataPersistenceAssistant::saveSchoolName(const base::Value& name) {
-    writeArchive(userFile(kSchoolFile), name);
+    getInstance()->caches_->saveSchoolName(name);
 }
 
 base::Value KCDataPersistenceAssistant::getSchoolName() {
-    return readArchive(userFile(kSchoolFile));
+    return getInstance()->caches_->getSchoolName();
 }
 
 void KCDataPersistenceAssistant::saveCommentList(const base::Value& list) {
-    writeArchive(userFile(kCommentListFile), list);
+    getInstance()->caches_->saveCommentList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getCommentList() {
-    return readArchive(userFile(kCommentListFile));
+    return getInstance()->caches_->getCommentList();
 }
 
 void KCDataPersistenceAssistant::addOneComment(const base::Value& comment) {
-    if (comment.isNull()) {
-        return;
-    }
-    base::Array list = getCommentList().asArray();
-    list.insert(list.begin(), comment);
-    if (list.size() > kMaxComments) {
-        list.pop_back();
-    }
-    saveCommentList(base::Value(std::move(list)));
+    getInstance()->caches_->addOneComment(comment);
 }
-
-// ===== Version-stamped caches =====
-
-void KCDataPersistenceAssistant::saveVersionStamped(std::string_view dataKey, std::string_view versionKey,
-                                                    const base::Value& value, bool synchronize) {
-    auto& store = defaults();
-    store.setObject(base::Value(KCConfig::globalConfig()->version()), versionKey);
-    store.setObject(base::Value(base::KeyedArchiver::archivedData(value)), dataKey);
-    if (synchronize) {
-        (void)store.synchronize();
-    }
-}
-
-base::Value KCDataPersistenceAssistant::getVersionStamped(std::string_view dataKey, std::string_view versionKey) {
-    auto& store = defaults();
-    const auto version = store.stringForKey(versionKey);
-    if (!version || *version != KCConfig::globalConfig()->version()) {
-        store.removeObjectForKey(dataKey);
-        return base::Value();
-    }
-    const auto data = store.dataForKey(dataKey);
-    if (!data) {
-        return base::Value();
-    }
-    return base::KeyedUnarchiver::unarchiveValueWithData(*data).value_or(base::Value());
-}
-
-void KCDataPersistenceAssistant::saveCurrentLocationPOICache(const base::Value& cache) {
-    saveVersionStamped(kCurrentLocationPOIKey, kCurrentLocationPOIVersionKey, cache, true);
-}
-
-base::Value KCDataPersistenceAssistant::getCurrentLocationPOICache() {
-    return getVersionStamped(kCurrentLocationPOIKey, kCurrentLocationPOIVersionKey);
-}
-
-void KCDataPersistenceAssistant::savePhotoLocationPOICache(const base::Value& cache) {
-    saveVersionStamped(kPhotoLocationPOIKey, kPhotoLocationPOIVersionKey, cache, true);
-}
-
-base::Value KCDataPersistenceAssistant::getPhotoLocationPOICache() {
-    return getVersionStamped(kPhotoLocationPOIKey, kPhotoLocationPOIVersionKey);
-}
-
-void KCDataPersistenceAssistant::saveLocationCache(const base::Value& cache) {
-    saveVersionStamped(kLocationCacheKey, kLocationCacheVersionKey, cache, true);
-}
-
-base::Value KCDataPersistenceAssistant::getLocationCache() {
-    return getVersionStamped(kLocationCacheKey, kLocationCacheVersionKey);
-}
-
-void KCDataPersistenceAssistant::saveDefauleEmotion(const base::Value& list) {
-    saveVersionStamped(kEmotionListKey, kEmotionListVersionKey, list, false);
-}
-
-base::Value KCDataPersistenceAssistant::getDefauleEmotionList() {
-    return getVersionStamped(kEmotionListKey, kEmotionListVersionKey);
-}
-
-void KCDataPersistenceAssistant::clearAllData() {
-    auto& store = defaults();
-    for (auto key : {kCurrentLocationPOIKey, kPhotoLocationPOIKey, kLocationCacheKey, kEmotionListKey}) {
-        store.removeObjectForKey(key);
-    }
-}
-
-// ===== Friend-list queries =====
 
 bool KCDataPersistenceAssistant::isStranger(std::string_view userId) {
-    const base::Value list = getFriendList();
-    for (const auto& record : list.asArray()) {
-        const base::Value& id = record["user_id"];
-        if (!id.isNull() && NSObjectKNAdditions::description(id) == userId) {
-            return false;
-        }
-    }
-    return true;
+    return getInstance()->friends_->isStranger(userId);
 }
 
-// Ids are compared as 64-bit values: a 32-bit comparison would take a friend 4294967397 for a friend 101.
 base::Value KCDataPersistenceAssistant::getOneFriendInfo(int64_t userId) {
-    const base::Value list = getFriendList();
-    const base::Value* record = findFriend(list, userId);
-    return record ? *record : base::Value();
+    return getInstance()->friends_->getOneFriendInfo(userId);
 }
 
 bool KCDataPersistenceAssistant::isFocusFriend(int64_t userId) {
-    return findFriend(getFocusFriendsList(), userId) != nullptr;
+    return getInstance()->friends_->isFocusFriend(userId);
 }
 
 bool KCDataPersistenceAssistant::isFoucsFriendOverLimit() {
-    const base::Value list = getFocusFriendsList();
-    return list.isArray() && list.size() >= kFocusFriendLimit;
+    return getInstance()->friends_->isFoucsFriendOverLimit();
 }
 
-// ===== Head-URL map =====
-
 void KCDataPersistenceAssistant::bulidfriendsHeadUrls(const base::Value& friends) {
-    base::Value list = friends.isArray() && friends.size() > 0 ? friends : getFriendList();
-    if (!list.isArray() || list.size() == 0) {
-        return;
-    }
-    auto store = getInstance();
-    const int64_t owner = currentUserId();
-    store->queue_.async([store, list = std::move(list), owner] {
-        std::map<int64_t, std::string> urls;
-        for (const auto& record : list.asArray()) {
-            const auto id = KCNoticeRecord::idValue(record["user_id"]);
-            auto url = headUrlOfFriend(record);
-            if (id && url) {
-                urls[*id] = std::move(*url);
-            }
-        }
-        std::lock_guard lock(store->headUrlMutex_);
-        store->headUrls_ = std::move(urls);
-        store->headUrlOwner_ = owner;
-    });
+    getInstance()->friends_->bulidfriendsHeadUrls(friends);
 }
 
 std::optional<std::string> KCDataPersistenceAssistant::loadFriendHeadUrlsWithID(int64_t userId) {
-    auto store = getInstance();
-    const int64_t owner = currentUserId();
-    {
-        std::lock_guard lock(store->headUrlMutex_);
-        if (store->headUrls_ && store->headUrlOwner_ == owner) {
-            auto found = store->headUrls_->find(userId);
-            if (found == store->headUrls_->end()) {
-                return std::nullopt;
-            }
-            return found->second;
-        }
-    }
-    const base::Value list = getFriendList();
-    const base::Value* record = findFriend(list, userId);
-    if (!record) {
-        return std::nullopt;
-    }
-    auto url = (*record)["user_urls"]["main_url"].asString();
-    return url ? std::optional<std::string>(*url) : std::nullopt;
+    return getInstance()->friends_->loadFriendHeadUrlsWithID(userId);
 }
 
 void KCDataPersistenceAssistant::removeFriendHeadUrls() {
-    auto store = getInstance();
-    std::lock_guard lock(store->headUrlMutex_);
-    store->headUrls_.reset();
+    getInstance()->friends_->removeFriendHeadUrls();
+}
+
+void KCDataPersistenceAssistant::saveReplyMessageList(const base::Value& list) {
+    getInstance()->notices_.saveReplyMessageList(list);
+}
+
+base::Value KCDataPersistenceAssistant::getReplyMessageList() {
+    return getInstance()->notices_.getReplyMessageList();
+}
+
+void KCDataPersistenceAssistant::saveTipsList(const base::Value& list) {
+    getInstance()->notices_.saveTipsList(list);
+}
+
+base::Value KCDataPersistenceAssistant::getTipsList() {
+    return getInstance()->notices_.getTipsList();
+}
+
+void KCDataPersistenceAssistant::saveFriendRequestList(const base::Value& list) {
+    getInstance()->notices_.saveFriendRequestList(list);
+}
+
+base::Value KCDataPersistenceAssistant::getFriendRequestList() {
+    return getInstance()->notices_.getFriendRequestList();
+}
+
+void KCDataPersistenceAssistant::saveBirthdayReminderList(const base::Value& list) {
+    getInstance()->notices_.saveBirthdayReminderList(list);
+}
+
+base::Value KCDataPersistenceAssistant::getBirthdayReminderList() {
+    return getInstance()->notices_.getBirthdayReminderList();
+}
+
+void KCDataPersistenceAssistant::saveLastMessageTimestamp(const base::Value& time) {
+    getInstance()->notices_.saveLastMessageTimestamp(time);
+}
+
+std::optional<std::string> KCDataPersistenceAssistant::getLastMessageTimestamp() {
+    return getInstance()->notices_.getLastMessageTimestamp();
+}
+
+void KCDataPersistenceAssistant::saveLastMessageNID(const base::Value& noticeId) {
+    getInstance()->notices_.saveLastMessageNID(noticeId);
+}
+
+int64_t KCDataPersistenceAssistant::lastMessageNID() {
+    return getInstance()->notices_.lastMessageNID();
+}
+
+void KCDataPersistenceAssistant::saveBirthdayReminderRequestTimestamp(const base::Value& date) {
+    getInstance()->notices_.saveBirthdayReminderRequestTimestamp(date);
+}
+
+base::Value KCDataPersistenceAssistant::getBirthdayReminderRequestTimestamp() {
+    return getInstance()->notices_.getBirthdayReminderRequestTimestamp();
+}
+
+base::Array KCDataPersistenceAssistant::getReplayMessagelistFromMemory() {
+    return notices_.getReplayMessagelistFromMemory();
+}
+
+base::Array KCDataPersistenceAssistant::getFriendListFromMemory() {
+    return notices_.getFriendListFromMemory();
+}
+
+base::Array KCDataPersistenceAssistant::replyList() {
+    return notices_.replyList();
+}
+
+base::Array KCDataPersistenceAssistant::friendRequestList() {
+    return notices_.friendRequestList();
+}
+
+base::Array KCDataPersistenceAssistant::getUnreadMessageList() {
+    return notices_.getUnreadMessageList();
+}
+
+base::Array KCDataPersistenceAssistant::getUnreadTipsList() {
+    return notices_.getUnreadTipsList();
+}
+
+void KCDataPersistenceAssistant::addOneReplyMessage(const base::Value& notice) {
+    getInstance()->notices_.addOneReplyMessage(notice);
+}
+
+void KCDataPersistenceAssistant::addOneFriendRequest(const base::Value& request) {
+    getInstance()->notices_.addOneFriendRequest(request);
+}
+
+void KCDataPersistenceAssistant::addOneBirthdayReminder(const base::Value& reminder) {
+    getInstance()->notices_.addOneBirthdayReminder(reminder);
+}
+
+bool KCDataPersistenceAssistant::mergeReplyMessageListbySourceId(const base::Value& notice) {
+    return getInstance()->notices_.mergeReplyMessageListbySourceId(notice);
+}
+
+base::Array KCDataPersistenceAssistant::mergeReplyMessageList(const base::Array& notices) {
+    return getInstance()->notices_.mergeReplyMessageList(notices);
+}
+
+void KCDataPersistenceAssistant::deleteOneReplyMessage(const base::Value& notice, int type) {
+    getInstance()->notices_.deleteOneReplyMessage(notice, type);
+}
+
+void KCDataPersistenceAssistant::deleteOneBirthdayReminder(const base::Value& reminder) {
+    getInstance()->notices_.deleteOneBirthdayReminder(reminder);
+}
+
+bool KCDataPersistenceAssistant::deleteOneFriendRequest(const base::Value& request) {
+    return getInstance()->notices_.deleteOneFriendRequest(request);
+}
+
+void KCDataPersistenceAssistant::setMessageRemoveByMessageIds(const std::vector<int64_t>& ids) {
+    getInstance()->notices_.setMessageRemoveByMessageIds(ids);
+}
+
+bool KCDataPersistenceAssistant::haveTheSameFriendRequest(const base::Value& request, bool replace, bool keepStatus) {
+    return getInstance()->notices_.haveTheSameFriendRequest(request, replace, keepStatus);
+}
+
+bool KCDataPersistenceAssistant::isUnneedDealFriendRequest(const base::Value& request) {
+    return getInstance()->notices_.isUnneedDealFriendRequest(request);
+}
+
+bool KCDataPersistenceAssistant::isNeedDealFriendRequest(int64_t userId) {
+    return getInstance()->notices_.isNeedDealFriendRequest(userId);
+}
+
+void KCDataPersistenceAssistant::setFriendRequestClicked(const base::Value& request, int accept) {
+    getInstance()->notices_.setFriendRequestClicked(request, accept);
+}
+
+void KCDataPersistenceAssistant::setFriendRequestClickedByUserid(int64_t userId, int accept) {
+    getInstance()->notices_.setFriendRequestClickedByUserid(userId, accept);
+}
+
+void KCDataPersistenceAssistant::setReplyMessageRead() {
+    getInstance()->notices_.setReplyMessageRead();
+}
+
+void KCDataPersistenceAssistant::setFriendRequestRead() {
+    getInstance()->notices_.setFriendRequestRead();
+}
+
+void KCDataPersistenceAssistant::setAllMessageRead() {
+    getInstance()->notices_.setAllMessageRead();
+}
+
+void KCDataPersistenceAssistant::recordLastMessageTime() {
+    getInstance()->notices_.recordLastMessageTime();
+}
+
+void KCDataPersistenceAssistant::setReplyMessageReadForSourceid(int64_t sourceId) {
+    getInstance()->notices_.setReplyMessageReadForSourceid(sourceId);
+}
+
+void KCDataPersistenceAssistant::setFriendRequestProcessedForSourceid(int64_t sourceId) {
+    getInstance()->notices_.setFriendRequestProcessedForSourceid(sourceId);
+}
+
+void KCDataPersistenceAssistant::setFriendRequestReadForSourceid(int64_t sourceId) {
+    getInstance()->notices_.setFriendRequestReadForSourceid(sourceId);
+}
+
+void KCDataPersistenceAssistant::setAllReplyMessageProcessed() {
+    getInstance()->notices_.setAllReplyMessageProcessed();
+}
+
+int KCDataPersistenceAssistant::setReplyMessageProcessed(int64_t sourceId, int replyType, bool needSort,
+                                                         int64_t messageType) {
+    return getInstance()->notices_.setReplyMessageProcessed(sourceId, replyType, needSort, messageType);
+}
+
+void KCDataPersistenceAssistant::setMessageReadByMessageIds(const std::vector<int64_t>& ids) {
+    getInstance()->notices_.setMessageReadByMessageIds(ids);
+}
+
+void KCDataPersistenceAssistant::setMessageReadByMessageId(int64_t noticeId) {
+    getInstance()->notices_.setMessageReadByMessageId(noticeId);
+}
+
+base::Value KCDataPersistenceAssistant::getSourceIdByMessageID(const std::vector<int64_t>& ids) {
+    return getInstance()->notices_.getSourceIdByMessageID(ids);
+}
+
+base::Value KCDataPersistenceAssistant::getRedDotValueArray(int type) {
+    return redDots_->getRedDotValueArray(type);
+}
+
+void KCDataPersistenceAssistant::addRedDotValue(const std::string& value, int type) {
+    redDots_->addRedDotValue(value, type);
+}
+
+void KCDataPersistenceAssistant::removeRedDotValue(const std::string& value, int type) {
+    redDots_->removeRedDotValue(value, type);
+}
+
+void KCDataPersistenceAssistant::removeAllRedDotValue(int type) {
+    redDots_->removeAllRedDotValue(type);
+}
+
+void KCDataPersistenceAssistant::addRedDotValueWithArray(const base::Array& values, int type) {
+    redDots_->addRedDotValueWithArray(values, type);
+}
+
+void KCDataPersistenceAssistant::postNotificationToShowRedDot(int type) {
+    redDots_->postNotificationToShowRedDot(type);
+}
+
+void KCDataPersistenceAssistant::setUnreadReplyMessageNumber(int64_t number, bool needAdd) {
+    getInstance()->counters_.setUnreadReplyMessageNumber(number, needAdd);
+}
+
+void KCDataPersistenceAssistant::setUnreadTipSNumber(int64_t number, bool needAdd) {
+    getInstance()->counters_.setUnreadTipSNumber(number, needAdd);
+}
+
+void KCDataPersistenceAssistant::setUnreadFriendRequestNumber(int64_t number, bool needAdd) {
+    getInstance()->counters_.setUnreadFriendRequestNumber(number, needAdd);
+}
+
+int64_t KCDataPersistenceAssistant::getUnreadReplyMessageNumber() {
+    return getInstance()->counters_.getUnreadReplyMessageNumber();
+}
+
+int64_t KCDataPersistenceAssistant::getUnreadTipsNumber() {
+    return getInstance()->counters_.getUnreadTipsNumber();
+}
+
+int64_t KCDataPersistenceAssistant::getUnreadFriendRequestNumber() {
+    return getInstance()->counters_.getUnreadFriendRequestNumber();
+}
+
+int64_t KCDataPersistenceAssistant::getUnreadReplyAndFriendRequestNumber() {
+    return getInstance()->counters_.getUnreadReplyAndFriendRequestNumber();
+}
+
+int64_t KCDataPersistenceAssistant::getAppIconBadgeNumber() {
+    return getInstance()->counters_.getAppIconBadgeNumber();
+}
+
+void KCDataPersistenceAssistant::setBirReminderTag(bool tag) {
+    getInstance()->counters_.setBirReminderTag(tag);
+}
+
+bool KCDataPersistenceAssistant::getBirReminderTag() {
+    return getInstance()->counters_.getBirReminderTag();
+}
+
+void KCDataPersistenceAssistant::updateOpenNameDisplay(int64_t groupId, bool isOn) {
+    getInstance()->counters_.updateOpenNameDisplay(groupId, isOn);
+}
+
+bool KCDataPersistenceAssistant::getNameDisplayStatus(int64_t groupId) {
+    return getInstance()->counters_.getNameDisplayStatus(groupId);
+}
+
+void KCDataPersistenceAssistant::addForbidStrangerToast(int64_t userId) {
+    getInstance()->counters_.addForbidStrangerToast(userId);
+}
+
+bool KCDataPersistenceAssistant::getForbidStrangerToastStatus(int64_t userId) {
+    return getInstance()->counters_.getForbidStrangerToastStatus(userId);
+}
+
+void KCDataPersistenceAssistant::updatePublicAccountActivationStatus(const std::optional<std::string>& accountId,
+                                                                     bool activated) {
+    getInstance()->counters_.updatePublicAccountActivationStatus(accountId, activated);
+}
+
+bool KCDataPersistenceAssistant::getPublicAccountActivationStatus(const std::optional<std::string>& accountId) {
+    return getInstance()->counters_.getPublicAccountActivationStatus(accountId);
+}
+
+void KCDataPersistenceAssistant::addMsgKey(std::string_view key) {
+    getInstance()->counters_.addMsgKey(key);
+}
+
+bool KCDataPersistenceAssistant::isNewSystemMsg(std::string_view key) {
+    return getInstance()->counters_.isNewSystemMsg(key);
+}
+
+void KCDataPersistenceAssistant::clearSystemMsgKeyListCache() {
+    counters_.clearSystemMsgKeyListCache();
 }

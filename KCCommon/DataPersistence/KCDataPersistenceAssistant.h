@@ -26,49 +26,61 @@
 //   - at sign-out, at its place in the sequence: clearForUserLogout() (the in-memory copies; files and
 //     defaults stay, so the member finds them again at the next sign-in).
 //
+// The store is a facade: each topic is a class of its own beside this one, with its own lock or queue
+// (KCCacheStore, KCVersionStampedCaches, KCFriendDirectory, KCNoticeStore, KCRedDotStore, KCUserCounters,
+// KCChatFileStore); callers use the names here.
+//
 // Threads: any thread. The notice files are changed under one lock, each red-dot update under another, the
-// counters under a third; red-dot changes and the head-URL build queued from here run in order on the store's
-// own serial queue. "navRedDotNotification" is posted on the thread that made the change.
+// counters under a third; red-dot changes run in order on the red-dot queue, head-URL builds on the friend
+// directory's. "navRedDotNotification" is posted on the thread that made the change.
 
-#include "platform/base/DispatchQueue.h"
+#include "KCCommon/DataPersistence/KCCacheStore.h"
+#include "KCCommon/DataPersistence/KCChatFileStore.h"
+#include "KCCommon/DataPersistence/KCFriendDirectory.h"
+#include "KCCommon/DataPersistence/KCNoticeStore.h"
+#include "KCCommon/DataPersistence/KCRedDotStore.h"
+#include "KCCommon/DataPersistence/KCUserCounters.h"
+#include "KCCommon/DataPersistence/KCVersionStampedCaches.h"
+
 #include "platform/base/Value.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Posted at every change of a red-dot set. Object: a std::shared_ptr<std::string> holding kMessageRedDot for
-// the notice, tips and friend-request sets, kChatRedDot for the others.
-inline constexpr std::string_view kNavRedDotNotification = "navRedDotNotification";
-inline constexpr std::string_view kMessageRedDot = "kMessageRedDot";
-inline constexpr std::string_view kChatRedDot = "kChatRedDot";
-
-class KCDataPersistenceAssistant : public std::enable_shared_from_this<KCDataPersistenceAssistant> {
+// The chat file paths and the version-stamped caches keep no state: their operations are the store's own
+// (KCDataPersistenceAssistant::chatFileDir(), ::getLocationCache(), ...).
+class KCDataPersistenceAssistant : public KCChatFileStore, public KCVersionStampedCaches {
     struct Token {
         explicit Token() = default;
     };
 
 public:
     // Red-dot sources. Other numbers are further sets of their own.
-    enum RedDotSourceType : int { kRedDotChat = 0, kRedDotReplyMessage = 1, kRedDotTips = 2, kRedDotFriendRequest = 3 };
+    using RedDotSourceType = KCRedDotStore::RedDotSourceType;
+    static constexpr RedDotSourceType kRedDotChat = KCRedDotStore::kRedDotChat;
+    static constexpr RedDotSourceType kRedDotReplyMessage = KCRedDotStore::kRedDotReplyMessage;
+    static constexpr RedDotSourceType kRedDotTips = KCRedDotStore::kRedDotTips;
+    static constexpr RedDotSourceType kRedDotFriendRequest = KCRedDotStore::kRedDotFriendRequest;
     // The list a marking or deleting operation works on.
-    enum ReplyListType : int { kReplyList = 0, kTipsList = 1 };
+    using ReplyListType = KCNoticeStore::ReplyListType;
+    static constexpr ReplyListType kReplyList = KCNoticeStore::kReplyList;
+    static constexpr ReplyListType kTipsList = KCNoticeStore::kTipsList;
     // Answers to a friend request (setFriendRequestClicked) and the `click` codes they leave.
-    enum FriendRequestAccept : int { kAcceptDeny = 0, kAcceptAgree = 1, kAcceptAddBack = 2 };
+    using FriendRequestAccept = KCNoticeStore::FriendRequestAccept;
+    static constexpr FriendRequestAccept kAcceptDeny = KCNoticeStore::kAcceptDeny;
+    static constexpr FriendRequestAccept kAcceptAgree = KCNoticeStore::kAcceptAgree;
+    static constexpr FriendRequestAccept kAcceptAddBack = KCNoticeStore::kAcceptAddBack;
 
-    static constexpr size_t kMaxReplyMessages = 100;
-    static constexpr size_t kMaxMergedUsers = 5;
-    static constexpr size_t kMaxComments = 20;
-    static constexpr size_t kFocusFriendLimit = 20;
-    static constexpr int64_t kMaxBadgeNumber = 99;
-    static constexpr int64_t kPhotoNoticeType = 543;
+    static constexpr size_t kMaxReplyMessages = KCNoticeStore::kMaxReplyMessages;
+    static constexpr size_t kMaxMergedUsers = KCNoticeStore::kMaxMergedUsers;
+    static constexpr size_t kMaxComments = KCCacheStore::kMaxComments;
+    static constexpr size_t kFocusFriendLimit = KCFriendDirectory::kFocusFriendLimit;
+    static constexpr int64_t kMaxBadgeNumber = KCUserCounters::kMaxBadgeNumber;
+    static constexpr int64_t kPhotoNoticeType = KCNoticeStore::kPhotoNoticeType;
 
     // Only getInstance() makes one.
     explicit KCDataPersistenceAssistant(Token);
@@ -157,19 +169,6 @@ public:
     static base::Value getCommentList();
     // Puts the comment first and keeps at most kMaxComments; a null comment saves nothing.
     static void addOneComment(const base::Value& comment);
-
-    // ===== Version-stamped caches in the user defaults (shared; valid for the client version they were saved
-    // with; a stale entry is removed by the read that finds it) =====
-    static void saveCurrentLocationPOICache(const base::Value& cache);
-    static base::Value getCurrentLocationPOICache();
-    static void savePhotoLocationPOICache(const base::Value& cache);
-    static base::Value getPhotoLocationPOICache();
-    static void saveLocationCache(const base::Value& cache);
-    static base::Value getLocationCache();
-    static void saveDefauleEmotion(const base::Value& list);
-    static base::Value getDefauleEmotionList();
-    // Removes the four data entries (the version entries stay).
-    static void clearAllData();
 
     // ===== Friend-list queries =====
     // False when some friend's `user_id`, as text, equals the text.
@@ -294,129 +293,14 @@ public:
     static bool isNewSystemMsg(std::string_view key);
     void clearSystemMsgKeyListCache();
 
-    // ===== Chat files: <Documents>/chatfile/<uid>/<target>/[I]<id>.spx =====
-    // The fields of a chat message, or of one element of its body (elementId set), that name its voice file.
-    struct ChatFileOwner {
-        uint64_t objectId = 0;
-        std::optional<std::string> elementId;
-        std::string userId;
-        std::string targetUserId;
-        bool isSend = false;
-    };
-    using ProgressBlock = std::function<void(float fraction)>;
-
-    static std::string documentsDir();
-    static std::string chatFileDir();
-    // The conversation folder (not created).
-    static std::string chatUserPath(std::string_view userId, std::string_view targetId);
-    // The voice file of a message or an element; the conversation folder is created first.
-    static std::string chatItemPathByMsgID(int64_t messageId, std::string_view userId, std::string_view targetId,
-                                           bool fromSelf);
-    static std::string chatResourcePathByElementId(std::string_view elementId, std::string_view userId,
-                                                   std::string_view targetId, bool fromSelf);
-    static std::string chatResourcePathForMessage(const ChatFileOwner& message);
-    static std::string chatThumbnailImagePathWithOriginPath(std::string_view path);
-    // "/chatfile/..." for a path under chatFileDir(); nothing otherwise.
-    static std::optional<std::string> relativePathForChatFilePath(std::string_view path);
-    // The full path of a "/chatfile/..." path; nothing for any other, or one that climbs out of the folder.
-    static std::optional<std::string> fullPathForChatFileRelativePath(std::string_view relativePath);
-    // <Documents>/common/bigEmotion, created when missing.
-    static std::string bigEmotionPath();
-
-    static void cleanChatFileOfTargetUser(std::string_view targetId);
-    static void cleanChatMsgOfTargetUser(std::string_view targetId, bool cleanFile);
-    static void deleteChatMsg(uint64_t localMessageId, std::string_view userId, std::string_view targetId,
-                              bool fromSelf);
-    static void deleteChatMsgElement(std::string_view elementId, std::string_view userId, std::string_view targetId,
-                                     bool fromSelf);
-    // Deletes every chat message and every entry of the member's chat folder but "DB", reporting the share done
-    // after each removal.
-    static void cleanChatMsgOfUser(std::string_view userId, const ProgressBlock& removeBlock);
-
     // Instance half of the sign-out clean-up: drops the notice lists, the chat background list copy, and the
     // recent @-list and public-page list copies.
     void clearCacheData();
 
 private:
-    // A cache held in memory besides its file, for the member it was read for.
-    struct MemoryCopy {
-        std::mutex mutex;
-        bool present = false;
-        base::Value value;
-        int64_t owner = 0;
-    };
-    // A list of the notice files.
-    enum class NoticeFile { Reply, Tips, FriendRequest, Birthday };
-
-    // The signed-in member's id; 0 while nobody is signed in.
-    static int64_t currentUserId();
-    // The member's folder (created) and a file in it; nothing while nobody is signed in.
-    static std::optional<std::filesystem::path> userFile(std::string_view name);
-    static std::filesystem::path sharedFile(std::string_view name);
-    static base::Value readArchive(const std::optional<std::filesystem::path>& file);
-    static void writeArchive(const std::optional<std::filesystem::path>& file, const base::Value& value);
-    // The key text followed by the member's id; nothing while nobody is signed in.
-    static std::optional<std::string> userKey(std::string_view key);
-
-    static void saveWithCopy(MemoryCopy& copy, const std::optional<std::filesystem::path>& file,
-                             const base::Value& value, int64_t owner);
-    static base::Value readWithCopy(MemoryCopy& copy, const std::optional<std::filesystem::path>& file, int64_t owner);
-    // A copy of a user-defaults entry (keyed-archive data when `archived`); null without a key.
-    static base::Value readDefaultsWithCopy(MemoryCopy& copy, const std::optional<std::string>& key, int64_t owner,
-                                            bool archived);
-    static void dropCopy(MemoryCopy& copy);
-
-    static void saveVersionStamped(std::string_view dataKey, std::string_view versionKey, const base::Value& value,
-                                   bool synchronize);
-    static base::Value getVersionStamped(std::string_view dataKey, std::string_view versionKey);
-
-    // Notice internals; callers hold noticeMutex_.
-    static std::string_view noticeFileName(NoticeFile list);
-    static base::Array readNoticeList(NoticeFile list);
-    static void saveNoticeList(NoticeFile list, const base::Value& value);
-    // Puts a record first in the list (no length limit).
-    static void insertFirst(NoticeFile list, const base::Value& record);
-    static void saveNewestText(std::string_view fileName, const base::Value& value);
-    static std::unique_lock<std::recursive_mutex> lockNotices();
-    // Marks the first friend request whose `user_id` matches by rule B as answered with the click code.
-    static void markFriendRequest(const base::Value& userId, int64_t click);
-    // Drops the in-memory lists when they were read for another member.
-    void refreshNoticeOwner();
-
-    // Red-dot internals.
-    static std::optional<std::filesystem::path> redDotFile(int type);
-    void removeAllRedDotValueAt(const std::optional<std::filesystem::path>& file, int type);
-    int64_t redDotCount(int type);
-
-    // Counter internals.
-    static void setCounter(std::string_view key, int64_t number, bool needAdd);
-    static int64_t getCounter(std::string_view key);
-    static void updateUserList(std::string_view key, const std::function<void(base::Value& list)>& change);
-
-    // The voice file named `name` in a conversation folder; the folder is created when asked.
-    static std::string chatVoicePath(std::string_view name, std::string_view userId, std::string_view targetId,
-                                     bool fromSelf, bool createFolder);
-
-    base::DispatchQueue queue_;
-
-    MemoryCopy friendList_;
-    MemoryCopy recentlyAttedList_;
-    MemoryCopy publicPageList_;
-    MemoryCopy advertisementList_;
-    MemoryCopy chatBackgroundInfo_;
-    MemoryCopy chatBackgroundImageList_;
-    MemoryCopy systemMsgKeyList_;
-
-    // One lock for every read-modify-write of the notice files and the two lists below.
-    std::recursive_mutex noticeMutex_;
-    base::Array replyList_;
-    base::Array friendRequestList_;
-    int64_t noticeOwner_ = 0;
-
-    std::mutex redDotMutex_;
-    std::mutex defaultsMutex_;
-
-    std::mutex headUrlMutex_;
-    std::optional<std::map<int64_t, std::string>> headUrls_;
-    int64_t headUrlOwner_ = 0;
+    std::shared_ptr<KCCacheStore> caches_;
+    std::shared_ptr<KCFriendDirectory> friends_;
+    KCUserCounters counters_;
+    KCNoticeStore notices_;
+    std::shared_ptr<KCRedDotStore> redDots_;
 };

@@ -1,11 +1,7 @@
-// The message centre's lists (notices, tips, friend requests, birthday reminders): reading, adding, merging,
-// deleting, marking as seen or handled, and the answers to friend requests. Every operation is one
-// read-modify-write of a whole list file, made under the one notice lock, because the screens call them on the
-// main thread while the notice download calls them on its own queue.
-
-#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/DataPersistence/KCNoticeStore.h"
 
 #include "KCCommon/DataPersistence/KCNoticeRecord.h"
+#include "KCCommon/DataPersistence/KCPersistenceFiles.h"
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 
 #include "platform/base/Text.h"
@@ -73,11 +69,13 @@ void eraseAt(base::Array& array, size_t index) {
 
 // ===== Files and memory =====
 
-std::unique_lock<std::recursive_mutex> KCDataPersistenceAssistant::lockNotices() {
-    return std::unique_lock(getInstance()->noticeMutex_);
+KCNoticeStore::KCNoticeStore(KCUserCounters& counters) : counters_(counters) {
+    noticeOwner_ = KCPersistenceFiles::currentUserId();
+    replyList_ = readNoticeList(NoticeFile::Reply);
+    friendRequestList_ = readNoticeList(NoticeFile::FriendRequest);
 }
 
-std::string_view KCDataPersistenceAssistant::noticeFileName(NoticeFile list) {
+std::string_view KCNoticeStore::noticeFileName(NoticeFile list) {
     switch (list) {
     case NoticeFile::Reply:
         return kReplyListFile;
@@ -91,23 +89,21 @@ std::string_view KCDataPersistenceAssistant::noticeFileName(NoticeFile list) {
     return kReplyListFile;
 }
 
-base::Array KCDataPersistenceAssistant::readNoticeList(NoticeFile list) {
-    return readArchive(userFile(noticeFileName(list))).asArray();
+base::Array KCNoticeStore::readNoticeList(NoticeFile list) {
+    return KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(noticeFileName(list))).asArray();
 }
 
-void KCDataPersistenceAssistant::saveNoticeList(NoticeFile list, const base::Value& value) {
-    writeArchive(userFile(noticeFileName(list)), value);
+void KCNoticeStore::saveNoticeList(NoticeFile list, const base::Value& value) {
+    KCPersistenceFiles::writeArchive(KCPersistenceFiles::userFile(noticeFileName(list)), value);
     if (list != NoticeFile::Reply && list != NoticeFile::FriendRequest) {
         return;
     }
-    auto store = getInstance();
-    std::lock_guard lock(store->noticeMutex_);
-    store->refreshNoticeOwner();
-    (list == NoticeFile::Reply ? store->replyList_ : store->friendRequestList_) = value.asArray();
+    refreshNoticeOwner();
+    (list == NoticeFile::Reply ? replyList_ : friendRequestList_) = value.asArray();
 }
 
-void KCDataPersistenceAssistant::refreshNoticeOwner() {
-    const int64_t owner = currentUserId();
+void KCNoticeStore::refreshNoticeOwner() {
+    const int64_t owner = KCPersistenceFiles::currentUserId();
     if (owner != noticeOwner_) {
         replyList_.clear();
         friendRequestList_.clear();
@@ -115,52 +111,52 @@ void KCDataPersistenceAssistant::refreshNoticeOwner() {
     }
 }
 
-void KCDataPersistenceAssistant::saveReplyMessageList(const base::Value& list) {
-    auto lock = lockNotices();
+void KCNoticeStore::saveReplyMessageList(const base::Value& list) {
+    std::lock_guard lock(mutex_);
     saveNoticeList(NoticeFile::Reply, list);
 }
 
-base::Value KCDataPersistenceAssistant::getReplyMessageList() {
-    auto lock = lockNotices();
-    return readArchive(userFile(kReplyListFile));
+base::Value KCNoticeStore::getReplyMessageList() {
+    std::lock_guard lock(mutex_);
+    return KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(kReplyListFile));
 }
 
-void KCDataPersistenceAssistant::saveTipsList(const base::Value& list) {
+void KCNoticeStore::saveTipsList(const base::Value& list) {
     if (list.isNull()) {
         return;
     }
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     saveNoticeList(NoticeFile::Tips, list);
 }
 
-base::Value KCDataPersistenceAssistant::getTipsList() {
-    auto lock = lockNotices();
-    return readArchive(userFile(kTipsListFile));
+base::Value KCNoticeStore::getTipsList() {
+    std::lock_guard lock(mutex_);
+    return KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(kTipsListFile));
 }
 
-void KCDataPersistenceAssistant::saveFriendRequestList(const base::Value& list) {
-    auto lock = lockNotices();
+void KCNoticeStore::saveFriendRequestList(const base::Value& list) {
+    std::lock_guard lock(mutex_);
     saveNoticeList(NoticeFile::FriendRequest, list);
 }
 
-base::Value KCDataPersistenceAssistant::getFriendRequestList() {
-    auto lock = lockNotices();
-    return readArchive(userFile(kFriendRequestListFile));
+base::Value KCNoticeStore::getFriendRequestList() {
+    std::lock_guard lock(mutex_);
+    return KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(kFriendRequestListFile));
 }
 
-void KCDataPersistenceAssistant::saveBirthdayReminderList(const base::Value& list) {
-    auto lock = lockNotices();
+void KCNoticeStore::saveBirthdayReminderList(const base::Value& list) {
+    std::lock_guard lock(mutex_);
     saveNoticeList(NoticeFile::Birthday, list);
 }
 
-base::Value KCDataPersistenceAssistant::getBirthdayReminderList() {
-    auto lock = lockNotices();
-    return readArchive(userFile(kBirthdayReminderListFile));
+base::Value KCNoticeStore::getBirthdayReminderList() {
+    std::lock_guard lock(mutex_);
+    return KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(kBirthdayReminderListFile));
 }
 
 // The stored time and id only grow. They are compared as 64-bit numbers: as texts "999" would sort after
 // "1000" and the next download would ask for notices it already has.
-void KCDataPersistenceAssistant::saveNewestText(std::string_view fileName, const base::Value& value) {
+void KCNoticeStore::saveNewestText(std::string_view fileName, const base::Value& value) {
     std::string text;
     if (auto given = value.asString()) {
         text = std::string(*given);
@@ -169,43 +165,43 @@ void KCDataPersistenceAssistant::saveNewestText(std::string_view fileName, const
     } else {
         return;
     }
-    auto lock = lockNotices();
-    const auto file = userFile(fileName);
-    const base::Value stored = readArchive(file);
+    std::lock_guard lock(mutex_);
+    const auto file = KCPersistenceFiles::userFile(fileName);
+    const base::Value stored = KCPersistenceFiles::readArchive(file);
     const auto storedText = stored.asString();
     if (!storedText || base::text::longLongValue(*storedText) < base::text::longLongValue(text)) {
-        writeArchive(file, base::Value(text));
+        KCPersistenceFiles::writeArchive(file, base::Value(text));
     }
 }
 
-void KCDataPersistenceAssistant::saveLastMessageTimestamp(const base::Value& time) {
+void KCNoticeStore::saveLastMessageTimestamp(const base::Value& time) {
     saveNewestText(kLastMessageTimestampFile, time);
 }
 
-std::optional<std::string> KCDataPersistenceAssistant::getLastMessageTimestamp() {
-    auto text = readArchive(userFile(kLastMessageTimestampFile)).asString();
+std::optional<std::string> KCNoticeStore::getLastMessageTimestamp() {
+    auto text = KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(kLastMessageTimestampFile)).asString();
     return text ? std::optional<std::string>(std::move(*text)) : std::nullopt;
 }
 
-void KCDataPersistenceAssistant::saveLastMessageNID(const base::Value& noticeId) {
+void KCNoticeStore::saveLastMessageNID(const base::Value& noticeId) {
     saveNewestText(kLastMessageNIDFile, noticeId);
 }
 
-int64_t KCDataPersistenceAssistant::lastMessageNID() {
-    auto text = readArchive(userFile(kLastMessageNIDFile)).asString();
+int64_t KCNoticeStore::lastMessageNID() {
+    auto text = KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(kLastMessageNIDFile)).asString();
     return text ? base::text::longLongValue(*text) : 0;
 }
 
-void KCDataPersistenceAssistant::saveBirthdayReminderRequestTimestamp(const base::Value& date) {
-    writeArchive(userFile(kBirthdayRequestTimestampFile), date);
+void KCNoticeStore::saveBirthdayReminderRequestTimestamp(const base::Value& date) {
+    KCPersistenceFiles::writeArchive(KCPersistenceFiles::userFile(kBirthdayRequestTimestampFile), date);
 }
 
-base::Value KCDataPersistenceAssistant::getBirthdayReminderRequestTimestamp() {
-    return readArchive(userFile(kBirthdayRequestTimestampFile));
+base::Value KCNoticeStore::getBirthdayReminderRequestTimestamp() {
+    return KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(kBirthdayRequestTimestampFile));
 }
 
-base::Array KCDataPersistenceAssistant::getReplayMessagelistFromMemory() {
-    std::lock_guard lock(noticeMutex_);
+base::Array KCNoticeStore::getReplayMessagelistFromMemory() {
+    std::lock_guard lock(mutex_);
     refreshNoticeOwner();
     if (replyList_.empty()) {
         replyList_ = readNoticeList(NoticeFile::Reply);
@@ -213,8 +209,8 @@ base::Array KCDataPersistenceAssistant::getReplayMessagelistFromMemory() {
     return replyList_;
 }
 
-base::Array KCDataPersistenceAssistant::getFriendListFromMemory() {
-    std::lock_guard lock(noticeMutex_);
+base::Array KCNoticeStore::getFriendListFromMemory() {
+    std::lock_guard lock(mutex_);
     refreshNoticeOwner();
     if (friendRequestList_.empty()) {
         friendRequestList_ = readNoticeList(NoticeFile::FriendRequest);
@@ -222,14 +218,20 @@ base::Array KCDataPersistenceAssistant::getFriendListFromMemory() {
     return friendRequestList_;
 }
 
-base::Array KCDataPersistenceAssistant::replyList() {
-    std::lock_guard lock(noticeMutex_);
+base::Array KCNoticeStore::replyList() {
+    std::lock_guard lock(mutex_);
     refreshNoticeOwner();
     return replyList_;
 }
 
-base::Array KCDataPersistenceAssistant::friendRequestList() {
-    std::lock_guard lock(noticeMutex_);
+void KCNoticeStore::clearCacheData() {
+    std::lock_guard lock(mutex_);
+    replyList_.clear();
+    friendRequestList_.clear();
+}
+
+base::Array KCNoticeStore::friendRequestList() {
+    std::lock_guard lock(mutex_);
     refreshNoticeOwner();
     return friendRequestList_;
 }
@@ -248,23 +250,23 @@ base::Array unhandled(const base::Array& list) {
 
 } // namespace
 
-base::Array KCDataPersistenceAssistant::getUnreadMessageList() {
-    std::lock_guard lock(noticeMutex_);
+base::Array KCNoticeStore::getUnreadMessageList() {
+    std::lock_guard lock(mutex_);
     return unhandled(readNoticeList(NoticeFile::Reply));
 }
 
-base::Array KCDataPersistenceAssistant::getUnreadTipsList() {
-    std::lock_guard lock(noticeMutex_);
+base::Array KCNoticeStore::getUnreadTipsList() {
+    std::lock_guard lock(mutex_);
     return unhandled(readNoticeList(NoticeFile::Tips));
 }
 
 // ===== Adding and merging =====
 
-void KCDataPersistenceAssistant::addOneReplyMessage(const base::Value& notice) {
+void KCNoticeStore::addOneReplyMessage(const base::Value& notice) {
     if (!notice.isDictionary()) {
         return;
     }
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     if (mergeReplyMessageListbySourceId(notice)) {
         return;
     }
@@ -277,28 +279,28 @@ void KCDataPersistenceAssistant::addOneReplyMessage(const base::Value& notice) {
         saveLastMessageTimestamp(notice[kTime]);
     }
     saveNoticeList(NoticeFile::Reply, base::Value(std::move(list)));
-    setUnreadReplyMessageNumber(1, true);
+    counters_.setUnreadReplyMessageNumber(1, true);
 }
 
-void KCDataPersistenceAssistant::insertFirst(NoticeFile file, const base::Value& record) {
+void KCNoticeStore::insertFirst(NoticeFile file, const base::Value& record) {
     if (!record.isDictionary()) {
         return;
     }
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(file);
     list.insert(list.begin(), record);
     saveNoticeList(file, base::Value(std::move(list)));
 }
 
-void KCDataPersistenceAssistant::addOneFriendRequest(const base::Value& request) {
+void KCNoticeStore::addOneFriendRequest(const base::Value& request) {
     insertFirst(NoticeFile::FriendRequest, request);
 }
 
-void KCDataPersistenceAssistant::addOneBirthdayReminder(const base::Value& reminder) {
+void KCNoticeStore::addOneBirthdayReminder(const base::Value& reminder) {
     insertFirst(NoticeFile::Birthday, reminder);
 }
 
-bool KCDataPersistenceAssistant::mergeReplyMessageListbySourceId(const base::Value& notice) {
+bool KCNoticeStore::mergeReplyMessageListbySourceId(const base::Value& notice) {
     if (!notice.isDictionary()) {
         return false;
     }
@@ -312,7 +314,7 @@ bool KCDataPersistenceAssistant::mergeReplyMessageListbySourceId(const base::Val
     const auto newNames = KCNoticeRecord::fieldArray(notice[kUserName]);
     const auto newHeads = KCNoticeRecord::fieldArray(notice[kHeadUrl]);
 
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::Reply);
     for (size_t i = 0; i < list.size(); ++i) {
         const base::Value& stored = list[i];
@@ -377,8 +379,8 @@ bool KCDataPersistenceAssistant::mergeReplyMessageListbySourceId(const base::Val
     return false;
 }
 
-base::Array KCDataPersistenceAssistant::mergeReplyMessageList(const base::Array& notices) {
-    auto lock = lockNotices();
+base::Array KCNoticeStore::mergeReplyMessageList(const base::Array& notices) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::Reply);
     for (const auto& notice : notices) {
         const auto source = KCNoticeRecord::numberValue(notice[kSourceId]);
@@ -433,28 +435,28 @@ bool removeFirstMatch(base::Array& list, std::string_view field, const base::Val
 
 } // namespace
 
-void KCDataPersistenceAssistant::deleteOneReplyMessage(const base::Value& notice, int type) {
+void KCNoticeStore::deleteOneReplyMessage(const base::Value& notice, int type) {
     if (type != kReplyList && type != kTipsList) {
         return;
     }
     const NoticeFile file = type == kReplyList ? NoticeFile::Reply : NoticeFile::Tips;
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(file);
     if (removeFirstMatch(list, kId, notice, KCNoticeRecord::matchesRuleA)) {
         saveNoticeList(file, base::Value(std::move(list)));
     }
 }
 
-void KCDataPersistenceAssistant::deleteOneBirthdayReminder(const base::Value& reminder) {
-    auto lock = lockNotices();
+void KCNoticeStore::deleteOneBirthdayReminder(const base::Value& reminder) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::Birthday);
     if (removeFirstMatch(list, kUserId, reminder, KCNoticeRecord::matchesRuleA)) {
         saveNoticeList(NoticeFile::Birthday, base::Value(std::move(list)));
     }
 }
 
-bool KCDataPersistenceAssistant::deleteOneFriendRequest(const base::Value& request) {
-    auto lock = lockNotices();
+bool KCNoticeStore::deleteOneFriendRequest(const base::Value& request) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::FriendRequest);
     if (!removeFirstMatch(list, kUserId, request, KCNoticeRecord::matchesRuleB)) {
         return false;
@@ -463,8 +465,8 @@ bool KCDataPersistenceAssistant::deleteOneFriendRequest(const base::Value& reque
     return true;
 }
 
-void KCDataPersistenceAssistant::setMessageRemoveByMessageIds(const std::vector<int64_t>& ids) {
-    auto lock = lockNotices();
+void KCNoticeStore::setMessageRemoveByMessageIds(const std::vector<int64_t>& ids) {
+    std::lock_guard lock(mutex_);
     for (const NoticeFile file : {NoticeFile::FriendRequest, NoticeFile::Reply}) {
         base::Array list = readNoticeList(file);
         const size_t removed = std::erase_if(
@@ -477,8 +479,8 @@ void KCDataPersistenceAssistant::setMessageRemoveByMessageIds(const std::vector<
 
 // ===== Friend-request answers =====
 
-bool KCDataPersistenceAssistant::haveTheSameFriendRequest(const base::Value& request, bool replace, bool keepStatus) {
-    auto lock = lockNotices();
+bool KCNoticeStore::haveTheSameFriendRequest(const base::Value& request, bool replace, bool keepStatus) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::FriendRequest);
     const auto found = std::find_if(list.begin(), list.end(), [&request](const base::Value& record) {
         return record.isDictionary() && KCNoticeRecord::matchesRuleB(record[kUserId], request[kUserId]);
@@ -504,10 +506,10 @@ bool KCDataPersistenceAssistant::haveTheSameFriendRequest(const base::Value& req
     return true;
 }
 
-bool KCDataPersistenceAssistant::isUnneedDealFriendRequest(const base::Value& request) {
+bool KCNoticeStore::isUnneedDealFriendRequest(const base::Value& request) {
     const base::Value& probe = request[kUserId];
     const auto single = [](const base::Value& id) { return id.isNumber() || (id.isArray() && id.size() == 1); };
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     const base::Array list = readNoticeList(NoticeFile::FriendRequest);
     const base::Value* found = nullptr;
     for (const auto& record : list) {
@@ -530,9 +532,9 @@ bool KCDataPersistenceAssistant::isUnneedDealFriendRequest(const base::Value& re
     return found && KCNoticeRecord::flag((*found)[kLatest]);
 }
 
-bool KCDataPersistenceAssistant::isNeedDealFriendRequest(int64_t userId) {
+bool KCNoticeStore::isNeedDealFriendRequest(int64_t userId) {
     const base::Value probe(userId);
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     for (const auto& record : readNoticeList(NoticeFile::FriendRequest)) {
         if (record.isDictionary() && KCNoticeRecord::matchesRuleB(record[kUserId], probe)) {
             return KCNoticeRecord::integer(record[kClick]) == 0;
@@ -546,11 +548,11 @@ namespace {
 // The click code an answer leaves; nothing for an unknown answer.
 std::optional<int64_t> clickForAnswer(int accept) {
     switch (accept) {
-    case KCDataPersistenceAssistant::kAcceptDeny:
+    case KCNoticeStore::kAcceptDeny:
         return 3;
-    case KCDataPersistenceAssistant::kAcceptAgree:
+    case KCNoticeStore::kAcceptAgree:
         return 2;
-    case KCDataPersistenceAssistant::kAcceptAddBack:
+    case KCNoticeStore::kAcceptAddBack:
         return 4;
     default:
         return std::nullopt;
@@ -559,8 +561,8 @@ std::optional<int64_t> clickForAnswer(int accept) {
 
 } // namespace
 
-void KCDataPersistenceAssistant::markFriendRequest(const base::Value& userId, int64_t click) {
-    auto lock = lockNotices();
+void KCNoticeStore::markFriendRequest(const base::Value& userId, int64_t click) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::FriendRequest);
     for (auto& record : list) {
         if (record.isDictionary() && KCNoticeRecord::matchesRuleB(record[kUserId], userId)) {
@@ -572,13 +574,13 @@ void KCDataPersistenceAssistant::markFriendRequest(const base::Value& userId, in
     }
 }
 
-void KCDataPersistenceAssistant::setFriendRequestClicked(const base::Value& request, int accept) {
+void KCNoticeStore::setFriendRequestClicked(const base::Value& request, int accept) {
     if (const auto click = clickForAnswer(accept)) {
         markFriendRequest(request[kUserId], *click);
     }
 }
 
-void KCDataPersistenceAssistant::setFriendRequestClickedByUserid(int64_t userId, int accept) {
+void KCNoticeStore::setFriendRequestClickedByUserid(int64_t userId, int accept) {
     if (const auto click = clickForAnswer(accept)) {
         markFriendRequest(base::Value(userId), *click);
     }
@@ -609,8 +611,8 @@ bool hasLatest(const base::Value& record) {
 
 } // namespace
 
-void KCDataPersistenceAssistant::setReplyMessageRead() {
-    auto lock = lockNotices();
+void KCNoticeStore::setReplyMessageRead() {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::Reply);
     changeRecords(list, hasLatest, markSeen);
     const base::Value newestTime = list.empty() ? base::Value() : list.front()[kTime];
@@ -618,21 +620,21 @@ void KCDataPersistenceAssistant::setReplyMessageRead() {
     saveLastMessageTimestamp(newestTime);
 }
 
-void KCDataPersistenceAssistant::setFriendRequestRead() {
-    auto lock = lockNotices();
+void KCNoticeStore::setFriendRequestRead() {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::FriendRequest);
     changeRecords(list, hasLatest, markSeen);
     saveNoticeList(NoticeFile::FriendRequest, base::Value(std::move(list)));
 }
 
-void KCDataPersistenceAssistant::setAllMessageRead() {
-    auto lock = lockNotices();
+void KCNoticeStore::setAllMessageRead() {
+    std::lock_guard lock(mutex_);
     setReplyMessageRead();
     setFriendRequestRead();
 }
 
-void KCDataPersistenceAssistant::recordLastMessageTime() {
-    auto lock = lockNotices();
+void KCNoticeStore::recordLastMessageTime() {
+    std::lock_guard lock(mutex_);
     const base::Array list = readNoticeList(NoticeFile::Reply);
     if (!list.empty()) {
         saveLastMessageTimestamp(list.front()[kTime]);
@@ -651,41 +653,40 @@ bool anyRecord(const base::Value&) {
 
 } // namespace
 
-void KCDataPersistenceAssistant::setReplyMessageReadForSourceid(int64_t sourceId) {
-    auto lock = lockNotices();
+void KCNoticeStore::setReplyMessageReadForSourceid(int64_t sourceId) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::Reply);
     changeRecords(list, ofSource(sourceId), markSeen);
     saveNoticeList(NoticeFile::Reply, base::Value(std::move(list)));
 }
 
-void KCDataPersistenceAssistant::setFriendRequestProcessedForSourceid(int64_t sourceId) {
-    auto lock = lockNotices();
+void KCNoticeStore::setFriendRequestProcessedForSourceid(int64_t sourceId) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::FriendRequest);
     changeRecords(list, ofSource(sourceId), markHandled);
     saveNoticeList(NoticeFile::FriendRequest, base::Value(std::move(list)));
 }
 
-void KCDataPersistenceAssistant::setFriendRequestReadForSourceid(int64_t sourceId) {
-    auto lock = lockNotices();
+void KCNoticeStore::setFriendRequestReadForSourceid(int64_t sourceId) {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::FriendRequest);
     changeRecords(list, ofSource(sourceId), markSeen);
     saveNoticeList(NoticeFile::FriendRequest, base::Value(std::move(list)));
 }
 
-void KCDataPersistenceAssistant::setAllReplyMessageProcessed() {
-    auto lock = lockNotices();
+void KCNoticeStore::setAllReplyMessageProcessed() {
+    std::lock_guard lock(mutex_);
     base::Array list = readNoticeList(NoticeFile::Reply);
     changeRecords(list, anyRecord, markHandled);
     saveNoticeList(NoticeFile::Reply, base::Value(std::move(list)));
 }
 
-int KCDataPersistenceAssistant::setReplyMessageProcessed(int64_t sourceId, int replyType, bool needSort,
-                                                         int64_t messageType) {
+int KCNoticeStore::setReplyMessageProcessed(int64_t sourceId, int replyType, bool needSort, int64_t messageType) {
     if (replyType != kReplyList && replyType != kTipsList) {
         return 0;
     }
     const NoticeFile file = replyType == kReplyList ? NoticeFile::Reply : NoticeFile::Tips;
-    auto lock = lockNotices();
+    std::lock_guard lock(mutex_);
     const base::Array list = readNoticeList(file);
     base::Array result;
     int count = 0;
@@ -714,8 +715,8 @@ int KCDataPersistenceAssistant::setReplyMessageProcessed(int64_t sourceId, int r
     return count;
 }
 
-void KCDataPersistenceAssistant::setMessageReadByMessageIds(const std::vector<int64_t>& ids) {
-    auto lock = lockNotices();
+void KCNoticeStore::setMessageReadByMessageIds(const std::vector<int64_t>& ids) {
+    std::lock_guard lock(mutex_);
     const auto listed = [&ids](const base::Value& record) { return KCNoticeRecord::isMember(record[kId], ids); };
     for (const NoticeFile file : {NoticeFile::FriendRequest, NoticeFile::Reply, NoticeFile::Tips}) {
         base::Array list = readNoticeList(file);
@@ -725,8 +726,8 @@ void KCDataPersistenceAssistant::setMessageReadByMessageIds(const std::vector<in
     }
 }
 
-void KCDataPersistenceAssistant::setMessageReadByMessageId(int64_t noticeId) {
-    auto lock = lockNotices();
+void KCNoticeStore::setMessageReadByMessageId(int64_t noticeId) {
+    std::lock_guard lock(mutex_);
     for (const NoticeFile file : {NoticeFile::FriendRequest, NoticeFile::Reply, NoticeFile::Tips}) {
         base::Array list = readNoticeList(file);
         for (auto& record : list) {
@@ -747,8 +748,8 @@ void KCDataPersistenceAssistant::setMessageReadByMessageId(int64_t noticeId) {
     }
 }
 
-base::Value KCDataPersistenceAssistant::getSourceIdByMessageID(const std::vector<int64_t>& ids) {
-    auto lock = lockNotices();
+base::Value KCNoticeStore::getSourceIdByMessageID(const std::vector<int64_t>& ids) {
+    std::lock_guard lock(mutex_);
     for (const auto& record : readNoticeList(NoticeFile::Reply)) {
         if (KCNoticeRecord::isMember(record[kId], ids)) {
             return record[kSourceId];

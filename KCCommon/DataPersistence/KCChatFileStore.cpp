@@ -1,8 +1,6 @@
-// Where chat voice files live, the conversion between full and relative chat paths, and the clean-ups that
-// delete a conversation's or a member's chat history with its files.
+#include "KCCommon/DataPersistence/KCChatFileStore.h"
 
-#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
-
+#include "KCCommon/DataPersistence/KCPersistenceFiles.h"
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"
 
@@ -27,7 +25,7 @@ bool isPlainComponent(std::string_view text) {
 
 // A path that stays inside the chat folder once "." and ".." are resolved.
 bool liesInChatFolder(const std::filesystem::path& path) {
-    const auto folder = std::filesystem::path(KCDataPersistenceAssistant::chatFileDir()).lexically_normal();
+    const auto folder = std::filesystem::path(KCChatFileStore::chatFileDir()).lexically_normal();
     const auto relative = path.lexically_normal().lexically_relative(folder);
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
@@ -40,20 +38,20 @@ void removeIfPresent(const std::filesystem::path& path) {
 
 } // namespace
 
-std::string KCDataPersistenceAssistant::documentsDir() {
+std::string KCChatFileStore::documentsDir() {
     return KCMainUser::documentPath().string();
 }
 
-std::string KCDataPersistenceAssistant::chatFileDir() {
+std::string KCChatFileStore::chatFileDir() {
     return (KCMainUser::documentPath() / kChatFileFolder).string();
 }
 
-std::string KCDataPersistenceAssistant::chatUserPath(std::string_view userId, std::string_view targetId) {
+std::string KCChatFileStore::chatUserPath(std::string_view userId, std::string_view targetId) {
     return chatFileDir() + "/" + std::string(userId) + "/" + std::string(targetId);
 }
 
-std::string KCDataPersistenceAssistant::chatVoicePath(std::string_view name, std::string_view userId,
-                                                      std::string_view targetId, bool fromSelf, bool createFolder) {
+std::string KCChatFileStore::chatVoicePath(std::string_view name, std::string_view userId, std::string_view targetId,
+                                           bool fromSelf, bool createFolder) {
     const std::string folder = chatUserPath(userId, targetId);
     if (createFolder && isPlainComponent(userId) && isPlainComponent(targetId)) {
         (void)base::FileManager::createDirectories(folder); // a failure shows when the recording is written
@@ -61,17 +59,17 @@ std::string KCDataPersistenceAssistant::chatVoicePath(std::string_view name, std
     return folder + "/" + std::string(fromSelf ? kSentPrefix : "") + std::string(name) + std::string(kVoiceExtension);
 }
 
-std::string KCDataPersistenceAssistant::chatItemPathByMsgID(int64_t messageId, std::string_view userId,
-                                                            std::string_view targetId, bool fromSelf) {
+std::string KCChatFileStore::chatItemPathByMsgID(int64_t messageId, std::string_view userId, std::string_view targetId,
+                                                 bool fromSelf) {
     return chatVoicePath(std::to_string(messageId), userId, targetId, fromSelf, true);
 }
 
-std::string KCDataPersistenceAssistant::chatResourcePathByElementId(std::string_view elementId, std::string_view userId,
-                                                                    std::string_view targetId, bool fromSelf) {
+std::string KCChatFileStore::chatResourcePathByElementId(std::string_view elementId, std::string_view userId,
+                                                         std::string_view targetId, bool fromSelf) {
     return chatVoicePath(elementId, userId, targetId, fromSelf, true);
 }
 
-std::string KCDataPersistenceAssistant::chatResourcePathForMessage(const ChatFileOwner& message) {
+std::string KCChatFileStore::chatResourcePathForMessage(const ChatFileOwner& message) {
     if (message.elementId) {
         return chatResourcePathByElementId(*message.elementId, message.userId, message.targetUserId, message.isSend);
     }
@@ -79,18 +77,18 @@ std::string KCDataPersistenceAssistant::chatResourcePathForMessage(const ChatFil
                                message.isSend);
 }
 
-std::string KCDataPersistenceAssistant::chatThumbnailImagePathWithOriginPath(std::string_view path) {
+std::string KCChatFileStore::chatThumbnailImagePathWithOriginPath(std::string_view path) {
     return std::string(path) + std::string(kThumbnailSuffix);
 }
 
-std::optional<std::string> KCDataPersistenceAssistant::relativePathForChatFilePath(std::string_view path) {
+std::optional<std::string> KCChatFileStore::relativePathForChatFilePath(std::string_view path) {
     if (!path.starts_with(chatFileDir())) {
         return std::nullopt;
     }
     return std::string(path.substr(documentsDir().size()));
 }
 
-std::optional<std::string> KCDataPersistenceAssistant::fullPathForChatFileRelativePath(std::string_view relativePath) {
+std::optional<std::string> KCChatFileStore::fullPathForChatFileRelativePath(std::string_view relativePath) {
     const std::string prefix = "/" + std::string(kChatFileFolder);
     if (!relativePath.starts_with(prefix)) {
         return std::nullopt;
@@ -102,7 +100,7 @@ std::optional<std::string> KCDataPersistenceAssistant::fullPathForChatFileRelati
     return full;
 }
 
-std::string KCDataPersistenceAssistant::bigEmotionPath() {
+std::string KCChatFileStore::bigEmotionPath() {
     const auto folder = KCMainUser::commonPath() / kBigEmotionFolder;
     (void)base::FileManager::createDirectories(folder);
     return folder.string();
@@ -110,8 +108,8 @@ std::string KCDataPersistenceAssistant::bigEmotionPath() {
 
 // ===== Clean-ups =====
 
-void KCDataPersistenceAssistant::cleanChatFileOfTargetUser(std::string_view targetId) {
-    const int64_t userId = currentUserId();
+void KCChatFileStore::cleanChatFileOfTargetUser(std::string_view targetId) {
+    const int64_t userId = KCPersistenceFiles::currentUserId();
     if (userId == 0 || !isPlainComponent(targetId)) {
         return;
     }
@@ -124,7 +122,7 @@ void KCDataPersistenceAssistant::cleanChatFileOfTargetUser(std::string_view targ
     }
 }
 
-void KCDataPersistenceAssistant::cleanChatMsgOfTargetUser(std::string_view targetId, bool cleanFile) {
+void KCChatFileStore::cleanChatMsgOfTargetUser(std::string_view targetId, bool cleanFile) {
     if (auto services = KCUserChatServices::current()) {
         (void)services->deleteMessagesWithTargetUserId(targetId);
     }
@@ -133,8 +131,8 @@ void KCDataPersistenceAssistant::cleanChatMsgOfTargetUser(std::string_view targe
     }
 }
 
-void KCDataPersistenceAssistant::deleteChatMsg(uint64_t localMessageId, std::string_view userId,
-                                               std::string_view targetId, bool fromSelf) {
+void KCChatFileStore::deleteChatMsg(uint64_t localMessageId, std::string_view userId, std::string_view targetId,
+                                    bool fromSelf) {
     auto services = KCUserChatServices::current();
     if (!services) {
         return;
@@ -147,12 +145,12 @@ void KCDataPersistenceAssistant::deleteChatMsg(uint64_t localMessageId, std::str
     (void)services->deleteMessageWithLocalMessageId(localMessageId);
 }
 
-void KCDataPersistenceAssistant::deleteChatMsgElement(std::string_view elementId, std::string_view userId,
-                                                      std::string_view targetId, bool fromSelf) {
+void KCChatFileStore::deleteChatMsgElement(std::string_view elementId, std::string_view userId,
+                                           std::string_view targetId, bool fromSelf) {
     removeIfPresent(chatVoicePath(elementId, userId, targetId, fromSelf, false));
 }
 
-void KCDataPersistenceAssistant::cleanChatMsgOfUser(std::string_view userId, const ProgressBlock& removeBlock) {
+void KCChatFileStore::cleanChatMsgOfUser(std::string_view userId, const ProgressBlock& removeBlock) {
     if (auto services = KCUserChatServices::current()) {
         (void)services->deleteAllMessages();
     }
