@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(KCBasePostReplyTest, ReplyBecomesOutcomeCodeAndErrorText) {
-    const std::string broken(KCError::kBrokenReplyMessage);
+    const std::string broken = "系统服务出错，请稍候重试(-1)";
     struct Case {
         const char* name;
         std::optional<base::Bytes> body;

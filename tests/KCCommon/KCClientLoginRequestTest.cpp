@@ -253,7 +253,7 @@ TEST_F(KCClientLoginRequestTest, ASuccessReplyWithoutTheSessionKeysIsAnError) {
     EXPECT_EQ(calls->completions, 0);
     ASSERT_EQ(calls->errors, 1);
     EXPECT_EQ(calls->error->code(), KCError::kBrokenReplyCode);
-    EXPECT_EQ(calls->error->titleForError(), KCError::kBrokenReplyMessage);
+    EXPECT_EQ(calls->error->titleForError(), "系统服务出错，请稍候重试(-1)");
     EXPECT_EQ(server.lastRequest()->method, "app/getInfo");
 
     // The member and the process are as they were.

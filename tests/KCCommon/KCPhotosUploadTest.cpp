@@ -186,8 +186,7 @@ TEST_F(KCPhotosUploadTest, EveryFailureReachesOnErrorAndLeavesThePostFailed) {
         if (!c.domain.empty()) {
             EXPECT_EQ(outcome->error->domain(), c.domain);
             EXPECT_EQ(outcome->error->code(), c.code);
-            EXPECT_EQ(outcome->error->titleForError(),
-                      c.code == 1 ? std::string(KCError::kBrokenReplyMessage) : "上传过于频繁");
+            EXPECT_EQ(outcome->error->titleForError(), c.code == 1 ? "系统服务出错，请稍候重试(-1)" : "上传过于频繁");
         } else {
             EXPECT_NE(outcome->error->domain(), kKCErrorDomain);
         }

@@ -107,7 +107,7 @@ TEST_F(KSTableViewDataSourceTest, BaseStateTexts) {
     EXPECT_EQ(source.imageForEmpty(), nullptr);
     EXPECT_FALSE(source.subtitleForError(std::nullopt));
     const auto error = KCError::errorWithCode(20002, std::string_view("出错了"));
-    EXPECT_EQ(source.subtitleForError(error), error.localizedDescription());
+    EXPECT_EQ(source.subtitleForError(error), "The operation couldn’t be completed. (Kelvor error 20002.)");
 }
 
 TEST_F(KSTableViewDataSourceTest, SectionIndexLetters) {

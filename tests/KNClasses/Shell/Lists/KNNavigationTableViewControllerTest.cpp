@@ -279,8 +279,8 @@ TEST_F(KNNavigationTableViewControllerTest, TheLoadMoreCellSaysWhetherThereIsMor
         gfx::Color color;
     };
     const Case cases[] = {
-        {"gossipNoMoreCell", KNLoadMoreCell::kNoMoreText, gfx::Color::lightGrayColor()},
-        {"more", KNLoadMoreCell::kLoadMoreText, *KCResManager::getInstance()->colorForKey("_newsFeedLookForMore")},
+        {"gossipNoMoreCell", "无更多内容", gfx::Color::lightGrayColor()},
+        {"more", "点击查看更多", *KCResManager::getInstance()->colorForKey("_newsFeedLookForMore")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier);

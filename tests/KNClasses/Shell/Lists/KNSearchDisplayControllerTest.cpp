@@ -94,9 +94,9 @@ TEST_F(KNSearchDisplayControllerTest, EachTextIsSearchedAtOnceAndAnEmptyResultSp
     ASSERT_TRUE(search->displayController()->isSearchResultsTableViewLoaded());
     EXPECT_EQ(results->tableView(), search->displayController()->searchResultsTableView())
         << "the results screen shows its rows in the display's table";
-    EXPECT_EQ(search->displayController()->noResultsLabel()->text(), ui::SearchDisplayController::kNoResultsText);
+    EXPECT_EQ(search->displayController()->noResultsLabel()->text(), "No Results");
     runUntilIdle();
-    EXPECT_EQ(search->displayController()->noResultsLabel()->text(), KNSearchDisplayController::kNoResultsText);
+    EXPECT_EQ(search->displayController()->noResultsLabel()->text(), "无搜索结果");
 
     // A new scope searches the bar's text again; the results screen reloads its table itself.
     const size_t before = results->searches().size();
@@ -119,7 +119,7 @@ TEST_F(KNSearchDisplayControllerTest, WithAPauseTypingSearchesOnceWithTheWholeTe
     EXPECT_EQ(results->searches(), (Texts{"wan"}));
     EXPECT_FALSE(search->isPauseTimerRunning());
     runUntilIdle();
-    EXPECT_EQ(search->displayController()->noResultsLabel()->text(), KNSearchDisplayController::kNoResultsText);
+    EXPECT_EQ(search->displayController()->noResultsLabel()->text(), "无搜索结果");
 }
 
 TEST_F(KNSearchDisplayControllerTest, ASearchHoldsTheSidePanAndEndingItLetsGoOfTheResults) {
