@@ -22,7 +22,7 @@ std::shared_ptr<KVFileDataCache>& instanceSlot() {
 
 } // namespace
 
-KVFileDataCache::KVFileDataCache(Token) {
+KVFileDataCache::KVFileDataCache(base::PassKey<KVFileDataCache>) {
     const auto caches = base::FileLocations::shared().caches();
     diskCachePath_ = caches / "UgcAudioCache";
     commentDiskCachePath_ = caches / "CommentUgcAudioCache";
@@ -38,7 +38,7 @@ std::shared_ptr<KVFileDataCache> KVFileDataCache::sharedInstance() {
     std::lock_guard lock(instanceMutex());
     auto& instance = instanceSlot();
     if (!instance) {
-        instance = std::make_shared<KVFileDataCache>(Token());
+        instance = std::make_shared<KVFileDataCache>(base::PassKey<KVFileDataCache>());
         KCVoiceFileStore::install(instance);
     }
     return instance;

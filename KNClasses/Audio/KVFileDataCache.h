@@ -11,20 +11,18 @@
 
 #include "KCCommon/KCVoiceFileStore.h"
 
+#include "platform/base/PassKey.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 class KVFileDataCache final : public KCVoiceFileStore, public std::enable_shared_from_this<KVFileDataCache> {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     static constexpr int kDownloadVoices = 2;
 
-    explicit KVFileDataCache(Token);
+    explicit KVFileDataCache(base::PassKey<KVFileDataCache>);
 
     // Made on first use: the three folders are created when missing.
     static std::shared_ptr<KVFileDataCache> sharedInstance();

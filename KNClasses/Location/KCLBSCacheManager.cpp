@@ -34,7 +34,7 @@ std::optional<int64_t> numberOf(const base::Value& value) {
 
 } // namespace
 
-KCLBSCacheManager::KCLBSCacheManager(Token)
+KCLBSCacheManager::KCLBSCacheManager(base::PassKey<KCLBSCacheManager>)
     : curLocPOICache_(savedOr<KCCurrentLocationPOICache>(KCDataPersistenceAssistant::getCurrentLocationPOICache())),
       photoLocPOICache_(savedOr<KCPhotoLocationPOICache>(KCDataPersistenceAssistant::getPhotoLocationPOICache())),
       locCache_(savedOr<KCLocationCache>(KCDataPersistenceAssistant::getLocationCache())) {}
@@ -42,7 +42,7 @@ KCLBSCacheManager::KCLBSCacheManager(Token)
 std::shared_ptr<KCLBSCacheManager> KCLBSCacheManager::sharedInstance() {
     auto& instance = instanceSlot();
     if (!instance) {
-        instance = std::make_shared<KCLBSCacheManager>(Token());
+        instance = std::make_shared<KCLBSCacheManager>(base::PassKey<KCLBSCacheManager>());
         KCPublishLocationCache::install(instance);
     }
     return instance;

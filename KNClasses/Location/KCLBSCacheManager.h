@@ -15,18 +15,16 @@
 #include "KNClasses/Location/KCLocationCache.h"
 #include "KNClasses/Location/KCPhotoLocationPOICache.h"
 
+#include "platform/base/PassKey.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 class KCLBSCacheManager final : public KCPublishLocationCache, public std::enable_shared_from_this<KCLBSCacheManager> {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
-    explicit KCLBSCacheManager(Token);
+    explicit KCLBSCacheManager(base::PassKey<KCLBSCacheManager>);
 
     // Made on first use with the records saved in the user defaults (for this client version).
     static std::shared_ptr<KCLBSCacheManager> sharedInstance();

@@ -29,11 +29,11 @@ bool samplingOn(std::string_view identifier) {
 
 } // namespace
 
-KNStatistician::KNStatistician(Token) {}
+KNStatistician::KNStatistician(base::PassKey<KNStatistician>) {}
 
 std::shared_ptr<KNStatistician> KNStatistician::sharedStatistican() {
     static const std::shared_ptr<KNStatistician> instance = [] {
-        auto recorder = std::make_shared<KNStatistician>(Token{});
+        auto recorder = std::make_shared<KNStatistician>(base::PassKey<KNStatistician>());
         installTimedRecordSink(); // its functions find the recorder once this has returned
         return recorder;
     }();

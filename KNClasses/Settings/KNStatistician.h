@@ -8,6 +8,7 @@
 // picture-load timings of the HTTP engine and of the picture downloader. The application makes it at launch.
 // Thread-safe: recording comes from the main thread and the engine's workers.
 
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 
 #include <cstddef>
@@ -20,17 +21,13 @@
 #include <string_view>
 
 class KNStatistician {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     static constexpr size_t kMaxBufferedRecords = 1000;
     static constexpr size_t kMaxExtras = 5;
     // A closed timer shorter than this (milliseconds) is not kept.
     static constexpr int64_t kSlowThreshold = 500;
 
-    explicit KNStatistician(Token);
+    explicit KNStatistician(base::PassKey<KNStatistician>);
 
     // The one recorder (the name is spelled so), made on first use (installing it as the engine's sink) and
     // never freed.

@@ -10,11 +10,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 
-KCServerKVManager::KCServerKVManager(Token) : path_(KCMainUser::commonPath() / kResourceName) {}
+KCServerKVManager::KCServerKVManager(base::PassKey<KCServerKVManager>)
+    : path_(KCMainUser::commonPath() / kResourceName) {}
 
 std::shared_ptr<KCServerKVManager> KCServerKVManager::shareManager() {
     static const std::shared_ptr<KCServerKVManager> instance = [] {
-        auto manager = std::make_shared<KCServerKVManager>(Token{});
+        auto manager = std::make_shared<KCServerKVManager>(base::PassKey<KCServerKVManager>());
         manager->readFromDisk();
         installKeyValueSource(); // its function finds the manager once this has returned
         return manager;

@@ -11,6 +11,7 @@
 
 #include "KCCommon/KCError.h"
 
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -33,15 +34,11 @@ public:
 };
 
 class KCServerKVManager {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     static constexpr std::string_view kResourceName = "serverkv";
     static constexpr std::string_view kMenuResourceName = "serverkv_menu";
 
-    explicit KCServerKVManager(Token);
+    explicit KCServerKVManager(base::PassKey<KCServerKVManager>);
 
     // The one manager, made on first use (its table read from the resource, its lookup installed) and never
     // freed.

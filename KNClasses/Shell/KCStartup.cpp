@@ -44,10 +44,10 @@ void openURL(const std::string& url) {
 
 } // namespace
 
-KCStartup::KCStartup(Token) {}
+KCStartup::KCStartup(base::PassKey<KCStartup>) {}
 
 std::shared_ptr<KCStartup> KCStartup::create() {
-    return std::make_shared<KCStartup>(Token{});
+    return std::make_shared<KCStartup>(base::PassKey<KCStartup>());
 }
 
 void KCStartup::startupForType(int32_t type) {

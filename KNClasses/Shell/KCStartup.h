@@ -21,6 +21,7 @@
 
 #include "KCCommon/KCUser.h"
 
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -40,10 +41,6 @@ class KCStartup final : public KCUserLoadDelegate,
                         public KCMultiListManagerDelegate,
                         public KCServerKVManagerDelegate,
                         public std::enable_shared_from_this<KCStartup> {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     static constexpr int32_t kStartupTypeAuto = 0;
     static constexpr int32_t kStartupTypeFromLogin = 1;
@@ -61,7 +58,7 @@ public:
     // Opened by an update offer of type 3, followed by the store's id of the client (KCConfig::appStoreId).
     static constexpr std::string_view kStoreReviewURL = "kelvorstore://review?id=";
 
-    explicit KCStartup(Token);
+    explicit KCStartup(base::PassKey<KCStartup>);
     static std::shared_ptr<KCStartup> create();
 
     // 0 or 1 (see above); any other type only changes startupType.

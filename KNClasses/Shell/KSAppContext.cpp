@@ -33,7 +33,7 @@ std::filesystem::path sqliteConfigPath() {
 
 } // namespace
 
-KSAppContext::KSAppContext(Token)
+KSAppContext::KSAppContext(base::PassKey<KSAppContext>)
     : contexts_(KCMainUser::documentPath(), sqliteConfigPath(), &KSAppContext::currentUserId),
       serverKVManager_(KCServerKVManager::shareManager()), startup_(KCStartup::create()) {}
 
@@ -41,7 +41,7 @@ std::shared_ptr<KSAppContext> KSAppContext::shareAppContext() {
     SharedContext& shared = sharedContext();
     std::lock_guard lock(shared.mutex);
     if (!shared.context) {
-        shared.context = std::make_shared<KSAppContext>(Token{});
+        shared.context = std::make_shared<KSAppContext>(base::PassKey<KSAppContext>());
     }
     return shared.context;
 }

@@ -19,6 +19,8 @@
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 #include "core/Persistence/KSUserPersistenceContexts.h"
 
+#include "platform/base/PassKey.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -34,10 +36,6 @@ class KCServerKVManager;
 class KCStartup;
 
 class KSAppContext {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     // The per-user services by class name, in the order initialForUserLogin makes them.
     static constexpr std::string_view kMessageService = "KSMessageService";
@@ -56,7 +54,7 @@ public:
     // Runs after the context dropped the service (to take away what its factory installed).
     using UserServiceRelease = std::function<void()>;
 
-    explicit KSAppContext(Token);
+    explicit KSAppContext(base::PassKey<KSAppContext>);
     KSAppContext(const KSAppContext&) = delete;
     KSAppContext& operator=(const KSAppContext&) = delete;
 

@@ -83,10 +83,10 @@ bool isProcessed(const base::Value& notice) {
 
 } // namespace
 
-KSAppDelegate::KSAppDelegate(Token) {}
+KSAppDelegate::KSAppDelegate(base::PassKey<KSAppDelegate>) {}
 
 std::shared_ptr<KSAppDelegate> KSAppDelegate::create() {
-    auto delegate = std::make_shared<KSAppDelegate>(Token{});
+    auto delegate = std::make_shared<KSAppDelegate>(base::PassKey<KSAppDelegate>());
     std::weak_ptr<KSAppDelegate> weak = delegate;
     delegate->resetModalStack();
     NetvaneEngine::setNetworkIndicatorDisabledSource([weak] {

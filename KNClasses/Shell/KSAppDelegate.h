@@ -17,6 +17,7 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/PassKey.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Label.h"
@@ -41,10 +42,6 @@ inline constexpr std::string_view kMainCatalogTipNumNotification = "mainCatalogT
 inline constexpr std::string_view kSystemTimeZoneDidChangeNotification = base::kSystemTimeZoneDidChangeNotification;
 
 class KSAppDelegate : public ui::ApplicationDelegate, public std::enable_shared_from_this<KSAppDelegate> {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     // How the process last became active.
     enum StartUpType : int32_t { kColdLaunch = 0, kFromBackground = 1, kFromSingleSignOn = 2 };
@@ -57,7 +54,7 @@ public:
     static constexpr double kOpenContent = 290.0;
     static constexpr int kAppGamesRow = 6;
 
-    explicit KSAppDelegate(Token);
+    explicit KSAppDelegate(base::PassKey<KSAppDelegate>);
 
     // A delegate wired to the engine's indicator flag and the API URL reset.
     static std::shared_ptr<KSAppDelegate> create();

@@ -61,7 +61,7 @@ std::unique_ptr<KSDatabase> KSDatabase::open(const std::string& path) {
         base::log(base::LogLevel::Error, base::text::format("error opening!: %d", result));
         return nullptr;
     }
-    auto database = std::make_unique<KSDatabase>(OpenKey(), path, connection);
+    auto database = std::make_unique<KSDatabase>(base::PassKey<KSDatabase>(), path, connection);
     char* error = nullptr;
     if (sqlite3_exec(connection, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error) != SQLITE_OK) {
         base::log(base::LogLevel::Warning, base::text::format("Failed to set WAL mode: %s",
@@ -72,7 +72,7 @@ std::unique_ptr<KSDatabase> KSDatabase::open(const std::string& path) {
     return database;
 }
 
-KSDatabase::KSDatabase(OpenKey, std::string path, sqlite3* connection)
+KSDatabase::KSDatabase(base::PassKey<KSDatabase>, std::string path, sqlite3* connection)
     : path_(std::move(path)), connection_(connection), cache_(std::make_shared<KSStatementCache>()) {}
 
 KSDatabase::~KSDatabase() = default;

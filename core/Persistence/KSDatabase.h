@@ -12,6 +12,8 @@
 
 #include "core/Persistence/KSResultSet.h"
 #include "core/Persistence/KSStatement.h"
+
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -26,10 +28,7 @@ public:
     // Opens (creating when missing) the file read-write, switches it to write-ahead logging and checkpoints
     // the log. Nothing when the file cannot be opened.
     static std::unique_ptr<KSDatabase> open(const std::string& path);
-    struct OpenKey {
-        explicit OpenKey() = default;
-    };
-    KSDatabase(OpenKey, std::string path, sqlite3* connection);
+    KSDatabase(base::PassKey<KSDatabase>, std::string path, sqlite3* connection);
     ~KSDatabase();
     KSDatabase(const KSDatabase&) = delete;
     KSDatabase& operator=(const KSDatabase&) = delete;

@@ -11,6 +11,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/gfx/ImageEncoder.h"
 
 #include <chrono>
@@ -19,8 +20,6 @@
 void PWImageCacheDelegate::imageCacheDidFindImage(PWImageCache&, const gfx::ImagePtr&, const std::string&,
                                                   const std::any&) {}
 void PWImageCacheDelegate::imageCacheDidNotFindImage(PWImageCache&, const std::string&, const std::any&) {}
-
-struct PWImageCache::Private {};
 
 namespace {
 
@@ -61,10 +60,10 @@ void PWImageCache::setSharedImageCache(std::shared_ptr<PWImageCache> cache) {
 }
 
 std::shared_ptr<PWImageCache> PWImageCache::create(std::filesystem::path diskCachePath) {
-    return std::make_shared<PWImageCache>(Private{}, std::move(diskCachePath));
+    return std::make_shared<PWImageCache>(base::PassKey<PWImageCache>(), std::move(diskCachePath));
 }
 
-PWImageCache::PWImageCache(const Private&, std::filesystem::path diskCachePath)
+PWImageCache::PWImageCache(base::PassKey<PWImageCache>, std::filesystem::path diskCachePath)
     : diskCachePath_(std::move(diskCachePath)), cacheInQueue_(base::DispatchQueue::createSerial("cacheInQueue")),
       cacheOutQueue_(base::DispatchQueue::createSerial("cacheOutQueue")),
       writeGeneration_(std::make_shared<std::atomic<uint64_t>>(0)) {
@@ -137,6 +136,7 @@ uint64_t PWImageCache::getMemorySize() const {
 // --- Storing --------------------------------------------------------------------------------------------------
 
 void PWImageCache::storeImage(const gfx::ImagePtr& image, base::Bytes data, std::string_view key, bool toDisk) {
+    base::assertMainThread();
     if (!image || image->pixelWidth() <= 0 || image->pixelHeight() <= 0 || key.empty()) {
         return;
     }
@@ -195,6 +195,7 @@ gfx::ImagePtr PWImageCache::imageFromKey(std::string_view key, bool fromDisk) {
 
 void PWImageCache::queryDiskCacheForKey(std::string_view key, std::shared_ptr<PWImageCacheDelegate> delegate,
                                         std::any userInfo) {
+    base::assertMainThread();
     if (!delegate) {
         return;
     }
@@ -234,6 +235,7 @@ void PWImageCache::queryDiskCacheForKey(std::string_view key, std::shared_ptr<PW
 // --- Removing -------------------------------------------------------------------------------------------------
 
 void PWImageCache::removeImageForKey(std::string_view key, bool fromDisk) {
+    base::assertMainThread();
     if (key.empty()) {
         return;
     }
@@ -257,6 +259,7 @@ void PWImageCache::clearMemory() {
 }
 
 void PWImageCache::clearDisk() {
+    base::assertMainThread();
     ++*writeGeneration_;
     logDiskFailure(base::FileManager::remove(diskCachePath_), "not cleared");
     logDiskFailure(base::FileManager::createDirectories(diskCachePath_), "no cache folder");

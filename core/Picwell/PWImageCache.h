@@ -15,6 +15,7 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 
@@ -53,8 +54,7 @@ public:
     // warnings and background entry with clearMemory() and its termination with cleanDisk().
     static std::shared_ptr<PWImageCache> create(std::filesystem::path diskCachePath);
 
-    struct Private;
-    PWImageCache(const Private&, std::filesystem::path diskCachePath);
+    PWImageCache(base::PassKey<PWImageCache>, std::filesystem::path diskCachePath);
     ~PWImageCache();
     PWImageCache(const PWImageCache&) = delete;
     PWImageCache& operator=(const PWImageCache&) = delete;

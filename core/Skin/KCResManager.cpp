@@ -99,7 +99,7 @@ gfx::ImagePtr loadPng(const std::filesystem::path& folder, std::string_view name
 
 } // namespace
 
-KCResManager::KCResManager(Token) {}
+KCResManager::KCResManager(base::PassKey<KCResManager>) {}
 
 KCResManager::~KCResManager() {
     if (brightnessWindow_) {
@@ -110,7 +110,7 @@ KCResManager::~KCResManager() {
 std::shared_ptr<KCResManager> KCResManager::getInstance() {
     std::lock_guard lock(instance().mutex);
     if (!instance().manager) {
-        instance().manager = std::make_shared<KCResManager>(Token{});
+        instance().manager = std::make_shared<KCResManager>(base::PassKey<KCResManager>());
         instance().manager->setUp();
     }
     return instance().manager;

@@ -15,6 +15,7 @@
 
 #include "core/Skin/KCResChangeSkinProtocol.h"
 
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
@@ -40,10 +41,6 @@ class Window;
 } // namespace ui
 
 class KCResManager : public std::enable_shared_from_this<KCResManager> {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     static constexpr int32_t kSkinTypeLight = 1;
     static constexpr int32_t kSkinTypeNight = 2;
@@ -63,7 +60,7 @@ public:
         "publisher_audio_state_bg,publisher_audio_state_bg_sl,publish_checkbox,publish_checkbox_sel";
 
     // Only getInstance() makes one.
-    explicit KCResManager(Token);
+    explicit KCResManager(base::PassKey<KCResManager>);
     ~KCResManager();
     KCResManager(const KCResManager&) = delete;
     KCResManager& operator=(const KCResManager&) = delete;

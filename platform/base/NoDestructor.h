@@ -2,6 +2,11 @@
 // Storage for a process-wide object that is created on first use and never destroyed. Threads that are still
 // running at exit (queue workers, the delayed-work scheduler) may touch such objects after main returns, so
 // they must outlive every static destructor.
+//
+// The one idiom for a process-wide object: its accessor holds it in a function-local
+// `static base::NoDestructor<T>` (no file statics, no bare function-local statics), and registers beside it how
+// tests put it back to a fresh state (base::ResetRegistry). An implementation that a layer above provides for
+// a layer below is not such an object: it goes into its interface's slot (KCCommon/KCHookSlot.h).
 
 #include <new>
 #include <utility>

@@ -6,12 +6,10 @@
 
 namespace net {
 
-struct IdleTimeout::Private {};
-
-IdleTimeout::IdleTimeout(const Private&) {}
+IdleTimeout::IdleTimeout(base::PassKey<IdleTimeout>) {}
 
 std::shared_ptr<IdleTimeout> IdleTimeout::create() {
-    return std::make_shared<IdleTimeout>(Private{});
+    return std::make_shared<IdleTimeout>(base::PassKey<IdleTimeout>());
 }
 
 void IdleTimeout::touch() {

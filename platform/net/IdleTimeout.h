@@ -10,6 +10,7 @@
 // Held by std::shared_ptr: the transfer's thread may touch it after its owner has gone, and a pending check
 // that outlives it does nothing. Not for: the time a whole exchange may take (an idle transfer is the fault).
 
+#include "platform/base/PassKey.h"
 #include "platform/base/RunLoop.h"
 
 #include <atomic>
@@ -30,8 +31,7 @@ public:
     // Main thread (or the last owner's thread). The expiry does not start after this returns.
     void cancel();
 
-    struct Private;
-    explicit IdleTimeout(const Private&);
+    explicit IdleTimeout(base::PassKey<IdleTimeout>);
 
 private:
     void schedule();

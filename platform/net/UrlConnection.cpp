@@ -16,8 +16,6 @@
 
 namespace net {
 
-struct UrlConnection::Private {};
-
 struct UrlConnection::Event {
     enum class Kind { Response, Data, Finish, Failure };
     Kind kind = Kind::Finish;
@@ -218,10 +216,10 @@ private:
 // --- UrlConnection -------------------------------------------------------------------------------------------
 
 std::shared_ptr<UrlConnection> UrlConnection::create(UrlRequest request, Handlers handlers) {
-    return std::make_shared<UrlConnection>(Private{}, std::move(request), std::move(handlers));
+    return std::make_shared<UrlConnection>(base::PassKey<UrlConnection>(), std::move(request), std::move(handlers));
 }
 
-UrlConnection::UrlConnection(const Private&, UrlRequest request, Handlers handlers)
+UrlConnection::UrlConnection(base::PassKey<UrlConnection>, UrlRequest request, Handlers handlers)
     : request_(std::move(request)), handlers_(std::move(handlers)) {}
 
 UrlConnection::~UrlConnection() {

@@ -20,6 +20,7 @@
 //
 // Not for: API requests with their queue, signing and archiving (the HTTP engine), response caching.
 
+#include "platform/base/PassKey.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/Error.h"
 #include "platform/net/UrlRequest.h"
@@ -63,8 +64,7 @@ public:
 
     struct Transfer;
     struct Event;
-    struct Private;
-    UrlConnection(const Private&, UrlRequest request, Handlers handlers);
+    UrlConnection(base::PassKey<UrlConnection>, UrlRequest request, Handlers handlers);
 
 private:
     // Main thread: hands the queued events to the handlers, in order, until none is left or the connection

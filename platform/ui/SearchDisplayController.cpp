@@ -45,12 +45,14 @@ private:
 
 std::shared_ptr<SearchDisplayController> SearchDisplayController::create(std::shared_ptr<SearchBar> searchBar,
                                                                          std::shared_ptr<ViewController> contents) {
-    auto controller = std::make_shared<SearchDisplayController>(Private{}, std::move(searchBar), std::move(contents));
+    auto controller = std::make_shared<SearchDisplayController>(base::PassKey<SearchDisplayController>(),
+                                                                std::move(searchBar), std::move(contents));
     controller->searchBar_->displayController_ = controller;
     return controller;
 }
 
-SearchDisplayController::SearchDisplayController(Private, std::shared_ptr<SearchBar> searchBar,
+SearchDisplayController::SearchDisplayController(base::PassKey<SearchDisplayController>,
+                                                 std::shared_ptr<SearchBar> searchBar,
                                                  std::shared_ptr<ViewController> contents)
     : searchBar_(std::move(searchBar)), contents_(contents) {}
 

@@ -16,6 +16,7 @@
 //
 // Main thread only.
 
+#include "platform/base/PassKey.h"
 #include "platform/base/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SearchBar.h"
@@ -84,8 +85,8 @@ public:
     static std::shared_ptr<SearchDisplayController> create(std::shared_ptr<SearchBar> searchBar,
                                                            std::shared_ptr<ViewController> contentsController);
     // Only through create, which links the bar back to its controller.
-    struct Private {};
-    SearchDisplayController(Private, std::shared_ptr<SearchBar> searchBar, std::shared_ptr<ViewController> contents);
+    SearchDisplayController(base::PassKey<SearchDisplayController>, std::shared_ptr<SearchBar> searchBar,
+                            std::shared_ptr<ViewController> contents);
     ~SearchDisplayController();
     SearchDisplayController(const SearchDisplayController&) = delete;
     SearchDisplayController& operator=(const SearchDisplayController&) = delete;

@@ -28,15 +28,13 @@ std::string mimeTypeForFile(const std::filesystem::path& path) {
 
 } // namespace
 
-struct PageLoader::Private {};
-
 std::shared_ptr<PageLoader> PageLoader::start(net::UrlRequest request, Handlers handlers) {
-    auto loader = std::make_shared<PageLoader>(Private{}, std::move(request), std::move(handlers));
+    auto loader = std::make_shared<PageLoader>(base::PassKey<PageLoader>(), std::move(request), std::move(handlers));
     loader->begin();
     return loader;
 }
 
-PageLoader::PageLoader(const Private&, net::UrlRequest request, Handlers handlers)
+PageLoader::PageLoader(base::PassKey<PageLoader>, net::UrlRequest request, Handlers handlers)
     : request_(std::move(request)), handlers_(std::move(handlers)) {}
 
 PageLoader::~PageLoader() {

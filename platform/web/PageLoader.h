@@ -9,6 +9,7 @@
 //
 // Main thread only. Dropping the loader or cancel() ends it without a callback.
 
+#include "platform/base/PassKey.h"
 #include "platform/base/RunLoop.h"
 #include "platform/net/Error.h"
 #include "platform/net/UrlRequest.h"
@@ -48,8 +49,7 @@ public:
     // "text/html; charset=GBK" -> {"text/html", "GBK"}, the type in lower case.
     static std::pair<std::string, std::string> splitContentType(std::string_view contentType);
 
-    struct Private;
-    PageLoader(const Private&, net::UrlRequest request, Handlers handlers);
+    PageLoader(base::PassKey<PageLoader>, net::UrlRequest request, Handlers handlers);
 
 private:
     void begin();

@@ -19,12 +19,12 @@ std::shared_ptr<BlockBackground> BlockBackground::sharedInstance() {
     base::assertMainThread();
     auto& window = instance();
     if (!window) {
-        window = std::make_shared<BlockBackground>(Token(), gfx::Screen::bounds());
+        window = std::make_shared<BlockBackground>(base::PassKey<BlockBackground>(), gfx::Screen::bounds());
     }
     return window;
 }
 
-BlockBackground::BlockBackground(Token, const gfx::Rect& frame) : ui::Window(frame) {
+BlockBackground::BlockBackground(base::PassKey<BlockBackground>, const gfx::Rect& frame) : ui::Window(frame) {
     setWindowLevel(ui::kWindowLevelAlert);
     setBackgroundColor(gfx::Color::white(0, kDimmingAlpha));
     setUserInteractionEnabled(false);

@@ -15,16 +15,13 @@
 //
 // Main thread only.
 
+#include "platform/base/PassKey.h"
 #include "platform/ui/Window.h"
 
 #include <memory>
 #include <vector>
 
 class BlockBackground : public ui::Window {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     static constexpr double kDimmingAlpha = 0.5;
 
@@ -32,7 +29,7 @@ public:
     // arrives.
     static std::shared_ptr<BlockBackground> sharedInstance();
     // Only sharedInstance() makes one.
-    BlockBackground(Token, const gfx::Rect& frame);
+    BlockBackground(base::PassKey<BlockBackground>, const gfx::Rect& frame);
     BlockBackground(const BlockBackground&) = delete;
     BlockBackground& operator=(const BlockBackground&) = delete;
     ~BlockBackground() override;

@@ -8,7 +8,7 @@
 std::shared_ptr<KNSearchDisplayController>
 KNSearchDisplayController::create(std::shared_ptr<ui::SearchBar> searchBar,
                                   std::shared_ptr<ui::ViewController> contentsController) {
-    auto controller = std::make_shared<KNSearchDisplayController>(Private{});
+    auto controller = std::make_shared<KNSearchDisplayController>(base::PassKey<KNSearchDisplayController>());
     controller->display_ = ui::SearchDisplayController::create(std::move(searchBar), std::move(contentsController));
     controller->display_->setDelegate(controller);
     return controller;

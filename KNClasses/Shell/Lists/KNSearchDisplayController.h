@@ -11,6 +11,7 @@
 //
 // Make it with create (it is the platform display's delegate). Main thread only.
 
+#include "platform/base/PassKey.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/SearchDisplayController.h"
 
@@ -38,8 +39,7 @@ public:
     // initWithSearchBar:contentsController:
     static std::shared_ptr<KNSearchDisplayController> create(std::shared_ptr<ui::SearchBar> searchBar,
                                                              std::shared_ptr<ui::ViewController> contentsController);
-    struct Private {};
-    explicit KNSearchDisplayController(Private) {}
+    explicit KNSearchDisplayController(base::PassKey<KNSearchDisplayController>) {}
     ~KNSearchDisplayController() override;
     KNSearchDisplayController(const KNSearchDisplayController&) = delete;
     KNSearchDisplayController& operator=(const KNSearchDisplayController&) = delete;
