@@ -33,7 +33,7 @@
 // A body that needs signing when it is built (the form posts) overrides postDataEncodingHandler(): encoders
 // set with setCustomPostDataEncodingHandler are neither copied nor archived.
 //
-// Main thread, except bodyData(), which the engine calls on its worker. Not for: immediate API calls
+// Main thread; the body that bodySource() builds is built on the engine's worker. Not for: immediate API calls
 // (KCBaseRequest), deciding what a failure means for the post (KCMainSendQueue).
 
 #include "KCCommon/KCPostState.h"

@@ -92,15 +92,16 @@ void KCPhotosUpload::sendQuery(const base::Dictionary& fields, std::string_view 
     KCMainSendQueue::sharedMainQueue()->addToLinearQueue(sharedFromThisAs<KCBasePost>());
 }
 
-std::optional<base::Bytes> KCPhotosUpload::bodyData() {
+NetvaneOperation::BodySource KCPhotosUpload::bodySource() const {
     if (!pair_) {
-        return std::nullopt;
+        return [] { return NetvaneRequestBody::Built{}; };
     }
-    base::Bytes body = KCPostForm::multipartBody(
-        *pair_, {{KCPostForm::kPhotoPartName, KCPostForm::kPhotoFileName, KCPostForm::kPhotoContentType, photoData_}});
-    setRequestHeader("Content-Type", KCPostForm::kContentType);
-    setRequestHeader("Content-Length", std::to_string(body.size()));
-    return body;
+    return [pair = *pair_, photo = photoData_] {
+        return NetvaneRequestBody::Built::described(
+            KCPostForm::multipartBody(
+                pair, {{KCPostForm::kPhotoPartName, KCPostForm::kPhotoFileName, KCPostForm::kPhotoContentType, photo}}),
+            KCPostForm::kContentType);
+    };
 }
 
 std::shared_ptr<NetvaneOperation> KCPhotosUpload::copy() const {

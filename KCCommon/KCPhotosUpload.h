@@ -16,7 +16,7 @@
 // reply (code 1), or a transport failure. The callbacks are copied with the post but not written to its file:
 // a post read back after a restart reports only to the queue.
 //
-// Main thread, except bodyData(), which runs on the engine's worker.
+// Main thread; the body that bodySource() builds is built on the engine's worker from copies.
 
 #include "KCCommon/KCBasePost.h"
 #include "KCCommon/KCError.h"
@@ -74,7 +74,7 @@ public:
 
 protected:
     // The multipart body; nothing (and no header) without pair.
-    std::optional<base::Bytes> bodyData() override;
+    BodySource bodySource() const override;
 
 private:
     // The JPEG of a new photo; false without an image.

@@ -145,14 +145,17 @@ void KCPublishPost::handToLocationCache() const {
 
 // --- Body ----------------------------------------------------------------------------------------------------
 
-base::Bytes KCPublishPost::writeExif(const base::Bytes& jpeg) const {
-    // What the JPEG carries stays; the post's dictionaries are written over it key by key.
+namespace {
+
+// The JPEG with the dictionaries of `exif` written over what it carries, key by key; as it was when nothing
+// can be written.
+base::Bytes jpegWithExif(const base::Bytes& jpeg, const base::Dictionary& exif) {
     const auto source = gfx::ImageSource::create(jpeg);
     const base::Value carried = source ? source->propertiesAt(0) : base::Value();
     base::Dictionary properties;
     for (std::string_view key : kMetadataKeys) {
         base::Value merged = carried[key].isDictionary() ? carried[key] : base::Value();
-        const base::Value& given = imageExifInfo_.find(key);
+        const base::Value& given = exif.find(key);
         for (const auto& [name, value] : given.asDictionary()) {
             merged.set(name, value);
         }
@@ -164,24 +167,30 @@ base::Bytes KCPublishPost::writeExif(const base::Bytes& jpeg) const {
     return written ? std::move(*written) : jpeg;
 }
 
-std::optional<base::Bytes> KCPublishPost::bodyData() {
+} // namespace
+
+base::Bytes KCPublishPost::writeExif(const base::Bytes& jpeg) const {
+    return jpegWithExif(jpeg, imageExifInfo_);
+}
+
+NetvaneOperation::BodySource KCPublishPost::bodySource() const {
     if (!isPhoto_ && voiceData_.empty()) {
-        return NetvaneOperation::bodyData(); // the signed form
+        return NetvaneOperation::bodySource(); // the signed form
     }
-    std::vector<KCPostForm::FilePart> parts;
-    base::Bytes photo;
-    if (isPhoto_) {
-        photo = imageExifInfo_.empty() || photoData_.empty() ? photoData_ : writeExif(photoData_);
-        parts.push_back({KCPostForm::kPhotoPartName, KCPostForm::kPhotoFileName, KCPostForm::kPhotoContentType, photo});
-    }
-    if (!voiceData_.empty()) {
-        parts.push_back({KCPostForm::kVoicePartName, KCPostForm::kVoiceFileName,
-                         isPhoto_ ? kVoiceAfterPhotoContentType : kVoiceAloneContentType, voiceData_});
-    }
-    base::Bytes body = KCPostForm::multipartBody(pair_, parts);
-    setRequestHeader("Content-Type", KCPostForm::kContentType);
-    setRequestHeader("Content-Length", std::to_string(body.size()));
-    return body;
+    return [pair = pair_, isPhoto = isPhoto_, photoData = photoData_, exif = imageExifInfo_, voice = voiceData_] {
+        std::vector<KCPostForm::FilePart> parts;
+        base::Bytes photo; // the parts see its bytes
+        if (isPhoto) {
+            photo = exif.empty() || photoData.empty() ? photoData : jpegWithExif(photoData, exif);
+            parts.push_back(
+                {KCPostForm::kPhotoPartName, KCPostForm::kPhotoFileName, KCPostForm::kPhotoContentType, photo});
+        }
+        if (!voice.empty()) {
+            parts.push_back({KCPostForm::kVoicePartName, KCPostForm::kVoiceFileName,
+                             isPhoto ? kVoiceAfterPhotoContentType : kVoiceAloneContentType, voice});
+        }
+        return NetvaneRequestBody::Built::described(KCPostForm::multipartBody(pair, parts), KCPostForm::kContentType);
+    };
 }
 
 // --- Outcome -------------------------------------------------------------------------------------------------
@@ -327,7 +336,7 @@ void KCPublishPost::decodePublishWithCoder(base::KeyedUnarchiver& coder) {
 
 namespace {
 
-const base::ArchiveRegistration registration("KCPublishPost", [](base::KeyedUnarchiver& coder) {
+const base::ArchiveRegistration publishPostRegistration("KCPublishPost", [](base::KeyedUnarchiver& coder) {
     auto post = std::make_shared<KCPublishPost>();
     post->decodePublishWithCoder(coder);
     return std::static_pointer_cast<base::Archivable>(post);

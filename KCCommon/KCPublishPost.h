@@ -21,7 +21,7 @@
 // carries a place hands itself to the location cache when queued and after it succeeded. A post read back
 // after a restart keeps its fields but none of its caller's callbacks.
 //
-// Main thread, except bodyData(), which runs on the engine's worker.
+// Main thread; the body that bodySource() builds is built on the engine's worker from copies.
 
 #include "KCCommon/KCBasePost.h"
 #include "KCCommon/KCError.h"
@@ -125,7 +125,7 @@ public:
     void decodePublishWithCoder(base::KeyedUnarchiver& coder);
 
 protected:
-    std::optional<base::Bytes> bodyData() override;
+    BodySource bodySource() const override;
 
 private:
     // photoData, isPhoto and, with a photo, "PublishPhotoId" from the caller's "aid".

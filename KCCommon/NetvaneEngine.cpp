@@ -15,15 +15,16 @@
 #include <thread>
 #include <vector>
 
-// The one operation queue of the process: operations wait in order, and up to `width` of them run at a time,
-// each on a worker of its own that keeps its curl handle (and its connections) between transfers. An
-// operation stays in `operations` from enqueueing until its outcome is delivered or it is cancelled.
+// The one operation queue of the process: the operations' transfers wait in order, and up to `width` of them
+// run at a time, each on a worker of its own that keeps its curl handle (and its connections) between
+// transfers. An operation stays in `operations` from enqueueing until its outcome is delivered or it is
+// cancelled; `operations` is the main run loop's, `waiting` and `running` are shared with the workers.
 struct NetvaneEngine::SharedQueue {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
     std::vector<std::shared_ptr<NetvaneOperation>> operations;
-    std::deque<std::shared_ptr<NetvaneOperation>> waiting;
+    std::deque<std::shared_ptr<NetvaneTransfer>> waiting;
     int width = kWiFiWidth;
     int running = 0;
     std::vector<std::thread> workers; // never joined: the queue lives as long as the process
@@ -40,7 +41,7 @@ struct NetvaneEngine::SharedQueue {
     SharedQueue() {
         applyReachability(net::Reachability::shared().currentReachabilityStatus());
         reachabilityObserver = base::NotificationCenter::defaultCenter().addObserver(
-            net::kReachabilityChangedNotification, [this](const base::Notification&) {
+            net::kReachabilityChangedNotification, base::mainQueue(), [this](const base::Notification&) {
                 applyReachability(net::Reachability::shared().currentReachabilityStatus());
             });
     }
@@ -63,18 +64,18 @@ struct NetvaneEngine::SharedQueue {
     }
 
     void work() {
-        const auto slot = NetvaneOperation::makeWorkerSlot();
+        const auto slot = NetvaneTransfer::makeWorkerSlot();
         for (;;) {
-            std::shared_ptr<NetvaneOperation> operation;
+            std::shared_ptr<NetvaneTransfer> transfer;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [this] { return !waiting.empty() && running < width; });
-                operation = std::move(waiting.front());
+                transfer = std::move(waiting.front());
                 waiting.pop_front();
                 ++running;
             }
-            operation->startOnWorker(*slot);
-            operation.reset();
+            transfer->run(*slot);
+            transfer.reset();
             {
                 std::lock_guard lock(mutex);
                 --running;
@@ -131,7 +132,7 @@ NetvaneEngine::NetvaneEngine(std::optional<std::string> hostName, std::optional<
     sharedQueue();
     if (hostName) {
         reachabilityObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-            net::kReachabilityChangedNotification, [this](const base::Notification& notification) {
+            net::kReachabilityChangedNotification, base::mainQueue(), [this](const base::Notification& notification) {
                 reachabilityChanged(static_cast<int>(notification.userInfo()["status"].asInt64().value_or(0)));
             });
     }
@@ -172,6 +173,7 @@ void NetvaneEngine::prepareHeaders(NetvaneOperation& operation) const {
 }
 
 void NetvaneEngine::enqueueOperation(const std::shared_ptr<NetvaneOperation>& operation, bool) {
+    base::assertMainThread();
     if (!operation) {
         return;
     }
@@ -180,21 +182,22 @@ void NetvaneEngine::enqueueOperation(const std::shared_ptr<NetvaneOperation>& op
         return;
     }
     SharedQueue& queue = sharedQueue();
+    if (std::find(queue.operations.begin(), queue.operations.end(), operation) != queue.operations.end()) {
+        return; // already queued
+    }
+    if (operation->isCacheable()) {
+        for (const auto& queued : queue.operations) {
+            if (queued->isEqual(*operation) && queued->mergeFrom(*operation)) {
+                return; // one request answers both callers
+            }
+        }
+    }
+    auto transfer = operation->makeTransfer();
     size_t count = 0;
     {
         std::lock_guard lock(queue.mutex);
-        if (std::find(queue.operations.begin(), queue.operations.end(), operation) != queue.operations.end()) {
-            return; // already queued
-        }
-        if (operation->isCacheable()) {
-            for (const auto& queued : queue.operations) {
-                if (queued->isEqual(*operation) && queued->mergeFrom(*operation)) {
-                    return; // one request answers both callers
-                }
-            }
-        }
         queue.operations.push_back(operation);
-        queue.waiting.push_back(operation);
+        queue.waiting.push_back(std::move(transfer));
         queue.startWorkersIfNeeded();
         count = queue.operations.size();
     }
@@ -207,9 +210,9 @@ void NetvaneEngine::operationDidFinish(const NetvaneOperation* operation) {
     size_t count = 0;
     {
         std::lock_guard lock(queue.mutex);
-        auto same = [operation](const std::shared_ptr<NetvaneOperation>& queued) { return queued.get() == operation; };
-        std::erase_if(queue.waiting, same);
-        const size_t erased = std::erase_if(queue.operations, same);
+        std::erase(queue.waiting, operation->transfer_);
+        const size_t erased =
+            std::erase_if(queue.operations, [operation](const auto& queued) { return queued.get() == operation; });
         if (erased == 0) {
             return;
         }
@@ -266,6 +269,7 @@ int NetvaneEngine::maxConcurrentOperationCount() {
 }
 
 void NetvaneEngine::cancelAllRequest() {
+    base::assertMainThread();
     SharedQueue& queue = sharedQueue();
     std::vector<std::shared_ptr<NetvaneOperation>> operations;
     {
@@ -300,6 +304,12 @@ std::shared_ptr<NetvaneConnectionObserver> NetvaneEngine::connectionObserver() {
     SharedQueue& queue = sharedQueue();
     std::lock_guard lock(queue.observerMutex);
     return queue.connectionObserver;
+}
+
+void NetvaneEngine::resetForTesting() {
+    SharedQueue& queue = sharedQueue();
+    queue.applyReachability(net::Reachability::shared().currentReachabilityStatus());
+    setConnectionObserver(nullptr);
 }
 
 bool NetvaneEngine::waitUntilWorkersIdleForTesting(double realSeconds) {

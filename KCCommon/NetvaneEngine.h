@@ -1,8 +1,9 @@
 #pragma once
 // The base of everything that sends HTTP requests. All engines share one process-wide operation queue: its
-// workers run NetvaneOperations with libcurl, at most 6 at a time on Wi-Fi and 2 on mobile data (the width
-// follows net::Reachability; without a network it keeps its last value). Results reach the operations'
-// handlers on the main run loop.
+// workers run the transfers of NetvaneOperations with libcurl, at most 6 at a time on Wi-Fi and 2 on mobile
+// data (the width follows net::Reachability; without a network it keeps its last value). Operations are
+// enqueued and cancelled on the main run loop, where their results reach their handlers; the counts and the
+// width may be read from any thread.
 //
 // Equal GET operations (same method and unique identifier) are merged: an equal one enqueued while the first
 // is still queued or running adds its handlers to the first, so one request answers both callers.
@@ -103,6 +104,9 @@ public:
     static void setConnectionObserver(std::shared_ptr<NetvaneConnectionObserver> observer);
     static std::shared_ptr<NetvaneConnectionObserver> connectionObserver();
 
+    // For tests: the width as the network is now (a test may have changed it without a notice) and no
+    // connection observer.
+    static void resetForTesting();
     // For tests: waits (real time, bounded) until no worker runs a transfer; false on time-out.
     static bool waitUntilWorkersIdleForTesting(double realSeconds = 10.0);
 

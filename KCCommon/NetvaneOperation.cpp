@@ -5,202 +5,21 @@
 #include "KCCommon/NetvaneEngine.h"
 
 #include "KLBaseLibs/Categories/NSDataBase64.h"
-#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/Date.h"
-#include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
-#include "platform/base/Log.h"
-#include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageDecoder.h"
-#include "platform/net/CurlHandle.h"
-#include "platform/net/CurlTransfer.h"
-#include "platform/net/IdleTimeout.h"
-
-#include <curl/curl.h>
-#include <sys/socket.h>
-#include <unicode/ucnv.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
 
 namespace {
 
-constexpr std::string_view kCRLF = "\r\n";
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::optional<std::string> findHeader(const NetvaneHeaders& headers, std::string_view name) {
-    for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name)) {
-            return value;
-        }
-    }
-    return std::nullopt;
-}
-
-base::Value headersToValue(const NetvaneHeaders& headers) {
-    base::Array list;
-    for (const auto& [key, value] : headers) {
-        list.push_back(base::Value(base::Array{base::Value(key), base::Value(value)}));
-    }
-    return base::Value(std::move(list));
-}
-
-NetvaneHeaders headersFromValue(const base::Value& value) {
-    NetvaneHeaders headers;
-    for (const auto& pair : value.asArray()) {
-        auto key = pair[0].asString();
-        auto text = pair[1].asString();
-        if (key && text) {
-            headers.emplace_back(std::string(*key), std::string(*text));
-        }
-    }
-    return headers;
-}
-
-std::optional<std::string> optionalString(const base::Value& value) {
-    if (auto text = value.asString()) {
-        return std::string(*text);
-    }
-    return std::nullopt;
-}
-
-// Fields shared with the worker are read and written under the operation's mutex.
-template <class T> T lockedRead(std::mutex& mutex, const T& field) {
-    std::lock_guard lock(mutex);
-    return field;
-}
-
-template <class T, class V> void lockedWrite(std::mutex& mutex, T& field, V&& value) {
-    std::lock_guard lock(mutex);
-    field = std::forward<V>(value);
-}
-
 bool isMethod(std::string_view method, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), method) != names.end();
-}
-
-// ICU converter names of the text encodings the client uses.
-const char* converterName(uint32_t encoding) {
-    switch (encoding) {
-    case NetvaneOperation::kASCIIStringEncoding:
-        return "US-ASCII";
-    case NetvaneOperation::kISOLatin1StringEncoding:
-        return "ISO-8859-1";
-    case NetvaneOperation::kMacOSRomanStringEncoding:
-        return "macintosh";
-    default:
-        return "UTF-8";
-    }
-}
-
-// The IANA charset name that goes into Content-Type.
-std::string charsetName(uint32_t encoding) {
-    switch (encoding) {
-    case NetvaneOperation::kASCIIStringEncoding:
-        return "us-ascii";
-    case NetvaneOperation::kISOLatin1StringEncoding:
-        return "iso-8859-1";
-    case NetvaneOperation::kMacOSRomanStringEncoding:
-        return "macintosh";
-    default:
-        return "utf-8";
-    }
-}
-
-// Converts between encodings; nothing when a byte or character has no form in the target.
-std::optional<std::string> convertText(std::string_view text, const char* from, const char* to) {
-    if (text.empty()) {
-        return std::string();
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* source = ucnv_open(from, &status);
-    UConverter* target = ucnv_open(to, &status);
-    std::optional<std::string> result;
-    if (U_SUCCESS(status)) {
-        ucnv_setToUCallBack(source, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-        ucnv_setFromUCallBack(target, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-        std::string out(text.size() * 4 + 16, '\0');
-        char* outCursor = out.data();
-        const char* inCursor = text.data();
-        UChar pivot[256];
-        UChar* pivotSource = pivot;
-        UChar* pivotTarget = pivot;
-        ucnv_convertEx(target, source, &outCursor, out.data() + out.size(), &inCursor, text.data() + text.size(), pivot,
-                       &pivotSource, &pivotTarget, pivot + 256, true, true, &status);
-        if (U_SUCCESS(status)) {
-            out.resize(static_cast<size_t>(outCursor - out.data()));
-            result = std::move(out);
-        }
-    }
-    if (source) {
-        ucnv_close(source);
-    }
-    if (target) {
-        ucnv_close(target);
-    }
-    return result;
-}
-
-std::string encodeText(std::string_view text, uint32_t encoding) {
-    if (encoding == NetvaneOperation::kUTF8StringEncoding) {
-        return std::string(text);
-    }
-    // A character without a form in the encoding cannot be sent; its UTF-8 bytes are better than nothing.
-    return convertText(text, "UTF-8", converterName(encoding)).value_or(std::string(text));
-}
-
-std::string valueText(const base::Value& value) {
-    if (auto text = value.asString()) {
-        return std::string(*text);
-    }
-    return NSObjectKNAdditions::description(value);
-}
-
-void append(base::Bytes& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
-
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.remove_suffix(1);
-    }
-    const size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
-}
-
-std::optional<base::Bytes> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    base::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-// A first "Range: bytes=N-" header resumes a download at N.
-int32_t rangeStart(const NetvaneRequest& request) {
-    auto range = request.header("Range");
-    if (!range || !range->starts_with("bytes=") || !range->ends_with("-")) {
-        return 0;
-    }
-    return static_cast<int32_t>(base::text::intValue(std::string_view(*range).substr(6)));
 }
 
 // "<preferred languages>, en-us": the user's languages in order, else the device locale's.
@@ -226,106 +45,29 @@ net::Error httpStatusError(const NetvaneResponse& response) {
     return net::Error(std::string(net::kURLErrorDomain), response.status, response.allHeaderFields());
 }
 
-} // namespace
-
-// --- Request and response ------------------------------------------------------------------------------------
-
-std::optional<std::string> NetvaneRequest::header(std::string_view name) const {
-    return findHeader(headers, name);
-}
-
-void NetvaneRequest::setHeader(std::string_view name, std::string_view value) {
-    std::erase_if(headers, [&](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
-    if (!value.empty()) {
-        headers.emplace_back(std::string(name), std::string(value));
-    }
-}
-
-void NetvaneRequest::addHeader(std::string_view name, std::string_view value) {
-    for (auto& [key, present] : headers) {
-        if (equalsIgnoringCase(key, name)) {
-            present += ", ";
-            present += value;
-            return;
-        }
-    }
-    headers.emplace_back(std::string(name), std::string(value));
-}
-
-base::Value NetvaneRequest::toValue() const {
-    base::Value value;
-    value.set("url", base::Value(url));
-    value.set("httpMethod", base::Value(httpMethod));
-    value.set("headers", headersToValue(headers));
-    if (body) {
-        value.set("body", base::Value(*body));
-    }
-    value.set("timeoutInterval", base::Value(timeoutInterval));
-    value.set("cachePolicy", base::Value(cachePolicy));
-    return value;
-}
-
-NetvaneRequest NetvaneRequest::fromValue(const base::Value& value) {
-    NetvaneRequest request;
-    request.url = optionalString(value["url"]).value_or("");
-    request.httpMethod = optionalString(value["httpMethod"]).value_or("GET");
-    request.headers = headersFromValue(value["headers"]);
-    if (value["body"].isBytes()) {
-        request.body = value["body"].asBytes();
-    }
-    request.timeoutInterval = value["timeoutInterval"].asDouble().value_or(NetvaneOperation::kRequestTimeout);
-    request.cachePolicy = static_cast<int>(value["cachePolicy"].asInt64().value_or(1));
-    return request;
-}
-
-base::Value NetvaneResponse::allHeaderFields() const {
-    base::Value fields{base::Dictionary()};
-    for (const auto& [key, value] : headers) {
-        std::string joined = value;
-        if (auto present = fields[key].asString()) {
-            joined = std::string(*present) + ", " + value;
-        }
-        fields.set(key, base::Value(joined));
-    }
-    return fields;
-}
-
-base::Value NetvaneResponse::toValue() const {
-    base::Value value;
-    value.set("url", base::Value(url));
-    value.set("statusCode", base::Value(status));
-    value.set("headers", headersToValue(headers));
-    value.set("expectedContentLength", base::Value(expectedContentLength));
-    return value;
-}
-
-NetvaneResponse NetvaneResponse::fromValue(const base::Value& value) {
-    NetvaneResponse response;
-    response.url = optionalString(value["url"]).value_or("");
-    response.status = static_cast<long>(value["statusCode"].asInt64().value_or(0));
-    response.headers = headersFromValue(value["headers"]);
-    response.expectedContentLength = value["expectedContentLength"].asInt64().value_or(-1);
-    return response;
-}
-
-// --- Private parts -------------------------------------------------------------------------------------------
-
-namespace {
-
 // A handler and the cancelled flag of the operation that registered it: cancelling that operation silences
 // the handler wherever it went (merged into an equal operation, or copied).
 template <class F> struct Bound {
     F handler;
-    std::shared_ptr<std::atomic<bool>> silenced;
-    bool live() const { return handler && !silenced->load(std::memory_order_acquire); }
+    std::shared_ptr<bool> silenced;
+    bool live() const { return handler && !*silenced; }
 };
 
-template <class F> void eraseBoundTo(std::vector<Bound<F>>& list, const std::shared_ptr<std::atomic<bool>>& flag) {
+template <class F> void eraseBoundTo(std::vector<Bound<F>>& list, const std::shared_ptr<bool>& flag) {
     std::erase_if(list, [&](const Bound<F>& entry) { return entry.silenced == flag; });
 }
 
 template <class F> bool anyLive(const std::vector<Bound<F>>& list) {
     return std::any_of(list.begin(), list.end(), [](const Bound<F>& entry) { return entry.live(); });
+}
+
+// Calls every live handler of a copy of the list: a handler may register or cancel others meanwhile.
+template <class F, class... Args> void callLive(std::vector<Bound<F>> list, const Args&... args) {
+    for (const auto& entry : list) {
+        if (entry.live()) {
+            entry.handler(args...);
+        }
+    }
 }
 
 } // namespace
@@ -338,81 +80,46 @@ struct NetvaneOperation::HandlerSet {
     std::vector<Bound<ProgressHandler>> upload;
     std::vector<Bound<ProgressHandler>> download;
 
-    void eraseBoundTo(const std::shared_ptr<std::atomic<bool>>& flag) {
-        ::eraseBoundTo(completion, flag);
-        ::eraseBoundTo(error, flag);
-        ::eraseBoundTo(upload, flag);
-        ::eraseBoundTo(download, flag);
+    template <class F> void forEachList(F&& f) {
+        f(completion);
+        f(error);
+        f(upload);
+        f(download);
+    }
+    void eraseBoundTo(const std::shared_ptr<bool>& flag) {
+        forEachList([&](auto& list) { ::eraseBoundTo(list, flag); });
     }
     bool anyLive() const {
         return ::anyLive(completion) || ::anyLive(error) || ::anyLive(upload) || ::anyLive(download);
     }
     void silenceAll() {
-        auto silence = [](auto& list) {
+        forEachList([](auto& list) {
             for (auto& entry : list) {
-                entry.silenced->store(true, std::memory_order_release);
+                *entry.silenced = true;
             }
             list.clear();
-        };
-        silence(completion);
-        silence(error);
-        silence(upload);
-        silence(download);
+        });
     }
-    void rebind(const std::shared_ptr<std::atomic<bool>>& flag) {
-        auto apply = [&](auto& list) {
+    void rebind(const std::shared_ptr<bool>& flag) {
+        forEachList([&](auto& list) {
             for (auto& entry : list) {
                 entry.silenced = flag;
             }
-        };
-        apply(completion);
-        apply(error);
-        apply(upload);
-        apply(download);
+        });
+    }
+    void append(const HandlerSet& other) {
+        auto appendAll = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+        appendAll(completion, other.completion);
+        appendAll(error, other.error);
+        appendAll(upload, other.upload);
+        appendAll(download, other.download);
     }
 };
-
-struct NetvaneOperation::Run {
-    std::atomic<bool> abort{false};
-    // Touched whenever a byte moves; it expires after the request's time-out without one.
-    const std::shared_ptr<net::IdleTimeout> idle = net::IdleTimeout::create();
-    std::atomic<double> uploadProgress{0};
-    std::atomic<double> downloadProgress{0};
-    std::atomic<bool> uploadPending{false};
-    std::atomic<bool> downloadPending{false};
-
-    // The worker running the transfer, so that an abort can shut its sockets.
-    std::mutex slotMutex;
-    WorkerSlot* slot = nullptr;
-
-    // Under the operation's mutex: the outcome is being (or has been) delivered.
-    bool outcomeStarted = false;
-};
-
-struct NetvaneOperation::TransferOutcome {
-    bool aborted = false;
-    std::optional<net::Error> error;
-    NetvaneResponse response;
-    base::Bytes body;
-};
-
-struct NetvaneOperation::WorkerSlot {
-    net::CurlHandle handle;
-    // Sockets of the handle's connections; an abort shuts them so that a waiting transfer wakes at once.
-    std::mutex mutex;
-    std::vector<curl_socket_t> sockets;
-    const std::atomic<bool>* abort = nullptr;
-};
-
-std::shared_ptr<NetvaneOperation::WorkerSlot> NetvaneOperation::makeWorkerSlot() {
-    return std::make_shared<WorkerSlot>();
-}
 
 // --- Creation ------------------------------------------------------------------------------------------------
 
 NetvaneOperation::NetvaneOperation()
-    : handlers_(std::make_shared<HandlerSet>()), cancelled_(std::make_shared<std::atomic<bool>>(false)),
-      run_(std::make_shared<Run>()) {}
+    : handlers_(std::make_unique<HandlerSet>()), cancelled_(std::make_shared<bool>(false)) {}
 
 NetvaneOperation::NetvaneOperation(std::string_view urlString, std::optional<base::Dictionary> params,
                                    std::string_view httpMethod)
@@ -428,29 +135,26 @@ std::shared_ptr<NetvaneOperation> NetvaneOperation::create(std::string_view urlS
 
 void NetvaneOperation::initWithURLString(std::string_view urlString, std::optional<base::Dictionary> params,
                                          std::string_view httpMethod) {
-    {
-        std::lock_guard lock(mutex_);
-        engineClassName_ = std::string(urlString);
-        handlers_ = std::make_shared<HandlerSet>();
-        filesToBePosted_.clear();
-        dataToBePosted_.clear();
-        downloadStreams_.clear();
-        credentialPersistence_ = 1;
-        fieldsToBePosted_ = params ? std::move(*params) : base::Dictionary();
-        stringEncoding_ = kUTF8StringEncoding;
+    sequence_.check();
+    engineClassName_ = std::string(urlString);
+    handlers_ = std::make_unique<HandlerSet>();
+    body_.clearParts();
+    downloadStreams_.clear();
+    credentialPersistence_ = 1;
+    body_.fields() = params ? std::move(*params) : base::Dictionary();
+    body_.setStringEncoding(kUTF8StringEncoding);
 
-        NetvaneRequest request;
-        request.url = std::string(urlString);
-        if (isMethod(httpMethod, {"GET", "DELETE"}) && !fieldsToBePosted_.empty()) {
-            request.url += "?" + NSDictionaryRequestEncoding::urlEncodedKeyValueString(fieldsToBePosted_);
-        }
-        request.httpMethod = std::string(httpMethod);
-        request.timeoutInterval = kRequestTimeout;
-        request.cachePolicy = 1;
-        request.setHeader("Accept-Language", acceptLanguage());
-        request_ = std::move(request);
+    NetvaneRequest request;
+    request.url = std::string(urlString);
+    if (isMethod(httpMethod, {"GET", "DELETE"}) && !body_.fields().empty()) {
+        request.url += "?" + NSDictionaryRequestEncoding::urlEncodedKeyValueString(body_.fields());
     }
-    if (isMethod(httpMethod, {"POST", "PUT"}) && !fieldsToBePosted().empty()) {
+    request.httpMethod = std::string(httpMethod);
+    request.timeoutInterval = kRequestTimeout;
+    request.cachePolicy = 1;
+    request.setHeader("Accept-Language", acceptLanguage());
+    request_ = std::move(request);
+    if (isMethod(httpMethod, {"POST", "PUT"}) && !body_.fields().empty()) {
         setPostDataEncoding(PostDataEncoding::URL);
     }
     setState(State::Ready);
@@ -459,89 +163,67 @@ void NetvaneOperation::initWithURLString(std::string_view urlString, std::option
 NetvaneOperation::~NetvaneOperation() {
     requestIdentifier_.reset();
     abortTransfer();
-    run_->idle->cancel();
+    if (transfer_) {
+        transfer_->idleTimeout()->cancel();
+    }
 }
 
 // --- Set-up --------------------------------------------------------------------------------------------------
 
 NetvaneOperation::PostDataEncoding NetvaneOperation::postDataEncoding() const {
-    return lockedRead(mutex_, postDataEncoding_);
+    sequence_.check();
+    return body_.encoding();
 }
 
 void NetvaneOperation::setPostDataEncoding(PostDataEncoding encoding) {
-    std::lock_guard lock(mutex_);
-    if (encoding == postDataEncoding_) {
+    sequence_.check();
+    if (encoding == body_.encoding()) {
         return;
     }
-    postDataEncoding_ = encoding;
-    if (!request_) {
-        return;
-    }
-    const std::string charset = charsetName(stringEncoding_);
-    switch (encoding) {
-    case PostDataEncoding::URL:
-        request_->setHeader("Content-Type", "application/x-www-form-urlencoded; charset=" + charset);
-        break;
-    case PostDataEncoding::JSON:
-        request_->setHeader("Content-Type", "application/json; charset=" + charset);
-        break;
-    case PostDataEncoding::PList:
-        request_->setHeader("Content-Type", "application/x-plist; charset=" + charset);
-        break;
-    case PostDataEncoding::Custom:
-        break;
+    body_.setEncoding(encoding);
+    if (request_) {
+        if (const auto type = body_.contentType()) {
+            request_->setHeader("Content-Type", *type);
+        }
     }
 }
 
 void NetvaneOperation::setCustomPostDataEncodingHandler(EncodingHandler handler, std::string_view contentType) {
-    std::lock_guard lock(mutex_);
-    postDataEncoding_ = PostDataEncoding::Custom;
-    customEncodingHandler_ = std::move(handler);
+    sequence_.check();
+    body_.setEncoding(PostDataEncoding::Custom);
+    body_.setCustomEncoder(std::move(handler));
     if (request_) {
-        request_->setHeader("Content-Type", std::string(contentType) + "; charset=" + charsetName(stringEncoding_));
+        request_->setHeader("Content-Type", std::string(contentType) +
+                                                "; charset=" + NetvaneRequestBody::charsetName(body_.stringEncoding()));
     }
 }
 
 NetvaneOperation::EncodingHandler NetvaneOperation::postDataEncodingHandler() const {
-    std::lock_guard lock(mutex_);
-    return customEncodingHandler_;
+    sequence_.check();
+    return body_.customEncoder();
 }
 
 std::string NetvaneOperation::encodedPostDataString() const {
-    const EncodingHandler handler = postDataEncodingHandler();
-    const base::Dictionary fields = fieldsToBePosted();
-    if (handler) {
-        return handler(fields);
-    }
-    switch (postDataEncoding()) {
-    case PostDataEncoding::URL:
-        return NSDictionaryRequestEncoding::urlEncodedKeyValueString(fields);
-    case PostDataEncoding::JSON:
-        return NSDictionaryRequestEncoding::jsonEncodedKeyValueString(fields);
-    case PostDataEncoding::PList:
-        return NSDictionaryRequestEncoding::plistEncodedKeyValueString(fields).value_or("");
-    case PostDataEncoding::Custom:
-        break;
-    }
-    return {};
+    return body_.encodedString(postDataEncodingHandler());
 }
 
 base::Dictionary NetvaneOperation::fieldsToBePosted() const {
-    return lockedRead(mutex_, fieldsToBePosted_);
+    sequence_.check();
+    return body_.fields();
 }
 
 void NetvaneOperation::setField(std::string key, base::Value value) {
-    std::lock_guard lock(mutex_);
-    fieldsToBePosted_.set(std::move(key), std::move(value));
+    sequence_.check();
+    body_.fields().set(std::move(key), std::move(value));
 }
 
 void NetvaneOperation::removeField(std::string_view key) {
-    std::lock_guard lock(mutex_);
-    fieldsToBePosted_.erase(key);
+    sequence_.check();
+    body_.fields().erase(key);
 }
 
 void NetvaneOperation::addHeaders(const NetvaneHeaders& headers) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (!request_) {
         return;
     }
@@ -553,13 +235,13 @@ void NetvaneOperation::addHeaders(const NetvaneHeaders& headers) {
 void NetvaneOperation::addHeaders(const base::Dictionary& headers) {
     NetvaneHeaders list;
     for (const auto& [name, value] : headers) {
-        list.emplace_back(name, valueText(value));
+        list.emplace_back(name, NetvaneRequestBody::fieldText(value));
     }
     addHeaders(list);
 }
 
 void NetvaneOperation::setHeader(std::string_view name, std::string_view value) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (request_) {
         request_->setHeader(name, value);
     }
@@ -570,7 +252,7 @@ void NetvaneOperation::setAuthorizationHeaderValue(std::string_view value, std::
 }
 
 void NetvaneOperation::setUsername(std::string_view username, std::string_view password) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     username_ = std::string(username);
     password_ = std::string(password);
 }
@@ -586,47 +268,40 @@ void NetvaneOperation::setUsername(std::string_view username, std::string_view p
 
 void NetvaneOperation::addData(base::Bytes data, std::string_view key, std::string_view mimeType,
                                std::string_view fileName) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (request_) {
         request_->httpMethod = "POST";
     }
-    base::Value part;
-    part.set("data", base::Value(std::move(data)));
-    part.set("name", base::Value(key));
-    part.set("mimetype", base::Value(mimeType));
-    part.set("filename", base::Value(fileName));
-    dataToBePosted_.push_back(std::move(part));
+    body_.addData(std::move(data), key, mimeType, fileName);
 }
 
 void NetvaneOperation::addFile(std::string_view filePath, std::string_view key, std::string_view mimeType) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (request_) {
         request_->httpMethod = "POST";
     }
-    base::Value part;
-    part.set("filepath", base::Value(filePath));
-    part.set("name", base::Value(key));
-    part.set("mimetype", base::Value(mimeType));
-    filesToBePosted_.push_back(std::move(part));
+    body_.addFile(filePath, key, mimeType);
 }
 
 void NetvaneOperation::setUploadStream(std::shared_ptr<std::istream> stream) {
-    lockedWrite(mutex_, uploadStream_, std::move(stream));
+    sequence_.check();
+    uploadStream_ = std::move(stream);
 }
 
 void NetvaneOperation::addDownloadStream(DownloadStream stream) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (stream) {
         downloadStreams_.push_back(std::move(stream));
     }
 }
 
 bool NetvaneOperation::freezable() const {
-    return lockedRead(mutex_, freezable_);
+    sequence_.check();
+    return freezable_;
 }
 
 void NetvaneOperation::setFreezable(bool freezable) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (request_ && request_->httpMethod == "GET") {
         return;
     }
@@ -637,49 +312,59 @@ void NetvaneOperation::setFreezable(bool freezable) {
 }
 
 std::optional<std::string> NetvaneOperation::uniqueId() const {
-    return lockedRead(mutex_, uniqueId_);
+    sequence_.check();
+    return uniqueId_;
 }
 
 std::optional<std::string> NetvaneOperation::requestIdentifier() const {
-    return lockedRead(mutex_, requestIdentifier_);
+    sequence_.check();
+    return requestIdentifier_;
 }
 
 void NetvaneOperation::setRequestIdentifier(std::optional<std::string> identifier) {
-    lockedWrite(mutex_, requestIdentifier_, std::move(identifier));
+    sequence_.check();
+    requestIdentifier_ = std::move(identifier);
 }
 
 uint32_t NetvaneOperation::stringEncoding() const {
-    return lockedRead(mutex_, stringEncoding_);
+    sequence_.check();
+    return body_.stringEncoding();
 }
 
 void NetvaneOperation::setStringEncoding(uint32_t encoding) {
-    lockedWrite(mutex_, stringEncoding_, encoding);
+    sequence_.check();
+    body_.setStringEncoding(encoding);
 }
 
 std::optional<std::string> NetvaneOperation::clientCertificate() const {
-    return lockedRead(mutex_, clientCertificate_);
+    sequence_.check();
+    return clientCertificate_;
 }
 
 void NetvaneOperation::setClientCertificate(std::optional<std::string> path) {
-    lockedWrite(mutex_, clientCertificate_, std::move(path));
+    sequence_.check();
+    clientCertificate_ = std::move(path);
 }
 
 uint32_t NetvaneOperation::credentialPersistence() const {
-    return lockedRead(mutex_, credentialPersistence_);
+    sequence_.check();
+    return credentialPersistence_;
 }
 
 void NetvaneOperation::setCredentialPersistence(uint32_t persistence) {
-    lockedWrite(mutex_, credentialPersistence_, persistence);
+    sequence_.check();
+    credentialPersistence_ = persistence;
 }
 
 void NetvaneOperation::setOperationStateChangedHandler(StateChangedHandler handler) {
-    lockedWrite(mutex_, stateChangedHandler_, std::move(handler));
+    sequence_.check();
+    stateChangedHandler_ = std::move(handler);
 }
 
 // --- Handlers ------------------------------------------------------------------------------------------------
 
 void NetvaneOperation::onCompletion(CompletionHandler completion, ErrorHandler error) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (handlers_->disabled) {
         return;
     }
@@ -692,75 +377,64 @@ void NetvaneOperation::onCompletion(CompletionHandler completion, ErrorHandler e
 }
 
 void NetvaneOperation::onUploadProgressChanged(ProgressHandler handler) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (!handlers_->disabled && handler) {
         handlers_->upload.push_back({std::move(handler), cancelled_});
     }
 }
 
 void NetvaneOperation::onDownloadProgressChanged(ProgressHandler handler) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (!handlers_->disabled && handler) {
         handlers_->download.push_back({std::move(handler), cancelled_});
     }
 }
 
 void NetvaneOperation::updateHandlersFromOperation(const NetvaneOperation& other) {
-    if (&other == this) {
+    sequence_.check();
+    if (&other == this || handlers_->disabled) {
         return;
     }
-    HandlerSet taken;
-    std::vector<DownloadStream> streams;
-    {
-        std::lock_guard lock(other.mutex_);
-        taken = *other.handlers_;
-        streams = other.downloadStreams_;
-    }
-    std::lock_guard lock(mutex_);
-    if (handlers_->disabled) {
-        return;
-    }
-    auto appendAll = [](auto& to, auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-    appendAll(handlers_->completion, taken.completion);
-    appendAll(handlers_->error, taken.error);
-    appendAll(handlers_->upload, taken.upload);
-    appendAll(handlers_->download, taken.download);
-    appendAll(downloadStreams_, streams);
+    handlers_->append(*other.handlers_);
+    downloadStreams_.insert(downloadStreams_.end(), other.downloadStreams_.begin(), other.downloadStreams_.end());
 }
 
 bool NetvaneOperation::mergeFrom(const NetvaneOperation& other) {
-    {
-        std::lock_guard lock(mutex_);
-        if (run_->outcomeStarted || cancelled_->load()) {
-            return false;
-        }
+    sequence_.check();
+    if (outcomeStarted_ || *cancelled_) {
+        return false;
     }
-    // Between this check and the merge only the main thread can start the outcome; enqueueing and delivery
-    // both happen there in the client, and a lost race would only cost a second request.
     updateHandlersFromOperation(other);
-    std::lock_guard lock(mutex_);
-    return !run_->outcomeStarted;
+    return true;
 }
 
 bool NetvaneOperation::hasLiveHandlers() const {
-    std::lock_guard lock(mutex_);
-    return !cancelled_->load(std::memory_order_acquire) || handlers_->anyLive();
+    sequence_.check();
+    return !*cancelled_ || handlers_->anyLive();
+}
+
+void NetvaneOperation::dropHandlers() {
+    // Never called again: letting them go breaks the cycles of handlers that hold their operation.
+    const bool disabled = handlers_->disabled;
+    handlers_ = std::make_unique<HandlerSet>();
+    handlers_->disabled = disabled;
 }
 
 // --- Running -------------------------------------------------------------------------------------------------
 
+NetvaneOperation::State NetvaneOperation::state() const {
+    sequence_.check();
+    return state_;
+}
+
 bool NetvaneOperation::isCancelled() const {
-    return cancelled_->load(std::memory_order_acquire);
+    sequence_.check();
+    return *cancelled_;
 }
 
 void NetvaneOperation::setState(State state) {
-    state_.store(state, std::memory_order_release);
-    StateChangedHandler handler;
-    {
-        std::lock_guard lock(mutex_);
-        handler = stateChangedHandler_;
-    }
-    if (handler) {
+    state_ = state;
+    if (const StateChangedHandler handler = stateChangedHandler_) {
         handler(state);
     }
 }
@@ -769,21 +443,14 @@ void NetvaneOperation::cancel() {
     if (isFinished()) {
         return;
     }
-    bool othersWait = false;
-    {
-        std::lock_guard lock(mutex_);
-        cancelled_->store(true, std::memory_order_release);
-        handlers_->eraseBoundTo(cancelled_);
-        othersWait = handlers_->anyLive();
-        if (!othersWait) {
-            downloadStreams_.clear();
-            mutableData_.reset();
-            downloadedDataSize_ = 0;
-        }
-    }
-    if (othersWait) {
+    *cancelled_ = true;
+    handlers_->eraseBoundTo(cancelled_);
+    if (handlers_->anyLive()) {
         return; // the request goes on for the callers merged into it
     }
+    downloadStreams_.clear();
+    mutableData_.reset();
+    downloadedDataSize_ = 0;
     abortTransfer();
     if (isExecuting()) {
         setState(State::Finished);
@@ -792,286 +459,113 @@ void NetvaneOperation::cancel() {
 }
 
 void NetvaneOperation::cancelWithMergedHandlers() {
-    {
-        std::lock_guard lock(mutex_);
-        handlers_->silenceAll();
-    }
+    sequence_.check();
+    handlers_->silenceAll();
     cancel();
 }
 
 void NetvaneOperation::abortTransfer() {
-    Run& run = *run_;
-    run.abort.store(true, std::memory_order_release);
-    std::lock_guard slotLock(run.slotMutex);
-    if (run.slot) {
-        std::lock_guard lock(run.slot->mutex);
-        for (curl_socket_t socket : run.slot->sockets) {
-            ::shutdown(socket, SHUT_RDWR);
-        }
+    if (transfer_) {
+        transfer_->abort();
     }
 }
 
-void NetvaneOperation::startOnWorker(WorkerSlot& slot) {
-    auto self = shared_from_this();
-    if (!hasLiveHandlers()) {
-        setState(State::Finished); // cancelled while it waited
+std::shared_ptr<NetvaneTransfer> NetvaneOperation::makeTransfer() {
+    sequence_.check();
+    NetvaneTransfer::Snapshot snapshot;
+    // Never bound to a URL: it fails as a bad URL.
+    snapshot.request = request_.value_or(NetvaneRequest());
+    snapshot.username = username_;
+    snapshot.password = password_;
+    snapshot.clientCertificate = clientCertificate_;
+    snapshot.uploadStream = uploadStream_;
+    if (!uploadStream_ && isMethod(snapshot.request.httpMethod, {"POST", "PUT"})) {
+        snapshot.body = bodySource();
+    }
+    snapshot.timesPictureLoad = isPhotoUrl(snapshot.request.url);
+
+    const std::weak_ptr<NetvaneOperation> weak = weak_from_this();
+    NetvaneTransfer::Events events;
+    events.started = [weak](const NetvaneRequest& sent, int32_t startPosition) {
+        if (auto operation = weak.lock()) {
+            operation->transferDidStart(sent, startPosition);
+        }
+    };
+    events.progressed = [weak](bool upload, double progress) {
+        if (auto operation = weak.lock()) {
+            operation->transferProgressed(upload, progress);
+        }
+    };
+    events.finished = [weak](NetvaneTransfer::Outcome outcome) {
+        if (auto operation = weak.lock()) {
+            operation->finishOnMain(std::move(outcome));
+        }
+    };
+    transfer_ = std::make_shared<NetvaneTransfer>(std::move(snapshot), std::move(events));
+    return transfer_;
+}
+
+void NetvaneOperation::transferDidStart(const NetvaneRequest& sent, int32_t startPosition) {
+    sequence_.check();
+    if (outcomeStarted_ || !hasLiveHandlers()) {
         return;
     }
-    const std::string url = this->url();
-    if (isPhotoUrl(url)) {
-        KLTelemetry::beginTimedRecord(KLTelemetry::kLoadImageIdentifier, {url});
-    }
-    std::optional<base::Bytes> body;
-    std::shared_ptr<std::istream> uploadStream;
-    const std::string method = HTTPMethod();
-    {
-        std::lock_guard lock(mutex_);
-        uploadStream = uploadStream_;
-    }
-    bool bodyReadable = true;
-    if (uploadStream) {
-        body = base::Bytes((std::istreambuf_iterator<char>(*uploadStream)), std::istreambuf_iterator<char>());
-    } else if (isMethod(method, {"POST", "PUT"})) {
-        body = bodyData();
-        bodyReadable = body.has_value();
-    }
-    NetvaneRequest request;
-    {
-        std::lock_guard lock(mutex_);
-        if (!request_) {
-            request_ = NetvaneRequest(); // never bound to a URL: fails below as a bad URL
-        }
-        if (body) {
-            request_->body = body;
-        }
-        request = *request_;
-        startPosition_ = rangeStart(request);
-        downloadedDataSize_ = static_cast<uint32_t>(startPosition_);
-    }
-    run_->idle->touch();
-    base::mainQueue().async([weak = weak_from_this()] {
-        if (auto operation = weak.lock()) {
-            operation->armTimeout();
-        }
-    });
+    request_ = sent;
+    startPosition_ = startPosition;
+    downloadedDataSize_ = static_cast<uint32_t>(startPosition);
     setState(State::Executing);
-
-    TransferOutcome outcome;
-    if (!bodyReadable) {
-        outcome.error =
-            net::Error::urlError(net::URLErrorCode::FileDoesNotExist, request.url, "A file to upload cannot be read.");
-    } else {
-        outcome = transfer(slot, request);
-    }
-    base::mainQueue().async([operation = std::move(self), outcome = std::move(outcome)]() mutable {
-        operation->finishOnMain(std::move(outcome));
-    });
+    armTimeout();
 }
 
-NetvaneOperation::TransferOutcome NetvaneOperation::transfer(WorkerSlot& slot, const NetvaneRequest& request) {
-    // The body is kept whole; bytes and progress keep the idle time-out from expiring.
-    class Transfer : public net::CurlTransfer {
-    public:
-        Transfer(NetvaneOperation& operation, int32_t startPosition)
-            : operation_(operation), startPosition_(startPosition) {}
-        base::Bytes body;
-
-    private:
-        bool stopRequested() const override { return operation_.run_->abort.load(std::memory_order_acquire); }
-        void bytesMoved() override { operation_.run_->idle->touch(); }
-        void bodyReceived(std::span<const uint8_t> chunk) override {
-            body.insert(body.end(), chunk.begin(), chunk.end());
-        }
-        void progressed(bool upload, int64_t now, int64_t total) override {
-            if (total <= 0) {
-                return;
-            }
-            Run& run = *operation_.run_;
-            if (upload) {
-                run.uploadProgress.store(static_cast<double>(now) / total);
-            } else {
-                // A resumed download counts what it had already.
-                const double start = startPosition_;
-                run.downloadProgress.store((start + now) / (start + total));
-            }
-            operation_.scheduleProgress(upload);
-        }
-
-        NetvaneOperation& operation_;
-        int32_t startPosition_;
-    };
-
-    TransferOutcome outcome;
-    if (!slot.handle.valid()) {
-        outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, request.url, "No HTTP handle.");
-        return outcome;
+void NetvaneOperation::transferProgressed(bool upload, double progress) {
+    sequence_.check();
+    if (outcomeStarted_) {
+        return;
     }
-    std::optional<std::string> username;
-    std::optional<std::string> password;
-    std::optional<std::string> certificate;
-    int32_t startPosition = 0;
-    {
-        std::lock_guard lock(mutex_);
-        username = username_;
-        password = password_;
-        certificate = clientCertificate_;
-        startPosition = startPosition_;
-    }
-    {
-        std::lock_guard slotLock(run_->slotMutex);
-        run_->slot = &slot;
-        std::lock_guard lock(slot.mutex);
-        slot.abort = &run_->abort;
-    }
-
-    Transfer transfer(*this, startPosition);
-    // Redirects keep the method, headers and body of the request.
-    transfer.configure(slot.handle, request, {.acceptCompressed = true, .keepPostOnRedirect = true});
-    CURL* curl = slot.handle.raw();
-    if (username && password) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, username->c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password->c_str());
-    }
-    if (certificate && !certificate->empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate->c_str());
-    }
-    // The worker's sockets are known, so that a cancel can shut them and a waiting transfer wakes at once.
-    curl_easy_setopt(
-        curl, CURLOPT_OPENSOCKETFUNCTION, +[](void* clientp, curlsocktype, curl_sockaddr* address) -> curl_socket_t {
-            auto* workerSlot = static_cast<WorkerSlot*>(clientp);
-            const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-            if (socket == CURL_SOCKET_BAD) {
-                return socket;
-            }
-            std::lock_guard lock(workerSlot->mutex);
-            workerSlot->sockets.push_back(socket);
-            if (workerSlot->abort && workerSlot->abort->load(std::memory_order_acquire)) {
-                ::shutdown(socket, SHUT_RDWR);
-            }
-            return socket;
-        });
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &slot);
-    curl_easy_setopt(
-        curl, CURLOPT_CLOSESOCKETFUNCTION, +[](void* clientp, curl_socket_t socket) -> int {
-            auto* workerSlot = static_cast<WorkerSlot*>(clientp);
-            std::lock_guard lock(workerSlot->mutex);
-            std::erase(workerSlot->sockets, socket);
-            return ::close(socket);
-        });
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &slot);
-
-    const int code = slot.handle.perform();
-
-    {
-        std::lock_guard slotLock(run_->slotMutex);
-        run_->slot = nullptr;
-        std::lock_guard lock(slot.mutex);
-        slot.abort = nullptr;
-    }
-    if (run_->abort.load(std::memory_order_acquire)) {
-        outcome.aborted = true;
-        return outcome;
-    }
-    if (code != CURLE_OK) {
-        outcome.error = net::CurlTransfer::errorForResult(code, request.url);
-        return outcome;
-    }
-    outcome.response = NetvaneResponse(transfer.responseHead());
-    outcome.body = std::move(transfer.body);
-    return outcome;
+    callLive(upload ? handlers_->upload : handlers_->download, progress);
 }
 
-void NetvaneOperation::scheduleProgress(bool upload) {
-    std::atomic<bool>& pending = upload ? run_->uploadPending : run_->downloadPending;
-    if (pending.exchange(true, std::memory_order_acq_rel)) {
-        return; // the post in flight will carry the latest value
-    }
-    base::mainQueue().async([weak = weak_from_this(), upload] {
-        if (auto operation = weak.lock()) {
-            operation->flushProgress(upload);
-        }
-    });
-}
-
-void NetvaneOperation::flushProgress(bool upload) {
-    Run& run = *run_;
-    (upload ? run.uploadPending : run.downloadPending).store(false, std::memory_order_release);
-    const double progress = (upload ? run.uploadProgress : run.downloadProgress).load(std::memory_order_acquire);
-    std::vector<Bound<ProgressHandler>> handlers;
-    {
-        std::lock_guard lock(mutex_);
-        if (run.outcomeStarted) {
-            return;
-        }
-        handlers = upload ? handlers_->upload : handlers_->download;
-    }
-    for (const auto& entry : handlers) {
-        if (entry.live()) {
-            entry.handler(progress);
-        }
-    }
-}
-
-// --- Outcome (main thread) -----------------------------------------------------------------------------------
+// --- Outcome (main run loop) ---------------------------------------------------------------------------------
 
 void NetvaneOperation::armTimeout() {
-    double interval = kRequestTimeout;
-    {
-        std::lock_guard lock(mutex_);
-        if (run_->outcomeStarted) {
-            return;
-        }
-        if (request_) {
-            interval = request_->timeoutInterval;
-        }
-    }
-    run_->idle->arm(interval, [weak = weak_from_this()] {
+    transfer_->idleTimeout()->arm(request_->timeoutInterval, [weak = weak_from_this()] {
         auto operation = weak.lock();
-        if (!operation) {
+        if (!operation || operation->outcomeStarted_) {
             return;
-        }
-        {
-            std::lock_guard lock(operation->mutex_);
-            if (operation->run_->outcomeStarted) {
-                return;
-            }
         }
         operation->abortTransfer();
-        TransferOutcome outcome;
+        NetvaneTransfer::Outcome outcome;
         outcome.error = net::Error::urlError(net::URLErrorCode::TimedOut, operation->url(), "The request timed out.");
         operation->finishOnMain(std::move(outcome));
     });
 }
 
-void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
-    auto self = shared_from_this();
-    {
-        std::lock_guard lock(mutex_);
-        if (run_->outcomeStarted) {
-            return; // timed out already; this is the aborted transfer coming back
-        }
-        run_->outcomeStarted = true;
+void NetvaneOperation::finishOnMain(NetvaneTransfer::Outcome outcome) {
+    sequence_.check();
+    if (outcomeStarted_) {
+        return; // timed out already; this is the aborted transfer coming back
     }
-    run_->idle->cancel();
+    outcomeStarted_ = true;
+    auto self = shared_from_this();
+    transfer_->idleTimeout()->cancel();
     if (outcome.aborted || !hasLiveHandlers()) {
+        // Cancelled: no handler, no statistics.
+        if (!isFinished()) {
+            setState(State::Finished);
+        }
         dropHandlers();
         NetvaneEngine::operationDidFinish(this);
-        return; // cancelled: no handler, no statistics
+        return;
     }
 
     const std::string url = this->url();
     if (isPhotoUrl(url)) {
         KLTelemetry::endTimedRecord(KLTelemetry::kLoadImageIdentifier, {url}, outcome.error.has_value());
     }
-    std::vector<DownloadStream> streams;
+    const std::vector<DownloadStream> streams = downloadStreams_;
     if (outcome.error) {
-        {
-            std::lock_guard lock(mutex_);
-            mutableData_.reset();
-            downloadedDataSize_ = 0;
-            streams = downloadStreams_;
-        }
+        mutableData_.reset();
+        downloadedDataSize_ = 0;
         setState(State::Finished);
         for (const auto& stream : streams) {
             stream->flush();
@@ -1080,21 +574,17 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
         changeHostNameIfNeeded(*outcome.error);
     } else {
         const long status = outcome.response.status;
-        {
-            std::lock_guard lock(mutex_);
-            streams = downloadStreams_;
-            downloadedDataSize_ = static_cast<uint32_t>(startPosition_ + outcome.body.size());
-            if (streams.empty()) {
-                mutableData_ = std::move(outcome.body);
-            } else {
-                mutableData_.reset();
-                for (const auto& stream : streams) {
-                    stream->write(reinterpret_cast<const char*>(outcome.body.data()),
-                                  static_cast<std::streamsize>(outcome.body.size()));
-                }
+        downloadedDataSize_ = static_cast<uint32_t>(startPosition_ + outcome.body.size());
+        if (streams.empty()) {
+            mutableData_ = std::move(outcome.body);
+        } else {
+            mutableData_.reset();
+            for (const auto& stream : streams) {
+                stream->write(reinterpret_cast<const char*>(outcome.body.data()),
+                              static_cast<std::streamsize>(outcome.body.size()));
             }
-            response_ = outcome.response;
         }
+        response_ = std::move(outcome.response);
         setState(State::Finished);
         for (const auto& stream : streams) {
             stream->flush();
@@ -1104,7 +594,7 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
         if (status >= 200 && status <= 299) {
             operationSucceeded();
         } else {
-            operationFailedWithError(httpStatusError(outcome.response));
+            operationFailedWithError(httpStatusError(*response_));
         }
         if (const auto observer = NetvaneEngine::connectionObserver()) {
             observer->loadCompleted();
@@ -1114,40 +604,15 @@ void NetvaneOperation::finishOnMain(TransferOutcome outcome) {
     NetvaneEngine::operationDidFinish(this);
 }
 
-void NetvaneOperation::dropHandlers() {
-    // Never called again: letting them go breaks the cycles of handlers that hold their operation.
-    std::lock_guard lock(mutex_);
-    const bool disabled = handlers_->disabled;
-    handlers_ = std::make_shared<HandlerSet>();
-    handlers_->disabled = disabled;
-}
-
 void NetvaneOperation::operationSucceeded() {
-    std::vector<Bound<CompletionHandler>> handlers;
-    {
-        std::lock_guard lock(mutex_);
-        handlers = handlers_->completion;
-    }
-    auto self = shared_from_this();
-    for (const auto& entry : handlers) {
-        if (entry.live()) {
-            entry.handler(self);
-        }
-    }
+    sequence_.check();
+    callLive(handlers_->completion, shared_from_this());
 }
 
 void NetvaneOperation::operationFailedWithError(const net::Error& error) {
-    std::vector<Bound<ErrorHandler>> handlers;
-    {
-        std::lock_guard lock(mutex_);
-        error_ = error;
-        handlers = handlers_->error;
-    }
-    for (const auto& entry : handlers) {
-        if (entry.live()) {
-            entry.handler(error);
-        }
-    }
+    sequence_.check();
+    error_ = error;
+    callLive(handlers_->error, error);
 }
 
 void NetvaneOperation::changeHostNameIfNeeded(const net::Error& error) {
@@ -1162,7 +627,6 @@ std::optional<base::Bytes> NetvaneOperation::responseData() const {
     if (!isFinished()) {
         return std::nullopt; // no cached response is ever kept
     }
-    std::lock_guard lock(mutex_);
     return mutableData_;
 }
 
@@ -1175,14 +639,8 @@ std::optional<std::string> NetvaneOperation::responseStringWithEncoding(uint32_t
     if (!data) {
         return std::nullopt;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
-    if (encoding == kUTF8StringEncoding) {
-        if (!base::text::isValidUtf8(bytes)) {
-            return std::nullopt;
-        }
-        return std::string(bytes);
-    }
-    return convertText(bytes, converterName(encoding), "UTF-8");
+    return NetvaneRequestBody::decodeText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
+                                          encoding);
 }
 
 base::Value NetvaneOperation::responseJSON() const {
@@ -1199,50 +657,46 @@ gfx::ImagePtr NetvaneOperation::responseImage() const {
 }
 
 std::optional<net::Error> NetvaneOperation::error() const {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     return error_;
 }
 
 // --- Views ---------------------------------------------------------------------------------------------------
 
 std::string NetvaneOperation::url() const {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     return request_ ? request_->url : std::string();
 }
 
 NetvaneRequest NetvaneOperation::readonlyRequest() const {
-    std::lock_guard lock(mutex_);
-    return request_ ? *request_ : NetvaneRequest();
+    sequence_.check();
+    return request_.value_or(NetvaneRequest());
 }
 
 std::optional<NetvaneResponse> NetvaneOperation::readonlyResponse() const {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     return response_;
 }
 
 std::string NetvaneOperation::HTTPMethod() const {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     return request_ ? request_->httpMethod : std::string();
 }
 
 long NetvaneOperation::HTTPStatusCode() const {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     return response_ ? response_->status : 0;
 }
 
 // --- Identity ------------------------------------------------------------------------------------------------
 
 std::string NetvaneOperation::uniqueIdentifier() const {
-    std::string text;
-    {
-        std::lock_guard lock(mutex_);
-        text = (request_ ? request_->httpMethod : std::string()) + " " + (request_ ? request_->url : std::string());
-        if (username_ || password_) {
-            text += " [" + username_.value_or("") + ":" + password_.value_or("") + "]";
-        }
-        if (freezable_) {
-            text += uniqueId_.value_or("");
-        }
+    std::string text = HTTPMethod() + " " + url();
+    if (username_ || password_) {
+        text += " [" + username_.value_or("") + ":" + password_.value_or("") + "]";
+    }
+    if (freezable_) {
+        text += uniqueId_.value_or("");
     }
     return NSStringNetvaneKitAdditions::md5(text).value_or("");
 }
@@ -1269,31 +723,32 @@ std::string NetvaneOperation::description() const {
 }
 
 std::string NetvaneOperation::curlCommandLineString() const {
-    const std::string body = encodedPostDataString();
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     if (!request_) {
         return "curl";
     }
     const NetvaneRequest& request = *request_;
+    const base::Array& files = body_.files();
     std::string line = "curl -X " + request.httpMethod;
-    if (filesToBePosted_.empty() && dataToBePosted_.empty()) {
+    if (!body_.isMultipart()) {
         for (const auto& [name, value] : request.headers) {
             line += " -H \"" + name + ": " + value + "\"";
         }
     }
     line += " \"" + request.url + "\"";
     if (isMethod(request.httpMethod, {"POST", "PUT"})) {
-        if (postDataEncoding_ != PostDataEncoding::URL) {
-            line += " -d \"" + body + "\"";
+        if (body_.encoding() != PostDataEncoding::URL) {
+            line += " -d \"" + encodedPostDataString() + "\"";
         } else {
-            const std::string option = filesToBePosted_.empty() ? " -d" : " -F";
-            for (const auto& [key, value] : fieldsToBePosted_) {
-                line += option + " \"" + key + "=" + valueText(value) + "\"";
+            const std::string option = files.empty() ? " -d" : " -F";
+            for (const auto& [key, value] : body_.fields()) {
+                line += option + " \"" + key + "=" + NetvaneRequestBody::fieldText(value) + "\"";
             }
         }
-        for (const auto& part : filesToBePosted_) {
-            line += " -F \"" + valueText(part["name"]) + "=@" + valueText(part["filepath"]) +
-                    ";type=" + valueText(part["mimetype"]) + "\"";
+        for (const auto& part : files) {
+            line += " -F \"" + NetvaneRequestBody::fieldText(part["name"]) + "=@" +
+                    NetvaneRequestBody::fieldText(part["filepath"]) +
+                    ";type=" + NetvaneRequestBody::fieldText(part["mimetype"]) + "\"";
         }
     }
     return line;
@@ -1313,7 +768,7 @@ bool NetvaneOperation::isPhotoUrl(std::string_view url) {
     }
     const std::string_view extension = component.substr(dot + 1);
     for (std::string_view picture : {"jpg", "png", "gif", "jpeg", "bmp"}) {
-        if (equalsIgnoringCase(extension, picture)) {
+        if (NetvaneRequest::equalsIgnoringCase(extension, picture)) {
             return true;
         }
     }
@@ -1322,68 +777,26 @@ bool NetvaneOperation::isPhotoUrl(std::string_view url) {
 
 // --- Body ----------------------------------------------------------------------------------------------------
 
-std::optional<base::Bytes> NetvaneOperation::bodyData() {
-    base::Dictionary fields;
-    base::Array files;
-    base::Array data;
-    uint32_t encoding = kUTF8StringEncoding;
-    {
-        std::lock_guard lock(mutex_);
-        fields = fieldsToBePosted_;
-        files = filesToBePosted_;
-        data = dataToBePosted_;
-        encoding = stringEncoding_;
-    }
-    base::Bytes body;
-    if (files.empty() && data.empty()) {
-        append(body, encodeText(encodedPostDataString(), encoding));
-        return body;
-    }
-    const std::string boundary(kMultipartBoundary);
-    auto text = [&](std::string_view piece) { append(body, encodeText(piece, encoding)); };
-    for (const auto& [name, value] : fields) {
-        text("--" + boundary + std::string(kCRLF));
-        text("Content-Disposition: form-data; name=\"" + name + "\"" + std::string(kCRLF) + std::string(kCRLF));
-        text(valueText(value));
-        text(kCRLF);
-    }
-    auto part = [&](const base::Value& entry, std::string_view fileName, const base::Bytes& bytes) {
-        text("--" + boundary + std::string(kCRLF));
-        text("Content-Disposition: form-data; name=\"" + valueText(entry["name"]) + "\"; filename=\"" +
-             std::string(fileName) + "\"" + std::string(kCRLF));
-        text("Content-Type: " + valueText(entry["mimetype"]) + std::string(kCRLF));
-        text("Content-Transfer-Encoding: binary" + std::string(kCRLF) + std::string(kCRLF));
-        body.insert(body.end(), bytes.begin(), bytes.end());
-        text(kCRLF);
-    };
-    for (const auto& entry : files) {
-        const std::string path = valueText(entry["filepath"]);
-        const auto bytes = readFile(path);
-        if (!bytes) {
-            base::log(base::LogLevel::Warning, "upload file cannot be read: " + path);
-            return std::nullopt;
-        }
-        part(entry, lastPathComponent(path), *bytes);
-    }
-    for (const auto& entry : data) {
-        part(entry, valueText(entry["filename"]), entry["data"].asBytes());
-    }
-    text("--" + boundary + "--" + std::string(kCRLF));
+NetvaneOperation::BodySource NetvaneOperation::bodySource() const {
+    return [body = body_, encoder = postDataEncodingHandler()] { return body.build(encoder); };
+}
 
-    std::lock_guard lock(mutex_);
+std::optional<base::Bytes> NetvaneOperation::bodyData() {
+    sequence_.check();
+    NetvaneRequestBody::Built built = bodySource()();
     if (request_) {
-        request_->setHeader("Content-Type",
-                            "multipart/form-data; charset=" + charsetName(encoding) + "; boundary=" + boundary);
-        request_->setHeader("Content-Length", std::to_string(body.size()));
+        for (const auto& [name, value] : built.headers) {
+            request_->setHeader(name, value);
+        }
     }
-    return body;
+    return std::move(built.bytes);
 }
 
 // --- Archiving and copying -----------------------------------------------------------------------------------
 
 void NetvaneOperation::encodeWithCoder(base::KeyedArchiver& coder) const {
-    std::lock_guard lock(mutex_);
-    coder.encodeInt64(stringEncoding_, "stringEncoding");
+    sequence_.check();
+    coder.encodeInt64(body_.stringEncoding(), "stringEncoding");
     if (uniqueId_) {
         coder.encodeString(*uniqueId_, "uniqueId");
     }
@@ -1393,9 +806,9 @@ void NetvaneOperation::encodeWithCoder(base::KeyedArchiver& coder) const {
     if (response_) {
         coder.encodeValue(response_->toValue(), "response");
     }
-    coder.encodeValue(base::Value(fieldsToBePosted_), "fieldsToBePosted");
-    coder.encodeValue(base::Value(filesToBePosted_), "filesToBePosted");
-    coder.encodeValue(base::Value(dataToBePosted_), "dataToBePosted");
+    coder.encodeValue(base::Value(body_.fields()), "fieldsToBePosted");
+    coder.encodeValue(base::Value(body_.files()), "filesToBePosted");
+    coder.encodeValue(base::Value(body_.dataParts()), "dataToBePosted");
     if (username_) {
         coder.encodeString(*username_, "username");
     }
@@ -1407,7 +820,7 @@ void NetvaneOperation::encodeWithCoder(base::KeyedArchiver& coder) const {
     }
     // An archived operation always restores as ready.
     coder.encodeInt64(static_cast<int32_t>(State::Ready), "state");
-    coder.encodeBool(cancelled_->load(), "isCancelled");
+    coder.encodeBool(*cancelled_, "isCancelled");
     if (mutableData_) {
         coder.encodeBytes(*mutableData_, "mutableData");
     }
@@ -1417,9 +830,9 @@ void NetvaneOperation::encodeWithCoder(base::KeyedArchiver& coder) const {
 }
 
 void NetvaneOperation::decodeWithCoder(base::KeyedUnarchiver& coder) {
-    std::lock_guard lock(mutex_);
+    sequence_.check();
     handlers_->disabled = true;
-    stringEncoding_ = static_cast<uint32_t>(coder.decodeInt64ForKey("stringEncoding"));
+    body_.setStringEncoding(static_cast<uint32_t>(coder.decodeInt64ForKey("stringEncoding")));
     uniqueId_ = coder.decodeStringForKey("uniqueId");
     if (coder.containsValueForKey("request")) {
         request_ = NetvaneRequest::fromValue(coder.decodeValueForKey("request"));
@@ -1428,14 +841,14 @@ void NetvaneOperation::decodeWithCoder(base::KeyedUnarchiver& coder) {
     if (coder.containsValueForKey("response")) {
         response_ = NetvaneResponse::fromValue(coder.decodeValueForKey("response"));
     }
-    fieldsToBePosted_ = coder.decodeValueForKey("fieldsToBePosted").asDictionary();
-    filesToBePosted_ = coder.decodeValueForKey("filesToBePosted").asArray();
-    dataToBePosted_ = coder.decodeValueForKey("dataToBePosted").asArray();
+    body_.fields() = coder.decodeValueForKey("fieldsToBePosted").asDictionary();
+    body_.setParts(coder.decodeValueForKey("filesToBePosted").asArray(),
+                   coder.decodeValueForKey("dataToBePosted").asArray());
     username_ = coder.decodeStringForKey("username");
     password_ = coder.decodeStringForKey("password");
     clientCertificate_ = coder.decodeStringForKey("clientCertificate");
-    state_.store(static_cast<State>(coder.decodeInt64ForKey("state")));
-    cancelled_->store(coder.decodeBoolForKey("isCancelled"));
+    state_ = static_cast<State>(coder.decodeInt64ForKey("state"));
+    *cancelled_ = coder.decodeBoolForKey("isCancelled");
     mutableData_ = coder.decodeBytesForKey("mutableData");
     downloadedDataSize_ = static_cast<uint32_t>(coder.decodeInt64ForKey("downloadedDataSize"));
     startPosition_ = static_cast<int32_t>(coder.decodeInt64ForKey("startPosition"));
@@ -1444,7 +857,7 @@ void NetvaneOperation::decodeWithCoder(base::KeyedUnarchiver& coder) {
 
 namespace {
 
-const base::ArchiveRegistration registration("NetvaneOperation", [](base::KeyedUnarchiver& coder) {
+const base::ArchiveRegistration netvaneOperationRegistration("NetvaneOperation", [](base::KeyedUnarchiver& coder) {
     auto operation = std::make_shared<NetvaneOperation>();
     operation->decodeWithCoder(coder);
     return std::static_pointer_cast<base::Archivable>(operation);
@@ -1453,14 +866,13 @@ const base::ArchiveRegistration registration("NetvaneOperation", [](base::KeyedU
 } // namespace
 
 void NetvaneOperation::copyInto(NetvaneOperation& target) const {
-    std::scoped_lock lock(mutex_, target.mutex_);
-    target.stringEncoding_ = stringEncoding_;
+    sequence_.check();
+    target.body_.setStringEncoding(body_.stringEncoding());
     target.uniqueId_ = uniqueId_;
     target.request_ = request_;
     target.response_ = response_;
-    target.fieldsToBePosted_ = fieldsToBePosted_;
-    target.filesToBePosted_ = filesToBePosted_;
-    target.dataToBePosted_ = dataToBePosted_;
+    target.body_.fields() = body_.fields();
+    target.body_.setParts(body_.files(), body_.dataParts());
     target.username_ = username_;
     target.password_ = password_;
     target.clientCertificate_ = clientCertificate_;
@@ -1469,8 +881,8 @@ void NetvaneOperation::copyInto(NetvaneOperation& target) const {
     *target.handlers_ = *handlers_;
     target.handlers_->disabled = false;
     target.handlers_->rebind(target.cancelled_);
-    target.state_.store(state_.load());
-    target.cancelled_->store(cancelled_->load());
+    target.state_ = state_;
+    *target.cancelled_ = *cancelled_;
     target.mutableData_ = mutableData_;
     target.downloadedDataSize_ = downloadedDataSize_;
     target.downloadStreams_ = downloadStreams_;

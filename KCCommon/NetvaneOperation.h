@@ -1,7 +1,7 @@
 #pragma once
-// One HTTP request and its response. An operation is built on the caller's thread (URL, method, fields,
-// headers, file and data parts, handlers), handed to NetvaneEngine::enqueueOperation, and run on one of the
-// engine's workers with libcurl; every handler (completion, error, progress) is called on the main run loop.
+// One HTTP request and its response. An operation is set up (URL, method, fields, headers, file and data
+// parts, handlers), handed to NetvaneEngine::enqueueOperation, and its request runs on one of the engine's
+// workers with libcurl; every handler (completion, error, progress) is called on the main run loop.
 //
 //     auto operation = NetvaneOperation::create(url, fields, "POST");
 //     operation->onCompletion(
@@ -15,81 +15,58 @@
 // TimedOut). A cancelled operation calls no handler. Handlers are let go once the outcome is delivered, so a
 // handler may hold its operation.
 //
+// Three parts do the work: the request body (NetvaneRequestBody: fields, multipart parts, charsets); the
+// transfer (NetvaneTransfer), which runs on a worker from a snapshot of the request taken when the operation
+// is enqueued and posts back one outcome; and the operation itself (state, handlers, outcome, archiving),
+// which lives on the main run loop: it is set up, enqueued, cancelled and answered there, and checks it.
+// What is set on an operation after it was enqueued does not reach its request.
+//
 // Operations are always held by std::shared_ptr. They are archivable (queued posts survive restarts) and
 // copyable; subclasses override the virtual steps below and register their own archive class.
 //
 // Not for: the API frame (KCBaseRequest signs and parses on top of this), caching of responses.
 
+#include "KCCommon/NetvaneRequest.h"
+#include "KCCommon/NetvaneRequestBody.h"
+#include "KCCommon/NetvaneTransfer.h"
+
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Error.h"
-#include "platform/net/UrlRequest.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
-
-// Header fields in the order they were set; names compare without regard to case.
-using NetvaneHeaders = std::vector<std::pair<std::string, std::string>>;
-
-// The request an operation sends: the platform's request with the engine's 50 s time-out.
-struct NetvaneRequest : net::UrlRequest {
-    int cachePolicy = 1; // reload, ignoring locally cached data
-
-    NetvaneRequest() { timeoutInterval = 50.0; }
-
-    std::optional<std::string> header(std::string_view name) const;
-    // Replaces every field of the name (an empty value removes it).
-    void setHeader(std::string_view name, std::string_view value);
-    // A second value for a present field is appended to it after ", ".
-    void addHeader(std::string_view name, std::string_view value);
-
-    base::Value toValue() const;
-    static NetvaneRequest fromValue(const base::Value& value);
-};
-
-// The head of the response.
-struct NetvaneResponse : net::UrlResponse {
-    NetvaneResponse() = default;
-    explicit NetvaneResponse(net::UrlResponse head) : net::UrlResponse(std::move(head)) {}
-
-    // The header fields as a dictionary of texts (repeated fields joined with ", ").
-    base::Value allHeaderFields() const;
-
-    base::Value toValue() const;
-    static NetvaneResponse fromValue(const base::Value& value);
-};
 
 class NetvaneOperation : public base::Archivable, public std::enable_shared_from_this<NetvaneOperation> {
 public:
     enum class State : int32_t { Initial = 0, Ready = 1, Executing = 2, Finished = 3 };
-    enum class PostDataEncoding : int32_t { URL = 0, JSON = 1, PList = 2, Custom = 3 };
+    using PostDataEncoding = NetvaneRequestBody::Encoding;
 
     // Text encodings, with the platform's numbers.
-    static constexpr uint32_t kASCIIStringEncoding = 1;
-    static constexpr uint32_t kUTF8StringEncoding = 4;
-    static constexpr uint32_t kISOLatin1StringEncoding = 5;
-    static constexpr uint32_t kMacOSRomanStringEncoding = 30;
+    static constexpr uint32_t kASCIIStringEncoding = NetvaneRequestBody::kASCIIStringEncoding;
+    static constexpr uint32_t kUTF8StringEncoding = NetvaneRequestBody::kUTF8StringEncoding;
+    static constexpr uint32_t kISOLatin1StringEncoding = NetvaneRequestBody::kISOLatin1StringEncoding;
+    static constexpr uint32_t kMacOSRomanStringEncoding = NetvaneRequestBody::kMacOSRomanStringEncoding;
 
-    static constexpr std::string_view kMultipartBoundary = "0xKhTmLbOuNdArY";
-    static constexpr double kRequestTimeout = 50.0;
+    static constexpr std::string_view kMultipartBoundary = NetvaneRequestBody::kMultipartBoundary;
+    static constexpr double kRequestTimeout = NetvaneRequest::kDefaultTimeout;
 
     using CompletionHandler = std::function<void(const std::shared_ptr<NetvaneOperation>& operation)>;
     using ErrorHandler = std::function<void(const net::Error& error)>;
     using ProgressHandler = std::function<void(double progress)>;
-    using EncodingHandler = std::function<std::string(const base::Dictionary& fields)>;
+    using EncodingHandler = NetvaneRequestBody::Encoder;
     using StateChangedHandler = std::function<void(State state)>;
     using DownloadStream = std::shared_ptr<std::ostream>;
+    using BodySource = NetvaneTransfer::BodySource;
 
     // A ready operation. GET and DELETE carry the fields in the URL query, POST and PUT in the body.
     static std::shared_ptr<NetvaneOperation> create(std::string_view urlString,
@@ -111,7 +88,7 @@ public:
     // The body text of the fields under the current encoding.
     std::string encodedPostDataString() const;
 
-    // Fields: the operation's own dictionary; changes made before the operation starts reach the body.
+    // Fields: the operation's own dictionary; changes made before the operation is enqueued reach the body.
     base::Dictionary fieldsToBePosted() const;
     void setField(std::string key, base::Value value);
     void removeField(std::string_view key);
@@ -132,7 +109,7 @@ public:
                  std::string_view fileName = "file");
     void addFile(std::string_view filePath, std::string_view key,
                  std::string_view mimeType = "application/octet-stream");
-    // The body read whole from the stream when the operation starts (in place of fields and parts).
+    // The body read whole from the stream when the request starts (in place of fields and parts).
     void setUploadStream(std::shared_ptr<std::istream> stream);
     // The response body goes to each stream (instead of responseData) when the load completes.
     void addDownloadStream(DownloadStream stream);
@@ -151,10 +128,10 @@ public:
     void setClientCertificate(std::optional<std::string> path);
     uint32_t credentialPersistence() const;
     void setCredentialPersistence(uint32_t persistence);
-    // Called with the new state after every change, on the thread that changed it.
+    // Called with the new state after every change.
     void setOperationStateChangedHandler(StateChangedHandler handler);
 
-    // --- Handlers (any thread; called on the main run loop)
+    // --- Handlers (called on the main run loop)
     // Several owners may listen to one operation. Either handler may be empty.
     void onCompletion(CompletionHandler completion, ErrorHandler error);
     void onUploadProgressChanged(ProgressHandler handler);
@@ -164,16 +141,16 @@ public:
     void updateHandlersFromOperation(const NetvaneOperation& other);
 
     // --- Running
-    State state() const { return state_.load(std::memory_order_acquire); }
+    State state() const;
     bool isReady() const { return state() == State::Ready; }
     bool isExecuting() const { return state() == State::Executing; }
     bool isFinished() const { return state() == State::Finished; }
     bool isCancelled() const;
-    // From any thread. No handler of this operation runs afterwards (on the main thread: from the moment
-    // cancel() returns). A finished operation is left as it is.
+    // No handler of this operation runs from the moment cancel() returns. A finished operation is left as it
+    // is.
     virtual void cancel();
 
-    // --- Results (main thread, once finished)
+    // --- Results (once finished)
     // The body received, once finished; nothing before.
     virtual std::optional<base::Bytes> responseData() const;
     std::optional<std::string> responseString() const;
@@ -192,6 +169,7 @@ public:
 
     // --- Views
     std::string url() const;
+    // The request as set up; once it has started, as it went out (its body and the fields describing it).
     NetvaneRequest readonlyRequest() const;
     std::optional<NetvaneResponse> readonlyResponse() const;
     base::Dictionary readonlyPostDictionary() const { return fieldsToBePosted(); }
@@ -235,11 +213,13 @@ protected:
     // copyWithZone: assigns this operation's copied fields to a fresh instance.
     void copyInto(NetvaneOperation& target) const;
 
-    // The request body: the encoded fields, or the multipart body of fields, files and data parts. Runs on
-    // the worker when the operation starts; nothing for a file part that cannot be read.
-    virtual std::optional<base::Bytes> bodyData();
-    // For subclasses building their own body.
-    void setRequestHeader(std::string_view name, std::string_view value) { setHeader(name, value); }
+    // What builds the request body of a POST or PUT: made when the operation is enqueued, from copies of what
+    // it needs, and run on the engine's worker. By default the encoded fields, or the multipart form of
+    // fields, files and data parts (nothing, and so a failed request, for a file part that cannot be read).
+    // Subclasses with a body of their own override it.
+    virtual BodySource bodySource() const;
+    // The body built now, its describing header fields set on the request.
+    std::optional<base::Bytes> bodyData();
 
     // initWithURLString:params:httpMethod: on an existing object: a subclass made with the plain initialiser
     // binds itself to its URL with it (handler lists start empty again, the state becomes Ready).
@@ -249,23 +229,16 @@ protected:
 private:
     friend class NetvaneEngine;
     struct HandlerSet;
-    struct Run;
-    struct TransferOutcome;
-    // What one engine worker keeps between transfers: its curl handle (and so its open connections).
-    struct WorkerSlot;
-    static std::shared_ptr<WorkerSlot> makeWorkerSlot();
 
     void setState(State state);
-    // Worker side: start, transfer, then the outcome posted to the main loop.
-    void startOnWorker(WorkerSlot& slot);
-    TransferOutcome transfer(WorkerSlot& slot, const NetvaneRequest& request);
-    // Main side.
+    // The engine: the transfer of this operation's request, from a snapshot taken now.
+    std::shared_ptr<NetvaneTransfer> makeTransfer();
+    // The transfer's events.
+    void transferDidStart(const NetvaneRequest& sent, int32_t startPosition);
+    void transferProgressed(bool upload, double progress);
+    void finishOnMain(NetvaneTransfer::Outcome outcome);
     void armTimeout();
-    void finishOnMain(TransferOutcome outcome);
     void dropHandlers();
-    // Worker: the latest progress goes to the main loop (one post in flight per direction).
-    void scheduleProgress(bool upload);
-    void flushProgress(bool upload);
     // Owners still listening: this operation not cancelled, or handlers of merged operations still live.
     bool hasLiveHandlers() const;
     // Takes over an equal operation's handlers unless this one has begun delivering its outcome.
@@ -274,27 +247,20 @@ private:
     void cancelWithMergedHandlers();
     void abortTransfer();
 
+    base::SequenceChecker sequence_;
     std::string engineClassName_;
-    std::atomic<State> state_{State::Initial};
-    mutable std::mutex mutex_;
-
-    // Guarded by mutex_.
+    State state_ = State::Initial;
     bool freezable_ = false;
-    PostDataEncoding postDataEncoding_ = PostDataEncoding::URL;
     std::optional<std::string> requestIdentifier_;
-    EncodingHandler customEncodingHandler_;
-    uint32_t stringEncoding_ = kUTF8StringEncoding;
     std::optional<std::string> uniqueId_;
     std::optional<NetvaneRequest> request_;
     std::optional<NetvaneResponse> response_;
-    base::Dictionary fieldsToBePosted_;
-    base::Array filesToBePosted_; // {"filepath", "name", "mimetype"}
-    base::Array dataToBePosted_;  // {"data", "name", "mimetype", "filename"}
+    NetvaneRequestBody body_;
     std::optional<std::string> username_;
     std::optional<std::string> password_;
     std::optional<std::string> clientCertificate_;
     StateChangedHandler stateChangedHandler_;
-    std::shared_ptr<HandlerSet> handlers_;
+    std::unique_ptr<HandlerSet> handlers_;
     std::optional<base::Bytes> mutableData_;
     uint32_t downloadedDataSize_ = 0;
     std::vector<DownloadStream> downloadStreams_;
@@ -304,6 +270,8 @@ private:
     std::optional<net::Error> error_;
 
     // Cancelled flag shared with the handlers this operation registered, wherever they were merged.
-    std::shared_ptr<std::atomic<bool>> cancelled_;
-    std::shared_ptr<Run> run_;
+    std::shared_ptr<bool> cancelled_;
+    std::shared_ptr<NetvaneTransfer> transfer_;
+    // The outcome is being (or has been) delivered.
+    bool outcomeStarted_ = false;
 };

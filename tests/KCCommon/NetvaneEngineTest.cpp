@@ -203,6 +203,34 @@ TEST_F(NetvaneEngineTest, AStalledReplyTimesOutAfterFiftySecondsOnTheClock) {
     EXPECT_EQ(NetvaneHostFailover::failureCount(), 1);
 }
 
+TEST_F(NetvaneEngineTest, TheConnectionObserverHearsHowEachConnectionEndedButNotACancelledOne) {
+    struct Recorder : NetvaneConnectionObserver {
+        int completed = 0;
+        std::vector<int64_t> failures;
+        void loadCompleted() override { ++completed; }
+        void connectionFailed(const net::Error& error) override { failures.push_back(error.code()); }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    NetvaneEngine::setConnectionObserver(recorder);
+
+    run(NetvaneOperation::create(apiUrl("user/getInfo")));
+    server.failNext("status/get", server::Fault::ServerError);
+    run(NetvaneOperation::create(apiUrl("status/get"), std::nullopt, "POST"));
+    server.refuseConnections();
+    run(NetvaneOperation::create(apiUrl("status/get"), std::nullopt, "POST"));
+    server.acceptConnections();
+    server.failNext("user/getInfo", server::Fault::Stall);
+    auto cancelled = NetvaneOperation::create(apiUrl("user/getInfo"));
+    engine.enqueueOperation(cancelled);
+    ASSERT_TRUE(server.waitForStalled(1));
+    cancelled->cancel();
+    server.releaseStalled();
+    settle();
+
+    EXPECT_EQ(recorder->completed, 2); // an HTTP error status is a completed load
+    EXPECT_EQ(recorder->failures, (std::vector<int64_t>{static_cast<int64_t>(net::URLErrorCode::CannotConnectToHost)}));
+}
+
 TEST_F(NetvaneEngineTest, WidthFollowsTheNetworkKind) {
     auto& reachability = net::Reachability::shared();
     NetvaneEngine watcher(std::string("api.kelvor.test"));

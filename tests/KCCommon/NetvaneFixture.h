@@ -43,6 +43,7 @@ class NetvaneFixture : public testsupport::RunLoopFixture {
 protected:
     NetvaneFixture() {
         net::Reachability::shared().resetForTesting();
+        NetvaneEngine::resetForTesting();
         NetvaneHostFailover::resetForTesting();
         NetvaneHostFailover::install();
         base::FileLocations::setShared(base::FileLocations(dir.path()));

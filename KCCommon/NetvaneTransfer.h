@@ -1,0 +1,102 @@
+#pragma once
+// One run of an HTTP operation's request on an engine worker. The operation hands it an immutable snapshot
+// of the request when it is enqueued; the worker builds the body from the snapshot's source, performs the
+// request with libcurl, and the transfer posts to the main run loop that it started, its progress (the latest
+// value, one post in flight per direction) and exactly one outcome. It never touches the operation, which
+// stays on its own sequence.
+//
+// abort() (any thread) stops the transfer at libcurl's next callback and shuts its sockets, so that a waiting
+// transfer wakes at once; its outcome then says so. The idle time-out is the operation's to arm on the main
+// run loop; the transfer touches it whenever a byte moves.
+//
+// Not for: queueing, handlers, merging equal requests (the engine and the operation do those).
+
+#include "KCCommon/NetvaneRequest.h"
+#include "KCCommon/NetvaneRequestBody.h"
+
+#include "platform/net/Error.h"
+#include "platform/net/IdleTimeout.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class NetvaneTransfer : public std::enable_shared_from_this<NetvaneTransfer> {
+public:
+    // Builds the body on the worker from values copied when the snapshot was taken.
+    using BodySource = std::function<NetvaneRequestBody::Built()>;
+
+    struct Snapshot {
+        NetvaneRequest request;
+        std::optional<std::string> username;
+        std::optional<std::string> password;
+        std::optional<std::string> clientCertificate;
+        // Empty for a request without a body.
+        BodySource body;
+        // Read whole when the transfer starts, in place of the body.
+        std::shared_ptr<std::istream> uploadStream;
+        // Opens a timed "loadImage" record when the transfer starts.
+        bool timesPictureLoad = false;
+    };
+
+    struct [[nodiscard]] Outcome {
+        // Given up (abort()); nothing else is set.
+        bool aborted = false;
+        std::optional<net::Error> error;
+        NetvaneResponse response;
+        base::Bytes body;
+    };
+
+    // Called on the main run loop.
+    struct Events {
+        // The request as it goes out (its body and the header fields that describe it) and the offset a
+        // "Range: bytes=N-" header resumes at.
+        std::function<void(const NetvaneRequest& sent, int32_t startPosition)> started;
+        std::function<void(bool upload, double progress)> progressed;
+        std::function<void(Outcome outcome)> finished;
+    };
+
+    // What one engine worker keeps between transfers: its curl handle, and so its open connections.
+    struct WorkerSlot;
+    static std::shared_ptr<WorkerSlot> makeWorkerSlot();
+
+    NetvaneTransfer(Snapshot snapshot, Events events);
+    ~NetvaneTransfer();
+    NetvaneTransfer(const NetvaneTransfer&) = delete;
+    NetvaneTransfer& operator=(const NetvaneTransfer&) = delete;
+
+    // The worker: runs the whole transfer and posts its events.
+    void run(WorkerSlot& slot);
+    // Any thread.
+    void abort();
+    bool isAborted() const { return abort_.load(std::memory_order_acquire); }
+
+    const std::shared_ptr<net::IdleTimeout>& idleTimeout() const { return idle_; }
+    const NetvaneRequest& request() const { return snapshot_.request; }
+
+private:
+    class Exchange;
+
+    Outcome perform(WorkerSlot& slot, const NetvaneRequest& request, int32_t startPosition);
+    void post(std::function<void(NetvaneTransfer&)> event);
+    // The latest progress goes to the main loop; a post in flight carries it.
+    void scheduleProgress(bool upload, double progress);
+
+    const Snapshot snapshot_;
+    const Events events_;
+    std::atomic<bool> abort_{false};
+    // Touched whenever a byte moves; it expires after the request's time-out without one.
+    const std::shared_ptr<net::IdleTimeout> idle_ = net::IdleTimeout::create();
+    std::atomic<double> uploadProgress_{0};
+    std::atomic<double> downloadProgress_{0};
+    std::atomic<bool> uploadPending_{false};
+    std::atomic<bool> downloadPending_{false};
+    // The worker running the transfer, so that an abort can shut its sockets.
+    std::mutex slotMutex_;
+    WorkerSlot* slot_ = nullptr;
+};
