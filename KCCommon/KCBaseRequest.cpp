@@ -3,6 +3,8 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCRequestSupport.h"
 
+#include "platform/base/MainThread.h"
+
 KCBaseRequest::KCBaseRequest() = default;
 
 KCBaseRequest::~KCBaseRequest() = default;
@@ -12,6 +14,7 @@ std::shared_ptr<KCBaseRequest> KCBaseRequest::retainedSelf() {
 }
 
 void KCBaseRequest::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
+    base::assertMainThread();
     fields_ = params.value_or(base::Dictionary{});
     auto identifier = KCRequestSupport::takeParameter(fields_, kRequestIdentifierKey);
     KCRequestSupport::addCommonParameters(
@@ -20,6 +23,7 @@ void KCBaseRequest::sendQuery(const std::optional<base::Dictionary>& params, std
 }
 
 void KCBaseRequest::getHostNameByMethod(std::string_view method, std::string_view host) {
+    base::assertMainThread();
     fields_ = base::Dictionary{};
     const std::string& sessionKey = KCMainUser::getInstance()->sessionKey();
     if (!sessionKey.empty()) {
@@ -31,6 +35,7 @@ void KCBaseRequest::getHostNameByMethod(std::string_view method, std::string_vie
 }
 
 void KCBaseRequest::post(std::string url, std::optional<std::string> identifier) {
+    base::assertMainThread();
     auto self = retainedSelf();
     if (!secretKey_) {
         secretKey_ = KCRequestSupport::defaultSecret();
@@ -52,6 +57,7 @@ void KCBaseRequest::sendCPCLogRequest(std::string_view url) {
 }
 
 void KCBaseRequest::cancelRequest() {
+    base::assertMainThread();
     // Cancelling drops the handlers, which may hold the last reference to this request.
     auto keepAlive = weak_from_this().lock();
     KCRequestSupport::cancelCall(operation_);
@@ -76,6 +82,7 @@ void KCBaseRequest::forgetOperation() {
 }
 
 void KCBaseRequest::handleReply(const NetvaneOperation& finished) {
+    base::assertMainThread();
     forgetOperation();
     KCRequestSupport::dispatch(
         KCRequestSupport::readReply(finished.responseData(), KCReplyParser::Arrays::FirstElement, true),
@@ -90,6 +97,7 @@ void KCBaseRequest::handleReply(const NetvaneOperation& finished) {
 }
 
 void KCBaseRequest::handleFailure(const net::Error& error) {
+    base::assertMainThread();
     forgetOperation();
     reportError(KCError::errorWithNSError(error));
 }

@@ -2,6 +2,8 @@
 
 #include "KCCommon/KCRequestSupport.h"
 
+#include "platform/base/MainThread.h"
+
 KCGeneralRequestAssistant::KCGeneralRequestAssistant() = default;
 
 KCGeneralRequestAssistant::~KCGeneralRequestAssistant() = default;
@@ -11,6 +13,7 @@ std::shared_ptr<KCGeneralRequestAssistant> KCGeneralRequestAssistant::requestAss
 }
 
 void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
+    base::assertMainThread();
     auto self = KCRequestSupport::retained(*this);
     fields_ = params.value_or(base::Dictionary{});
     auto secret = KCRequestSupport::takeParameter(fields_, kSecretParameter);
@@ -35,11 +38,13 @@ void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>&
 }
 
 void KCGeneralRequestAssistant::cancelRequest() {
+    base::assertMainThread();
     auto keepAlive = weak_from_this().lock();
     KCRequestSupport::cancelCall(operation_);
 }
 
 void KCGeneralRequestAssistant::handleReply(const NetvaneOperation& finished, bool signInAgainApplies) {
+    base::assertMainThread();
     operation_.reset();
     KCRequestSupport::dispatch(
         KCRequestSupport::readReply(finished.responseData(), KCReplyParser::Arrays::FirstElement, signInAgainApplies),

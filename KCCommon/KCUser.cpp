@@ -10,7 +10,7 @@
 
 namespace {
 
-const base::ArchiveRegistration registration("KCUser", [](base::KeyedUnarchiver& coder) {
+const base::ArchiveRegistration userRegistration("KCUser", [](base::KeyedUnarchiver& coder) {
     auto user = std::make_shared<KCUser>();
     user->decodeWithCoder(coder);
     return user;
@@ -66,8 +66,9 @@ void KCUser::reportLoadFailure() {
 }
 
 void KCUser::loadInfo() {
+    base::assertMainThread();
     auto self = retainedSelf();
-    auto loader = KCUserLoader::installed();
+    auto loader = KCUserLoader::current();
     if (!loader) {
         base::log(base::LogLevel::Warning, "no user loader installed: the user cannot load");
         reportLoadFailure();
@@ -87,8 +88,9 @@ void KCUser::loadInfo() {
 }
 
 void KCUser::loadProfile() {
+    base::assertMainThread();
     auto self = retainedSelf();
-    auto loader = KCUserLoader::installed();
+    auto loader = KCUserLoader::current();
     if (!loader) {
         reportLoadFailure();
         return;

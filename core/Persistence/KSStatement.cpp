@@ -16,6 +16,7 @@ KSStatementCache::~KSStatementCache() {
 }
 
 KSStatementCache::Idle& KSStatementCache::idleFor(std::string_view sql) {
+    sequence_.check();
     auto found = idle_.find(sql);
     if (found == idle_.end()) {
         found = idle_.emplace(std::string(sql), Idle()).first;

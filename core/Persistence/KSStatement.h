@@ -2,6 +2,8 @@
 // One prepared sqlite3 statement borrowed from its connection's cache. Releasing the handle returns the
 // statement, reset and unbound, to the cache; when the connection's cache is already gone it is finalized.
 
+#include "platform/base/SequenceChecker.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +13,8 @@
 
 struct sqlite3_stmt;
 
-// Idle prepared statements of one connection, by SQL text. Only the connection's serial queue touches it.
+// Idle prepared statements of one connection, by SQL text. Only the connection's serial queue touches it
+// (checked).
 class KSStatementCache {
 public:
     using Idle = std::vector<sqlite3_stmt*>;
@@ -32,6 +35,7 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     std::unordered_map<std::string, Idle, Hash, std::equal_to<>> idle_;
+    base::SequenceChecker sequence_;
 };
 
 class KSStatement {

@@ -1,5 +1,7 @@
 #include "core/Picwell/KVBatchImageManager.h"
 
+#include "platform/base/MainThread.h"
+
 std::shared_ptr<KVBatchImageManager> KVBatchImageManager::create(std::shared_ptr<PWImageCache> cache) {
     return std::make_shared<KVBatchImageManager>(std::move(cache));
 }
@@ -16,6 +18,7 @@ void KVBatchImageManager::downloadWithURLs(const std::vector<std::string>& urls,
 }
 
 void KVBatchImageManager::setTotalNum(int32_t count) {
+    base::assertMainThread();
     totalNum_ = count;
     if (count == 0) {
         if (auto delegate = batchDelegate_.lock()) {
@@ -37,6 +40,7 @@ void KVBatchImageManager::imageCacheDidFindImage(PWImageCache&, const gfx::Image
 }
 
 void KVBatchImageManager::imageDownloaderDidFinishWithImage(PicwellDownloader& downloader, const gfx::ImagePtr& image) {
+    base::assertMainThread();
     auto self = shared_from_this();
     const std::vector<RequestPtr> requests = takeDownloadEntries(downloader);
     if (image) {

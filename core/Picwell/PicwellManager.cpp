@@ -1,8 +1,10 @@
 #include "core/Picwell/PicwellManager.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <algorithm>
+#include <mutex>
 
 void PicwellManagerDelegate::webImageManagerDidFinishWithImage(PicwellManager&, const gfx::ImagePtr&) {}
 void PicwellManagerDelegate::webImageManagerDidFinishWithImageForURL(PicwellManager&, const gfx::ImagePtr&,
@@ -24,13 +26,13 @@ void PicwellManagerDelegate::webImageManagerDidProgressWithPartialImageForURLUse
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex managerMutex;
 std::shared_ptr<PicwellManager> sharedInstance;
 
 } // namespace
 
 std::shared_ptr<PicwellManager> PicwellManager::sharedManager() {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(managerMutex);
     if (!sharedInstance) {
         sharedInstance = create();
     }
@@ -38,7 +40,7 @@ std::shared_ptr<PicwellManager> PicwellManager::sharedManager() {
 }
 
 void PicwellManager::setSharedManager(std::shared_ptr<PicwellManager> manager) {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(managerMutex);
     sharedInstance = std::move(manager);
 }
 
@@ -63,6 +65,7 @@ std::shared_ptr<PWImageCache> PicwellManager::cache() const {
 
 void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate, PicwellOptions options,
                                      base::Value userInfo, SuccessBlock success, FailureBlock failure) {
+    base::assertMainThread();
     if (url.empty() || !delegate) {
         return;
     }
@@ -78,10 +81,7 @@ void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate,
         request->success = std::move(success);
         request->failure = std::move(failure);
     }
-    {
-        std::lock_guard lock(mutex_);
-        cacheEntries_.push_back(CacheEntry{std::move(delegate), request->url, request});
-    }
+    cacheEntries_.push_back(CacheEntry{std::move(delegate), request->url, request});
     // A memory hit answers inside this call.
     cache()->queryDiskCacheForKey(cacheKeyForURL(url), shared_from_this(), std::any(request));
 }
@@ -115,19 +115,17 @@ void PicwellManager::downloadWithURLRetryFailedLowPriority(std::string_view url,
 }
 
 void PicwellManager::cancelForDelegate(const DelegatePtr& delegate) {
+    base::assertMainThread();
     if (!delegate) {
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        std::erase_if(cacheEntries_, [&](const CacheEntry& entry) {
-            if (entry.delegate != delegate) {
-                return false;
-            }
-            entry.request->cancelled = true;
-            return true;
-        });
-    }
+    std::erase_if(cacheEntries_, [&](const CacheEntry& entry) {
+        if (entry.delegate != delegate) {
+            return false;
+        }
+        entry.request->cancelled = true;
+        return true;
+    });
     std::vector<std::shared_ptr<PicwellDownloader>> left;
     std::erase_if(downloads_, [&](const DownloadEntry& entry) {
         if (entry.delegate != delegate) {
@@ -164,7 +162,6 @@ void PicwellManager::modifyMemCache(const gfx::ImagePtr& image, std::string_view
 }
 
 std::optional<size_t> PicwellManager::indexOfDelegate(const DelegatePtr& delegate, std::string_view url) const {
-    std::lock_guard lock(mutex_);
     for (size_t index = 0; index < cacheEntries_.size(); ++index) {
         if (cacheEntries_[index].delegate == delegate && cacheEntries_[index].url == url) {
             return index;
@@ -187,7 +184,6 @@ std::shared_ptr<PicwellDownloader> PicwellManager::downloaderForURL(std::string_
 }
 
 size_t PicwellManager::cacheRequestCount() const {
-    std::lock_guard lock(mutex_);
     return cacheEntries_.size();
 }
 
@@ -202,7 +198,6 @@ bool PicwellManager::takeCacheEntry(const RequestPtr& request) {
     if (!request) {
         return false;
     }
-    std::lock_guard lock(mutex_);
     auto found = std::find_if(cacheEntries_.begin(), cacheEntries_.end(),
                               [&](const CacheEntry& entry) { return entry.request == request; });
     if (found == cacheEntries_.end()) {
@@ -259,6 +254,7 @@ void PicwellManager::notifyFailed(const Request& request, const std::optional<ne
 
 void PicwellManager::imageCacheDidFindImage(PWImageCache&, const gfx::ImagePtr& image, const std::string&,
                                             const std::any& userInfo) {
+    base::assertMainThread();
     const RequestPtr request = requestOf(userInfo);
     if (!takeCacheEntry(request)) {
         return; // cancelled meanwhile
@@ -269,6 +265,7 @@ void PicwellManager::imageCacheDidFindImage(PWImageCache&, const gfx::ImagePtr& 
 }
 
 void PicwellManager::imageCacheDidNotFindImage(PWImageCache&, const std::string&, const std::any& userInfo) {
+    base::assertMainThread();
     const RequestPtr request = requestOf(userInfo);
     if (!takeCacheEntry(request)) {
         return;

@@ -23,7 +23,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -172,7 +171,6 @@ private:
     std::shared_ptr<PWImageCache> cache_;
     CacheKeyFilter cacheKeyFilter_;
 
-    mutable std::mutex mutex_; // guards cacheEntries_
     std::vector<CacheEntry> cacheEntries_;
 
     std::vector<DownloadEntry> downloads_;

@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@ std::shared_ptr<PicwellPrefetcher> PicwellPrefetcher::sharedImagePrefetcher() {
 }
 
 void PicwellPrefetcher::prefetchURLs(std::vector<std::string> urls) {
+    base::assertMainThread();
     cancelPrefetching();
     startedTime_ = base::Clock::currentNow();
     prefetchURLs_ = std::move(urls);
@@ -21,6 +23,7 @@ void PicwellPrefetcher::prefetchURLs(std::vector<std::string> urls) {
 }
 
 void PicwellPrefetcher::cancelPrefetching() {
+    base::assertMainThread();
     prefetchURLs_.clear();
     requestedCount_ = 0;
     finishedCount_ = 0;
@@ -45,6 +48,7 @@ void PicwellPrefetcher::webImageManagerDidFailWithError(PicwellManager& manager,
 }
 
 void PicwellPrefetcher::answered(PicwellManager& manager, bool failed) {
+    base::assertMainThread();
     ++finishedCount_;
     if (failed) {
         ++skippedCount_;
