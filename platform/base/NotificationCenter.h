@@ -10,7 +10,13 @@
 //
 // Names are plain texts, declared as constants: inline constexpr std::string_view kFooNotification =
 // "FooNotification". Events about one object carry its id in the name
-// ("KSChatMessageSendStatusUpdateNotification_42").
+// ("KSChatMessageSendStatusUpdateNotification_42"). A name whose post carries a value declares its type with it,
+// so posters and observers agree at compile time instead of guessing the holder:
+//     inline constexpr base::TypedNotification<int64_t> kFooNotification{"FooNotification"};
+//     center.post(kFooNotification, 42);
+//     token = center.addObserver(kFooNotification, base::mainQueue(), [](const int64_t& value, const Notification&)
+//     {});
+// A typed observer hears only posts that carry the value; a typed name still serves where a plain one is asked.
 //
 // Not for: work that must happen later or on another thread (post to a queue), or replies to a request.
 
@@ -27,6 +33,11 @@
 #include <typeinfo>
 
 namespace base {
+
+template <class T> struct TypedNotification {
+    std::string_view name;
+    constexpr operator std::string_view() const { return name; }
+};
 
 // One posted event: its name, the object that sent it (any shared object, or none) and a dictionary of
 // details (or a null Value).
@@ -104,6 +115,17 @@ public:
         return addObserverFor(name, std::const_pointer_cast<std::remove_const_t<T>>(object), DispatchQueue(),
                               std::move(handler), true);
     }
+    // Observes the posts of `name` that carry its value, on `queue` (none: on the posting thread).
+    template <class T>
+    [[nodiscard]] ObserverToken
+    addObserver(TypedNotification<T> name, const DispatchQueue& queue,
+                std::type_identity_t<std::function<void(const T&, const Notification&)>> handler) {
+        return addObserver(name.name, queue, [handler = std::move(handler)](const Notification& notification) {
+            if (const auto value = notification.objectAs<const T>()) {
+                handler(*value, notification);
+            }
+        });
+    }
     template <class T>
     [[nodiscard]] ObserverToken addObserver(std::string_view name, const std::shared_ptr<T>& object,
                                             const DispatchQueue& queue, Handler handler) {
@@ -117,6 +139,9 @@ public:
     }
     template <class T> void post(std::string_view name, std::shared_ptr<T> object, Value userInfo = Value()) {
         post(Notification(std::string(name), std::move(object), std::move(userInfo)));
+    }
+    template <class T> void post(TypedNotification<T> name, std::type_identity_t<T> value, Value userInfo = Value()) {
+        post(Notification(std::string(name.name), std::make_shared<const T>(std::move(value)), std::move(userInfo)));
     }
 
     struct State;

@@ -11,7 +11,7 @@ namespace {
 void postChange(NetworkStatus status) {
     base::Value info;
     info.set("status", base::Value(static_cast<int>(status)));
-    base::NotificationCenter::defaultCenter().post(kReachabilityChangedNotification, std::move(info));
+    base::NotificationCenter::defaultCenter().post(kReachabilityChangedNotification, status, std::move(info));
 }
 
 } // namespace

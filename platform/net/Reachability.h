@@ -2,9 +2,11 @@
 // The one source of network reachability for the whole client: no network, mobile data or Wi-Fi. There is no
 // radio to watch here, so the kind is set: the host applies the device profile's network kind at start, and
 // tests change it to see how the client reacts. Every change is announced on the main thread with
-// kReachabilityChangedNotification, whose userInfo holds the new code under "status".
+// kReachabilityChangedNotification, which carries the new status (and its code under "status" in the userInfo).
 //
 // Readable from any thread. Not for: probing whether a particular host answers (a request does that).
+
+#include "platform/base/NotificationCenter.h"
 
 #include <atomic>
 #include <string_view>
@@ -18,7 +20,8 @@ enum class NetworkStatus : int {
     ReachableViaWiFi = 2,
 };
 
-inline constexpr std::string_view kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
+inline constexpr base::TypedNotification<NetworkStatus> kReachabilityChangedNotification{
+    "kNetworkReachabilityChangedNotification"};
 
 class Reachability {
 public:

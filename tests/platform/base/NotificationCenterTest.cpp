@@ -1,5 +1,5 @@
-#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/MainThread.h"
 
 #include "tests/support/RunLoopFixture.h"
 
@@ -274,6 +274,26 @@ TEST_F(NotificationCenterTest, SerialQueueObserverRunsOnItsQueueWhoeverPosts) {
     queue.drain();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(onQueue, 2);
+}
+
+TEST_F(NotificationCenterTest, TypedNamesCarryTheirValueToTypedObserversOnly) {
+    static constexpr base::TypedNotification<int64_t> kFriendAccepted{"acceptFriendRequestNotification"};
+    std::vector<int64_t> typed;
+    int plain = 0;
+    auto typedToken =
+        center.addObserver(kFriendAccepted, base::mainQueue(), [&](const int64_t& uid, const Notification& n) {
+            typed.push_back(uid);
+            EXPECT_EQ(n.userInfo()["via"].asString().value_or(""), "worker");
+        });
+    auto plainToken = center.addObserver(kFriendAccepted, [&](const Notification& n) {
+        ++plain;
+        EXPECT_EQ(n.objectAs<int>(), nullptr); // the holder is the declared type, nothing else
+    });
+    std::thread([&] { center.post(kFriendAccepted, 11, base::Value(base::Dictionary{{"via", "worker"}})); }).join();
+    center.post(kFriendAccepted); // no value: plain observers only
+    runUntilIdle();
+    EXPECT_EQ(typed, std::vector<int64_t>{11});
+    EXPECT_EQ(plain, 2);
 }
 
 } // namespace

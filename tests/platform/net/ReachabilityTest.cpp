@@ -17,9 +17,11 @@ protected:
 
     base::ObserverToken observe() {
         return base::NotificationCenter::defaultCenter().addObserver(
-            net::kReachabilityChangedNotification, [this](const base::Notification& notification) {
+            net::kReachabilityChangedNotification, base::DispatchQueue(),
+            [this](const net::NetworkStatus& status, const base::Notification& notification) {
                 EXPECT_TRUE(loop().isCurrentThread());
-                posted.push_back(static_cast<int>(notification.userInfo()["status"].asInt64().value_or(-1)));
+                EXPECT_EQ(notification.userInfo()["status"].asInt64(), static_cast<int64_t>(status));
+                posted.push_back(static_cast<int>(status));
             });
     }
 
