@@ -1,5 +1,6 @@
 // Registration and school replies come from the network: their readers must take any JSON without failing,
-// and only give schools that have both an id and a name.
+// and give one school for each entry of the list that has both an id and a name (the values may be empty
+// texts: the server's word is taken as it stands), and none for the others.
 #include "KCCommon/KCClientRegisterRequest.h"
 #include "KCCommon/KCGetNearBySchoolRequest.h"
 
@@ -15,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)KCClientRegisterRequest::registerMessage(reply);
     (void)KCClientRegisterRequest::initialPassword(reply);
     if (const auto schools = KCGetNearBySchoolRequest::schoolsOfReply(reply)) {
-        for (const auto& school : *schools) {
-            if (school.id().empty() || school.name().empty())
-                std::abort();
-        }
+        size_t complete = 0;
+        for (const base::Value& entry : reply["schools"].asArray())
+            complete += !entry["school_id"].isNull() && !entry["school_name"].isNull();
+        if (schools->size() != complete)
+            std::abort();
     }
     return 0;
 }
