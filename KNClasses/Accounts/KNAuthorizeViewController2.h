@@ -60,7 +60,7 @@ struct KNSSOInfo {
 };
 
 // Where the screen signs in and asks for the token. Only the schemes and paths are the network's; the hosts
-// are configuration, and a test points them at the stand-in's web host.
+// are configuration, so that one build signs in at whichever web hosts the client is set up for.
 struct KNAuthorizeSites {
     std::string loginBase;             // "https://<login host>"
     std::string authorizeBase;         // "https://<authorisation host>"

@@ -113,7 +113,6 @@ bool KNSettingManager::specialBirthdayRemindValue() {
 }
 
 void KNSettingManager::setSpecialBirthdayRemindValue(bool on) {
-    // The birthday notifications follow the switch once the local notice manager exists.
     setBool(on, userKey(kSpecialBirthdayRemindKey));
 }
 
@@ -141,7 +140,6 @@ std::vector<std::string> KNSettingManager::antiDisturbTimeValue() {
 }
 
 void KNSettingManager::setAntiDisturbTimeValue(const std::vector<std::string>& hours) {
-    // The splash notifications follow the hours once the splash manager exists.
     base::Array stored;
     for (const std::string& hour : hours) {
         stored.emplace_back(hour);
