@@ -6,6 +6,7 @@
 // Main thread. Without an installed loader, loading a user fails at once.
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCHookSlot.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,7 @@
 class KCUserInfo;
 class KCProfileInfo;
 
-class KCUserLoader {
+class KCUserLoader : public KCHookSlot<KCUserLoader> {
 public:
     // A member's details as the user record takes them over.
     struct UserInfo {
@@ -39,7 +40,4 @@ public:
     // "profile/getInfo", the same way.
     virtual void getProfileInfo(const std::string& uid, int32_t type, Success<ProfileInfo> success,
                                 Failure failure) = 0;
-
-    static void install(std::shared_ptr<KCUserLoader> loader);
-    static std::shared_ptr<KCUserLoader> installed();
 };

@@ -6,6 +6,8 @@
 
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <string>
 
 namespace {
@@ -21,8 +23,8 @@ void push(std::string_view route, const base::Value& params, bool animated) {
 } // namespace
 
 KNRegisterGuideManager& KNRegisterGuideManager::getInstance() {
-    static KNRegisterGuideManager manager;
-    return manager;
+    static base::NoDestructor<KNRegisterGuideManager> manager;
+    return *manager;
 }
 
 std::optional<std::string_view> KNRegisterGuideManager::routeForStep(int64_t step, bool signedIn) {

@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "platform/base/NoDestructor.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -50,6 +51,7 @@ public:
     void resetForTesting() { isGuiding_ = false; }
 
 private:
+    friend class base::NoDestructor<KNRegisterGuideManager>;
     KNRegisterGuideManager() = default;
     KNRegisterGuideManager(const KNRegisterGuideManager&) = delete;
     KNRegisterGuideManager& operator=(const KNRegisterGuideManager&) = delete;

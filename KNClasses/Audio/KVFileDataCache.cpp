@@ -4,6 +4,7 @@
 
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/NoDestructor.h"
 
 #include <mutex>
 #include <system_error>
@@ -16,8 +17,8 @@ std::mutex& instanceMutex() {
 }
 
 std::shared_ptr<KVFileDataCache>& instanceSlot() {
-    static std::shared_ptr<KVFileDataCache> instance;
-    return instance;
+    static base::NoDestructor<std::shared_ptr<KVFileDataCache>> instance;
+    return *instance;
 }
 
 } // namespace

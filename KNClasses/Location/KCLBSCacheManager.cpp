@@ -7,13 +7,14 @@
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 
 namespace {
 
 std::shared_ptr<KCLBSCacheManager>& instanceSlot() {
-    static std::shared_ptr<KCLBSCacheManager> instance;
-    return instance;
+    static base::NoDestructor<std::shared_ptr<KCLBSCacheManager>> instance;
+    return *instance;
 }
 
 template <class Record> std::shared_ptr<Record> savedOr(const base::Value& saved) {

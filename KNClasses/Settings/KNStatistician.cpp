@@ -6,6 +6,7 @@
 #include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 
 #include <cmath>
@@ -32,12 +33,12 @@ bool samplingOn(std::string_view identifier) {
 KNStatistician::KNStatistician(base::PassKey<KNStatistician>) {}
 
 std::shared_ptr<KNStatistician> KNStatistician::sharedStatistican() {
-    static const std::shared_ptr<KNStatistician> instance = [] {
+    static base::NoDestructor<std::shared_ptr<KNStatistician>> instance([] {
         auto recorder = std::make_shared<KNStatistician>(base::PassKey<KNStatistician>());
         installTimedRecordSink(); // its functions find the recorder once this has returned
         return recorder;
-    }();
-    return instance;
+    }());
+    return *instance;
 }
 
 void KNStatistician::installTimedRecordSink() {

@@ -8,19 +8,20 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
 
 KCServerKVManager::KCServerKVManager(base::PassKey<KCServerKVManager>)
     : path_(KCMainUser::commonPath() / kResourceName) {}
 
 std::shared_ptr<KCServerKVManager> KCServerKVManager::shareManager() {
-    static const std::shared_ptr<KCServerKVManager> instance = [] {
+    static base::NoDestructor<std::shared_ptr<KCServerKVManager>> instance([] {
         auto manager = std::make_shared<KCServerKVManager>(base::PassKey<KCServerKVManager>());
         manager->readFromDisk();
         installKeyValueSource(); // its function finds the manager once this has returned
         return manager;
-    }();
-    return instance;
+    }());
+    return *instance;
 }
 
 void KCServerKVManager::installKeyValueSource() {

@@ -1,6 +1,7 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 
@@ -9,8 +10,8 @@
 namespace {
 
 std::shared_ptr<BlockBackground>& instance() {
-    static std::shared_ptr<BlockBackground> window;
-    return window;
+    static base::NoDestructor<std::shared_ptr<BlockBackground>> window;
+    return *window;
 }
 
 } // namespace

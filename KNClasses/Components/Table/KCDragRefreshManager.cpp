@@ -3,6 +3,7 @@
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "platform/base/Date.h"
 #include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
 
 #include <cstdint>
 
@@ -13,8 +14,8 @@ constexpr int64_t kDay = 86400;
 } // namespace
 
 KCDragRefreshManager& KCDragRefreshManager::getInstance() {
-    static KCDragRefreshManager instance; // made once even when two threads ask first
-    return instance;
+    static base::NoDestructor<KCDragRefreshManager> instance; // made once even when two threads ask first
+    return *instance;
 }
 
 void KCDragRefreshManager::parseContent() {

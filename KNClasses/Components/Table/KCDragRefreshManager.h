@@ -7,6 +7,8 @@
 
 #include "KNClasses/Components/Table/KCDragRefreshItem.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,7 @@ public:
     void resetForTesting() { contentsArray_.clear(); }
 
 private:
+    friend class base::NoDestructor<KCDragRefreshManager>;
     KCDragRefreshManager() = default;
 
     std::vector<KCDragRefreshItemPtr> contentsArray_;

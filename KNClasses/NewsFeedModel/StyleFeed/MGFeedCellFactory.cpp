@@ -2,9 +2,11 @@
 
 #include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleManager.h"
 
+#include "platform/base/NoDestructor.h"
+
 const std::shared_ptr<MGFeedCellFactory>& MGFeedCellFactory::sharedInstance() {
-    static const auto instance = std::make_shared<MGFeedCellFactory>();
-    return instance;
+    static base::NoDestructor<std::shared_ptr<MGFeedCellFactory>> instance(std::make_shared<MGFeedCellFactory>());
+    return *instance;
 }
 
 std::shared_ptr<ui::TableViewCell> MGFeedCellFactory::createFeedCell(const MNewsFeedItem& item) const {

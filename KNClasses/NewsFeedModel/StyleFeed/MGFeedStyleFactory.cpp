@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleFactory.h"
 
+#include "platform/base/NoDestructor.h"
 #include "platform/base/XmlDocument.h"
 
 #include <libxml/parser.h>
@@ -13,8 +14,8 @@
 namespace {} // namespace
 
 const std::shared_ptr<MGFeedStyleFactory>& MGFeedStyleFactory::sharedInstance() {
-    static const auto instance = std::make_shared<MGFeedStyleFactory>();
-    return instance;
+    static base::NoDestructor<std::shared_ptr<MGFeedStyleFactory>> instance(std::make_shared<MGFeedStyleFactory>());
+    return *instance;
 }
 
 std::shared_ptr<MGFeedStyle> MGFeedStyleFactory::loadFeedStyleFromFile(const std::filesystem::path& path) const {

@@ -4,6 +4,8 @@
 
 #include "KLBaseLibs/KLBundle.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -27,8 +29,9 @@ MGFeedStyleManager::MGFeedStyleManager(const std::filesystem::path& folder) {
 }
 
 const std::shared_ptr<MGFeedStyleManager>& MGFeedStyleManager::sharedInstance() {
-    static const auto instance = std::make_shared<MGFeedStyleManager>(KLBundle::resourcePath());
-    return instance;
+    static base::NoDestructor<std::shared_ptr<MGFeedStyleManager>> instance(
+        std::make_shared<MGFeedStyleManager>(KLBundle::resourcePath()));
+    return *instance;
 }
 
 std::optional<std::string_view> MGFeedStyleManager::styleNameForFeedType(int feedType) {

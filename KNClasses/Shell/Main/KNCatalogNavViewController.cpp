@@ -36,7 +36,7 @@ void KNCatalogNavViewController::navigateWithKNCatalogViewController(KNCatalogVi
         return;
     }
     case KNCatalogBaseItem::kNavigationAppPage: {
-        const auto page = row ? KNMainScreenKinds::currentOrDefault()->makeAppPage(*row) : nullptr;
+        const auto page = row ? KNMainScreenKinds::get()->makeAppPage(*row) : nullptr;
         const auto root = KNNavigation::appRootNavController();
         if (!page || !root) {
             return;

@@ -283,7 +283,7 @@ void KNMainCatalogViewController::buttonAction() {
     const auto content = container ? container->activeContentViewController() : nullptr;
     const auto top = content ? content->topViewController() : nullptr;
     if (KNControllerFactory::isKindOfClass(top.get(), "KNMetrixCodeController")) {
-        KNMainScreenKinds::currentOrDefault()->setScannerDecoding(*top, true);
+        KNMainScreenKinds::get()->setScannerDecoding(*top, true);
     }
     closePopups();
 }
@@ -343,7 +343,7 @@ std::optional<int> KNMainCatalogViewController::rowForRoute(std::string_view rou
 
 void KNMainCatalogViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
     if (indexPath != ui::IndexPath::forRow(0, 0)) {
-        KNMainScreenKinds::currentOrDefault()->stopAllVoices();
+        KNMainScreenKinds::get()->stopAllVoices();
     }
     if (indexPath.section == 0) {
         // Until the content has slid in (leftNavCellEnableNotification).

@@ -25,12 +25,6 @@ public:
 
 } // namespace
 
-std::shared_ptr<KNMainScreenKinds> KNMainScreenKinds::currentOrDefault() {
-    static const auto fallback = std::make_shared<KNMainScreenKinds>();
-    auto installed = current();
-    return installed ? installed : fallback;
-}
-
 std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeBlankScreen() {
     return KNBaseViewController::make<BlankScreen>();
 }

@@ -21,8 +21,6 @@ class ViewController;
 class KNMainScreenKinds : public KCHookSlot<KNMainScreenKinds> {
 public:
     virtual ~KNMainScreenKinds() = default;
-    // The installed kinds, or the defaults.
-    static std::shared_ptr<KNMainScreenKinds> currentOrDefault();
     // An empty screen that holds the place of a root that does not exist yet.
     static std::shared_ptr<ui::ViewController> makeBlankScreen();
     // The root of the talk list while no chat home is installed: an empty chat list, and telling it apart.

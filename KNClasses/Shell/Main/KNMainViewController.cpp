@@ -167,7 +167,7 @@ void KNMainViewController::viewDidLoad() {
     KNBaseViewController::viewDidLoad();
     const auto weak = weakSelf();
     if (KCMainUser::getInstance()->checkLoginInfo()) {
-        const auto screenKinds = KNMainScreenKinds::currentOrDefault();
+        const auto screenKinds = KNMainScreenKinds::get();
         screenKinds->showUploadIncreasedABPersonsAlert();
         if (screenKinds->needDealFocusFriend()) {
             for (const std::string_view name : {kAcceptFriendRequestNotification, kKNMessageNotification}) {
@@ -287,7 +287,7 @@ void KNMainViewController::bringTalkListViewToFront() {
     center.post(base::Notification(std::string(kSessionListViewControllerShowNotification)));
     KSShellNotifications::get()->clearChatNotifyWindow();
     if (!talkList_) {
-        std::shared_ptr<ui::ViewController> root = KNMainScreenKinds::currentOrDefault()->makeTalkListRoot();
+        std::shared_ptr<ui::ViewController> root = KNMainScreenKinds::get()->makeTalkListRoot();
         if (!root) {
             root = KNMainScreenKinds::makeEmptyChatList();
         }
@@ -427,7 +427,7 @@ void KNMainViewController::suitForRevealContent(bool contentInFront) {
     }
     if (activeContent_) {
         if (const auto top = activeContent_->topViewController()) {
-            KNMainScreenKinds::currentOrDefault()->setScrollsToTop(*top, contentInFront);
+            KNMainScreenKinds::get()->setScrollsToTop(*top, contentInFront);
         }
     }
     tellContent(contentInFront ? &KNContentControllerDelegate::viewDidInside
@@ -451,12 +451,12 @@ void KNMainViewController::changeRevealView() {
             }
         }
         if (scanner) {
-            KNMainScreenKinds::currentOrDefault()->setScannerDecoding(*top, false);
+            KNMainScreenKinds::get()->setScannerDecoding(*top, false);
         }
         revealCatalogView();
     } else if (left == kCatalogLeft) {
         if (scanner) {
-            KNMainScreenKinds::currentOrDefault()->setScannerDecoding(*top, true);
+            KNMainScreenKinds::get()->setScannerDecoding(*top, true);
         }
         revealContentView(false);
     }
@@ -540,7 +540,7 @@ int32_t KNMainViewController::mainViewStatus() {
 void KNMainViewController::notifyMessage(const base::Notification& notice) {
     if (notice.name() == kAcceptFriendRequestNotification) {
         if (const auto userId = integerObject(notice)) {
-            KNMainScreenKinds::currentOrDefault()->focusFriendWithUid(*userId);
+            KNMainScreenKinds::get()->focusFriendWithUid(*userId);
         }
     } else if (notice.name() == kKNMessageNotification && integerObject(notice) == kNewMessageKind) {
         const base::Value& userId = notice.userInfo()["user_id"];
@@ -550,7 +550,7 @@ void KNMainViewController::notifyMessage(const base::Notification& notice) {
                 id = std::strtoll(std::string(*text).c_str(), nullptr, 10);
             }
         }
-        KNMainScreenKinds::currentOrDefault()->focusFriendWithUid(id.value_or(0));
+        KNMainScreenKinds::get()->focusFriendWithUid(id.value_or(0));
     }
 }
 

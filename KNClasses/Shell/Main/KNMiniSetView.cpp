@@ -18,7 +18,7 @@ std::shared_ptr<KNMiniSetView> KNMiniSetView::create(const gfx::Rect& frame) {
 
 void KNMiniSetView::click(ui::Button& button) {
     if (&button == setButton_.get()) {
-        KNMainScreenKinds::currentOrDefault()->stopAllVoices();
+        KNMainScreenKinds::get()->stopAllVoices();
         if (const auto listener = delegate()) {
             listener->enterSet(*this);
         }
@@ -33,7 +33,7 @@ void KNMiniSetView::logout() {
     const auto root = KNNavigation::appRootNavController();
     if (KNSettingManager::loginByVerifyCode()) {
         // A member who registered by phone has no password to sign in with again: set one first.
-        if (const auto screen = KNMainScreenKinds::currentOrDefault()->makeChangePasswordScreen(); screen && root) {
+        if (const auto screen = KNMainScreenKinds::get()->makeChangePasswordScreen(); screen && root) {
             root->pushViewController(screen, true);
         }
         return;

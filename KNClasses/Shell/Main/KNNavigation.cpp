@@ -353,7 +353,7 @@ void KNNavigation::showIMNavigatorWithTargetId(std::string_view targetId, std::s
     dismissAllPresentModal(false);
     const auto& talkList = container->talkListController();
     if (container->mainViewStatus() == KNMainViewController::kStatusTalkList && talkList) {
-        const auto screenKinds = KNMainScreenKinds::currentOrDefault();
+        const auto screenKinds = KNMainScreenKinds::get();
         if (targetId == screenKinds->currentChatTargetId()) {
             return;
         }

@@ -5,6 +5,7 @@
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KLPropertyList.h"
 
+#include "platform/base/NoDestructor.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -24,8 +25,8 @@ struct IdentityTable {
 };
 
 IdentityTable& identityTable() {
-    static IdentityTable table;
-    return table;
+    static base::NoDestructor<IdentityTable> table;
+    return *table;
 }
 
 base::Value controllerIdentityDic() {

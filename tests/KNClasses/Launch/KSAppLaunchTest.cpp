@@ -43,7 +43,7 @@ protected:
 TEST_F(KSAppLaunchTest, ServicesReachTheLayersBelowThem) {
     KSAppLaunch::installServices();
     EXPECT_NE(KCLoginSuccessSteps::current(), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<KNUserRecordLoader>(KCUserLoader::installed()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<KNUserRecordLoader>(KCUserLoader::current()), nullptr);
 
     // The skin follows the member's night mode when the manager is made.
     KCMainUser::getInstance()->setIsUINightMode(true);

@@ -120,7 +120,7 @@ std::vector<Wiring> installedInterfaces() {
             SLOT(KCPublishLocationCache),
             SLOT(KCPhotosUploadManager),
             SLOT(KCVoiceFileStore),
-            Wiring{"KCUserLoader", [] { return KCUserLoader::installed() != nullptr; }},
+            SLOT(KCUserLoader),
             Wiring{"KLAlertPresenter", [] { return KLAlertPresenter::current() != nullptr; }}};
 }
 
