@@ -13,6 +13,7 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Font.h"
 #include "platform/net/CookieStore.h"
 #include "platform/ui/Application.h"
@@ -352,11 +353,8 @@ void KNAuthorizeViewController2::loadView() {
         std::dynamic_pointer_cast<KNAuthorizeViewController2>(sharedFromThis());
     textChangeObservation_ = base::NotificationCenter::defaultCenter().addObserver(
         ui::kTextFieldTextDidChangeNotification, std::static_pointer_cast<ui::TextField>(emailField_),
-        [weak](const base::Notification&) {
-            if (const auto self = weak.lock()) {
-                self->textDidChange();
-            }
-        });
+        base::bindWeak(weak,
+                       [](KNAuthorizeViewController2& self, const base::Notification&) { self.textDidChange(); }));
 }
 
 std::shared_ptr<ui::View> KNAuthorizeViewController2::getActivityIndicatorView() {
@@ -388,11 +386,8 @@ void KNAuthorizeViewController2::viewDidLoad() {
         [run = guarded([](auto& self) { self.loginSucceeded(); })](const base::Value&) { run(); });
     const std::weak_ptr<KNAuthorizeViewController2> weak =
         std::dynamic_pointer_cast<KNAuthorizeViewController2>(sharedFromThis());
-    loginRequest_->setOnError([weak](const KCError& error) {
-        if (const auto self = weak.lock()) {
-            self->loginFailed(error);
-        }
-    });
+    loginRequest_->setOnError(
+        base::bindWeak(weak, [](KNAuthorizeViewController2& self, const KCError& error) { self.loginFailed(error); }));
     saveCacheTryCount_ = 0;
 
     const auto user = KCMainUser::getInstance();

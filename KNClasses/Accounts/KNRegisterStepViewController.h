@@ -15,6 +15,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/base/Value.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"
@@ -81,11 +82,8 @@ protected:
     // A tap on the control runs the screen's operation while the screen lives.
     template <class T> void addAction(ui::Control& control, void (T::*method)()) {
         const std::weak_ptr<T> weak = weakSelf<T>();
-        control.addTarget(this, ui::ControlEventTouchUpInside, [weak, method](ui::Control&) {
-            if (auto self = weak.lock()) {
-                ((*self).*method)();
-            }
-        });
+        control.addTarget(this, ui::ControlEventTouchUpInside,
+                          base::bindWeak(weak, [method](T& self, ui::Control&) { (self.*method)(); }));
     }
     template <class T> static void withSelf(const std::weak_ptr<T>& weak, const std::function<void(T&)>& body) {
         if (auto self = weak.lock()) {

@@ -16,6 +16,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Application.h"
 
@@ -145,23 +146,16 @@ void KCStartup::startConnectSocket(bool coldStart) {
 void KCStartup::startAutoLogin() {
     std::weak_ptr<KCStartup> weak = weak_from_this();
     auto request = KCClientLoginRequest::create();
-    request->setOnLoginSuccess([weak](const base::Value&) {
-        if (auto self = weak.lock()) {
-            self->startLocateAndAddress();
-        }
-    });
-    request->setOnError([weak](const KCError& error) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+    request->setOnLoginSuccess(
+        base::bindWeak(weak, [](KCStartup& self, const base::Value&) { self.startLocateAndAddress(); }));
+    request->setOnError(base::bindWeak(weak, [](KCStartup& self, const KCError& error) {
         if (error.code() == KCClientLoginRequest::kSessionInvalidCode) {
-            self->startupReqStatus_ = kStartupReqIdle;
+            self.startupReqStatus_ = kStartupReqIdle;
             base::NotificationCenter::defaultCenter().post(kNotificationShowLoginGuide);
             return;
         }
-        self->startLocateAndAddress();
-    });
+        self.startLocateAndAddress();
+    }));
     request->getClientInfo();
 }
 
@@ -226,17 +220,11 @@ void KCStartup::checkUpdateInfo() {
     }
     std::weak_ptr<KCStartup> weak = weak_from_this();
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
-    assistant->setOnCompletion([weak](const base::Value& reply) {
-        if (auto self = weak.lock()) {
-            self->startUpdateEmotionList();
-            self->dealUpdateInfo(reply);
-        }
-    });
-    assistant->setOnError([weak](const KCError&) {
-        if (auto self = weak.lock()) {
-            self->startUpdateEmotionList();
-        }
-    });
+    assistant->setOnCompletion(base::bindWeak(weak, [](KCStartup& self, const base::Value& reply) {
+        self.startUpdateEmotionList();
+        self.dealUpdateInfo(reply);
+    }));
+    assistant->setOnError(base::bindWeak(weak, [](KCStartup& self, const KCError&) { self.startUpdateEmotionList(); }));
     assistant->sendQuery(params, kUpdateInfoMethod);
 }
 

@@ -28,6 +28,7 @@
 #include "platform/base/MainThread.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/Device.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"
@@ -117,11 +118,10 @@ void KSAppDelegate::observe(std::string_view name,
     std::weak_ptr<KSAppDelegate> weak = weak_from_this();
     // The delegate lives on the main loop; some of these are posted from a store's queue.
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
-        name, base::mainQueue(), [weak, action = std::move(action)](const base::Notification& notice) {
-            if (auto self = weak.lock()) {
-                action(*self, notice);
-            }
-        }));
+        name, base::mainQueue(),
+        base::bindWeak(weak, [action = std::move(action)](KSAppDelegate& self, const base::Notification& notice) {
+            action(self, notice);
+        })));
 }
 
 bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::LaunchOptions& options) {

@@ -4,6 +4,7 @@
 
 #include "KLBaseLibs/KLUtility.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -202,11 +203,7 @@ void KSModalViewStack::addViewControllerWithAnimationType(const ViewControllerPt
     showOnWindow(shown);
     const ViewControllerPtr below = animationType == kSlideFromRight ? entryUnderTop() : nullptr;
     std::weak_ptr<KSModalViewStack> weak = weak_from_this();
-    auto finish = [weak, shown, below](bool) {
-        if (auto self = weak.lock()) {
-            self->entryShown(shown, below);
-        }
-    };
+    auto finish = base::bindWeak(weak, [shown, below](KSModalViewStack& self, bool) { self.entryShown(shown, below); });
     if (!animateEntry(shown->view(), modelViewFrame_, animationType, below, finish)) {
         isAnimating_ = false;
     }
@@ -229,16 +226,12 @@ void KSModalViewStack::removeViewControllerWithAnimation(const ViewControllerPtr
         willAppear(below);
         ui::View::animate(
             kDuration, [&] { setY(view, size.height); },
-            [weak, screen, view](bool) {
-                auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
+            base::bindWeak(weak, [screen, view](KSModalViewStack& self, bool) {
                 view->removeFromSuperview();
-                self->bookkeeping(screen, true);
-                const auto top = self->currentModelViewContrller();
-                didAppear(top ? top : self->rootVisibleScreen());
-            });
+                self.bookkeeping(screen, true);
+                const auto top = self.currentModelViewContrller();
+                didAppear(top ? top : self.rootVisibleScreen());
+            }));
         break;
     }
     case kSlideFromRight: {
@@ -252,31 +245,23 @@ void KSModalViewStack::removeViewControllerWithAnimation(const ViewControllerPtr
                     setX(belowView, size.width - belowView->frame().width());
                 }
             },
-            [weak, screen, view, below](bool) {
-                auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
+            base::bindWeak(weak, [screen, view, below](KSModalViewStack& self, bool) {
                 view->removeFromSuperview();
                 if (sendsOwnAppearanceCalls()) {
                     didDisappear(screen);
                 }
                 didAppear(below);
-                self->bookkeeping(screen, false);
-            });
+                self.bookkeeping(screen, false);
+            }));
         break;
     }
     case kFade:
         ui::View::animate(
             kFadeOutDuration, [&] { view->setAlpha(0); },
-            [weak, screen, view](bool) {
-                auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
+            base::bindWeak(weak, [screen, view](KSModalViewStack& self, bool) {
                 view->removeFromSuperview();
-                self->bookkeeping(screen, true);
-            });
+                self.bookkeeping(screen, true);
+            }));
         break;
     default:
         // No caller removes with another kind; it is taken as "at once".
@@ -359,12 +344,10 @@ void KSModalViewStack::setModelViewControllers(const std::vector<ViewControllerP
     entry->view()->setFrame(modelViewFrame_);
     showOnWindow(entry);
     std::weak_ptr<KSModalViewStack> weak = weak_from_this();
-    auto finish = [weak, entry, newScreens, delegates](bool) {
-        if (auto self = weak.lock()) {
-            self->entryShown(entry, nullptr);
-            self->afterSetModelView(newScreens, delegates);
-        }
-    };
+    auto finish = base::bindWeak(weak, [entry, newScreens, delegates](KSModalViewStack& self, bool) {
+        self.entryShown(entry, nullptr);
+        self.afterSetModelView(newScreens, delegates);
+    });
     // No caller replaces with a kind other than 1 or 5; any other is taken as "at once".
     if (animationType == kSlideFromRight ||
         !animateEntry(entry->view(), modelViewFrame_, animationType, nullptr, finish)) {

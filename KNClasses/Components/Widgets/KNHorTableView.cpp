@@ -3,6 +3,7 @@
 #include "KNClasses/Components/Widgets/KNHorTableViewCell.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/base/WeakCallback.h"
 
 namespace {
 
@@ -97,13 +98,9 @@ void KNHorTableView::selectCellAtIndex(int index, bool animated) {
     std::weak_ptr<KNHorTableView> weakSelf = std::static_pointer_cast<KNHorTableView>(shared_from_this());
     ui::View::animate(
         kSelectDuration, 0, ui::AnimationOptionNone, [mark, frame] { mark->setFrame(frame); },
-        [weakSelf, index](bool) {
-            auto self = weakSelf.lock();
-            if (!self) {
-                return;
+        base::bindWeak(weakSelf, [index](KNHorTableView& self, bool) {
+            if (auto delegate = self.tableViewDelegate_.lock()) {
+                delegate->horTableViewDidSelectCellAtIndex(self, index);
             }
-            if (auto delegate = self->tableViewDelegate_.lock()) {
-                delegate->horTableViewDidSelectCellAtIndex(*self, index);
-            }
-        });
+        }));
 }
