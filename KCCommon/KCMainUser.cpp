@@ -39,7 +39,7 @@ const base::ArchiveRegistration KCMainUser::registration_("KCMainUser", [](base:
     return KCMainUser::fromArchive(coder);
 });
 
-KCMainUser::KCMainUser(Token) {
+KCMainUser::KCMainUser(base::PassKey<KCMainUser>) {
     setUserId(0);
 }
 
@@ -53,7 +53,7 @@ std::shared_ptr<KCMainUser> KCMainUser::getInstance() {
         instance().user = readFromDisk(*userId);
     }
     if (!instance().user) {
-        instance().user = std::make_shared<KCMainUser>(Token{});
+        instance().user = std::make_shared<KCMainUser>(base::PassKey<KCMainUser>());
     }
     return instance().user;
 }
@@ -64,7 +64,7 @@ void KCMainUser::resetForTesting() {
 }
 
 std::shared_ptr<KCMainUser> KCMainUser::fromArchive(base::KeyedUnarchiver& coder) {
-    auto user = std::make_shared<KCMainUser>(Token{});
+    auto user = std::make_shared<KCMainUser>(base::PassKey<KCMainUser>());
     user->decodeWithCoder(coder);
     user->ticket_ = coder.decodeStringForKey("mticket");
     user->sessionKey_ = coder.decodeStringForKey("msessionKey").value_or(std::string());

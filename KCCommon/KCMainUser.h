@@ -12,6 +12,7 @@
 #include "KCCommon/KCUser.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 
@@ -25,10 +26,6 @@
 #include <string_view>
 
 class KCMainUser final : public KCUser {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
     static constexpr std::string_view kLastLoginUserIdKey = "kLastLoginUserId";
     static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
@@ -36,7 +33,7 @@ public:
     static constexpr std::string_view kNewUserDefaultHeadFileName = "newUserDefaultHeadData";
 
     // Only getInstance() and the archive make one.
-    explicit KCMainUser(Token);
+    explicit KCMainUser(base::PassKey<KCMainUser>);
 
     // The one instance: restored from the archive that "kLastLoginUserId" names, else a fresh signed-out
     // member (id 0) when there is no key, no file or an unreadable file.

@@ -4,11 +4,11 @@
 
 #include "platform/net/Reachability.h"
 
-KNActionLogManager::KNActionLogManager(Token) {}
+KNActionLogManager::KNActionLogManager(base::PassKey<KNActionLogManager>) {}
 
 std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
     static const std::shared_ptr<KNActionLogManager> instance = [] {
-        auto manager = std::make_shared<KNActionLogManager>(Token{});
+        auto manager = std::make_shared<KNActionLogManager>(base::PassKey<KNActionLogManager>());
         installMiscSource(); // its function finds the manager once this has returned
         return manager;
     }();

@@ -11,6 +11,7 @@
 // The manager's misc text reaches the request layers, and their actions reach the manager, through KLTelemetry:
 // making the manager installs both (the application makes it at launch). Thread-safe.
 
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -20,12 +21,8 @@
 #include <string_view>
 
 class KNActionLogManager {
-    struct Token {
-        explicit Token() = default;
-    };
-
 public:
-    explicit KNActionLogManager(Token);
+    explicit KNActionLogManager(base::PassKey<KNActionLogManager>);
 
     // The one manager, made on first use (installing its misc text) and never freed.
     static std::shared_ptr<KNActionLogManager> getInstance();
