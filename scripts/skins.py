@@ -242,6 +242,9 @@ guide_look_btn_bg guide_look_btn_bg_hl guide_login_btn_bg guide_login_btn_bg_hl 
 guide_new_stu_btn_hl guide_regist_btn_bg guide_regist_btn_bg_hl main_btn_model school_arrow
 """.split()
 
+# The send-queue strip's status icons (its view picks them by status, so no lookup names them as a text).
+IMAGE_KEYS += "send_error send_excute send_network_error send_success".split()
+
 # ---------------------------------------------------------------------------------------------------------------
 # The palette: every colour with its light and its night value. Styles and pictures both take from here.
 
@@ -576,6 +579,10 @@ SPECIAL = {
     # the state overlay of every screen: a picture as wide as the screen above its text
     "overlay_empty": ("overlay:inbox", (320, 125)), "overlay_error": ("overlay:wifi-off", (320, 125)),
     "overlay_forbit": ("overlay:lock-outline", (320, 125)),
+    # the send-queue strip: icons and the flying plane on its black band
+    "send_excute": ("stripglyph:cloud-upload", (20, 20)), "send_success": ("stripglyph:check-circle", (20, 20)),
+    "send_error": ("stripglyph:alert-circle", (20, 20)), "send_network_error": ("stripglyph:wifi-off", (20, 20)),
+    "send_fly": ("plane", (139, 20)),
     # the new-features pages' start button, which carries its words in the picture
     "button": ("startbutton", (178.5, 36)),
 }
@@ -971,6 +978,16 @@ def draw(key, night):
     elif kind == "appbadge":
         p.glyph(spec, w / 2, h / 2, 22, pal("brand", night) if spec != "fire" else pal("red", night),
                 0.7 if pressed else 1)
+    elif kind == "stripglyph":
+        tint = {"send_excute": "brand", "send_success": "green", "send_error": "red",
+                "send_network_error": "gold"}[base]
+        # Lifted towards white: the strip is black in both skins.
+        p.glyph(spec, w / 2, h / 2, 18, mix(pal(tint, night), WHITE, 0.2))
+    elif kind == "plane":
+        # A paper plane at the head of a fading trail; the strip flies it from left to right.
+        p.cr.rectangle(0, h / 2 - 0.75, w - 20, 1.5)
+        p.gradient(0, 0, w - 20, 0, [(0, WHITE, 0), (1, WHITE, 0.6)])
+        p.glyph("send", w - 10, h / 2, 18, WHITE)
     elif kind == "sideshadow":
         p.cr.rectangle(0, 0, w, h)
         p.gradient(0, 0, w, 0, [(0, BLACK, 0.35), (1, BLACK, 0)])

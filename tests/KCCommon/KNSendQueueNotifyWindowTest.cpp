@@ -84,6 +84,8 @@ TEST_F(KNSendQueueNotifyWindowTest, EachStatusShowsItsIconAndText) {
         EXPECT_EQ(strip().textLabel()->text(), c.text);
         EXPECT_EQ(strip().textLabel()->frame(), c.label);
         EXPECT_EQ(strip().statusImage()->frame(), gfx::Rect(c.iconX, 0, 20, 20));
+        ASSERT_NE(strip().statusImage()->image(), nullptr) << "the skin has no picture for this status";
+        EXPECT_EQ(strip().statusImage()->image()->size(), gfx::Size(20, 20));
         EXPECT_EQ(strip().statusView()->frame(), gfx::Rect(0, 0, gfx::Screen::size().width, 20));
         EXPECT_TRUE(strip().uploadView()->isHidden());
     }
