@@ -37,7 +37,7 @@
 // (KCBaseRequest), deciding what a failure means for the post (KCMainSendQueue).
 
 #include "KCCommon/KCPostState.h"
-#include "KCCommon/NetvaneOperation.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"

@@ -31,8 +31,8 @@
 // Main thread only.
 
 #include "KCCommon/KCError.h"
-#include "KCCommon/NetvaneEngine.h"
-#include "KCCommon/NetvaneOperation.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "platform/base/Value.h"
 

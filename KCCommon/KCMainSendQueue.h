@@ -21,7 +21,7 @@
 #include "KCCommon/KCBasePost.h"
 #include "KCCommon/KCPostState.h"
 #include "KCCommon/KCSendQueueStore.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"

@@ -11,7 +11,7 @@
 // Not for: the engine's generic multipart body (NetvaneOperation::addData, boundary "0xKhTmLbOuNdArY").
 
 #include "KCCommon/KCError.h"
-#include "KCCommon/NetvaneOperation.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "platform/base/Value.h"
 

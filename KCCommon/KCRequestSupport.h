@@ -7,7 +7,7 @@
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCReplyParser.h"
-#include "KCCommon/NetvaneOperation.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "platform/base/MainThread.h"
 #include "platform/base/Value.h"

@@ -2,7 +2,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "core/KCConfig.h"
 

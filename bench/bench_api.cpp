@@ -8,7 +8,7 @@
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCRequestSupport.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/Categories/NSDataExtension.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KVKeyChain.h"

@@ -5,7 +5,7 @@
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KNClasses/Settings/KCSetUndisturbedRequest.h"
 #include "KNClasses/Shell/KSAppContext.h"

@@ -1,6 +1,6 @@
-#include "KCCommon/NSDateRFC1123.h"
-#include "KCCommon/NSDictionaryRequestEncoding.h"
-#include "KCCommon/NSStringNetvaneKitAdditions.h"
+#include "KCCommon/Netvane/NSDateRFC1123.h"
+#include "KCCommon/Netvane/NSDictionaryRequestEncoding.h"
+#include "KCCommon/Netvane/NSStringNetvaneKitAdditions.h"
 
 #include "KLBaseLibs/KLPropertyList.h"
 

@@ -3,9 +3,9 @@
 // server, a configuration whose API and failover hosts are the server's, Wi-Fi, the host failover observing
 // the engine with a failure count of 0, and leaves no operation behind.
 
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 #include "KCCommon/NetvaneHostFailover.h"
-#include "KCCommon/NetvaneOperation.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KVKeyChain.h"

@@ -20,7 +20,7 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCSendQueueStore.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KVKeyChain.h"

@@ -4,7 +4,7 @@
 #include "KNClasses/Location/KCLBSCacheManager.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
-#include "KCCommon/NetvaneOperation.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "core/KCConfig.h"

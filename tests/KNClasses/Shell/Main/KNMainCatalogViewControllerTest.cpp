@@ -12,7 +12,7 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"

@@ -11,7 +11,7 @@
 #include "KNClasses/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
 
 #include <cstdlib>

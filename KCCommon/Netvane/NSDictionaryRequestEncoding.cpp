@@ -1,6 +1,6 @@
-#include "KCCommon/NSDictionaryRequestEncoding.h"
+#include "KCCommon/Netvane/NSDictionaryRequestEncoding.h"
 
-#include "KCCommon/NSStringNetvaneKitAdditions.h"
+#include "KCCommon/Netvane/NSStringNetvaneKitAdditions.h"
 
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KLBaseLibs/KLPropertyList.h"

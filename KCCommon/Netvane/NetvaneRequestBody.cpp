@@ -1,6 +1,6 @@
-#include "KCCommon/NetvaneRequestBody.h"
+#include "KCCommon/Netvane/NetvaneRequestBody.h"
 
-#include "KCCommon/NSDictionaryRequestEncoding.h"
+#include "KCCommon/Netvane/NSDictionaryRequestEncoding.h"
 
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 

@@ -1,4 +1,4 @@
-#include "KCCommon/NetvaneTransfer.h"
+#include "KCCommon/Netvane/NetvaneTransfer.h"
 
 #include "KLBaseLibs/KLTelemetry.h"
 

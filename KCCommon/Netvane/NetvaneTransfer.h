@@ -11,8 +11,8 @@
 //
 // Not for: queueing, handlers, merging equal requests (the engine and the operation do those).
 
-#include "KCCommon/NetvaneRequest.h"
-#include "KCCommon/NetvaneRequestBody.h"
+#include "KCCommon/Netvane/NetvaneRequest.h"
+#include "KCCommon/Netvane/NetvaneRequestBody.h"
 
 #include "platform/net/Error.h"
 #include "platform/net/IdleTimeout.h"

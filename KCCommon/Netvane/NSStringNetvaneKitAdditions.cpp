@@ -1,4 +1,4 @@
-#include "KCCommon/NSStringNetvaneKitAdditions.h"
+#include "KCCommon/Netvane/NSStringNetvaneKitAdditions.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/Categories/PercentEscape.h"

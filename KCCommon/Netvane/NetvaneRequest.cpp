@@ -1,4 +1,4 @@
-#include "KCCommon/NetvaneRequest.h"
+#include "KCCommon/Netvane/NetvaneRequest.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "KLBaseLibs/KLBundle.h"
 
@@ -19,7 +19,7 @@
 // run at a time, each on a worker of its own that keeps its curl handle (and its connections) between
 // transfers. An operation stays in `operations` from enqueueing until its outcome is delivered or it is
 // cancelled; `operations` is the main run loop's, `waiting` and `running` are shared with the workers.
-struct NetvaneEngine::SharedQueue {
+struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
@@ -82,6 +82,34 @@ struct NetvaneEngine::SharedQueue {
             }
             wake.notify_all();
             idle.notify_all();
+        }
+    }
+
+    // An operation reached its outcome (or was cancelled): it leaves the queue.
+    void operationDidFinish(const NetvaneOperation& operation) override {
+        size_t count = 0;
+        {
+            std::lock_guard lock(mutex);
+            std::erase(waiting, operation.transfer_);
+            const size_t erased =
+                std::erase_if(operations, [&operation](const auto& queued) { return queued.get() == &operation; });
+            if (erased == 0) {
+                return;
+            }
+            count = operations.size();
+        }
+        countChanged(count);
+    }
+
+    void connectionCompleted() override {
+        if (const auto observer = NetvaneEngine::connectionObserver()) {
+            observer->loadCompleted();
+        }
+    }
+
+    void connectionFailed(const net::Error& error) override {
+        if (const auto observer = NetvaneEngine::connectionObserver()) {
+            observer->connectionFailed(error);
         }
     }
 
@@ -150,12 +178,14 @@ NetvaneEngine::NetvaneEngine(std::optional<std::string> hostName, std::optional<
 NetvaneEngine::~NetvaneEngine() = default;
 
 void NetvaneEngine::registerOperationSubclass(OperationFactory factory) {
+    base::assertMainThread();
     operationFactory_ = std::move(factory);
 }
 
 std::shared_ptr<NetvaneOperation> NetvaneEngine::operationWithURLString(std::string_view urlString,
                                                                         std::optional<base::Dictionary> params,
                                                                         std::string_view httpMethod) {
+    base::assertMainThread();
     if (!operationFactory_) {
         return nullptr;
     }
@@ -192,7 +222,7 @@ void NetvaneEngine::enqueueOperation(const std::shared_ptr<NetvaneOperation>& op
             }
         }
     }
-    auto transfer = operation->makeTransfer();
+    auto transfer = operation->makeTransfer(queue);
     size_t count = 0;
     {
         std::lock_guard lock(queue.mutex);
@@ -205,24 +235,9 @@ void NetvaneEngine::enqueueOperation(const std::shared_ptr<NetvaneOperation>& op
     queue.countChanged(count);
 }
 
-void NetvaneEngine::operationDidFinish(const NetvaneOperation* operation) {
-    SharedQueue& queue = sharedQueue();
-    size_t count = 0;
-    {
-        std::lock_guard lock(queue.mutex);
-        std::erase(queue.waiting, operation->transfer_);
-        const size_t erased =
-            std::erase_if(queue.operations, [operation](const auto& queued) { return queued.get() == operation; });
-        if (erased == 0) {
-            return;
-        }
-        count = queue.operations.size();
-    }
-    queue.countChanged(count);
-}
-
 std::shared_ptr<NetvaneOperation> NetvaneEngine::imageAtURL(std::optional<std::string_view> url,
                                                             ImageHandler completion) {
+    base::assertMainThread();
     if (!url || url->empty()) {
         return nullptr;
     }
@@ -247,10 +262,12 @@ bool NetvaneEngine::isReachable() const {
 }
 
 void NetvaneEngine::setReachabilityChangedHandler(ReachabilityChangedHandler handler) {
+    base::assertMainThread();
     reachabilityChangedHandler_ = std::move(handler);
 }
 
 void NetvaneEngine::reachabilityChanged(int status) {
+    base::assertMainThread();
     if (reachabilityChangedHandler_) {
         reachabilityChangedHandler_(status);
     }

@@ -7,7 +7,7 @@
 // A plain value: the operation keeps one while it is set up, and its transfer builds the bytes from a copy on
 // the engine's worker, where reading the file parts belongs.
 
-#include "KCCommon/NetvaneRequest.h"
+#include "KCCommon/Netvane/NetvaneRequest.h"
 
 #include "platform/base/Value.h"
 

@@ -1,8 +1,7 @@
-#include "KCCommon/NetvaneOperation.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 
-#include "KCCommon/NSDictionaryRequestEncoding.h"
-#include "KCCommon/NSStringNetvaneKitAdditions.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NSDictionaryRequestEncoding.h"
+#include "KCCommon/Netvane/NSStringNetvaneKitAdditions.h"
 
 #include "KLBaseLibs/Categories/NSDataBase64.h"
 #include "KLBaseLibs/KLTelemetry.h"
@@ -455,7 +454,13 @@ void NetvaneOperation::cancel() {
     if (isExecuting()) {
         setState(State::Finished);
     }
-    NetvaneEngine::operationDidFinish(this);
+    leaveQueue();
+}
+
+void NetvaneOperation::leaveQueue() {
+    if (queue_) {
+        queue_->operationDidFinish(*this);
+    }
 }
 
 void NetvaneOperation::cancelWithMergedHandlers() {
@@ -470,8 +475,9 @@ void NetvaneOperation::abortTransfer() {
     }
 }
 
-std::shared_ptr<NetvaneTransfer> NetvaneOperation::makeTransfer() {
+std::shared_ptr<NetvaneTransfer> NetvaneOperation::makeTransfer(NetvaneOperationQueue& queue) {
     sequence_.check();
+    queue_ = &queue;
     NetvaneTransfer::Snapshot snapshot;
     // Never bound to a URL: it fails as a bad URL.
     snapshot.request = request_.value_or(NetvaneRequest());
@@ -554,7 +560,7 @@ void NetvaneOperation::finishOnMain(NetvaneTransfer::Outcome outcome) {
             setState(State::Finished);
         }
         dropHandlers();
-        NetvaneEngine::operationDidFinish(this);
+        leaveQueue();
         return;
     }
 
@@ -596,12 +602,12 @@ void NetvaneOperation::finishOnMain(NetvaneTransfer::Outcome outcome) {
         } else {
             operationFailedWithError(httpStatusError(*response_));
         }
-        if (const auto observer = NetvaneEngine::connectionObserver()) {
-            observer->loadCompleted();
+        if (queue_) {
+            queue_->connectionCompleted();
         }
     }
     dropHandlers();
-    NetvaneEngine::operationDidFinish(this);
+    leaveQueue();
 }
 
 void NetvaneOperation::operationSucceeded() {
@@ -616,8 +622,8 @@ void NetvaneOperation::operationFailedWithError(const net::Error& error) {
 }
 
 void NetvaneOperation::changeHostNameIfNeeded(const net::Error& error) {
-    if (const auto observer = NetvaneEngine::connectionObserver()) {
-        observer->connectionFailed(error);
+    if (queue_) {
+        queue_->connectionFailed(error);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "KCCommon/NSDateRFC1123.h"
+#include "KCCommon/Netvane/NSDateRFC1123.h"
 
 namespace {
 
