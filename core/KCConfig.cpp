@@ -8,6 +8,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
@@ -82,6 +83,7 @@ std::shared_ptr<KCConfig> KCConfig::globalConfig() {
 }
 
 void KCConfig::setGlobalConfig(std::shared_ptr<KCConfig> config) {
+    base::assertMainThread();
     std::lock_guard lock(configMutex);
     sharedConfig = std::move(config);
 }
@@ -131,6 +133,7 @@ KCConfig::KCConfig()
 }
 
 void KCConfig::buildApiUrl() {
+    base::assertMainThread();
     apiURL_ = plainHttp(host("api"), "/api");
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageDecoder.h"
@@ -210,6 +211,7 @@ std::optional<std::filesystem::path> KCResManager::skinInfoBundle() const {
 // --- Observers
 
 void KCResManager::addChangeSkinObject(const std::weak_ptr<KCResChangeSkinProtocol>& object) {
+    base::assertMainThread();
     const std::shared_ptr<KCResChangeSkinProtocol> alive = object.lock();
     if (!alive) {
         return;
@@ -238,6 +240,7 @@ size_t KCResManager::changeSkinObjectCount() const {
 // --- Changing the skin
 
 void KCResManager::changeSkinWithType(int32_t type) {
+    base::assertMainThread();
     if (type == skinType()) {
         return;
     }
@@ -251,6 +254,7 @@ void KCResManager::changeSkinWithType(int32_t type) {
 }
 
 void KCResManager::applySkinChange(int32_t type) {
+    base::assertMainThread();
     setDimming(type);
     readSkinResouresByType(type);
     clearImageCache();
@@ -260,6 +264,7 @@ void KCResManager::applySkinChange(int32_t type) {
 }
 
 void KCResManager::notifyObservers() {
+    base::assertMainThread();
     // The observers are called outside the lock: an observer may make or drop other observers while it
     // restyles. Those made now already see the new skin; those dropped (or unregistered) now are not called.
     std::vector<Observer> pass;
@@ -430,6 +435,7 @@ gfx::Size KCResManager::shadowOffSetForKey(std::string_view key, int32_t) const 
 }
 
 void KCResManager::setLabel(ui::View* view, std::string_view key) const {
+    base::assertMainThread();
     auto* label = dynamic_cast<ui::Label*>(view);
     if (!label) {
         return;
@@ -443,6 +449,7 @@ void KCResManager::setLabel(ui::View* view, std::string_view key) const {
 }
 
 void KCResManager::setButton(ui::View* view, std::string_view key, bool highlighted) const {
+    base::assertMainThread();
     auto* button = dynamic_cast<ui::Button*>(view);
     if (!button) {
         return;
