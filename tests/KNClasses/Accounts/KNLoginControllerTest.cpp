@@ -4,10 +4,12 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/KLServerKVSource.h"
 
 #include "server/Fault.h"
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
@@ -35,9 +37,13 @@ protected:
             return KNBaseViewController::make<KNBaseViewController>();
         };
     }
+    ~LoginControllerTest() override { KLServerKVSource::install(nullptr); }
     void SetUp() override {
         RegisterTest::SetUp();
         KNSettingManager::setFeaturesShowedValue(true);
+        // The dialogs take their texts from the shell's table of error texts, as in the running client.
+        KCServerKVManager::shareManager()->readFromDisk();
+        KCServerKVManager::installKeyValueSource();
     }
     std::shared_ptr<KNLoginController> openLogin() {
         auto screen = open<KNLoginController>();
@@ -129,11 +135,14 @@ TEST_F(LoginControllerTest, SignInOpensTheMainContainerOrTheIntroduction) {
     auto screen = openLogin();
     fill(*screen, kAccount, kPassword);
     EXPECT_TRUE(screen->loginBtn()->isEnabled());
+    // Held at the server, so that the screen is seen while it sends.
+    server.failNext("client/login", server::Fault::Stall);
     tap(*screen->loginBtn());
     // While sending: the form is locked and the badge replaces the buttons.
     EXPECT_FALSE(screen->emailField()->isEnabled());
     EXPECT_FALSE(screen->loginBtn()->isEnabled());
     advanceBy(0.5);
+    ASSERT_TRUE(server.waitForStalled(1));
     runUntilIdle();
     EXPECT_FALSE(screen->activityIndicatorView()->isHidden());
     EXPECT_FALSE(screen->cancelButton()->isHidden());
@@ -150,6 +159,7 @@ TEST_F(LoginControllerTest, SignInOpensTheMainContainerOrTheIntroduction) {
     EXPECT_TRUE(cancel->backgroundImageForState(ui::ControlStateNormal));
     writePicture(*window, "login_sending");
 
+    server.releaseStalled();
     waitUntil([&] { return mainEntered == 1; });
     EXPECT_EQ(startups, 1);
     EXPECT_EQ(sent("client/login", "user"), kAccount);
@@ -175,7 +185,7 @@ TEST_F(LoginControllerTest, WrongPasswordEmptiesThePasswordAndOtherErrorsReturnT
     pressLogin(*screen);
     waitForAnswers();
     waitUntil([&] { return !alertTitles().empty(); });
-    EXPECT_EQ(alertTitles(), std::vector<std::string>{"密码错误"});
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"账号或密码错误"});
     EXPECT_TRUE(screen->emailField()->isEnabled());
     EXPECT_TRUE(screen->activityIndicatorView()->isHidden());
     EXPECT_TRUE(screen->cancelButton()->isHidden());
@@ -271,8 +281,8 @@ TEST_F(LoginControllerTest, FrozenAccountOffersTheUnfreezePage) {
     fill(*screen, "zhangwei@kelvor.test", "zhangwei88");
     pressLogin(*screen);
     waitUntil([&] { return !alertTitles().empty(); });
-    const std::string title = alertTitles().front();
-    EXPECT_EQ(title.rfind(std::string(KNLoginController::kFrozenTitlePrefix), 0), 0u);
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{
+                                 "您的帐号由于存在安全问题，已被暂时冻结。请解冻或联系客服（400-898-7000）处理！"});
     confirmAlert(); // "解冻"
     ASSERT_EQ(webPages.size(), 1u);
     EXPECT_FALSE(webPages[0].empty());

@@ -89,9 +89,13 @@ TEST_F(NumberStepTest, SentCodeHandsTheNumberToTheGuideWhichOpensTheCodeStep) {
     auto screen = openNumberStep();
     type(kNewNumber);
     tap(*screen->checkButton()); // no address-book upload
+    // Held at the server, so that the screen is seen while it waits.
+    server.failNext("register/getVerifyCode", server::Fault::Stall);
     tap(*screen->nextButton());
+    ASSERT_TRUE(server.waitForStalled(1));
     EXPECT_FALSE(screen->nextButton()->isEnabled());
     EXPECT_FALSE(screen->phoneNumberField()->isEnabled());
+    server.releaseStalled();
     waitForRequests(1);
 
     EXPECT_EQ(sent("register/getVerifyCode", "phone_num"), kNewNumber);
@@ -312,9 +316,12 @@ TEST_F(CodeStepTest, ResendRestartsTheCountdownOrReportsTheFailure) {
         auto screen = open<KNCofirmRegisterViewController>(params(c.number));
         advanceBy(60);
         ASSERT_TRUE(screen->timerButton()->isEnabled());
+        server.failNext("register/getVerifyCode", server::Fault::Stall);
         tap(*screen->timerButton());
+        ASSERT_TRUE(server.waitForStalled(1));
         EXPECT_TRUE(screen->timerButton()->isHidden());
         EXPECT_FALSE(screen->activityIndicatorView()->isHidden());
+        server.releaseStalled();
         ASSERT_NO_FATAL_FAILURE(waitForRequests(1));
         EXPECT_FALSE(screen->timerButton()->isHidden());
         EXPECT_TRUE(screen->activityIndicatorView()->isHidden());
