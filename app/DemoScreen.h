@@ -1,5 +1,5 @@
 #pragma once
-// What the window host shows until the application shell takes its place: a screen of the UI layer's
+// What the window host shows when it is started without --client: a screen of the UI layer's
 // pieces in a navigation controller. A label, a text field that brings up the keyboard (typed text and
 // Return reach it), a picture that counts taps and answers a long press with a heads-up message, a spinner,
 // and a button that pushes a second screen (a swipe to the right there goes back).

@@ -1,5 +1,6 @@
 #pragma once
-// The listening ports of the stand-in. The chat stream and the web host join this list when they are built.
+// The listening ports of the stand-in's API, failover, image and chat hosts. The web host of the sign-in pages
+// (WebHost) is installed on a listener of its own.
 
 #include <string_view>
 

@@ -299,7 +299,7 @@ void KNLoginController::goAction() {
         return;
     }
     if (account == kMaintenanceWord && password == kMaintenanceWord) {
-        // The splash resources are cleared through a manager the client does not carry yet; never sign in.
+        // The maintenance word is not an account: it never signs in.
         return;
     }
     setFormEnabled(false);

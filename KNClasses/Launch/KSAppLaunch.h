@@ -1,6 +1,6 @@
 #pragma once
 // The program's assembly of the client: everything the process needs before the application delegate
-// launches, and the interfaces through which the shell reaches the features that exist. The program calls
+// launches, and the interfaces through which the shell reaches the features above it. The program calls
 // prepare() once at start and hands the delegate to ui::Application.
 //
 // What it wires, in order: the data folders (created), the resource bundle and device profile when given,
@@ -9,7 +9,7 @@
 // services of the application context, and the shell's interfaces (KSShellWiring.h): settings with the
 // new-features pages and the one-time introductions, the emoticon list, the feed cache and the send-queue
 // strip, the accounts screens and the root container with its navigation. An interface nothing installs
-// answers with its defaults; the program-assembly test lists the ones that do.
+// answers with its defaults.
 //
 // Main thread, before the application launches.
 

@@ -96,7 +96,7 @@ TEST_F(KCMainSendQueueTest, FailedPostKeepsTheServerTextAndGoesAgainOnRetry) {
 }
 
 TEST_F(KCMainSendQueueTest, EveryKindOfFailureKeepsAVisiblePost) {
-    const std::string broken(KCError::kBrokenReplyMessage);
+    const std::string broken = "系统服务出错，请稍候重试(-1)";
     struct Case {
         const char* name;
         Fault fault;

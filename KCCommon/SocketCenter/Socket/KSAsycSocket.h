@@ -14,7 +14,7 @@
 // messages written. Without an owner nothing logs in and nothing restarts.
 //
 // Socket events, parsing and the reconnection pause run on the serial queue "delegateQueue"; the heartbeat
-// timer lives on the main run loop. Tests call resetForTesting() so that no connection outlives a test.
+// timer lives on the main run loop.
 
 #include "KCCommon/SocketCenter/Socket/KSLibXMLParser.h"
 #include "KCCommon/SocketCenter/Socket/KSTcpSocket.h"
@@ -103,8 +103,8 @@ public:
     // Main thread.
     bool isBeatHeartRunning() const { return beatHartTimer_.isValid(); }
     const base::DispatchQueue& delegateQueue() const { return delegateQueue_; }
-    // Disconnections handled so far, and a call after each socket event has been handled (on the delegate
-    // queue): what a test waits on before it moves the clock past the reconnection pause.
+    // Disconnections handled so far, and an observer called after each socket event has been handled (on the
+    // delegate queue), so that a caller knows when the reconnection pause has begun.
     int disconnectionsHandled() const { return disconnections_.load(); }
     void setEventObserver(std::function<void()> observer);
 

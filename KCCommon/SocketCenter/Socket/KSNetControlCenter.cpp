@@ -112,7 +112,6 @@ void KSNetControlCenter::reachabilityChanged(int status) {
         if (!isSessionConnected()) {
             forceRestartSession();
         }
-        // The outgoing queue is told to send again here once it exists.
         return;
     }
     closeSession();

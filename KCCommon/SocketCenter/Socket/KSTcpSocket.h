@@ -2,7 +2,7 @@
 // One asynchronous TCP connection with tagged reads and writes, each with a time-out. The socket's own work
 // runs on a private I/O thread; every event reaches the delegate on the delegate queue given at creation.
 //
-// Time-outs are measured on base::Clock, so a stalled peer times out when a test moves its manual clock. A
+// Time-outs are measured on base::Clock, like every other delay of the client, not on a wall clock of asio's. A
 // read, write or connect that overruns ends the connection with an error; a disconnect() the owner asks for
 // ends it without one. Connecting again first drops the current connection (without an error).
 //

@@ -36,7 +36,7 @@ const char* resultFormat(int32_t type) {
 }
 
 // The result line's background is the application's own picture, whatever the skin; a plain rounded panel
-// stands in while the application has none.
+// when that picture cannot be read.
 gfx::ImagePtr resultBackground() {
     if (auto picture = UIImageKNAdditions::middleStretchableImageWithOutSupportSkin("sync_resultlabel_bg")) {
         return picture;

@@ -21,6 +21,6 @@ public:
 
     // The host of the short links the parser links: the configured host "shortLink", else "t.kelvor.cn".
     static std::string shortLinkHost();
-    // Tests and hosts that serve another one; an empty host returns to the configured one.
+    // For a deployment whose short links live on another host; an empty host returns to the configured one.
     static void setShortLinkHost(std::string host);
 };

@@ -16,6 +16,6 @@ struct KCStartupScreens {
 
     static const std::vector<Entry>& viewControllerURLs();
     // Registers the classes this library defines (the main container), then binds the listed names. Returns
-    // the names left unbound because no feature registered their class yet.
+    // the names left unbound because no feature registered their class.
     static std::vector<std::string_view> registerViewControllerURLs();
 };

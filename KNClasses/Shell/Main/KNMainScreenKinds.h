@@ -21,7 +21,7 @@ class ViewController;
 class KNMainScreenKinds : public KCHookSlot<KNMainScreenKinds> {
 public:
     virtual ~KNMainScreenKinds() = default;
-    // An empty screen that holds the place of a root that does not exist yet.
+    // An empty screen that holds the place of a root no feature supplies.
     static std::shared_ptr<ui::ViewController> makeBlankScreen();
     // The root of the talk list while no chat home is installed: an empty chat list, and telling it apart.
     static std::shared_ptr<ui::ViewController> makeEmptyChatList();

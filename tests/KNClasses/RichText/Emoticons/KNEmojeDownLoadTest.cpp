@@ -135,7 +135,7 @@ TEST_F(KNEmojeDownLoadTest, FailuresLeaveNoDestination) {
     download->start();
     runToEnd();
     ASSERT_EQ(recorder->errors.size(), 1u);
-    EXPECT_EQ(recorder->errors[0].domain(), KNEmojeDownLoad::kHttpStatusDomain);
+    EXPECT_EQ(recorder->errors[0].domain(), "HTTP status");
     EXPECT_EQ(recorder->errors[0].code(), 404);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "picture"));
 
@@ -144,7 +144,7 @@ TEST_F(KNEmojeDownLoadTest, FailuresLeaveNoDestination) {
     empty->setDelegate(recorder);
     empty->start();
     ASSERT_EQ(recorder->errors.size(), 2u);
-    EXPECT_EQ(recorder->errors[1].domain(), KNEmojeDownLoad::kNoURLDomain);
+    EXPECT_EQ(recorder->errors[1].domain(), "URL can not be nil!");
     EXPECT_EQ(recorder->errors[1].code(), 110);
 
     // A folder that cannot be made: error 111.
@@ -174,7 +174,7 @@ TEST_F(KNEmojeDownLoadTest, AnAddressThatNamesNoFileFailsAtOnce) {
         download->setOverwrite(true);
         download->start();
         ASSERT_EQ(recorder->errors.size(), before + 1);
-        EXPECT_EQ(recorder->errors.back().domain(), KNEmojeDownLoad::kBadFileNameDomain);
+        EXPECT_EQ(recorder->errors.back().domain(), "File name can not be used!");
         EXPECT_EQ(recorder->errors.back().code(), 112);
         EXPECT_EQ(recorder->finished, 0);
         EXPECT_FALSE(download->isRunning());
@@ -235,7 +235,7 @@ TEST_F(KNEmojeDownLoadTest, AFileGrowingPastTheCapFailsAndLeavesNothing) {
         download->start();
         runToEnd(++ends);
         ASSERT_EQ(recorder->errors.size(), static_cast<size_t>(ends));
-        EXPECT_EQ(recorder->errors.back().domain(), KNEmojeDownLoad::kTooLargeDomain);
+        EXPECT_EQ(recorder->errors.back().domain(), "File is too large!");
         EXPECT_EQ(recorder->errors.back().code(), 113);
         EXPECT_LE(download->offset(), KNEmojeDownLoad::kMaxFileSize);
         EXPECT_FALSE(download->isRunning());
