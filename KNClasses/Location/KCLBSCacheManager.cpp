@@ -2,7 +2,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCReplyParser.h"
-#include "KCCommon/NetvaneOperation.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 

@@ -13,7 +13,7 @@
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"

@@ -9,7 +9,7 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/NetvaneEngine.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KVKeyChain.h"
@@ -36,12 +36,12 @@
 
 namespace {
 
-constexpr uint64_t kMember = 200000001;
-constexpr const char* kAccount = "xiaoming@kelvor.test";
-constexpr const char* kPassword = "xiaoming123";
+constexpr uint64_t kAuthorizingMember = 200000001;
+constexpr const char* kAuthorizingAccount = "xiaoming@kelvor.test";
+constexpr const char* kAuthorizingPassword = "xiaoming123";
 // Needs the verification code 7K3M.
-constexpr const char* kCodeAccount = "zhaomin@kelvor.test";
-constexpr const char* kCodePassword = "zhaomin2013";
+constexpr const char* kCodeAuthorizingAccount = "zhaomin@kelvor.test";
+constexpr const char* kCodeAuthorizingPassword = "zhaomin2013";
 
 std::string md5(const std::string& text) {
     return NSStringEx::md5(text).value_or("");
@@ -129,7 +129,9 @@ protected:
         user->setMd5Password(md5(password));
     }
     // The "mt" cookie that the web sign-in leaves behind.
-    void signedInOnTheWeb() { net::CookieStore::shared().setCookie({"mt", webHost.signIn(kMember), "127.0.0.1", "/"}); }
+    void signedInOnTheWeb() {
+        net::CookieStore::shared().setCookie({"mt", webHost.signIn(kAuthorizingMember), "127.0.0.1", "/"});
+    }
 
     std::shared_ptr<KNAuthorizeViewController2> open(std::shared_ptr<KNSSOInfo> info) {
         auto first = KNBaseViewController::make<KNBaseViewController>();
@@ -277,7 +279,7 @@ TEST_F(KNAuthorizeViewController2Test, OpenedFromTheQueryAndDroppedWithWhatLiesA
 }
 
 TEST_F(KNAuthorizeViewController2Test, StoredAccountGoesStraightToTheAuthorisePageAndAnswersWithTheToken) {
-    storeAccount(kAccount, kPassword);
+    storeAccount(kAuthorizingAccount, kAuthorizingPassword);
     signedInOnTheWeb();
     const auto screen = open(request("2.0"));
     EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessWebSignIn);
@@ -289,8 +291,8 @@ TEST_F(KNAuthorizeViewController2Test, StoredAccountGoesStraightToTheAuthorisePa
     writePicture(*window, "authorize_page");
     const auto logins = webHost.queries(std::string(server::WebHost::kLoginPath));
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(queryValue(logins[0], "email"), kAccount);
-    EXPECT_EQ(queryValue(logins[0], "password"), md5(kPassword));
+    EXPECT_EQ(queryValue(logins[0], "email"), kAuthorizingAccount);
+    EXPECT_EQ(queryValue(logins[0], "password"), md5(kAuthorizingPassword));
     EXPECT_EQ(queryValue(logins[0], "password_type"), "md5");
     EXPECT_EQ(queryValue(logins[0], "login_type"), "1");
 
@@ -311,7 +313,7 @@ TEST_F(KNAuthorizeViewController2Test, StoredAccountGoesStraightToTheAuthorisePa
     ASSERT_TRUE(runUntil([&] { return !device::UrlOpener::opened().empty(); }));
     const auto grants = webHost.grants();
     ASSERT_EQ(grants.size(), 1u);
-    EXPECT_EQ(grants[0].uid, kMember);
+    EXPECT_EQ(grants[0].uid, kAuthorizingMember);
     // Whatever the fragment holds stands between the application id and the version.
     EXPECT_EQ(device::UrlOpener::opened(),
               std::vector<std::string>{"thirdapp://success?app_id=A1&access_token=" + grants[0].accessToken +
@@ -323,7 +325,7 @@ TEST_F(KNAuthorizeViewController2Test, StoredAccountGoesStraightToTheAuthorisePa
 }
 
 TEST_F(KNAuthorizeViewController2Test, OlderFormReadsTheThreePairsIntoTheRequest) {
-    storeAccount(kAccount, kPassword);
+    storeAccount(kAuthorizingAccount, kAuthorizingPassword);
     signedInOnTheWeb();
     const auto info = request(std::nullopt);
     const auto screen = open(info);
@@ -346,7 +348,7 @@ TEST_F(KNAuthorizeViewController2Test, OlderFormReadsTheThreePairsIntoTheRequest
 }
 
 TEST_F(KNAuthorizeViewController2Test, RefusalInThePageAndTheBackButtonAnswerCancel) {
-    storeAccount(kAccount, kPassword);
+    storeAccount(kAuthorizingAccount, kAuthorizingPassword);
     signedInOnTheWeb();
     const auto screen = open(request("2.0"));
     waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
@@ -361,7 +363,7 @@ TEST_F(KNAuthorizeViewController2Test, RefusalInThePageAndTheBackButtonAnswerCan
 }
 
 TEST_F(KNAuthorizeViewController2Test, WrongStoredPasswordBringsTheFormAndAHandSignInCarriesOn) {
-    storeAccount(kAccount, "not-the-password");
+    storeAccount(kAuthorizingAccount, "not-the-password");
     signedInOnTheWeb();
     const auto screen = open(request("2.0"));
     ASSERT_TRUE(runUntil([&] { return frontPanel(*screen) == screen->authorizeLoginView(); }));
@@ -370,21 +372,21 @@ TEST_F(KNAuthorizeViewController2Test, WrongStoredPasswordBringsTheFormAndAHandS
     EXPECT_EQ(screen->view()->subviews().back(), screen->navBar());
     writePicture(*window, "authorize_sign_in_form");
 
-    signInByHand(*screen, kAccount, kPassword);
+    signInByHand(*screen, kAuthorizingAccount, kAuthorizingPassword);
     const auto login = api.lastRequest("client/login");
     ASSERT_TRUE(login);
-    EXPECT_EQ(login->params.value("user"), kAccount);
-    EXPECT_EQ(login->params.value("password"), md5(kPassword));
+    EXPECT_EQ(login->params.value("user"), kAuthorizingAccount);
+    EXPECT_EQ(login->params.value("password"), md5(kAuthorizingPassword));
     EXPECT_EQ(login->params.value("isverify"), "1");
-    EXPECT_EQ(screen->lastAccount(), kAccount);
-    EXPECT_EQ(screen->lastPassword(), md5(kPassword));
+    EXPECT_EQ(screen->lastAccount(), kAuthorizingAccount);
+    EXPECT_EQ(screen->lastPassword(), md5(kAuthorizingPassword));
     waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
     EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kLoginPath)), 2u);
     EXPECT_EQ(frontPanel(*screen), screen->authorizeWebview());
 }
 
 TEST_F(KNAuthorizeViewController2Test, WebSignInIsTriedFourTimesThenTheFormShows) {
-    storeAccount(kAccount, kPassword);
+    storeAccount(kAuthorizingAccount, kAuthorizingPassword);
     webHost.dropNext(server::WebHost::kLoginPath, 4);
     const auto screen = open(request("2.0"));
     ASSERT_TRUE(runUntil([&] { return frontPanel(*screen) == screen->authorizeLoginView(); }));
@@ -396,7 +398,7 @@ TEST_F(KNAuthorizeViewController2Test, WebSignInIsTriedFourTimesThenTheFormShows
 }
 
 TEST_F(KNAuthorizeViewController2Test, AuthorisePageFailureShowsTheErrorPanelAndTryAgainLoadsIt) {
-    storeAccount(kAccount, kPassword);
+    storeAccount(kAuthorizingAccount, kAuthorizingPassword);
     signedInOnTheWeb();
     // Twice: libcurl sends a request again once when a reused connection drops it.
     webHost.dropNext(server::WebHost::kAuthorizePath, 2);
@@ -449,7 +451,7 @@ TEST_F(KNAuthorizeViewController2Test, FormButtonFollowsTheFieldsAndTheEmptyForm
 
 TEST_F(KNAuthorizeViewController2Test, ServerAsksForACodeAndTypingTheAccountDropsTheDemand) {
     const auto screen = open(request("2.0"));
-    signInByHand(*screen, kCodeAccount, kCodePassword);
+    signInByHand(*screen, kCodeAuthorizingAccount, kCodeAuthorizingPassword);
     ASSERT_EQ(alertTitles().size(), 1u);
     EXPECT_TRUE(screen->isNeedVerifyCode());
     EXPECT_EQ(screen->verifyCodeUrl(), api.imageUrl() + "/captcha/4294967397.jpg");
@@ -464,7 +466,7 @@ TEST_F(KNAuthorizeViewController2Test, ServerAsksForACodeAndTypingTheAccountDrop
     writePicture(*window, "authorize_verify_code");
 
     // A password alone does not enable signing in while a code is required.
-    type(kCodePassword);
+    type(kCodeAuthorizingPassword);
     EXPECT_FALSE(screen->loginBtn()->isEnabled());
     ASSERT_TRUE(screen->verifyCodeField()->becomeFirstResponder());
     type("7K3M");
@@ -481,7 +483,7 @@ TEST_F(KNAuthorizeViewController2Test, ServerAsksForACodeAndTypingTheAccountDrop
 
 TEST_F(KNAuthorizeViewController2Test, WrongPasswordClearsItAndCancelStopsTheSignIn) {
     const auto screen = open(request("2.0"));
-    signInByHand(*screen, kAccount, "wrong-password");
+    signInByHand(*screen, kAuthorizingAccount, "wrong-password");
     ASSERT_EQ(alertTitles().size(), 1u);
     EXPECT_EQ(screen->registKelVor()->alpha(), 1);
     EXPECT_EQ(screen->loginBtn()->center().x, 229.5);
@@ -493,7 +495,7 @@ TEST_F(KNAuthorizeViewController2Test, WrongPasswordClearsItAndCancelStopsTheSig
 
     // While the sign-in runs, the cancel button takes the back button's place; it stops the request.
     api.failNext("client/login", server::Fault::Stall);
-    type(kPassword);
+    type(kAuthorizingPassword);
     tap(*screen->loginBtn());
     advanceBy(0.6);
     EXPECT_FALSE(screen->cancelButton()->isHidden());
