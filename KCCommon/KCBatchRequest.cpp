@@ -8,6 +8,7 @@
 #include "core/KCConfig.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/MainThread.h"
 
 KCBatchRequest::KCBatchRequest() = default;
 
@@ -33,6 +34,7 @@ std::string KCBatchRequest::methodFeed(const base::Array& calls) {
 }
 
 void KCBatchRequest::sendBatchQuery() {
+    base::assertMainThread();
     if (requestAry_.empty()) {
         return;
     }
@@ -47,6 +49,7 @@ NetvaneOperation::CompletionHandler KCBatchRequest::completionHandler() {
 }
 
 void KCBatchRequest::handleBatchReply(const NetvaneOperation& finished) {
+    base::assertMainThread();
     forgetOperation();
     // Sign-in-again codes are errors like any other here, and nothing is shown.
     KCRequestSupport::dispatch(

@@ -4,6 +4,8 @@
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KLServerKVSource.h"
 
+#include "platform/base/MainThread.h"
+
 #include <algorithm>
 #include <array>
 
@@ -97,6 +99,7 @@ void KCError::showHUDWithFrame(const gfx::Rect& frame) const {
 }
 
 void KCError::showHUDAt(double offsetY, std::optional<gfx::Rect> frame) const {
+    base::assertMainThread();
     KLHeadsUp headsUp;
     headsUp.text = titleForError();
     headsUp.centerOffsetY = offsetY;
