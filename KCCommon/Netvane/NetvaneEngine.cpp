@@ -18,7 +18,8 @@
 // The one operation queue of the process: the operations' transfers wait in order, and up to `width` of them
 // run at a time, each on a worker of its own that keeps its curl handle (and its connections) between
 // transfers. An operation stays in `operations` from enqueueing until its outcome is delivered or it is
-// cancelled; `operations` is the main run loop's, `waiting` and `running` are shared with the workers.
+// cancelled; `operations` changes only on the main run loop (under the mutex, for readers elsewhere), `waiting`
+// and `running` are shared with the workers.
 struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
     std::mutex mutex;
     std::condition_variable wake;
