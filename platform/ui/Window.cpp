@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewController.h"
 
 namespace ui {
@@ -29,6 +30,14 @@ Window::Window(const gfx::Rect& frame) : View(frame) {
     layer()->setHidden(true);
     setOpaque(false);
     Application::shared().addWindow(this);
+    // The token is the window's own, so the observer goes with it.
+    statusBarObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        kApplicationDidChangeStatusBarFrameNotification, [this](const base::Notification&) {
+            if (rootViewController_ && rootViewController_->isViewLoaded() &&
+                rootViewController_->view()->superview().get() == this) {
+                rootViewController_->view()->setFrame(rootViewArea());
+            }
+        });
 }
 
 Window::~Window() {
@@ -97,25 +106,25 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
         return;
     }
     const auto& view = rootViewController_->view();
-    // The root view fills the part of the screen below the status bar, in this window's coordinates.
+    if (visible) {
+        rootViewController_->beginAppearanceTransition(true, false);
+    }
+    view->setFrame(rootViewArea());
+    view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    addSubview(view);
+    if (visible) {
+        rootViewController_->endAppearanceTransition();
+    }
+}
+
+gfx::Rect Window::rootViewArea() const {
     gfx::Rect area = gfx::Screen::bounds();
     const gfx::Rect bar = Application::shared().statusBarFrame();
     if (!bar.isEmpty()) {
         area = {area.x(), bar.maxY(), area.width(), area.height() - bar.maxY()};
     }
     area = convertRectFromWindow(area, nullptr).intersection(bounds());
-    if (area.isNull()) {
-        area = bounds();
-    }
-    if (visible) {
-        rootViewController_->beginAppearanceTransition(true, false);
-    }
-    view->setFrame(area);
-    view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    addSubview(view);
-    if (visible) {
-        rootViewController_->endAppearanceTransition();
-    }
+    return area.isNull() ? bounds() : area;
 }
 
 void Window::sendEvent(const Event& event) {

@@ -11,6 +11,7 @@
 //
 // Main thread only.
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/View.h"
 
 #include <string_view>
@@ -52,7 +53,8 @@ public:
 
     void setHidden(bool hidden) override;
 
-    // The controller whose view fills the window (below the status bar when it shows).
+    // The controller whose view fills the window (below the status bar when it shows, and again whenever the
+    // bar shows, hides or turns).
     std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
@@ -76,10 +78,13 @@ private:
     friend class Application;
 
     void postNotice(std::string_view name);
+    // The root view's frame: the screen below the status bar, in this window's coordinates.
+    gfx::Rect rootViewArea() const;
 
     WindowLevel level_ = kWindowLevelNormal;
     uint64_t orderStamp_ = 0;
     std::shared_ptr<ViewController> rootViewController_;
+    base::ObserverToken statusBarObserver_;
 };
 
 } // namespace ui

@@ -6,6 +6,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TimingFunction.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include <gmock/gmock.h>
@@ -98,6 +99,26 @@ TEST_F(StatusBarTest, UnanimatedChangesAndChangesDuringAnAnimationKeepTheNotices
 
     app().setStatusBarStyle(ui::StatusBarStyle::BlackOpaque, true);
     EXPECT_EQ(app().statusBarStyle(), ui::StatusBarStyle::BlackOpaque);
+}
+
+TEST_F(StatusBarTest, AWindowsRootViewFillsTheScreenBelowTheBarWheneverItChanges) {
+    auto window = showKeyWindow();
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    EXPECT_EQ(root->view()->frame(), Rect(0, 20, 320, 548));
+    app().setStatusBarHidden(true);
+    EXPECT_EQ(root->view()->frame(), Rect(0, 0, 320, 568));
+    // An animated change fits the view once the bar has arrived.
+    app().setStatusBarHidden(false, StatusBarAnimation::Slide);
+    advanceBy(StatusBar::kAnimationDuration);
+    EXPECT_EQ(root->view()->frame(), Rect(0, 20, 320, 548));
+
+    // A root that left the window for another one is not the window's to fit.
+    auto next = std::make_shared<ui::ViewController>();
+    window->setRootViewController(next);
+    app().setStatusBarHidden(true);
+    EXPECT_EQ(root->view()->frame(), Rect(0, 20, 320, 548));
+    EXPECT_EQ(next->view()->frame(), Rect(0, 0, 320, 568));
 }
 
 TEST_F(StatusBarTest, OrientationMovesTheFrameToItsEdgeWithItsNotices) {
