@@ -33,6 +33,16 @@ protected:
 
     fs::path folder() const { return dir.path() / "MainSendQueue"; }
 
+    // Every path below the test's folder, sorted.
+    FileNames everything() const {
+        FileNames paths;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+            paths.push_back(fs::relative(entry.path(), dir.path()).string());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
     // The names in the folder, sorted.
     FileNames files() const {
         FileNames names;
@@ -88,11 +98,14 @@ TEST_F(KCSendQueueStoreTest, NothingIsWrittenForAMultiPhotoPostOrWithoutAFolder)
     EXPECT_TRUE(store.write(*photo, StoreSlot::Queued));
     EXPECT_FALSE(fs::exists(folder()));
 
+    // Making a post may store the device's identifier; the store itself must add nothing.
+    auto unsent = post("无人");
+    const auto before = everything();
     KCSendQueueStore nobody([] { return fs::path(); });
-    EXPECT_TRUE(nobody.write(*post("无人"), StoreSlot::Queued));
+    EXPECT_TRUE(nobody.write(*unsent, StoreSlot::Queued));
     KCSendQueueStore::Loaded loaded = nobody.load();
     EXPECT_TRUE(loaded.posts.empty());
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_EQ(everything(), before);
 }
 
 TEST_F(KCSendQueueStoreTest, LoadGivesThePostsInFlightFirstThenOldestFirstEachOnce) {
