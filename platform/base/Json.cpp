@@ -3,11 +3,11 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 
@@ -19,11 +19,15 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Documents above this size get a parser of their own, so that a thread does not keep a huge buffer.
 constexpr size_t kReusedParserLimit = 4 << 20;
 
-// Byte-wise key order, as std::string compares; most keys differ in their first byte.
+// Byte-wise key order, as std::string compares. Keys are short and most differ early: a plain loop beats a
+// call to memcmp.
 bool keyLess(std::string_view a, std::string_view b) {
-    if (!a.empty() && !b.empty() && a[0] != b[0])
-        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-    return a < b;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t k = 0; k < n; ++k) {
+        if (a[k] != b[k])
+            return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]);
+    }
+    return a.size() < b.size();
 }
 
 // Turns the parser's tape (its documented flat form of the document: one 64-bit word per value, the type
@@ -42,6 +46,10 @@ private:
     struct Field {
         std::string_view key;
         size_t value; // tape index
+    };
+    struct Level {
+        std::vector<Field> fields;
+        std::vector<uint32_t> order; // indexes into fields
     };
 
     char type(size_t i) const { return static_cast<char>(tape_[i] >> 56); }
@@ -70,18 +78,13 @@ private:
         }
     }
 
+    // Scalars inline; containers out of line, where the recursion is.
     Value value(size_t i) {
         switch (type(i)) {
         case '{':
             return object(i);
-        case '[': {
-            Array items;
-            items.reserve(count(i));
-            const size_t last = end(i) - 1;
-            for (size_t at = i + 1; at < last; at = after(at))
-                items.push_back(value(at));
-            return Value(std::move(items));
-        }
+        case '[':
+            return array(i);
         case '"':
             return Value(string(i));
         case 'l':
@@ -99,52 +102,94 @@ private:
         }
     }
 
-    Value object(size_t i) {
-        // One scratch list per nesting level, kept between objects.
-        if (depth_ == scratch_.size())
-            scratch_.emplace_back();
-        std::vector<Field>& fields = scratch_[depth_];
-        fields.clear();
+    [[gnu::noinline]] Value array(size_t i) {
+        Array items;
+        items.reserve(count(i));
         const size_t last = end(i) - 1;
-        for (size_t at = i + 1; at < last; at = after(at + 1))
-            fields.push_back({string(at), at + 1});
-        sortStably(fields);
-
-        std::vector<Dictionary::Entry> entries;
-        entries.reserve(fields.size());
-        ++depth_;
-        for (size_t k = 0; k < fields.size(); ++k) {
-            // Of repeated keys the last one wins.
-            if (k + 1 < fields.size() && fields[k + 1].key == fields[k].key)
-                continue;
-            entries.emplace_back(std::string(fields[k].key), value(fields[k].value));
-        }
-        --depth_;
-        return Value(Dictionary::fromSortedEntries(std::move(entries)));
+        for (size_t at = i + 1; at < last; at = after(at))
+            items.push_back(value(at));
+        return Value(std::move(items));
     }
 
-    // Stable, so that of repeated keys the last one stays last. Objects are small: insertion sort.
-    static void sortStably(std::vector<Field>& fields) {
-        auto less = [](const Field& a, const Field& b) { return keyLess(a.key, b.key); };
-        if (fields.size() > 32) {
-            std::stable_sort(fields.begin(), fields.end(), less);
-            return;
+    [[gnu::noinline]] Value object(size_t i) {
+        // One scratch list per nesting level, kept between objects.
+        if (depth_ == levels_.size())
+            levels_.push_back(std::make_unique<Level>());
+        Level& level = *levels_[depth_];
+        level.fields.clear();
+        const size_t last = end(i) - 1;
+        for (size_t at = i + 1; at < last; at = after(at + 1))
+            level.fields.push_back({string(at), at + 1});
+        orderOf(level);
+
+        Dictionary entries;
+        entries.reserve(level.order.size());
+        ++depth_;
+        for (const uint32_t k : level.order) {
+            const Field& field = level.fields[k];
+            entries.appendSorted(field.key, value(field.value));
         }
-        for (size_t k = 1; k < fields.size(); ++k) {
-            const Field moving = fields[k];
-            size_t j = k;
-            while (j > 0 && less(moving, fields[j - 1])) {
-                fields[j] = fields[j - 1];
-                --j;
+        --depth_;
+        return Value(std::move(entries));
+    }
+
+    // Fills level.order with the fields to keep, in key order. Replies repeat a few object shapes many times
+    // over: an order that sorted an object of the same size before is tried first, and taken when it sorts
+    // this one strictly (so no key repeats either).
+    void orderOf(Level& level) {
+        const std::vector<Field>& fields = level.fields;
+        std::vector<uint32_t>& order = level.order;
+        const size_t n = fields.size();
+        for (const std::vector<uint32_t>& known : orders_) {
+            if (known.size() == n && n > 1 && sortsStrictly(fields, known)) {
+                order.assign(known.begin(), known.end());
+                return;
             }
-            fields[j] = moving;
         }
+        // Stable, so that of repeated keys the last one stays last; objects are small: insertion sort.
+        order.resize(n);
+        for (uint32_t k = 0; k < n; ++k)
+            order[k] = k;
+        auto less = [&](uint32_t a, uint32_t b) { return keyLess(fields[a].key, fields[b].key); };
+        if (n > 32) {
+            std::stable_sort(order.begin(), order.end(), less);
+        } else {
+            for (size_t k = 1; k < n; ++k) {
+                const uint32_t moving = order[k];
+                size_t j = k;
+                for (; j > 0 && less(moving, order[j - 1]); --j)
+                    order[j] = order[j - 1];
+                order[j] = moving;
+            }
+        }
+        // Of repeated keys the last one wins.
+        size_t kept = 0;
+        for (size_t k = 0; k < n; ++k) {
+            if (k + 1 < n && fields[order[k + 1]].key == fields[order[k]].key)
+                continue;
+            order[kept++] = order[k];
+        }
+        order.resize(kept);
+        if (kept == n && n > 1) {
+            orders_[nextOrder_].assign(order.begin(), order.end());
+            nextOrder_ = (nextOrder_ + 1) % orders_.size();
+        }
+    }
+
+    static bool sortsStrictly(const std::vector<Field>& fields, const std::vector<uint32_t>& order) {
+        for (size_t k = 1; k < order.size(); ++k) {
+            if (!keyLess(fields[order[k - 1]].key, fields[order[k]].key))
+                return false;
+        }
+        return true;
     }
 
     const uint64_t* tape_;
     const uint8_t* strings_;
-    std::deque<std::vector<Field>> scratch_; // stable addresses while deeper levels are added
+    std::vector<std::unique_ptr<Level>> levels_; // stable addresses while deeper levels are added
     size_t depth_ = 0;
+    std::array<std::vector<uint32_t>, 8> orders_; // orders that sorted earlier objects
+    size_t nextOrder_ = 0;
 };
 
 simdjson::error_code prepare(simdjson::dom::parser& parser) {

@@ -6,8 +6,92 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <tuple>
+#include <type_traits>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace base {
+
+namespace {
+
+// Values are made and dropped thousands of blocks at a time (one feed reply holds about five thousand), where
+// malloc spends more on sorting and merging freed chunks than on the values themselves. Each thread keeps
+// the blocks it freed, by size, up to a limit (about two feed replies), and hands them out again. Kept blocks
+// are poisoned for the address sanitizer, so that a use after free is still caught until the block is reused.
+constexpr size_t kBlockGranule = 16;
+constexpr size_t kLargestKeptBlock = 1024;
+constexpr size_t kKeptBytesLimit = 1 << 20;
+
+struct KeptBlock {
+    KeptBlock* next;
+};
+
+// Trivially destructible, so that it stays usable while the thread's other objects are destroyed. `room` is
+// what the thread may still keep: none before the first block is kept and none after the thread has ended.
+struct KeptBlocks {
+    KeptBlock* heads[kLargestKeptBlock / kBlockGranule];
+    size_t room;
+    bool opened;
+};
+constinit thread_local KeptBlocks keptBlocks{};
+
+// Gives the kept blocks back when the thread ends.
+struct KeptBlocksCloser {
+    bool armed = false;
+    ~KeptBlocksCloser() {
+        for (KeptBlock*& head : keptBlocks.heads) {
+            while (KeptBlock* block = head) {
+                head = block->next;
+                ::operator delete(block);
+            }
+        }
+        keptBlocks.room = 0;
+    }
+};
+thread_local KeptBlocksCloser keptBlocksCloser;
+
+void* allocateBlock(size_t bytes) {
+    if (bytes > kLargestKeptBlock)
+        return ::operator new(bytes);
+    const size_t index = (bytes - 1) / kBlockGranule;
+    KeptBlock* block = keptBlocks.heads[index];
+    if (!block)
+        return ::operator new((index + 1) * kBlockGranule);
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+    keptBlocks.heads[index] = block->next;
+    keptBlocks.room += (index + 1) * kBlockGranule;
+    return block;
+}
+
+void freeBlock(void* block, size_t bytes) noexcept {
+    if (bytes <= kLargestKeptBlock) {
+        const size_t index = (bytes - 1) / kBlockGranule;
+        const size_t rounded = (index + 1) * kBlockGranule;
+        if (!keptBlocks.opened) [[unlikely]] {
+            keptBlocks.opened = true;
+            keptBlocks.room = kKeptBytesLimit;
+            keptBlocksCloser.armed = true; // constructs the closer, so that it runs at thread exit
+        }
+        if (keptBlocks.room >= rounded) {
+            auto* kept = static_cast<KeptBlock*>(block);
+            kept->next = keptBlocks.heads[index];
+            keptBlocks.heads[index] = kept;
+            keptBlocks.room -= rounded;
+            // The link stays readable, so that the leak checker can follow the list.
+            ASAN_POISON_MEMORY_REGION(kept + 1, rounded - sizeof(KeptBlock));
+            return;
+        }
+    }
+    ::operator delete(block);
+}
+
+} // namespace
 
 // Shared storage. A node is owned by the Values that point at it, counted in `refs`; a Value changes a node
 // only while it is the one owner, so readers on other threads never see a change.
@@ -15,9 +99,18 @@ struct Value::Node {
     explicit Node(Tag t) : tag(t) {}
     std::atomic<size_t> refs{1};
     Tag tag;
+
+    template <class N, class... Args> static N* make(Args&&... args) noexcept(false) {
+        static_assert(std::is_nothrow_constructible_v<N, Args&&...>);
+        return ::new (allocateBlock(sizeof(N))) N(std::forward<Args>(args)...);
+    }
+    template <class N> static void destroy(N* node) noexcept {
+        node->~N();
+        freeBlock(node, sizeof(N));
+    }
 };
 
-// The text follows the header in the same allocation: one allocation per long string.
+// The text follows the header in the same block: one block per long string.
 struct Value::StringNode : Node {
     explicit StringNode(size_t n) : Node(Tag::String), size(n) {}
     size_t size;
@@ -25,30 +118,30 @@ struct Value::StringNode : Node {
     std::string_view view() { return {text(), size}; }
 
     static StringNode* make(std::string_view s) {
-        void* memory = ::operator new(sizeof(StringNode) + s.size());
-        auto* node = ::new (memory) StringNode(s.size());
+        auto* node = ::new (allocateBlock(sizeof(StringNode) + s.size())) StringNode(s.size());
         if (!s.empty())
             std::memcpy(node->text(), s.data(), s.size());
         return node;
     }
     static void destroy(StringNode* node) noexcept {
+        const size_t bytes = sizeof(StringNode) + node->size;
         node->~StringNode();
-        ::operator delete(node);
+        freeBlock(node, bytes);
     }
 };
 
 struct Value::BytesNode : Node {
-    explicit BytesNode(Bytes b) : Node(Tag::Bytes), bytes(std::move(b)) {}
+    explicit BytesNode(Bytes&& b) noexcept : Node(Tag::Bytes), bytes(std::move(b)) {}
     Bytes bytes;
 };
 
 struct Value::ArrayNode : Node {
-    explicit ArrayNode(Array a) : Node(Tag::Array), items(std::move(a)) {}
+    explicit ArrayNode(Array&& a) noexcept : Node(Tag::Array), items(std::move(a)) {}
     Array items;
 };
 
 struct Value::DictionaryNode : Node {
-    explicit DictionaryNode(Dictionary d) : Node(Tag::Dictionary), entries(std::move(d)) {}
+    explicit DictionaryNode(Dictionary&& d) noexcept : Node(Tag::Dictionary), entries(std::move(d)) {}
     Dictionary entries;
 };
 
@@ -68,58 +161,26 @@ std::optional<int64_t> truncated(double d) noexcept {
 
 } // namespace
 
-Value::Value(bool b) noexcept {
-    wide_.tag = Tag::Bool;
-    wide_.boolean = b;
-}
-
-Value::Value(double number) noexcept {
-    wide_.tag = Tag::Double;
-    wide_.real = number;
-}
-
 Value::Value(const char* text) : Value(text ? std::string_view(text) : std::string_view()) {}
 
-Value::Value(std::string_view text) {
-    if (text.size() <= kShortCapacity) {
-        short_.tag = Tag::ShortString;
-        short_.size = static_cast<uint8_t>(text.size());
-        if (!text.empty())
-            std::memcpy(short_.text, text.data(), text.size());
-    } else {
-        wide_.tag = Tag::String;
-        wide_.node = StringNode::make(text);
-    }
+void Value::setLong(std::string_view text) {
+    wide_.tag = Tag::String;
+    wide_.node = StringNode::make(text);
 }
 
 Value::Value(Bytes bytes) {
     wide_.tag = Tag::Bytes;
-    wide_.node = new BytesNode(std::move(bytes));
+    wide_.node = Node::make<BytesNode>(std::move(bytes));
 }
 
 Value::Value(Array array) {
     wide_.tag = Tag::Array;
-    wide_.node = new ArrayNode(std::move(array));
+    wide_.node = Node::make<ArrayNode>(std::move(array));
 }
 
 Value::Value(Dictionary dictionary) {
     wide_.tag = Tag::Dictionary;
-    wide_.node = new DictionaryNode(std::move(dictionary));
-}
-
-void Value::setInteger(int64_t number) noexcept {
-    wide_.tag = Tag::Int64;
-    wide_.integer = number;
-}
-
-Value::Value(const Value& other) noexcept {
-    std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-    retain();
-}
-
-Value::Value(Value&& other) noexcept {
-    std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-    other.setNull();
+    wide_.node = Node::make<DictionaryNode>(std::move(dictionary));
 }
 
 // Both assignments take the new contents out first: `other` may live inside the node that release() frees
@@ -150,9 +211,8 @@ void Value::swap(Value& other) noexcept {
     *this = std::move(temporary);
 }
 
-void Value::retain() const noexcept {
-    if (hasNode())
-        wide_.node->refs.fetch_add(1, std::memory_order_relaxed);
+void Value::retainNode() const noexcept {
+    wide_.node->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Value::release() noexcept {
@@ -163,20 +223,21 @@ void Value::release() noexcept {
 void Value::releaseNode() noexcept {
     Node* node = wide_.node;
     setNull();
-    if (node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    // A sole owner has no one to race with, and spares the read-modify-write.
+    if (node->refs.load(std::memory_order_acquire) != 1 && node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     switch (node->tag) {
     case Tag::String:
         StringNode::destroy(static_cast<StringNode*>(node));
         break;
     case Tag::Bytes:
-        delete static_cast<BytesNode*>(node);
+        Node::destroy(static_cast<BytesNode*>(node));
         break;
     case Tag::Array:
-        delete static_cast<ArrayNode*>(node);
+        Node::destroy(static_cast<ArrayNode*>(node));
         break;
     case Tag::Dictionary:
-        delete static_cast<DictionaryNode*>(node);
+        Node::destroy(static_cast<DictionaryNode*>(node));
         break;
     default:
         break;
@@ -318,13 +379,10 @@ template <class N> N& Value::detach() {
     auto* node = static_cast<N*>(wide_.node);
     if (node->refs.load(std::memory_order_acquire) == 1)
         return *node;
-    Value copy;
-    copy.wide_.tag = tag();
     if constexpr (std::is_same_v<N, ArrayNode>)
-        copy.wide_.node = new ArrayNode(node->items);
+        *this = Value(Array(node->items));
     else
-        copy.wide_.node = new DictionaryNode(node->entries);
-    *this = std::move(copy);
+        *this = Value(Dictionary(node->entries));
     return *static_cast<N*>(wide_.node);
 }
 
@@ -393,6 +451,42 @@ bool operator==(const Value& a, const Value& b) noexcept {
 Dictionary::Dictionary(std::initializer_list<Entry> entries)
     : Dictionary(fromEntries(std::vector<Entry>(entries.begin(), entries.end()))) {}
 
+// Delegates first, so that the destructor cleans up when copying an entry throws.
+Dictionary::Dictionary(const Dictionary& other) : Dictionary() {
+    reserve(other.size_);
+    for (const Entry& entry : other) {
+        ::new (entries_ + size_) Entry(entry);
+        ++size_;
+    }
+}
+
+Dictionary::Dictionary(Dictionary&& other) noexcept
+    : entries_(std::exchange(other.entries_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+    if (this != &other)
+        *this = Dictionary(other);
+    return *this;
+}
+
+// Takes the new entries out first: `other` may be owned by one of this dictionary's own values.
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
+    if (this != &other) {
+        Dictionary taken(std::move(other));
+        std::swap(entries_, taken.entries_);
+        std::swap(size_, taken.size_);
+        std::swap(capacity_, taken.capacity_);
+    }
+    return *this;
+}
+
+Dictionary::~Dictionary() {
+    clear();
+    if (entries_)
+        freeBlock(entries_, capacity_ * sizeof(Entry));
+}
+
 Dictionary Dictionary::fromEntries(std::vector<Entry> entries) {
     auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
     // Readers of sorted sources (JSON, stored values) hand over entries in order: one pass tells.
@@ -426,52 +520,93 @@ Dictionary Dictionary::fromEntries(std::vector<Entry> entries) {
         }
         entries.resize(out);
     }
-    Dictionary result;
-    result.entries_ = std::move(entries);
-    return result;
+    return fromSortedEntries(std::move(entries));
 }
 
 Dictionary Dictionary::fromSortedEntries(std::vector<Entry> entries) {
-    assert(std::adjacent_find(entries.begin(), entries.end(),
-                              [](const Entry& a, const Entry& b) { return !(a.first < b.first); }) == entries.end());
     Dictionary result;
-    result.entries_ = std::move(entries);
+    result.reserve(entries.size());
+    for (Entry& entry : entries) {
+        assert(result.empty() || result.entries_[result.size_ - 1].first < entry.first);
+        ::new (result.entries_ + result.size_) Entry(std::move(entry));
+        ++result.size_;
+    }
     return result;
 }
 
-std::vector<Dictionary::Entry>::const_iterator Dictionary::lowerBound(std::string_view key) const noexcept {
-    return std::lower_bound(entries_.begin(), entries_.end(), key,
-                            [](const Entry& entry, std::string_view k) { return std::string_view(entry.first) < k; });
+size_t Dictionary::lowerBound(std::string_view key) const noexcept {
+    return std::lower_bound(begin(), end(), key,
+                            [](const Entry& entry, std::string_view k) { return std::string_view(entry.first) < k; }) -
+           begin();
 }
 
 const Value& Dictionary::find(std::string_view key) const noexcept {
-    auto it = lowerBound(key);
-    return it != entries_.end() && it->first == key ? it->second : kNull;
+    const size_t at = lowerBound(key);
+    return at < size_ && entries_[at].first == key ? entries_[at].second : kNull;
 }
 
 bool Dictionary::contains(std::string_view key) const noexcept {
-    auto it = lowerBound(key);
-    return it != entries_.end() && it->first == key;
+    const size_t at = lowerBound(key);
+    return at < size_ && entries_[at].first == key;
+}
+
+void Dictionary::grow(size_t capacity) {
+    auto* moved = static_cast<Entry*>(allocateBlock(capacity * sizeof(Entry)));
+    for (size_t i = 0; i < size_; ++i) {
+        ::new (moved + i) Entry(std::move(entries_[i]));
+        entries_[i].~Entry();
+    }
+    if (entries_)
+        freeBlock(entries_, capacity_ * sizeof(Entry));
+    entries_ = moved;
+    capacity_ = capacity;
+}
+
+void Dictionary::growForOne() {
+    grow(std::max<size_t>(4, capacity_ * 2));
+}
+
+void Dictionary::reserve(size_t count) {
+    if (count > capacity_)
+        grow(count);
 }
 
 void Dictionary::set(std::string key, Value value) {
-    auto it = entries_.begin() + (lowerBound(key) - entries_.cbegin());
-    if (it != entries_.end() && it->first == key)
-        it->second = std::move(value);
-    else
-        entries_.emplace(it, std::move(key), std::move(value));
+    // Keys often arrive in order: check the end before searching.
+    const size_t at = size_ == 0 || entries_[size_ - 1].first < key ? size_ : lowerBound(key);
+    if (at < size_ && entries_[at].first == key) {
+        entries_[at].second = std::move(value);
+        return;
+    }
+    if (size_ == capacity_)
+        growForOne();
+    if (at == size_) {
+        ::new (entries_ + size_) Entry(std::move(key), std::move(value));
+    } else {
+        ::new (entries_ + size_) Entry(std::move(entries_[size_ - 1]));
+        std::move_backward(entries_ + at, entries_ + size_ - 1, entries_ + size_);
+        entries_[at] = Entry(std::move(key), std::move(value));
+    }
+    ++size_;
 }
 
 bool Dictionary::erase(std::string_view key) {
-    auto it = lowerBound(key);
-    if (it == entries_.end() || it->first != key)
+    const size_t at = lowerBound(key);
+    if (at == size_ || entries_[at].first != key)
         return false;
-    entries_.erase(it);
+    std::move(entries_ + at + 1, entries_ + size_, entries_ + at);
+    entries_[--size_].~Entry();
     return true;
 }
 
+void Dictionary::clear() noexcept {
+    for (Entry* entry = entries_ + size_; entry != entries_;)
+        (--entry)->~Entry();
+    size_ = 0;
+}
+
 bool operator==(const Dictionary& a, const Dictionary& b) noexcept {
-    return a.entries_ == b.entries_;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 } // namespace base

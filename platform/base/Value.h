@@ -10,14 +10,18 @@
 // themselves, nothing converts from or to a string. Callers with their own lenient rules look at kind().
 // Dictionary keys iterate in sorted (byte-wise) order.
 
+#include <cassert>
 #include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,16 +39,27 @@ public:
 
     Value() noexcept { setNull(); }
     Value(std::nullptr_t) noexcept { setNull(); }
-    Value(bool b) noexcept;
+    Value(bool b) noexcept {
+        wide_.tag = Tag::Bool;
+        wide_.boolean = b;
+    }
     // Every integer type; an unsigned value above the int64 range is kept as a double.
     template <std::integral T>
     requires(!std::same_as<T, bool>) Value(T number)
     noexcept;
-    Value(double number) noexcept;
+    Value(double number) noexcept {
+        wide_.tag = Tag::Double;
+        wide_.real = number;
+    }
     Value(float number) noexcept : Value(static_cast<double>(number)) {}
     Value(const char* text);
     Value(char* text) : Value(static_cast<const char*>(text)) {}
-    Value(std::string_view text);
+    Value(std::string_view text) {
+        if (text.size() <= kShortCapacity)
+            setShort(text);
+        else
+            setLong(text);
+    }
     Value(const std::string& text) : Value(std::string_view(text)) {}
     Value(Bytes bytes);
     Value(Array array);
@@ -52,8 +67,15 @@ public:
     // A pointer other than a text would otherwise turn into a bool.
     template <class T> Value(T*) = delete;
 
-    Value(const Value& other) noexcept;
-    Value(Value&& other) noexcept;
+    Value(const Value& other) noexcept {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        if (hasNode())
+            retainNode();
+    }
+    Value(Value&& other) noexcept {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        other.setNull();
+    }
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
     ~Value() {
@@ -151,10 +173,36 @@ private:
 
     Tag tag() const noexcept { return short_.tag; }
     void setNull() noexcept { wide_.tag = Tag::Null; }
-    void setInteger(int64_t number) noexcept;
+    void setInteger(int64_t number) noexcept {
+        wide_.tag = Tag::Int64;
+        wide_.integer = number;
+    }
+    // Inline copies of a few bytes: a call to memcpy costs more than the copy.
+    void setShort(std::string_view text) noexcept {
+        short_.tag = Tag::ShortString;
+        short_.size = static_cast<uint8_t>(text.size());
+        copySmall(short_.text, text);
+    }
+    // Copies at most 16 bytes.
+    static void copySmall(char* to, std::string_view text) noexcept {
+        const size_t n = text.size();
+        const char* from = text.data();
+        if (n >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+    void setLong(std::string_view text);
     // Inline, so that destroying the many values that own no storage costs no call.
     bool hasNode() const noexcept { return tag() >= Tag::String && tag() <= Tag::Dictionary; }
-    void retain() const noexcept;
+    void retainNode() const noexcept;
     void release() noexcept;
     void releaseNode() noexcept;
     template <class N> N& detach();
@@ -165,35 +213,56 @@ private:
 class Dictionary {
 public:
     using Entry = std::pair<std::string, Value>;
-    using const_iterator = std::vector<Entry>::const_iterator;
+    using const_iterator = const Entry*;
 
-    Dictionary() = default;
+    Dictionary() noexcept = default;
     Dictionary(std::initializer_list<Entry> entries);
+    Dictionary(const Dictionary& other);
+    Dictionary(Dictionary&& other) noexcept;
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary& operator=(Dictionary&& other) noexcept;
+    ~Dictionary();
+
     // Takes entries in any order; when a key repeats the later entry wins.
     static Dictionary fromEntries(std::vector<Entry> entries);
     // Takes entries whose keys are already strictly ascending, as a reader that sorted them hands them over;
     // spares fromEntries' check. Debug builds still check.
     static Dictionary fromSortedEntries(std::vector<Entry> entries);
 
-    size_t size() const noexcept { return entries_.size(); }
-    bool empty() const noexcept { return entries_.empty(); }
-    const_iterator begin() const noexcept { return entries_.begin(); }
-    const_iterator end() const noexcept { return entries_.end(); }
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const_iterator begin() const noexcept { return entries_; }
+    const_iterator end() const noexcept { return entries_ + size_; }
 
     // The value under the key, a null value when missing.
     const Value& find(std::string_view key) const noexcept;
     bool contains(std::string_view key) const noexcept;
     // Adds or replaces.
     void set(std::string key, Value value);
+    // Adds an entry whose key sorts after every key present, as a reader of sorted keys has them; spares the
+    // search. Debug builds check the order.
+    void appendSorted(std::string_view key, Value value) {
+        assert(size_ == 0 || std::string_view(entries_[size_ - 1].first) < key);
+        if (size_ == capacity_)
+            growForOne();
+        ::new (entries_ + size_)
+            Entry(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(value)));
+        ++size_;
+    }
     bool erase(std::string_view key);
-    void clear() noexcept { entries_.clear(); }
-    void reserve(size_t count) { entries_.reserve(count); }
+    void clear() noexcept;
+    void reserve(size_t count);
 
     friend bool operator==(const Dictionary& a, const Dictionary& b) noexcept;
 
 private:
-    std::vector<Entry>::const_iterator lowerBound(std::string_view key) const noexcept;
-    std::vector<Entry> entries_;
+    size_t lowerBound(std::string_view key) const noexcept;
+    void grow(size_t capacity);
+    void growForOne();
+    // Entries live in one block of their own, sized by capacity_.
+    Entry* entries_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
 };
 
 template <std::integral T>

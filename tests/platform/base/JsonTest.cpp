@@ -171,3 +171,37 @@ TEST(Json, ClientInfoStyleObject) {
     EXPECT_EQ(Json::write(info), R"({"from":"9100101","mac":"7C0F-AB","model":"iPhone5,2","os":"iPhone OS6.1",)"
                                  R"("other":"46001,","screen":"1136X640","uniqid":"7C0F-AB","version":"5.9.1"})");
 }
+
+TEST(Json, ObjectsOfOneSizeWithDifferentKeysEachSortTheirOwn) {
+    // Keys from a small alphabet, so that objects share sizes, prefixes and repeated keys; each object must
+    // come out as a dictionary built from the same pairs would.
+    const std::string_view names[] = {"a", "ab", "abc", "b", "ba", "id", "idx", "\xE4\xB8\xAD", "z"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % bound;
+    };
+    std::string text = "[";
+    Array expected;
+    for (int object = 0; object < 300; ++object) {
+        const uint32_t size = 1 + next(4);
+        std::vector<Dictionary::Entry> entries;
+        text += object ? ",{" : "{";
+        for (uint32_t k = 0; k < size; ++k) {
+            const std::string key(names[next(std::size(names))]);
+            text += (k ? ",\"" : "\"") + key + "\":" + std::to_string(object * 10 + k);
+            entries.emplace_back(key, object * 10 + k);
+        }
+        text += "}";
+        expected.emplace_back(Dictionary::fromEntries(std::move(entries)));
+    }
+    text += "]";
+    const Value value = parsed(text);
+    ASSERT_EQ(value.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(value[i], expected[i]) << "object " << i << " of " << text;
+
+    // A repeated key after an object of the same size whose order it would otherwise follow.
+    EXPECT_EQ(Json::write(parsed(R"([{"b":1,"a":2},{"b":3,"b":4},{"b":5,"a":6,"b":7}])")),
+              R"([{"a":2,"b":1},{"b":4},{"a":6,"b":7}])");
+}

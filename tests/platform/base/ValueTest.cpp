@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
 
 using base::Array;
@@ -192,4 +193,75 @@ TEST(Value, SharedValuesCanBeReadAndCopiedFromManyThreads) {
         thread.join();
     EXPECT_EQ(shared, expected);
     EXPECT_EQ(shared["items"].size(), 100u);
+}
+
+TEST(Value, DictionaryEditsMatchAnOrderedMap) {
+    // Inserts at the front, middle and end, replacements and erasures, with growth on the way; copies and
+    // moves taken along the way keep what they had.
+    std::map<std::string, int64_t> model;
+    Dictionary d;
+    std::vector<std::pair<Dictionary, std::map<std::string, int64_t>>> snapshots;
+    auto same = [](const Dictionary& dictionary, const std::map<std::string, int64_t>& expected) {
+        if (dictionary.size() != expected.size())
+            return false;
+        auto it = expected.begin();
+        for (const auto& [key, value] : dictionary) {
+            if (key != it->first || value.asInt64() != it->second)
+                return false;
+            ++it;
+        }
+        return true;
+    };
+    uint32_t seed = 7;
+    for (int step = 0; step < 400; ++step) {
+        seed = seed * 1103515245 + 12345;
+        const std::string key = (seed >> 20) % 2 ? std::string(1 + (seed >> 8) % 20, 'a' + (seed >> 12) % 26)
+                                                 : "k" + std::to_string((seed >> 16) % 40);
+        if ((seed >> 24) % 3 == 0) {
+            EXPECT_EQ(d.erase(key), model.erase(key) == 1) << key;
+        } else {
+            d.set(key, step);
+            model[key] = step;
+        }
+        ASSERT_TRUE(same(d, model)) << "step " << step;
+        if (step % 50 == 0)
+            snapshots.emplace_back(d, model);
+    }
+    for (const auto& [copy, expected] : snapshots)
+        EXPECT_TRUE(same(copy, expected));
+
+    Dictionary moved = std::move(d);
+    EXPECT_TRUE(d.empty());
+    EXPECT_TRUE(same(moved, model));
+    d = moved;
+    d.clear();
+    EXPECT_TRUE(same(moved, model));
+    EXPECT_EQ(d, Dictionary());
+}
+
+TEST(Value, ValuesMadeOnOneThreadAndDroppedOnAnother) {
+    // Storage freed on a thread other than the one that made it, and by a thread that is ending; sanitizer
+    // builds also check that no block is lost or used after it was freed.
+    auto make = [](int i) {
+        return Value(Dictionary{{"id", i},
+                                {"name", "member number " + std::to_string(i)},
+                                {"tags", Array{"a", std::string(30, 't'), Dictionary{{"k", i}}}}});
+    };
+    std::vector<Value> made;
+    std::thread([&] {
+        for (int i = 0; i < 2000; ++i)
+            made.push_back(make(i));
+    }).join();
+    std::vector<Value> kept(made.begin(), made.begin() + 10);
+    std::thread([&] {
+        thread_local Value late; // made before the thread keeps any block, so destroyed after it gave them back
+        late = make(-1);
+        made.clear();
+        for (int i = 0; i < 2000; ++i)
+            made.push_back(make(i));
+        made.clear();
+        EXPECT_EQ(late["tags"][2]["k"].asInt64(), -1);
+    }).join();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(kept[i], make(i));
 }
