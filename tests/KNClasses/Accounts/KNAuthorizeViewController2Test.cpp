@@ -409,7 +409,10 @@ TEST_F(KNAuthorizeViewController2Test, AuthorisePageFailureShowsTheErrorPanelAnd
     writePicture(*window, "authorize_error");
     const uint64_t asked = webHost.requestCount(std::string(server::WebHost::kAuthorizePath));
 
-    tap(*screen->tryAgainBtn());
+    // The touch alone, without running the loop: the page's answer reaches the screen only through the loop,
+    // so the wait panel is seen however fast the host answers.
+    const auto& again = *screen->tryAgainBtn();
+    input().tap(again.convertPointTo({again.bounds().width() / 2, again.bounds().height() / 2}, nullptr));
     EXPECT_EQ(frontPanel(*screen), screen->authorizeWaitView());
     waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
     EXPECT_EQ(frontPanel(*screen), screen->authorizeWebview());
