@@ -1,6 +1,7 @@
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "core/Skin/KCResManager.h"
@@ -8,18 +9,30 @@
 namespace {
 
 class BlankScreen : public KNBaseViewController {};
-// A chat list with no conversations: the base screen's empty state.
+
+// The base screen's empty state on the page colour.
+void showEmptyPage(KNBaseViewController& screen, std::string_view text) {
+    if (const auto page = KCResManager::getInstance()->colorForKey("systemSettingBgColor")) {
+        screen.view()->setBackgroundColor(*page);
+    }
+    screen.overlayView()->setEmptyText(std::string(text));
+    screen.setOverlayStatus(KNOverlayView::kStatusEmpty);
+}
+
+// A chat list with no conversations.
 class EmptyChatListScreen : public KNBaseViewController {
 public:
-    static constexpr std::string_view kEmptyText = "暂无聊天";
-
     void loadView() override {
         KNBaseViewController::loadView();
-        if (const auto page = KCResManager::getInstance()->colorForKey("systemSettingBgColor")) {
-            view()->setBackgroundColor(*page);
-        }
-        overlayView()->setEmptyText(std::string(kEmptyText));
-        setOverlayStatus(KNOverlayView::kStatusEmpty);
+        showEmptyPage(*this, "暂无聊天");
+    }
+};
+
+class EmptySectionScreen : public KNNavigationViewController {
+public:
+    void loadView() override {
+        KNNavigationViewController::loadView();
+        showEmptyPage(*this, "暂无内容");
     }
 };
 
@@ -27,6 +40,12 @@ public:
 
 std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeBlankScreen() {
     return KNBaseViewController::make<BlankScreen>();
+}
+
+std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeEmptySection(std::string title) {
+    auto screen = KNBaseViewController::make<EmptySectionScreen>();
+    screen->setTitle(std::move(title));
+    return screen;
 }
 
 std::shared_ptr<ui::ViewController> KNMainScreenKinds::makeEmptyChatList() {

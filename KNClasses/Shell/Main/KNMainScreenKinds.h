@@ -23,6 +23,9 @@ public:
     virtual ~KNMainScreenKinds() = default;
     // An empty screen that holds the place of a root no feature supplies.
     static std::shared_ptr<ui::ViewController> makeBlankScreen();
+    // The content of a menu section whose screen no feature supplies: an empty page under the section's bar,
+    // whose list button uncovers the menu like any section's.
+    static std::shared_ptr<ui::ViewController> makeEmptySection(std::string title);
     // The root of the talk list while no chat home is installed: an empty chat list, and telling it apart.
     static std::shared_ptr<ui::ViewController> makeEmptyChatList();
     static bool isEmptyChatList(const ui::ViewController& screen);

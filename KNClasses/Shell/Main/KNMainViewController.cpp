@@ -1,5 +1,6 @@
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 
+#include "KNClasses/Shell/Main/KNCatalogDataSource.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
@@ -40,6 +41,17 @@ constexpr int64_t kNewMessageKind = 3;
 gfx::Rect contentFrame(double left) {
     const gfx::Size screen = gfx::Screen::size();
     return {left, 0, screen.width, screen.height - KNMainViewController::kStatusBarHeight};
+}
+
+// The menu's name of a built-in section; empty for any other screen name.
+std::string sectionTitle(const std::string& classURL) {
+    const auto menu = KNCatalogDataSource::mainCatalogDataSource();
+    for (const auto& item : menu->sections().front()->items) {
+        if (item->controllerInitInfo && item->controllerInitInfo->classURL() == classURL) {
+            return item->name;
+        }
+    }
+    return {};
 }
 
 // A number posted as the object, whatever integer holder the poster used.
@@ -97,7 +109,12 @@ void KNMainViewController::didAttachToOwner() {
 
 std::shared_ptr<KNNavigationController> KNMainViewController::makeContent(const KNControllerInitInfo& info,
                                                                           double left) {
-    auto content = KNNavigationController::createWithCustomRoot(KNControllerFactory::createControllerWithInfo(info));
+    auto screen = KNControllerFactory::createControllerWithInfo(info);
+    if (!screen) {
+        // A bare stack would let the layer below show through while it takes that layer's touches.
+        screen = KNMainScreenKinds::makeEmptySection(sectionTitle(info.classURL()));
+    }
+    auto content = KNNavigationController::createWithCustomRoot(std::move(screen));
     content->setPanGestureType(KNNavigationController::kPanGestureWholeView);
     if (weak_from_this().lock()) {
         content->setMainViewCtl(weakSelf());

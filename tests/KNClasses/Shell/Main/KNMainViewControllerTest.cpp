@@ -5,6 +5,7 @@
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Shell/Main/KNMiniSetView.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
@@ -65,6 +66,36 @@ TEST_F(MainTest, AContainerMadeWhileTheStatusBarIsHiddenKeepsTheMenuFooterOnScre
     const auto& footer = menu->footerView();
     EXPECT_EQ(footer->convertRectTo(footer->bounds(), nullptr).maxY(), screen.height);
     writePicture(*window, "main_menu_below_status_bar");
+}
+
+TEST_F(MainTest, ASectionNoFeatureSuppliesIsAnEmptyPageThatCoversTheMenuUntilItsListButton) {
+    signIn();
+    const Container container = showContainer("userNearbyPageController");
+    const auto& content = container->activeContentViewController();
+    const auto screen = std::dynamic_pointer_cast<KNNavigationViewController>(content->topViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title(), "附近");
+    EXPECT_FALSE(screen->overlayView()->isHidden());
+    const auto menu = std::dynamic_pointer_cast<KNMainCatalogViewController>(
+        container->catalogNavViewController()->topViewController());
+    ASSERT_NE(menu, nullptr);
+    const auto centre = [](const ui::View& view) {
+        const gfx::Rect r = view.convertRectTo(view.bounds(), nullptr);
+        return gfx::Point{r.midX(), r.midY()};
+    };
+    // The content lies over the menu's footer and takes the touch.
+    const gfx::Point settings = centre(*menu->settingButton());
+    const auto touched = app().hitTest(settings);
+    ASSERT_NE(touched, nullptr);
+    EXPECT_TRUE(touched->isDescendantOfView(content->view().get()));
+    writePicture(*window, "main_empty_section");
+
+    input().tap(centre(*KNNavigationController::navBarOf(*screen)->backButton()));
+    advanceBy(1);
+    EXPECT_EQ(left(container), KNMainViewController::kCatalogLeft);
+    input().tap(settings);
+    advanceBy(1);
+    EXPECT_FALSE(menu->miniSetView()->isHidden());
 }
 
 TEST_F(MainTest, WithoutAChatHomeTheTalkListIsAnEmptyChatList) {
