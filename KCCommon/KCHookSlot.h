@@ -13,11 +13,13 @@
 // base::NoDestructor (see platform/base/NoDestructor.h). Thread-safe.
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 template <class Interface> class KCHookSlot {
 public:
@@ -59,6 +61,8 @@ private:
     };
     static Slot& storage() {
         static base::NoDestructor<Slot> slot;
+        // Each test starts with every interface at its default.
+        static const base::ResetRegistry::Registration reset(typeid(Interface).name(), [] { install(nullptr); });
         return *slot;
     }
 };

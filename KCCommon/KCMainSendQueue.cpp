@@ -10,6 +10,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ struct Instance {
 
 Instance& instance() {
     static base::NoDestructor<Instance> slot;
+    static const base::ResetRegistry::Registration reset("KCMainSendQueue", [] { KCMainSendQueue::resetForTesting(); });
     return *slot;
 }
 

@@ -7,18 +7,20 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageEncoder.h"
 
 namespace {
 
-struct Instance {
+struct MainUserSlot {
     std::mutex mutex;
     std::shared_ptr<KCMainUser> user;
 };
 
-Instance& instance() {
-    static base::NoDestructor<Instance> shared;
+MainUserSlot& mainUserSlot() {
+    static base::NoDestructor<MainUserSlot> shared;
+    static const base::ResetRegistry::Registration reset("KCMainUser", [] { KCMainUser::resetForTesting(); });
     return *shared;
 }
 
@@ -44,23 +46,23 @@ KCMainUser::KCMainUser(base::PassKey<KCMainUser>) {
 }
 
 std::shared_ptr<KCMainUser> KCMainUser::getInstance() {
-    std::lock_guard lock(instance().mutex);
-    if (instance().user) {
-        return instance().user;
+    std::lock_guard lock(mainUserSlot().mutex);
+    if (mainUserSlot().user) {
+        return mainUserSlot().user;
     }
     const base::Value lastUserId = base::UserDefaults::standardUserDefaults().objectForKey(kLastLoginUserIdKey);
     if (auto userId = lastUserId.asInt64()) {
-        instance().user = readFromDisk(*userId);
+        mainUserSlot().user = readFromDisk(*userId);
     }
-    if (!instance().user) {
-        instance().user = std::make_shared<KCMainUser>(base::PassKey<KCMainUser>());
+    if (!mainUserSlot().user) {
+        mainUserSlot().user = std::make_shared<KCMainUser>(base::PassKey<KCMainUser>());
     }
-    return instance().user;
+    return mainUserSlot().user;
 }
 
 void KCMainUser::resetForTesting() {
-    std::lock_guard lock(instance().mutex);
-    instance().user.reset();
+    std::lock_guard lock(mainUserSlot().mutex);
+    mainUserSlot().user.reset();
 }
 
 std::shared_ptr<KCMainUser> KCMainUser::fromArchive(base::KeyedUnarchiver& coder) {

@@ -2,6 +2,7 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 
@@ -14,6 +15,8 @@ struct Installed {
 
 Installed& installed() {
     static base::NoDestructor<Installed> instance;
+    static const base::ResetRegistry::Registration reset("KLServerKVSource",
+                                                         [] { KLServerKVSource::install(nullptr); });
     return *instance;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Installed {
+struct InstalledTelemetry {
     std::mutex mutex;
     KLTelemetry::MiscSource misc;
     KLTelemetry::TimedRecordSink records;
@@ -14,63 +14,63 @@ struct Installed {
     KLTelemetry::ActionSink actions;
 };
 
-Installed& installed() {
-    static base::NoDestructor<Installed> instance;
+InstalledTelemetry& installedTelemetry() {
+    static base::NoDestructor<InstalledTelemetry> instance;
     return *instance;
 }
 
-template <class Member> Member copyOf(Member Installed::*member) {
-    std::lock_guard lock(installed().mutex);
-    return installed().*member;
+template <class Member> Member copyOf(Member InstalledTelemetry::*member) {
+    std::lock_guard lock(installedTelemetry().mutex);
+    return installedTelemetry().*member;
 }
 
 } // namespace
 
 void KLTelemetry::setMiscSource(MiscSource source) {
-    std::lock_guard lock(installed().mutex);
-    installed().misc = std::move(source);
+    std::lock_guard lock(installedTelemetry().mutex);
+    installedTelemetry().misc = std::move(source);
 }
 
 std::optional<std::string> KLTelemetry::misc() {
-    const MiscSource source = copyOf(&Installed::misc);
+    const MiscSource source = copyOf(&InstalledTelemetry::misc);
     return source ? std::optional<std::string>(source()) : std::nullopt;
 }
 
 void KLTelemetry::setTimedRecordSink(TimedRecordSink sink) {
-    std::lock_guard lock(installed().mutex);
-    installed().records = std::move(sink);
+    std::lock_guard lock(installedTelemetry().mutex);
+    installedTelemetry().records = std::move(sink);
 }
 
 void KLTelemetry::beginTimedRecord(std::string_view identifier, const std::vector<std::string>& extras) {
-    if (const auto begin = copyOf(&Installed::records).begin) {
+    if (const auto begin = copyOf(&InstalledTelemetry::records).begin) {
         begin(identifier, extras);
     }
 }
 
 void KLTelemetry::endTimedRecord(std::string_view identifier, const std::vector<std::string>& extras, bool error) {
-    if (const auto end = copyOf(&Installed::records).end) {
+    if (const auto end = copyOf(&InstalledTelemetry::records).end) {
         end(identifier, extras, error);
     }
 }
 
 void KLTelemetry::setRecordSink(RecordSink sink) {
-    std::lock_guard lock(installed().mutex);
-    installed().plainRecords = std::move(sink);
+    std::lock_guard lock(installedTelemetry().mutex);
+    installedTelemetry().plainRecords = std::move(sink);
 }
 
 void KLTelemetry::addRecord(std::string_view identifier, const std::vector<std::string>& extras) {
-    if (const auto add = copyOf(&Installed::plainRecords)) {
+    if (const auto add = copyOf(&InstalledTelemetry::plainRecords)) {
         add(identifier, extras);
     }
 }
 
 void KLTelemetry::setActionSink(ActionSink sink) {
-    std::lock_guard lock(installed().mutex);
-    installed().actions = std::move(sink);
+    std::lock_guard lock(installedTelemetry().mutex);
+    installedTelemetry().actions = std::move(sink);
 }
 
 void KLTelemetry::addAction(std::string_view code) {
-    if (const auto add = copyOf(&Installed::actions)) {
+    if (const auto add = copyOf(&InstalledTelemetry::actions)) {
         add(code);
     }
 }

@@ -2,12 +2,52 @@
 
 set(CLIENT_ROOT ${PROJECT_SOURCE_DIR})
 
+# Most of a compile is the standard library's headers (about nine lines in ten of a preprocessed source), so
+# every library and test program compiles in batches of sources (unity build) on top of one precompiled header
+# that all libraries share, and another that all test programs share.
+option(CLIENT_UNITY "Compile libraries and test programs in batches of sources" ON)
+set(CLIENT_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+option(CLIENT_PCH "Share precompiled standard headers between libraries and between test programs" ON)
+
+set(CLIENT_PCH_HEADERS
+    <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdlib> <cstring> <deque>
+    <filesystem> <functional> <limits> <map> <memory> <mutex> <optional> <set> <span> <string> <string_view>
+    <thread> <unordered_map> <utility> <vector>)
+
 function(client_subdirectories)
     foreach(dir IN LISTS ARGN)
         if(EXISTS ${CLIENT_ROOT}/${dir}/CMakeLists.txt)
             add_subdirectory(${CLIENT_ROOT}/${dir})
         endif()
     endforeach()
+endfunction()
+
+# The batches and the shared header of one target. Sources with options of their own compile alone.
+function(client_compile_less target pch_target)
+    if(CLIENT_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CLIENT_UNITY_BATCH_SIZE})
+        # gcc takes the sources of a batch for headers and warns about every test fixture in an unnamed namespace.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+    if(CLIENT_PCH AND TARGET ${pch_target})
+        target_precompile_headers(${target} REUSE_FROM ${pch_target})
+    endif()
+endfunction()
+
+# client_pch_target(<target> [DEPS <target>...] [OPTIONS <option>...] [HEADERS <header>...])
+# The target that builds a shared precompiled header: it must compile with the options of the targets that
+# reuse it, or the compiler ignores the header (and -Winvalid-pch says so).
+function(client_pch_target name)
+    cmake_parse_arguments(ARG "" "" "DEPS;OPTIONS;HEADERS" ${ARGN})
+    if(NOT CLIENT_PCH)
+        return()
+    endif()
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header of ${name}.\n")
+    add_library(${name} OBJECT ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
+    target_precompile_headers(${name} PRIVATE ${CLIENT_PCH_HEADERS} ${ARG_HEADERS})
 endfunction()
 
 # client_library(<target> [DIRS <dir>...] [DEPS <target>...])
@@ -25,11 +65,22 @@ function(client_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CLIENT_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    client_compile_less(${name} client_pch)
     set_property(GLOBAL APPEND PROPERTY CLIENT_LIBRARIES ${name})
 endfunction()
 
+# Options of the test programs' own sources.
+set(CLIENT_TEST_OPTIONS "")
+if(CLIENT_SANITIZE)
+    # Test bodies are large macro expansions: optimising them, or checking them for undefined behaviour,
+    # costs far more build time than it finds. The code under test keeps both sanitizers.
+    set(CLIENT_TEST_OPTIONS -O0 -fno-sanitize=undefined)
+endif()
+
 # client_test(<target> [DIRS <dir>...] [DEPS <target>...])
-# One GoogleTest program of every .cpp in the current folder (and DIRS), each test case its own CTest test.
+# One GoogleTest program of every .cpp in the current folder (and DIRS). CTest runs each program whole, its
+# tests in a new order each time, so that a test which depends on another's leftovers fails. Its XML report
+# (test-results/<program>.xml) names the failed tests; scripts/ci-test-summary lists them.
 function(client_test name)
     cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
     set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -42,15 +93,12 @@ function(client_test name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_main)
-    if(CLIENT_SANITIZE)
-        # Test bodies are large macro expansions: optimising them, or checking them for undefined behaviour,
-        # costs far more build time than it finds. The code under test keeps both sanitizers.
-        target_compile_options(${name} PRIVATE -O0 -fno-sanitize=undefined)
-    endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES TIMEOUT 120)
+    target_compile_options(${name} PRIVATE ${CLIENT_TEST_OPTIONS})
+    client_compile_less(${name} client_test_pch)
+    add_test(NAME ${name}
+             COMMAND ${name} --gtest_shuffle --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
 # Every bench_<name>.cpp (or fuzz_<name>.cpp) in the current folder becomes a program of that name, linked

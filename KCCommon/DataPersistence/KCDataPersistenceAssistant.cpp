@@ -4,6 +4,7 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 
@@ -16,6 +17,8 @@ struct StoreInstance {
 
 StoreInstance& storeInstance() {
     static base::NoDestructor<StoreInstance> shared;
+    static const base::ResetRegistry::Registration reset("KCDataPersistenceAssistant",
+                                                         [] { KCDataPersistenceAssistant::resetForTesting(); });
     return *shared;
 }
 

@@ -58,7 +58,7 @@ std::shared_ptr<ui::TextField> KNRegisterStepViewController::makeField(const gfx
 namespace {
 
 // A picture that ignores the skin; a bundle without it falls back to the current skin's.
-gfx::ImagePtr fixedImage(std::string_view name) {
+gfx::ImagePtr skinFreeImage(std::string_view name) {
     if (auto image = UIImageKNAdditions::middleStretchableImageWithOutSupportSkin(name)) {
         return image;
     }
@@ -74,9 +74,9 @@ ui::ButtonPtr KNRegisterStepViewController::makeImageButton(const gfx::Rect& fra
     button->setTitle(std::move(title));
     button->setTitleColor(gfx::Color::whiteColor());
     button->setTitleColor(gfx::Color::white(1, 0.5), ui::ControlStateDisabled);
-    button->setBackgroundImage(fixedImage(normal));
-    button->setBackgroundImage(fixedImage(highlighted), ui::ControlStateHighlighted);
-    button->setBackgroundImage(fixedImage(disabled), ui::ControlStateDisabled);
+    button->setBackgroundImage(skinFreeImage(normal));
+    button->setBackgroundImage(skinFreeImage(highlighted), ui::ControlStateHighlighted);
+    button->setBackgroundImage(skinFreeImage(disabled), ui::ControlStateDisabled);
     view()->addSubview(button);
     return button;
 }

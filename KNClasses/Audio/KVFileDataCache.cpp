@@ -5,6 +5,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 #include <system_error>
@@ -18,6 +19,7 @@ std::mutex& instanceMutex() {
 
 std::shared_ptr<KVFileDataCache>& instanceSlot() {
     static base::NoDestructor<std::shared_ptr<KVFileDataCache>> instance;
+    static const base::ResetRegistry::Registration reset("KVFileDataCache", [] { KVFileDataCache::resetForTesting(); });
     return *instance;
 }
 

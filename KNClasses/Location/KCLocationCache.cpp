@@ -36,7 +36,7 @@ void KCLocationCache::decodeWithCoder(base::KeyedUnarchiver& coder) {
 
 namespace {
 
-const base::ArchiveRegistration registration("KCLocationCache", [](base::KeyedUnarchiver& coder) {
+const base::ArchiveRegistration locationCacheRegistration("KCLocationCache", [](base::KeyedUnarchiver& coder) {
     auto cache = std::make_shared<KCLocationCache>();
     cache->decodeWithCoder(coder);
     return std::static_pointer_cast<base::Archivable>(cache);

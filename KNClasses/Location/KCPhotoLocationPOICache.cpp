@@ -2,7 +2,7 @@
 
 namespace {
 
-const base::ArchiveRegistration registration("KCPhotoLocationPOICache", [](base::KeyedUnarchiver& coder) {
+const base::ArchiveRegistration photoPoiCacheRegistration("KCPhotoLocationPOICache", [](base::KeyedUnarchiver& coder) {
     auto cache = std::make_shared<KCPhotoLocationPOICache>();
     cache->decodeWithCoder(coder);
     return std::static_pointer_cast<base::Archivable>(cache);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::string_view kEllipsis = "...";
+constexpr std::string_view kPieceEllipsis = "...";
 
 bool isSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
@@ -130,7 +130,7 @@ void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params,
                 KNNTextUIElement piece{{lineX, lineY, limit - lineX, lineHeight}, walk.substring(lineStart, i)};
                 lineY += lineSpace + lineHeight;
                 if (lastLine) {
-                    piece.text += kEllipsis;
+                    piece.text += kPieceEllipsis;
                     setType(kTypeText);
                     pieces_.push_back(std::move(piece));
                     params.isClipCompleted = true;

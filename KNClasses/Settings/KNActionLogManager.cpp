@@ -2,6 +2,7 @@
 
 #include "KLBaseLibs/KLTelemetry.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/Reachability.h"
 
 KNActionLogManager::KNActionLogManager(base::PassKey<KNActionLogManager>) {}
@@ -12,6 +13,10 @@ std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
         installMiscSource(); // its function finds the manager once this has returned
         return manager;
     }();
+    static const base::ResetRegistry::Registration reset("KNActionLogManager", [] {
+        getInstance()->setActionLogDic({});
+        installMiscSource();
+    });
     return instance;
 }
 

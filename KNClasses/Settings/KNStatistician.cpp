@@ -7,6 +7,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 
 #include <cmath>
@@ -38,6 +39,8 @@ std::shared_ptr<KNStatistician> KNStatistician::sharedStatistican() {
         installTimedRecordSink(); // its functions find the recorder once this has returned
         return recorder;
     }());
+    static const base::ResetRegistry::Registration reset("KNStatistician",
+                                                         [] { sharedStatistican()->resetForTesting(); });
     return *instance;
 }
 

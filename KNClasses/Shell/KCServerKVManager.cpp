@@ -10,18 +10,44 @@
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
+
+namespace {
+
+struct SharedManager {
+    std::mutex mutex;
+    std::shared_ptr<KCServerKVManager> manager;
+};
+
+SharedManager& sharedManager() {
+    static base::NoDestructor<SharedManager> shared;
+    // After a reset the next use makes the manager, and installs its lookup, again.
+    static const base::ResetRegistry::Registration reset("KCServerKVManager", [] {
+        std::lock_guard lock(sharedManager().mutex);
+        sharedManager().manager.reset();
+    });
+    return *shared;
+}
+
+} // namespace
 
 KCServerKVManager::KCServerKVManager(base::PassKey<KCServerKVManager>)
     : path_(KCMainUser::commonPath() / kResourceName) {}
 
 std::shared_ptr<KCServerKVManager> KCServerKVManager::shareManager() {
-    static base::NoDestructor<std::shared_ptr<KCServerKVManager>> instance([] {
-        auto manager = std::make_shared<KCServerKVManager>(base::PassKey<KCServerKVManager>());
-        manager->readFromDisk();
-        installKeyValueSource(); // its function finds the manager once this has returned
-        return manager;
-    }());
-    return *instance;
+    auto& shared = sharedManager();
+    std::shared_ptr<KCServerKVManager> made;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.manager) {
+            return shared.manager;
+        }
+        made = std::make_shared<KCServerKVManager>(base::PassKey<KCServerKVManager>());
+        made->readFromDisk();
+        shared.manager = made;
+    }
+    installKeyValueSource(); // its function finds the manager, so it is installed once the manager is shared
+    return made;
 }
 
 void KCServerKVManager::installKeyValueSource() {

@@ -8,6 +8,7 @@
 #include "KNClasses/Shell/KSShellWiring.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <algorithm>
 
@@ -23,6 +24,7 @@ struct SharedContext {
 
 SharedContext& sharedContext() {
     static base::NoDestructor<SharedContext> shared;
+    static const base::ResetRegistry::Registration reset("KSAppContext", [] { KSAppContext::resetForTesting(); });
     return *shared;
 }
 

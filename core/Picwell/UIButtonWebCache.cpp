@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::string_view kTypeKey = "type";
+constexpr std::string_view kButtonTypeKey = "type";
 constexpr std::string_view kBackgroundType = "background";
 
 void setForStates(ui::Button& button, const gfx::ImagePtr& image, bool background) {
@@ -17,8 +17,8 @@ void setForStates(ui::Button& button, const gfx::ImagePtr& image, bool backgroun
     }
 }
 
-void showOn(ui::View& view, const gfx::ImagePtr& image, const base::Value& userInfo) {
-    setForStates(static_cast<ui::Button&>(view), image, userInfo[kTypeKey].asString() == kBackgroundType);
+void showOnButton(ui::View& view, const gfx::ImagePtr& image, const base::Value& userInfo) {
+    setForStates(static_cast<ui::Button&>(view), image, userInfo[kButtonTypeKey].asString() == kBackgroundType);
 }
 
 } // namespace
@@ -29,7 +29,7 @@ void UIButtonWebCache::request(const ButtonPtr& button, std::string_view url, gf
         return;
     }
     auto manager = PicwellManager::sharedManager();
-    auto asker = PicwellViewAsker::forView(button, showOn);
+    auto asker = PicwellViewAsker::forView(button, showOnButton);
     manager->cancelForDelegate(asker);
     setForStates(*button, placeholder, background);
     if (url.empty()) {
@@ -37,7 +37,7 @@ void UIButtonWebCache::request(const ButtonPtr& button, std::string_view url, gf
     }
     base::Value userInfo;
     if (background) {
-        userInfo.set(std::string(kTypeKey), base::Value(kBackgroundType));
+        userInfo.set(std::string(kButtonTypeKey), base::Value(kBackgroundType));
     }
     manager->downloadWithURL(url, asker, options, std::move(userInfo), std::move(success), std::move(failure));
 }

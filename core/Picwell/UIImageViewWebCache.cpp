@@ -4,7 +4,7 @@
 
 namespace {
 
-void showOn(ui::View& view, const gfx::ImagePtr& image, const base::Value&) {
+void showOnImageView(ui::View& view, const gfx::ImagePtr& image, const base::Value&) {
     static_cast<ui::ImageView&>(view).setImage(image);
     view.setNeedsLayout();
 }
@@ -41,7 +41,7 @@ void UIImageViewWebCache::setImageWithURL(const ImageViewPtr& view, std::string_
         return;
     }
     auto manager = PicwellManager::sharedManager();
-    auto asker = PicwellViewAsker::forView(view, showOn);
+    auto asker = PicwellViewAsker::forView(view, showOnImageView);
     manager->cancelForDelegate(asker);
     view->setImage(std::move(placeholder));
     if (!url.empty()) {

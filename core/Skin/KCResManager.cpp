@@ -7,6 +7,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/Screen.h"
@@ -32,6 +33,7 @@ struct Instance {
 
 Instance& instance() {
     static base::NoDestructor<Instance> shared;
+    static const base::ResetRegistry::Registration reset("KCResManager", [] { KCResManager::resetForTesting(); });
     return *shared;
 }
 

@@ -11,14 +11,14 @@ namespace device {
 
 namespace {
 
-struct State {
+struct NotificationState {
     std::mutex mutex;
     std::vector<LocalNotification> scheduled;
     StandInLog log;
 };
 
-State& state() {
-    static base::NoDestructor<State> instance;
+NotificationState& notificationState() {
+    static base::NoDestructor<NotificationState> instance;
     return *instance;
 }
 
@@ -59,38 +59,38 @@ double nextFire(double date, RepeatInterval interval) {
 } // namespace
 
 void LocalNotificationCenter::schedule(const LocalNotification& notification) {
-    State& s = state();
+    NotificationState& s = notificationState();
     s.log.append("schedule " + describe(notification));
     std::lock_guard lock(s.mutex);
     s.scheduled.push_back(notification);
 }
 
 void LocalNotificationCenter::presentNow(const LocalNotification& notification) {
-    state().log.append("present " + describe(notification));
+    notificationState().log.append("present " + describe(notification));
 }
 
 void LocalNotificationCenter::cancel(const LocalNotification& notification) {
-    State& s = state();
+    NotificationState& s = notificationState();
     s.log.append("cancel " + describe(notification));
     std::lock_guard lock(s.mutex);
     std::erase(s.scheduled, notification);
 }
 
 void LocalNotificationCenter::cancelAll() {
-    State& s = state();
+    NotificationState& s = notificationState();
     s.log.append("cancel all");
     std::lock_guard lock(s.mutex);
     s.scheduled.clear();
 }
 
 std::vector<LocalNotification> LocalNotificationCenter::scheduled() {
-    State& s = state();
+    NotificationState& s = notificationState();
     std::lock_guard lock(s.mutex);
     return s.scheduled;
 }
 
 std::vector<LocalNotification> LocalNotificationCenter::takeDue(double now) {
-    State& s = state();
+    NotificationState& s = notificationState();
     std::vector<LocalNotification> due;
     std::lock_guard lock(s.mutex);
     for (auto it = s.scheduled.begin(); it != s.scheduled.end();) {
@@ -119,7 +119,7 @@ std::vector<LocalNotification> LocalNotificationCenter::takeDue(double now) {
 }
 
 std::optional<double> LocalNotificationCenter::nextFireDate(double now) {
-    State& s = state();
+    NotificationState& s = notificationState();
     std::lock_guard lock(s.mutex);
     std::optional<double> next;
     for (const auto& n : s.scheduled) {
@@ -130,15 +130,15 @@ std::optional<double> LocalNotificationCenter::nextFireDate(double now) {
 }
 
 void LocalNotificationCenter::shown(const LocalNotification& notification) {
-    state().log.append("show " + describe(notification));
+    notificationState().log.append("show " + describe(notification));
 }
 
 StandInLog& LocalNotificationCenter::log() {
-    return state().log;
+    return notificationState().log;
 }
 
 void LocalNotificationCenter::reset() {
-    State& s = state();
+    NotificationState& s = notificationState();
     {
         std::lock_guard lock(s.mutex);
         s.scheduled.clear();

@@ -9,15 +9,15 @@ namespace device {
 
 namespace {
 
-struct State {
+struct PushState {
     std::mutex mutex;
     std::optional<PushService::Result> result;
     std::optional<uint32_t> registered;
     StandInLog log;
 };
 
-State& state() {
-    static base::NoDestructor<State> instance;
+PushState& pushState() {
+    static base::NoDestructor<PushState> instance;
     return *instance;
 }
 
@@ -32,7 +32,7 @@ base::Bytes PushService::defaultToken() {
 }
 
 PushService::Result PushService::registerForTypes(uint32_t types) {
-    State& s = state();
+    PushState& s = pushState();
     s.log.append("register " + std::to_string(types));
     std::lock_guard lock(s.mutex);
     const Result result = s.result.value_or(Result(defaultToken()));
@@ -43,7 +43,7 @@ PushService::Result PushService::registerForTypes(uint32_t types) {
 }
 
 void PushService::unregister() {
-    State& s = state();
+    PushState& s = pushState();
     s.log.append("unregister");
     std::lock_guard lock(s.mutex);
     s.registered.reset();
@@ -51,29 +51,29 @@ void PushService::unregister() {
 
 uint32_t PushService::enabledTypes() {
     const uint32_t allowed = Device::enabledRemoteNotificationTypes();
-    State& s = state();
+    PushState& s = pushState();
     std::lock_guard lock(s.mutex);
     return s.registered ? (*s.registered & allowed) : 0;
 }
 
 bool PushService::isRegistered() {
-    State& s = state();
+    PushState& s = pushState();
     std::lock_guard lock(s.mutex);
     return s.registered.has_value();
 }
 
 void PushService::setRegistrationResult(Result result) {
-    State& s = state();
+    PushState& s = pushState();
     std::lock_guard lock(s.mutex);
     s.result = std::move(result);
 }
 
 StandInLog& PushService::log() {
-    return state().log;
+    return pushState().log;
 }
 
 void PushService::reset() {
-    State& s = state();
+    PushState& s = pushState();
     {
         std::lock_guard lock(s.mutex);
         s.result.reset();

@@ -8,52 +8,52 @@ namespace device {
 
 namespace {
 
-struct State {
+struct IndicatorState {
     std::mutex mutex;
     int badge = 0;
     bool network = false;
     StandInLog log;
 };
 
-State& state() {
-    static base::NoDestructor<State> instance;
+IndicatorState& indicatorState() {
+    static base::NoDestructor<IndicatorState> instance;
     return *instance;
 }
 
 } // namespace
 
 int SystemIndicators::iconBadgeNumber() {
-    State& s = state();
+    IndicatorState& s = indicatorState();
     std::lock_guard lock(s.mutex);
     return s.badge;
 }
 
 void SystemIndicators::setIconBadgeNumber(int number) {
-    State& s = state();
+    IndicatorState& s = indicatorState();
     s.log.append("badge " + std::to_string(number));
     std::lock_guard lock(s.mutex);
     s.badge = number;
 }
 
 bool SystemIndicators::networkActivityVisible() {
-    State& s = state();
+    IndicatorState& s = indicatorState();
     std::lock_guard lock(s.mutex);
     return s.network;
 }
 
 void SystemIndicators::setNetworkActivityVisible(bool visible) {
-    State& s = state();
+    IndicatorState& s = indicatorState();
     s.log.append(visible ? "network on" : "network off");
     std::lock_guard lock(s.mutex);
     s.network = visible;
 }
 
 StandInLog& SystemIndicators::log() {
-    return state().log;
+    return indicatorState().log;
 }
 
 void SystemIndicators::reset() {
-    State& s = state();
+    IndicatorState& s = indicatorState();
     {
         std::lock_guard lock(s.mutex);
         s.badge = 0;

@@ -11,15 +11,15 @@ namespace device {
 
 namespace {
 
-struct State {
+struct OpenerState {
     std::mutex mutex;
     std::set<std::string> schemes{"http", "https"};
     std::vector<std::string> opened;
     StandInLog log;
 };
 
-State& state() {
-    static base::NoDestructor<State> instance;
+OpenerState& openerState() {
+    static base::NoDestructor<OpenerState> instance;
     return *instance;
 }
 
@@ -41,7 +41,7 @@ std::string schemeOf(const std::string& url) {
     return valid ? lower(scheme) : std::string();
 }
 
-bool known(State& s, const std::string& url) {
+bool known(OpenerState& s, const std::string& url) {
     const std::string scheme = schemeOf(url);
     std::lock_guard lock(s.mutex);
     return !scheme.empty() && s.schemes.count(scheme) > 0;
@@ -50,19 +50,19 @@ bool known(State& s, const std::string& url) {
 } // namespace
 
 void UrlOpener::registerScheme(const std::string& scheme) {
-    State& s = state();
+    OpenerState& s = openerState();
     std::lock_guard lock(s.mutex);
     s.schemes.insert(lower(scheme));
 }
 
 bool UrlOpener::canOpen(const std::string& url) {
-    State& s = state();
+    OpenerState& s = openerState();
     s.log.append("can " + url);
     return known(s, url);
 }
 
 bool UrlOpener::open(const std::string& url) {
-    State& s = state();
+    OpenerState& s = openerState();
     s.log.append("open " + url);
     if (!known(s, url)) {
         return false;
@@ -73,17 +73,17 @@ bool UrlOpener::open(const std::string& url) {
 }
 
 std::vector<std::string> UrlOpener::opened() {
-    State& s = state();
+    OpenerState& s = openerState();
     std::lock_guard lock(s.mutex);
     return s.opened;
 }
 
 StandInLog& UrlOpener::log() {
-    return state().log;
+    return openerState().log;
 }
 
 void UrlOpener::reset() {
-    State& s = state();
+    OpenerState& s = openerState();
     {
         std::lock_guard lock(s.mutex);
         s.schemes = {"http", "https"};

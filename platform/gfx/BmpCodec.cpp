@@ -8,7 +8,7 @@ namespace gfx {
 
 namespace {
 
-uint16_t le16(const uint8_t* p) {
+uint16_t bmpLe16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
 }
 uint32_t le32(const uint8_t* p) {
@@ -53,16 +53,16 @@ std::optional<Layout> readLayout(std::span<const uint8_t> d) {
     int32_t w, h;
     int bpp;
     if (dib == 12) {
-        w = le16(&d[18]);
-        h = int16_t(le16(&d[20]));
-        bpp = le16(&d[24]);
+        w = bmpLe16(&d[18]);
+        h = int16_t(bmpLe16(&d[20]));
+        bpp = bmpLe16(&d[24]);
         l.paletteEntrySize = 3;
     } else {
         if (d.size() < 14 + 40)
             return std::nullopt;
         w = int32_t(le32(&d[18]));
         h = int32_t(le32(&d[22]));
-        bpp = le16(&d[28]);
+        bpp = bmpLe16(&d[28]);
         l.header.compression = le32(&d[30]);
         l.paletteEntries = int(std::min<uint32_t>(le32(&d[46]), 256));
     }
@@ -174,7 +174,7 @@ DecodedBitmap BmpCodec::decode(std::span<const uint8_t> d, const DecodeOptions& 
                 p = pixel::argb(255, src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
                 break;
             default: {
-                const uint32_t v = bpp == 16 ? le16(src + x * 2) : le32(src + x * 4);
+                const uint32_t v = bpp == 16 ? bmpLe16(src + x * 2) : le32(src + x * 4);
                 if (bpp == 32 && !bitFields) {
                     p = pixel::argb(255, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
                 } else {

@@ -17,7 +17,7 @@ uint32_t be32(const uint8_t* p) {
 
 // --- Decoding (plain C data in every frame libpng can jump out of) ----------------------------------------------
 
-struct DecodeJob {
+struct PngDecodeJob {
     png_structp png;
     png_infop info;
     int64_t maxPixels;
@@ -39,7 +39,7 @@ void onError(png_structp png, png_const_charp) {
 }
 
 void onInfo(png_structp png, png_infop info) {
-    auto* j = static_cast<DecodeJob*>(png_get_progressive_ptr(png));
+    auto* j = static_cast<PngDecodeJob*>(png_get_progressive_ptr(png));
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
@@ -68,7 +68,7 @@ void onInfo(png_structp png, png_infop info) {
 }
 
 void onRow(png_structp png, png_bytep row, png_uint_32 y, int) {
-    auto* j = static_cast<DecodeJob*>(png_get_progressive_ptr(png));
+    auto* j = static_cast<PngDecodeJob*>(png_get_progressive_ptr(png));
     if (!row || !j->out || int(y) >= j->height)
         return;
     png_progressive_combine_row(png, j->out + j->stride * y, row);
@@ -76,11 +76,11 @@ void onRow(png_structp png, png_bytep row, png_uint_32 y, int) {
 }
 
 void onEnd(png_structp png, png_infop) {
-    auto* j = static_cast<DecodeJob*>(png_get_progressive_ptr(png));
+    auto* j = static_cast<PngDecodeJob*>(png_get_progressive_ptr(png));
     j->finished = true;
 }
 
-bool decodeStep(DecodeJob* j, const uint8_t* data, size_t size) {
+bool decodeStep(PngDecodeJob* j, const uint8_t* data, size_t size) {
     if (setjmp(png_jmpbuf(j->png)))
         return false;
     png_set_progressive_read_fn(j->png, j, onInfo, onRow, onEnd);
@@ -104,7 +104,7 @@ uint8_t* allocateBitmap(void* owner, int width, int height) {
 
 // --- Encoding --------------------------------------------------------------------------------------------------
 
-struct EncodeJob {
+struct PngEncodeJob {
     png_structp png;
     png_infop info;
     std::vector<uint8_t>* out; // owned by the caller's frame
@@ -116,7 +116,7 @@ struct EncodeJob {
 };
 
 void onWrite(png_structp png, png_bytep data, size_t length) {
-    auto* j = static_cast<EncodeJob*>(png_get_io_ptr(png));
+    auto* j = static_cast<PngEncodeJob*>(png_get_io_ptr(png));
     bool ok = true;
     try {
         j->out->insert(j->out->end(), data, data + length);
@@ -131,7 +131,7 @@ void onWrite(png_structp png, png_bytep data, size_t length) {
 
 void onFlush(png_structp) {}
 
-bool encodeStep(EncodeJob* j) {
+bool pngEncodeStep(PngEncodeJob* j) {
     if (setjmp(png_jmpbuf(j->png)))
         return false;
     png_set_write_fn(j->png, j, onWrite, onFlush);
@@ -187,7 +187,7 @@ DecodedBitmap PngCodec::decode(std::span<const uint8_t> data, const DecodeOption
         return result;
     }
     DecodeState state;
-    DecodeJob job{};
+    PngDecodeJob job{};
     job.maxPixels = options.maxPixels;
     job.owner = &state;
     job.allocate = allocateBitmap;
@@ -239,7 +239,7 @@ std::optional<std::vector<uint8_t>> PngCodec::encode(const Bitmap& bitmap) {
     }
     std::vector<uint8_t> out;
     out.reserve(pixels.size() / 2 + 1024);
-    EncodeJob job{};
+    PngEncodeJob job{};
     job.out = &out;
     job.rows = rows.data();
     job.width = w;
@@ -249,7 +249,7 @@ std::optional<std::vector<uint8_t>> PngCodec::encode(const Bitmap& bitmap) {
     if (!job.png)
         return std::nullopt;
     job.info = png_create_info_struct(job.png);
-    const bool ok = job.info && encodeStep(&job);
+    const bool ok = job.info && pngEncodeStep(&job);
     png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr);
     if (!ok)
         return std::nullopt;

@@ -12,7 +12,7 @@ namespace gfx {
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kMeasureEpsilon = 1e-6;
 bool positive(double v) {
     return v > 0;
 } // false for NaN
@@ -115,7 +115,7 @@ TextLine TextMeasure::lineForWidth(const AttributedString& text, double width, L
         return {};
     const Typesetter typesetter(text);
     TextLine line = typesetter.createLine({0, text.length()});
-    if (isTruncating(mode) && line.visibleWidth() > width + kEpsilon) {
+    if (isTruncating(mode) && line.visibleWidth() > width + kMeasureEpsilon) {
         const TextLine token = TextLine::ellipsisToken(text.attributesAt(text.length() - 1));
         auto cut = line.truncated(width, truncationTypeFor(mode), token);
         return cut ? std::move(*cut) : TextLine();
@@ -141,7 +141,7 @@ std::vector<TextLine> TextMeasure::lines(const AttributedString& text, const Fon
         !positive(lineHeight))
         return out;
     // At least one line, even in a box lower than a line.
-    double allowed = std::max(1.0, std::floor(constraint.height / lineHeight + kEpsilon));
+    double allowed = std::max(1.0, std::floor(constraint.height / lineHeight + kMeasureEpsilon));
     if (maxLines > 0)
         allowed = std::min(allowed, double(maxLines));
     const Typesetter typesetter(text);
@@ -176,10 +176,10 @@ TextMeasure::Shrunk TextMeasure::shrinkToFit(std::string_view text, const Font& 
     double size = font.pointSize();
     const double full = TextMeasure::width(text, font);
     const double minimum = std::clamp(std::isfinite(minimumSize) ? minimumSize : 0.0, 0.0, size);
-    if (full > width + kEpsilon && minimum < size) {
+    if (full > width + kMeasureEpsilon && minimum < size) {
         // Widths grow with the size; start near the proportional guess and step down whole points.
         double candidate = std::clamp(std::floor(size * width / full), minimum, size);
-        while (candidate > minimum && TextMeasure::width(text, font.withSize(candidate)) > width + kEpsilon)
+        while (candidate > minimum && TextMeasure::width(text, font.withSize(candidate)) > width + kMeasureEpsilon)
             candidate = std::max(minimum, candidate - 1);
         size = candidate;
     }

@@ -15,7 +15,7 @@ namespace gfx {
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kBreakEpsilon = 1e-6;
 constexpr size_t kNone = size_t(-1);
 
 struct BreakIterators {
@@ -252,7 +252,7 @@ size_t Typesetter::suggestLineBreak(size_t start, double width, LineBreakMode mo
             lastBreak = i;
         if (c.flags & TextRun::kHardBreak)
             return c.end;
-        if (!(c.flags & TextRun::kWhitespace) && i > first && !(x + c.advance <= width + kEpsilon))
+        if (!(c.flags & TextRun::kWhitespace) && i > first && !(x + c.advance <= width + kBreakEpsilon))
             return lastBreak != kNone ? clusters_[lastBreak].start : c.start;
         x += c.advance;
     }

@@ -1,6 +1,7 @@
 #include "platform/net/CookieStore.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <curl/curl.h>
 #include <libpsl.h>
@@ -73,6 +74,7 @@ bool CookieStore::isPublicSuffix(std::string_view domain) {
 
 CookieStore& CookieStore::shared() {
     static base::NoDestructor<CookieStore> store;
+    static const base::ResetRegistry::Registration reset("net::CookieStore", [] { shared().deleteAllCookies(); });
     return *store;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace net {
 
@@ -18,6 +19,7 @@ void postChange(NetworkStatus status) {
 
 Reachability& Reachability::shared() {
     static Reachability instance; // trivially destructible: safe to reach during exit
+    static const base::ResetRegistry::Registration reset("net::Reachability", [] { shared().resetForTesting(); });
     return instance;
 }
 

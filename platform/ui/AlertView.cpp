@@ -11,9 +11,9 @@ namespace ui {
 
 namespace {
 
-constexpr double kMargin = 12;
-constexpr double kButtonHeight = 43;
-constexpr double kSpacing = 8;
+constexpr double kAlertMargin = 12;
+constexpr double kAlertButtonHeight = 43;
+constexpr double kAlertSpacing = 8;
 constexpr double kFieldHeight = 29;
 // A field leaves room for the keyboard below the alert.
 constexpr double kRaiseWithField = 80;
@@ -23,7 +23,7 @@ const gfx::Color kButtonColor = gfx::Color::white(1, 0.22);
 const gfx::Color kCancelButtonColor = gfx::Color::white(1, 0.1);
 
 LabelPtr makeLabel(const std::string& text, const gfx::Font& font, double y) {
-    auto label = Label::create({kMargin, y, AlertView::kWidth - 2 * kMargin, 0});
+    auto label = Label::create({kAlertMargin, y, AlertView::kWidth - 2 * kAlertMargin, 0});
     label->setText(text);
     label->setFont(font);
     label->setTextColor(gfx::Color::whiteColor());
@@ -33,8 +33,8 @@ LabelPtr makeLabel(const std::string& text, const gfx::Font& font, double y) {
     label->setTextAlignment(gfx::TextAlignment::Center);
     label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
     label->setNumberOfLines(0);
-    const gfx::Size fitted = label->sizeThatFits({AlertView::kWidth - 2 * kMargin, 1000});
-    label->setFrame({kMargin, y, AlertView::kWidth - 2 * kMargin, std::ceil(fitted.height)});
+    const gfx::Size fitted = label->sizeThatFits({AlertView::kWidth - 2 * kAlertMargin, 1000});
+    label->setFrame({kAlertMargin, y, AlertView::kWidth - 2 * kAlertMargin, std::ceil(fitted.height)});
     return label;
 }
 
@@ -79,7 +79,7 @@ void AlertView::setAlertViewStyle(Style style) {
         return;
     }
     if (!field_) {
-        field_ = TextField::create({kMargin, 0, kWidth - 2 * kMargin, kFieldHeight});
+        field_ = TextField::create({kAlertMargin, 0, kWidth - 2 * kAlertMargin, kFieldHeight});
         field_->setBorderStyle(TextBorderStyle::RoundedRect);
         field_->setFont(gfx::Font::systemFont(15));
     }
@@ -105,20 +105,20 @@ void AlertView::buildPanel() {
     double y = 16;
     if (!title_.empty()) {
         auto label = makeLabel(title_, gfx::Font::boldSystemFont(17), y);
-        y = label->frame().maxY() + kSpacing;
+        y = label->frame().maxY() + kAlertSpacing;
         addSubview(label);
     }
     if (!message_.empty()) {
         auto label = makeLabel(message_, gfx::Font::systemFont(15), y);
-        y = label->frame().maxY() + kSpacing;
+        y = label->frame().maxY() + kAlertSpacing;
         addSubview(label);
     }
     if (field_) {
-        field_->setFrame({kMargin, y + 2, kWidth - 2 * kMargin, kFieldHeight});
+        field_->setFrame({kAlertMargin, y + 2, kWidth - 2 * kAlertMargin, kFieldHeight});
         addSubview(field_);
-        y = field_->frame().maxY() + kSpacing;
+        y = field_->frame().maxY() + kAlertSpacing;
     }
-    y += kSpacing;
+    y += kAlertSpacing;
 
     // Button order on screen: two side by side with the cancel button first; a column otherwise, with the
     // cancel button last.
@@ -132,16 +132,16 @@ void AlertView::buildPanel() {
     if (cancelButtonIndex() >= 0) {
         order.insert(pair ? order.begin() : order.end(), cancelButtonIndex());
     }
-    const double fullWidth = kWidth - 2 * kMargin;
+    const double fullWidth = kWidth - 2 * kAlertMargin;
     for (size_t slot = 0; slot < order.size(); ++slot) {
         const int index = order[slot];
         auto button = makeButton(index);
         if (pair) {
-            const double width = (fullWidth - kSpacing) / 2;
-            button->setFrame({kMargin + double(slot) * (width + kSpacing), y, width, kButtonHeight});
+            const double width = (fullWidth - kAlertSpacing) / 2;
+            button->setFrame({kAlertMargin + double(slot) * (width + kAlertSpacing), y, width, kAlertButtonHeight});
         } else {
-            button->setFrame({kMargin, y, fullWidth, kButtonHeight});
-            y += kButtonHeight + kSpacing;
+            button->setFrame({kAlertMargin, y, fullWidth, kAlertButtonHeight});
+            y += kAlertButtonHeight + kAlertSpacing;
         }
         button->setBackgroundColor(index == cancelButtonIndex() ? kCancelButtonColor : kButtonColor);
         button->layer()->setCornerRadius(6);
@@ -149,9 +149,9 @@ void AlertView::buildPanel() {
         addSubview(button);
     }
     if (pair) {
-        y += kButtonHeight + kSpacing;
+        y += kAlertButtonHeight + kAlertSpacing;
     }
-    y += kSpacing;
+    y += kAlertSpacing;
 
     const gfx::Rect screen = gfx::Screen::bounds();
     double centerY = screen.height() / 2;

@@ -4,6 +4,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/device/LocalNotificationCenter.h"
 #include "platform/device/PushService.h"
 #include "platform/device/SystemIndicators.h"
@@ -49,6 +50,7 @@ std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared
 
 Application& Application::shared() {
     static base::NoDestructor<Application> instance;
+    static const base::ResetRegistry::Registration reset("ui::Application", [] { shared().resetForTesting(); });
     return *instance;
 }
 

@@ -17,7 +17,7 @@ namespace ui {
 
 namespace {
 
-double now() {
+double clockNow() {
     return base::Clock::currentMonotonic();
 }
 
@@ -481,7 +481,7 @@ void ScrollView::startMotion(MotionKind kind, ScrollPhysics::Motion x, ScrollPhy
     motion_ = kind;
     motionX_ = x;
     motionY_ = y;
-    motionStart_ = now();
+    motionStart_ = clockNow();
     motionOffset_ = contentOffset();
     motionLow_ = minimumContentOffset();
     motionHigh_ = maximumContentOffset();
@@ -512,7 +512,7 @@ void ScrollView::step() {
         return;
     }
     auto keepAlive = weak_from_this().lock();
-    double t = now() - motionStart_;
+    double t = clockNow() - motionStart_;
     const gfx::Point low = minimumContentOffset();
     const gfx::Point high = maximumContentOffset();
     if (motion_ == MotionKind::Deceleration && !pagingMotion_ &&
@@ -1008,7 +1008,7 @@ void ScrollView::deliverBegan(Finger& finger, const Event* event) {
         finger.state = Finger::Content::Refused;
         return;
     }
-    const Event made(EventType::Touches, EventSubtype::None, now(), {finger.touch});
+    const Event made(EventType::Touches, EventSubtype::None, clockNow(), {finger.touch});
     const Event& e = event ? *event : made;
     if (!innermost->touchesShouldBegin({finger.touch}, e, content.get())) {
         finger.state = Finger::Content::Refused;
@@ -1023,7 +1023,7 @@ void ScrollView::deliver(Finger& finger, TouchPhase phase, const Event* event) {
     if (!content) {
         return;
     }
-    const Event made(EventType::Touches, EventSubtype::None, now(), {finger.touch});
+    const Event made(EventType::Touches, EventSubtype::None, clockNow(), {finger.touch});
     const Event& e = event ? *event : made;
     const TouchSet touches{finger.touch};
     finger.delivering = true;

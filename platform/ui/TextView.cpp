@@ -16,7 +16,7 @@ namespace ui {
 
 namespace {
 
-gfx::Color caretColor() {
+gfx::Color textCaretColor() {
     return gfx::Color::rgb255(66, 107, 242);
 }
 
@@ -39,7 +39,7 @@ public:
         const double lineHeight = owner_.lineHeight();
         const base::text::Range selection = owner_.selectedRange();
         if (owner_.editing_ && selection.length > 0) {
-            context.setFillColor(caretColor().withAlpha(0.25));
+            context.setFillColor(textCaretColor().withAlpha(0.25));
             for (size_t i = 0; i < lines.size(); ++i) {
                 const gfx::TextRange r = lines[i].range();
                 const size_t from = std::max(selection.location, r.location);
@@ -58,7 +58,7 @@ public:
                 context, lines[i], {owner_.lineX(lines[i]), kTextInsets.top + double(i) * lineHeight + font.ascent()});
         }
         if (owner_.editing_ && selection.length == 0) {
-            context.setFillColor(caretColor());
+            context.setFillColor(textCaretColor());
             context.fillRect(owner_.caretRectForPosition(selection.location));
         }
     }

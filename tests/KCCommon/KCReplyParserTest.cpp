@@ -8,17 +8,16 @@
 #include "KLBaseLibs/KLUtility.h"
 
 #include "platform/base/Json.h"
+#include "tests/support/Bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Status = KCReplyParser::Status;
+using ParseStatus = KCReplyParser::Status;
 using Arrays = KCReplyParser::Arrays;
 
-base::Bytes bytesOf(std::string_view text) {
-    return base::Bytes(text.begin(), text.end());
-}
+using testsupport::bytesOf;
 
 KCReplyParser::Result parse(std::string_view text, Arrays arrays = Arrays::FirstElement) {
     const base::Bytes bytes = bytesOf(text);
@@ -32,8 +31,8 @@ TEST(KCReplyParserTest, GzipAndPlainRepliesGiveTheSameDictionary) {
     ASSERT_TRUE(gzip);
     const auto fromPlain = KCReplyParser::parse(plain, Arrays::FirstElement);
     const auto fromGzip = KCReplyParser::parse(*gzip, Arrays::FirstElement);
-    ASSERT_EQ(fromPlain.status, Status::Parsed);
-    ASSERT_EQ(fromGzip.status, Status::Parsed);
+    ASSERT_EQ(fromPlain.status, ParseStatus::Parsed);
+    ASSERT_EQ(fromGzip.status, ParseStatus::Parsed);
     EXPECT_EQ(fromPlain.value, fromGzip.value);
     EXPECT_EQ(fromGzip.value["user_name"].asString(), "王小明");
 }
@@ -45,8 +44,8 @@ TEST(KCReplyParserTest, AReplyInflatingPastTheCapEndsAsTheBrokenReplyError) {
     const auto bomb = NSDataExtension::gzipDeflate(bytesOf(text));
     ASSERT_TRUE(bomb);
     ASSERT_LT(bomb->size(), 100'000u);
-    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::FirstElement).status, Status::TooLarge);
-    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::Whole).status, Status::TooLarge);
+    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::FirstElement).status, ParseStatus::TooLarge);
+    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::Whole).status, ParseStatus::TooLarge);
 
     const KCRequestSupport::Reply reply = KCRequestSupport::readReply(bomb, Arrays::FirstElement, true);
     EXPECT_EQ(reply.kind, KCRequestSupport::Reply::Kind::Error);
@@ -57,7 +56,7 @@ TEST(KCReplyParserTest, AReplyInflatingPastTheCapEndsAsTheBrokenReplyError) {
 
 TEST(KCReplyParserTest, ArraysGiveTheirFirstElementToSingleCallsAndStayWholeForBatches) {
     EXPECT_EQ(parse(R"([{"a":1},{"b":2}])").value, base::Json::read(R"({"a":1})").value);
-    EXPECT_EQ(parse("[]").status, Status::Parsed);
+    EXPECT_EQ(parse("[]").status, ParseStatus::Parsed);
     EXPECT_EQ(parse("[]").value, base::Value(base::Dictionary{}));
     EXPECT_EQ(parse(R"([{"a":1},{"b":2}])", Arrays::Whole).value.size(), 2u);
     EXPECT_EQ(parse(R"({"error_code":1})", Arrays::Whole).value["error_code"].asInt64(), 1);
@@ -66,15 +65,15 @@ TEST(KCReplyParserTest, ArraysGiveTheirFirstElementToSingleCallsAndStayWholeForB
 TEST(KCReplyParserTest, BrokenRepliesAreToldApart) {
     struct Case {
         std::string body;
-        Status status;
+        ParseStatus status;
     };
     const std::vector<Case> cases = {
-        {"", Status::Empty},
-        {"{\"user_name\":\"\xCD\xF5\xD0\xA1\"}", Status::NotUtf8},
-        {"<html><body>502 Bad Gateway</body></html>", Status::NotJson},
-        {"\"just a text\"", Status::NotJson},
-        {"[1,2", Status::NotJson},
-        {"{\"a\":1", Status::NotJson},
+        {"", ParseStatus::Empty},
+        {"{\"user_name\":\"\xCD\xF5\xD0\xA1\"}", ParseStatus::NotUtf8},
+        {"<html><body>502 Bad Gateway</body></html>", ParseStatus::NotJson},
+        {"\"just a text\"", ParseStatus::NotJson},
+        {"[1,2", ParseStatus::NotJson},
+        {"{\"a\":1", ParseStatus::NotJson},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

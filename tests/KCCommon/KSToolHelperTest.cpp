@@ -22,6 +22,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -38,9 +39,7 @@ KSToolHelper& helper() {
     return KSToolHelper::sharedInstance();
 }
 
-base::Bytes bytesOf(std::string_view text) {
-    return base::Bytes(text.begin(), text.end());
-}
+using testsupport::bytesOf;
 
 std::string repeat(std::string_view piece, int times) {
     std::string text;

@@ -2,6 +2,7 @@
 
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ std::string text(const base::Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-base::Bytes bytesOf(std::string_view text) {
-    return base::Bytes(text.begin(), text.end());
-}
+using testsupport::bytesOf;
 
 TEST(NetvaneOperation, FieldsGoToTheQueryOfGetAndDeleteAndToTheBodyOfPost) {
     const base::Dictionary fields{{"a", base::Value("b c")}, {"n", base::Value(5)}};

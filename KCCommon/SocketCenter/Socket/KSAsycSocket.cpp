@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Instance {
 
 Instance& instance() {
     static base::NoDestructor<Instance> shared;
+    static const base::ResetRegistry::Registration reset("KSAsycSocket", [] { KSAsycSocket::resetForTesting(); });
     return *shared;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/Reachability.h"
 
 #include <cmath>
@@ -25,6 +26,8 @@ struct ControlCenterSlot {
 
 ControlCenterSlot& controlCenterSlot() {
     static base::NoDestructor<ControlCenterSlot> shared;
+    static const base::ResetRegistry::Registration reset("KSNetControlCenter",
+                                                         [] { KSNetControlCenter::resetForTesting(); });
     return *shared;
 }
 

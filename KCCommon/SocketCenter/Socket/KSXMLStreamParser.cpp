@@ -8,12 +8,12 @@
 
 namespace {
 
-std::string str(const xmlChar* s) {
+std::string xmlText(const xmlChar* s) {
     return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
 }
 
-std::string qualified(const xmlChar* prefix, const xmlChar* local) {
-    return prefix ? str(prefix) + ":" + str(local) : str(local);
+std::string qualifiedName(const xmlChar* prefix, const xmlChar* local) {
+    return prefix ? xmlText(prefix) + ":" + xmlText(local) : xmlText(local);
 }
 
 } // namespace
@@ -27,13 +27,13 @@ struct KSXMLStreamParser::Callbacks {
                              int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                              const xmlChar** attributes) {
         auto& parser = self(ctx);
-        auto node = std::make_shared<KSXMLNode>(KSXMLNode::Kind::Element, qualified(prefix, localname));
+        auto node = std::make_shared<KSXMLNode>(KSXMLNode::Kind::Element, qualifiedName(prefix, localname));
         for (int i = 0; i < nbNamespaces; ++i) {
-            node->addNamespace(str(namespaces[2 * i]), str(namespaces[2 * i + 1]));
+            node->addNamespace(xmlText(namespaces[2 * i]), xmlText(namespaces[2 * i + 1]));
         }
         for (int i = 0; i < nbAttributes; ++i) {
             const xmlChar** a = attributes + 5 * i;
-            node->addAttribute(qualified(a[1], a[0]),
+            node->addAttribute(qualifiedName(a[1], a[0]),
                                std::string(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3])));
         }
         if (!parser.open_.empty() && parser.open_.size() > 1) {
@@ -89,14 +89,14 @@ struct KSXMLStreamParser::Callbacks {
     static void comment(void* ctx, const xmlChar* value) {
         auto& parser = self(ctx);
         if (parser.open_.size() >= 2) {
-            parser.open_.back()->addChild(std::make_shared<KSXMLNode>(KSXMLNode::Kind::Comment, str(value)));
+            parser.open_.back()->addChild(std::make_shared<KSXMLNode>(KSXMLNode::Kind::Comment, xmlText(value)));
         }
     }
     static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
         auto& parser = self(ctx);
         if (parser.open_.size() >= 2) {
-            auto pi = std::make_shared<KSXMLNode>(KSXMLNode::Kind::ProcessingInstruction, str(target));
-            pi->setContent(str(data));
+            auto pi = std::make_shared<KSXMLNode>(KSXMLNode::Kind::ProcessingInstruction, xmlText(target));
+            pi->setContent(xmlText(data));
             parser.open_.back()->addChild(pi);
         }
     }

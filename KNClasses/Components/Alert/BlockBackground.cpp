@@ -2,6 +2,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 std::shared_ptr<BlockBackground>& instance() {
     static base::NoDestructor<std::shared_ptr<BlockBackground>> window;
+    static const base::ResetRegistry::Registration reset("BlockBackground", [] { BlockBackground::resetForTesting(); });
     return *window;
 }
 

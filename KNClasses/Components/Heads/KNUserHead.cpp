@@ -9,7 +9,7 @@
 namespace {
 
 // The head server sizes by this prefix of the file name; heads are always asked for at 150 x 150.
-constexpr int kHeadSide = 150;
+constexpr int kHeadPictureSide = 150;
 
 void showSquare(ui::View& view, const gfx::ImagePtr& image, const base::Value&) {
     static_cast<ui::ImageView&>(view).setImage(KNUserHead::squareImage(image));
@@ -32,7 +32,8 @@ std::string KNUserHead::getHeadUrl(std::string_view url) {
     const std::string_view last = slash == std::string_view::npos ? url : url.substr(slash + 1);
     // A URL ending in "/" names no file and stays as it is.
     return base::text::replaceAll(
-        url, last, base::text::format("p/m3w%dh%dq85lt_%.*s", kHeadSide, kHeadSide, int(last.size()), last.data()));
+        url, last,
+        base::text::format("p/m3w%dh%dq85lt_%.*s", kHeadPictureSide, kHeadPictureSide, int(last.size()), last.data()));
 }
 
 gfx::ImagePtr KNUserHead::squareImage(const gfx::ImagePtr& image) {

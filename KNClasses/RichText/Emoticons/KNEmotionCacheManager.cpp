@@ -16,6 +16,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 
 #include <array>
@@ -52,6 +53,8 @@ std::mutex& instanceMutex() {
 
 std::shared_ptr<KNEmotionCacheManager>& instanceSlot() {
     static std::shared_ptr<KNEmotionCacheManager> manager;
+    static const base::ResetRegistry::Registration reset("KNEmotionCacheManager",
+                                                         [] { KNEmotionCacheManager::resetForTesting(); });
     return manager;
 }
 

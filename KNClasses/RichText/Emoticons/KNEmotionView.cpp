@@ -6,14 +6,16 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/Lifecycle.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 
 #include <mutex>
 
 namespace {
 
-std::shared_ptr<KNEmotionView>& instanceSlot() {
+std::shared_ptr<KNEmotionView>& emotionViewSlot() {
     static std::shared_ptr<KNEmotionView> keyboard;
+    static const base::ResetRegistry::Registration reset("KNEmotionView", [] { KNEmotionView::resetForTesting(); });
     return keyboard;
 }
 
@@ -51,7 +53,7 @@ std::optional<PageKind> kindOf(int tag) {
 } // namespace
 
 std::shared_ptr<KNEmotionView> KNEmotionView::getInstance() {
-    auto& keyboard = instanceSlot();
+    auto& keyboard = emotionViewSlot();
     if (!keyboard) {
         keyboard = KNView::make<KNEmotionView>();
         std::weak_ptr<KNEmotionView> weak = keyboard;
@@ -69,7 +71,7 @@ std::shared_ptr<KNEmotionView> KNEmotionView::getInstance() {
 }
 
 void KNEmotionView::resetForTesting() {
-    instanceSlot().reset();
+    emotionViewSlot().reset();
 }
 
 KNEmotionView::KNEmotionView() : KNView({0, 0, gfx::Screen::bounds().size.width, kHeight}) {

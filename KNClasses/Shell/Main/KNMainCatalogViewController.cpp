@@ -67,7 +67,7 @@ double number(const base::Value& value) {
     return 0;
 }
 
-std::string text(const base::Value& value) {
+std::string stringOf(const base::Value& value) {
     return std::string(value.asString().value_or(""));
 }
 
@@ -75,7 +75,7 @@ double now() {
     return base::Date::now().timeIntervalSince1970();
 }
 
-bool isLoggedIn() {
+bool memberSignedIn() {
     return KCMainUser::getInstance()->checkLoginInfo();
 }
 
@@ -185,7 +185,7 @@ void KNMainCatalogViewController::loadView() {
     miniSetView_->setDelegate(std::dynamic_pointer_cast<KNMiniSetViewDelegate>(sharedFromThis()));
     view()->addSubview(miniSetView_);
 
-    if (!isLoggedIn()) {
+    if (!memberSignedIn()) {
         for (const auto& button : {metrixButton_, modalButton_, settingButton_}) {
             button->setHidden(true);
         }
@@ -350,7 +350,7 @@ void KNMainCatalogViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
         view()->setUserInteractionEnabled(false);
     }
     KNCatalogViewController::didSelectRowAtIndexPath(tableView, indexPath);
-    if (isLoggedIn() && indexPath.section == 0) {
+    if (memberSignedIn() && indexPath.section == 0) {
         for (const Route& entry : kRoutes) {
             if (entry.row == indexPath.row && !entry.actionCode.empty()) {
                 KNActionLogManager::getInstance()->addAnActionWithHtf(entry.actionCode);
@@ -360,7 +360,7 @@ void KNMainCatalogViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
 }
 
 void KNMainCatalogViewController::headViewDidTapAction() {
-    if (!isLoggedIn()) {
+    if (!memberSignedIn()) {
         showLogReg();
         return;
     }
@@ -492,7 +492,7 @@ void KNMainCatalogViewController::getCoverURLFromServer() {
             self->loadCoverInfoFromCache();
         }
     });
-    if (!isLoggedIn()) {
+    if (!memberSignedIn()) {
         return;
     }
     const auto user = KCMainUser::getInstance();
@@ -522,9 +522,9 @@ void KNMainCatalogViewController::updateCoverInfo(const base::Value& info) {
     const auto& cover = userCoverView_->uiCover();
     cover->setSpecial(static_cast<int32_t>(number(info["special"])));
     cover->setCoverstate(1);
-    std::string url = text(info["img_xlarge"]);
+    std::string url = stringOf(info["img_xlarge"]);
     if (url.empty()) {
-        url = text(info["img_large"]);
+        url = stringOf(info["img_large"]);
     }
     if (static_cast<int64_t>(number(info["photo_id"])) != 0) {
         const CGCoverScale scale{
@@ -559,7 +559,7 @@ void KNMainCatalogViewController::getNetWorkFromServer() {
     }
     // A visitor has no session: the server would answer with the sign-in-again code, and the container
     // would end a session that does not exist.
-    if (!isLoggedIn()) {
+    if (!memberSignedIn()) {
         getNetWorkFromCache();
         return;
     }
@@ -573,11 +573,11 @@ void KNMainCatalogViewController::getNetWorkFromServer() {
         const base::Array& network = reply["network"].asArray();
         if (!network.empty()) {
             const base::Value& first = network.front();
-            const std::string name = first.isDictionary() ? text(first["name"]) : text(first);
+            const std::string name = first.isDictionary() ? stringOf(first["name"]) : stringOf(first);
             self->headDetailView_->setSchoolName(name);
             KCDataPersistenceAssistant::saveSchoolName(base::Value(name));
         }
-        self->headDetailView_->setVipImageUrl(text(reply["vip_icon_url"]));
+        self->headDetailView_->setVipImageUrl(stringOf(reply["vip_icon_url"]));
     });
     schoolRequest_->setOnError([weak](const KCError&) {
         if (const auto self = weak.lock()) {

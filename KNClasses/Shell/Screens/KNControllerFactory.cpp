@@ -1,6 +1,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ struct Tables {
 
 Tables& tables() {
     static base::NoDestructor<Tables> instance;
+    static const base::ResetRegistry::Registration reset("KNControllerFactory",
+                                                         [] { KNControllerFactory::resetForTesting(); });
     return *instance;
 }
 

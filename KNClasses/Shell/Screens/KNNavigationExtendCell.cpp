@@ -19,7 +19,7 @@ constexpr std::string_view kTimeNormal = "nav_time_btn_normal";
 constexpr std::string_view kTimeHover = "nav_time_btn_hover";
 constexpr std::string_view kRadioNormal = "nav_radiobtn_normal";
 constexpr std::string_view kRadioHover = "nav_radiobtn_hover";
-constexpr std::string_view kTitleStyle = "29aExternCellLabel";
+constexpr std::string_view kExtendTitleStyle = "29aExternCellLabel";
 constexpr std::string_view kBadgeStyle = "29bExternCellNew";
 constexpr std::string_view kLineColor = "newsFeedShareLeftLine";
 // Shown in the "new" mark; the client's string table has no other text for it.
@@ -30,7 +30,7 @@ std::shared_ptr<KCResManager> skin() {
     return KCResManager::getInstance();
 }
 
-gfx::Size pictureSize(const gfx::ImagePtr& image) {
+gfx::Size imagePointSize(const gfx::ImagePtr& image) {
     return image ? image->size() : gfx::Size{};
 }
 
@@ -122,7 +122,7 @@ void KNNavigationExtendCell::setObject(const KNNavigationExtendItemPtr& item) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     setBackgroundColor(gfx::Color::clearColor());
 
-    manager->setLabel(titleLabel().get(), kTitleStyle);
+    manager->setLabel(titleLabel().get(), kExtendTitleStyle);
     titleLabel()->setText(item_->title);
 
     if (!item_->iconURL.empty()) {
@@ -243,14 +243,14 @@ void KNNavigationExtendCell::layoutSubviews() {
     const double titleWidth = std::min(titleSize.width, kMaxTitleWidth);
     place(*title, {59, (kRowHeight - titleSize.height) / 2, titleWidth, titleSize.height});
 
-    const gfx::Size check = pictureSize(checkView()->image());
+    const gfx::Size check = imagePointSize(checkView()->image());
     place(*checkView(), {bounds().width() - 13 - check.width, (kRowHeight - check.height) / 2, 22, 22});
 
     if (badgeNumber_ < 1) {
         badgeBackground_->setHidden(true);
         return;
     }
-    const gfx::Size badge = pictureSize(badgeBackground_->image());
+    const gfx::Size badge = imagePointSize(badgeBackground_->image());
     place(*badgeBackground_, {title->frame().maxX() + 10, (kRowHeight - badge.height) / 2, badge.width, badge.height});
     badgeLabel_->setText(std::string(kNewText));
     const gfx::Size text = gfx::TextMeasure::sizeOfLine(kNewText, badgeLabel_->font());

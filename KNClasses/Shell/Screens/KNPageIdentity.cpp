@@ -6,6 +6,7 @@
 #include "KLBaseLibs/KLPropertyList.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -26,6 +27,7 @@ struct IdentityTable {
 
 IdentityTable& identityTable() {
     static base::NoDestructor<IdentityTable> table;
+    static const base::ResetRegistry::Registration reset("KNPageIdentity", [] { KNPageIdentity::resetForTesting(); });
     return *table;
 }
 

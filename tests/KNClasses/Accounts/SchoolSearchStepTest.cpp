@@ -16,7 +16,7 @@ namespace {
 
 using registertest::RegisterTest;
 
-constexpr int64_t kNewMember = 200000005;
+using registertest::kNewMember;
 
 class SchoolSearchStepTest : public RegisterTest {
 protected:

@@ -13,9 +13,9 @@ namespace gfx {
 namespace {
 
 const Font kFixed20 = Font::fixedFont(20);
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-TextAttributes withFont(const Font& font) {
+TextAttributes measuredWith(const Font& font) {
     TextAttributes a;
     a.font = font;
     return a;
@@ -59,16 +59,16 @@ TEST(TextMeasureFixedFace, BoxUnderEachBreakMode) {
         size_t maxLines;
         Size expected;
     } cases[] = {
-        {LineBreakMode::WordWrap, kInf, 0, {40, 75}},     // "ab " | "cdef" | "g"
-        {LineBreakMode::CharWrap, kInf, 0, {40, 50}},     // "ab c" | "defg"
-        {LineBreakMode::WordWrap, 60, 0, {40, 50}},       // two lines fit in 60
-        {LineBreakMode::Clip, 50, 0, {40, 50}},           // "ab " | "cdef"
-        {LineBreakMode::TruncateTail, 50, 0, {40, 50}},   // "ab " | "cde…"
-        {LineBreakMode::TruncateHead, 50, 0, {40, 50}},   // "ab " | "…efg"
-        {LineBreakMode::TruncateMiddle, 50, 0, {40, 50}}, // "ab " | "c…fg"
-        {LineBreakMode::TruncateTail, 25, 0, {40, 25}},   // "ab …" would be 40: "ab cdefg" cut at 45
-        {LineBreakMode::WordWrap, kInf, 1, {20, 25}},     // line limit: "ab "
-        {LineBreakMode::WordWrap, 10, 0, {20, 25}},       // a box lower than a line still shows one
+        {LineBreakMode::WordWrap, kUnbounded, 0, {40, 75}}, // "ab " | "cdef" | "g"
+        {LineBreakMode::CharWrap, kUnbounded, 0, {40, 50}}, // "ab c" | "defg"
+        {LineBreakMode::WordWrap, 60, 0, {40, 50}},         // two lines fit in 60
+        {LineBreakMode::Clip, 50, 0, {40, 50}},             // "ab " | "cdef"
+        {LineBreakMode::TruncateTail, 50, 0, {40, 50}},     // "ab " | "cde…"
+        {LineBreakMode::TruncateHead, 50, 0, {40, 50}},     // "ab " | "…efg"
+        {LineBreakMode::TruncateMiddle, 50, 0, {40, 50}},   // "ab " | "c…fg"
+        {LineBreakMode::TruncateTail, 25, 0, {40, 25}},     // "ab …" would be 40: "ab cdefg" cut at 45
+        {LineBreakMode::WordWrap, kUnbounded, 1, {20, 25}}, // line limit: "ab "
+        {LineBreakMode::WordWrap, 10, 0, {20, 25}},         // a box lower than a line still shows one
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextMeasure::size("ab cdefg", kFixed20, {45, c.height}, c.mode, c.maxLines), c.expected)
@@ -77,7 +77,7 @@ TEST(TextMeasureFixedFace, BoxUnderEachBreakMode) {
 }
 
 TEST(TextMeasureFixedFace, TruncatedLastLineShowsTheToken) {
-    const AttributedString text = AttributedString::fromUtf8("ab cdefg", withFont(kFixed20));
+    const AttributedString text = AttributedString::fromUtf8("ab cdefg", measuredWith(kFixed20));
     const auto tail = TextMeasure::lines(text, kFixed20, {45, 50}, LineBreakMode::TruncateTail);
     ASSERT_EQ(tail.size(), 2u);
     EXPECT_EQ(tail[1].range(), TextRange(3, 5));
@@ -99,20 +99,20 @@ TEST(TextMeasureFixedFace, OneLineInAWidth) {
 TEST(TextMeasureFixedFace, LineBreakingRules) {
     // Line ends break; Chinese breaks between characters but never before a closing comma; a character wider
     // than the line takes a line of its own; surrogate pairs stay whole.
-    EXPECT_EQ(TextMeasure::size("ab\ncd", kFixed20, {kInf, kInf}), Size(20, 50));
-    EXPECT_EQ(TextMeasure::size("ab\r\n\ncd", kFixed20, {kInf, kInf}), Size(20, 75));
-    EXPECT_EQ(TextMeasure::size("中文字符测试", kFixed20, {50, kInf}), Size(40, 75));
-    EXPECT_EQ(TextMeasure::size("中文字，", kFixed20, {60, kInf}), Size(40, 50)); // "中文" | "字，"
-    EXPECT_EQ(TextMeasure::size("中文", kFixed20, {5, kInf}), Size(5, 50));
+    EXPECT_EQ(TextMeasure::size("ab\ncd", kFixed20, {kUnbounded, kUnbounded}), Size(20, 50));
+    EXPECT_EQ(TextMeasure::size("ab\r\n\ncd", kFixed20, {kUnbounded, kUnbounded}), Size(20, 75));
+    EXPECT_EQ(TextMeasure::size("中文字符测试", kFixed20, {50, kUnbounded}), Size(40, 75));
+    EXPECT_EQ(TextMeasure::size("中文字，", kFixed20, {60, kUnbounded}), Size(40, 50)); // "中文" | "字，"
+    EXPECT_EQ(TextMeasure::size("中文", kFixed20, {5, kUnbounded}), Size(5, 50));
 
-    const AttributedString emoji = AttributedString::fromUtf8("😀😀😀", withFont(kFixed20));
-    const auto lines = TextMeasure::lines(emoji, kFixed20, {30, kInf}, LineBreakMode::CharWrap);
+    const AttributedString emoji = AttributedString::fromUtf8("😀😀😀", measuredWith(kFixed20));
+    const auto lines = TextMeasure::lines(emoji, kFixed20, {30, kUnbounded}, LineBreakMode::CharWrap);
     ASSERT_EQ(lines.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i].range(), TextRange(2 * i, 2));
     // A letter keeps its combining mark.
-    const AttributedString marked = AttributedString::fromUtf8("ae\xcc\x81", withFont(kFixed20));
-    const auto split = TextMeasure::lines(marked, kFixed20, {15, kInf}, LineBreakMode::CharWrap);
+    const AttributedString marked = AttributedString::fromUtf8("ae\xcc\x81", measuredWith(kFixed20));
+    const auto split = TextMeasure::lines(marked, kFixed20, {15, kUnbounded}, LineBreakMode::CharWrap);
     ASSERT_EQ(split.size(), 2u);
     EXPECT_EQ(split[1].range(), TextRange(1, 2));
 }
@@ -138,7 +138,7 @@ TEST(TextMeasure, BadInputGivesZero) {
         EXPECT_EQ(TextMeasure::size(text, font, {100, 100}), Size()) << text;
         EXPECT_EQ(TextMeasure::width(text, font), 0) << text;
     }
-    for (double size : {0.0, -3.0, 1e9, std::nan(""), kInf}) {
+    for (double size : {0.0, -3.0, 1e9, std::nan(""), kUnbounded}) {
         EXPECT_FALSE(Font::systemFont(size).isValid());
         EXPECT_EQ(TextMeasure::sizeOfLine("abc", Font::systemFont(size)), Size()) << size;
         EXPECT_EQ(Font::systemFont(size).lineHeight(), 0) << size;
@@ -156,12 +156,12 @@ TEST(TextMeasureRealFonts, ChineseParagraphWrapsStably) {
     const std::string text =
         "凯沃网是一个中文社交网络，朋友们在这里分享照片、状态和日志。Hello, world! 这是一段测试文字。";
     const Font font = Font::systemFont(15);
-    const Size first = TextMeasure::size(text, font, {200, kInf});
+    const Size first = TextMeasure::size(text, font, {200, kUnbounded});
     EXPECT_GT(first.height, 2 * font.lineHeight());
     EXPECT_LE(first.width, 200);
     EXPECT_EQ(first.height, std::ceil(first.height));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(TextMeasure::size(text, font, {200, kInf}), first);
+        EXPECT_EQ(TextMeasure::size(text, font, {200, kUnbounded}), first);
     // Whole lines: the height is a multiple of the line height, rounded up.
     const double lines = std::round(first.height / font.lineHeight());
     EXPECT_EQ(first.height, std::ceil(lines * font.lineHeight() - 1e-9));
@@ -196,7 +196,7 @@ TEST(TextMeasureRealFonts, SameAnswersFromEightThreads) {
         std::vector<Size> out;
         for (const auto& t : texts) {
             for (double size : {12.0, 15.0, 17.5}) {
-                out.push_back(TextMeasure::size(t, Font::systemFont(size), {120, kInf}));
+                out.push_back(TextMeasure::size(t, Font::systemFont(size), {120, kUnbounded}));
                 out.push_back(TextMeasure::sizeOfLine(t, Font::boldSystemFont(size)));
                 out.push_back(TextMeasure::sizeForWidth(t, *Font::fontWithName("Helvetica", size), 80,
                                                         LineBreakMode::TruncateTail));

@@ -19,7 +19,7 @@ using testing::ElementsAre;
 using ui::ActionSheet;
 using ui::AlertView;
 
-class Recorder : public ui::AlertViewDelegate, public ui::ActionSheetDelegate {
+class AlertRecorder : public ui::AlertViewDelegate, public ui::ActionSheetDelegate {
 public:
     std::vector<std::string> calls;
     std::string inputSeen;
@@ -53,7 +53,7 @@ public:
 class AlertViewTest : public testsupport::UiTest {
 protected:
     std::shared_ptr<ui::Window> mainWindow = showKeyWindow();
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<AlertRecorder> recorder = std::make_shared<AlertRecorder>();
 
     ~AlertViewTest() override { ui::Keyboard::shared().resetForTesting(); }
 
@@ -109,7 +109,7 @@ TEST_F(AlertViewTest, DismissingByCodeReportsNoClickAndAGoneDelegateIsNoProblem)
     alert->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(recorder->calls.size(), 2u) << "once only";
 
-    auto orphan = AlertView::create("标题", "内容", std::make_shared<Recorder>(), "取消");
+    auto orphan = AlertView::create("标题", "内容", std::make_shared<AlertRecorder>(), "取消");
     orphan->show(); // its delegate is gone already
     settle();
     EXPECT_TRUE(orphan->tapButtonAtIndex(0));

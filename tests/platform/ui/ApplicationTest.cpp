@@ -16,13 +16,13 @@ using testing::ElementsAre;
 namespace {
 
 // Records every delegate call and every state notice in one list, so their interleaving is visible.
-class Recorder : public ui::ApplicationDelegate {
+class DelegateRecorder : public ui::ApplicationDelegate {
 public:
     std::vector<std::string> calls;
     bool acceptLaunch = true;
     std::optional<bool> urlAnswer = true;
 
-    Recorder() {
+    DelegateRecorder() {
         for (auto name :
              {base::kApplicationDidBecomeActiveNotification, base::kApplicationWillResignActiveNotification,
               base::kApplicationDidEnterBackgroundNotification, base::kApplicationWillEnterForegroundNotification,
@@ -77,7 +77,7 @@ private:
 
 class ApplicationTest : public testsupport::UiTest {
 protected:
-    std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
+    std::shared_ptr<DelegateRecorder> delegate = std::make_shared<DelegateRecorder>();
 };
 
 TEST_F(ApplicationTest, LifeCycleReachesTheDelegateAndTheNoticesInOrder) {
@@ -119,7 +119,7 @@ TEST_F(ApplicationTest, LaunchUrlIsOpenedOnlyWhenTheLaunchIsAccepted) {
 
     app().resetForTesting();
     base::Lifecycle::shared().resetForTesting();
-    auto refusing = std::make_shared<Recorder>();
+    auto refusing = std::make_shared<DelegateRecorder>();
     refusing->acceptLaunch = false;
     app().launch(refusing, options);
     EXPECT_THAT(refusing->calls, testing::Not(testing::Contains(testing::StartsWith("open"))));

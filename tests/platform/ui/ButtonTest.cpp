@@ -18,7 +18,7 @@ using gfx::Rect;
 using ui::Button;
 using ui::Control;
 
-gfx::ImagePtr solidImage(int w, int h, const gfx::Color& color, double scale = 1) {
+gfx::ImagePtr solidButtonImage(int w, int h, const gfx::Color& color, double scale = 1) {
     auto bitmap = gfx::Bitmap::create(w, h, color.a() >= 1);
     std::fill(bitmap->pixels(), bitmap->pixels() + size_t(w) * h, color.premultipliedArgb());
     return gfx::Image::create(std::move(bitmap), scale);
@@ -243,9 +243,9 @@ TEST_F(ButtonTest, ActionMayDropTheLastReferenceToTheButton) {
 }
 
 TEST_F(ButtonTest, PerStateValuesFallBackToNormal) {
-    auto normal = solidImage(10, 10, gfx::Color::redColor());
-    auto selected = solidImage(10, 10, gfx::Color::greenColor());
-    auto highlighted = solidImage(10, 10, gfx::Color::blueColor());
+    auto normal = solidButtonImage(10, 10, gfx::Color::redColor());
+    auto selected = solidButtonImage(10, 10, gfx::Color::greenColor());
+    auto highlighted = solidButtonImage(10, 10, gfx::Color::blueColor());
     // Set for normal, selected and highlighted in that order, as the image binding does.
     for (auto [image, state] : {std::pair{normal, 0u},
                                 {selected, unsigned(ui::ControlStateSelected)},
@@ -290,9 +290,9 @@ TEST_F(ButtonTest, PerStateValuesFallBackToNormal) {
 }
 
 TEST_F(ButtonTest, ShowsTheValuesOfTheStateWhileTracking) {
-    auto normal = solidImage(10, 10, gfx::Color::redColor());
-    auto pressed = solidImage(10, 10, gfx::Color::blueColor());
-    auto selectedPressed = solidImage(10, 10, gfx::Color::greenColor());
+    auto normal = solidButtonImage(10, 10, gfx::Color::redColor());
+    auto pressed = solidButtonImage(10, 10, gfx::Color::blueColor());
+    auto selectedPressed = solidButtonImage(10, 10, gfx::Color::greenColor());
     button->setImage(normal);
     button->setImage(pressed, ui::ControlStateHighlighted);
     button->setImage(selectedPressed, ui::ControlStateHighlighted | ui::ControlStateSelected);
@@ -331,7 +331,7 @@ TEST_F(ButtonTest, ImageAndTitleAreLaidOutWithTheirInsets) {
     gfx::FontRegistry::FixedFaceScope fixed;
     // Title "ab" in bold 15 of the fixed face: 2 x 7.5 = 15 wide, 18.75 high (19 measured).
     button->setTitle("ab");
-    button->setImage(solidImage(20, 10, gfx::Color::redColor()));
+    button->setImage(solidButtonImage(20, 10, gfx::Color::redColor()));
     button->setBounds({0, 0, 80, 40});
 
     struct Case {
@@ -369,7 +369,7 @@ TEST_F(ButtonTest, ImageAndTitleAreLaidOutWithTheirInsets) {
 TEST_F(ButtonTest, LongTitleIsCutToTheRoomLeftByTheImage) {
     gfx::FontRegistry::FixedFaceScope fixed;
     button->setTitle("abcdefghijklmnop"); // 16 x 7.5 = 120 wide
-    button->setImage(solidImage(20, 10, gfx::Color::redColor()));
+    button->setImage(solidButtonImage(20, 10, gfx::Color::redColor()));
     button->layoutIfNeeded();
     EXPECT_EQ(button->imageView()->frame().x(), 0);
     EXPECT_EQ(button->titleLabel()->frame(), Rect(20, 10.5, 60, 19));
@@ -384,7 +384,7 @@ public:
 
 TEST_F(ButtonTest, BackgroundRectOverrideDrawsInsideAndTapsAnywhere) {
     auto custom = std::make_shared<InsetBackgroundButton>(Rect(0, 100, 60, 40));
-    custom->setBackgroundImage(solidImage(4, 4, gfx::Color::redColor()));
+    custom->setBackgroundImage(solidButtonImage(4, 4, gfx::Color::redColor()));
     window->addSubview(custom);
     int taps = 0;
     custom->addTarget(nullptr, ui::ControlEventTouchUpInside, [&](Control&) { ++taps; });
@@ -402,7 +402,7 @@ TEST_F(ButtonTest, BackgroundRectOverrideDrawsInsideAndTapsAnywhere) {
 }
 
 TEST_F(ButtonTest, ImagesDimWhenHighlightedUnlessTurnedOff) {
-    auto image = solidImage(4, 4, gfx::Color::white(1));
+    auto image = solidButtonImage(4, 4, gfx::Color::white(1));
     button->setImage(image);
     button->setBackgroundImage(image);
     button->setHighlighted(true);
@@ -422,13 +422,13 @@ TEST_F(ButtonTest, ImagesDimWhenHighlightedUnlessTurnedOff) {
 
     // A highlighted picture of its own is never dimmed.
     button->setAdjustsImageWhenHighlighted(true);
-    auto own = solidImage(4, 4, gfx::Color::blueColor());
+    auto own = solidButtonImage(4, 4, gfx::Color::blueColor());
     button->setImage(own, ui::ControlStateHighlighted);
     EXPECT_EQ(button->displayedImage(), own);
 
     // Disabled: faded, stretchable caps kept.
     button->setHighlighted(false);
-    auto stretchable = solidImage(9, 9, gfx::Color::redColor())->stretchable(4, 4);
+    auto stretchable = solidButtonImage(9, 9, gfx::Color::redColor())->stretchable(4, 4);
     button->setBackgroundImage(stretchable);
     button->setEnabled(false);
     auto faded = button->displayedBackgroundImage();

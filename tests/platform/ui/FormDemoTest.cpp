@@ -20,7 +20,7 @@ namespace {
 using gfx::Color;
 using gfx::Rect;
 
-std::shared_ptr<ui::Label> makeLabel(const Rect& frame, const std::string& text, double size, const Color& color) {
+std::shared_ptr<ui::Label> makeFormLabel(const Rect& frame, const std::string& text, double size, const Color& color) {
     auto label = ui::Label::create(frame);
     label->setBackgroundColor(std::nullopt);
     label->setFont(gfx::Font::systemFont(size));
@@ -36,7 +36,7 @@ std::shared_ptr<ui::View> makeRow(double y, const std::string& title) {
     row->layer()->setCornerRadius(6);
     row->layer()->setBorderWidth(1);
     row->layer()->setBorderColor(Color::rgb255(200, 200, 205));
-    row->addSubview(makeLabel({12, 0, 80, 44}, title, 15, Color::rgb255(60, 60, 60)));
+    row->addSubview(makeFormLabel({12, 0, 80, 44}, title, 15, Color::rgb255(60, 60, 60)));
     return row;
 }
 
@@ -60,7 +60,7 @@ struct FormDemo {
         name->setBorderStyle(ui::TextBorderStyle::RoundedRect);
         name->setFont(gfx::Font::systemFont(15));
         name->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-        name->setLeftView(makeLabel({0, 0, 80, 44}, "  姓名", 15, Color::rgb255(60, 60, 60)));
+        name->setLeftView(makeFormLabel({0, 0, 80, 44}, "  姓名", 15, Color::rgb255(60, 60, 60)));
         name->setLeftViewMode(ui::TextFieldViewMode::Always);
         name->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
         name->setPlaceholder("请填写");
@@ -71,7 +71,7 @@ struct FormDemo {
         password->setBorderStyle(ui::TextBorderStyle::RoundedRect);
         password->setFont(gfx::Font::systemFont(15));
         password->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-        password->setLeftView(makeLabel({0, 0, 80, 44}, "  密码", 15, Color::rgb255(60, 60, 60)));
+        password->setLeftView(makeFormLabel({0, 0, 80, 44}, "  密码", 15, Color::rgb255(60, 60, 60)));
         password->setLeftViewMode(ui::TextFieldViewMode::Always);
         password->setSecureTextEntry(true);
         password->setText("kaiwo2013");
@@ -81,7 +81,7 @@ struct FormDemo {
         school->setBorderStyle(ui::TextBorderStyle::RoundedRect);
         school->setFont(gfx::Font::systemFont(15));
         school->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-        school->setLeftView(makeLabel({0, 0, 80, 44}, "  学校", 15, Color::rgb255(60, 60, 60)));
+        school->setLeftView(makeFormLabel({0, 0, 80, 44}, "  学校", 15, Color::rgb255(60, 60, 60)));
         school->setLeftViewMode(ui::TextFieldViewMode::Always);
         school->setPlaceholder("请填写");
         window->addSubview(school);

@@ -107,7 +107,7 @@ TEST(ScrollPhysicsTest, ASpringNeverCrossesItsTarget) {
 
 // ===== Scroll views on screen
 
-std::vector<std::string>* journal = nullptr;
+std::vector<std::string>* scrollJournal = nullptr;
 
 struct Journal : ui::ScrollViewDelegate {
     std::vector<std::string> calls;
@@ -148,13 +148,15 @@ struct Journal : ui::ScrollViewDelegate {
 };
 
 // Writes its touches into the journal.
-class Recording : public ui::View {
+class ScrollRecording : public ui::View {
 public:
-    Recording(const Rect& frame, std::string name) : View(frame), name_(std::move(name)) {}
-    void touchesBegan(const ui::TouchSet&, const ui::Event&) override { journal->push_back(name_ + " began"); }
-    void touchesMoved(const ui::TouchSet&, const ui::Event&) override { journal->push_back(name_ + " moved"); }
-    void touchesEnded(const ui::TouchSet&, const ui::Event&) override { journal->push_back(name_ + " ended"); }
-    void touchesCancelled(const ui::TouchSet&, const ui::Event&) override { journal->push_back(name_ + " cancelled"); }
+    ScrollRecording(const Rect& frame, std::string name) : View(frame), name_(std::move(name)) {}
+    void touchesBegan(const ui::TouchSet&, const ui::Event&) override { scrollJournal->push_back(name_ + " began"); }
+    void touchesMoved(const ui::TouchSet&, const ui::Event&) override { scrollJournal->push_back(name_ + " moved"); }
+    void touchesEnded(const ui::TouchSet&, const ui::Event&) override { scrollJournal->push_back(name_ + " ended"); }
+    void touchesCancelled(const ui::TouchSet&, const ui::Event&) override {
+        scrollJournal->push_back(name_ + " cancelled");
+    }
 
 private:
     std::string name_;
@@ -168,12 +170,12 @@ protected:
     std::shared_ptr<Journal> delegate = std::make_shared<Journal>();
 
     ScrollViewTest() {
-        journal = &touches;
+        scrollJournal = &touches;
         scroll->setContentSize({320, 2000});
         scroll->setDelegate(delegate);
         window->addSubview(scroll);
     }
-    ~ScrollViewTest() override { journal = nullptr; }
+    ~ScrollViewTest() override { scrollJournal = nullptr; }
 
     double y() const { return scroll->contentOffset().y; }
     double x() const { return scroll->contentOffset().x; }
@@ -376,7 +378,7 @@ TEST_F(ScrollViewTest, ContentTouchRules) {
         scroll->setCanCancelContentTouches(c.cancels);
         std::shared_ptr<ui::View> content;
         if (c.content == Content::Plain) {
-            content = std::make_shared<Recording>(Rect(0, 100, 320, 300), "");
+            content = std::make_shared<ScrollRecording>(Rect(0, 100, 320, 300), "");
         } else {
             auto button = ui::Button::create(Rect(0, 100, 320, 300));
             button->addTarget(this, ui::ControlEventTouchDown, [&](ui::Control&) { touches.push_back(" down"); });
@@ -404,7 +406,7 @@ TEST_F(ScrollViewTest, ContentTouchRules) {
 }
 
 TEST_F(ScrollViewTest, WithScrollingOffTheContentHasItsTouchesAtOnce) {
-    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 480), "content");
+    auto content = std::make_shared<ScrollRecording>(Rect(0, 0, 320, 480), "content");
     scroll->addSubview(content);
     scroll->setScrollEnabled(false);
     EXPECT_FALSE(scroll->canScrollVertically());
@@ -417,7 +419,7 @@ TEST_F(ScrollViewTest, WithScrollingOffTheContentHasItsTouchesAtOnce) {
 }
 
 TEST_F(ScrollViewTest, ContentTouchesWaitForTheDelay) {
-    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 480), "content");
+    auto content = std::make_shared<ScrollRecording>(Rect(0, 0, 320, 480), "content");
     scroll->addSubview(content);
     input().down({160, 300});
     input().wait(ScrollView::kContentTouchDelay - 0.01);
@@ -450,9 +452,9 @@ TEST_F(ScrollViewTest, SubclassesDecideAboutContentTouchesAndHearTheirOwn) {
     auto picky = std::make_shared<Picky>(Rect(0, 0, 320, 480));
     picky->setContentSize({320, 1000});
     window->addSubview(picky);
-    auto refused = std::make_shared<Recording>(Rect(0, 0, 320, 100), "refused");
+    auto refused = std::make_shared<ScrollRecording>(Rect(0, 0, 320, 100), "refused");
     refused->setTag(1);
-    auto kept = std::make_shared<Recording>(Rect(0, 100, 320, 100), "kept");
+    auto kept = std::make_shared<ScrollRecording>(Rect(0, 100, 320, 100), "kept");
     kept->setTag(2);
     auto passing = ui::View::create(Rect(0, 200, 320, 100)); // passes touches up the chain
     picky->addSubview(refused);
@@ -491,7 +493,7 @@ TEST_F(ScrollViewTest, NestedScrollViewsTakeTheDragInTheirDirection) {
 }
 
 TEST_F(ScrollViewTest, ATouchStopsAFlingAndCountsAsADrag) {
-    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 2000), "content");
+    auto content = std::make_shared<ScrollRecording>(Rect(0, 0, 320, 2000), "content");
     scroll->addSubview(content);
     input().drag({160, 400}, {160, 200}, 0.2, 10);
     advanceBy(0.2);
@@ -509,7 +511,7 @@ TEST_F(ScrollViewTest, ATouchStopsAFlingAndCountsAsADrag) {
 }
 
 TEST_F(ScrollViewTest, ASecondFingerDoesNotTakeOverADrag) {
-    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 2000), "content");
+    auto content = std::make_shared<ScrollRecording>(Rect(0, 0, 320, 2000), "content");
     scroll->addSubview(content);
     input().down({100, 400}, 0);
     input().move({100, 380}, 0);
@@ -601,7 +603,7 @@ TEST_F(ScrollViewTest, APinchZoomsAroundTheFingersAndBouncesBackIntoTheLimits) {
     scroll->setContentSize({320, 480});
     delegate->zoomView = image;
     scroll->setMaximumZoomScale(2.0);
-    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 480), "content");
+    auto content = std::make_shared<ScrollRecording>(Rect(0, 0, 320, 480), "content");
     image->addSubview(content);
     // Fingers 100 points apart around (160, 240) move to 200 apart: scale 2.
     input().multiDrag({{110, 240}, {210, 240}}, {{60, 240}, {260, 240}}, 0.3, 10);
@@ -641,7 +643,7 @@ TEST_F(ScrollViewTest, IndicatorsShowWhileMovingAndFadeAfter) {
 
 TEST_F(ScrollViewTest, ARecogniserCanDriveTheDrag) {
     scroll->setRoutesTouches(false);
-    auto content = std::make_shared<Recording>(Rect(0, 0, 320, 480), "content");
+    auto content = std::make_shared<ScrollRecording>(Rect(0, 0, 320, 480), "content");
     scroll->addSubview(content);
     EXPECT_EQ(app().hitTest({10, 10}), content);
     scroll->beginTracking();

@@ -12,7 +12,7 @@ namespace {
 using gfx::Rect;
 using ui::SearchBar;
 
-struct Recorder : ui::SearchBarDelegate {
+struct SearchBarRecorder : ui::SearchBarDelegate {
     std::vector<std::string> calls;
     bool allowBegin = true;
     bool searchBarShouldBeginEditing(SearchBar&) override {
@@ -30,7 +30,7 @@ class SearchBarTest : public testsupport::TextInputTest {
 protected:
     std::shared_ptr<ui::Window> window = showKeyWindow();
     std::shared_ptr<SearchBar> bar = make();
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<SearchBarRecorder> recorder = std::make_shared<SearchBarRecorder>();
 
     std::shared_ptr<SearchBar> make() {
         auto b = SearchBar::create({0, 20, 320, 0});

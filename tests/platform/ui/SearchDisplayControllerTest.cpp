@@ -12,7 +12,7 @@ using gfx::Rect;
 using ui::SearchDisplayController;
 using ui::TableView;
 
-struct Recorder : ui::SearchDisplayDelegate, ui::TableViewDataSource {
+struct SearchDisplayRecorder : ui::SearchDisplayDelegate, ui::TableViewDataSource {
     std::vector<std::string> calls;
     bool reload = true;
     int rows = 0;
@@ -53,7 +53,7 @@ protected:
     std::shared_ptr<ui::Window> window = showKeyWindow();
     std::shared_ptr<ui::ViewController> screen = std::make_shared<ui::ViewController>();
     std::shared_ptr<ui::SearchBar> bar = ui::SearchBar::create({0, 0, 320, 44});
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<SearchDisplayRecorder> recorder = std::make_shared<SearchDisplayRecorder>();
     std::shared_ptr<SearchDisplayController> search = make();
 
     std::shared_ptr<SearchDisplayController> make() {

@@ -21,7 +21,7 @@ using ui::Keyboard;
 using ui::TextField;
 
 // Records what the field asks and tells; vetoes are set per test.
-struct Recorder : ui::TextFieldDelegate {
+struct FieldRecorder : ui::TextFieldDelegate {
     std::vector<std::string> calls;
     std::vector<std::pair<Range, std::string>> changes;
     bool allowBegin = true;
@@ -58,7 +58,7 @@ class TextFieldTest : public testsupport::TextInputTest {
 protected:
     std::shared_ptr<ui::Window> window = showKeyWindow();
     std::shared_ptr<TextField> field = makeField({20, 100, 280, 31});
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<FieldRecorder> recorder = std::make_shared<FieldRecorder>();
 
     std::shared_ptr<TextField> makeField(const Rect& frame) {
         auto f = TextField::create(frame);

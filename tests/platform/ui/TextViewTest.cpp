@@ -16,7 +16,7 @@ using base::text::Range;
 using gfx::Rect;
 using ui::TextView;
 
-struct Recorder : ui::TextViewDelegate {
+struct TextViewRecorder : ui::TextViewDelegate {
     std::vector<std::string> calls;
     std::vector<std::pair<Range, std::string>> changes;
     std::function<bool(Range, std::string_view)> changeRule;
@@ -50,7 +50,7 @@ protected:
     gfx::FontRegistry::FixedFaceScope fixed; // 12-point font: 6 points a Latin letter, lines of 15
     std::shared_ptr<ui::Window> window = showKeyWindow();
     std::shared_ptr<TextView> view = makeView();
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<TextViewRecorder> recorder = std::make_shared<TextViewRecorder>();
 
     std::shared_ptr<TextView> makeView() {
         auto v = TextView::create({10, 60, 116, 61}); // 100 points for text, three lines and the insets

@@ -16,7 +16,7 @@ namespace {
 using gfx::Point;
 using gfx::Rect;
 
-std::vector<std::string>* journal = nullptr;
+std::vector<std::string>* touchJournal = nullptr;
 
 std::string describe(const ui::TouchSet& touches, const ui::View* view) {
     std::string text;
@@ -31,24 +31,25 @@ std::string describe(const ui::TouchSet& touches, const ui::View* view) {
 }
 
 // Writes every call it gets into the journal, under its name.
-class Recording : public ui::View {
+class TouchRecording : public ui::View {
 public:
-    Recording(const Rect& frame, std::string name, bool firstResponder = false)
+    TouchRecording(const Rect& frame, std::string name, bool firstResponder = false)
         : View(frame), name_(std::move(name)), firstResponder_(firstResponder) {}
     void touchesBegan(const ui::TouchSet& t, const ui::Event& e) override { log("began", t, e); }
     void touchesMoved(const ui::TouchSet& t, const ui::Event& e) override { log("moved", t, e); }
     void touchesEnded(const ui::TouchSet& t, const ui::Event& e) override { log("ended", t, e); }
     void touchesCancelled(const ui::TouchSet& t, const ui::Event& e) override { log("cancelled", t, e); }
-    void motionBegan(ui::EventSubtype, const ui::Event&) override { journal->push_back(name_ + " shake began"); }
-    void motionEnded(ui::EventSubtype, const ui::Event&) override { journal->push_back(name_ + " shake ended"); }
+    void motionBegan(ui::EventSubtype, const ui::Event&) override { touchJournal->push_back(name_ + " shake began"); }
+    void motionEnded(ui::EventSubtype, const ui::Event&) override { touchJournal->push_back(name_ + " shake ended"); }
     bool canBecomeFirstResponder() const override { return firstResponder_; }
     bool canResignFirstResponder() const override { return allowResign; }
     bool allowResign = true;
 
 private:
     void log(const char* phase, const ui::TouchSet& t, const ui::Event& e) {
-        journal->push_back(name_ + " " + phase + describe(t, this) +
-                           (e.allTouches().size() != t.size() ? " of " + std::to_string(e.allTouches().size()) : ""));
+        touchJournal->push_back(
+            name_ + " " + phase + describe(t, this) +
+            (e.allTouches().size() != t.size() ? " of " + std::to_string(e.allTouches().size()) : ""));
     }
     std::string name_;
     bool firstResponder_;
@@ -62,7 +63,7 @@ public:
         return v ? v->superview() : nullptr;
     }
     void touchesBegan(const ui::TouchSet& t, const ui::Event& e) override {
-        journal->push_back("controller began" + describe(t, nullptr));
+        touchJournal->push_back("controller began" + describe(t, nullptr));
         Responder::touchesBegan(t, e);
     }
 };
@@ -71,17 +72,17 @@ class TouchTest : public testsupport::UiTest {
 protected:
     std::vector<std::string> calls;
     std::shared_ptr<ui::Window> window = showKeyWindow();
-    std::shared_ptr<Recording> root = std::make_shared<Recording>(Rect(0, 0, 320, 568), "root");
-    std::shared_ptr<Recording> left = std::make_shared<Recording>(Rect(0, 100, 160, 100), "left");
-    std::shared_ptr<Recording> right = std::make_shared<Recording>(Rect(160, 100, 160, 100), "right");
+    std::shared_ptr<TouchRecording> root = std::make_shared<TouchRecording>(Rect(0, 0, 320, 568), "root");
+    std::shared_ptr<TouchRecording> left = std::make_shared<TouchRecording>(Rect(0, 100, 160, 100), "left");
+    std::shared_ptr<TouchRecording> right = std::make_shared<TouchRecording>(Rect(160, 100, 160, 100), "right");
 
     TouchTest() {
-        journal = &calls;
+        touchJournal = &calls;
         window->addSubview(root);
         root->addSubview(left);
         root->addSubview(right);
     }
-    ~TouchTest() override { journal = nullptr; }
+    ~TouchTest() override { touchJournal = nullptr; }
 };
 
 TEST_F(TouchTest, ATouchStaysWithTheViewItBeganOn) {
@@ -176,7 +177,7 @@ TEST_F(TouchTest, QuickTapsAtOnePlaceCountUp) {
 
 TEST_F(TouchTest, TimersRunWhileAFingerIsHeld) {
     base::Timer longPress;
-    auto pressing = std::make_shared<Recording>(Rect(0, 300, 100, 100), "pressing");
+    auto pressing = std::make_shared<TouchRecording>(Rect(0, 300, 100, 100), "pressing");
     root->addSubview(pressing);
     input().down({10, 310});
     longPress.start(0.5, false, [&] { calls.push_back("long press"); });
@@ -208,7 +209,7 @@ TEST_F(TouchTest, IgnoredInteractionDropsNewFingersOnly) {
 }
 
 TEST_F(TouchTest, ShakesGoToTheFirstResponderOrTheKeyWindow) {
-    auto field = std::make_shared<Recording>(Rect(0, 0, 10, 10), "field", true);
+    auto field = std::make_shared<TouchRecording>(Rect(0, 0, 10, 10), "field", true);
     EXPECT_FALSE(field->becomeFirstResponder()) << "not in a window";
     left->addSubview(field);
     EXPECT_FALSE(left->becomeFirstResponder()) << "cannot";
@@ -222,8 +223,8 @@ TEST_F(TouchTest, ShakesGoToTheFirstResponderOrTheKeyWindow) {
 }
 
 TEST_F(TouchTest, FirstResponderChangesHandsOnlyWhenTheHolderLetsGo) {
-    auto a = std::make_shared<Recording>(Rect(0, 0, 10, 10), "a", true);
-    auto b = std::make_shared<Recording>(Rect(0, 0, 10, 10), "b", true);
+    auto a = std::make_shared<TouchRecording>(Rect(0, 0, 10, 10), "a", true);
+    auto b = std::make_shared<TouchRecording>(Rect(0, 0, 10, 10), "b", true);
     left->addSubview(a);
     left->addSubview(b);
     ASSERT_TRUE(a->becomeFirstResponder());

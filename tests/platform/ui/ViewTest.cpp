@@ -17,7 +17,7 @@ namespace {
 using gfx::Point;
 using gfx::Rect;
 
-std::vector<std::string>* journal = nullptr;
+std::vector<std::string>* viewJournal = nullptr;
 
 class Hooked : public ui::View {
 public:
@@ -41,8 +41,8 @@ public:
 
 private:
     void note(const std::string& what) {
-        if (journal) {
-            journal->push_back(name_ + " " + what);
+        if (viewJournal) {
+            viewJournal->push_back(name_ + " " + what);
         }
     }
     std::string name_;
@@ -51,8 +51,8 @@ private:
 class ViewTest : public testsupport::UiTest {
 protected:
     std::vector<std::string> calls;
-    ViewTest() { journal = &calls; }
-    ~ViewTest() override { journal = nullptr; }
+    ViewTest() { viewJournal = &calls; }
+    ~ViewTest() override { viewJournal = nullptr; }
 
     static std::vector<ui::Layer*> layersOf(const ui::View& v) {
         std::vector<ui::Layer*> out;
