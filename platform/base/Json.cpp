@@ -19,17 +19,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Documents above this size get a parser of their own, so that a thread does not keep a huge buffer.
 constexpr size_t kReusedParserLimit = 4 << 20;
 
-// Byte-wise key order, as std::string compares. Keys are short and most differ early: a plain loop beats a
-// call to memcmp.
-bool keyLess(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t k = 0; k < n; ++k) {
-        if (a[k] != b[k])
-            return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]);
-    }
-    return a.size() < b.size();
-}
-
 // Turns the parser's tape (its documented flat form of the document: one 64-bit word per value, the type
 // in the top byte, containers knowing their end and element count) into Values. Object fields are sorted
 // as light references first, so that each entry is built once, in its final place, and every container
@@ -45,26 +34,59 @@ private:
 
     struct Field {
         std::string_view key;
-        size_t value; // tape index
+        uint64_t prefix; // the key's first 8 bytes, big-endian and zero-padded: compares as the bytes do
+        size_t value;    // tape index
     };
+    // Scratch of one nesting level, kept between objects.
     struct Level {
         std::vector<Field> fields;
         std::vector<uint32_t> order; // indexes into fields
     };
+    // Orders that sorted earlier objects, two for each size class.
+    static constexpr size_t kOrderSlots = 8;
 
     char type(size_t i) const { return static_cast<char>(tape_[i] >> 56); }
     uint64_t payload(size_t i) const { return tape_[i] & kPayloadMask; }
     size_t count(size_t i) const { return (tape_[i] >> 32) & 0xFFFFFF; } // saturates; a size hint only
     size_t end(size_t i) const { return static_cast<uint32_t>(tape_[i]); }
 
-    std::string_view string(size_t i) const {
+    [[gnu::always_inline]] std::string_view string(size_t i) const {
         const uint8_t* at = strings_ + payload(i);
         uint32_t length;
         std::memcpy(&length, at, sizeof length);
         return {reinterpret_cast<const char*>(at + sizeof length), length};
     }
 
-    size_t after(size_t i) const {
+    [[gnu::always_inline]] static uint64_t prefixOf(std::string_view key) {
+        const size_t n = key.size();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+        static_assert(std::endian::native == std::endian::little);
+        if (n >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes, sizeof word);
+            return __builtin_bswap64(word);
+        }
+        if (n >= 4) { // two loads that overlap in the middle
+            uint32_t first;
+            uint32_t last;
+            std::memcpy(&first, bytes, sizeof first);
+            std::memcpy(&last, bytes + n - 4, sizeof last);
+            return uint64_t(__builtin_bswap32(first)) << 32 | uint64_t(__builtin_bswap32(last)) << (64 - 8 * n);
+        }
+        uint64_t prefix = 0;
+        for (size_t k = 0; k < n; ++k)
+            prefix |= uint64_t(bytes[k]) << (56 - 8 * k);
+        return prefix;
+    }
+
+    // Byte-wise key order, as std::string compares; most keys differ within their first 8 bytes.
+    [[gnu::always_inline]] static bool less(const Field& a, const Field& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return a.key < b.key;
+    }
+
+    [[gnu::always_inline]] size_t after(size_t i) const {
         switch (type(i)) {
         case '{':
         case '[':
@@ -78,8 +100,9 @@ private:
         }
     }
 
-    // Scalars inline; containers out of line, where the recursion is.
-    Value value(size_t i) {
+    // Scalars inline (the unity build is too big for the compiler to choose so); containers out of line,
+    // where the recursion is.
+    [[gnu::always_inline]] Value value(size_t i) {
         switch (type(i)) {
         case '{':
             return object(i);
@@ -112,52 +135,58 @@ private:
     }
 
     [[gnu::noinline]] Value object(size_t i) {
-        // One scratch list per nesting level, kept between objects.
         if (depth_ == levels_.size())
             levels_.push_back(std::make_unique<Level>());
         Level& level = *levels_[depth_];
-        level.fields.clear();
+        std::vector<Field>& fields = level.fields;
+        fields.clear();
         const size_t last = end(i) - 1;
-        for (size_t at = i + 1; at < last; at = after(at + 1))
-            level.fields.push_back({string(at), at + 1});
-        orderOf(level);
-
-        Dictionary entries;
-        entries.reserve(level.order.size());
-        ++depth_;
-        for (const uint32_t k : level.order) {
-            const Field& field = level.fields[k];
-            entries.appendSorted(field.key, value(field.value));
+        for (size_t at = i + 1; at < last; at = after(at + 1)) {
+            const std::string_view key = string(at);
+            fields.push_back({key, prefixOf(key), at + 1});
         }
+        const size_t kept = orderOf(fields, level.order);
+
+        const Field* field = fields.data();
+        const uint32_t* order = level.order.data();
+        ++depth_;
+        Value result = Value::sortedDictionary(
+            kept, [&](size_t k) { return field[order[k]].key; },
+            [&](size_t k) { return value(field[order[k]].value); });
         --depth_;
-        return Value(std::move(entries));
+        return result;
     }
 
-    // Fills level.order with the fields to keep, in key order. Replies repeat a few object shapes many times
-    // over: an order that sorted an object of the same size before is tried first, and taken when it sorts
-    // this one strictly (so no key repeats either).
-    void orderOf(Level& level) {
-        const std::vector<Field>& fields = level.fields;
-        std::vector<uint32_t>& order = level.order;
+    // Fills `order` with the fields to keep, in key order, and gives their number. Replies repeat a few object
+    // shapes many times over: an order that sorted an object of the same size before is tried first, and
+    // taken when it sorts this one strictly (so that no key repeats either).
+    size_t orderOf(const std::vector<Field>& fields, std::vector<uint32_t>& order) {
         const size_t n = fields.size();
-        for (const std::vector<uint32_t>& known : orders_) {
-            if (known.size() == n && n > 1 && sortsStrictly(fields, known)) {
-                order.assign(known.begin(), known.end());
-                return;
+        order.resize(n);
+        if (n < 2) {
+            if (n == 1)
+                order[0] = 0;
+            return n;
+        }
+        std::vector<uint32_t>* slots = &orders_[n % (kOrderSlots / 2) * 2];
+        for (size_t way = 0; way < 2; ++way) {
+            const std::vector<uint32_t>& known = slots[way];
+            if (known.size() == n && sortsStrictly(fields, known.data())) {
+                std::copy(known.begin(), known.end(), order.begin());
+                return n;
             }
         }
         // Stable, so that of repeated keys the last one stays last; objects are small: insertion sort.
-        order.resize(n);
         for (uint32_t k = 0; k < n; ++k)
             order[k] = k;
-        auto less = [&](uint32_t a, uint32_t b) { return keyLess(fields[a].key, fields[b].key); };
+        auto byKey = [&](uint32_t a, uint32_t b) { return less(fields[a], fields[b]); };
         if (n > 32) {
-            std::stable_sort(order.begin(), order.end(), less);
+            std::stable_sort(order.begin(), order.end(), byKey);
         } else {
             for (size_t k = 1; k < n; ++k) {
                 const uint32_t moving = order[k];
                 size_t j = k;
-                for (; j > 0 && less(moving, order[j - 1]); --j)
+                for (; j > 0 && byKey(moving, order[j - 1]); --j)
                     order[j] = order[j - 1];
                 order[j] = moving;
             }
@@ -169,16 +198,17 @@ private:
                 continue;
             order[kept++] = order[k];
         }
-        order.resize(kept);
-        if (kept == n && n > 1) {
-            orders_[nextOrder_].assign(order.begin(), order.end());
-            nextOrder_ = (nextOrder_ + 1) % orders_.size();
+        if (kept == n) {
+            slots[1] = std::move(slots[0]);
+            slots[0].assign(order.begin(), order.end());
         }
+        return kept;
     }
 
-    static bool sortsStrictly(const std::vector<Field>& fields, const std::vector<uint32_t>& order) {
-        for (size_t k = 1; k < order.size(); ++k) {
-            if (!keyLess(fields[order[k - 1]].key, fields[order[k]].key))
+    static bool sortsStrictly(const std::vector<Field>& fields, const uint32_t* order) {
+        const Field* field = fields.data();
+        for (size_t k = 1; k < fields.size(); ++k) {
+            if (!less(field[order[k - 1]], field[order[k]]))
                 return false;
         }
         return true;
@@ -188,8 +218,7 @@ private:
     const uint8_t* strings_;
     std::vector<std::unique_ptr<Level>> levels_; // stable addresses while deeper levels are added
     size_t depth_ = 0;
-    std::array<std::vector<uint32_t>, 8> orders_; // orders that sorted earlier objects
-    size_t nextOrder_ = 0;
+    std::array<std::vector<uint32_t>, kOrderSlots> orders_;
 };
 
 simdjson::error_code prepare(simdjson::dom::parser& parser) {

@@ -25,7 +25,7 @@ namespace {
 // the blocks it freed, by size, up to a limit (about two feed replies), and hands them out again. Kept blocks
 // are poisoned for the address sanitizer, so that a use after free is still caught until the block is reused.
 constexpr size_t kBlockGranule = 16;
-constexpr size_t kLargestKeptBlock = 1024;
+constexpr size_t kLargestKeptBlock = 2048;
 constexpr size_t kKeptBytesLimit = 1 << 20;
 
 struct KeptBlock {
@@ -56,7 +56,8 @@ struct KeptBlocksCloser {
 };
 thread_local KeptBlocksCloser keptBlocksCloser;
 
-void* allocateBlock(size_t bytes) {
+// Inline: they run for every block, and the unity build is too big for the compiler to choose so.
+[[gnu::always_inline]] inline void* allocateBlock(size_t bytes) {
     if (bytes > kLargestKeptBlock)
         return ::operator new(bytes);
     const size_t index = (bytes - 1) / kBlockGranule;
@@ -69,7 +70,7 @@ void* allocateBlock(size_t bytes) {
     return block;
 }
 
-void freeBlock(void* block, size_t bytes) noexcept {
+[[gnu::always_inline]] inline void freeBlock(void* block, size_t bytes) noexcept {
     if (bytes <= kLargestKeptBlock) {
         const size_t index = (bytes - 1) / kBlockGranule;
         const size_t rounded = (index + 1) * kBlockGranule;
@@ -95,9 +96,10 @@ void freeBlock(void* block, size_t bytes) noexcept {
 
 // Shared storage. A node is owned by the Values that point at it, counted in `refs`; a Value changes a node
 // only while it is the one owner, so readers on other threads never see a change.
+// 32 bits of count are plenty: every owner is a Value of 16 bytes.
 struct Value::Node {
     explicit Node(Tag t) : tag(t) {}
-    std::atomic<size_t> refs{1};
+    std::atomic<uint32_t> refs{1};
     Tag tag;
 
     template <class N, class... Args> static N* make(Args&&... args) noexcept(false) {
@@ -140,9 +142,52 @@ struct Value::ArrayNode : Node {
     Array items;
 };
 
+// A dictionary made with room keeps its entries right after the node, in the same block, until it has to
+// grow or be handed out for changes.
 struct Value::DictionaryNode : Node {
+    using Entry = Dictionary::Entry;
+
     explicit DictionaryNode(Dictionary&& d) noexcept : Node(Tag::Dictionary), entries(std::move(d)) {}
+    ~DictionaryNode() {
+        if (entries.entries_ == roomAfter()) {
+            entries.clear();
+            entries.entries_ = nullptr;
+            entries.capacity_ = 0;
+        }
+    }
+
+    static DictionaryNode* makeWithRoom(size_t count) {
+        static_assert(sizeof(DictionaryNode) % alignof(Entry) == 0);
+        auto* node = ::new (allocateBlock(sizeof(DictionaryNode) + count * sizeof(Entry))) DictionaryNode(Dictionary());
+        node->room = count;
+        node->entries.entries_ = node->roomAfter();
+        node->entries.capacity_ = count;
+        return node;
+    }
+    static void destroy(DictionaryNode* node) noexcept {
+        const size_t bytes = sizeof(DictionaryNode) + node->room * sizeof(Entry);
+        node->~DictionaryNode();
+        freeBlock(node, bytes);
+    }
+
+    Entry* roomAfter() noexcept { return room ? reinterpret_cast<Entry*>(this + 1) : nullptr; }
+
+    // Moves the entries out of the node's own room, so that the dictionary can grow and be moved from.
+    void moveOutOfRoom() {
+        if (room == 0 || entries.entries_ != roomAfter())
+            return;
+        const size_t size = entries.size_;
+        auto* moved = static_cast<Entry*>(allocateBlock(std::max<size_t>(size, 1) * sizeof(Entry)));
+        for (size_t i = 0; i < size; ++i) {
+            ::new (moved + i) Entry(std::move(entries.entries_[i]));
+            entries.entries_[i].~Entry();
+        }
+        entries.entries_ = moved;
+        entries.capacity_ = std::max<size_t>(size, 1);
+    }
+
     Dictionary entries;
+    size_t room = 0;
 };
 
 namespace {
@@ -237,7 +282,7 @@ void Value::releaseNode() noexcept {
         Node::destroy(static_cast<ArrayNode*>(node));
         break;
     case Tag::Dictionary:
-        Node::destroy(static_cast<DictionaryNode*>(node));
+        DictionaryNode::destroy(static_cast<DictionaryNode*>(node));
         break;
     default:
         break;
@@ -389,7 +434,20 @@ template <class N> N& Value::detach() {
 Dictionary& Value::mutableDictionary() {
     if (tag() != Tag::Dictionary)
         *this = Value(Dictionary());
-    return detach<DictionaryNode>().entries;
+    DictionaryNode& node = detach<DictionaryNode>();
+    node.moveOutOfRoom();
+    return node.entries;
+}
+
+Value Value::dictionaryWithRoom(size_t count) {
+    Value result;
+    result.wide_.node = DictionaryNode::makeWithRoom(count);
+    result.wide_.tag = Tag::Dictionary;
+    return result;
+}
+
+Dictionary& Value::dictionaryBeingFilled() noexcept {
+    return static_cast<DictionaryNode*>(wide_.node)->entries;
 }
 
 Array& Value::mutableArray() {
@@ -600,8 +658,11 @@ bool Dictionary::erase(std::string_view key) {
 }
 
 void Dictionary::clear() noexcept {
-    for (Entry* entry = entries_ + size_; entry != entries_;)
-        (--entry)->~Entry();
+    for (Entry* entry = entries_ + size_; entry != entries_;) {
+        --entry;
+        entry->second.~Value();
+        entry->first.~basic_string();
+    }
     size_ = 0;
 }
 

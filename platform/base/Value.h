@@ -85,6 +85,10 @@ public:
 
     // A null value to return by reference.
     static const Value& null();
+    // A dictionary of `count` entries kept in the value's own block, for readers that know the count and have
+    // the keys in strictly ascending order: entry i is keyAt(i) (a string_view) and valueAt(i) (a Value).
+    // Debug builds check the order.
+    template <class KeyAt, class ValueAt> static Value sortedDictionary(size_t count, KeyAt&& keyAt, ValueAt&& valueAt);
 
     Kind kind() const noexcept;
     bool isNull() const noexcept { return kind() == Kind::Null; }
@@ -206,6 +210,8 @@ private:
     void release() noexcept;
     void releaseNode() noexcept;
     template <class N> N& detach();
+    static Value dictionaryWithRoom(size_t count);
+    Dictionary& dictionaryBeingFilled() noexcept;
 };
 
 // Sorted string keys to values; iterates in key order. Built from entries in any order (a later duplicate
@@ -256,10 +262,13 @@ public:
     friend bool operator==(const Dictionary& a, const Dictionary& b) noexcept;
 
 private:
+    friend class Value;
+
     size_t lowerBound(std::string_view key) const noexcept;
     void grow(size_t capacity);
     void growForOne();
-    // Entries live in one block of their own, sized by capacity_.
+    // Entries live in one block of their own, sized by capacity_, or in the block of the value that holds the
+    // dictionary (see Value::sortedDictionary).
     Entry* entries_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
@@ -276,6 +285,14 @@ noexcept {
         }
     }
     setInteger(static_cast<int64_t>(number));
+}
+
+template <class KeyAt, class ValueAt> Value Value::sortedDictionary(size_t count, KeyAt&& keyAt, ValueAt&& valueAt) {
+    Value result = dictionaryWithRoom(count);
+    Dictionary& entries = result.dictionaryBeingFilled();
+    for (size_t i = 0; i < count; ++i)
+        entries.appendSorted(keyAt(i), valueAt(i));
+    return result;
 }
 
 } // namespace base

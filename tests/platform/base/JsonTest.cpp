@@ -205,3 +205,16 @@ TEST(Json, ObjectsOfOneSizeWithDifferentKeysEachSortTheirOwn) {
     EXPECT_EQ(Json::write(parsed(R"([{"b":1,"a":2},{"b":3,"b":4},{"b":5,"a":6,"b":7}])")),
               R"([{"a":2,"b":1},{"b":4},{"a":6,"b":7}])");
 }
+
+TEST(Json, ReadObjectsCanBeChangedAndCopiedApart) {
+    Value reply = parsed(R"({"user":{"name":"某某某某某某","id":1},"list":[{"b":1,"a":2}]})");
+    const Value kept = reply;
+    Value user = reply["user"];
+    user.set("avatar", "http://img.example.com/head/1.jpg");
+    user.erase("id");
+    reply.set("user", user);
+    EXPECT_EQ(
+        Json::write(reply),
+        R"({"list":[{"a":2,"b":1}],"user":{"avatar":"http:\/\/img.example.com\/head\/1.jpg","name":"某某某某某某"}})");
+    EXPECT_EQ(Json::write(kept), R"({"list":[{"a":2,"b":1}],"user":{"id":1,"name":"某某某某某某"}})");
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 using base::Array;
@@ -264,4 +265,43 @@ TEST(Value, ValuesMadeOnOneThreadAndDroppedOnAnother) {
     }).join();
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(kept[i], make(i));
+}
+
+TEST(Value, SortedDictionaryInOneBlockBehavesLikeAnyOther) {
+    const std::string keys[] = {"a", "b", "c"};
+    const Value values[] = {1, std::string(40, 'v'), Array{1, 2}};
+    auto make = [&](size_t count) {
+        return Value::sortedDictionary(
+            count, [&](size_t i) { return std::string_view(keys[i]); }, [&](size_t i) { return values[i]; });
+    };
+    const Value expected = Dictionary{{"a", 1}, {"b", std::string(40, 'v')}, {"c", Array{1, 2}}};
+
+    Value grown = make(3);
+    EXPECT_EQ(grown, expected);
+    const Value copy = grown;
+    grown.set("d", 4);
+    grown.set("0", 0);
+    EXPECT_EQ(copy, expected);
+    EXPECT_EQ(grown.size(), 5u);
+    EXPECT_EQ(grown["b"], expected["b"]);
+
+    Value source = make(3);
+    Dictionary taken = std::move(source.mutableDictionary());
+    EXPECT_EQ(Value(taken), expected);
+    EXPECT_EQ(source.size(), 0u);
+
+    Value erased = make(3);
+    EXPECT_TRUE(erased.erase("b"));
+    EXPECT_EQ(erased, Value(Dictionary{{"a", 1}, {"c", Array{1, 2}}}));
+
+    Value empty = make(0);
+    EXPECT_TRUE(empty.isDictionary());
+    empty.set("x", 1);
+    EXPECT_EQ(empty["x"].asInt64(), 1);
+
+    // A value that fails half-way gives back what was made (the sanitizer build checks nothing is lost).
+    EXPECT_THROW(Value::sortedDictionary(
+                     3, [&](size_t i) { return std::string_view(keys[i]); },
+                     [&](size_t i) { return i < 2 ? values[i] : throw std::runtime_error("no value"); }),
+                 std::runtime_error);
 }
