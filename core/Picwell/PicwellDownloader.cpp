@@ -81,6 +81,7 @@ void PicwellDownloader::start() {
 }
 
 void PicwellDownloader::cancel() {
+    base::assertMainThread();
     if (!connection_) {
         return;
     }
@@ -94,6 +95,7 @@ void PicwellDownloader::postStop() {
 }
 
 void PicwellDownloader::didReceiveResponse(const net::UrlResponse& response) {
+    base::assertMainThread();
     if (response.status > 399) {
         auto self = shared_from_this();
         connection_->cancel();
@@ -159,6 +161,7 @@ void PicwellDownloader::updatePartialImage() {
 }
 
 void PicwellDownloader::didFinishLoading() {
+    base::assertMainThread();
     auto self = shared_from_this();
     connection_.reset();
     postStop();
@@ -188,6 +191,7 @@ void PicwellDownloader::didFinishLoading() {
 }
 
 void PicwellDownloader::didFail(const net::Error& error) {
+    base::assertMainThread();
     auto self = shared_from_this();
     postStop();
     if (auto delegate = delegate_.lock()) {

@@ -65,6 +65,7 @@ void PicwellViewAsker::webImageManagerDidProgressWithPartialImageForURLUserInfo(
 }
 
 void PicwellViewAsker::show(const gfx::ImagePtr& image, const base::Value& userInfo) {
+    base::assertMainThread();
     if (auto view = view_.lock()) {
         apply_(*view, image, userInfo);
     }
