@@ -61,7 +61,7 @@ private:
     };
     static Slot& storage() {
         static base::NoDestructor<Slot> slot;
-        // Each test starts with every interface at its default.
+        // Tests start again from the default.
         static const base::ResetRegistry::Registration reset(typeid(Interface).name(), [] { install(nullptr); });
         return *slot;
     }

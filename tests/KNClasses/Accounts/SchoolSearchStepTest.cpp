@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using registertest::RegisterTest;
@@ -45,16 +48,24 @@ protected:
         screen.didSelectRowAtIndexPath(*screen.schoolNameListTableView(), ui::IndexPath::forRow(row, 0));
     }
     // Types the text and waits for the answer to the search of the whole field (searches superseded by a
-    // later key may be cancelled before they leave).
+    // later key may be cancelled before they leave, or arrive after it).
     void search(KNSelectSchoolByManualRegisterViewController& screen, const std::string& text) {
+        const size_t from = searches().size();
         type(text);
         const std::string full = screen.schoolNameField()->text();
-        waitUntil([&] { return lastSearched() == full; });
+        waitUntil([&] { return searchedSince(from, full); });
         waitForAnswers();
     }
-    std::string lastSearched() {
-        const auto query = base::Json::read(sent("user/searchInfo", "school").value_or("")).value;
-        return std::string(query["school_name"].asString().value_or(""));
+    std::vector<server::ReceivedRequest> searches() { return server.log().forMethod("user/searchInfo"); }
+    static base::Value schoolQuery(const server::ReceivedRequest& request) {
+        return base::Json::read(request.params.get("school").value_or("")).value;
+    }
+    // Whether a search for the text arrived after the first `from` searches.
+    bool searchedSince(size_t from, const std::string& text) {
+        const auto all = searches();
+        return std::any_of(all.begin() + std::min(from, all.size()), all.end(), [&](const auto& request) {
+            return schoolQuery(request)["school_name"].asString() == std::optional<std::string_view>(text);
+        });
     }
     static base::Value matches(int count) {
         base::Array list;
@@ -70,10 +81,10 @@ TEST_F(SchoolSearchStepTest, TypingSearchesAndChoosingAMatchEnablesNext) {
     EXPECT_TRUE(screen->schoolNameField()->isFirstResponder());
     EXPECT_FALSE(screen->rightButton()->isEnabled());
     search(*screen, "北京大");
-    const auto query = base::Json::read(sent("user/searchInfo", "school").value_or("")).value;
-    EXPECT_EQ(query["school_name"].asString(), std::optional<std::string_view>("北京大"));
-    EXPECT_EQ(query["school_type"].asString(), std::optional<std::string_view>("0123"));
-    EXPECT_EQ(sent("user/searchInfo", "type"), "4");
+    for (const auto& request : searches()) {
+        EXPECT_EQ(schoolQuery(request)["school_type"].asString(), std::optional<std::string_view>("0123"));
+        EXPECT_EQ(request.params.get("type"), "4");
+    }
     ASSERT_FALSE(screen->schoolNameListTableView()->isHidden());
     ASSERT_GE(rows(*screen), 1);
     EXPECT_EQ(rowText(*screen, 0), "北京大学");
@@ -90,16 +101,18 @@ TEST_F(SchoolSearchStepTest, TypingSearchesAndChoosingAMatchEnablesNext) {
     search(*screen, "x");
     EXPECT_FALSE(screen->selectedSchoolId().has_value());
     EXPECT_FALSE(screen->rightButton()->isEnabled());
+    size_t from = searches().size();
     backspace();
-    waitUntil([&] { return lastSearched() == "北京大学"; });
+    waitUntil([&] { return searchedSince(from, "北京大学"); });
     EXPECT_FALSE(screen->rightButton()->isEnabled());
 
-    // Deleting everything: the empty text is not searched (a search superseded by the next key may be
-    // cancelled before it leaves).
-    backspace(4);
-    waitUntil([&] { return lastSearched() == "北"; });
+    // Deleting everything: the empty text is not searched.
+    from = searches().size();
+    backspace(3);
+    waitUntil([&] { return searchedSince(from, "北"); });
+    backspace();
     settle();
-    EXPECT_EQ(lastSearched(), "北");
+    EXPECT_FALSE(searchedSince(0, ""));
     EXPECT_FALSE(screen->rightButton()->isEnabled());
 }
 
@@ -200,8 +213,9 @@ TEST_F(SchoolSearchStepTest, FreshmanModeHandsTheUniversityToTheBlockAndCloses) 
     push(screen);
     EXPECT_EQ(screen->rightButton()->currentTitle(), "完成");
     search(*screen, "复旦");
-    EXPECT_EQ(base::Json::read(sent("user/searchInfo", "school").value_or("")).value["school_type"].asString(),
-              std::optional<std::string_view>("0"));
+    for (const auto& request : searches()) {
+        EXPECT_EQ(schoolQuery(request)["school_type"].asString(), std::optional<std::string_view>("0"));
+    }
     choose(*screen, 0);
     tap(*screen->rightButton());
     settle();
