@@ -1,0 +1,197 @@
+#include "KNClasses/Audio/AudioPlayer.h"
+
+#include "KNClasses/Audio/NSErrorAudio.h"
+
+#include "platform/media/FilePlayer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string extensionOf(const std::filesystem::path& file) {
+    const std::string ext = file.extension().string();
+    return ext.empty() ? ext : ext.substr(1);
+}
+
+} // namespace
+
+AudioPlayer::AudioPlayer() = default;
+
+AudioPlayer::~AudioPlayer() = default;
+
+void AudioPlayer::registerAudioDecoder(std::unique_ptr<AudioDecoder> decoder) {
+    if (decoder) {
+        decoders_.push_back(std::move(decoder));
+    }
+}
+
+bool AudioPlayer::prepareWithContentsOfURL(const std::filesystem::path& file) {
+    if (playing_ || paused_) {
+        stop();
+    }
+    url_.reset();
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::exists(file, ec)) {
+        return false;
+    }
+    url_ = file;
+    return true;
+}
+
+bool AudioPlayer::playWithError(net::Error* error) {
+    if (paused_) {
+        bool resumed = false;
+        if (systemPlayer_) {
+            resumed = systemPlayer_->play();
+        } else {
+            resumed = onPlayWithError(error);
+        }
+        // A resume that failed leaves the player paused, so stop() still cleans up.
+        if (resumed) {
+            paused_ = false;
+            playing_ = true;
+        }
+        return resumed;
+    }
+    if (!url_) {
+        return false;
+    }
+    const std::string ext = extensionOf(*url_);
+    if (canProcessedBySystemPlayer(ext)) {
+        media::MediaError failure;
+        auto player = media::FilePlayer::create(*url_, &failure);
+        if (!player) {
+            if (error) {
+                *error = NSErrorAudio::errorWithDomain(failure.domain, failure.code, failure.message);
+            }
+            return false;
+        }
+        player->setVolume(volume_);
+        player->onFinish = [weak = weak_from_this()](bool) {
+            if (auto self = weak.lock()) {
+                self->systemPlayerFinished();
+            }
+        };
+        if (!player->prepareToPlay() || !player->play()) {
+            return false;
+        }
+        duration_ = player->duration();
+        systemPlayer_ = std::move(player);
+        playing_ = true;
+        paused_ = false;
+        return true;
+    }
+    AudioDecoder* decoder = decoderCanProcessAudioFile(ext);
+    if (!decoder) {
+        if (error) {
+            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 1, kNoDecoderMessage);
+        }
+        return false;
+    }
+    if (!decoder->setup()) {
+        if (error) {
+            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 2, kDecoderSetupMessage);
+        }
+        return false;
+    }
+    currentDecoder_ = decoder;
+    if (onPlayWithError(error)) {
+        playing_ = true;
+        return true;
+    }
+    decoder->finish();
+    currentDecoder_ = nullptr;
+    return false;
+}
+
+void AudioPlayer::pause() {
+    if (systemPlayer_) {
+        systemPlayer_->pause();
+    } else {
+        onPause();
+    }
+    paused_ = true;
+    playing_ = false;
+}
+
+void AudioPlayer::stop() {
+    if (systemPlayer_) {
+        systemPlayer_->stop();
+        systemPlayer_.reset();
+    } else if (currentDecoder_) {
+        onStop();
+        if (currentDecoder_) {
+            currentDecoder_->finish();
+            currentDecoder_ = nullptr;
+        }
+    }
+    playing_ = false;
+    paused_ = false;
+    duration_ = 0;
+}
+
+void AudioPlayer::setVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (systemPlayer_) {
+        systemPlayer_->setVolume(volume_);
+    } else {
+        onVolumeChanged();
+    }
+}
+
+double AudioPlayer::getPlayedTime() const {
+    return systemPlayer_ ? systemPlayer_->currentTime() : 0;
+}
+
+double AudioPlayer::getPlayingTotalTimeLen() const {
+    return systemPlayer_ ? systemPlayer_->duration() : 0;
+}
+
+bool AudioPlayer::canProcessedBySystemPlayer(std::string_view extension) {
+    static constexpr std::array<std::string_view, 6> kSystem = {"mp3", "caf", "wav", "aac", "midi", "ima4"};
+    const std::string ext = lower(extension);
+    return ext.empty() || std::find(kSystem.begin(), kSystem.end(), ext) != kSystem.end();
+}
+
+AudioDecoder* AudioPlayer::decoderCanProcessAudioFile(std::string_view extension) const {
+    const std::string ext = lower(extension);
+    for (const auto& decoder : decoders_) {
+        if (decoder->format() == ext) {
+            return decoder.get();
+        }
+    }
+    return nullptr;
+}
+
+void AudioPlayer::finishDecodedPlayback() {
+    playing_ = false;
+    paused_ = false;
+    if (currentDecoder_) {
+        currentDecoder_->finish();
+        currentDecoder_ = nullptr;
+    }
+    if (auto delegate = delegate_.lock()) {
+        delegate->audioPlayerDidFinishPlaying(*this);
+    }
+}
+
+void AudioPlayer::reportError(const net::Error& error) {
+    if (auto delegate = delegate_.lock()) {
+        delegate->audioPlayerDidOccurError(*this, error);
+    }
+}
+
+void AudioPlayer::systemPlayerFinished() {
+    auto keep = shared_from_this();
+    stop();
+    if (auto delegate = delegate_.lock()) {
+        delegate->audioPlayerDidFinishPlaying(*this);
+    }
+}
