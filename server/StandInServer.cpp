@@ -7,6 +7,7 @@
 #include "server/api/BatchApi.h"
 #include "server/api/EmoticonApi.h"
 #include "server/api/FailoverApi.h"
+#include "server/api/FeedOpsApi.h"
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
@@ -29,6 +30,7 @@ ApiRouter apiMethods() {
     EmoticonApi::registerIn(router);
     ShellApi::registerIn(router);
     ListApi::registerIn(router);
+    FeedOpsApi::registerIn(router);
     return router;
 }
 
