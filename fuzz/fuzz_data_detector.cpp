@@ -1,6 +1,6 @@
 // Texts of members and pages are searched for links and telephone numbers: every match must lie inside the
 // text, in order and without overlapping, and carry a URL.
-#include "KNClasses/Components/Widgets/KVDataDetector.h"
+#include "KLBaseLibs/KVDataDetector.h"
 
 #include "platform/base/Text.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // Typed views on one stanza of the chat stream: the element itself is shared, not copied, so a view keeps
-// all of its attributes, children and namespaces. Texts read from attributes are lower-cased; an absent
+// all of its attributes, children and namespaces. Ids, keys and types read from attributes are lower-cased
+// (display names are not); an absent
 // attribute gives no text, while the address and content-child readers give the empty text instead.
 //
 // Addresses are "<id>@<domain>[/<resource>]"; the id is the part before the first "@".
@@ -41,6 +42,10 @@ public:
 protected:
     // The attribute's text in lower case; nothing when absent.
     std::optional<std::string> lowered(std::string_view attribute) const;
+    // The attribute's text as written; nothing when absent.
+    std::optional<std::string> attribute(std::string_view name) const {
+        return element_ ? element_->attributeStringValue(name) : std::nullopt;
+    }
     static std::string addressPart(const std::optional<std::string>& address, size_t index);
 
 private:
@@ -51,7 +56,8 @@ class KSXMPPMessage : public KSXMPPElement {
 public:
     using KSXMPPElement::KSXMPPElement;
 
-    std::optional<std::string> fnameString() const { return lowered("fname"); }
+    // A display name keeps its letter case.
+    std::optional<std::string> fnameString() const { return attribute("fname"); }
     std::optional<std::string> timeString() const { return lowered("time"); }
     std::optional<std::string> msgkeyString() const { return lowered("msgkey"); }
     std::optional<std::string> lastMsgKeyString() const { return lowered("last_msgkey"); }

@@ -14,7 +14,7 @@
 // Main thread only.
 
 #include "KNClasses/Components/Widgets/KVAttributedLabelDelegate.h"
-#include "KNClasses/Components/Widgets/KVDataDetector.h"
+#include "KLBaseLibs/KVDataDetector.h"
 
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/TextFrame.h"

@@ -2,7 +2,7 @@
 // What the owner of a KVAttributedLabel may decide about its links. Both answers are optional: the defaults
 // stand for "not implemented".
 
-#include "KNClasses/Components/Widgets/KVDataDetector.h"
+#include "KLBaseLibs/KVDataDetector.h"
 
 #include "platform/gfx/Color.h"
 #include "platform/gfx/TextAttributes.h"

@@ -1,6 +1,6 @@
 // Link and telephone detection: what becomes a link, where it ends, the URL it stands for, and the ranges in
 // UTF-16 units that the text layout uses.
-#include "KNClasses/Components/Widgets/KVDataDetector.h"
+#include "KLBaseLibs/KVDataDetector.h"
 
 #include <gtest/gtest.h>
 

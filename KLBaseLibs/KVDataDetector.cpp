@@ -1,4 +1,4 @@
-#include "KNClasses/Components/Widgets/KVDataDetector.h"
+#include "KLBaseLibs/KVDataDetector.h"
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Regex.h"

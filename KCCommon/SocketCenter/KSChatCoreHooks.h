@@ -1,0 +1,107 @@
+#pragma once
+// What the chat core asks of the features above it, one slot per feature: the discussion-group rooms, the
+// emoticon markup, and the notice sounds, strip and push switches. The program assembly installs the
+// features' implementations; a slot that nothing filled answers as a client without that feature would.
+//
+// Any thread: the core calls these from its own queues; implementations that touch screens move to the
+// main thread themselves.
+
+#include "KCCommon/KCHookSlot.h"
+#include "KCCommon/SocketCenter/KSChatMessage.h"
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The discussion-group notifications that the session service follows; each carries "mucNotification"
+// ({"roomId", "roomName", "isError"}) in its user information.
+inline constexpr std::string_view kKNChatMucNotificationDidSetName = "kKNChatMucNotificationDidSetName";
+inline constexpr std::string_view kKNChatMucNotificationOnNameChanged = "KNChatMucNotificationOnNameChanged";
+inline constexpr std::string_view kKNChatMucNotificationDidInviteMemberNotification =
+    "kKNChatMucNotificationDidInviteMemberNotification";
+inline constexpr std::string_view kKNChatMucNotificationOnMemberJoin = "kKNChatMucNotificationOnMemberJoin";
+inline constexpr std::string_view kKNChatMucNotificationOnMemberQuit = "kKNChatMucNotificationOnMemberQuit";
+inline constexpr std::string_view kKNChatMucNotificationDidQuit = "kKNChatMucNotificationDidQuit";
+inline constexpr std::string_view kKNChatMucNotificationDidQueryMemberNotification =
+    "kKNChatMucNotificationDidQueryMemberNotification";
+inline constexpr std::string_view kKNChatMucNotificationDidGetRoomConfig = "kKNChatMucNotificationDidGetRoomConfig";
+
+struct KSChatMucRoomInfo {
+    std::string roomId;
+    std::optional<std::string> roomName;
+    // Every bit set while unknown; 100 for the room of a location-based group.
+    uint32_t roomType = UINT32_MAX;
+};
+
+struct KSChatMucMemberInfo {
+    int64_t uid = 0;
+    std::string headUrl;
+};
+
+// The discussion-group protocol and store.
+class KSChatMucRooms : public KCHookSlot<KSChatMucRooms> {
+public:
+    virtual ~KSChatMucRooms() = default;
+    // A group stanza as a dictionary: an iq with a query child, or a presence or message with an x child.
+    virtual bool isMucStanza(const base::Value& stanza) {
+        (void)stanza;
+        return false;
+    }
+    virtual void processMucStanza(const base::Value& stanza) { (void)stanza; }
+    // The stored room; with autoCreate a new unsaved one holding only its id when none is stored.
+    virtual std::optional<KSChatMucRoomInfo> loadMucRoom(std::string_view roomId, bool autoCreate) {
+        if (!autoCreate || roomId.empty()) {
+            return std::nullopt;
+        }
+        return KSChatMucRoomInfo{std::string(roomId), std::nullopt, UINT32_MAX};
+    }
+    // The stored members in their order.
+    virtual std::vector<KSChatMucMemberInfo> loadMucMemebers(std::string_view roomId) {
+        (void)roomId;
+        return {};
+    }
+    // Both are answered by their notifications.
+    virtual void queryMember(std::string_view roomId) { (void)roomId; }
+    virtual void getRoomConfig(std::string_view roomId) { (void)roomId; }
+};
+
+// Emoticon codes and pictures.
+class KSChatEmoticons : public KCHookSlot<KSChatEmoticons> {
+public:
+    virtual ~KSChatEmoticons() = default;
+    // The text with emoticon codes replaced by inline picture markup.
+    virtual std::string preParseEmotion(std::string_view text) { return std::string(text); }
+    // The picture file of the emoticon with that escape code.
+    virtual std::optional<std::string> getEmotionPathWithEscapeCode(std::string_view code) {
+        (void)code;
+        return std::nullopt;
+    }
+};
+
+// New-message sounds, the chat notice strip and the push switch of each conversation.
+class KSChatNotices : public KCHookSlot<KSChatNotices> {
+public:
+    virtual ~KSChatNotices() = default;
+    virtual void playMessageSoundsAndVibrate() {}
+    // Main thread: the strip shows the message with the conversation's unread count.
+    virtual void dealNewMessage(const KSChatMessagePtr& message, int unreadCount) { (void)message, (void)unreadCount; }
+    virtual void clearNotifyView(std::string_view targetId) { (void)targetId; }
+    // The stored push switch of a conversation; nothing when none is stored (counts as on).
+    virtual std::optional<bool> isPushOn(std::string_view targetId, bool isMuc) {
+        (void)targetId, (void)isMuc;
+        return std::nullopt;
+    }
+    // Whether the conversation with the target is on screen now (its receipts are read reports).
+    virtual bool isCurrentConversation(std::string_view targetId) {
+        (void)targetId;
+        return false;
+    }
+};
+
+// Emoji of two UTF-16 units get a zero-width space after them (a flag after its second half), so that the
+// labels can break lines between them.
+std::string KSAddZeroWidthSpacesAfterEmoji(std::string_view text);
