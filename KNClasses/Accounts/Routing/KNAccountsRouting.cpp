@@ -9,6 +9,8 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
+#include "core/Pinyin.h"
+
 namespace {
 
 void makeOnlyScreen(std::shared_ptr<ui::ViewController> screen) {
@@ -76,4 +78,6 @@ void KNAccountsRouting::install() {
     registerScreenClasses();
     KNAccountsShell::install();
     KNAccountsNavigation::install(std::make_shared<RootNavigation>());
+    // The friends list and the pickers sort by pinyin soon after launch; the table is read by then.
+    Pinyin::getInstance().loadMap();
 }

@@ -1,0 +1,30 @@
+// What the accounts and core share wires into the assembled program.
+
+#include "KNClasses/Launch/KSAppLaunch.h"
+
+#include "KLBaseLibs/KLBundle.h"
+#include "core/Pinyin.h"
+#include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/support/RunLoopFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AccountsLaunchTest : public testsupport::RunLoopFixture {
+protected:
+    AccountsLaunchTest() {
+        launchtest::resetProgram();
+        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
+    }
+    ~AccountsLaunchTest() override { launchtest::resetProgram(); }
+};
+
+TEST_F(AccountsLaunchTest, ThePinyinTableIsReadAtLaunchWithoutACallerAsking) {
+    ASSERT_FALSE(Pinyin::getInstance().map());
+    KSAppLaunch::installServices();
+    EXPECT_TRUE(runUntil([] { return Pinyin::getInstance().map() != nullptr; }));
+}
+
+} // namespace
