@@ -3,11 +3,16 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
+#include "platform/base/Json.h"
+
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,183 @@ base::Value likeUsers(const LikeStore& store, ApiCall& call) {
                                         {"user_list", base::Value(std::move(users))}});
 }
 
+// One comment list per commented object: the family of the method, the kind and value of the object's id,
+// and its owner. Reads and writes of one family name the id and the owner with different keys.
+struct CommentFamily {
+    std::string_view family;
+    std::string_view listKey;
+    std::vector<std::string_view> idKeys; // the first present names the object ("aid" or "pid" for photos)
+    std::string_view userKey;
+};
+
+const std::map<std::string, CommentFamily, std::less<>>& commentReads() {
+    static const std::map<std::string, CommentFamily, std::less<>> reads = {
+        {"photos/getComments", {"photos", "comment_list", {"aid", "pid"}, "uid"}},
+        {"blog/getComments", {"blog", "comment_list", {"id"}, "user_id"}},
+        {"share/getComments", {"share", "comment_list", {"id"}, "user_id"}},
+        {"status/getComments", {"status", "comment_list", {"id"}, "owner_id"}},
+        {"place/getCheckinComments", {"checkin", "reply_list", {"id"}, "uid"}},
+        {"place/getEvaluationComments", {"evaluation", "comment_list", {"id"}, "user_id"}},
+        {"place/wantToGetComments", {"wantto", "comment_list", {"want_to_id"}, "owner_id"}},
+        {"gossip/gets", {"gossip", "gossip_list", {}, "user_id"}},
+        {"status/getVoiceCommentsList", {"voicestatus", "comment_list", {"voice_id"}, "owner_id"}},
+    };
+    return reads;
+}
+
+const std::map<std::string, CommentFamily, std::less<>>& commentWrites() {
+    static const std::map<std::string, CommentFamily, std::less<>> writes = {
+        {"photos/addComment", {"photos", "", {"aid", "pid"}, "uid"}},
+        {"blog/addComment", {"blog", "", {"id"}, "user_id"}},
+        {"share/addComment", {"share", "", {"id"}, "user_id"}},
+        {"status/addComment", {"status", "", {"status_id"}, "owner_id"}},
+        {"place/addCheckinComment", {"checkin", "", {"cid"}, "uid"}},
+        {"place/addEvaluationComment", {"evaluation", "", {"id"}, "owner_id"}},
+        {"place/wantToAddComment", {"wantto", "", {"want_to_id"}, "owner_id"}},
+        {"gossip/postGossip", {"gossip", "", {}, "userId"}},
+        {"status/createVoiceComment", {"voicestatus", "", {"status_id"}, "owner_id"}},
+    };
+    return writes;
+}
+
+// The object a call names, as the store's key: nothing when an id the family needs is missing.
+std::optional<std::string> commentObject(const CommentFamily& family, const ApiCall& call) {
+    std::string key(family.family);
+    if (!family.idKeys.empty()) {
+        const auto named = std::find_if(family.idKeys.begin(), family.idKeys.end(),
+                                        [&](std::string_view k) { return !call.params.value(k).empty(); });
+        if (named == family.idKeys.end()) {
+            return std::nullopt;
+        }
+        // Album and photo comments share the family but not the list.
+        key += "|" + std::string(family.family == "photos" ? *named : "") + call.params.value(*named);
+    }
+    const std::string owner = call.params.value(family.userKey);
+    if (owner.empty()) {
+        return std::nullopt;
+    }
+    return key + "|" + owner;
+}
+
+// Comments by object, oldest first, and the passwords of protected objects. Seeded from the world's
+// "feed_comments.json" when it has one.
+class CommentStore {
+public:
+    CommentStore() {
+        const auto& files = World::builtInFiles();
+        if (const auto it = files.find("feed_comments.json"); it != files.end()) {
+            seed(it->second);
+        }
+    }
+
+    void add(const std::string& object, base::Value comment) {
+        std::lock_guard lock(mutex_);
+        comments_[object].push_back(std::move(comment));
+    }
+    std::vector<base::Value> list(const std::string& object) const {
+        std::lock_guard lock(mutex_);
+        const auto it = comments_.find(object);
+        return it == comments_.end() ? std::vector<base::Value>() : it->second;
+    }
+    // The password an object needs, empty when it needs none.
+    std::string password(const std::string& object) const {
+        std::lock_guard lock(mutex_);
+        const auto it = passwords_.find(object);
+        return it == passwords_.end() ? std::string() : it->second;
+    }
+    int64_t nextCommentId() {
+        std::lock_guard lock(mutex_);
+        return ++lastId_;
+    }
+
+private:
+    void seed(const std::string& text);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<base::Value>> comments_;
+    std::map<std::string, std::string> passwords_;
+    int64_t lastId_ = 800000000;
+};
+
+void CommentStore::seed(const std::string& text) {
+    const base::JsonResult parsed = base::Json::read(text);
+    if (!parsed) {
+        return;
+    }
+    for (const base::Value& entry : parsed.value["objects"].asArray()) {
+        const std::string object(entry["object"].asString().value_or(""));
+        if (object.empty()) {
+            continue;
+        }
+        if (const auto password = entry["password"].asString()) {
+            passwords_[object] = std::string(*password);
+        }
+        for (const base::Value& comment : entry["comments"].asArray()) {
+            comments_[object].push_back(comment);
+            lastId_ = std::max(lastId_, comment["id"].asInt64().value_or(0));
+        }
+    }
+}
+
+int64_t nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int kCommentPageSize = 20;
+// The answer to a missing or wrong password of a protected object.
+constexpr int kPasswordNeeded = 20701;
+
+base::Value readComments(const CommentStore& store, const CommentFamily& family, ApiCall& call) {
+    const auto object = commentObject(family, call);
+    if (!object) {
+        return errorReply(ApiError::MissingParameter, "缺少参数");
+    }
+    if (const std::string password = store.password(*object);
+        !password.empty() && call.params.value("password") != password) {
+        return errorReply(kPasswordNeeded, "请输入访问密码");
+    }
+    const std::vector<base::Value> all = store.list(*object);
+    const int page = std::max(1, std::atoi(call.params.value("page").c_str()));
+    const int requested = std::atoi(call.params.value("page_size").c_str());
+    const int size = requested > 0 ? requested : kCommentPageSize;
+    base::Array rows;
+    // Newest first, one page at a time.
+    const int64_t first = static_cast<int64_t>(all.size()) - 1 - static_cast<int64_t>(page - 1) * size;
+    for (int64_t i = first; i >= 0 && i > first - size; --i) {
+        rows.push_back(call.state.expandHosts(all[static_cast<size_t>(i)]));
+    }
+    base::Value reply(base::Dictionary{{"count", base::Value(static_cast<int64_t>(all.size()))}});
+    reply.set(std::string(family.listKey), base::Value(std::move(rows)));
+    return reply;
+}
+
+base::Value writeComment(CommentStore& store, const CommentFamily& family, ApiCall& call, bool voice) {
+    const auto object = commentObject(family, call);
+    if (!object || (!voice && call.params.value("content").empty())) {
+        return errorReply(ApiError::MissingParameter, "缺少参数");
+    }
+    const int64_t id = store.nextCommentId();
+    base::Value comment(base::Dictionary{{"id", base::Value(id)},
+                                         {"user_id", base::Value(static_cast<int64_t>(call.viewer()))},
+                                         {"time", base::Value(nowMillis())},
+                                         {"content", base::Value(call.params.value("content"))}});
+    if (const base::Value* member = call.state.world().member(call.viewer())) {
+        comment.set("user_name", (*member)["user_name"]);
+        comment.set("head_url", (*member)["head_url"]);
+    }
+    const std::string whisper = call.params.has("whisper") ? call.params.value("whisper") : call.params.value("type");
+    comment.set("whisper", base::Value(whisper == "1"));
+    if (voice) {
+        comment.set("voice", base::Value(base::Dictionary{
+                                 {"voice_url", base::Value(call.params.value("voice_url"))},
+                                 {"voice_length", base::Value(std::atoll(call.params.value("voice_len").c_str()))},
+                                 {"voice_rate", base::Value(int64_t{16000})}}));
+    }
+    store.add(*object, std::move(comment));
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}, {"id", base::Value(id)}});
+}
+
 } // namespace
 
 void FeedOpsApi::registerIn(ApiRouter& router) {
@@ -79,6 +261,18 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
     router.add("like/removeUser", ApiRouter::Access::Session,
                [likes](ApiCall& call) { return changeLike(*likes, call, false); });
     router.add("like/getUsers", ApiRouter::Access::Session, [likes](ApiCall& call) { return likeUsers(*likes, call); });
+
+    auto comments = std::make_shared<CommentStore>();
+    for (const auto& [method, family] : commentReads()) {
+        router.add(method, ApiRouter::Access::Session,
+                   [comments, &family](ApiCall& call) { return readComments(*comments, family, call); });
+    }
+    for (const auto& [method, family] : commentWrites()) {
+        const bool voice = method == "status/createVoiceComment";
+        router.addPublishing(method, ApiRouter::Access::Session, [comments, &family, voice](ApiCall& call) {
+            return writeComment(*comments, family, call, voice);
+        });
+    }
 }
 
 } // namespace server
