@@ -11,6 +11,7 @@
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
+#include "server/api/PublishApi.h"
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
 #include "server/api/UserApi.h"
@@ -26,6 +27,7 @@ ApiRouter apiMethods() {
     UserApi::registerIn(router);
     ShareApi::registerIn(router);
     PhotoApi::registerIn(router);
+    PublishApi::registerIn(router);
     BatchApi::registerIn(router);
     EmoticonApi::registerIn(router);
     ShellApi::registerIn(router);

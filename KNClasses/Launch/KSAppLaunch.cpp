@@ -5,6 +5,7 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
@@ -136,6 +137,7 @@ void KSAppLaunch::installServices() {
     KNAccountsRouting::install();
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
     KNWebViewController::registerClass();
+    KNPublishingWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

@@ -1,0 +1,418 @@
+#include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
+
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+
+#include "KCCommon/KCError.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/base/Text.h"
+#include "platform/gfx/ImageProperties.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Keyboard.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kStatusBarHeight = 20;
+constexpr double kKeyboardHeight = 216;
+
+int32_t utf16Count(std::string_view text) {
+    return static_cast<int32_t>(base::text::utf16Length(text));
+}
+
+std::optional<double> gpsNumber(const base::Value& value) {
+    if (auto number = value.asDouble()) {
+        return number;
+    }
+    if (auto text = value.asString()) {
+        try {
+            return std::stod(std::string(*text));
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+KNPublishBigCommentViewController::KNPublishBigCommentViewController() {
+    build();
+}
+
+KNPublishBigCommentViewController::~KNPublishBigCommentViewController() {
+    if (alertView_) {
+        alertView_->setDelegate({});
+    }
+}
+
+void KNPublishBigCommentViewController::build() {
+    const gfx::Size screen = gfx::Screen::size();
+    auto skin = KCResManager::getInstance();
+    bottombar_ = KNPublisherBottomBar::create();
+    photo_ = ui::Button::create(gfx::Rect(16, 0, kPhotoButtonSize.width, kPhotoButtonSize.height));
+    publishPost_ = std::make_shared<KCPublishPost>();
+
+    contentView_ = ui::TextView::create(
+        gfx::Rect(0, 0, screen.width, std::trunc(screen.height - kStatusBarHeight - kKeyboardHeight - 43 - 32)));
+    contentView_->setDataDetectorTypes(ui::DataDetectorTypeAddress);
+    if (auto font = skin->fontForKey("14WhiteTextView")) {
+        contentView_->setFont(*font);
+    }
+    if (auto colour = skin->colorForKey("45PublisherBlogBody")) {
+        contentView_->setTextColor(*colour);
+    }
+    contentView_->setBackgroundColor(skin->colorForKey("44bPublisherTextViewBG").value_or(gfx::Color::whiteColor()));
+    bottombar_->infoBgView()->setBackgroundColor(
+        skin->colorForKey("44bPublisherTextViewBG").value_or(gfx::Color::whiteColor()));
+
+    defaultInfo_ = ui::Label::create(gfx::Rect(10, 0, screen.width - 20, 30));
+    defaultInfo_->setTextAlignment(gfx::TextAlignment::Left);
+    defaultInfo_->setBackgroundColor(gfx::Color::clearColor());
+    skin->setLabel(defaultInfo_.get(), "13WhiteTextViewPlaceholder");
+    contentView_->addSubview(defaultInfo_);
+}
+
+void KNPublishBigCommentViewController::loadView() {
+    KNBaseViewController::loadView();
+    view()->addSubview(contentView_);
+    bottombar_->setFrame(gfx::Rect(0, contentView_->frame().height(), gfx::Screen::size().width, kBottomBarHeight));
+}
+
+void KNPublishBigCommentViewController::viewDidLoad() {
+    KNBaseViewController::viewDidLoad();
+    // Text view and bars hold the editor weakly; it is owned by its container by now.
+    auto self = std::dynamic_pointer_cast<KNPublishBigCommentViewController>(shared_from_this());
+    contentView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self));
+    bottombar_->setBtnDelegate(std::static_pointer_cast<KNPublisherBottomBtnDelegate>(self));
+    std::weak_ptr<KNPublishBigCommentViewController> weak = self;
+    view()->addSubview(bottombar_);
+    view()->setBackgroundColor(gfx::Color::white(0.96));
+    auto& center = base::NotificationCenter::defaultCenter();
+    keyboardShow_ = center.addObserver(ui::kKeyboardWillShowNotification, [weak](const base::Notification& notice) {
+        if (const auto editor = weak.lock()) {
+            editor->keyboardWillShow(notice);
+        }
+    });
+    keyboardHide_ = center.addObserver(ui::kKeyboardWillHideNotification, [weak](const base::Notification& notice) {
+        if (const auto editor = weak.lock()) {
+            editor->keyboardWillHide(notice);
+        }
+    });
+    updatePlaceholder();
+    contentView_->becomeFirstResponder();
+}
+
+void KNPublishBigCommentViewController::kelvorViewDidUnload() {
+    keyboardShow_ = {};
+    keyboardHide_ = {};
+    KNBaseViewController::kelvorViewDidUnload();
+}
+
+void KNPublishBigCommentViewController::setParentControl(const std::shared_ptr<ui::ViewController>& parent) {
+    parentControl_ = parent;
+    bottombar_->setParentViewController(parent);
+}
+
+int32_t KNPublishBigCommentViewController::containerPublishType() const {
+    const auto container = std::dynamic_pointer_cast<KNPublisherViewController>(parentControl_.lock());
+    return container ? container->publishType() : 0;
+}
+
+void KNPublishBigCommentViewController::publishPostWith(const gfx::ImagePtr& image,
+                                                        const std::optional<base::Dictionary>& params,
+                                                        std::string_view method) {
+    publishPost_->publishPostWith(image, params, method);
+}
+
+bool KNPublishBigCommentViewController::checkReturnOnly(std::string_view text) {
+    return !text.empty() && text.find_first_not_of('\n') == std::string_view::npos;
+}
+
+void KNPublishBigCommentViewController::setShareLink(const std::string& text) {
+    contentView_->setText(text);
+    bottombar_->setCurrentTextCount(utf16Count(text));
+    contentView_->setSelectedRange({0, 0});
+    updatePlaceholder();
+}
+
+void KNPublishBigCommentViewController::updatePlaceholder() {
+    defaultInfo_->setHidden(!contentView_->text().empty());
+}
+
+// --- Keyboard
+
+void KNPublishBigCommentViewController::layoutForKeyboard(double keyboardHeight) {
+    if (!isViewLoaded()) {
+        return;
+    }
+    const double height = view()->bounds().height();
+    const double textHeight = height - keyboardHeight - bottombar_->frame().height();
+    gfx::Rect text = contentView_->frame();
+    contentView_->setFrame(gfx::Rect(text.x(), text.y(), text.width(), textHeight));
+    gfx::Rect bar = bottombar_->frame();
+    bottombar_->setFrame(gfx::Rect(bar.x(), textHeight, bar.width(), bar.height()));
+    gfx::Rect panel = bottombar_->bottomExtView()->frame();
+    bottombar_->bottomExtView()->setFrame(
+        gfx::Rect(panel.x(), std::trunc(height - keyboardHeight), panel.width(), panel.height()));
+}
+
+void KNPublishBigCommentViewController::keyboardWillShow(const base::Notification& notice) {
+    const gfx::Rect end = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey);
+    const double duration = notice.userInfo().find(ui::kKeyboardAnimationDurationUserInfoKey).asDouble().value_or(0);
+    std::weak_ptr<KNPublishBigCommentViewController> weak =
+        std::dynamic_pointer_cast<KNPublishBigCommentViewController>(shared_from_this());
+    ui::View::animate(duration, [weak, height = end.height()] {
+        if (const auto self = weak.lock()) {
+            self->layoutForKeyboard(height);
+        }
+    });
+    // The keyboard takes the panels' place: they close, the check box keeps its state.
+    const bool checked = bottombar_->getCheckState();
+    bottombar_->resetAllState();
+    if (checked) {
+        bottombar_->setCheckState(true);
+    }
+}
+
+void KNPublishBigCommentViewController::keyboardWillHide(const base::Notification& notice) {
+    const double duration = notice.userInfo().find(ui::kKeyboardAnimationDurationUserInfoKey).asDouble().value_or(0);
+    std::weak_ptr<KNPublishBigCommentViewController> weak =
+        std::dynamic_pointer_cast<KNPublishBigCommentViewController>(shared_from_this());
+    ui::View::animate(duration, [weak] {
+        if (const auto self = weak.lock()) {
+            self->layoutForKeyboard(kKeyboardHeight);
+        }
+    });
+}
+
+// --- Bottom bar
+
+void KNPublishBigCommentViewController::publisherBottomButtonClick(ui::Button& button, int code) {
+    if (bottombar_->expressionButtonFocus() || bottombar_->photoButtonFocus()) {
+        contentView_->resignFirstResponder();
+    } else if (bottombar_->isGoToAtFriends()) {
+        return;
+    } else if (code == KNPublisherBottomBar::kPhoto) {
+        button.isSelected() ? contentView_->resignFirstResponder() : contentView_->becomeFirstResponder();
+    } else if (code == KNPublisherBottomBar::kAt) {
+        contentView_->resignFirstResponder();
+    } else {
+        contentView_->becomeFirstResponder();
+    }
+}
+
+void KNPublishBigCommentViewController::onUpdateText(const std::string& text, int kind) {
+    (void)kind;
+    const std::string& current = contentView_->text();
+    const int32_t length = utf16Count(current);
+    if (cursorPosition_ > length) {
+        cursorPosition_ = length;
+    }
+    const std::string updated = base::text::substringUtf16(current, 0, static_cast<size_t>(cursorPosition_)) + text +
+                                base::text::substringUtf16(current, static_cast<size_t>(cursorPosition_));
+    cursorPosition_ += utf16Count(text);
+    contentView_->setText(updated);
+    bottombar_->setCurrentTextCount(utf16Count(updated));
+    updatePlaceholder();
+    contentView_->setSelectedRange({static_cast<size_t>(cursorPosition_), 0});
+}
+
+bool KNPublishBigCommentViewController::atFriendFinished(const base::Value* list, bool dismissed) {
+    view()->setUserInteractionEnabled(dismissed);
+    if (dismissed) {
+        skipNextSelection_ = true;
+        atFriendsInfo_ = list ? *list : base::Value();
+        contentView_->becomeFirstResponder();
+    } else {
+        contentView_->resignFirstResponder();
+    }
+    return false;
+}
+
+// --- Text view
+
+void KNPublishBigCommentViewController::textViewDidChange(ui::TextView& textView) {
+    cursorPosition_ = static_cast<int32_t>(textView.selectedRange().location);
+    bottombar_->setCurrentTextCount(utf16Count(textView.text()));
+    updatePlaceholder();
+}
+
+void KNPublishBigCommentViewController::textViewDidChangeSelection(ui::TextView& textView) {
+    const auto range = textView.selectedRange();
+    if (range.length == 0 && range.location <= base::text::utf16Length(textView.text()) && !skipNextSelection_) {
+        cursorPosition_ = static_cast<int32_t>(range.location);
+    }
+    skipNextSelection_ = false;
+}
+
+// --- Photo
+
+void KNPublishBigCommentViewController::setSelectPhoto(const gfx::ImagePtr& image) {
+    photoimage_ = image;
+    if (!image) {
+        return;
+    }
+    const double screenWidth = gfx::Screen::size().width;
+    gfx::Rect text = contentView_->frame();
+    contentView_->setFrame(gfx::Rect(text.x(), text.y(), screenWidth - 106, text.height()));
+    const double x = (contentView_->frame().width() + screenWidth - kPhotoButtonSize.width) * 0.5;
+    photo_->setFrame(gfx::Rect(x, 8, kPhotoButtonSize.width, kPhotoButtonSize.height));
+
+    // The shorter side fills the button: an upright picture shows its top, a wide one its middle.
+    const double s = gfx::Screen::scale();
+    const gfx::Size size = image->size();
+    const bool wide = size.width > size.height;
+    const double factor = wide ? s * kPhotoButtonSize.height / size.height : s * kPhotoButtonSize.width / size.width;
+    const auto scaled = UIImageKNAdditions::scaleImage(image, factor);
+    const gfx::Size cut(s * kPhotoButtonSize.width, s * kPhotoButtonSize.height);
+    const double left = wide && scaled ? (scaled->size().width - cut.width) * 0.5 : 0;
+    photo_->setImage(UIImageKNAdditions::getSubImage(scaled, gfx::Rect(left, 0, cut.width, cut.height)));
+
+    if (photoFrame_) {
+        photoFrame_->removeFromSuperview();
+    }
+    photoFrame_ = ui::ImageView::create(photo_->frame().insetBy(-8, -8));
+    photoFrame_->setTag(kPhotoFrameTag);
+    photoFrame_->setImage(KCResManager::getInstance()->imageForKey("publsih_photo_bg"));
+    photoFrame_->setUserInteractionEnabled(true);
+    if (isViewLoaded()) {
+        view()->addSubview(photoFrame_);
+        view()->addSubview(photo_);
+    }
+}
+
+void KNPublishBigCommentViewController::delSelectPhoto() {
+    if (photoFrame_) {
+        photoFrame_->removeFromSuperview();
+        photoFrame_.reset();
+    }
+    photo_->setImage(nullptr);
+    photo_->removeFromSuperview();
+    gfx::Rect text = contentView_->frame();
+    contentView_->setFrame(gfx::Rect(text.x(), text.y(), gfx::Screen::size().width, text.height()));
+    bottombar_->setPhotoLocation(nullptr);
+    bottombar_->getPoiListFromCache();
+    photoimage_.reset();
+}
+
+void KNPublishBigCommentViewController::setPhotoLocation(const base::Dictionary* location) {
+    const base::Dictionary none;
+    const base::Dictionary& wanted = location ? *location : none;
+    if (!(wanted == bottombar_->photoLocation())) {
+        bottombar_->setPhotoLocation(location);
+    }
+}
+
+std::optional<base::Dictionary> KNPublishBigCommentViewController::photoLocationFromGPS(const base::Value& gps,
+                                                                                        bool refuse) {
+    const auto latitude = gpsNumber(gps.find(gfx::prop::kGPSLatitude));
+    const auto longitude = gpsNumber(gps.find(gfx::prop::kGPSLongitude));
+    if (!latitude || !longitude) {
+        return std::nullopt;
+    }
+    if (refuse && ((*longitude > -1 && *longitude < 11 && *latitude > -1 && *latitude < 5) || *longitude > 180 ||
+                   *latitude > 60)) {
+        return std::nullopt;
+    }
+    // Millionths of a degree, computed in single precision as the photo's own reader does.
+    auto millionths = [](double degrees, bool negative) {
+        const auto value = static_cast<int64_t>(static_cast<float>(degrees) * 1000000.0f);
+        return negative ? -value : value;
+    };
+    const bool south = gps.find(gfx::prop::kGPSLatitudeRef).asString().value_or("") == "S";
+    const bool west = gps.find(gfx::prop::kGPSLongitudeRef).asString().value_or("") == "W";
+    return base::Dictionary{{"lat_gps", base::Value(millionths(*latitude, south))},
+                            {"lon_gps", base::Value(millionths(*longitude, west))}};
+}
+
+void KNPublishBigCommentViewController::takePhotoInfo(const base::Value& info) {
+    if (info.contains(gfx::prop::kExifDictionary) || info.contains(gfx::prop::kTIFFDictionary)) {
+        base::Dictionary exif;
+        for (std::string_view key :
+             {gfx::prop::kExifDictionary, gfx::prop::kTIFFDictionary, gfx::prop::kGPSDictionary}) {
+            if (info.contains(key)) {
+                exif.set(std::string(key), info.find(key));
+            }
+        }
+        publishPost_->setImageExifInfo(std::move(exif));
+    } else {
+        publishPost_->setImageExifInfo({});
+    }
+    const base::Value& gps = info.find(gfx::prop::kGPSDictionary);
+    const auto place = gps.isDictionary() && gps.size() > 0 ? photoLocationFromGPS(gps, true) : std::nullopt;
+    if (place) {
+        setPhotoLocation(&*place);
+        publishPost_->setIsPhotoLocation(true);
+    } else {
+        bottombar_->setPhotoLocation(nullptr);
+        bottombar_->getPoiListFromCache();
+        publishPost_->setIsPhotoLocation(false);
+    }
+}
+
+void KNPublishBigCommentViewController::onUpdatePhotoImage(const gfx::ImagePtr& image, const base::Value& info) {
+    setSelectPhoto(image);
+    bottombar_->setCanAtFriend(!info.contains("visible") || info.find("visible").asInt64().value_or(0) != -1);
+    contentView_->becomeFirstResponder();
+    takePhotoInfo(info);
+}
+
+// --- Alerts
+
+std::string KNPublishBigCommentViewController::getMsgWithCode(int64_t code) const {
+    return KCError::errorWithCode(code, std::nullopt).titleForError();
+}
+
+void KNPublishBigCommentViewController::showAlertWithCode(int64_t code) {
+    showAlertWithMsg(getMsgWithCode(code));
+}
+
+void KNPublishBigCommentViewController::showAlertWithMsg(const std::string& text) {
+    if (alertView_) {
+        alertView_->setDelegate({});
+    }
+    alertView_ = KVAlertView::alertViewWith(
+        text, std::nullopt,
+        std::weak_ptr<KVAlertViewDelegate>(std::dynamic_pointer_cast<KVAlertViewDelegate>(shared_from_this())), "是",
+        std::string("否"));
+    alertView_->setTag(kAlertTag);
+    alertView_->show();
+}
+
+// --- Top bar
+
+void KNPublishBigCommentViewController::closeContainer() {
+    if (const auto container = std::dynamic_pointer_cast<KNPublisherViewController>(parentControl_.lock())) {
+        container->removeForDissmissModelView();
+    }
+}
+
+void KNPublishBigCommentViewController::tellRequestDelegate(std::optional<std::string> content) {
+    const auto delegate = requestDelegate_.lock();
+    if (!delegate) {
+        return;
+    }
+    base::Dictionary data{{"publisher_type", base::Value(int64_t{1})},
+                          {"source_type", base::Value(int64_t{containerPublishType()})}};
+    if (publishPost_->pair().contains("call_id")) {
+        data.set("call_id", publishPost_->pair().find("call_id"));
+    }
+    if (content) {
+        data.set("content", base::Value(*content));
+    }
+    delegate->publishRequestData(data);
+}
+
+void KNPublishBigCommentViewController::publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) {
+    (void)bar;
+    closeContainer();
+}
+
+void KNPublishBigCommentViewController::publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar& bar,
+                                                                              const base::Value* params) {
+    (void)bar, (void)params;
+    tellRequestDelegate(std::nullopt);
+}

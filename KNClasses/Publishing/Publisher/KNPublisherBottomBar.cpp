@@ -1,0 +1,368 @@
+#include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
+
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/gfx/TextMeasure.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kInfoRowHeight = 32;
+constexpr double kButtonRowY = 33;
+const gfx::Color kCheckLabelGrey = gfx::Color::rgb255(172, 172, 172);
+
+std::string counterText(int32_t current, int32_t max) {
+    return std::to_string(current) + "/" + std::to_string(max);
+}
+
+} // namespace
+
+KNPublisherBottomBar::KNPublisherBottomBar(const gfx::Rect& frame) : KNView(frame) {}
+
+std::shared_ptr<KNPublisherBottomBar> KNPublisherBottomBar::create(const gfx::Rect& frame) {
+    auto bar = KNView::make<KNPublisherBottomBar>(frame);
+    bar->build();
+    return bar;
+}
+
+std::shared_ptr<ui::Button> KNPublisherBottomBar::makeButton(int code, std::string_view image,
+                                                             std::string_view selected, bool selectedToo) {
+    auto skin = KCResManager::getInstance();
+    auto button = ui::Button::create();
+    button->setTag(code);
+    button->setImage(skin->imageForKey(image), ui::ControlStateNormal);
+    button->setImage(skin->imageForKey(selected), ui::ControlStateHighlighted);
+    if (selectedToo) {
+        button->setImage(skin->imageForKey(selected), ui::ControlStateSelected);
+    }
+    std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
+    button->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control& control) {
+        if (const auto self = weak.lock()) {
+            self->buttonClick(static_cast<ui::Button&>(control));
+        }
+    });
+    buttonBgView_->addSubview(button);
+    return button;
+}
+
+void KNPublisherBottomBar::build() {
+    const double w = gfx::Screen::size().width;
+    auto skin = KCResManager::getInstance();
+
+    topLine_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w, 1));
+    topLine_->setTag(9100);
+    addSubview(topLine_);
+
+    infoBgView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w, kInfoRowHeight));
+    locationView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w - 110, kInfoRowHeight));
+    locationView_->setBackgroundColor(gfx::Color::clearColor());
+    locationLabel_ = ui::Label::create(gfx::Rect(10, 6, w - 120, 20));
+    locationLabel_->setBackgroundColor(gfx::Color::clearColor());
+    locationView_->addSubview(locationLabel_);
+    infoBgView_->addSubview(locationView_);
+    statisticsLable_ = ui::Label::create(gfx::Rect(w - 100, 6, 80, 20));
+    statisticsLable_->setBackgroundColor(gfx::Color::clearColor());
+    statisticsLable_->setTextAlignment(gfx::TextAlignment::Right);
+    infoBgView_->addSubview(statisticsLable_);
+    addSubview(infoBgView_);
+
+    buttonBgView_ = std::make_shared<ui::View>(gfx::Rect(0, kButtonRowY, w, kButtonRowHeight));
+    buttonBgView_->setBackgroundColor(gfx::Color::clearColor());
+    buttonBackground_ = ui::ImageView::create(gfx::Rect(0, -5, w, 48));
+    buttonBackground_->setTag(20001);
+    buttonBgView_->addSubview(buttonBackground_);
+
+    checkBoxView_ = std::make_shared<ui::View>(gfx::Rect(3, 0, 100, 35));
+    checkBoxView_->setBackgroundColor(gfx::Color::clearColor());
+    checkButton_ = ui::Button::create(gfx::Rect(0, 0, 16, 16));
+    checkButton_->setTag(kCheckButtonTag);
+    std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
+    checkButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto self = weak.lock()) {
+            self->checkTapped();
+        }
+    });
+    checkLabel_ = ui::Label::create(gfx::Rect(18, 4, 100, 35));
+    checkLabel_->setTag(kCheckLabelTag);
+    checkLabel_->setTextAlignment(gfx::TextAlignment::Left);
+    checkLabel_->setFont(gfx::Font::fontWithName("STHeitiSC-Medium", 15).value_or(gfx::Font::systemFont(15)));
+    checkLabel_->setTextColor(kCheckLabelGrey);
+    checkLabel_->setBackgroundColor(gfx::Color::clearColor());
+    checkLabel_->setText(std::string(kWhisperText));
+    checkLabel_->setUserInteractionEnabled(true);
+    checkLabel_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+        if (const auto self = weak.lock()) {
+            self->checkTapped();
+        }
+    }));
+    checkBoxView_->addSubview(checkButton_);
+    checkBoxView_->addSubview(checkLabel_);
+    buttonBgView_->addSubview(checkBoxView_);
+
+    locationButton_ = makeButton(kLocation, "publish_location", "publish_location_sel", true);
+    photoButton_ = makeButton(kPhoto, "publish_picture", "publish_picture_sel", true);
+    atButton_ = makeButton(kAt, "publish_at", "publish_at_sel", false);
+    expressionButton_ = makeButton(kEmoticon, "publish_expression", "publish_expression_sel", true);
+    addSubview(buttonBgView_);
+
+    bottomExtView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w, kPanelHeight));
+    bottomExtView_->setBackgroundColor(gfx::Color::white(0.82));
+    bottomExtView_->setClipsToBounds(true);
+
+    enableCheckButton(false);
+    applySkin();
+    updateCounter();
+    (void)skin;
+}
+
+void KNPublisherBottomBar::applySkin() {
+    auto skin = KCResManager::getInstance();
+    const auto barColour = skin->colorForKey("47aMiniPublisherBG").value_or(gfx::Color::white(0.96));
+    const auto infoColour = skin->colorForKey("44bPublisherTextViewBG").value_or(gfx::Color::whiteColor());
+    setBackgroundColor(barColour);
+    buttonBgView_->setBackgroundColor(barColour);
+    topLine_->setBackgroundColor(infoColour);
+    infoBgView_->setBackgroundColor(infoColour);
+    buttonBackground_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("publish_bottom_bg"));
+    skin->setLabel(locationLabel_.get(), "47PublisherLBSSuccessed");
+    if (currentCount_ <= maxCount_) {
+        skin->setLabel(statisticsLable_.get(), "43PublisherWordsLimited");
+    }
+}
+
+void KNPublisherBottomBar::changeSkinAction(KCResManager& manager) {
+    KNView::changeSkinAction(manager);
+    applySkin();
+}
+
+// --- Counter
+
+void KNPublisherBottomBar::placeCounter() {
+    const double width = std::ceil(gfx::TextMeasure::width(statisticsLable_->text(), statisticsLable_->font()));
+    gfx::Rect frame = statisticsLable_->frame();
+    statisticsLable_->setFrame(gfx::Rect(gfx::Screen::size().width - 10 - width, frame.y(), width, frame.height()));
+}
+
+void KNPublisherBottomBar::updateCounter() {
+    statisticsLable_->setText(counterText(currentCount_, maxCount_));
+    placeCounter();
+}
+
+bool KNPublisherBottomBar::setCurrentTextCount(int32_t count) {
+    currentCount_ = count;
+    updateCounter();
+    if (maxCount_ < count) {
+        statisticsLable_->setTextColor(gfx::Color::redColor());
+    } else {
+        KCResManager::getInstance()->setLabel(statisticsLable_.get(), "43PublisherWordsLimited");
+    }
+    return true;
+}
+
+void KNPublisherBottomBar::setMaxCount(int32_t maxCount) {
+    maxCount_ = maxCount;
+    updateCounter();
+}
+
+// --- Buttons
+
+void KNPublisherBottomBar::setLocationButtonEnable(bool enable) {
+    locationButtonEnable_ = enable;
+    locationButton_->setHidden(!enable);
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::setPhotoButtonEnable(bool enable) {
+    photoButtonEnable_ = enable;
+    photoButton_->setHidden(!enable);
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::setAtButtonEnable(bool enable) {
+    atButtonEnable_ = enable;
+    atButton_->setHidden(!enable);
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::setExpressionButtonEnable(bool enable) {
+    expressionButtonEnable_ = enable;
+    expressionButton_->setHidden(!enable);
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::setInfoBgviewEnable(bool enable) {
+    infoBgviewEnable_ = enable;
+    infoBgView_->setHidden(!enable);
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::setCheckBoxViewEnable(bool enable) {
+    checkBoxViewEnable_ = enable;
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::buttonClick(ui::Button& button) {
+    if (btnChange(button.tag())) {
+        return;
+    }
+    if (const auto delegate = delegate_.lock()) {
+        delegate->publisherBottomButtonClick(button, button.tag());
+    }
+}
+
+bool KNPublisherBottomBar::btnChange(int code) {
+    switch (code) {
+    case kLocation:
+        locationButton_->setSelected(!locationButton_->isSelected());
+        setNeedsLayout();
+        return false;
+    case kPhoto:
+        photoButtonFocus_ = !photoButtonFocus_;
+        photoButton_->setSelected(photoButtonFocus_);
+        if (photoButtonFocus_ && expressionButtonFocus_) {
+            expressionButtonFocus_ = false;
+            expressionButton_->setSelected(false);
+        }
+        return false;
+    case kEmoticon:
+        expressionButtonFocus_ = !expressionButtonFocus_;
+        expressionButton_->setSelected(expressionButtonFocus_);
+        if (expressionButtonFocus_ && photoButtonFocus_) {
+            photoButtonFocus_ = false;
+            photoButton_->setSelected(false);
+        }
+        return false;
+    case kAt:
+        // Whispers and photos of hidden albums take no mentions.
+        return isWhisper_ || !canAtFriend_;
+    default:
+        return false;
+    }
+}
+
+// --- Check box
+
+void KNPublisherBottomBar::tellCheck() {
+    if (const auto delegate = delegate_.lock()) {
+        delegate->checkBoxClick(checkButton_->isSelected());
+    }
+}
+
+void KNPublisherBottomBar::checkTapped() {
+    if (checkBoxView_->isHidden() || !checkButton_->isEnabled()) {
+        return;
+    }
+    checkButton_->setSelected(!checkButton_->isSelected());
+    tellCheck();
+}
+
+bool KNPublisherBottomBar::getCheckState() const {
+    return !checkBoxView_->isHidden() && checkButton_->isSelected();
+}
+
+void KNPublisherBottomBar::setCheckState(bool checked) {
+    if (checkBoxView_->isHidden()) {
+        return;
+    }
+    checkButton_->setSelected(checked);
+    tellCheck();
+}
+
+void KNPublisherBottomBar::enableCheckButton(bool enable) {
+    auto skin = KCResManager::getInstance();
+    const auto plain = skin->imageForKey("publish_checkbox");
+    const auto ticked = skin->imageForKey("publish_checkbox_sel");
+    // Disabled, the box looks ticked.
+    checkButton_->setImage(enable ? plain : ticked, ui::ControlStateNormal);
+    checkButton_->setImage(enable ? ticked : plain, ui::ControlStateHighlighted);
+    checkButton_->setImage(ticked, ui::ControlStateSelected);
+    checkButton_->setEnabled(enable);
+}
+
+void KNPublisherBottomBar::setCheckInfo(const std::string& text) {
+    checkLabel_->setText(text);
+}
+
+// --- Panels
+
+void KNPublisherBottomBar::resetButtonState() {
+    if (expressionButtonFocus_) {
+        expressionButtonFocus_ = false;
+        expressionButton_->setSelected(false);
+    }
+    if (photoButtonFocus_) {
+        photoButtonFocus_ = false;
+        photoButton_->setSelected(false);
+    }
+}
+
+void KNPublisherBottomBar::resetAllState() {
+    resetButtonState();
+    if (checkButton_->isEnabled()) {
+        setCheckState(false);
+    }
+}
+
+// --- Place
+
+void KNPublisherBottomBar::setLocationInfo(base::Dictionary info) {
+    locationInfo_ = std::move(info);
+    locationLabel_->setText(std::string(locationInfo_.find("place_name").asString().value_or("")));
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::setPhotoLocation(const base::Dictionary* location) {
+    photoLocation_ = location ? *location : base::Dictionary();
+}
+
+// --- Layout
+
+void KNPublisherBottomBar::layoutSubviews() {
+    KNView::layoutSubviews();
+    const double w = gfx::Screen::size().width;
+    double x = std::trunc(bounds().width());
+    bool first = true;
+    for (const auto& [button, shown] :
+         {std::pair{expressionButton_, expressionButtonEnable_}, std::pair{atButton_, atButtonEnable_},
+          std::pair{photoButton_, photoButtonEnable_}, std::pair{locationButton_, locationButtonEnable_}}) {
+        if (!shown) {
+            continue;
+        }
+        const auto image = button->currentImage();
+        const gfx::Size size = image ? image->size() : gfx::Size();
+        x = std::trunc(x - (first ? 5.0 : 12.5) - size.width);
+        first = false;
+        button->setFrame(gfx::Rect(x, (kButtonRowHeight - size.height) * 0.5, size.width, size.height).integral());
+    }
+
+    locationView_->setHidden(locationButtonEnable_ ? !locationButton_->isSelected()
+                                                   : !locationInfo_.contains("place_name"));
+    placeCounter();
+
+    gfx::Rect frame = this->frame();
+    if (infoBgviewEnable_) {
+        infoBgView_->setHidden(false);
+        setFrame(gfx::Rect(frame.x(), frame.y(), frame.width(), kFullHeight));
+        buttonBgView_->setFrame(gfx::Rect(0, kButtonRowY, w, kButtonRowHeight));
+    } else {
+        infoBgView_->setHidden(true);
+        setFrame(gfx::Rect(frame.x(), frame.y(), frame.width(), kButtonRowHeight));
+        buttonBgView_->setFrame(gfx::Rect(0, 0, w, kButtonRowHeight));
+    }
+
+    checkBoxView_->setHidden(!checkBoxViewEnable_);
+    if (checkBoxViewEnable_) {
+        const double boxWidth = x - 2;
+        checkBoxView_->setFrame(gfx::Rect(3, 0, boxWidth, kButtonRowHeight));
+        const auto checkImage = checkButton_->currentImage();
+        const gfx::Size c = checkImage ? checkImage->size() : gfx::Size(16, 16);
+        checkButton_->setFrame(gfx::Rect(5, (kButtonRowHeight - c.height) * 0.5, c.width, c.height).integral());
+        const double labelX = c.width + 7;
+        checkLabel_->setFrame(gfx::Rect(labelX, 4, boxWidth - labelX + 5, 35));
+    }
+}

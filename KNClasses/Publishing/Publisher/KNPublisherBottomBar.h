@@ -1,0 +1,179 @@
+#pragma once
+// The strip under the full-screen editors and inside the comment bar: an information row (the chosen place
+// and the character counter) over a button row (a check box on the left; location, photos, @ and emoticons
+// on the right). It owns the place sent with the post, the counter, the check box and the focus of its
+// panels, and reports to its owner through KNPublisherBottomBtnDelegate. What the check box means is the
+// owner's (whisper, comment to the owner, ...).
+//
+// Main thread only.
+
+#include "KNClasses/Shell/Screens/KNView.h"
+
+#include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KNPublisherBottomBar;
+
+class KNPublisherBottomBtnDelegate {
+public:
+    virtual ~KNPublisherBottomBtnDelegate() = default;
+    // After a button's own handling, unless that handling refused.
+    virtual void publisherBottomButtonClick(ui::Button& button, int code) = 0;
+    // Text to insert at the cursor: kind 1 mentions, kind 2 an emoticon code.
+    virtual void onUpdateText(const std::string& text, int kind) = 0;
+    virtual void onUpdatePhotoImage(const gfx::ImagePtr& image, const base::Value& info) { (void)image, (void)info; }
+    virtual void checkBoxClick(bool checked) { (void)checked; }
+    // The @-picker opens (no list, false), closes with a list (list, true) or the place list returns (no list,
+    // true). True: the owner inserted the mentions itself.
+    virtual bool atFriendFinished(const base::Value* list, bool dismissed) {
+        (void)list, (void)dismissed;
+        return false;
+    }
+};
+
+class KNPublisherBottomBar : public KNView {
+public:
+    enum Code : int { kVoice = 1000, kLocation = 1001, kPhoto = 1002, kAt = 1003, kEmoticon = 1004 };
+    static constexpr int kDefaultMaxCount = 240;
+    static constexpr double kFullHeight = 76;
+    static constexpr double kButtonRowHeight = 43;
+    static constexpr double kPanelHeight = 216;
+    static constexpr int kCheckButtonTag = 10003;
+    static constexpr int kCheckLabelTag = 10004;
+    static constexpr std::string_view kWhisperText = "悄悄话";
+    // User default: a new status editor switches location on by itself.
+    static constexpr std::string_view kPublishLocationStateKey = "publishlocationstate";
+
+    static std::shared_ptr<KNPublisherBottomBar> create(const gfx::Rect& frame = {});
+    explicit KNPublisherBottomBar(const gfx::Rect& frame = {});
+
+    void setBtnDelegate(std::weak_ptr<KNPublisherBottomBtnDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setParentViewController(std::weak_ptr<ui::ViewController> parent) { parent_ = std::move(parent); }
+    std::shared_ptr<ui::ViewController> parentViewController() const { return parent_.lock(); }
+
+    // --- Counter
+    int32_t maxCount() const { return maxCount_; }
+    void setMaxCount(int32_t maxCount);
+    int32_t currentCount() const { return currentCount_; }
+    // Red while above the maximum. Answers true.
+    bool setCurrentTextCount(int32_t count);
+    const std::shared_ptr<ui::Label>& statisticsLable() const { return statisticsLable_; }
+
+    // --- Buttons
+    const std::shared_ptr<ui::Button>& locationButton() const { return locationButton_; }
+    const std::shared_ptr<ui::Button>& photoButton() const { return photoButton_; }
+    const std::shared_ptr<ui::Button>& atButton() const { return atButton_; }
+    const std::shared_ptr<ui::Button>& expressionButton() const { return expressionButton_; }
+    bool locationButtonEnable() const { return locationButtonEnable_; }
+    void setLocationButtonEnable(bool enable);
+    bool photoButtonEnable() const { return photoButtonEnable_; }
+    void setPhotoButtonEnable(bool enable);
+    bool atButtonEnable() const { return atButtonEnable_; }
+    void setAtButtonEnable(bool enable);
+    bool expressionButtonEnable() const { return expressionButtonEnable_; }
+    void setExpressionButtonEnable(bool enable);
+    bool infoBgviewEnable() const { return infoBgviewEnable_; }
+    void setInfoBgviewEnable(bool enable);
+    // Applied at the next layout.
+    void setCheckBoxViewEnable(bool enable);
+    bool checkBoxViewEnable() const { return checkBoxViewEnable_; }
+
+    // The handling of one button code; true when it refused.
+    bool btnChange(int code);
+    // The target of the four buttons.
+    void buttonClick(ui::Button& button);
+
+    // --- Check box (nothing while hidden)
+    bool getCheckState() const;
+    void setCheckState(bool checked);
+    void enableCheckButton(bool enable);
+    void setCheckInfo(const std::string& text);
+
+    // --- Panels
+    void resetButtonState();
+    void resetAllState();
+    bool expressionButtonFocus() const { return expressionButtonFocus_; }
+    bool photoButtonFocus() const { return photoButtonFocus_; }
+    void setPhotoButtonFocus(bool focus) { photoButtonFocus_ = focus; }
+    bool isGoToAtFriends() const { return isGoToAtFriends_; }
+    void setHasForceEnableLocationButton(bool value) { hasForceEnableLocationButton_ = value; }
+    bool hasForceEnableLocationButton() const { return hasForceEnableLocationButton_; }
+    const std::shared_ptr<ui::View>& bottomExtView() const { return bottomExtView_; }
+    const std::shared_ptr<ui::View>& infoBgView() const { return infoBgView_; }
+
+    // --- Owner's settings
+    bool isWhisper() const { return isWhisper_; }
+    void setIsWhisper(bool whisper) { isWhisper_ = whisper; }
+    bool canAtFriend() const { return canAtFriend_; }
+    void setCanAtFriend(bool can) { canAtFriend_ = can; }
+    int32_t pickerType() const { return pickerType_; }
+    void setPickerType(int32_t type) { pickerType_ = type; }
+
+    // --- Place
+    // Empty without a chosen place; otherwise place_id, place_name, gps_longitude, gps_latitude and others.
+    const base::Dictionary& locationInfo() const { return locationInfo_; }
+    void setLocationInfo(base::Dictionary info);
+    const base::Dictionary& photoLocation() const { return photoLocation_; }
+    void setPhotoLocation(const base::Dictionary* location);
+    // The places of the cached position again, once the photo's own place is gone.
+    void getPoiListFromCache() {}
+    const std::shared_ptr<ui::Label>& locationLabel() const { return locationLabel_; }
+
+    // Voice is not offered here.
+    void cancleAudio() {}
+
+    void layoutSubviews() override;
+    void changeSkinAction(KCResManager& manager) override;
+
+private:
+    void build();
+    std::shared_ptr<ui::Button> makeButton(int code, std::string_view image, std::string_view selected,
+                                           bool selectedToo);
+    void updateCounter();
+    void placeCounter();
+    void applySkin();
+    void checkTapped();
+    void tellCheck();
+
+    std::weak_ptr<KNPublisherBottomBtnDelegate> delegate_;
+    std::weak_ptr<ui::ViewController> parent_;
+    std::shared_ptr<ui::View> infoBgView_;
+    std::shared_ptr<ui::View> topLine_;
+    std::shared_ptr<ui::View> locationView_;
+    std::shared_ptr<ui::Label> locationLabel_;
+    std::shared_ptr<ui::Label> statisticsLable_;
+    std::shared_ptr<ui::View> buttonBgView_;
+    std::shared_ptr<ui::ImageView> buttonBackground_;
+    std::shared_ptr<ui::View> checkBoxView_;
+    std::shared_ptr<ui::Button> checkButton_;
+    std::shared_ptr<ui::Label> checkLabel_;
+    std::shared_ptr<ui::Button> locationButton_;
+    std::shared_ptr<ui::Button> photoButton_;
+    std::shared_ptr<ui::Button> atButton_;
+    std::shared_ptr<ui::Button> expressionButton_;
+    std::shared_ptr<ui::View> bottomExtView_;
+    base::Dictionary locationInfo_;
+    base::Dictionary photoLocation_;
+    int32_t maxCount_ = kDefaultMaxCount;
+    int32_t currentCount_ = 0;
+    int32_t pickerType_ = 0;
+    bool isWhisper_ = false;
+    bool canAtFriend_ = true;
+    bool locationButtonEnable_ = true;
+    bool photoButtonEnable_ = true;
+    bool atButtonEnable_ = true;
+    bool expressionButtonEnable_ = true;
+    bool infoBgviewEnable_ = true;
+    bool checkBoxViewEnable_ = false;
+    bool expressionButtonFocus_ = false;
+    bool photoButtonFocus_ = false;
+    bool isGoToAtFriends_ = false;
+    bool hasForceEnableLocationButton_ = false;
+};

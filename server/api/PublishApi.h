@@ -1,0 +1,14 @@
+#pragma once
+// The publisher's methods that "status/set" and the photo uploads do not cover: "share/publishLink" (a link
+// share with its url), "place/checkin" (a check-in at a place id) and "place/checkinByLatLon" (a check-in at a
+// position). Each publishes once per call, keeps what was sent in the request log and answers a fresh id.
+
+#include "server/ApiRouter.h"
+
+namespace server {
+
+struct PublishApi {
+    static void registerIn(ApiRouter& router);
+};
+
+} // namespace server

@@ -1,0 +1,221 @@
+// The publisher and its status editor against the stand-in: the bar and placeholder of each publish type, what
+// one send button publishes for each content (status, link, check-in, photo), the refusals that keep the
+// editor open, the request delegate's report, and leaving with and without content.
+
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Publishing/Publisher/KNPublishStateViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "platform/base/Json.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using publishtest::PublisherTest;
+
+// The fixture's server key-values for the publishing codes.
+constexpr const char* kNothingText = "请输入内容";
+constexpr const char* kTooLongText = "字数超过限制";
+constexpr const char* kLeaveText = "内容尚未发送，确定离开吗？";
+
+struct RecordingDelegate final : KNPublishRequestProto {
+    void publishRequestData(const base::Dictionary& data) override { reports.push_back(data); }
+    std::vector<base::Dictionary> reports;
+};
+
+TEST_F(PublisherTest, EachTypeGetsItsBarPlaceholderAndEditor) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        base::Value info;
+        const char* title;
+        std::optional<std::string> rightTitle;
+        const char* placeholder;
+    };
+    const Case cases[] = {
+        {"status", 0, {}, "发布状态", "发布", "你正在干嘛？"},
+        {"photo", 1, {}, "上传照片", "上传", "添加描述"},
+        // Types without an editor of their own (4 and 9 had none at all) still get one and a way out.
+        {"type 4", 4, {}, "发布状态", std::nullopt, ""},
+        {"type 9", 9, {}, "发布状态", std::nullopt, ""},
+        {"out of range", 42, {}, "发布状态", std::nullopt, ""},
+        {"info type wins", 5, base::Value(base::Dictionary{{"publishertype", base::Value("0")}}), "发布状态",
+         std::nullopt, ""},
+        {"own title and prompt", 0,
+         base::Value(base::Dictionary{{"publisherTitle", base::Value("说点什么")},
+                                      {"publisherPrompt", base::Value("分享新鲜事")}}),
+         "说点什么", "发布", "分享新鲜事"},
+        {"empty prompt keeps the default", 1, base::Value(base::Dictionary{{"publisherPrompt", base::Value("")}}),
+         "上传照片", "上传", "添加描述"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto publisher = open(c.type, c.info);
+        ASSERT_NE(std::dynamic_pointer_cast<KNPublishStateViewController>(publisher->currentViewControl()), nullptr);
+        EXPECT_EQ(publisher->accessoryBar()->titleLabel()->text(), c.title);
+        EXPECT_EQ(publisher->accessoryBar()->rightButton()->titleForState(ui::ControlStateNormal), c.rightTitle);
+        EXPECT_EQ(publisher->currentViewControl()->defaultInfo()->text(), c.placeholder);
+        EXPECT_FALSE(publisher->accessoryBar()->backButton()->isHidden());
+        tap(*publisher->accessoryBar()->backButton());
+        settle();
+        EXPECT_TRUE(closed());
+    }
+}
+
+TEST_F(PublisherTest, AStatusIsSentThroughTheQueueAndTheRequestDelegateHears) {
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    publisher->currentViewControl()->setRequestDelegate(delegate);
+    EXPECT_TRUE(KSAppDelegate::shared()->isPublishShow());
+    type("  今天天气不错\n");
+    EXPECT_EQ(publisher->currentViewControl()->bottombar()->statisticsLable()->text(), "9/240");
+
+    send(*publisher);
+    waitForCall("status/set");
+    EXPECT_EQ(sent("status/set", "status"), "今天天气不错");
+    EXPECT_FALSE(sent("status/set", "place_data").has_value());
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(KSAppDelegate::shared()->isPublishShow());
+
+    ASSERT_EQ(delegate->reports.size(), 1u);
+    const base::Dictionary& report = delegate->reports.front();
+    EXPECT_EQ(report.find("publisher_type").asInt64(), 1);
+    EXPECT_EQ(report.find("source_type").asInt64(), 0);
+    EXPECT_EQ(report.find("content").asString(), "今天天气不错");
+    EXPECT_EQ(std::string(report.find("call_id").asString().value_or("")), sent("status/set", "call_id"));
+}
+
+TEST_F(PublisherTest, TheContentDecidesTheMethod) {
+    struct Case {
+        const char* name;
+        std::string text;
+        base::Dictionary place;
+        const char* method;
+        std::vector<std::pair<std::string, std::string>> fields;
+    };
+    const base::Dictionary placeWithId{{"place_id", base::Value("B2000")},
+                                       {"place_name", base::Value("五道口")},
+                                       {"gps_longitude", base::Value("116337000")},
+                                       {"gps_latitude", base::Value("39992000")}};
+    const base::Dictionary placeWithoutId{{"place_name", base::Value("清华园")},
+                                          {"gps_longitude", base::Value("116326000")},
+                                          {"gps_latitude", base::Value("40003000")}};
+    const Case cases[] = {
+        // Only scheme and host are lower-cased: a path is case-sensitive.
+        {"link",
+         "HTTP://WWW.Example.COM/Blog/Post?ID=7",
+         {},
+         "share/publishLink",
+         {{"url", "http://www.example.com/Blog/Post?ID=7"}}},
+        {"sentence with a link",
+         "看看 http://www.example.com/",
+         {},
+         "status/set",
+         {{"status", "看看 http://www.example.com/"}}},
+        {"check-in at a place",
+         "",
+         placeWithId,
+         "place/checkin",
+         {{"pid", "B2000"},
+          {"privacy", "2"},
+          {"poi_name", "五道口"},
+          {"lon_gps", "116337000"},
+          {"lat_gps", "39992000"}}},
+        {"check-in at a position",
+         " \n ",
+         placeWithoutId,
+         "place/checkinByLatLon",
+         {{"pid", ""}, {"poi_name", "清华园"}}},
+        {"status with a place", "在这儿", placeWithId, "status/set", {{"status", "在这儿"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto publisher = open(KNPublisherViewController::kStatus);
+        const auto editor = publisher->currentViewControl();
+        editor->bottombar()->setLocationInfo(c.place);
+        type(c.text);
+        send(*publisher);
+        waitForCall(c.method);
+        for (const auto& [key, value] : c.fields) {
+            EXPECT_EQ(sent(c.method, key), value) << key;
+        }
+        if (std::string(c.method) == "status/set" && !c.place.empty()) {
+            EXPECT_EQ(sent(c.method, "place_data"), base::Json::write(base::Value(c.place)));
+        }
+        EXPECT_TRUE(closed());
+        server.log().clear();
+    }
+}
+
+TEST_F(PublisherTest, RefusedContentKeepsTheEditorOpen) {
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    const auto editor = publisher->currentViewControl();
+    type(" \n\n ");
+    send(*publisher);
+    EXPECT_EQ(headsUps(), std::vector<std::string>{kNothingText});
+    EXPECT_FALSE(closed());
+
+    // 241 units are refused even though trimming would shorten them.
+    editor->contentView()->setText(std::string(240, 'a') + " ");
+    editor->textViewDidChange(*editor->contentView());
+    EXPECT_EQ(editor->bottombar()->statisticsLable()->text(), "241/240");
+    EXPECT_EQ(editor->bottombar()->statisticsLable()->textColor(), gfx::Color::redColor());
+    send(*publisher);
+    EXPECT_EQ(headsUps().back(), kTooLongText);
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(editor->contentView()->text(), std::string(240, 'a') + " ");
+    EXPECT_EQ(server.log().received(), 0u);
+}
+
+TEST_F(PublisherTest, DefaultAndHiddenTextsFillAnEmptyStatus) {
+    const auto publisher = open(KNPublisherViewController::kStatus,
+                                base::Value(base::Dictionary{{"publisherDefaultText", base::Value("分享了网页")},
+                                                             {"publisherHiddenText", base::Value("#活动#")}}));
+    send(*publisher);
+    waitForCall("status/set");
+    EXPECT_EQ(sent("status/set", "status"), "分享了网页#活动#");
+}
+
+TEST_F(PublisherTest, LeavingWithContentAsksFirst) {
+    auto publisher = open(KNPublisherViewController::kStatus);
+    type("写了一半");
+    tap(*publisher->accessoryBar()->backButton());
+    settle();
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{kLeaveText});
+    pressAlertButton(1); // 否
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(publisher->currentViewControl()->contentView()->text(), "写了一半");
+
+    tap(*publisher->accessoryBar()->backButton());
+    settle();
+    pressAlertButton(2); // 是
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(server.log().received(), 0u);
+}
+
+TEST_F(PublisherTest, APhotoIsUploadedWithItsLibrarySource) {
+    const auto publisher = open(KNPublisherViewController::kPhoto);
+    const auto editor = std::dynamic_pointer_cast<KNPublishStateViewController>(publisher->currentViewControl());
+    ASSERT_NE(editor, nullptr);
+    auto photo = gfx::Image::create(gfx::Bitmap::create(400, 300, true), 1.0);
+    ASSERT_NE(photo, nullptr);
+    editor->onUpdatePhotoImage(
+        photo, base::Value(base::Dictionary{{"id", base::Value("300001")}, {"photogettype", base::Value(int64_t{0})}}));
+    settle();
+    EXPECT_EQ(editor->contentView()->frame().width(), gfx::Screen::size().width - 106);
+    type("窗外");
+    send(*publisher);
+    waitForCall("photos/uploadbin");
+    EXPECT_EQ(sent("photos/uploadbin", "caption"), "窗外");
+    EXPECT_EQ(sent("photos/uploadbin", "aid"), "300001");
+    EXPECT_EQ(sent("photos/uploadbin", "upload_type"), "2");
+    EXPECT_EQ(sent("photos/uploadbin", "photo_index"), "1");
+    EXPECT_EQ(sent("photos/uploadbin", "photo_total"), "0");
+    EXPECT_EQ(sent("photos/uploadbin", "place_data"), " ");
+}
+
+} // namespace

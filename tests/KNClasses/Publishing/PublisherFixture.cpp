@@ -1,0 +1,194 @@
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/KSStartupChain.h"
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KCCommon/NetvaneHostFailover.h"
+#include "KLBaseLibs/KLAlertPresenter.h"
+#include "KLBaseLibs/KLServerKVSource.h"
+#include "KLBaseLibs/KVKeyChain.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/Keychain.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace publishtest {
+
+namespace {
+
+void clearPublishingDefaults() {
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(KNPublisherBottomBar::kPublishLocationStateKey);
+    defaults.removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
+}
+
+} // namespace
+
+PublisherTest::PublisherTest() {
+    net::Reachability::shared().resetForTesting();
+    NetvaneHostFailover::resetForTesting();
+    KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
+    KCMainSendQueue::resetForTesting();
+    KCMainUser::resetForTesting();
+    KSShellWiring::resetForTesting();
+    KSStartupChain::install(nullptr);
+    BlockBackground::resetForTesting();
+    ui::Keyboard::shared().resetForTesting();
+    KLAlertPresenter::install(shown);
+    clearPublishingDefaults();
+}
+
+PublisherTest::~PublisherTest() {
+    app().resetForTesting();
+    NetvaneEngine::cancelAllRequest();
+    server.stop();
+    EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    runUntilIdle();
+    BlockBackground::resetForTesting();
+    KSShellWiring::resetForTesting();
+    KCMainSendQueue::resetForTesting();
+    KCMainUser::resetForTesting();
+    KLAlertPresenter::install(nullptr);
+    KLServerKVSource::install(nullptr);
+    clearPublishingDefaults();
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    NetvaneHostFailover::resetForTesting();
+    KCConfig::setGlobalConfig(nullptr);
+    KVKeyChain::setKeychain(nullptr);
+    unsetenv("KELVOR_API_HOST");
+    unsetenv("KELVOR_FAILOVER_HOST");
+}
+
+void PublisherTest::SetUp() {
+    ASSERT_TRUE(server.start());
+    setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
+    setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(app().launch(KSAppDelegate::create()));
+    // Nobody is signed in at launch, so nothing showed the main window yet.
+    KSAppDelegate::shared()->window()->makeKeyAndVisible();
+    settle();
+    // After the launch, which installs the shell's own table.
+    KLServerKVSource::install([](std::string_view key) -> std::optional<std::string> {
+        if (key == "40051") {
+            return R"({"msg_cn":"内容尚未发送，确定离开吗？"})";
+        }
+        if (key == "40052") {
+            return R"({"msg_cn":"请输入内容"})";
+        }
+        if (key == "40057") {
+            return R"({"msg_cn":"字数超过限制"})";
+        }
+        return std::nullopt;
+    });
+    const server::Session session = server.signIn(kXiaoming);
+    auto user = KCMainUser::getInstance();
+    user->setUserId(kXiaoming);
+    user->setSessionKey(session.sessionKey);
+    user->setUserSecretKey(session.secretKey);
+}
+
+std::shared_ptr<KNPublisherViewController> PublisherTest::open(int32_t type, const base::Value& info) {
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(info);
+    publisher->setPublishType(type);
+    KSAppDelegate::shared()->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+    settle();
+    return publisher;
+}
+
+bool PublisherTest::closed() const {
+    return KSAppDelegate::shared()->currentModelViewContrller() == nullptr;
+}
+
+void PublisherTest::tap(const ui::View& view) {
+    const gfx::Rect r = view.convertRectTo(view.bounds(), nullptr);
+    input().tap({r.midX(), r.midY()});
+    runUntilIdle();
+}
+
+void PublisherTest::type(const std::string& text) {
+    ui::Keyboard::shared().typeText(text);
+    runUntilIdle();
+}
+
+void PublisherTest::send(KNPublisherViewController& publisher) {
+    tap(*publisher.accessoryBar()->rightButton());
+    settle();
+}
+
+void PublisherTest::settle() {
+    runUntilIdle();
+    advanceBy(1.0);
+    runUntilIdle();
+    // As before a frame is drawn: what the test reads or taps next is laid out.
+    for (const auto& shownWindow : app().windows()) {
+        shownWindow->layoutIfNeeded();
+    }
+}
+
+void PublisherTest::waitForCall(const std::string& method) {
+    ASSERT_TRUE(runUntil([&] { return callsOf(method) > 0; })) << method;
+    ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    settle();
+}
+
+std::optional<std::string> PublisherTest::sent(const std::string& method, const std::string& key) const {
+    const auto request = server.lastRequest(method);
+    return request ? request->params.get(key) : std::nullopt;
+}
+
+size_t PublisherTest::callsOf(const std::string& method) {
+    return server.log().forMethod(method).size();
+}
+
+std::vector<std::string> PublisherTest::headsUps() const {
+    std::vector<std::string> texts;
+    for (const auto& headsUp : shown->headsUps()) {
+        texts.push_back(headsUp.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> PublisherTest::alertTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
+        for (const auto& part : panel->subviews()) {
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(part)) {
+                titles.push_back(label->text());
+                break;
+            }
+        }
+    }
+    return titles;
+}
+
+void PublisherTest::pressAlertButton(int tag) {
+    const auto& panels = BlockBackground::sharedInstance()->subviews();
+    ASSERT_FALSE(panels.empty());
+    for (const auto& part : panels.back()->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && button->tag() == tag) {
+            tap(*button);
+            settle();
+            return;
+        }
+    }
+    FAIL() << "the alert has no button " << tag;
+}
+
+} // namespace publishtest
