@@ -6,6 +6,9 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/net/Reachability.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 
@@ -40,8 +43,30 @@ TesselSettings::TesselSettings(std::filesystem::path bundlePath) : bundlePath_(s
     defaultHost_ = textOf(settings_["DefaultHost"]);
     defaultSiteHost_ = textOf(settings_["DefaultSiteHost"]);
     if (const char* host = std::getenv("KELVOR_TESSEL_HOST"); host != nullptr && *host != '\0') {
-        defaultHost_ = host;
+        addTestingHost(host);
     }
+}
+
+void TesselSettings::addTestingHost(const std::string& host) {
+    if (defaultHost_ && *defaultHost_ != host) {
+        const base::Value templates = urlMapSettings_[*defaultHost_];
+        if (templates.isDictionary()) {
+            urlMapSettings_.set(host, templates);
+            settings_.set("URLMap", urlMapSettings_);
+        }
+    }
+    if (std::find(hostArray_.begin(), hostArray_.end(), host) == hostArray_.end()) {
+        hostArray_.push_back(host);
+    }
+    defaultHost_ = host;
+}
+
+bool TesselSettings::isWifi() const {
+    return net::Reachability::shared().isReachableViaWiFi();
+}
+
+bool TesselSettings::isWWAN() const {
+    return net::Reachability::shared().isReachableViaWWAN();
 }
 
 std::optional<std::filesystem::path> TesselSettings::pathForResource(std::string_view name,

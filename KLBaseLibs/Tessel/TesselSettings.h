@@ -7,7 +7,8 @@
 // One object for the process, created on first use and changed on the main thread only. A missing or
 // unreadable settings file leaves the map, plug-ins and hosts empty; pages still load.
 //
-// KELVOR_TESSEL_HOST, when set, replaces the file's default host for a run (a stand-in web host).
+// KELVOR_TESSEL_HOST, when set, replaces the file's default host for a run (a stand-in web host), which takes
+// the URL templates of the file's default host and joins the product's hosts.
 
 #include "platform/base/Value.h"
 
@@ -30,6 +31,7 @@ public:
     const base::Value& urlMapSettings() const { return urlMapSettings_; }
     void setUrlMapSettings(base::Value map) { urlMapSettings_ = std::move(map); }
     const base::Value& pluginSettings() const { return pluginSettings_; }
+    void setPluginSettings(base::Value plugins) { pluginSettings_ = std::move(plugins); }
     const std::vector<std::string>& hostArray() const { return hostArray_; }
     void setHostArray(std::vector<std::string> hosts) { hostArray_ = std::move(hosts); }
 
@@ -39,6 +41,17 @@ public:
     const std::optional<std::string>& defaultHost() const { return defaultHost_; }
     void setDefaultHost(std::optional<std::string> host) { defaultHost_ = std::move(host); }
     const std::optional<std::string>& defaultSiteHost() const { return defaultSiteHost_; }
+    // A host that serves the product's pages for a run: the templates of the current default host are copied
+    // under it, it joins hostArray and becomes the default host.
+    void addTestingHost(const std::string& host);
+
+    // The platform web view's own agent.
+    const std::string& webViewUserAgent() const { return webViewUserAgent_; }
+    void setWebViewUserAgent(std::string agent) { webViewUserAgent_ = std::move(agent); }
+
+    // The network is reachable over Wi-Fi, or over mobile data.
+    bool isWifi() const;
+    bool isWWAN() const;
 
     // Resources of the framework bundle.
     std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type) const;
@@ -56,4 +69,5 @@ private:
     base::Dictionary additionalQuery_;
     std::optional<std::string> defaultHost_;
     std::optional<std::string> defaultSiteHost_;
+    std::string webViewUserAgent_;
 };

@@ -22,6 +22,8 @@ struct UrlRequest {
     std::optional<base::Bytes> body;
     // Seconds without a byte moving, on base::Clock, before the transfer fails with TimedOut.
     double timeoutInterval = 60.0;
+    // The web layer's shared URL cache is neither asked nor offered the answer (a reload past the cache).
+    bool ignoresSharedCache = false;
 };
 
 // The head of the last response (after redirects): status and headers, with an empty body and no error.

@@ -106,7 +106,7 @@ void PageLoader::begin() {
         fail(net::Error::urlError(net::URLErrorCode::UnsupportedURL, request_.url, "unsupported URL"));
         return;
     }
-    if (request_.httpMethod == "GET") {
+    if (request_.httpMethod == "GET" && !request_.ignoresSharedCache) {
         if (auto cached = UrlCache::shared()->cachedResponseForRequest(request_)) {
             deliver({.url = cached->response.url.empty() ? request_.url : cached->response.url,
                      .response = cached->response,
@@ -136,7 +136,8 @@ void PageLoader::begin() {
                                .mimeType = mimeType,
                                .textEncodingName = charset,
                                .data = std::move(*body)};
-                 if (self->request_.httpMethod == "GET" && head->status >= 200 && head->status < 300) {
+                 if (self->request_.httpMethod == "GET" && !self->request_.ignoresSharedCache && head->status >= 200 &&
+                     head->status < 300) {
                      UrlCache::shared()->storeCachedResponse(
                          {loaded.response, loaded.data, loaded.mimeType, loaded.textEncodingName}, self->request_);
                  }

@@ -1,8 +1,8 @@
 #pragma once
-// Fetches one resource of a page (a document or an external script): the shared UrlCache first, then the
-// network through a UrlConnection for http and https; local files for file URLs; an empty document for
-// "about:blank". Any other scheme fails as unsupported. The answer always arrives later on the main run loop,
-// never inside start().
+// Fetches one resource of a page (a document or an external script): the shared UrlCache first (unless the
+// request ignores it), then the network through a UrlConnection for http and https; local files for file URLs; an empty
+// document for "about:blank". Any other scheme fails as unsupported. The answer always arrives later on the main run
+// loop, never inside start().
 //
 // An HTTP error status is an answer, not a failure: the page shows what the server sent. The request's time-out
 // counts on base::Clock from the last byte that moved.

@@ -1,0 +1,43 @@
+#include "KNClasses/Tessel/KNTesWiring.h"
+
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/TesPlugin.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KLBaseLibs/Tessel/TesselURLCache.h"
+
+namespace {
+
+class PagesForShell final : public KSShellPages {
+public:
+    std::string webViewUserAgent() override {
+        const std::string& agent = TesselSettings::shareInstance().webViewUserAgent();
+        return agent.empty() ? KSShellPages::webViewUserAgent() : agent;
+    }
+    void savePageCacheMap() override { (void)TesselURLCache::sharedURLCache()->saveCacheMap(); }
+    uint64_t deletableCacheFileCount() override {
+        return TesselURLCache::sharedURLCache()->cachedFilesCanDeleteCount();
+    }
+    void clearPageAndVoiceCaches() override { TesselURLCache::sharedURLCache()->removeAllCaches(); }
+};
+
+template <class Plugin> void registerPlugin() {
+    TesPlugin::registerClass(std::string(Plugin::kClassName),
+                             [](const std::shared_ptr<TesselBaseViewController>& page,
+                                const std::optional<base::Value>& settings) -> std::shared_ptr<TesPlugin> {
+                                 return std::make_shared<Plugin>(page, settings);
+                             });
+}
+
+} // namespace
+
+void KNTesWiring::registerClasses() {
+    KNTesViewController::registerClass();
+    registerPlugin<TesDebugConsole>();
+}
+
+void KNTesWiring::install() {
+    registerClasses();
+    KSShellPages::install(std::make_shared<PagesForShell>());
+}
