@@ -17,6 +17,7 @@
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
@@ -137,6 +138,7 @@ void KSAppLaunch::installServices() {
     KNAccountsRouting::install();
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
     KNWebViewController::registerClass();
+    KNTesWiring::install();
     KNPublishingWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();

@@ -58,8 +58,6 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSShellChat",
     // Chat home: the talk list's root and the other screen kinds of the root container.
     "KNMainScreenKinds",
-    // Hybrid pages: the web view's agent, the page cache's map and files, finished app pages.
-    "KSShellPages",
     // Accounts, first share: the first authorise form and its sign-on query; the password-reset page, which is
     // not among the registered names.
     "KSShellAppAuthorize",
