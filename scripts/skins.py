@@ -551,6 +551,8 @@ SPECIAL = {
     "login_email_background": ("field", (260, 120)),
     "navigationbar_background": ("titlebar", (20, 44)),
     "navigationbar_btn_bg": ("barbutton", (24, 30)),
+    # the publishers' send button, behind its white title
+    "bigpublish_send_bg": ("barbutton", (24, 30)), "bigpublish_send_bg_disable": ("barbutton", (24, 30)),
     "navigationbar_btn_back": ("barglyph", (44, 44)), "navigationbar_btn_list": ("barglyph", (44, 44)),
     "photo_narbar_back": ("barglyph", (45, 44)),
     "navigationbar_arrow": ("barchevron", (14, 14)),

@@ -6,6 +6,9 @@
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 
+#include <algorithm>
+#include <cmath>
+
 KNPublisherAccessoryBar::KNPublisherAccessoryBar(const gfx::Rect& frame) : KNView(frame) {}
 
 std::shared_ptr<KNPublisherAccessoryBar> KNPublisherAccessoryBar::create(const gfx::Rect& frame) {
@@ -38,6 +41,10 @@ void KNPublisherAccessoryBar::build() {
     });
     addSubview(rightButton_);
 
+    rightButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(15));
+    rightButton_->setTitleColor(gfx::Color::white(1), ui::ControlStateNormal);
+    rightButton_->setTitleColor(gfx::Color::white(1, 0.5), ui::ControlStateDisabled);
+
     titleLabel_ = ui::Label::create();
     titleLabel_->setFont(gfx::Font::fontWithName("STHeitiSC-Medium", 18).value_or(gfx::Font::boldSystemFont(18)));
     titleLabel_->setBackgroundColor(gfx::Color::clearColor());
@@ -57,8 +64,11 @@ void KNPublisherAccessoryBar::applySkin() {
     backgroundView_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_background"));
     backButton_->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     backButton_->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
-    rightButton_->setImage(skin->imageForKey("bigpublish_send_bg"), ui::ControlStateNormal);
-    rightButton_->setImage(skin->imageForKey("bigpublish_send_bg_disable"), ui::ControlStateDisabled);
+    // A background, so that the send title the owner sets shows on it.
+    rightButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("bigpublish_send_bg"),
+                                     ui::ControlStateNormal);
+    rightButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("bigpublish_send_bg_disable"),
+                                     ui::ControlStateDisabled);
     skin->setLabel(titleLabel_.get(), "2NavigationBarTitle");
 }
 
@@ -82,6 +92,20 @@ void KNPublisherAccessoryBar::setRightButtonEnable(bool enable) {
     rightButton_->setHidden(!enable);
 }
 
+gfx::Size KNPublisherAccessoryBar::rightButtonSize() const {
+    if (const auto image = rightButton_->currentImage()) {
+        return image->size();
+    }
+    // A title on the skin's background: as wide as the title with room on both sides, at least the background.
+    const auto background = rightButton_->currentBackgroundImage();
+    const auto title = rightButton_->currentTitle();
+    if (!background || !title || title->empty()) {
+        return rightButtonSize_;
+    }
+    const double titleWidth = gfx::TextMeasure::width(*title, rightButton_->titleLabel()->font()) + 2 * kTitlePadding;
+    return gfx::Size(std::max(background->size().width, std::ceil(titleWidth)), background->size().height);
+}
+
 void KNPublisherAccessoryBar::layoutSubviews() {
     KNView::layoutSubviews();
     const auto backImage = backButton_->currentImage();
@@ -94,8 +118,7 @@ void KNPublisherAccessoryBar::layoutSubviews() {
     const gfx::Size t = gfx::TextMeasure::sizeOfLine(title_, titleLabel_->font());
     titleLabel_->setFrame(gfx::Rect(b.width + 10, (kBarHeight - t.height) * 0.5, t.width, t.height).integral());
     if (rightButtonEnable_) {
-        const auto rightImage = rightButton_->currentImage();
-        const gfx::Size r = rightImage ? rightImage->size() : rightButtonSize_;
+        const gfx::Size r = rightButtonSize();
         rightButton_->setFrame(
             gfx::Rect(gfx::Screen::size().width - 5 - r.width, (kBarHeight - r.height) * 0.5, r.width, r.height)
                 .integral());

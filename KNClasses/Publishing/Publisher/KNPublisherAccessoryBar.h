@@ -30,6 +30,7 @@ public:
 class KNPublisherAccessoryBar : public KNView {
 public:
     static constexpr double kBarHeight = 44;
+    static constexpr double kTitlePadding = 10;
 
     static std::shared_ptr<KNPublisherAccessoryBar> create(const gfx::Rect& frame);
     explicit KNPublisherAccessoryBar(const gfx::Rect& frame);
@@ -61,6 +62,9 @@ public:
 private:
     void build();
     void applySkin();
+    // The image's size; with a title on the background, the title's width and the background's height; else
+    // the size the owner set.
+    gfx::Size rightButtonSize() const;
 
     std::shared_ptr<ui::ImageView> backgroundView_;
     std::shared_ptr<ui::Button> backButton_;

@@ -10,6 +10,7 @@
 #include "platform/base/Json.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,29 @@ TEST_F(PublisherTest, RefusedContentKeepsTheEditorOpen) {
     EXPECT_FALSE(closed());
     EXPECT_EQ(editor->contentView()->text(), std::string(240, 'a') + " ");
     EXPECT_EQ(server.log().received(), 0u);
+}
+
+TEST_F(PublisherTest, TheStatusEditorIsDrawnInBothSkins) {
+    for (const int skinType : {1, 2}) {
+        changeSkin(skinType);
+        const auto publisher = open(KNPublisherViewController::kStatus);
+        publisher->currentViewControl()->bottombar()->setLocationInfo(
+            base::Dictionary{{"place_id", base::Value("B2000")}, {"place_name", base::Value("五道口购物中心")}});
+        type("周末去五道口看电影，有人一起吗？");
+        settle();
+        const auto editor = publisher->currentViewControl();
+        EXPECT_TRUE(editor->defaultInfo()->isHidden());
+        EXPECT_EQ(editor->bottombar()->statisticsLable()->text(), "16/240");
+        // The bar sits right above the keyboard.
+        EXPECT_EQ(editor->bottombar()->convertRectTo(editor->bottombar()->bounds(), nullptr).maxY(),
+                  gfx::Screen::size().height - 216);
+        // The whole screen, with the status bar and the keyboard.
+        ui::Snapshot::writePng(ui::Snapshot::screen(),
+                               skinType == 1 ? "status_editor_light.png" : "status_editor_dark.png");
+        tap(*publisher->accessoryBar()->backButton());
+        settle();
+        pressAlertButton(2);
+    }
 }
 
 TEST_F(PublisherTest, DefaultAndHiddenTextsFillAnEmptyStatus) {
