@@ -1,26 +1,12 @@
 #include "KNClasses/Audio/AudioPlayer.h"
 
+#include "KNClasses/Audio/AudioFileNames.h"
 #include "KNClasses/Audio/NSErrorAudio.h"
 
 #include "platform/media/FilePlayer.h"
 
 #include <algorithm>
 #include <array>
-
-namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string extensionOf(const std::filesystem::path& file) {
-    const std::string ext = file.extension().string();
-    return ext.empty() ? ext : ext.substr(1);
-}
-
-} // namespace
 
 AudioPlayer::AudioPlayer() = default;
 
@@ -63,7 +49,7 @@ bool AudioPlayer::playWithError(net::Error* error) {
     if (!url_) {
         return false;
     }
-    const std::string ext = extensionOf(*url_);
+    const std::string ext = AudioFileNames::extension(*url_);
     if (canProcessedBySystemPlayer(ext)) {
         media::MediaError failure;
         auto player = media::FilePlayer::create(*url_, &failure);
@@ -156,12 +142,12 @@ double AudioPlayer::getPlayingTotalTimeLen() const {
 
 bool AudioPlayer::canProcessedBySystemPlayer(std::string_view extension) {
     static constexpr std::array<std::string_view, 6> kSystem = {"mp3", "caf", "wav", "aac", "midi", "ima4"};
-    const std::string ext = lower(extension);
+    const std::string ext = AudioFileNames::lowercase(extension);
     return ext.empty() || std::find(kSystem.begin(), kSystem.end(), ext) != kSystem.end();
 }
 
 AudioDecoder* AudioPlayer::decoderCanProcessAudioFile(std::string_view extension) const {
-    const std::string ext = lower(extension);
+    const std::string ext = AudioFileNames::lowercase(extension);
     for (const auto& decoder : decoders_) {
         if (decoder->format() == ext) {
             return decoder.get();

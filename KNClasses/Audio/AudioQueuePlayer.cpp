@@ -72,12 +72,14 @@ bool AudioQueuePlayer::onPlayWithError(net::Error* error) {
         return false;
     }
     anyFrame_ = false;
+    draining_ = false;
     endedWhilePriming_ = false;
     priming_ = true;
     for (int i = 0; i < kBufferCount && !endedWhilePriming_; ++i) {
         fill(i);
     }
     priming_ = false;
+    draining_ = endedWhilePriming_;
     if (endedWhilePriming_ && queue_->queuedBuffers() == 0) {
         // Nothing to play: the end is told once this call has returned.
         base::RunLoop::main().post([weak = weak_from_this()] {
@@ -115,6 +117,12 @@ void AudioQueuePlayer::fill(int buffer) {
     if (!queue_ || !currentDecoder()) {
         return;
     }
+    if (draining_) {
+        if (queue_->queuedBuffers() == 0) {
+            endPlayback();
+        }
+        return;
+    }
     std::array<int16_t, kFrameSamples> frame{};
     long got = currentDecoder()->decodeWithData({}, frame);
     bool atEnd = false;
@@ -131,6 +139,11 @@ void AudioQueuePlayer::fill(int buffer) {
     if (got == -1) {
         if (priming_) {
             endedWhilePriming_ = true;
+            return;
+        }
+        // The frames already queued still play before the end is told.
+        if (queue_->queuedBuffers() > 0) {
+            draining_ = true;
             return;
         }
         endPlayback();

@@ -44,5 +44,6 @@ private:
     std::ifstream fileStream_;
     bool anyFrame_ = false;
     bool priming_ = false;
+    bool draining_ = false; // the decoder has ended; the queued frames still play
     bool endedWhilePriming_ = false;
 };

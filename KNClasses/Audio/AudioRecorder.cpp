@@ -1,5 +1,6 @@
 #include "KNClasses/Audio/AudioRecorder.h"
 
+#include "KNClasses/Audio/AudioFileNames.h"
 #include "KNClasses/Audio/NSErrorAudio.h"
 
 AudioRecorder::~AudioRecorder() = default;
@@ -30,8 +31,7 @@ bool AudioRecorder::recordWithURL(const std::optional<std::filesystem::path>& fi
     if (!settings.isDictionary()) {
         return fail(2, kNoFileMessage);
     }
-    const std::string ext = file->extension().string();
-    const std::string format = ext.empty() ? ext : ext.substr(1);
+    const std::string format = AudioFileNames::extension(*file);
     AudioEncoder* encoder = nullptr;
     for (const auto& candidate : encoders_) {
         if (candidate->format() == format) {

@@ -7,6 +7,9 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
+#include "platform/base/AtomicFile.h"
+
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 
@@ -96,4 +99,104 @@ void KVFileDataCache::removeCacheFile(const std::string& srcKey, int srcCacheTyp
     }
     std::error_code error;
     std::filesystem::rename(from, to, error);
+}
+
+void KVFileDataCache::storeData(const std::vector<uint8_t>& data, std::string_view key, int cacheType) {
+    if (data.empty() || key.empty()) {
+        return;
+    }
+    if (getDiskCount(cacheType) >= getMaxCacheFileNum(cacheType)) {
+        cleanDisk(cacheType);
+    }
+    (void)base::AtomicFile::write(cachePathForKey(key, cacheType), std::span<const uint8_t>(data));
+}
+
+void KVFileDataCache::removeFileByKey(std::string_view key, int cacheType) {
+    std::error_code error;
+    std::filesystem::remove(cachePathForKey(key, cacheType), error);
+}
+
+bool KVFileDataCache::renameFileName(const std::filesystem::path& oldPath, const std::filesystem::path& newPath) {
+    if (!base::FileManager::fileExists(oldPath)) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(oldPath, newPath, error);
+    return !error;
+}
+
+void KVFileDataCache::clearDisk(int cacheType) {
+    const auto folder = getStorePath(cacheType);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    (void)base::FileManager::createDirectories(folder);
+}
+
+void KVFileDataCache::clearDiskWithBlock(const std::function<void(int count)>& progress, int cacheType) {
+    std::error_code error;
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(getStorePath(cacheType), error), end; !error && it != end;
+         it.increment(error)) {
+        entries.push_back(it->path());
+    }
+    int count = 0;
+    for (const auto& entry : entries) {
+        std::error_code ignored;
+        std::filesystem::remove_all(entry, ignored);
+        if (progress) {
+            progress(++count);
+        }
+    }
+}
+
+void KVFileDataCache::cleanDisk(int cacheType) {
+    if (getDiskCount(cacheType) < getMaxCacheFileNum(cacheType)) {
+        return;
+    }
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(getStorePath(cacheType), error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().starts_with(".")) {
+            continue;
+        }
+        std::error_code ignored;
+        entries.emplace_back(std::filesystem::last_write_time(it->path(), ignored), it->path());
+    }
+    std::sort(entries.begin(), entries.end());
+    int removed = 0;
+    for (const auto& [time, path] : entries) {
+        if (removed >= getDeleteCacheFileNum(cacheType)) {
+            break;
+        }
+        if (path.empty()) {
+            continue;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        ++removed;
+    }
+}
+
+int32_t KVFileDataCache::getSize(int cacheType) const {
+    int64_t total = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(getStorePath(cacheType), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) {
+            total += static_cast<int64_t>(it->file_size(ignored));
+        }
+    }
+    return static_cast<int32_t>(total);
+}
+
+int32_t KVFileDataCache::getDiskCount(int cacheType) const {
+    int32_t count = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(getStorePath(cacheType), error), end; !error && it != end;
+         it.increment(error)) {
+        ++count;
+    }
+    return count;
 }

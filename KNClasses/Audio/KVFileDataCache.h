@@ -13,10 +13,13 @@
 
 #include "platform/base/PassKey.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KVFileDataCache final : public KCVoiceFileStore, public std::enable_shared_from_this<KVFileDataCache> {
 public:
@@ -38,6 +41,28 @@ public:
     void removeCacheFile(const std::string& srcKey, int srcCacheType, const std::string& dstKey,
                          int dstCacheType) override;
     std::filesystem::path getStorePath(int cacheType) const;
+
+    // Nothing for empty data or key; a folder at its file limit is cleaned first; an older file is replaced.
+    void storeData(const std::vector<uint8_t>& data, std::string_view key, int cacheType);
+    void removeFileByKey(std::string_view key, int cacheType);
+    // False when no file is at the old path, else whether the rename worked.
+    static bool renameFileName(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
+    // The folder emptied by deleting and making it again.
+    void clearDisk(int cacheType);
+    // The folder's entries deleted one by one; `progress` hears the running count after each, failed or not.
+    void clearDiskWithBlock(const std::function<void(int count)>& progress, int cacheType);
+    // At the file limit, the oldest files by modification time go, up to the removal count.
+    void cleanDisk(int cacheType);
+    // Sizes and entries of everything under the folder, recursively.
+    int32_t getSize(int cacheType) const;
+    int32_t getDiskCount(int cacheType) const;
+
+    static int getMaxCacheFileNum(int cacheType) { return cacheType == kCommentVoices ? 30 : 300; }
+    static int getDeleteCacheFileNum(int cacheType) { return cacheType == kCommentVoices ? 1 : 200; }
+    // Reported, not applied: clean-up goes by file count only.
+    static int64_t getMaxCacheSpace(int cacheType) { return cacheType == kCommentVoices ? 3072000 : 20480000; }
+    static int64_t getMaxCacheTime(int) { return 604800; }
+    static int64_t getMinCacheTime(int) { return 86400; }
 
 private:
     std::filesystem::path diskCachePath_;

@@ -177,7 +177,7 @@ void InputQueue::scheduleNext() {
         generation = state_->generation;
     }
     base::RunLoop::main().performAfterDelay(
-        delay,
+        std::max(0.0, delay - 1e-9), // summed buffer lengths are not exact binary fractions
         [weak = weak_from_this(), generation] {
             if (auto self = weak.lock()) {
                 self->fill(generation);

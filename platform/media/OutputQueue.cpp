@@ -17,6 +17,10 @@ namespace media {
 
 namespace {
 
+// Deadlines are summed from buffer lengths that binary fractions do not hold exactly; a nanosecond early keeps
+// a buffer from missing a clock step that ends on its nominal time.
+constexpr double kPacingSlack = 1e-9;
+
 struct SinkState {
     std::mutex mutex;
     device::StandInLog log;
@@ -120,6 +124,7 @@ struct OutputQueue::State {
     bool headPlaying = false;
     double headStarted = 0;   // monotonic time the head's current stretch began
     double headRemaining = 0; // seconds of the head still to play
+    double headTotal = 0;     // seconds of the whole head buffer
     uint64_t generation = 0;
     double sampleTime = 0;
     float volume = 1;
@@ -226,6 +231,7 @@ int OutputQueue::stop(bool immediate) {
         if (immediate || state_->queued.empty()) {
             state_->queued.clear();
             state_->headPlaying = false;
+            state_->headRemaining = 0;
             ++state_->generation;
             state_->running = false;
             state_->paused = false;
@@ -247,6 +253,7 @@ int OutputQueue::flush() {
     }
     state_->queued.clear();
     state_->headPlaying = false;
+    state_->headRemaining = 0;
     ++state_->generation;
     return 0;
 }
@@ -321,11 +328,12 @@ int OutputQueue::currentSampleTime(double& sampleTime) const {
     if (!state_->running) {
         return kStatusNotRunning;
     }
-    sampleTime = state_->sampleTime;
+    // What the head buffer played before a pause, and since it last started.
+    double headPlayed = state_->headRemaining > 0 ? state_->headTotal - state_->headRemaining : 0;
     if (state_->headPlaying) {
-        const double elapsed = base::Clock::currentMonotonic() - state_->headStarted;
-        sampleTime += std::max(0.0, elapsed) * sampleRate_;
+        headPlayed += std::max(0.0, base::Clock::currentMonotonic() - state_->headStarted);
     }
+    sampleTime = state_->sampleTime + headPlayed * sampleRate_;
     return 0;
 }
 
@@ -349,7 +357,8 @@ void OutputQueue::scheduleHead() {
         }
         const auto& head = state_->buffers[static_cast<std::size_t>(state_->queued.front())];
         if (state_->headRemaining <= 0) {
-            state_->headRemaining = static_cast<double>(head.size()) / sampleRate_;
+            state_->headTotal = static_cast<double>(head.size()) / sampleRate_;
+            state_->headRemaining = state_->headTotal;
         }
         state_->headPlaying = true;
         state_->headStarted = base::Clock::currentMonotonic();

@@ -1,0 +1,175 @@
+// The file player and the queue recorder on the simulated device: which files each takes, pause and resume,
+// the end of a file, and what a recording writes.
+
+#include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Audio/AudioQueuePlayer.h"
+#include "KNClasses/Audio/AudioQueueRecorder.h"
+#include "KNClasses/Audio/OggAudioDecoder.h"
+#include "tests/KNClasses/Audio/AudioFixture.h"
+
+#include "platform/media/InputQueue.h"
+#include "platform/media/Mp3.h"
+#include "platform/media/OutputQueue.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PlayerEvents : AudioPlayerDelegate {
+    int finished = 0;
+    std::vector<net::Error> errors;
+    void audioPlayerDidFinishPlaying(AudioPlayer&) override { ++finished; }
+    void audioPlayerDidOccurError(AudioPlayer&, const net::Error& error) override { errors.push_back(error); }
+};
+
+class AudioPlayerTest : public audiotest::AudioFixture {
+protected:
+    AudioPlayerTest() {
+        player = AudioQueuePlayer::create();
+        player->registerAudioDecoder(std::make_unique<OggAudioDecoder>());
+        player->setDelegate(events);
+    }
+    std::shared_ptr<AudioQueuePlayer> player;
+    std::shared_ptr<PlayerEvents> events = std::make_shared<PlayerEvents>();
+};
+
+TEST_F(AudioPlayerTest, ExtensionsPickThePlayer) {
+    EXPECT_TRUE(AudioPlayer::canProcessedBySystemPlayer("MP3"));
+    EXPECT_TRUE(AudioPlayer::canProcessedBySystemPlayer(""));
+    EXPECT_FALSE(AudioPlayer::canProcessedBySystemPlayer("spx"));
+    EXPECT_NE(player->decoderCanProcessAudioFile("SPX"), nullptr);
+
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        bool plays;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {"a.SPX", audiotest::spxBytes(0.5), true, 0},
+        {"a.MP3", audiotest::mp3Bytes(0.5), true, 0},
+        {"a.ogg", audiotest::spxBytes(0.5), false, 1}, // no decoder for the extension
+    };
+    for (const auto& c : cases) {
+        net::Error error;
+        ASSERT_TRUE(player->prepareWithContentsOfURL(write(c.name, c.bytes))) << c.name;
+        EXPECT_EQ(player->playWithError(&error), c.plays) << c.name;
+        EXPECT_EQ(error.code(), c.code) << c.name;
+        player->stop();
+    }
+    EXPECT_FALSE(player->prepareWithContentsOfURL(dir / "missing.spx"));
+    EXPECT_FALSE(player->url());
+}
+
+TEST_F(AudioPlayerTest, SpeexPlaysToItsEndAtEightKilohertz) {
+    ASSERT_TRUE(player->prepareWithContentsOfURL(write("v.spx", audiotest::spxBytes(1.0))));
+    ASSERT_TRUE(player->playWithError(nullptr));
+    advanceBy(0.5);
+    EXPECT_TRUE(player->playing());
+    EXPECT_GT(player->averagePower(), 0.0f);
+    advanceBy(0.6);
+    EXPECT_EQ(events->finished, 1);
+    EXPECT_FALSE(player->playing());
+    ASSERT_EQ(media::OutputSink::log().entries().size(), 1u);
+    EXPECT_TRUE(media::OutputSink::log().entries()[0].starts_with("output 8000 Hz 8000 frames"));
+}
+
+TEST_F(AudioPlayerTest, PauseHoldsThePositionAndAFailedResumeSaysSo) {
+    ASSERT_TRUE(player->prepareWithContentsOfURL(write("v.spx", audiotest::spxBytes(1.0))));
+    ASSERT_TRUE(player->playWithError(nullptr));
+    advanceBy(0.3);
+    player->pause();
+    advanceBy(5);
+    EXPECT_EQ(events->finished, 0);
+
+    media::OutputSink::failNextStarts(1);
+    net::Error error;
+    EXPECT_FALSE(player->playWithError(&error));
+    EXPECT_EQ(error.domain(), "AudioPlayer");
+    EXPECT_TRUE(player->paused());
+
+    EXPECT_TRUE(player->playWithError(nullptr));
+    advanceBy(0.69);
+    EXPECT_EQ(events->finished, 0);
+    advanceBy(0.02);
+    EXPECT_EQ(events->finished, 1);
+}
+
+TEST_F(AudioPlayerTest, DamagedSpeexFilesEndOrFail) {
+    // Cut mid-page: every whole frame plays, then the end.
+    auto bytes = audiotest::spxBytes(1.0);
+    bytes.resize(bytes.size() - 20);
+    ASSERT_TRUE(player->prepareWithContentsOfURL(write("cut.spx", bytes)));
+    ASSERT_TRUE(player->playWithError(nullptr));
+    advanceBy(2);
+    EXPECT_EQ(events->finished, 1);
+    EXPECT_TRUE(events->errors.empty());
+
+    // Not Ogg at all: an error, not an endless read.
+    ASSERT_TRUE(player->prepareWithContentsOfURL(write("junk.spx", std::vector<uint8_t>(5000, 0x41))));
+    ASSERT_TRUE(player->playWithError(nullptr));
+    advanceBy(1);
+    ASSERT_EQ(events->errors.size(), 1u);
+    EXPECT_EQ(events->errors[0].code(), 2);
+    EXPECT_FALSE(player->playing());
+}
+
+class AudioRecorderTest : public audiotest::AudioFixture {
+protected:
+    std::shared_ptr<AudioRecorder> recorder = AudioManager::defaultAudioRecorder();
+};
+
+TEST_F(AudioRecorderTest, EncoderAndBuffersFollowTheExtension) {
+    struct Case {
+        std::string name;
+        int type;
+        int64_t code; // 0: records
+        std::size_t bufferBytes;
+    };
+    const Case cases[] = {{"r.spx", 1, 0, 1600}, {"r.mp3", 2, 0, 3200}, {"r.wav", 1, 3, 0}, {"r.SPX", 1, 3, 0}};
+    for (const auto& c : cases) {
+        net::Error error;
+        const auto path = dir / c.name;
+        const bool started = recorder->recordWithURL(path, *AudioManager::defaultAudioSettingByType(c.type), &error);
+        EXPECT_EQ(started, c.code == 0) << c.name;
+        if (started) {
+            EXPECT_EQ(static_cast<AudioQueueRecorder&>(*recorder).bufferByteSize(), c.bufferBytes) << c.name;
+            recorder->stop();
+        } else {
+            EXPECT_EQ(error.domain(), "AudioRecorder");
+            EXPECT_EQ(error.code(), c.code) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        }
+    }
+    net::Error error;
+    EXPECT_FALSE(recorder->recordWithURL(std::nullopt, *AudioManager::defaultAudioSettingByType(1), &error));
+    EXPECT_EQ(error.code(), 1);
+    EXPECT_FALSE(recorder->recordWithURL(dir / "r.spx", base::Value(), &error));
+    EXPECT_EQ(error.code(), 2);
+}
+
+TEST_F(AudioRecorderTest, RecordsTheMicrophoneAndFlushesMp3OnStop) {
+    media::PcmAudio voice{16000, 1, audiotest::speechLike(2.0, 16000)};
+    media::Microphone::setSource(voice);
+
+    const auto spx = dir / "r.spx";
+    ASSERT_TRUE(recorder->recordWithURL(spx, *AudioManager::defaultAudioSettingByType(1), nullptr));
+    advanceBy(1.0);
+    EXPECT_DOUBLE_EQ(recorder->getRecordTime(), 1.0);
+    EXPECT_GT(recorder->averagePower(), 0.0f);
+    const auto sizeBeforeStop = std::filesystem::file_size(spx);
+    recorder->stop();
+    EXPECT_EQ(std::filesystem::file_size(spx), sizeBeforeStop); // a Speex stop adds nothing
+    EXPECT_EQ(recorder->getRecordTime(), 0);
+    EXPECT_DOUBLE_EQ(media::estimatedDuration(spx).value_or(-1), 1.0);
+
+    const auto mp3 = dir / "r.mp3";
+    ASSERT_TRUE(recorder->recordWithURL(mp3, *AudioManager::defaultAudioSettingByType(2), nullptr));
+    advanceBy(1.0);
+    const auto mp3BeforeStop = std::filesystem::file_size(mp3);
+    recorder->stop();
+    EXPECT_GT(std::filesystem::file_size(mp3), mp3BeforeStop); // the encoder's last frames
+    EXPECT_NEAR(media::estimatedDuration(mp3).value_or(-1), 1.0, 0.15);
+}
+
+} // namespace
