@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace {
 
@@ -74,6 +75,22 @@ void KNNNewsFeedPersistenceService::insertRecords(const base::Value& reply, int 
     if (!cls) {
         return;
     }
+    // A feed the list holds already (a later page repeating it, or twice in one page) keeps its one row and
+    // place; its text is brought up to date.
+    std::map<int64_t, std::shared_ptr<KNNNewsFeedDBItem>> byFeedId;
+    Arguments ids;
+    std::string marks;
+    for (const base::Value& feed : reply["feed_list"].asArray()) {
+        if (const int64_t feedId = NSDictionaryKNAdditions::longLongForKey(feed, "id", 0); feedId > 0) {
+            ids.emplace_back(feedId);
+            marks += marks.empty() ? "?" : ",?";
+        }
+    }
+    if (!ids.empty()) {
+        for (auto& row : findRows(*cls, " where feed_id in (" + marks + ")", ids)) {
+            byFeedId.emplace(row->feedId(), std::move(row));
+        }
+    }
     Rows rows;
     for (const base::Value& feed : reply["feed_list"].asArray()) {
         const int32_t type = NSDictionaryKNAdditions::intForKey(feed, "type", 0);
@@ -84,10 +101,16 @@ void KNNNewsFeedPersistenceService::insertRecords(const base::Value& reply, int 
         if (feedId <= 0) {
             continue;
         }
-        auto row = std::static_pointer_cast<KNNNewsFeedDBItem>(cls->create());
-        row->setFeedId(feedId);
+        auto& row = byFeedId[feedId];
+        const bool fresh = !row;
+        if (fresh) {
+            row = std::static_pointer_cast<KNNNewsFeedDBItem>(cls->create());
+            row->setFeedId(feedId);
+        }
         row->setJsonData(base::Json::write(feed));
-        rows.push_back(std::move(row));
+        if (fresh || std::find(rows.begin(), rows.end(), row) == rows.end()) {
+            rows.push_back(row);
+        }
     }
     // One transaction for the page: a reader never sees half of it, and it is much faster.
     saveOrUpdateObjects(rows);

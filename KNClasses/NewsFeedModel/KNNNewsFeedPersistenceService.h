@@ -44,8 +44,8 @@ public:
     // --- Feeds
 
     // Stores the feeds of a reply's "feed_list" in order, after emptying the list's table when asked. Feeds
-    // without a positive id and the card types 1209, 1213, 1215 and 8198 are left out; a feed that comes
-    // again gets a second row.
+    // without a positive id and the card types 1209, 1213, 1215 and 8198 are left out; a feed the list holds
+    // already keeps its row and place and takes the new text.
     void insertRecords(const base::Value& reply, int category, bool isCleanPre);
     // getRecordsByCategory:withCount:beforeFeedId:hasMore: the n feeds stored after the first row of the feed
     // id, or the first n of the list for an id below 1. hasMore tells whether more are cached after them.

@@ -103,9 +103,13 @@ TEST_F(KNNNewsFeedPersistenceServiceTest, RepliesAreStoredAsSentLeavingOutCardsA
         service.insertRecords(reply({99}, {card}), 102, true);
         EXPECT_EQ(all(102), std::vector<int64_t>{}) << card;
     }
-    // Later pages are added after the first; a feed that comes again gets a second row.
-    service.insertRecords(reply({15, 16}), 100, false);
-    EXPECT_EQ(all(100)->size(), 15u);
+    // Later pages are added after the first; a feed that comes again keeps its one row and place, with the
+    // text it came with last (also when one page holds it twice).
+    base::Value again = reply({15, 16, 16}, {2008, 502, 502});
+    service.insertRecords(again, 100, false);
+    expected.push_back(16);
+    EXPECT_EQ(all(100), expected);
+    EXPECT_EQ((*service.getAllRecordsByCategory(100))[12], again["feed_list"][0]);
     service.insertRecords(reply({40}), 100, true);
     EXPECT_EQ(all(100), std::vector<int64_t>{40});
 }
