@@ -459,6 +459,14 @@ bool KNTesViewController::shouldReceiveTouch(ui::GestureRecognizer& recognizer, 
     return quickScrollBar_ && quickScrollBar_->handleGestureRecognizerShouldReceiveTouch(recognizer, touch);
 }
 
+bool KNTesViewController::addNearByMapItem(const base::Value& item) {
+    if (!item.isDictionary()) {
+        return false;
+    }
+    nearByMapItems_.push_back(item);
+    return true;
+}
+
 // --- Buttons and bars
 
 void KNTesViewController::showRefreshButton() {

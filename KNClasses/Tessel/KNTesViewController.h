@@ -131,6 +131,14 @@ public:
     const std::shared_ptr<ui::View>& backgroundView() const { return backgroundView_; }
     const std::shared_ptr<KNQuickScrollBar>& quickScrollBar() const { return quickScrollBar_; }
 
+    // Places the page collected for the nearby map, as the page sent them (dictionaries).
+    const base::Array& nearByMapItems() const { return nearByMapItems_; }
+    bool addNearByMapItem(const base::Value& item);
+    // Nothing clears them.
+    void resetNearByMapItems(std::optional<base::Array> items) {
+        nearByMapItems_ = std::move(items).value_or(base::Array{});
+    }
+
 protected:
     // The native home page of a member that a page links to.
     virtual void openUserHome(const std::shared_ptr<KCUser>& user);
@@ -164,4 +172,5 @@ private:
     base::ObserverToken styleObservation_;
     base::DelayedCall delayedStop_;
     base::DelayedCall delayedDismiss_;
+    base::Array nearByMapItems_;
 };
