@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 base::Value likeDic(base::Value gid, int64_t count, int64_t isLike) {
