@@ -585,6 +585,9 @@ SPECIAL = {
     "send_excute": ("stripglyph:cloud-upload", (20, 20)), "send_success": ("stripglyph:check-circle", (20, 20)),
     "send_error": ("stripglyph:alert-circle", (20, 20)), "send_network_error": ("stripglyph:wifi-off", (20, 20)),
     "send_fly": ("plane", (139, 20)),
+    # the send-queue list: a row's state and the frame behind its thumbnail
+    "setting_sending": ("listglyph:cloud-upload", (22, 22)), "setting_waiting": ("listglyph:clock", (22, 22)),
+    "setting_error": ("listglyph:alert-circle", (22, 22)), "setting_photo_mark": ("photoframe", (50, 50)),
     # the new-features pages' start button, which carries its words in the picture
     "button": ("startbutton", (178.5, 36)),
 }
@@ -985,6 +988,17 @@ def draw(key, night):
                 "send_network_error": "gold"}[base]
         # Lifted towards white: the strip is black in both skins.
         p.glyph(spec, w / 2, h / 2, 18, mix(pal(tint, night), WHITE, 0.2))
+    elif kind == "listglyph":
+        tint = {"setting_sending": "brand", "setting_waiting": "gold", "setting_error": "red"}[base]
+        p.glyph(spec, w / 2, h / 2, 20, pal(tint, night))
+    elif kind == "photoframe":
+        # A white mount with a hairline edge and a soft drop, under a 35-point thumbnail.
+        p.rounded(4, 5, w - 8, h - 8, 4)
+        p.fill(BLACK, 0.12)
+        p.rounded(3.5, 3.5, w - 7, h - 8, 4)
+        p.colour(WHITE)
+        p.cr.fill_preserve()
+        p.stroke(pal("line", night), 1)
     elif kind == "plane":
         # A paper plane at the head of a fading trail; the strip flies it from left to right.
         p.cr.rectangle(0, h / 2 - 0.75, w - 20, 1.5)

@@ -1,5 +1,9 @@
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Publishing/KNSendQueueViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
 #include "platform/base/Lifecycle.h"
 #include "platform/gfx/Screen.h"
 
@@ -33,6 +37,7 @@ void KNSendQueueNotifyWindow::build() {
     textStatusView_ = KNTextStatusView::create(gfx::Rect(0, 0, frame().width(), frame().height()));
     textStatusView_->setHasMoreText(std::string(kHasMoreText));
     addSubview(textStatusView_);
+    textStatusView_->setTapAction([] { buttonClickd(); });
     auto hide = [weak = weak_from_this()](const base::Notification&) {
         if (auto self = std::static_pointer_cast<KNSendQueueNotifyWindow>(weak.lock())) {
             self->enterBackground();
@@ -121,4 +126,64 @@ void KNSendQueueNotifyWindow::enterBackground() {
     textStatusView()->setSendStatus(KNTextStatusView::kStatusNone);
     displayDelayTimer_.stop();
     setHidden(true);
+}
+
+void KNSendQueueNotifyWindow::buttonClickd() {
+    const auto delegate = KSAppDelegate::shared();
+    const auto root = delegate ? delegate->rootNavViewController() : nullptr;
+    if (!root || isSendQueueShowing(*root)) {
+        return;
+    }
+    if (root->presentedViewController()) {
+        root->dismissModalViewControllerAnimated(false);
+    }
+    const auto present = [] {
+        const auto app = KSAppDelegate::shared();
+        if (const auto nav = app ? app->rootNavViewController() : nullptr) {
+            nav->presentModalViewController(KNSendQueueViewController::create(), true);
+        }
+    };
+    if (delegate->modalStack()->viewControllers().empty()) {
+        present();
+        return;
+    }
+    const std::string question =
+        delegate->isPublishShow() ? "是否取消发布进入发送队列" : "是否取消当前操作进入发送队列";
+    KVAlertView::alertViewWith(
+        std::nullopt, question, "是",
+        [present] {
+            if (const auto app = KSAppDelegate::shared()) {
+                app->dismissAllModelViewControllersWithAnimation(0);
+            }
+            present();
+        },
+        "否", [] {})
+        ->show();
+}
+
+bool KNSendQueueNotifyWindow::isSendQueueShowing(const ui::NavigationController& root) {
+    if (std::dynamic_pointer_cast<KNSendQueueViewController>(root.presentedViewController())) {
+        return true;
+    }
+    // The visible screen of the main content, however deep its containers nest.
+    std::vector<std::shared_ptr<ui::ViewController>> pending{root.visibleViewController()};
+    while (!pending.empty()) {
+        const auto screen = pending.back();
+        pending.pop_back();
+        if (!screen) {
+            continue;
+        }
+        if (std::dynamic_pointer_cast<KNSendQueueViewController>(screen) && screen->isViewLoaded() &&
+            screen->view()->window()) {
+            return true;
+        }
+        if (const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screen)) {
+            pending.push_back(navigation->visibleViewController());
+        } else {
+            for (const auto& child : screen->childViewControllers()) {
+                pending.push_back(child);
+            }
+        }
+    }
+    return false;
 }

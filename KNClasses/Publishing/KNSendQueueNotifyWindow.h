@@ -17,6 +17,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 #include <memory>
@@ -55,6 +56,9 @@ public:
     void enterBackground();
 
     const std::shared_ptr<KNTextStatusView>& textStatusView();
+    // A tap on the strip: the send-queue screen, presented from the root navigation controller unless it shows
+    // already; a screen of the delegate's own modal stack is closed first when the member agrees.
+    static void buttonClickd();
     // Whether the hide timer runs.
     bool isHideTimerRunning() const { return displayDelayTimer_.isValid(); }
 
@@ -64,6 +68,7 @@ private:
     // The common step of the status operations.
     void setTextViewWithStatus(int status);
     static std::string countText(int count);
+    static bool isSendQueueShowing(const ui::NavigationController& root);
 
     std::shared_ptr<KNTextStatusView> textStatusView_;
     base::Timer displayDelayTimer_;
