@@ -9,6 +9,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
+#include "KNClasses/Photos/KNPhotosUploadManager.h"
 #include "core/Pinyin.h"
 
 namespace {
@@ -80,4 +81,5 @@ void KNAccountsRouting::install() {
     KNAccountsNavigation::install(std::make_shared<RootNavigation>());
     // The friends list and the pickers sort by pinyin soon after launch; the table is read by then.
     Pinyin::getInstance().loadMap();
+    KCPhotosUploadManager::install(KNPhotosUploadManager::getInstance());
 }

@@ -62,12 +62,10 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     // not among the registered names.
     "KSShellAppAuthorize",
     "route KNRegistrationViewController",
-    // News feed screens: the members' default screen, and the visitors' popular shares.
+    // News feed screens: the members' default screen.
     "route newsfeed",
-    "route hotshare",
-    // Publishing and photos: the publisher's place cache and the photo upload queue.
+    // Publishing: the publisher's place cache.
     "KCPublishLocationCache",
-    "KCPhotosUploadManager",
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.
     "KSShellProfiles",
     "route KNFreshManSelectSchoolViewController",
