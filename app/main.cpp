@@ -74,6 +74,7 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     setenv("KELVOR_HEAD_RESIZE_HOST", hostOf(server::Endpoint::Image).c_str(), 1);
     setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
     setenv("KELVOR_CHAT_PORT", std::to_string(standIn->port(server::Endpoint::Chat)).c_str(), 1);
+    setenv("KELVOR_TESSEL_HOST", hostOf(server::Endpoint::Web).c_str(), 1);
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
               << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
     return true;

@@ -1,6 +1,5 @@
 #pragma once
-// The listening ports of the stand-in's API, failover, image and chat hosts. The web host of the sign-in pages
-// (WebHost) is installed on a listener of its own.
+// The listening ports of the stand-in's API, failover, image, chat and web hosts.
 
 #include <string_view>
 
@@ -11,6 +10,7 @@ enum class Endpoint {
     Failover, // the fixed host the client asks for other API hosts ("mcsurl/get")
     Image,    // the pictures of the world ("{img}/...")
     Chat,     // the chat stream (plain TCP, no HTTP)
+    Web,      // the hybrid pages and the web sign-in pages (WebHost)
 };
 
 constexpr std::string_view endpointName(Endpoint endpoint) {
@@ -23,6 +23,8 @@ constexpr std::string_view endpointName(Endpoint endpoint) {
         return "image";
     case Endpoint::Chat:
         return "chat";
+    case Endpoint::Web:
+        return "web";
     }
     return "?";
 }

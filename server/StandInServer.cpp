@@ -46,7 +46,7 @@ ApiRouter failoverMethods() {
 
 StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
-      imagePort_(options.imagePort), chatPort_(options.chatPort),
+      imagePort_(options.imagePort), chatPort_(options.chatPort), webPort_(options.webPort),
       state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
                                            std::move(options.stateDir), options.startClean)),
       apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
@@ -59,7 +59,10 @@ StandInServer::StandInServer(StandInOptions options)
       image_(std::make_unique<HttpListener>(
           "image", [host = imageHost_.get()](httplib::Server& server) { host->install(server); })),
       chat_(std::make_unique<ChatHost>(
-          [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })) {
+          [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })),
+      webHost_(std::make_unique<WebHost>(state_->world())),
+      web_(std::make_unique<HttpListener>(
+          "web", [host = webHost_.get()](httplib::Server& server) { host->install(server); })) {
     ChatHost* chat = chat_.get();
     state_->keep(
         "messages", [chat] { return chat->keptMessages(); },
@@ -75,11 +78,11 @@ bool StandInServer::start() {
     state_->faults().setStopping(false);
     imageHost_->setStopping(false);
     if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_) ||
-        !chat_->start(host_, chatPort_)) {
+        !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_)) {
         stop();
         return false;
     }
-    // The web host is served by the API listener until it has a listener of its own.
+    // The world's "{web}" links (blog and share addresses, static files) stay on the API listener.
     std::string apiBase = baseUrl(Endpoint::Api);
     state_->setHosts(apiBase, imageUrl(), apiBase);
     running_ = true;
@@ -94,6 +97,7 @@ void StandInServer::stop() {
     failover_->stop();
     image_->stop();
     chat_->stop();
+    web_->stop();
     running_ = false;
 }
 
@@ -107,6 +111,8 @@ HttpListener& StandInServer::listener(Endpoint endpoint) const {
         return *failover_;
     case Endpoint::Image:
         return *image_;
+    case Endpoint::Web:
+        return *web_;
     default:
         return *api_;
     }
@@ -197,6 +203,10 @@ bool StandInServer::acceptConnections(Endpoint endpoint) {
 
 ChatHost& StandInServer::chatHost() {
     return *chat_;
+}
+
+WebHost& StandInServer::webHost() {
+    return *webHost_;
 }
 
 ImageHost& StandInServer::imageHost() {

@@ -24,6 +24,7 @@
 #include "server/PostStore.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
+#include "server/WebHost.h"
 #include "server/World.h"
 
 #include <atomic>
@@ -47,6 +48,7 @@ struct StandInOptions {
     int failoverPort = 0;
     int imagePort = 0;
     int chatPort = 0;
+    int webPort = 0;
     std::optional<World> world; // the built-in world when empty
     // Where the sessions, members' changes, posts and messages are kept between runs (ServerState); empty:
     // in memory only.
@@ -104,6 +106,8 @@ public:
     ImageHost& imageHost();
     // The chat stream's switches and what it received; port(Endpoint::Chat) is its port.
     ChatHost& chatHost();
+    // The web host of the hybrid and sign-in pages; baseUrl(Endpoint::Web) is its address.
+    WebHost& webHost();
 
     // What arrived.
     RequestLog& log();
@@ -124,6 +128,7 @@ private:
     const int failoverPort_;
     const int imagePort_;
     const int chatPort_;
+    const int webPort_;
     std::unique_ptr<ServerState> state_;
     std::unique_ptr<ApiFrame> apiFrame_;
     std::unique_ptr<ApiFrame> failoverFrame_;
@@ -132,6 +137,8 @@ private:
     std::unique_ptr<HttpListener> failover_;
     std::unique_ptr<HttpListener> image_;
     std::unique_ptr<ChatHost> chat_;
+    std::unique_ptr<WebHost> webHost_;
+    std::unique_ptr<HttpListener> web_;
     std::atomic<bool> running_ = false;
 };
 

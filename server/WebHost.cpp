@@ -3,6 +3,7 @@
 #include "server/ApiSignature.h"
 #include "server/HttpListener.h"
 #include "server/SessionStore.h"
+#include "server/WebPages.h"
 
 namespace server {
 
@@ -108,7 +109,10 @@ void WebHost::install(httplib::Server& server) {
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (!arrive(request))
             return;
-        if (request.path == kLoginDonePath) {
+        if (const auto hybrid = WebPages::pageFor(request.path)) {
+            response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
+            response.set_content(hybrid->html, "text/html; charset=utf-8");
+        } else if (request.path == kLoginDonePath) {
             answerPage(response, "登录成功", "<p>登录成功</p>");
         } else if (request.path == kLoginSuccessPath || request.path == "/") {
             answerPage(response, "凯沃网", "<p>凯沃网</p>");

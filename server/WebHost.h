@@ -1,6 +1,7 @@
 #pragma once
-// The web host of the stand-in: the network's mobile sign-in and authorise pages through which another
-// application on the phone obtains an access token for a member.
+// The web host of the stand-in: the hybrid pages of the client's web screens (WebPages), and the network's
+// mobile sign-in and authorise pages through which another application on the phone obtains an access token
+// for a member.
 //
 //   /mlogin/auth/login?email&password(MD5)&...   right account: the "mt" cookie is set and the answer moves on to
 //                                                /mlogin/auth/done; anything else: the sign-in page again

@@ -1,6 +1,7 @@
 #include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Tessel/KNHotShareViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 #include "KNClasses/Tessel/TesPlugin.h"
@@ -35,6 +36,7 @@ template <class Plugin> void registerPlugin() {
 
 void KNTesWiring::registerClasses() {
     KNTesViewController::registerClass();
+    KNHotShareViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();

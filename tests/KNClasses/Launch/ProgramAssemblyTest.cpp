@@ -62,9 +62,8 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     // not among the registered names.
     "KSShellAppAuthorize",
     "route KNRegistrationViewController",
-    // News feed screens: the members' default screen, and the visitors' popular shares.
+    // News feed screens: the members' default screen.
     "route newsfeed",
-    "route hotshare",
     // Publishing: the publisher's place cache.
     "KCPublishLocationCache",
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.

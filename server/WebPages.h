@@ -1,0 +1,27 @@
+#pragma once
+// The hybrid pages of the stand-in's web host: the product pages that the client's hybrid screens open (the
+// feed, hot shares, public pages, a page's feed, the comment pages of blogs, shares and collections, the site
+// host's pages), the web login page, and one bridge page per plug-in command that runs the command once the
+// bridge is ready and shows the answer.
+//
+// Pages are plain documents with a little script; they carry the cache header of page documents.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+struct WebPages {
+    static constexpr std::string_view kCacheControl = "max-age=300";
+    static constexpr std::string_view kBridgePrefix = "/bridge/";
+
+    struct Page {
+        std::string title;
+        std::string html;
+    };
+    // The page of a path (without its query); nothing for a path that is not one of them.
+    static std::optional<Page> pageFor(std::string_view path);
+};
+
+} // namespace server

@@ -1,0 +1,77 @@
+// The hot shares page against the stand-in's web host: the page and its common query, the bridge's answer
+// shown by the page, the cached copy when the host refuses connections, and the hot-list menu.
+
+#include "KNClasses/Tessel/KNHotShareViewController.h"
+
+#include "tests/KNClasses/Tessel/TesselPageFixture.h"
+
+#include "KNClasses/Shell/KCServerKVManager.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KLBaseLibs/Tessel/TesselURLCache.h"
+#include "server/StandInServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KNHotShareViewControllerTest : public testsupport::TesselPageTest {
+protected:
+    KNHotShareViewControllerTest() {
+        EXPECT_TRUE(standIn.start());
+        webHost = "127.0.0.1:" + std::to_string(standIn.port(server::Endpoint::Web));
+        TesselSettings::shareInstance().addTestingHost(webHost);
+        TesselSettings::shareInstance().additionalQuery().set("appid", base::Value("2080"));
+    }
+    std::string text(const std::shared_ptr<KNTesViewController>& page) { return page->webView()->pageText(); }
+    std::shared_ptr<KNHotShareViewController> open() {
+        auto page = KNBaseViewController::make<KNHotShareViewController>();
+        show(page);
+        EXPECT_TRUE(runUntil([&] {
+            advanceBy(0.5);
+            return text(page).find("当前网络：Wi-Fi") != std::string::npos && !page->isLoading();
+        }));
+        return page;
+    }
+
+    server::StandInServer standIn;
+    std::string webHost;
+};
+
+TEST_F(KNHotShareViewControllerTest, LoadsTheHotListWithTheCommonQueryThenFromTheCacheWhenTheHostIsAway) {
+    const auto page = open();
+    EXPECT_EQ(page->urlString(), "http://" + webHost + "/share/hot?appid=2080&type=8");
+    const auto queries = standIn.webHost().queries("/share/hot");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries.front(), "appid=2080&type=8");
+    EXPECT_NE(text(page).find("毕业季最美照片合集"), std::string::npos);
+    // The title is the hot list's, not the page's.
+    EXPECT_EQ(page->navBar()->title(), "热门分享");
+    advanceBy(1);
+    writePicture(*window, "hot_shares");
+    EXPECT_TRUE(TesselURLCache::sharedURLCache()->hasCacheForURLString(page->urlString()));
+
+    // Offline: the page comes from the cache and answers its command all the same.
+    standIn.refuseConnections(server::Endpoint::Web);
+    const auto again = open();
+    EXPECT_EQ(standIn.webHost().requestCount("/share/hot"), 1u);
+    EXPECT_EQ(again->webView()->stringByEvaluatingJavaScriptFromString("Tessel.isLoadingFromCache"), "true");
+}
+
+TEST_F(KNHotShareViewControllerTest, AnyAddressOpensTheStandardListAndTheMenuSwitchesLists) {
+    const auto page = KNBaseViewController::make<KNHotShareViewController>(
+        TesselURLAction::actionByURLString("http://elsewhere.test/x"));
+    EXPECT_EQ(page->urlString(), "http://" + webHost + "/share/hot?appid=2080&type=8");
+
+    KCServerKVManager::shareManager()->setKvDictionary(base::Dictionary{
+        {"60007", base::Value(R"({"count":2,"items":[{"id":1,"title":"热门","actionURL":"http://%@/share/hot?type=8"},)"
+                              R"({"id":703,"title":"话题","actionURL":"http://topic.test/list"}]})")}});
+    show(page);
+    ASSERT_EQ(page->extendItems().size(), 2u);
+    page->navigationExtendViewControllerDidSelectIndex(*page->extendViewController(), 1);
+    EXPECT_EQ(page->urlString(), "http://topic.test/list");
+    page->navigationExtendViewControllerDidSelectIndex(*page->extendViewController(), 0);
+    EXPECT_EQ(page->urlString(), "http://" + webHost + "/share/hot?appid=2080&type=8");
+}
+
+} // namespace
