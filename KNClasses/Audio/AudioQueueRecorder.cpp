@@ -12,6 +12,11 @@ AudioQueueRecorder::~AudioQueueRecorder() {
     cleanUp();
 }
 
+double AudioQueueRecorder::getRecordTime() const {
+    const uint32_t rate = AudioRecorderSettings::rate(settings());
+    return rate > 0 ? static_cast<double>(recordedSamples_) / rate : 0;
+}
+
 float AudioQueueRecorder::averagePower() const {
     return queue_ ? queue_->levels().average : 0;
 }
@@ -28,7 +33,7 @@ bool AudioQueueRecorder::onStartRecordWithSettings(const base::Value& settings, 
         }
         return false;
     };
-    timeInterval_ = 0;
+    recordedSamples_ = 0;
     const auto rate = static_cast<int>(AudioRecorderSettings::rate(settings));
     queue_ = media::InputQueue::create(rate, [weak = std::weak_ptr<AudioQueueRecorder*>(self_)](
                                                  media::InputQueue&, int buffer, std::span<const int16_t> samples) {
@@ -71,7 +76,7 @@ void AudioQueueRecorder::onStopRecord() {
 void AudioQueueRecorder::handleBuffer(int buffer, std::span<const int16_t> samples) {
     AudioEncoder* encoder = currentEncoder();
     if (!samples.empty()) {
-        timeInterval_ += static_cast<double>(samples.size()) / AudioRecorderSettings::rate(settings());
+        recordedSamples_ += samples.size();
         if (encoder && (encoder->format() == "spx" || encoder->format() == "mp3")) {
             std::span<const uint8_t> encoded;
             if (encoder->encodeWithData(samples, encoded) == 0) {
@@ -100,7 +105,7 @@ void AudioQueueRecorder::write(std::span<const uint8_t> bytes) {
 }
 
 void AudioQueueRecorder::cleanUp() {
-    timeInterval_ = 0;
+    recordedSamples_ = 0;
     closed_ = false;
     if (queue_) {
         queue_->dispose();

@@ -24,8 +24,8 @@ public:
 
     float averagePower() const override;
     float peakPower() const override;
-    double getRecordTime() const override { return timeInterval_; }
-    double currentTime() const override { return timeInterval_; }
+    double getRecordTime() const override;
+    double currentTime() const override { return getRecordTime(); }
     // Bytes per buffer of the running recording.
     std::size_t bufferByteSize() const { return bufferByteSize_; }
 
@@ -44,7 +44,7 @@ private:
     std::shared_ptr<media::InputQueue> queue_;
     std::unique_ptr<std::FILE, FileCloser> file_;
     std::size_t bufferByteSize_ = 0;
-    double timeInterval_ = 0;
+    uint64_t recordedSamples_ = 0; // counted, not summed in seconds, so whole seconds stay whole
     bool closed_ = false;
     // The input queue calls back through this, so a recorder that has gone is never reached.
     std::shared_ptr<AudioQueueRecorder*> self_;
