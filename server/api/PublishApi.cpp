@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 namespace server {
@@ -21,6 +22,71 @@ base::Value publishedWith(ApiCall& call, std::initializer_list<std::string_view>
     const uint64_t id = call.state.posts().nextId(PostStore::IdRange::Items);
     return base::Value(
         base::Dictionary{{"result", base::Value(int64_t{1})}, {"id", base::Value(static_cast<int64_t>(id))}});
+}
+
+// A person as the mention lists give one.
+base::Value personEntry(const ApiCall& call, uint64_t uid, const base::Value& member) {
+    base::Value entry;
+    entry.set("user_id", uid);
+    entry.set("user_name", member["user_name"]);
+    entry.set("head_url", call.state.expandHosts(member["head_url"]));
+    const base::Value& network = member["network"];
+    entry.set("network", network.isArray() && !network.asArray().empty() ? network.asArray().front() : "");
+    return entry;
+}
+
+bool isPage(const base::Value& member) {
+    for (const base::Value& network : member["network"].asArray())
+        if (network.asString() == std::optional<std::string_view>("公共主页"))
+            return true;
+    return false;
+}
+
+// The caller's friends, most mentioned first: the world keeps them in that order.
+base::Value frequentMentions(ApiCall& call) {
+    const World& world = call.state.world();
+    base::Array list;
+    for (uint64_t uid : world.friendsOf(call.viewer()))
+        if (const base::Value* member = world.member(uid))
+            list.push_back(personEntry(call, uid, *member));
+    base::Value reply;
+    reply.set("at_list", std::move(list));
+    return reply;
+}
+
+// The friends the caller shares with "userId".
+base::Value sharedFriends(ApiCall& call) {
+    const std::optional<uint64_t> other = call.id("userId");
+    if (!other)
+        return errorReply(ApiError::MissingParameter, "缺少参数 userId");
+    const World& world = call.state.world();
+    base::Array list;
+    for (uint64_t uid : world.friendsOf(call.viewer()))
+        if (const base::Value* member = world.member(uid); member && world.areFriends(uid, *other))
+            list.push_back(personEntry(call, uid, *member));
+    base::Value reply;
+    reply.set("count", list.size());
+    reply.set("friend_list", std::move(list));
+    return reply;
+}
+
+// The public pages of the world, which every member follows.
+base::Value followedPages(ApiCall& call) {
+    const World& world = call.state.world();
+    base::Array list;
+    for (uint64_t uid : world.memberIds()) {
+        const base::Value* member = world.member(uid);
+        if (!member || !isPage(*member))
+            continue;
+        base::Value page;
+        page.set("id", uid);
+        page.set("page_name", (*member)["user_name"]);
+        page.set("head_url", call.state.expandHosts((*member)["head_url"]));
+        list.push_back(std::move(page));
+    }
+    base::Value reply;
+    reply.set("page_list", std::move(list));
+    return reply;
 }
 
 base::Value publishLink(ApiCall& call) {
@@ -41,6 +107,9 @@ void PublishApi::registerIn(ApiRouter& router) {
     router.addPublishing("share/publishLink", ApiRouter::Access::Session, publishLink);
     router.addPublishing("place/checkin", ApiRouter::Access::Session, checkIn);
     router.addPublishing("place/checkinByLatLon", ApiRouter::Access::Session, checkInByLatLon);
+    router.add("at/getFreqAtFriends", ApiRouter::Access::Session, frequentMentions);
+    router.add("friends/getSharedFriends", ApiRouter::Access::Session, sharedFriends);
+    router.add("page/getList", ApiRouter::Access::Session, followedPages);
 }
 
 } // namespace server

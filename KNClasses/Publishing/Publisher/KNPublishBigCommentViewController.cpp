@@ -11,6 +11,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Keyboard.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,6 +69,15 @@ void KNPublishBigCommentViewController::build() {
     bottombar_->infoBgView()->setBackgroundColor(
         skin->colorForKey("44bPublisherTextViewBG").value_or(gfx::Color::whiteColor()));
 
+    fasrAtview_ = KNFastAtFriendView::create(gfx::Rect(0, 60, screen.width, 150));
+    fasrAtview_->setBackgroundColor(gfx::Color::white(0.96));
+    if (const auto shadowImage = skin->imageForKey("fast_at_shadow")) {
+        const double h = shadowImage->size().height;
+        auto shadow = ui::ImageView::create(gfx::Rect(0, -h / 2, screen.width, h));
+        shadow->setImage(shadowImage);
+        fasrAtview_->addSubview(shadow);
+    }
+
     defaultInfo_ = ui::Label::create(gfx::Rect(10, 0, screen.width - 20, 30));
     defaultInfo_->setTextAlignment(gfx::TextAlignment::Left);
     defaultInfo_->setBackgroundColor(gfx::Color::clearColor());
@@ -78,6 +88,7 @@ void KNPublishBigCommentViewController::build() {
 void KNPublishBigCommentViewController::loadView() {
     KNBaseViewController::loadView();
     view()->addSubview(contentView_);
+    fasrAtview_->setParentview(view());
     bottombar_->setFrame(gfx::Rect(0, contentView_->frame().height(), gfx::Screen::size().width, kBottomBarHeight));
 }
 
@@ -87,6 +98,7 @@ void KNPublishBigCommentViewController::viewDidLoad() {
     auto self = std::dynamic_pointer_cast<KNPublishBigCommentViewController>(shared_from_this());
     contentView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self));
     bottombar_->setBtnDelegate(std::static_pointer_cast<KNPublisherBottomBtnDelegate>(self));
+    fasrAtview_->setDeldgate(std::static_pointer_cast<KNFastAtFriendViewDelegate>(self));
     std::weak_ptr<KNPublishBigCommentViewController> weak = self;
     view()->addSubview(bottombar_);
     view()->setBackgroundColor(gfx::Color::white(0.96));
@@ -149,6 +161,9 @@ void KNPublishBigCommentViewController::layoutForKeyboard(double keyboardHeight)
         return;
     }
     const double height = view()->bounds().height();
+    gfx::Rect suggestions = fasrAtview_->frame();
+    fasrAtview_->setFrame(gfx::Rect(suggestions.x(), suggestions.y(), suggestions.width(),
+                                    height - 60 - (keyboardHeight == kKeyboardHeight ? 0 : keyboardHeight)));
     const double textHeight = height - keyboardHeight - bottombar_->frame().height();
     gfx::Rect text = contentView_->frame();
     contentView_->setFrame(gfx::Rect(text.x(), text.y(), text.width(), textHeight));
@@ -237,6 +252,83 @@ bool KNPublishBigCommentViewController::atFriendFinished(const base::Value* list
 void KNPublishBigCommentViewController::textViewDidChange(ui::TextView& textView) {
     cursorPosition_ = static_cast<int32_t>(textView.selectedRange().location);
     bottombar_->setCurrentTextCount(utf16Count(textView.text()));
+    isShowAtFastview(textView.text());
+    updatePlaceholder();
+}
+
+// --- Inline mentions
+
+double KNPublishBigCommentViewController::suggestionOverlap() const {
+    return fasrAtview_->frame().height() - bottombar_->frame().height();
+}
+
+void KNPublishBigCommentViewController::resizeTextView(double delta) {
+    gfx::Rect text = contentView_->frame();
+    contentView_->setFrame(gfx::Rect(text.x(), text.y(), text.width(), text.height() + delta));
+    const double contentHeight = contentView_->contentSize().height;
+    const double viewHeight = contentView_->frame().height();
+    contentView_->setContentOffset(gfx::Point(0, contentHeight > viewHeight ? contentHeight - viewHeight : 0), true);
+}
+
+void KNPublishBigCommentViewController::isShowAtFastview(const std::string& text) {
+    const auto p = static_cast<size_t>(std::max(cursorPosition_, 0));
+    const std::u16string units = base::text::toUtf16(text);
+    if (text.empty() || !bottombar_->atButtonEnable() || cursorPosition_ < 1 || p > units.size()) {
+        return;
+    }
+    const size_t from = p > 8 ? p - 8 : 0;
+    const size_t at = units.substr(from, p - from).rfind(u'@');
+    if (at != std::u16string::npos && from + at + 1 < p) {
+        const size_t start = from + at + 1;
+        const std::string typed = base::text::fromUtf16(std::u16string_view(units).substr(start, p - start));
+        if (fasrAtview_->superview()) {
+            isFastAtViewShow_ = true;
+        } else {
+            isContenViewHeightNeedChange_ = true;
+        }
+        if (!fasrAtview_->showFastAtFriendView(typed)) {
+            isContenViewHeightNeedChange_ = false;
+            return;
+        }
+        if (isFastAtViewShow_) {
+            return;
+        }
+        const double d = suggestionOverlap();
+        if (contentView_->contentSize().height > contentView_->frame().height() - d) {
+            resizeTextView(-d);
+        } else {
+            isContenViewHeightNeedChange_ = false;
+        }
+        return;
+    }
+    fasrAtview_->hideFastAtFriendView();
+    if (isContenViewHeightNeedChange_) {
+        resizeTextView(suggestionOverlap());
+    }
+    isContenViewHeightNeedChange_ = false;
+    isFastAtViewShow_ = false;
+}
+
+void KNPublishBigCommentViewController::didSelectUser(const std::string& mention) {
+    const double d = suggestionOverlap();
+    if (isContenViewHeightNeedChange_ && contentView_->contentSize().height > contentView_->frame().height() - d) {
+        resizeTextView(d);
+    }
+    isContenViewHeightNeedChange_ = false;
+    isFastAtViewShow_ = false;
+    const std::u16string text = base::text::toUtf16(contentView_->text());
+    const std::u16string typed = u"@" + base::text::toUtf16(fasrAtview_->searchText());
+    const size_t cursor = std::min(static_cast<size_t>(std::max(cursorPosition_, 0)), text.size());
+    const size_t found = cursor >= typed.size() ? text.rfind(typed, cursor - typed.size()) : std::u16string::npos;
+    if (found == std::u16string::npos) {
+        return;
+    }
+    const std::u16string replacement = base::text::toUtf16(mention);
+    const std::u16string updated = text.substr(0, found) + replacement + text.substr(found + typed.size());
+    contentView_->setText(base::text::fromUtf16(updated));
+    cursorPosition_ = static_cast<int32_t>(found + replacement.size());
+    contentView_->setSelectedRange({static_cast<size_t>(cursorPosition_), 0});
+    bottombar_->setCurrentTextCount(static_cast<int32_t>(updated.size()));
     updatePlaceholder();
 }
 

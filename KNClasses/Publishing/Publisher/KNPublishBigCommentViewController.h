@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Publishing/Publisher/KNFastAtFriendView.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
@@ -38,7 +39,8 @@ class KNPublishBigCommentViewController : public KNBaseViewController,
                                           public ui::TextViewDelegate,
                                           public KNPublisherBottomBtnDelegate,
                                           public KNPublisherAccessoryBarDelegate,
-                                          public KVAlertViewDelegate {
+                                          public KVAlertViewDelegate,
+                                          public KNFastAtFriendViewDelegate {
 public:
     static constexpr gfx::Size kPhotoButtonSize{75, 75};
     static constexpr int kPhotoFrameTag = 20014;
@@ -86,6 +88,13 @@ public:
     void publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) override;
     void publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar& bar, const base::Value* params) override;
 
+    // --- Inline mentions
+    // Offers the friends matching the characters typed after an "@" just before the cursor.
+    void isShowAtFastview(const std::string& text);
+    // The typed "@" and characters become the mention.
+    void didSelectUser(const std::string& mention) override;
+    const std::shared_ptr<KNFastAtFriendView>& fasrAtview() const { return fasrAtview_; }
+
     // --- Text view
     void textViewDidChange(ui::TextView& textView) override;
     void textViewDidChangeSelection(ui::TextView& textView) override;
@@ -128,6 +137,10 @@ private:
     void layoutForKeyboard(double keyboardHeight);
     // The photo's metadata onto the post; the place from its GPS when it passes, else the cached places.
     void takePhotoInfo(const base::Value& info);
+    // Changes the text view's height by the amount and scrolls its end into view when the content is taller.
+    void resizeTextView(double delta);
+    // How much shorter the text view is while suggestions show.
+    double suggestionOverlap() const;
 
     std::shared_ptr<ui::TextView> contentView_;
     std::shared_ptr<KNPublisherBottomBar> bottombar_;
@@ -136,6 +149,7 @@ private:
     std::shared_ptr<KCPublishPost> publishPost_;
     std::shared_ptr<ui::Label> defaultInfo_;
     std::shared_ptr<KVAlertView> alertView_;
+    std::shared_ptr<KNFastAtFriendView> fasrAtview_;
     gfx::ImagePtr photoimage_;
     base::Value mediaInfo_;
     base::Value atFriendsInfo_;
@@ -143,6 +157,8 @@ private:
     std::weak_ptr<ui::ViewController> parentControl_;
     int32_t cursorPosition_ = 0;
     bool skipNextSelection_ = false;
+    bool isContenViewHeightNeedChange_ = false;
+    bool isFastAtViewShow_ = false;
     base::ObserverToken keyboardShow_;
     base::ObserverToken keyboardHide_;
 };

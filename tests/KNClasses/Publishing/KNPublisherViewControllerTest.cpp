@@ -7,6 +7,9 @@
 #include "KNClasses/Publishing/Publisher/KNPublishStateViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "core/Pinyin.h"
+
 #include "platform/base/Json.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Label.h"
@@ -193,6 +196,48 @@ TEST_F(PublisherTest, TheStatusEditorIsDrawnInBothSkins) {
         settle();
         pressAlertButton(2);
     }
+}
+
+TEST_F(PublisherTest, TypedCharactersAfterAnAtOfferFriendsAndThePickBecomesAMention) {
+    KCDataPersistenceAssistant::resetForTesting();
+    KCDataPersistenceAssistant::saveFriendList(base::Value(base::Array{
+        base::Value(base::Dictionary{{"user_id", base::Value(int64_t{200000002})},
+                                     {"user_name", base::Value("李娜")},
+                                     {"network", base::Value("复旦大学")}}),
+        base::Value(
+            base::Dictionary{{"user_id", base::Value(int64_t{4294967397})}, {"user_name", base::Value("赵(敏)")}}),
+    }));
+    Pinyin::getInstance().waitForMap();
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    const auto editor = publisher->currentViewControl();
+    const auto suggestions = editor->fasrAtview();
+
+    type("周末一起去@");
+    EXPECT_EQ(suggestions->superview(), nullptr);
+    type("li");
+    ASSERT_NE(suggestions->superview(), nullptr);
+    ASSERT_EQ(suggestions->searchData().size(), 1u);
+    settle();
+    const auto row = suggestions->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+    ASSERT_NE(row, nullptr);
+    tap(*row);
+    EXPECT_EQ(suggestions->superview(), nullptr);
+    EXPECT_EQ(editor->contentView()->text(), "周末一起去@李娜(200000002)");
+    type(" 好");
+    EXPECT_EQ(editor->contentView()->text(), "周末一起去@李娜(200000002) 好");
+
+    // Too far behind the cursor, nothing opens; a name is written as it is, brackets and all.
+    type(" 看电影吧 @zh");
+    ASSERT_EQ(suggestions->searchData().size(), 1u);
+    editor->didSelectUser(KNFastAtFriendView::mentionText("赵(敏)", 4294967397));
+    type("和同学们一起去呀");
+    EXPECT_EQ(suggestions->superview(), nullptr);
+
+    send(*publisher);
+    waitForCall("status/set");
+    EXPECT_EQ(sent("status/set", "status"),
+              "周末一起去@李娜(200000002) 好 看电影吧 @赵(敏)(4294967397)和同学们一起去呀");
+    KCDataPersistenceAssistant::resetForTesting();
 }
 
 TEST_F(PublisherTest, DefaultAndHiddenTextsFillAnEmptyStatus) {
