@@ -2,11 +2,12 @@
 
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
+#include "KNClasses/Audio/KNAudioWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+#include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
@@ -140,6 +141,7 @@ void KSAppLaunch::installServices() {
     KNWebViewController::registerClass();
     KNTesWiring::install();
     KNPublishingWiring::install();
+    KNAudioWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

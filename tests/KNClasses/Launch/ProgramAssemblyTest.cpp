@@ -50,10 +50,6 @@ namespace {
 // Wiring that the built code calls but whose subsystem is not built yet: an interface's name or "route <name>".
 // Take a name off when its subsystem lands; never add one for a subsystem that exists.
 const std::set<std::string, std::less<>> kNotBuiltYet = {
-    // Audio and the styled-text labels: the audio manager's players and the labels' style sheet; the voice
-    // cache's disk.
-    "KSShellEngines",
-    "KCVoiceFileStore",
     // Chat core: the transport exists, but not the dispatch, stores and controller that a session feeds.
     "KSShellChat",
     // Chat home: the talk list's root and the other screen kinds of the root container.
