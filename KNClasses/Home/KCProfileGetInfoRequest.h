@@ -13,6 +13,14 @@
 class KCProfileGetInfoRequest : public KCBaseRequest {
 public:
     static constexpr std::string_view kMethod = "profile/getInfo";
+    // The type masks in use besides KCUser's: the native home (opened from the nearby list), the older home,
+    // the main menu's network line, the birthday greeting, and the head URLs alone.
+    static constexpr int32_t kHomeType = 8418368;
+    static constexpr int32_t kNearbyHomeType = 62534;
+    static constexpr int32_t kOlderHomeType = 24640;
+    static constexpr int32_t kNetworkType = 1;
+    static constexpr int32_t kBirthType = 4;
+    static constexpr int32_t kHeadURLsType = 0;
     using SuccessCallback = std::function<void(const std::shared_ptr<KCProfileInfo>& info)>;
 
     KCProfileGetInfoRequest();

@@ -18,6 +18,9 @@
 class KCUserGetInfoRequest : public KCBaseRequest {
 public:
     static constexpr std::string_view kMethod = "user/getInfo";
+    // The type masks in use besides KCUser's whole record: the large head image, the head URL alone.
+    static constexpr int32_t kLargeHeadType = 8192;
+    static constexpr int32_t kHeadURLType = 2048;
     using SuccessCallback = std::function<void(const std::shared_ptr<KCUserInfo>& info)>;
 
     KCUserGetInfoRequest();
