@@ -2,6 +2,8 @@
 
 #include "server/ApiSignature.h"
 #include "server/SessionStore.h"
+#include "server/chat/ChatHostReplies.h"
+#include "server/chat/ChatWorld.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -399,8 +401,9 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
                     std::lock_guard lock(mutex_);
                     loginTypes_.push_back(std::atoi(attribute(element, "login_type").value_or("0").c_str()));
                 }
+                // The counters go in the same write, so the client reads its login and its counters at once.
                 c.write("<success xmlns='" + std::string(kSaslNamespace) + "' sid='" + SessionStore::randomHex(8) +
-                        "'/>");
+                        "'/>" + ChatHostReplies::counters(ledger_, c.uid));
             } else {
                 {
                     std::lock_guard lock(mutex_);
@@ -413,33 +416,18 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
         break;
     case Connection::Step::LoggedIn:
         if (name == "message") {
-            const size_t richbody = element.find("<richbody");
-            const auto localId =
-                richbody == std::string::npos ? std::nullopt : attribute(element.substr(richbody), "localid");
-            const std::string to = attribute(element, "to").value_or("");
-            std::string key;
-            std::string last;
-            std::function<void()> kept;
-            {
-                std::lock_guard lock(mutex_);
-                const uint64_t k = ++nextMsgKey_;
-                const std::string conversation = std::to_string(c.uid) + ">" + to;
-                last = std::to_string(lastKeyOfConversation_[conversation]);
-                lastKeyOfConversation_[conversation] = k;
-                key = std::to_string(k);
-                messages_.push_back({c.uid, element, k});
-                kept = messageKept_;
-            }
-            if (kept) {
-                kept();
-            }
-            if (localId) {
-                c.write("<ack type='sr' msgkey='" + key + "' last_msgkey='" + last + "' local_id='" + *localId + "'/>");
-            }
-            try {
-                const uint64_t addressee = std::stoull(to.substr(0, to.find('@')));
-                push(addressee, element);
-            } catch (...) {
+            handleMessage(c, element);
+        } else if (name == "iq") {
+            answerQuery(c, element);
+        } else if (name == "ack") {
+            const auto type = attribute(element, "type");
+            if (type == std::optional<std::string>("rr")) {
+                const uint64_t partner = std::strtoull(attribute(element, "to").value_or("0").c_str(), nullptr, 10);
+                const bool room = attribute(element, "chat_type") == std::optional<std::string>("muc");
+                ledger_.markRead(c.uid,
+                                 room ? ChatLedger::roomConversation(std::to_string(partner))
+                                      : ChatLedger::conversationOf(c.uid, partner),
+                                 std::strtoull(attribute(element, "msgkey").value_or("0").c_str(), nullptr, 10));
             }
         }
         break;
@@ -556,41 +544,94 @@ void ChatHost::event() {
 }
 
 std::vector<ChatMessage> ChatHost::messages() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
+    std::vector<ChatMessage> out;
+    for (const auto& entry : ledger_.entries()) {
+        // The world's histories are not members' messages.
+        if (!entry.localId.starts_with("seed")) {
+            out.push_back({entry.from, entry.stanza, entry.key});
+        }
+    }
+    return out;
 }
 
 base::Value ChatHost::keptMessages() const {
-    std::lock_guard lock(mutex_);
-    base::Array messages;
-    for (const auto& message : messages_) {
-        messages.push_back(
-            base::Dictionary{{"from", message.from}, {"text", message.text}, {"msgkey", message.msgKey}});
-    }
-    base::Dictionary lastKeys;
-    for (const auto& [conversation, key] : lastKeyOfConversation_) {
-        lastKeys.set(conversation, key);
-    }
-    return base::Dictionary{
-        {"messages", std::move(messages)}, {"last_keys", std::move(lastKeys)}, {"next_msgkey", nextMsgKey_}};
+    return ledger_.saved();
 }
 
 void ChatHost::restoreMessages(const base::Value& saved) {
-    auto number = [](const base::Value& value) { return static_cast<uint64_t>(value.asInt64().value_or(0)); };
-    std::lock_guard lock(mutex_);
-    for (const auto& record : saved["messages"].asArray()) {
-        messages_.push_back(
-            {number(record["from"]), std::string(record["text"].asString().value_or("")), number(record["msgkey"])});
-    }
-    for (const auto& [conversation, key] : saved["last_keys"].asDictionary()) {
-        lastKeyOfConversation_[conversation] = number(key);
-    }
-    nextMsgKey_ = std::max(nextMsgKey_, number(saved["next_msgkey"]));
+    ledger_.restore(saved);
 }
 
 void ChatHost::setMessageKept(std::function<void()> kept) {
     std::lock_guard lock(mutex_);
     messageKept_ = std::move(kept);
+}
+
+} // namespace server
+
+namespace server {
+
+void ChatHost::handleMessage(Connection& c, const std::string& element) {
+    const int drop = dropAtMessage_.load();
+    const bool dropping = drop > 0 && dropAtMessage_.fetch_sub(1) == 1;
+    if (dropping && !dropAfterStoring_) {
+        c.shut();
+        return;
+    }
+    if (refuseMessages_) {
+        if (const size_t richbody = element.find("<richbody"); richbody != std::string::npos) {
+            c.write("<ack type='sr' msgkey='0' last_msgkey='0' local_id='" +
+                    attribute(element.substr(richbody), "localid").value_or("") + "'/>");
+        }
+        return;
+    }
+    const double now = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    const auto stored = ledger_.store(c.uid, element, now);
+    std::function<void()> kept;
+    {
+        std::lock_guard lock(mutex_);
+        kept = messageKept_;
+    }
+    if (kept) {
+        kept();
+    }
+    if (dropping) {
+        c.shut();
+        return;
+    }
+    if (!stored) {
+        return;
+    }
+    if (!stored->entry.localId.empty() && !withholdAcks_) {
+        c.write("<ack type='sr' msgkey='" + std::to_string(stored->entry.key) + "' last_msgkey='" +
+                std::to_string(stored->entry.last) + "' local_id='" + stored->entry.localId + "'/>");
+    }
+    if (stored->isNew) {
+        for (uint64_t recipient : stored->recipients) {
+            push(recipient, stored->entry.stanza);
+        }
+    }
+}
+
+void ChatHost::answerQuery(Connection& c, const std::string& element) {
+    if (!answerQueries_) {
+        return;
+    }
+    if (const auto reply = ChatHostReplies::answer(ledger_, c.uid, element)) {
+        c.write(*reply);
+    }
+}
+
+} // namespace server
+
+namespace server {
+
+void ChatHost::seedWorld(std::string_view imageUrl) {
+    if (ledger_.entries().empty()) {
+        seedChatWorld(ledger_, imageUrl);
+    }
 }
 
 } // namespace server

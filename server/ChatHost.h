@@ -15,6 +15,8 @@
 //
 // Written apart from the client's parsers on purpose: a tolerant scanner of top-level elements.
 
+#include "server/chat/ChatLedger.h"
+
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -94,12 +96,30 @@ public:
     // Called on the host's threads after a message is kept and before it is acknowledged.
     void setMessageKept(std::function<void()> kept);
 
+    // The kept conversations (keys chained per conversation), the world's histories among them.
+    ChatLedger& ledger() { return ledger_; }
+    // The world's histories, unless kept state brought messages already.
+    void seedWorld(std::string_view imageUrl);
+    // Switches of the message road: refuse messages (acknowledged with keys 0, not kept); close the
+    // connection at the n-th message from now, before or after keeping it; keep acknowledgements back; leave
+    // queries unanswered.
+    void setRefuseMessages(bool refuse) { refuseMessages_ = refuse; }
+    void dropConnectionAtMessage(int n, bool afterStoring) {
+        dropAtMessage_ = n;
+        dropAfterStoring_ = afterStoring;
+    }
+    void setWithholdAcks(bool withhold) { withholdAcks_ = withhold; }
+    void setAnswerQueries(bool answer) { answerQueries_ = answer; }
+
     struct Connection;
 
 private:
     void acceptLoop();
     void serve(const std::shared_ptr<Connection>& connection);
     void handle(Connection& connection, std::string_view name, const std::string& element);
+    void handleMessage(Connection& connection, const std::string& element);
+    void answerQuery(Connection& connection, const std::string& element);
+
     void event();
 
     const Secrets secrets_;
@@ -120,11 +140,14 @@ private:
     std::vector<int> loginTypes_;
     int failedLogins_ = 0;
     uint64_t accepted_ = 0;
-    uint64_t nextMsgKey_ = 1000;
-    std::map<std::string, uint64_t> lastKeyOfConversation_;
     std::function<void()> observer_;
     std::function<void()> messageKept_;
-    std::vector<ChatMessage> messages_;
+    ChatLedger ledger_;
+    std::atomic<bool> refuseMessages_{false};
+    std::atomic<int> dropAtMessage_{0};
+    std::atomic<bool> dropAfterStoring_{false};
+    std::atomic<bool> withholdAcks_{false};
+    std::atomic<bool> answerQueries_{true};
     uint64_t events_ = 0;
 };
 

@@ -85,6 +85,7 @@ bool StandInServer::start() {
     // The world's "{web}" links (blog and share addresses, static files) stay on the API listener.
     std::string apiBase = baseUrl(Endpoint::Api);
     state_->setHosts(apiBase, imageUrl(), apiBase);
+    chat_->seedWorld(imageUrl());
     running_ = true;
     return true;
 }

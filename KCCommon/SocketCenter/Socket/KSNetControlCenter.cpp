@@ -273,8 +273,8 @@ int64_t KSNetControlCenter::sendPublicAccountCommandIq(const std::shared_ptr<KSC
         [&](const std::string& id) {
             return "<iq id='" + id + "' from='" + chatAddress(q->fromUserId) + "' to='" +
                    chatAddress(q->publicAccountUserId) + "' type='set'><query xmlns='http://" +
-                   std::string(KSChatHosts::chatDomain) + "/public/command'><item><action>" + q->action +
-                   "</action><content>" + q->content + "</content></item></query></iq>";
+                   std::string(KSChatHosts::chatDomain) + "/public/command'><item><action>" + attr(q->action) +
+                   "</action><content>" + attr(q->content) + "</content></item></query></iq>";
         });
 }
 

@@ -222,6 +222,24 @@ protected:
         socket->setDictionaryHandler(
             [this](const base::Value& d) { record("dictionary " + std::string(d["type"].asString().value_or(""))); });
     }
+    ~ChatRoutingTest() override {
+        // The socket outlives this fixture's members: nothing may reach them once they go.
+        socket->setStanzaHandler(nullptr);
+        socket->setDictionaryHandler(nullptr);
+        socket->delegateQueue().drain();
+    }
+    // Logs in and forgets the counters the host sends at every login.
+    bool logInQuietly() {
+        if (!logIn() || !runUntil([&] {
+                const auto so = routedSoFar();
+                return !so.empty() && so.back().find("sn_msg") != std::string::npos;
+            })) {
+            return false;
+        }
+        std::lock_guard lock(routedMutex);
+        routed.clear();
+        return true;
+    }
     void record(std::string what) {
         {
             std::lock_guard lock(routedMutex);
@@ -238,7 +256,7 @@ protected:
 };
 
 TEST_F(ChatRoutingTest, AfterLoginChatStanzasGoAsTreesAndOtherElementsAsDictionaries) {
-    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(logInQuietly());
     ASSERT_TRUE(chat().push(kMember, "<message from='200000002@talk.kelvor.com' type='chat'><richbody localid='1'>"
                                      "<font>hi</font></richbody></message><notice type='3'/><ack msgkey='9'/>"));
     ASSERT_TRUE(runUntil([&] { return routedSoFar().size() == 3; }));

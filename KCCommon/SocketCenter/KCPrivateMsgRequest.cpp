@@ -1,0 +1,14 @@
+#include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "platform/base/Json.h"
+
+void KCPrivateMsgRequest::storeSecretMessageOfUrl(std::string_view url, int playTime) {
+    const auto user = KCMainUser::getInstance();
+    base::Dictionary content{{"playtime", base::Value(playTime)},
+                             {"headsrc", base::Value(user->headurl().value_or(std::string()))},
+                             {"originalsrc", base::Value(url)}};
+    sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())},
+                               {"content", base::Value(base::Json::write(base::Value(std::move(content))))}},
+              "secretstatus/store");
+}

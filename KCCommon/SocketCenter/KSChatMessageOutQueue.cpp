@@ -1,0 +1,475 @@
+#include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
+
+#include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
+#include "KCCommon/SocketCenter/KSChatMediaUploader.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
+#include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
+#include "KCCommon/SocketCenter/Socket/KSChatNotifications.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+std::shared_ptr<KSChatMessageOutQueue>& queueSlot() {
+    static base::NoDestructor<std::shared_ptr<KSChatMessageOutQueue>> slot;
+    static const base::ResetRegistry::Registration reset("KSChatMessageOutQueue",
+                                                         [] { KSChatMessageOutQueue::resetForTesting(); });
+    return *slot;
+}
+
+std::mutex& queueMutex() {
+    static base::NoDestructor<std::mutex> mutex;
+    return *mutex;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            return out;
+        }
+        start = end + 1;
+    }
+}
+
+bool isAbsoluteFile(const std::optional<std::string>& path) {
+    return path && !path->empty() && path->front() == '/';
+}
+
+} // namespace
+
+const KSPersistenceClass& KSChatMessageOutObject::recordClass() {
+    using T = KSChatMessageOutObject;
+    static const KSPersistenceClass cls = KSPersistenceClass::of<T>("KSChatMessageOutObject")
+                                              .field("retryCount", &T::retryCount)
+                                              .field("timeStamp", &T::timeStamp);
+    return cls;
+}
+
+std::shared_ptr<KSChatMessageOutQueue> KSChatMessageOutQueue::shared() {
+    std::lock_guard lock(queueMutex());
+    auto& slot = queueSlot();
+    if (!slot) {
+        slot = std::make_shared<KSChatMessageOutQueue>();
+        slot->observeLogins();
+    }
+    return slot;
+}
+
+KSChatMessageOutQueue& KSChatMessageOutQueue::sharedInstance() {
+    return *shared();
+}
+
+void KSChatMessageOutQueue::resetForTesting() {
+    std::shared_ptr<KSChatMessageOutQueue> old;
+    {
+        std::lock_guard lock(queueMutex());
+        old = std::move(queueSlot());
+    }
+    if (old) {
+        old->sendingQueue_.drain();
+        old->stop();
+        old->sendingQueue_.drain();
+    }
+}
+
+KCError KSChatMessageOutQueue::errorWithCode(int64_t code) {
+    return KCError(std::string(kErrorDomain), code);
+}
+
+KSChatMessageOutQueue::KSChatMessageOutQueue() = default;
+KSChatMessageOutQueue::~KSChatMessageOutQueue() = default;
+
+void KSChatMessageOutQueue::observeLogins() {
+    loginToken_ = base::NotificationCenter::defaultCenter().addObserver(
+        kKSOfflineMessageBeginRecevieNotication, [weak = weak_from_this()](const base::Notification&) {
+            if (auto self = weak.lock()) {
+                self->sendingQueue_.async([weak] {
+                    if (auto s = weak.lock()) {
+                        s->networkAvailableToSend();
+                    }
+                });
+            }
+        });
+}
+
+size_t KSChatMessageOutQueue::sendingCount() const {
+    return sendingQueue_.isCurrent() ? messagesSending_.size()
+                                     : sendingQueue_.sync([this] { return messagesSending_.size(); });
+}
+
+KSChatMessageOutQueue::OutObject KSChatMessageOutQueue::messageTrackerIn(uint64_t id) const {
+    for (auto it = messagesSending_.rbegin(); it != messagesSending_.rend(); ++it) {
+        if ((*it)->msgId() == id) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void KSChatMessageOutQueue::removeObject(const OutObject& object) {
+    std::erase(messagesSending_, object);
+}
+
+void KSChatMessageOutQueue::pushMessage(const KSChatMessagePtr& message) {
+    if (!message) {
+        return;
+    }
+    sendingQueue_.async([weak = weak_from_this(), message] {
+        auto self = weak.lock();
+        if (!self || self->messageTrackerIn(message->objectId())) {
+            return;
+        }
+        auto object = std::make_shared<KSChatMessageOutObject>();
+        object->timeStamp = base::Clock::currentNow();
+        object->retryCount = message->retryCount();
+        object->message = message;
+        self->sendMessage(object);
+    });
+}
+
+bool KSChatMessageOutQueue::containsMessage(uint64_t localId) const {
+    auto check = [this, localId] { return messageTrackerIn(localId) != nullptr; };
+    return sendingQueue_.isCurrent() ? check() : sendingQueue_.sync(check);
+}
+
+void KSChatMessageOutQueue::stop() {
+    auto work = [this] {
+        for (const auto& loader : mediaLoaders_) {
+            loader->cancel();
+        }
+        mediaLoaders_.clear();
+        messagesSending_.clear();
+    };
+    if (sendingQueue_.isCurrent()) {
+        work();
+    } else {
+        sendingQueue_.sync(work);
+    }
+}
+
+void KSChatMessageOutQueue::restorePendingMessages() {
+    const auto store = KSChatUserServices::messages();
+    if (!store) {
+        return;
+    }
+    const double now = base::Clock::currentNow();
+    std::vector<KSChatMessagePtr> expired;
+    std::vector<OutObject> waiting;
+    for (const auto& message : store->getSentMessagesInState(1)) {
+        if (now - message->timeStamp() > kMaxAge) {
+            expired.push_back(message);
+            continue;
+        }
+        auto object = std::make_shared<KSChatMessageOutObject>();
+        object->message = message;
+        object->retryCount = message->retryCount();
+        object->timeStamp = message->timeStamp();
+        waiting.push_back(std::move(object));
+    }
+    sendingQueue_.sync([&] {
+        for (auto& object : waiting) {
+            if (!messageTrackerIn(object->msgId())) {
+                messagesSending_.push_back(object);
+            }
+        }
+        for (const auto& message : expired) {
+            auto object = std::make_shared<KSChatMessageOutObject>();
+            object->message = message;
+            settle(object, 2);
+        }
+    });
+}
+
+void KSChatMessageOutQueue::sendMessage(const OutObject& object) {
+    messagesSending_.push_back(object);
+    const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
+    preprocess(
+        object,
+        [weak, object] {
+            if (auto self = weak.lock()) {
+                self->send(object);
+            }
+        },
+        [weak, object](const KCError& error) {
+            if (auto self = weak.lock()) {
+                self->sendFailed(object, error);
+            }
+        });
+}
+
+void KSChatMessageOutQueue::resendMessage(const OutObject& object) {
+    object->message->setRetryCount(object->message->retryCount() + 1);
+    ++object->retryCount;
+    if (const auto store = KSChatUserServices::messages()) {
+        store->updateRetryCountForMessageWithLocalMessageId(object->msgId(), object->message->retryCount());
+    }
+    sendMessage(object);
+}
+
+bool KSChatMessageOutQueue::isMessageContainingMediaContent(const KSChatMessage& message) {
+    const auto element = message.lastElement();
+    if (const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(element)) {
+        return isAbsoluteFile(photo->largeUrl());
+    }
+    if (const auto voice = std::dynamic_pointer_cast<KSAudioElement>(element)) {
+        return isAbsoluteFile(voice->audioUrl());
+    }
+    return false;
+}
+
+void KSChatMessageOutQueue::preprocess(const OutObject& object, std::function<void()> success,
+                                       std::function<void(const KCError&)> failed) {
+    if (!isMessageContainingMediaContent(*object->message)) {
+        success();
+        return;
+    }
+    if (object->mediaInfo) {
+        afterMedia(object, std::move(success), std::move(failed));
+        return;
+    }
+    const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
+    uploadMediaContent(
+        object,
+        [weak, object, success, failed] {
+            if (auto self = weak.lock()) {
+                self->afterMedia(object, success, failed);
+            }
+        },
+        failed);
+}
+
+void KSChatMessageOutQueue::afterMedia(const OutObject& object, std::function<void()> success,
+                                       std::function<void(const KCError&)> failed) {
+    const bool privatePhoto =
+        std::dynamic_pointer_cast<KSPrivatePhotoElement>(object->message->lastElement()) != nullptr;
+    const bool idObtained = object->mediaInfo && privatePhoto && lines(*object->mediaInfo).size() < 2;
+    if (!privatePhoto || idObtained) {
+        success();
+        return;
+    }
+    requestPrivatePicResourceId(object, std::move(success), std::move(failed));
+}
+
+void KSChatMessageOutQueue::uploadMediaContent(const OutObject& object, std::function<void()> success,
+                                               std::function<void(const KCError&)> failed) {
+    auto loader = KSChatMediaUploader::create(*object->message);
+    if (!loader) {
+        success();
+        return;
+    }
+    mediaLoaders_.push_back(loader);
+    const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
+    const std::weak_ptr<KSChatMediaUploader> weakLoader = loader;
+    loader->doneBlock = [weak, weakLoader, object, success](const base::Value& reply) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->sendingQueue_.async([weak, weakLoader, object, success, reply] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            const auto element = object->message->lastElement();
+            auto text = [&](std::string_view key) { return std::string(reply[key].asString().value_or("")); };
+            if (const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(element)) {
+                object->mediaInfo =
+                    text("img_tiny") + "\n" + text("img_head") + "\n" + text("img_main") + "\n" + text("img_large");
+                photo->setMainUrl(text("img_head"));
+                photo->setLargeUrl(text("img_large"));
+            } else if (const auto voice = std::dynamic_pointer_cast<KSAudioElement>(element)) {
+                object->mediaInfo = text("url");
+                voice->setAudioUrl(text("url"));
+            }
+            std::erase(self->mediaLoaders_, weakLoader.lock());
+            success();
+        });
+    };
+    loader->failedBlock = [weak, weakLoader, object, failed](const net::Error& error) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self->sendingQueue_.async([weak, weakLoader, object, failed, code = error.code()] {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (code == kRefusedCode) {
+                const auto& message = *object->message;
+                KNDispatchCenter::constructCommonWeakmsg(
+                    kRefusedInfoText, message.targetUserId(),
+                    message.targetType() == 1 ? std::optional<std::string>(message.targetUserId()) : std::nullopt);
+            }
+            std::erase(self->mediaLoaders_, weakLoader.lock());
+            failed(errorWithCode(code));
+        });
+    };
+    if (std::dynamic_pointer_cast<KSPhotoElement>(object->message->lastElement())) {
+        loader->uploadProgressBlock = [message = object->message](int64_t sent, int64_t total) {
+            float fraction = total > 0 ? std::min(1.0f, static_cast<float>(sent) / static_cast<float>(total)) : 0.0f;
+            base::mainQueue().async([message, fraction] {
+                base::NotificationCenter::defaultCenter().post(
+                    KSChatPhotoUploadProgressUpdateNotificationName(message->objectId()),
+                    std::make_shared<const KSPhotoProgressNotice>(KSPhotoProgressNotice{fraction, message}));
+            });
+        };
+    }
+    base::mainQueue().async([loader] { loader->start(); });
+}
+
+void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object, std::function<void()> success,
+                                                        std::function<void(const KCError&)> failed) {
+    const auto photo = std::dynamic_pointer_cast<KSPrivatePhotoElement>(object->message->lastElement());
+    const auto parts = object->mediaInfo ? lines(*object->mediaInfo) : std::vector<std::string>{};
+    if (!photo || parts.size() < 2) {
+        failed(errorWithCode(kFailedCode));
+        return;
+    }
+    auto request = std::make_shared<KCPrivateMsgRequest>();
+    request->setAutoShowError(false);
+    object->resourceRequest = request;
+    const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
+    request->setOnCompletion([weak, object, photo, success, failed](const base::Value& reply) {
+        if (auto self = weak.lock()) {
+            self->sendingQueue_.async([object, photo, success, failed, reply] {
+                object->resourceRequest.reset();
+                std::string id(reply["resource_id"].asString().value_or(""));
+                if (id.empty()) {
+                    if (const auto number = reply["resource_id"].asInt64()) {
+                        id = std::to_string(*number);
+                    }
+                }
+                if (id.size() < 2) {
+                    failed(errorWithCode(kFailedCode));
+                    return;
+                }
+                object->mediaInfo = id;
+                photo->setResourceId(id);
+                success();
+            });
+        }
+    });
+    request->setOnError([weak, object, failed](const KCError& error) {
+        if (auto self = weak.lock()) {
+            self->sendingQueue_.async([object, failed, error] {
+                object->resourceRequest.reset();
+                failed(error);
+            });
+        }
+    });
+    base::mainQueue().async([request, url = parts.back(), seconds = photo->privatePhotoShowTime()] {
+        request->storeSecretMessageOfUrl(url, seconds);
+    });
+}
+
+void KSChatMessageOutQueue::send(const OutObject& object) {
+    const auto& message = *object->message;
+    auto request = std::make_shared<KSNetRequestObject>();
+    request->setMsgID(message.objectId());
+    request->setDate(message.timeStamp());
+    request->setTargetUserId(message.targetUserId());
+    request->setTargetUserName(message.targetUserName());
+    request->setTelType(message.telType());
+    request->setTargetType(message.targetType());
+    request->setSendResultRuleType(KSNetRequestObject::kSentWhenAcknowledged);
+    request->setRetryCount(message.retryCount());
+    request->setToDomain(message.toDomain());
+    request->setAuxChatType(message.auxChatType());
+    request->setRichBodyXmlString(message.toXMPPElement()->KVXMLString());
+    KSNetControlCenter::sharedInstance()->sendChatRequestWithObject(request, shared_from_this());
+}
+
+void KSChatMessageOutQueue::onConnectionRequestBackSuccessDic(const std::shared_ptr<KSNetRequestObject>& request,
+                                                              const base::Value& info) {
+    const uint64_t id = request ? request->msgID() : 0;
+    auto keyOf = [](const base::Value& value) -> int64_t {
+        if (const auto text = value.asString()) {
+            return std::strtoll(std::string(*text).c_str(), nullptr, 10);
+        }
+        return value.asInt64().value_or(0);
+    };
+    const auto& ack = info["retDic"]["ack"];
+    const bool keyed = keyOf(ack["last_msgkey"]) != 0 || keyOf(ack["msgkey"]) != 0;
+    sendingQueue_.async([weak = weak_from_this(), id, keyed] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (auto object = self->messageTrackerIn(id)) {
+            if (keyed) {
+                self->removeObject(object);
+                self->settle(object, 3);
+            } else {
+                self->sendFailed(object, errorWithCode(kRefusedCode));
+            }
+        }
+    });
+}
+
+void KSChatMessageOutQueue::onConnectionRequestBackErrorDic(const std::shared_ptr<KSNetRequestObject>& request,
+                                                            const base::Value&) {
+    const uint64_t id = request ? request->msgID() : 0;
+    sendingQueue_.async([weak = weak_from_this(), id] {
+        if (auto self = weak.lock()) {
+            if (auto object = self->messageTrackerIn(id)) {
+                self->sendFailed(object, errorWithCode(kFailedCode));
+            }
+        }
+    });
+}
+
+void KSChatMessageOutQueue::sendFailed(const OutObject& object, const KCError& error) {
+    removeObject(object);
+    if (base::Clock::currentNow() - object->timeStamp > kMaxAge || object->retryCount > kMaxRetries ||
+        error.code() == kRefusedCode) {
+        settle(object, 2);
+        return;
+    }
+    resendMessage(object);
+}
+
+void KSChatMessageOutQueue::settle(const OutObject& object, uint32_t state) {
+    removeObject(object);
+    if (!object || !object->message) {
+        return;
+    }
+    object->message->setMessageState(state);
+    if (const auto store = KSChatUserServices::messages()) {
+        store->updateMessageStateForMessageWithLocalMessageId(object->msgId(), state);
+    }
+    const uint64_t id = object->msgId();
+    base::mainQueue().async([id, state] {
+        base::NotificationCenter::defaultCenter().post(
+            KSChatMessageSendStatusUpdateNotificationName(id),
+            std::make_shared<const KSSendStatusNotice>(KSSendStatusNotice{state, id}));
+    });
+}
+
+void KSChatMessageOutQueue::networkAvailableToSend() {
+    const auto waiting = std::move(messagesSending_);
+    messagesSending_.clear();
+    double delay = 0;
+    for (const auto& object : waiting) {
+        sendingQueue_.after(delay, [weak = weak_from_this(), object] {
+            if (auto self = weak.lock()) {
+                self->resendMessage(object);
+            }
+        });
+        delay += 1.0;
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Carries every message the member sends from the hand-over until it is settled as sent (3) or failed (2):
+// its media goes up first (and a private photo's resource id is obtained), then the control centre writes
+// it and waits for the server's acknowledgement. A failed attempt goes again at once until the message is
+// older than 240 s, has had more than 1000 attempts, or the server refused it (code 10). Each outcome is
+// stored and announced with "KSChatMessageSendStatusUpdateNotification_<local id>".
+//
+// After every chat login the messages on their way go again, one second apart. At sign-in it takes back the
+// member's messages that a stopped client left in state 1 (restorePendingMessages), so none is lost.
+//
+// All list work runs on the serial queue "queue.message.messageoutqueue".
+
+#include "KCCommon/SocketCenter/KSChatMessage.h"
+#include "KCCommon/SocketCenter/Socket/KSChatSocketRequest.h"
+
+#include "KCCommon/KCError.h"
+#include "core/Persistence/KSPersistenceClass.h"
+#include "core/Persistence/KSPersistenceObject.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class KSChatMediaUploader;
+class KCPrivateMsgRequest;
+
+// One message on its way; lives in memory only.
+class KSChatMessageOutObject : public KSPersistenceObject {
+public:
+    static const KSPersistenceClass& recordClass();
+    const KSPersistenceClass& objectClass() const override { return recordClass(); }
+
+    uint64_t msgId() const { return message ? message->objectId() : 0; }
+
+    KSChatMessagePtr message;
+    int32_t retryCount = 0;
+    double timeStamp = 0;
+    std::optional<std::string> mediaInfo;
+    std::shared_ptr<KCPrivateMsgRequest> resourceRequest;
+};
+
+class KSChatMessageOutQueue : public KSChatRequestOwner, public std::enable_shared_from_this<KSChatMessageOutQueue> {
+public:
+    static constexpr double kMaxAge = 240.0;
+    static constexpr int kMaxRetries = 1000;
+    static constexpr int64_t kRefusedCode = 10;
+    static constexpr int64_t kFailedCode = -1000;
+    static constexpr std::string_view kErrorDomain = "com.kelvor.chat.sending";
+    static constexpr std::string_view kRefusedInfoText = "抱歉，某些信息是不能发布的哦：）谢谢您的谅解。";
+
+    static KSChatMessageOutQueue& sharedInstance();
+    static std::shared_ptr<KSChatMessageOutQueue> shared();
+    // Forgets the queue, as a new process would.
+    static void resetForTesting();
+    static KCError errorWithCode(int64_t code);
+
+    KSChatMessageOutQueue();
+    ~KSChatMessageOutQueue() override;
+
+    void active() {}
+    void pushMessage(const KSChatMessagePtr& message);
+    bool containsMessage(uint64_t localId) const;
+    // At sign-out: drops every message without an outcome; the stored states stay.
+    void stop();
+    // The member's own messages that the store holds in state 1: those handed over less than 240 s ago wait
+    // for the next chat login (they go with the retry flag); older ones fail now.
+    void restorePendingMessages();
+
+    // The control centre's report of one attempt.
+    void onConnectionRequestBackSuccessDic(const std::shared_ptr<KSNetRequestObject>& request,
+                                           const base::Value& info) override;
+    void onConnectionRequestBackErrorDic(const std::shared_ptr<KSNetRequestObject>& request,
+                                         const base::Value& info) override;
+
+    // For tests.
+    const base::DispatchQueue& sendingQueue() const { return sendingQueue_; }
+    size_t sendingCount() const;
+
+private:
+    using OutObject = std::shared_ptr<KSChatMessageOutObject>;
+    void observeLogins();
+    void sendMessage(const OutObject& object);
+    void resendMessage(const OutObject& object);
+    void preprocess(const OutObject& object, std::function<void()> success, std::function<void(const KCError&)> failed);
+    void afterMedia(const OutObject& object, std::function<void()> success, std::function<void(const KCError&)> failed);
+    static bool isMessageContainingMediaContent(const KSChatMessage& message);
+    void uploadMediaContent(const OutObject& object, std::function<void()> success,
+                            std::function<void(const KCError&)> failed);
+    void requestPrivatePicResourceId(const OutObject& object, std::function<void()> success,
+                                     std::function<void(const KCError&)> failed);
+    void send(const OutObject& object);
+    void sendFailed(const OutObject& object, const KCError& error);
+    void settle(const OutObject& object, uint32_t state);
+    void networkAvailableToSend();
+    OutObject messageTrackerIn(uint64_t id) const;
+    void removeObject(const OutObject& object);
+
+    base::DispatchQueue sendingQueue_ = base::DispatchQueue::createSerial("queue.message.messageoutqueue");
+    // Sending queue only.
+    std::vector<OutObject> messagesSending_;
+    std::vector<std::shared_ptr<KSChatMediaUploader>> mediaLoaders_;
+    base::ObserverToken loginToken_;
+};

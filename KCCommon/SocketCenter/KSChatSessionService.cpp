@@ -1,0 +1,704 @@
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/KSBaseIq.h"
+#include "KCCommon/SocketCenter/Socket/KSChatNotifications.h"
+#include "KCCommon/SocketCenter/Socket/KSChatReports.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/DataPersistence/KCRedDotStore.h"
+#include "KCCommon/KCMainUser.h"
+#include "core/Persistence/KSPersistenceContext.h"
+#include "platform/base/Clock.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+int64_t sessionKeyOf(std::string_view text) {
+    return std::strtoll(std::string(text).c_str(), nullptr, 10);
+}
+
+std::string sessionDialogKey(const std::string& targetId, bool isMuc) {
+    return targetId + "_" + (isMuc ? "1" : "0");
+}
+
+} // namespace
+
+KSChatSessionService::KSChatSessionService(std::shared_ptr<KSPersistenceContext> context)
+    : KSPersistenceService(std::move(context)) {
+    this->context()->registerClass(KSChatSession::recordClass());
+}
+
+KSChatSessionService::~KSChatSessionService() {
+    tokens_.clear();
+    uploadObservers_.clear();
+}
+
+void KSChatSessionService::start() {
+    {
+        std::lock_guard lock(listMutex_);
+        sessions_ = findObjectsByClass<KSChatSession>("ORDER BY time_stamp DESC");
+    }
+    for (const auto& session : sessions()) {
+        if (session->uploadStatus == 0) {
+            continue;
+        }
+        // What was being sent when the client stopped shows as failed until its outcome arrives.
+        if (session->uploadStatus == 2) {
+            observeUploadStatus(session, session->messageId);
+        }
+        session->uploadStatus = 1;
+    }
+    auto& center = base::NotificationCenter::defaultCenter();
+    const std::weak_ptr<KSChatSessionService> weak = weak_from_this();
+    auto on = [&](std::string_view name, std::function<void(KSChatSessionService&, const base::Notification&)> f) {
+        tokens_.push_back(center.addObserver(name, [weak, f](const base::Notification& n) {
+            if (auto self = weak.lock()) {
+                f(*self, n);
+            }
+        }));
+    };
+    on(kKVNetCenterPushNewMessageNotification, [](KSChatSessionService& self, const base::Notification& n) {
+        if (const auto notice = n.objectAs<KSNewMessageNotice>()) {
+            bool isNew = true;
+            if (notice->extendparam && (*notice->extendparam)["isLatestUserMessages"].asBool() == true) {
+                isNew = false;
+            }
+            self.updateSessionWithChatMessage(notice->dialog, isNew);
+        }
+    });
+    on(kKVNetCenterPushLatestMessageNotification,
+       [](KSChatSessionService& self, const base::Notification& n) { self.newLatestMessages(n); });
+    on(kKNChatNotificationSN, [](KSChatSessionService& self, const base::Notification& n) {
+        if (const auto counter = n.objectAs<KNSnObject>()) {
+            self.onQueue([weak = self.weak_from_this(), counter] {
+                if (auto s = weak.lock()) {
+                    s->updateSessionWithSNObject(*counter);
+                }
+            });
+        }
+    });
+    on(kKVNetCenterPushPresenceSnSysNotification, [](KSChatSessionService& self, const base::Notification& n) {
+        if (const auto presence = n.objectAs<KSPresenceSnSys>()) {
+            self.updateSessionWithPresenceSnSys(*presence);
+        }
+    });
+    on(kKSOfflineMessageBeginRecevieNotication,
+       [](KSChatSessionService& self, const base::Notification&) { self.clearCachedEnterDialog(); });
+    on(kKNChatMucNotificationDidQuit, [](KSChatSessionService& self, const base::Notification& n) {
+        if (const auto roomId = n.userInfo()["mucNotification"]["roomId"].asString()) {
+            self.deleteSessionForGroupQuit(*roomId);
+        }
+    });
+    for (auto name : {kKNChatMucNotificationDidSetName, kKNChatMucNotificationOnNameChanged,
+                      kKNChatMucNotificationDidInviteMemberNotification, kKNChatMucNotificationOnMemberJoin,
+                      kKNChatMucNotificationOnMemberQuit, kKNChatMucNotificationDidGetRoomConfig}) {
+        on(name, [](KSChatSessionService& self, const base::Notification& n) {
+            const auto& result = n.userInfo()["mucNotification"];
+            const auto roomId = result["roomId"].asString();
+            if (!roomId || result["isError"].asBool() == true) {
+                return;
+            }
+            auto session = self.getSessionByTargetUserId(*roomId);
+            if (!session || !session->isTargetGroup()) {
+                return;
+            }
+            if (const auto name = result["roomName"].asString(); name && !name->empty()) {
+                session->targetUserName = std::string(*name);
+            }
+            self.updateSession(session, [](KSChatSession&) {});
+        });
+    }
+    total_ = totalUnreadMessageCount();
+    base::mainQueue().after(
+        0.5, [] { base::NotificationCenter::defaultCenter().post(kChatSessionServiceCreateNotification); });
+}
+
+void KSChatSessionService::onQueue(std::function<void()> work) {
+    if (queue_.isCurrent()) {
+        work();
+    } else {
+        queue_.async(std::move(work));
+    }
+}
+
+std::vector<KSChatSessionPtr> KSChatSessionService::sessions() const {
+    std::lock_guard lock(listMutex_);
+    return sessions_;
+}
+
+KSChatSessionPtr KSChatSessionService::getSessionByTargetUserId(std::string_view targetUserId) const {
+    std::lock_guard lock(listMutex_);
+    for (const auto& session : sessions_) {
+        if (session->targetUserId == targetUserId) {
+            return session;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<size_t> KSChatSessionService::indexOfSessions(const KSChatSession& session) const {
+    std::lock_guard lock(listMutex_);
+    for (size_t i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i]->targetUserId == session.targetUserId) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+size_t KSChatSessionService::sortIndexOfSession(const KSChatSession& session) const {
+    std::lock_guard lock(listMutex_);
+    bool seen = false;
+    for (size_t i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i].get() == &session) {
+            seen = true;
+            continue;
+        }
+        if (sessions_[i]->timeStamp < session.timeStamp) {
+            return seen ? i - 1 : i;
+        }
+    }
+    return seen ? sessions_.size() - 1 : sessions_.size();
+}
+
+bool KSChatSessionService::isPushOn(const KSChatSession& session) const {
+    return KSChatNotices::get()->isPushOn(session.targetUserId, session.isTargetGroup()).value_or(true);
+}
+
+uint64_t KSChatSessionService::totalUnreadMessageCount() {
+    std::lock_guard lock(listMutex_);
+    uint64_t total = 0;
+    for (const auto& session : sessions_) {
+        if (isPushOn(*session) && session->unreadCount > 0) {
+            total += static_cast<uint64_t>(session->unreadCount);
+        }
+    }
+    total_ = total;
+    return total;
+}
+
+std::optional<std::string> KSChatSessionService::currentChatTargetId() const {
+    std::lock_guard lock(stateMutex_);
+    return currentChatTargetId_;
+}
+
+void KSChatSessionService::setCurrentChatTargetId(std::optional<std::string> targetId) {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (currentChatTargetId_ == targetId) {
+            return;
+        }
+        currentChatTargetId_ = targetId;
+    }
+    if (!targetId) {
+        return;
+    }
+    KSChatNotices::get()->clearNotifyView(*targetId);
+    if (auto session = getSessionByTargetUserId(*targetId)) {
+        clearUnreadCountOfSession(session);
+    }
+}
+
+void KSChatSessionService::updateSessionWithChatMessage(const KSChatMessagePtr& message, bool isNew) {
+    if (!message || !message->canUpdateSessionTimeStamp()) {
+        return;
+    }
+    onQueue([weak = weak_from_this(), message, isNew] {
+        if (auto self = weak.lock()) {
+            self->applyMessage(message, isNew);
+        }
+    });
+}
+
+void KSChatSessionService::applyMessage(const KSChatMessagePtr& message, bool isNew) {
+    if (message->targetUserId().empty()) {
+        return;
+    }
+    auto session = getSessionByTargetUserId(message->targetUserId());
+    const bool created = !session;
+    if (session) {
+        if (std::dynamic_pointer_cast<KSChatInfoMessage>(message)) {
+            session->timeStamp = message->timeStamp() > 0 ? message->timeStamp() : base::Clock::currentNow();
+        } else {
+            session->resetWithMessage(*message);
+        }
+    } else {
+        session = std::make_shared<KSChatSession>();
+        {
+            std::lock_guard lock(stateMutex_);
+            if (const auto cached = keyCache_.find(message->targetUserId()); cached != keyCache_.end()) {
+                session->snMaxMsgKey = sessionKeyOf(cached->second.snMaxMsgKey);
+                session->snUnreadCount = sessionKeyOf(cached->second.snCount);
+                session->maxPendingMsgKey = sessionKeyOf(cached->second.maxPendingMsgKey);
+                session->maxMsgKey = sessionKeyOf(cached->second.localMaxMsgKey);
+                session->messageTypeString = cached->second.messageType;
+            }
+        }
+        session->unreadCountStatus = true;
+        session->resetWithMessage(*message);
+    }
+    if (session->isTargetGroup()) {
+        askForRoom(*session);
+    }
+    placeSession(session, created);
+    if (message->canUpdateSessionUnreadCount()) {
+        unreadStep(session, isNew);
+    }
+}
+
+void KSChatSessionService::placeSession(const KSChatSessionPtr& session, bool isNew) {
+    std::lock_guard lock(listMutex_);
+    if (isNew) {
+        const size_t index = sortIndexOfSession(*session);
+        sessions_.insert(sessions_.begin() + static_cast<std::ptrdiff_t>(index), session);
+        saveOrUpdateObject(*session);
+        if (newSessionBlock) {
+            newSessionBlock(session, index);
+        }
+        return;
+    }
+    const auto current = std::find(sessions_.begin(), sessions_.end(), session);
+    if (current == sessions_.end()) {
+        return;
+    }
+    const size_t from = static_cast<size_t>(current - sessions_.begin());
+    const size_t to = sortIndexOfSession(*session);
+    if (from != to && to < sessions_.size()) {
+        sessions_.erase(current);
+        sessions_.insert(sessions_.begin() + static_cast<std::ptrdiff_t>(to), session);
+        if (moveSessionBlock) {
+            moveSessionBlock(from, to);
+        }
+    }
+}
+
+void KSChatSessionService::unreadStep(const KSChatSessionPtr& session, bool isNew) {
+    updateSession(session, [this, isNew, session](KSChatSession& s) {
+        if (!s.fromSelf && isNew) {
+            const int32_t old = s.unreadCount;
+            if (s.telegraphType & 4) {
+                ++s.privateMessageCount;
+            }
+            s.unreadCount = currentChatTargetId() == s.targetUserId ? s.privateMessageCount : s.unreadCount + 1;
+            if (s.unreadCount != old) {
+                addTotalUnreadMessageCount(s.unreadCount - old, session);
+            }
+        }
+    });
+    cancelUploadObservation(session->targetUserId);
+    if (session->fromSelf && KSChatMessageOutQueue::sharedInstance().containsMessage(session->messageId)) {
+        observeUploadStatus(session, session->messageId);
+    }
+}
+
+void KSChatSessionService::updateSessionWithChatMessageWhenMsgKeyChanged(const KSChatMessage& message) {
+    auto session = getSessionByTargetUserId(message.targetUserId());
+    const int64_t key = sessionKeyOf(message.msgKey());
+    if (session && (session->maxMsgKey == 0 || (session->maxMsgKey > 0 && session->maxMsgKey < key))) {
+        session->resetWithMessage(message);
+    }
+}
+
+void KSChatSessionService::updateSession(const KSChatSessionPtr& session,
+                                         const std::function<void(KSChatSession&)>& block) {
+    if (!session) {
+        return;
+    }
+    block(*session);
+    saveSessionIntoDb(session);
+    std::lock_guard lock(listMutex_);
+    if (const auto index = indexOfSessions(*session); index && sessionUpdatedBlock) {
+        sessionUpdatedBlock(session, *index);
+    }
+}
+
+void KSChatSessionService::saveSessionIntoDb(const KSChatSessionPtr& session) {
+    // A copy: the list's object may change while the write waits its turn.
+    auto copy = std::make_shared<KSChatSession>(*session);
+    base::DispatchQueue::global().async([weak = weak_from_this(), copy, session] {
+        if (auto self = weak.lock()) {
+            self->saveOrUpdateObject(*copy);
+            if (session->pk() < 1) {
+                session->setPk(copy->pk());
+            }
+        }
+    });
+}
+
+void KSChatSessionService::clearUnreadCountOfSession(const KSChatSessionPtr& session) {
+    if (!session || session->unreadCount == 0) {
+        return;
+    }
+    updateSession(session, [this, session](KSChatSession& s) {
+        const int32_t old = s.unreadCount;
+        s.unreadCount = s.privateMessageCount;
+        addTotalUnreadMessageCount(s.unreadCount - old, session);
+    });
+}
+
+void KSChatSessionService::addTotalUnreadMessageCount(int change, const KSChatSessionPtr& session) {
+    onQueue([weak = weak_from_this(), change, session] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (self->isPushOn(*session)) {
+            self->postRedDot();
+        } else if (change > 0) {
+            KCDataPersistenceAssistant::getInstance()->addRedDotValue(session->targetUserId,
+                                                                      KCRedDotStore::kRedDotChat);
+        }
+    });
+}
+
+void KSChatSessionService::postRedDot() {
+    base::mainQueue().async([] {
+        base::NotificationCenter::defaultCenter().post(kNavRedDotNotification,
+                                                       std::make_shared<std::string>(kChatRedDot));
+    });
+}
+
+void KSChatSessionService::observeUploadStatus(const KSChatSessionPtr& session, uint64_t messageId) {
+    const std::weak_ptr<KSChatSession> weakSession = session;
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        KSChatMessageSendStatusUpdateNotificationName(messageId),
+        [weak = weak_from_this(), weakSession](const base::Notification& n) {
+            auto self = weak.lock();
+            auto session = weakSession.lock();
+            const auto status = n.objectAs<KSSendStatusNotice>();
+            if (!self || !session || !status) {
+                return;
+            }
+            self->updateSession(session, [&](KSChatSession& s) { s.uploadStatus = status->state == 3 ? 0 : 1; });
+            self->cancelUploadObservation(session->targetUserId);
+        });
+    std::lock_guard lock(stateMutex_);
+    uploadObservers_[session->targetUserId] = std::move(token);
+}
+
+void KSChatSessionService::cancelUploadObservation(const std::string& targetId) {
+    base::ObserverToken token;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (const auto found = uploadObservers_.find(targetId); found != uploadObservers_.end()) {
+            token = std::move(found->second);
+            uploadObservers_.erase(found);
+        }
+    }
+}
+
+void KSChatSessionService::newLatestMessages(const base::Notification& notification) {
+    const auto notice = notification.objectAs<KSLatestMessagesNotice>();
+    if (!notice || !notice->query) {
+        return;
+    }
+    onQueue([weak = weak_from_this(), notice] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        KSChatMessagePtr latest;
+        int received = 0;
+        for (const auto& message : notice->messages) {
+            if (std::dynamic_pointer_cast<KSChatReadSecretMessage>(message) ||
+                std::dynamic_pointer_cast<KSChatInfoMessage>(message)) {
+                continue;
+            }
+            if (!latest || sessionKeyOf(message->msgKey()) > sessionKeyOf(latest->msgKey())) {
+                latest = message;
+            }
+            if (!message->isSend()) {
+                ++received;
+            }
+        }
+        auto session = self->getSessionByTargetUserId(notice->query->uidorroomid);
+        if (!session && latest) {
+            self->applyMessage(latest, false);
+            session = self->getSessionByTargetUserId(notice->query->uidorroomid);
+            if (session) {
+                std::lock_guard lock(self->stateMutex_);
+                if (const auto cached = self->keyCache_.find(session->targetUserId); cached != self->keyCache_.end()) {
+                    session->snMaxMsgKey = sessionKeyOf(cached->second.snMaxMsgKey);
+                    session->snUnreadCount = sessionKeyOf(cached->second.snCount);
+                }
+                session->unreadCountStatus = true;
+            }
+        }
+        bool tookServerCount = false;
+        if (session && !notice->mergeSuccess) {
+            const uint32_t from = notice->query->queryLatestMsgsFrom;
+            if (from == 1) {
+                const int32_t old = session->unreadCount;
+                session->unreadCount = static_cast<int32_t>(session->snUnreadCount);
+                if (old != session->unreadCount) {
+                    self->addTotalUnreadMessageCount(session->unreadCount - old, session);
+                }
+                tookServerCount = true;
+            } else if (from == 2 || from == 4 || from == 8) {
+                session->unreadCountStatus = true;
+            }
+            if (notice->localMsgKeyZero) {
+                session->unreadCountStatus = true;
+            }
+        }
+        if (!latest) {
+            return;
+        }
+        const uint32_t tel = latest->telType();
+        if (tel != 0 && (tel & (1 | 2 | 4 | 128)) == 0) {
+            return;
+        }
+        if (session && !tookServerCount && received > 0 && self->currentChatTargetId() != session->targetUserId) {
+            session->unreadCount += received;
+            self->addTotalUnreadMessageCount(received, session);
+        }
+        self->applyMessage(latest, false);
+    });
+}
+
+void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
+    if (!session) {
+        return;
+    }
+    std::optional<size_t> index;
+    {
+        std::lock_guard lock(listMutex_);
+        index = indexOfSessions(*session);
+        if (!index) {
+            return;
+        }
+        sessions_.erase(sessions_.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    cancelUploadObservation(session->targetUserId);
+    if (session->pk() > 0) {
+        deleteObject(*session);
+    } else {
+        deleteObjectsByByClass(KSChatSession::recordClass(), " where target_user_id = ?",
+                               {base::Value(session->targetUserId)});
+    }
+    postRedDot();
+    if (sessionDeletedBlock) {
+        sessionDeletedBlock(*index);
+    }
+}
+
+void KSChatSessionService::deleteSessionWithTargetUserId(std::string_view targetUserId) {
+    deleteSession(getSessionByTargetUserId(targetUserId));
+}
+
+void KSChatSessionService::deleteSessionForGroupQuit(std::string_view groupId) {
+    if (groupId.empty()) {
+        return;
+    }
+    KCDataPersistenceAssistant::cleanChatMsgOfTargetUser(groupId, true);
+    deleteSessionWithTargetUserId(groupId);
+}
+
+void KSChatSessionService::deleteAllSessions() {
+    {
+        std::lock_guard lock(listMutex_);
+        if (sessions_.empty()) {
+            return;
+        }
+        total_ = 0;
+        sessions_.clear();
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        uploadObservers_.clear();
+    }
+    deleteAllObject(KSChatSession::recordClass());
+    if (totalUnreadMessageCountChangedBlock) {
+        totalUnreadMessageCountChangedBlock(0);
+    }
+    if (sessionsCleanedBlock) {
+        sessionsCleanedBlock();
+    }
+}
+
+// --- Keys
+
+KSChatMessageSyncCache& KSChatSessionService::cacheFor(const std::string& targetUserId) {
+    return keyCache_[targetUserId];
+}
+
+int64_t KSChatSessionService::maxMsgKeyOfTargetUserId(const std::string& targetUserId) {
+    int64_t cached = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (const auto found = keyCache_.find(targetUserId); found != keyCache_.end()) {
+            cached = sessionKeyOf(found->second.localMaxMsgKey);
+        }
+    }
+    const auto session = getSessionByTargetUserId(targetUserId);
+    return std::max(cached, session ? session->maxMsgKey : 0);
+}
+
+void KSChatSessionService::updateMaxMsgKey(int64_t key, const std::string& targetUserId) {
+    if (auto session = getSessionByTargetUserId(targetUserId)) {
+        session->maxMsgKey = key;
+    }
+    std::lock_guard lock(stateMutex_);
+    cacheFor(targetUserId).localMaxMsgKey = std::to_string(key);
+}
+
+int64_t KSChatSessionService::maxPendingMsgKeyOfTargetUserId(const std::string& targetUserId) {
+    int64_t cached = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (const auto found = keyCache_.find(targetUserId); found != keyCache_.end()) {
+            cached = sessionKeyOf(found->second.maxPendingMsgKey);
+        }
+    }
+    const auto session = getSessionByTargetUserId(targetUserId);
+    return std::max(cached, session ? session->maxPendingMsgKey : 0);
+}
+
+void KSChatSessionService::updateMaxPendingMsgKey(int64_t key, const std::string& targetUserId) {
+    if (auto session = getSessionByTargetUserId(targetUserId)) {
+        session->maxPendingMsgKey = key;
+    }
+    std::lock_guard lock(stateMutex_);
+    cacheFor(targetUserId).maxPendingMsgKey = std::to_string(key);
+}
+
+std::string KSChatSessionService::typeOfTargetUserId(const std::string& targetUserId) {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (const auto found = keyCache_.find(targetUserId);
+            found != keyCache_.end() && !found->second.messageType.empty()) {
+            return found->second.messageType;
+        }
+    }
+    const auto session = getSessionByTargetUserId(targetUserId);
+    return session ? session->messageTypeString : std::string();
+}
+
+void KSChatSessionService::updateTypeOfTargetUserId(const std::string& type, const std::string& targetUserId) {
+    if (auto session = getSessionByTargetUserId(targetUserId)) {
+        session->messageTypeString = type;
+    }
+    std::lock_guard lock(stateMutex_);
+    cacheFor(targetUserId).messageType = type;
+}
+
+void KSChatSessionService::updateQueryLatestMsgkey(const std::string& targetUserId, int64_t key) {
+    if (auto session = getSessionByTargetUserId(targetUserId)) {
+        if (session->queryLatestMsgKey == key) {
+            ++session->queryLatestMsgKeyCount;
+        } else {
+            session->queryLatestMsgKey = key;
+            session->queryLatestMsgKeyCount = 1;
+        }
+    }
+}
+
+// --- Counters
+
+void KSChatSessionService::updateSessionWithSNObject(const KNSnObject& counter) {
+    auto session = getSessionByTargetUserId(counter.targetId);
+    if (!session || session->targetUserId.empty()) {
+        return;
+    }
+    if (session->unreadCount > 0 && counter.unReadCount > 0) {
+        if (const auto store = KSChatUserServices::messages()) {
+            auto message = store->getMessageByMsgKey(counter.lastMessageId);
+            if (!message) {
+                message = store->getLastReceiveMessageWithTargetUserId(counter.targetId);
+            }
+            if (message) {
+                base::mainQueue().async(
+                    [message, count = session->unreadCount] { KSChatNotices::get()->dealNewMessage(message, count); });
+            }
+        }
+    }
+    updateSession(session, [&](KSChatSession& s) {
+        if (s.unreadCountStatus) {
+            if (counter.unReadCount >= 16) {
+                const int32_t old = s.unreadCount;
+                s.unreadCount = static_cast<int32_t>(counter.unReadCount);
+                if (old != s.unreadCount) {
+                    addTotalUnreadMessageCount(s.unreadCount - old, session);
+                }
+            }
+            s.unreadCountStatus = false;
+        }
+        if (counter.unReadCount == 0) {
+            const int32_t old = s.unreadCount;
+            s.unreadCount = 0;
+            if (old != 0) {
+                addTotalUnreadMessageCount(-old, session);
+            }
+            base::mainQueue().async([target = s.targetUserId] {
+                KCDataPersistenceAssistant::getInstance()->removeRedDotValue(target, KCRedDotStore::kRedDotChat);
+                KSChatNotices::get()->clearNotifyView(target);
+            });
+        }
+    });
+}
+
+void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys& presence) {
+    onQueue([weak = weak_from_this(), presence] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        auto session = self->getSessionByTargetUserId(KSChatSession::kSystemTargetId);
+        const bool created = !session;
+        if (!session) {
+            session = std::make_shared<KSChatSession>();
+        }
+        KSChatLBSGroupPresenceMessage message;
+        message.setUserId(std::to_string(KCMainUser::getInstance()->userId().value_or(0)));
+        message.setTargetUserId(std::string(KSChatSession::kSystemTargetId));
+        message.setTargetUserName(presence.fname);
+        message.setTimeStamp(std::strtod(presence.time.c_str(), nullptr) / 1000.0);
+        session->resetWithMessage(message);
+        session->messageContent = presence.text;
+        self->placeSession(session, created);
+        self->updateSession(session, [&](KSChatSession& s) {
+            if (KCDataPersistenceAssistant::isNewSystemMsg(presence.msgid)) {
+                KCDataPersistenceAssistant::addMsgKey(presence.msgid);
+                ++s.unreadCount;
+                self->addTotalUnreadMessageCount(1, session);
+            }
+        });
+    });
+}
+
+void KSChatSessionService::askForRoom(const KSChatSession& session) {
+    const auto room = KSChatMucRooms::get()->loadMucRoom(session.targetUserId, false);
+    if (room && room->roomName && !room->roomName->empty() && room->roomType != UINT32_MAX) {
+        return;
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!roomsAsked_.insert(session.targetUserId).second) {
+            return;
+        }
+    }
+    KSChatMucRooms::get()->queryMember(session.targetUserId);
+    KSChatMucRooms::get()->getRoomConfig(session.targetUserId);
+}
+
+void KSChatSessionService::enterDialog(const std::string& targetId, bool isMuc) {
+    std::lock_guard lock(stateMutex_);
+    enteredDialogs_.insert(sessionDialogKey(targetId, isMuc));
+}
+
+bool KSChatSessionService::hasEnteredDialog(const std::string& targetId, bool isMuc) const {
+    std::lock_guard lock(stateMutex_);
+    return enteredDialogs_.contains(sessionDialogKey(targetId, isMuc));
+}
+
+void KSChatSessionService::clearCachedEnterDialog() {
+    std::lock_guard lock(stateMutex_);
+    enteredDialogs_.clear();
+}

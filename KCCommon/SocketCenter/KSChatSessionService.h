@@ -1,0 +1,126 @@
+#pragma once
+// The signed-in member's conversations: the list newest first (in memory and in the chat database), updated
+// from arriving, pulled and sent messages, with the unread counts and their total over the conversations
+// whose pushes are on. The session list screen learns of every insertion, move, change and deletion through
+// the blocks, called on the service's queue ("KSChatSessionServiceQueue") or on the changing thread with the
+// list lock held; it moves to the main thread itself.
+//
+// It also keeps what the message sync knows of each conversation's keys (KSChatMessageSyncCache), the
+// server's counters, the system notice session ("99999999") and the discussion groups' names.
+
+#include "KCCommon/SocketCenter/KSChatSession.h"
+
+#include "core/Persistence/KSPersistenceService.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class KNSnObject;
+struct KSPresenceSnSys;
+
+// What the sync learned of one conversation before and after its session exists.
+struct KSChatMessageSyncCache {
+    std::string snMaxMsgKey, maxPendingMsgKey, localMaxMsgKey, snCount, messageType;
+};
+
+inline constexpr std::string_view kChatSessionServiceCreateNotification = "ChatSessionServiceCreateNotification";
+
+class KSChatSessionService : public KSPersistenceService, public std::enable_shared_from_this<KSChatSessionService> {
+public:
+    using NewSessionBlock = std::function<void(const KSChatSessionPtr& session, size_t index)>;
+    using MoveSessionBlock = std::function<void(size_t from, size_t to)>;
+    using SessionUpdatedBlock = std::function<void(const KSChatSessionPtr& session, size_t index)>;
+    using SessionDeletedBlock = std::function<void(size_t index)>;
+    using CountBlock = std::function<void(uint64_t count)>;
+
+    explicit KSChatSessionService(std::shared_ptr<KSPersistenceContext> context);
+    // Loads the stored sessions, observes the chat notifications and computes the total. Call once after
+    // making the service.
+    void start();
+    ~KSChatSessionService() override;
+
+    std::vector<KSChatSessionPtr> sessions() const;
+    KSChatSessionPtr getSessionByTargetUserId(std::string_view targetUserId) const;
+    std::optional<size_t> indexOfSessions(const KSChatSession& session) const;
+    size_t sortIndexOfSession(const KSChatSession& session) const;
+
+    // The sum over the conversations whose push is on or unset.
+    uint64_t totalUnreadMessageCount();
+    std::optional<std::string> currentChatTargetId() const;
+    void setCurrentChatTargetId(std::optional<std::string> targetId);
+
+    // The main entry: the message's conversation takes it, as far as its kind allows.
+    void updateSessionWithChatMessage(const KSChatMessagePtr& message, bool isNew);
+    void updateSessionWithChatMessageWhenMsgKeyChanged(const KSChatMessage& message);
+    void updateSession(const KSChatSessionPtr& session, const std::function<void(KSChatSession&)>& block);
+    void clearUnreadCountOfSession(const KSChatSessionPtr& session);
+    void addTotalUnreadMessageCount(int change, const KSChatSessionPtr& session);
+
+    void deleteSession(const KSChatSessionPtr& session);
+    void deleteSessionWithTargetUserId(std::string_view targetUserId);
+    void deleteSessionForGroupQuit(std::string_view groupId);
+    void deleteAllSessions();
+
+    // --- Keys kept for the sync (any thread; the sync's queue in practice)
+    int64_t maxMsgKeyOfTargetUserId(const std::string& targetUserId);
+    void updateMaxMsgKey(int64_t key, const std::string& targetUserId);
+    int64_t maxPendingMsgKeyOfTargetUserId(const std::string& targetUserId);
+    void updateMaxPendingMsgKey(int64_t key, const std::string& targetUserId);
+    std::string typeOfTargetUserId(const std::string& targetUserId);
+    void updateTypeOfTargetUserId(const std::string& type, const std::string& targetUserId);
+    void updateQueryLatestMsgkey(const std::string& targetUserId, int64_t key);
+
+    // --- Server counters and the system notice session
+    void updateSessionWithSNObject(const KNSnObject& counter);
+    void updateSessionWithPresenceSnSys(const KSPresenceSnSys& presence);
+
+    // --- Conversations entered since the last chat login
+    void enterDialog(const std::string& targetId, bool isMuc);
+    bool hasEnteredDialog(const std::string& targetId, bool isMuc) const;
+    void clearCachedEnterDialog();
+
+    // Blocks; see the header comment.
+    NewSessionBlock newSessionBlock;
+    MoveSessionBlock moveSessionBlock;
+    SessionUpdatedBlock sessionUpdatedBlock;
+    SessionDeletedBlock sessionDeletedBlock;
+    std::function<void()> sessionsCleanedBlock;
+    CountBlock totalUnreadMessageCountChangedBlock;
+
+    // For tests: waits until the service's queue is idle.
+    void drain() const { queue_.drain(); }
+    const base::DispatchQueue& queue() const { return queue_; }
+
+private:
+    void onQueue(std::function<void()> work);
+    void applyMessage(const KSChatMessagePtr& message, bool isNew);
+    void unreadStep(const KSChatSessionPtr& session, bool isNew);
+    void placeSession(const KSChatSessionPtr& session, bool isNew);
+    void newLatestMessages(const base::Notification& notification);
+    void observeUploadStatus(const KSChatSessionPtr& session, uint64_t messageId);
+    void cancelUploadObservation(const std::string& targetId);
+    void askForRoom(const KSChatSession& session);
+    void saveSessionIntoDb(const KSChatSessionPtr& session);
+    bool isPushOn(const KSChatSession& session) const;
+    KSChatMessageSyncCache& cacheFor(const std::string& targetUserId);
+    void postRedDot();
+
+    base::DispatchQueue queue_ = base::DispatchQueue::createSerial("KSChatSessionServiceQueue");
+    mutable std::recursive_mutex listMutex_;
+    std::vector<KSChatSessionPtr> sessions_;
+    uint64_t total_ = 0;
+    mutable std::mutex stateMutex_;
+    std::optional<std::string> currentChatTargetId_;
+    std::map<std::string, KSChatMessageSyncCache> keyCache_;
+    std::set<std::string> enteredDialogs_;
+    std::set<std::string> roomsAsked_;
+    std::map<std::string, base::ObserverToken> uploadObservers_;
+    std::vector<base::ObserverToken> tokens_;
+};

@@ -1,0 +1,150 @@
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+
+#include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPProcessors.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
+#include <mutex>
+
+namespace {
+
+struct CoreSlot {
+    std::mutex mutex;
+    std::shared_ptr<KSXMPPCore> core;
+};
+
+CoreSlot& slot() {
+    static base::NoDestructor<CoreSlot> instance;
+    static const base::ResetRegistry::Registration reset("KSXMPPCore", [] { KSXMPPCore::resetForTesting(); });
+    return *instance;
+}
+
+} // namespace
+
+std::shared_ptr<KSXMPPCore> KSXMPPCore::shared() {
+    auto& s = slot();
+    std::lock_guard lock(s.mutex);
+    if (!s.core) {
+        s.core = std::make_shared<KSXMPPCore>();
+        s.core->registerProcess();
+    }
+    return s.core;
+}
+
+void KSXMPPCore::install() {
+    const std::weak_ptr<KSXMPPCore> core = shared();
+    KSAsycSocket::shared()->setStanzaHandler([core](const KSXMLNodePtr& element) {
+        if (auto self = core.lock()) {
+            self->didReadElement(element);
+        }
+    });
+}
+
+void KSXMPPCore::resetForTesting() {
+    std::shared_ptr<KSXMPPCore> old;
+    {
+        auto& s = slot();
+        std::lock_guard lock(s.mutex);
+        old = std::move(s.core);
+    }
+    if (old) {
+        old->drain();
+    }
+}
+
+KSXMPPCore::KSXMPPCore() = default;
+
+void KSXMPPCore::registerProcess() {
+    const auto& sync = messageSync_;
+    processors_ = {
+        std::make_shared<KSXMPPProcessMessage>(),
+        std::make_shared<KSXMPPProcessMessageRichBody>(sync),
+        std::make_shared<KSXMPPProcessIqLatestMsgs>(sync),
+        std::make_shared<KSXMPPProcessIqHistoryMsgs>(sync),
+        std::make_shared<KSXMPPProcessAckSr>(sync),
+        std::make_shared<KSXMPPProcessPresenceSn>(sync),
+        std::make_shared<KSXMPPProcessIqLatestUserMessages>(sync),
+        std::make_shared<KSXMPPProcessIqMuc>(),
+        std::make_shared<KSXMPPProcessIqBlockStranger>(),
+        std::make_shared<KSXMPPProcessPresenceMuc>(),
+        std::make_shared<KSXMPPProcessPresenceSnMsg>(),
+        std::make_shared<KSXMPPProcessMessageWeak>("KSXMPPProcessMessageInfo", "info", sync),
+        std::make_shared<KSXMPPProcessMessageWeak>("KSXMPPProcessMessageError", "error", sync),
+        std::make_shared<KSXMPPProcessMessageWeak>("KSXMPPProcessMessageAlert", "alert", sync),
+    };
+}
+
+void KSXMPPCore::didReadElement(const KSXMLNodePtr& element) {
+    if (!element) {
+        return;
+    }
+    if (coreQueue_.isCurrent()) {
+        classify(element);
+        return;
+    }
+    coreQueue_.async([weak = weak_from_this(), element] {
+        if (auto self = weak.lock()) {
+            self->classify(element);
+        }
+    });
+}
+
+void KSXMPPCore::classify(const KSXMLNodePtr& element) {
+    const std::string& name = element->name();
+    const auto type = element->attributeStringValue("type");
+    if (KNDispatchCenter::isXmlNotifyMsg(name, type) ||
+        KNDispatchCenter::isXmlNewsFeedMsg(name, type, element->attributeStringValue("feed")) ||
+        KNDispatchCenter::isXmlNewsFeedStatus(name, type)) {
+        KSNetControlCenter::sharedInstance()->mockResponse(element->XMLString());
+        return;
+    }
+    processXMPPElement(element);
+}
+
+void KSXMPPCore::processXMPPElement(const KSXMLNodePtr& element) {
+    const std::string& name = element->name();
+    for (const auto& processor : processors_) {
+        const std::weak_ptr<KSXMPPProcess> weak = processor;
+        if (name == "message") {
+            processor->processQueue().async([weak, element] {
+                if (auto p = weak.lock()) {
+                    p->didReceiveXMPPMessage(KSXMPPMessage(element));
+                }
+            });
+        } else if (name == "iq") {
+            processor->processQueue().async([weak, element] {
+                if (auto p = weak.lock()) {
+                    p->didReceiveXMPPIq(KSXMPPIq(element));
+                }
+            });
+        } else if (name == "presence") {
+            processor->processQueue().async([weak, element] {
+                if (auto p = weak.lock()) {
+                    p->didReceiveXMPPPresence(KSXMPPPresence(element));
+                }
+            });
+        } else if (name == "ack") {
+            processor->processQueue().async([weak, element] {
+                if (auto p = weak.lock()) {
+                    p->didReceiveXMPPAck(KSXMPPAck(element));
+                }
+            });
+        }
+    }
+}
+
+void KSXMPPCore::drain() const {
+    // Work moves from the core to the processors to the sync: drain in that order, twice, so that work one
+    // stage hands back (the dictionary road) is done too.
+    for (int round = 0; round < 2; ++round) {
+        coreQueue_.drain();
+        for (const auto& processor : processors_) {
+            processor->processQueue().drain();
+        }
+        messageSync_->syncQueue().drain();
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The chat core over the real socket against the stand-in's chat host: a signed-in member (王小明), the
+// member's message store and session list on a database of the test's own, the stanza core installed on the
+// socket, and the chat login.
+
+#include "tests/KCCommon/SocketCenter/Socket/ChatFixture.h"
+
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+
+#include "core/Persistence/KSQueuedPersistenceContext.h"
+
+namespace chattest {
+
+class FixtureServices : public KSChatUserServices {
+public:
+    std::shared_ptr<KSMessageService> messageService() override { return messages; }
+    std::shared_ptr<KSChatSessionService> chatSessionService() override { return sessions; }
+    std::shared_ptr<KSMessageService> messages;
+    std::shared_ptr<KSChatSessionService> sessions;
+};
+
+class ChatSessionFixture : public ChatFixture {
+protected:
+    void SetUp() override {
+        ChatFixture::SetUp();
+        config()->setApiURL(server.apiUrl());
+        openServices();
+        KSXMPPCore::install();
+    }
+    ~ChatSessionFixture() override {
+        KSChatUserServices::install(nullptr);
+        KSChatMessageOutQueue::resetForTesting();
+        KSXMPPCore::resetForTesting();
+    }
+
+    std::shared_ptr<KCConfig> config() { return KCConfig::globalConfig(); }
+
+    // The member's services on the test's database, as a sign-in makes them.
+    void openServices() {
+        auto context = KSQueuedPersistenceContext::create((dir.path() / "chat.db").string());
+        services = std::make_shared<FixtureServices>();
+        services->messages = std::make_shared<KSMessageService>(
+            context, std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
+        services->sessions = std::make_shared<KSChatSessionService>(context);
+        services->sessions->start();
+        KSChatUserServices::install(services);
+    }
+
+    // Waits until the core, the sync, the session queue and the main loop have nothing left to do.
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            socket->delegateQueue().drain();
+            KSXMPPCore::shared()->drain();
+            services->sessions->drain();
+            KSChatMessageOutQueue::sharedInstance().sendingQueue().drain();
+            runUntilIdle();
+        }
+    }
+
+    KSMessageService& store() { return *services->messages; }
+    KSChatSessionService& sessions() { return *services->sessions; }
+
+    std::shared_ptr<FixtureServices> services;
+};
+
+} // namespace chattest
