@@ -552,16 +552,16 @@ void AudioStreamer::enqueueBuffer() {
 
 void AudioStreamer::handleEnd() {
     base::log(base::LogLevel::Debug, "audio streamer file eof,file close and remove!");
-    {
-        std::lock_guard lock(mutex_);
-        closeFile();
-    }
-    KVFileDataCache::sharedInstance()->removeCacheFile(*url_, KVFileDataCache::kDownloadVoices, *url_,
-                                                       KCVoiceFileStore::kFeedVoices);
     bool waiting = false;
     {
         std::lock_guard lock(mutex_);
+        closeFile();
         if (finishingLocked()) {
+            return;
+        }
+        if (state_ == WaitingForData && bytesFilled_ == 0) {
+            // Not one packet arrived: the download is no voice and stays out of the voice cache.
+            failLocked(NetworkConnectionFailed);
             return;
         }
         waiting = bytesFilled_ > 0;
@@ -569,14 +569,12 @@ void AudioStreamer::handleEnd() {
             setState(FlushingEof);
         }
     }
+    KVFileDataCache::sharedInstance()->removeCacheFile(*url_, KVFileDataCache::kDownloadVoices, *url_,
+                                                       KCVoiceFileStore::kFeedVoices);
     if (waiting) {
         enqueueBuffer();
     }
     std::lock_guard lock(mutex_);
-    if (state_ == WaitingForData) {
-        failLocked(NetworkConnectionFailed);
-        return;
-    }
     if (finishingLocked()) {
         return;
     }
