@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 class KVFileDataCacheTest : public ::testing::Test {
@@ -78,6 +80,65 @@ TEST_F(KVFileDataCacheTest, RecordingMovesToItsOnlineKeyUnlessOneIsThere) {
     // No file: nothing happens.
     cache->removeCacheFile("missing", 1, "anywhere", 0);
     EXPECT_FALSE(cache->isCacheFileExistByKey("anywhere", 0));
+}
+
+TEST_F(KVFileDataCacheTest, StoringAtTheLimitRemovesTheOldestFirst) {
+    auto cache = KVFileDataCache::sharedInstance();
+    struct Case {
+        int type;
+        int present;
+        int left; // after storing one more
+    };
+    for (const Case c : {Case{0, 300, 101}, Case{0, 299, 300}, Case{1, 30, 30}}) {
+        cache->clearDisk(c.type);
+        const auto folder = cache->getStorePath(c.type);
+        const auto start = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (int i = 0; i < c.present; ++i) {
+            const auto file = folder / ("f" + std::to_string(i));
+            std::ofstream(file) << "x"; // many files: no need for atomic writes here
+            std::filesystem::last_write_time(file, start + std::chrono::seconds(i));
+        }
+        const base::Bytes data{'n', 'e', 'w'};
+        cache->storeData(data, "new key", c.type);
+        EXPECT_EQ(cache->getDiskCount(c.type), c.left) << c.type << " " << c.present;
+        EXPECT_EQ(read(cache->cachePathForKey("new key", c.type)), "new");
+        if (c.left < c.present) {
+            EXPECT_FALSE(std::filesystem::exists(folder / "f0")); // the oldest went
+        }
+        EXPECT_TRUE(std::filesystem::exists(folder / ("f" + std::to_string(c.present - 1))));
+    }
+    // Storing again under a key replaces its content; nothing is stored without data.
+    cache->storeData(base::Bytes{'2'}, "new key", 1);
+    EXPECT_EQ(read(cache->cachePathForKey("new key", 1)), "2");
+    cache->storeData({}, "empty", 1);
+    EXPECT_FALSE(cache->isCacheFileExistByKey("empty", 1));
+}
+
+TEST_F(KVFileDataCacheTest, CountsSizesAndClearing) {
+    auto cache = KVFileDataCache::sharedInstance();
+    const auto folder = cache->getStorePath(0);
+    put(folder / "a", "12345");
+    std::filesystem::create_directories(folder / "sub");
+    put(folder / "sub" / "b", "123");
+    put(folder / "sub" / "c", "1");
+    EXPECT_EQ(cache->getDiskCount(0), 4); // the sub-folder and everything in it
+    EXPECT_EQ(cache->getSize(0), 9);
+
+    std::vector<int> counts;
+    cache->clearDiskWithBlock([&](int n) { counts.push_back(n); }, 0);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(cache->getDiskCount(0), 0);
+    counts.clear();
+    cache->clearDiskWithBlock([&](int n) { counts.push_back(n); }, 0);
+    EXPECT_TRUE(counts.empty());
+
+    put(folder / "d", "d");
+    EXPECT_TRUE(KVFileDataCache::renameFileName(folder / "d", folder / "e"));
+    EXPECT_FALSE(KVFileDataCache::renameFileName(folder / "d", folder / "f"));
+    cache->removeFileByKey("k", 0); // no file: nothing
+    cache->clearDisk(0);
+    EXPECT_TRUE(base::FileManager::isDirectory(folder));
+    EXPECT_EQ(cache->getDiskCount(0), 0);
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+// The simulated audio device: WAV files, the output and input queues on the manual clock, and the MP3 stream
+// parser.
+
+#include "platform/media/InputQueue.h"
+#include "platform/media/Mp3.h"
+#include "platform/media/OutputQueue.h"
+#include "platform/media/Wav.h"
+
+#include "tests/support/RunLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::vector<uint8_t> wavBytes(int rate, int channels, int bits, std::vector<uint8_t> data) {
+    media::PcmAudio header{rate, channels, {}};
+    auto bytes = media::Wav::write(header);
+    bytes[34] = static_cast<uint8_t>(bits);
+    bytes[32] = static_cast<uint8_t>(channels * bits / 8);
+    const auto size = static_cast<uint32_t>(data.size());
+    std::memcpy(bytes.data() + 40, &size, 4);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+TEST(WavTest, ReadsPcmAndRefusesTheRest) {
+    const media::PcmAudio tone{8000, 1, {0, 1000, -1000, 32767, -32768}};
+    const auto back = media::Wav::read(media::Wav::write(tone));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->samples, tone.samples);
+    EXPECT_EQ(back->sampleRate, 8000);
+
+    // 8-bit samples are centred on 128.
+    const auto eight = media::Wav::read(wavBytes(8000, 1, 8, {128, 255, 0}));
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(eight->samples, (std::vector<int16_t>{0, 127 << 8, -128 << 8}));
+
+    // A data chunk cut inside a stereo frame keeps the whole frames.
+    auto cut = wavBytes(16000, 2, 16, {1, 0, 2, 0, 3, 0, 4, 0});
+    cut.resize(cut.size() - 3);
+    const auto stereo = media::Wav::read(cut);
+    ASSERT_TRUE(stereo);
+    EXPECT_EQ(stereo->samples, (std::vector<int16_t>{1, 2}));
+
+    auto adpcm = media::Wav::write(tone);
+    adpcm[20] = 2; // not PCM
+    EXPECT_FALSE(media::Wav::read(adpcm));
+    EXPECT_FALSE(media::Wav::read(std::vector<uint8_t>{'R', 'I', 'F', 'F'}));
+}
+
+TEST(WavTest, MonoMixAndResampling) {
+    const media::PcmAudio stereo{16000, 2, {100, 300, 100, 300, 100, 300, 100, 300}};
+    const auto mono = media::Wav::toMono(stereo, 16000);
+    EXPECT_EQ(mono.samples, (std::vector<int16_t>{200, 200, 200, 200}));
+    const media::PcmAudio second{16000, 1, std::vector<int16_t>(16000, 5)};
+    const auto half = media::Wav::toMono(second, 8000);
+    EXPECT_EQ(half.samples.size(), 8000u);
+    EXPECT_DOUBLE_EQ(half.duration(), 1.0);
+}
+
+class QueueTest : public testsupport::RunLoopFixture {};
+
+TEST_F(QueueTest, OutputPlaysOnTheClockAndPausesInPlace) {
+    std::vector<int> played;
+    auto queue = media::OutputQueue::create(8000, media::OutputQueue::CallbackThread::MainRunLoop,
+                                            [&](media::OutputQueue&, int buffer) { played.push_back(buffer); });
+    const std::vector<int16_t> tenth(800, 1000);
+    for (int i = 0; i < 3; ++i) {
+        queue->enqueue(queue->allocateBuffer(800), tenth);
+    }
+    ASSERT_EQ(queue->start(), 0);
+    advanceBy(0.15);
+    EXPECT_EQ(played, std::vector<int>{0});
+    double sampleTime = 0;
+    ASSERT_EQ(queue->currentSampleTime(sampleTime), 0);
+    EXPECT_NEAR(sampleTime, 1200, 1);
+    queue->pause();
+    advanceBy(1);
+    ASSERT_EQ(queue->currentSampleTime(sampleTime), 0);
+    EXPECT_NEAR(sampleTime, 1200, 1);
+    queue->start();
+    queue->stop(false); // after what is queued
+    advanceBy(0.25);
+    EXPECT_EQ(played, (std::vector<int>{0, 1, 2}));
+    runUntilIdle();
+    EXPECT_FALSE(queue->isRunning());
+    EXPECT_NEAR(queue->levels().average, 1000 / 32768.0, 1e-4);
+    queue->dispose();
+    ASSERT_EQ(media::OutputSink::log().entries().size(), 1u);
+    EXPECT_TRUE(media::OutputSink::log().entries()[0].starts_with("output 8000 Hz 2400 frames "));
+}
+
+TEST_F(QueueTest, InputReadsTheMicrophoneThenSilenceAndHandsBackAnEmptyBuffer) {
+    media::Microphone::setSource(media::PcmAudio{16000, 1, std::vector<int16_t>(2400, 700)}); // 0.15 s
+    std::vector<std::size_t> sizes;
+    std::vector<int16_t> last;
+    auto queue = media::InputQueue::create(8000, [&](media::InputQueue& q, int buffer, std::span<const int16_t> s) {
+        sizes.push_back(s.size());
+        last.assign(s.begin(), s.end());
+        if (!s.empty()) {
+            q.enqueue(buffer);
+        }
+    });
+    ASSERT_TRUE(queue);
+    EXPECT_FALSE(media::InputQueue::create(44100, nullptr)); // 8 or 16 kHz only
+    for (int i = 0; i < 3; ++i) {
+        queue->enqueue(queue->allocateBuffer(800));
+    }
+    queue->start();
+    advanceBy(0.1);
+    EXPECT_EQ(last.front(), 700);
+    advanceBy(0.1); // half microphone, half silence
+    EXPECT_EQ(last[399], 700);
+    EXPECT_EQ(last[400], 0);
+    queue->stop();
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{800, 800, 0}));
+    advanceBy(1);
+    EXPECT_EQ(sizes.size(), 3u);
+}
+
+TEST(Mp3StreamParserTest, SkipsTheTagAndCutsFrames) {
+    // Two MPEG-2 layer III frames at 16 kHz, 32 kbit/s: 144 bytes each, after a 20-byte ID3v2 tag.
+    std::vector<uint8_t> bytes = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10};
+    bytes.resize(20, 0);
+    for (int f = 0; f < 3; ++f) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + 144, 0);
+        bytes[at] = 0xff;
+        bytes[at + 1] = 0xf3; // MPEG-2, layer III, no CRC
+        bytes[at + 2] = 0x48; // 32 kbit/s, 16 kHz
+        bytes[at + 3] = 0xc4; // mono
+    }
+    std::size_t packets = 0;
+    media::Mp3StreamParser parser(
+        {nullptr, [&](std::span<const uint8_t>, std::span<const media::PacketDescription> p) { packets += p.size(); }});
+    // Fed in small pieces, as a network would.
+    for (std::size_t at = 0; at < bytes.size(); at += 7) {
+        parser.parse(std::span<const uint8_t>(bytes).subspan(at, std::min<std::size_t>(7, bytes.size() - at)));
+    }
+    EXPECT_EQ(parser.dataOffset(), 20);
+    EXPECT_EQ(packets, 3u);
+    ASSERT_TRUE(parser.format());
+    EXPECT_EQ(parser.format()->sampleRate, 16000);
+    EXPECT_EQ(parser.format()->framesPerPacket, 576u);
+    EXPECT_EQ(parser.bitRate(), 32000u);
+    bool exact = false;
+    EXPECT_EQ(parser.byteOffsetForPacket(2, exact), 288);
+    EXPECT_TRUE(exact);
+    EXPECT_EQ(parser.byteOffsetForPacket(10, exact), 1440);
+    EXPECT_FALSE(exact);
+}
+
+} // namespace
