@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -134,15 +134,25 @@ KCSendQueueStore::Loaded KCSendQueueStore::load() {
     std::stable_sort(inFlight.begin(), inFlight.end(), queuedEarlier);
     std::stable_sort(queued.begin(), queued.end(), queuedEarlier);
 
-    std::set<std::string> seen;
+    // One file per post: a second one comes from a kill between writing one name and removing the other (the
+    // in-flight copy stands), or is a copy under a foreign name (the file under the post's own name stands,
+    // whatever order the folder lists them in).
+    std::map<std::string, size_t> kept;
     for (auto* group : {&inFlight, &queued}) {
         for (StoredPost& stored : *group) {
-            if (!seen.insert(postId(*stored.post)).second) {
-                // A kill between writing one name and removing the other; the in-flight copy stands.
-                (void)base::FileManager::remove(stored.file);
+            const std::string id = postId(*stored.post);
+            const auto [at, first] = kept.emplace(id, loaded.posts.size());
+            if (first) {
+                loaded.posts.push_back(std::move(stored));
                 continue;
             }
-            loaded.posts.push_back(std::move(stored));
+            StoredPost& earlier = loaded.posts[at->second];
+            const bool ownNameLater =
+                earlier.slot == stored.slot && earlier.file.stem() != id && stored.file.stem() == id;
+            (void)base::FileManager::remove(ownNameLater ? earlier.file : stored.file);
+            if (ownNameLater) {
+                earlier = std::move(stored);
+            }
         }
     }
     return loaded;

@@ -162,7 +162,10 @@ TEST_F(KCSendQueueStoreTest, AFileUnderAForeignNameIsMovedWhenTakenAndGoesWhenTh
         ASSERT_TRUE(store.write(*written, StoreSlot::Queued));
     }
     fs::rename(folder() / fileName(*taken, "SingleSend"), folder() / "old-taken.SingleSend");
-    fs::copy_file(folder() / fileName(*held, "SingleSend"), folder() / "old-held.SingleSend");
+    // Several copies, so that the folder lists some of them before the post's own file whatever its order.
+    for (const char* copy : {"old-held.SingleSend", "0-held.SingleSend", "held-copy.SingleSend", "z.SingleSend"}) {
+        fs::copy_file(folder() / fileName(*held, "SingleSend"), folder() / copy);
+    }
 
     KCSendQueueStore::Loaded loaded = store.load();
     ASSERT_EQ(titles(loaded), (FileNames{"取回", "已有"}));
