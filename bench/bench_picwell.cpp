@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,8 @@ struct Pictures {
             urls.push_back("http://img.kelvor.test/feed/" + std::to_string(1000 + i) + "_main.jpg");
             files.push_back(cache->cachePathForKey(urls.back()));
             const auto jpeg = gfx::JpegCodec::encode(*photo(i), 0.8).value();
-            base::AtomicFile::write(files.back(), std::span<const uint8_t>(jpeg));
+            if (const auto written = base::AtomicFile::write(files.back(), std::span<const uint8_t>(jpeg)); !written)
+                throw std::runtime_error("bench_picwell: " + written.error);
         }
     }
 };

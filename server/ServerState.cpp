@@ -13,9 +13,11 @@ ServerState::ServerState(World world, std::filesystem::path stateDir, bool start
     : world_(std::move(world)), members_(AccountsApi::kFirstRegisteredUid), stateDir_(std::move(stateDir)) {
     if (!stateDir_.empty()) {
         const auto file = stateDir_ / kStateFileName;
-        if (startClean)
-            base::FileManager::remove(file);
-        if (auto bytes = base::AtomicFile::read(file)) {
+        // A clean start reads nothing, even when the old file cannot be removed; the first save replaces it.
+        if (startClean) {
+            if (const auto removed = base::FileManager::remove(file); !removed)
+                base::log(base::LogLevel::Warning, "stand-in: " + removed.error);
+        } else if (auto bytes = base::AtomicFile::read(file)) {
             auto read = base::Json::read(*bytes);
             if (read && read.value.isDictionary()) {
                 saved_ = std::move(read.value);
