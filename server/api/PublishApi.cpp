@@ -3,17 +3,21 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace server {
 
 namespace {
 
 // The reply of a call that names all of `required`, else the missing-parameter error.
-base::Value publishedWith(ApiCall& call, std::initializer_list<std::string_view> required) {
+base::Value publishedWith(ApiCall& call, std::span<const std::string_view> required) {
     for (std::string_view key : required) {
         if (call.params.value(key).empty()) {
             return errorReply(ApiError::MissingParameter, "缺少参数 " + std::string(key));
@@ -90,15 +94,21 @@ base::Value followedPages(ApiCall& call) {
 }
 
 base::Value publishLink(ApiCall& call) {
-    return publishedWith(call, {"url"});
+    return publishedWith(call, std::array<std::string_view, 1>{"url"});
 }
 
 base::Value checkIn(ApiCall& call) {
-    return publishedWith(call, {"pid"});
+    return publishedWith(call, std::array<std::string_view, 1>{"pid"});
 }
 
 base::Value checkInByLatLon(ApiCall& call) {
-    return publishedWith(call, {"lat_gps", "lon_gps"});
+    return publishedWith(call, std::array<std::string_view, 2>{"lat_gps", "lon_gps"});
+}
+
+// A friend request names the member or, for an address-book contact, the phone number.
+base::Value friendRequest(ApiCall& call) {
+    return publishedWith(call,
+                         std::array<std::string_view, 1>{call.params.value("uid").empty() ? "phone_number" : "uid"});
 }
 
 } // namespace
@@ -107,6 +117,23 @@ void PublishApi::registerIn(ApiRouter& router) {
     router.addPublishing("share/publishLink", ApiRouter::Access::Session, publishLink);
     router.addPublishing("place/checkin", ApiRouter::Access::Session, checkIn);
     router.addPublishing("place/checkinByLatLon", ApiRouter::Access::Session, checkInByLatLon);
+    // Each with what it cannot do without.
+    const std::pair<const char*, std::vector<std::string_view>> plain[] = {
+        {"place/addEvaluation", {"content"}},
+        {"place/wantTo", {}},
+        {"place/recommend", {"content"}},
+        {"contact/quasiFriendRequest", {"phone_number"}},
+        {"blog/add", {"title", "content"}},
+        {"gossip/postGossip", {"content"}},
+        {"site/entryShare", {}},
+        {"site/postShare", {}},
+        {"site/entryCollection", {}},
+    };
+    for (const auto& [method, keys] : plain) {
+        router.addPublishing(method, ApiRouter::Access::Session,
+                             [keys](ApiCall& call) { return publishedWith(call, keys); });
+    }
+    router.addPublishing("friends/request", ApiRouter::Access::Session, friendRequest);
     router.add("at/getFreqAtFriends", ApiRouter::Access::Session, frequentMentions);
     router.add("friends/getSharedFriends", ApiRouter::Access::Session, sharedFriends);
     router.add("page/getList", ApiRouter::Access::Session, followedPages);

@@ -2,6 +2,9 @@
 // The publisher's methods that "status/set" and the photo uploads do not cover: "share/publishLink" (a link
 // share with its url), "place/checkin" (a check-in at a place id) and "place/checkinByLatLon" (a check-in at a
 // position). Each publishes once per call, keeps what was sent in the request log and answers a fresh id.
+// The other editors' methods, each refusing a call without what it cannot do without: "place/addEvaluation",
+// "place/wantTo", "place/recommend", "friends/request", "contact/quasiFriendRequest", "blog/add",
+// "gossip/postGossip", "site/entryShare", "site/postShare" and "site/entryCollection".
 // The mention lists: "at/getFreqAtFriends" (the caller's friends as at_list), "friends/getSharedFriends" (the
 // friends the caller shares with userId) and "page/getList" (the world's public pages).
 

@@ -3,6 +3,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -472,6 +473,83 @@ void KNPublishBigCommentViewController::showAlertWithMsg(const std::string& text
         std::string("否"));
     alertView_->setTag(kAlertTag);
     alertView_->show();
+}
+
+// --- Sending helpers
+
+base::Value KNPublishBigCommentViewController::getValueBykey(std::string_view key, bool remove) {
+    base::Value value = currentPrgam_.find(key);
+    if (remove) {
+        currentPrgam_.erase(key);
+    }
+    return value;
+}
+
+void KNPublishBigCommentViewController::showCodeHUD(int64_t code) {
+    KCError::errorWithCode(code, std::nullopt).showHUD(0);
+}
+
+bool KNPublishBigCommentViewController::refuseOverLimit() {
+    if (bottombar_->currentCount() > bottombar_->maxCount()) {
+        showCodeHUD(kTooLongCode);
+        return true;
+    }
+    return false;
+}
+
+base::Dictionary KNPublishBigCommentViewController::sessionParams() {
+    return base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+}
+
+void KNPublishBigCommentViewController::askBeforeLeaving(bool ask) {
+    if (ask) {
+        showAlertWithMsg(getMsgWithCode(kLeaveCode));
+    } else {
+        closeContainer();
+    }
+}
+
+void KNPublishBigCommentViewController::takePhotoParameters(const base::Value& info) {
+    if (info.contains("id")) {
+        currentPrgam_.set("aid", info.find("id"));
+    }
+    if (info.contains("isHDPhoto")) {
+        currentPrgam_.set("isHDPhoto", info.find("isHDPhoto"));
+    }
+    if (info.contains("photogettype")) {
+        currentPrgam_.set("photogettype", info.find("photogettype"));
+        currentPrgam_.set("upload_type", base::Value(int64_t{info.find("photogettype").asInt64() == 0 ? 2 : 1}));
+    }
+}
+
+void KNPublishBigCommentViewController::publishSinglePhoto(const base::Dictionary& fields, const std::string& text) {
+    publishPost_->postState()->setTitle("上传照片 " + text);
+    if (const auto thumbnail = photo_->currentImage()) {
+        publishPost_->postState()->setThumbnails(UIImageKNAdditions::scaleImage(
+            thumbnail, gfx::Size(KCPublishPost::kThumbnailSide, KCPublishPost::kThumbnailSide)));
+    }
+    if (currentPrgam_.contains("isHDPhoto")) {
+        publishPost_->setIsHDPhoto(currentPrgam_.find("isHDPhoto").asBool().value_or(false));
+    }
+    publishPostWith(photoimage_, fields, "photos/uploadbin");
+}
+
+void KNPublishBigCommentViewController::finishSend(std::optional<std::string> content) {
+    tellRequestDelegate(std::move(content));
+    closeContainer();
+}
+
+bool KNPublishBigCommentViewController::commonAlertViewCancel(KVAlertView& alert) {
+    (void)alert;
+    contentView_->becomeFirstResponder();
+    return true;
+}
+
+bool KNPublishBigCommentViewController::commonAlertViewDone(KVAlertView& alert) {
+    if (alert.tag() == kAlertTag) {
+        closeContainer();
+    }
+    return true;
 }
 
 // --- Top bar

@@ -99,6 +99,16 @@ public:
     void textViewDidChange(ui::TextView& textView) override;
     void textViewDidChangeSelection(ui::TextView& textView) override;
 
+    // --- Working information of the send (a copy of the container's for most editors)
+    base::Dictionary& currentPrgam() { return currentPrgam_; }
+    void setCurrentPrgam(base::Dictionary info) { currentPrgam_ = std::move(info); }
+    // The value of the key; removed afterwards when asked to.
+    base::Value getValueBykey(std::string_view key, bool remove);
+
+    // The alert's "否" gives the text view the keyboard; "是" on the leave alert closes the container.
+    bool commonAlertViewCancel(KVAlertView& alert) override;
+    bool commonAlertViewDone(KVAlertView& alert) override;
+
     // --- Parts
     const std::shared_ptr<ui::TextView>& contentView() const { return contentView_; }
     const std::shared_ptr<KNPublisherBottomBar>& bottombar() const { return bottombar_; }
@@ -123,6 +133,28 @@ public:
     }
 
 protected:
+    static constexpr int64_t kLeaveCode = 40051;
+    static constexpr int64_t kNothingCode = 40052;
+    static constexpr int64_t kTooLongCode = 40057;
+
+    // A short message with the text of the code.
+    static void showCodeHUD(int64_t code);
+    // Over the bottom bar's limit: the message of 40057, true.
+    bool refuseOverLimit();
+    // {session_key}.
+    static base::Dictionary sessionParams();
+    // The leave alert of 40051 when there is something to keep, else the container closes.
+    void askBeforeLeaving(bool ask);
+    // aid, isHDPhoto and upload_type (2 from the library, 1 otherwise) from a picked photo's information.
+    void takePhotoParameters(const base::Value& info);
+    // The single photo with the fields through the post: "上传照片 " + text as its entry, the photo button's
+    // picture, isHDPhoto from the working information, "photos/uploadbin".
+    void publishSinglePhoto(const base::Dictionary& fields, const std::string& text);
+    // The request delegate hears, then the container closes.
+    void finishSend(std::optional<std::string> content);
+    // A fresh post for this send.
+    void renewPost() { publishPost_ = std::make_shared<KCPublishPost>(); }
+
     // Shows the placeholder exactly while the text is empty.
     void updatePlaceholder();
     // The container closes, when it is one.
@@ -142,6 +174,7 @@ private:
     // How much shorter the text view is while suggestions show.
     double suggestionOverlap() const;
 
+    base::Dictionary currentPrgam_;
     std::shared_ptr<ui::TextView> contentView_;
     std::shared_ptr<KNPublisherBottomBar> bottombar_;
     std::shared_ptr<ui::Button> photo_;

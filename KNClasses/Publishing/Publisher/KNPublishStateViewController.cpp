@@ -31,10 +31,6 @@ base::Value uploadTypeFor(const base::Value& photoGetType) {
     return base::Value(int64_t{photoGetType.asInt64().value_or(-1) == 0 ? 2 : 1});
 }
 
-std::string fill(std::string_view format, std::string_view text) {
-    return base::text::replaceAll(format, "%@", text);
-}
-
 } // namespace
 
 KNPublishStateViewController::KNPublishStateViewController() {
@@ -50,19 +46,6 @@ void KNPublishStateViewController::viewDidLoad() {
     KNPublishBigCommentViewController::viewDidLoad();
     if (auto colour = KCResManager::getInstance()->colorForKey("44bPublisherTextViewBG")) {
         view()->setBackgroundColor(*colour);
-    }
-}
-
-void KNPublishStateViewController::takePhotoParameters(const base::Value& info) {
-    if (info.contains("id")) {
-        currentPrgam_.set("aid", info.find("id"));
-    }
-    if (info.contains("isHDPhoto")) {
-        currentPrgam_.set("isHDPhoto", info.find("isHDPhoto"));
-    }
-    if (info.contains("photogettype")) {
-        currentPrgam_.set("photogettype", info.find("photogettype"));
-        currentPrgam_.set("upload_type", uploadTypeFor(info.find("photogettype")));
     }
 }
 
@@ -97,32 +80,14 @@ bool KNPublishStateViewController::hasSelectedAssets() const {
 
 void KNPublishStateViewController::publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) {
     (void)bar;
-    if (contentView()->text().empty() && !photoimage() && !hasSelectedAssets()) {
-        closeContainer();
-        return;
-    }
-    showAlertWithMsg(getMsgWithCode(kLeaveCode));
-}
-
-bool KNPublishStateViewController::commonAlertViewCancel(KVAlertView& alert) {
-    (void)alert;
-    contentView()->becomeFirstResponder();
-    return true;
-}
-
-bool KNPublishStateViewController::commonAlertViewDone(KVAlertView& alert) {
-    if (alert.tag() == kAlertTag) {
-        closeContainer();
-    }
-    return true;
+    askBeforeLeaving(!contentView()->text().empty() || photoimage() || hasSelectedAssets());
 }
 
 void KNPublishStateViewController::publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar& bar,
                                                                          const base::Value* params) {
     (void)bar;
     auto& bottom = *bottombar();
-    if (bottom.currentCount() > bottom.maxCount()) {
-        KCError::errorWithCode(kTooLongCode, std::nullopt).showHUD(0);
+    if (refuseOverLimit()) {
         return;
     }
 
@@ -137,21 +102,22 @@ void KNPublishStateViewController::publisherAccessoryBarRightButtonClick(KNPubli
     const auto count = static_cast<int32_t>(base::text::utf16Length(text));
     bottom.setCurrentTextCount(count);
 
-    base::Dictionary fields{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    base::Dictionary fields = sessionParams();
     auto post = publishPost();
     post->setIsLocation(false);
     const base::Dictionary& place = bottom.locationInfo();
     const std::string placeJson = place.empty() ? std::string() : base::Json::write(base::Value(place));
 
     if (photoimage()) {
-        if (currentPrgam_.contains("photogettype")) {
-            currentPrgam_.set("upload_type", uploadTypeFor(currentPrgam_.find("photogettype")));
+        base::Dictionary& info = currentPrgam();
+        if (info.contains("photogettype")) {
+            info.set("upload_type", uploadTypeFor(info.find("photogettype")));
         }
-        fields.set("aid", currentPrgam_.contains("aid") ? currentPrgam_.find("aid") : base::Value(""));
+        fields.set("aid", info.contains("aid") ? info.find("aid") : base::Value(""));
         fields.set("caption", base::Value(text));
         fields.set("place_data", base::Value(" "));
-        if (currentPrgam_.contains("upload_type")) {
-            fields.set("upload_type", currentPrgam_.find("upload_type"));
+        if (info.contains("upload_type")) {
+            fields.set("upload_type", info.find("upload_type"));
         }
         fields.set("photo_index", base::Value("1"));
         fields.set("photo_total", base::Value("0"));
@@ -159,15 +125,11 @@ void KNPublishStateViewController::publisherAccessoryBarRightButtonClick(KNPubli
             fields.set("place_data", base::Value(placeJson));
             post->setIsLocation(true);
         }
-        post->postState()->setTitle(fill("上传照片 %@", text));
-        if (currentPrgam_.contains("isHDPhoto")) {
-            post->setIsHDPhoto(currentPrgam_.find("isHDPhoto").asBool().value_or(false));
-        }
-        publishPostWith(photoimage(), fields, "photos/uploadbin");
+        publishSinglePhoto(fields, text);
     } else {
         const bool sendable = (!text.empty() && count != 0 && !checkReturnOnly(text)) || !place.empty();
         if (!sendable) {
-            KCError::errorWithCode(kNothingCode, std::nullopt).showHUD(0);
+            showCodeHUD(kNothingCode);
             return;
         }
         std::string method;
@@ -198,6 +160,5 @@ void KNPublishStateViewController::publisherAccessoryBarRightButtonClick(KNPubli
         }
         publishPostWith(nullptr, fields, method);
     }
-    tellRequestDelegate(text);
-    closeContainer();
+    finishSend(text);
 }

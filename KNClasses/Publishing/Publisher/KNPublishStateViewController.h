@@ -13,18 +13,10 @@
 
 class KNPublishStateViewController : public KNPublishBigCommentViewController {
 public:
-    static constexpr int64_t kLeaveCode = 40051;
-    static constexpr int64_t kNothingCode = 40052;
-    static constexpr int64_t kTooLongCode = 40057;
-
     KNPublishStateViewController();
 
     void viewDidLoad() override;
     void onUpdatePhotoImage(const gfx::ImagePtr& image, const base::Value& info) override;
-
-    // The working information of this send (aid, isHDPhoto, upload_type, photogettype).
-    base::Dictionary& currentPrgam() { return currentPrgam_; }
-    void setCurrentPrgam(base::Dictionary info) { currentPrgam_ = std::move(info); }
 
     // One whole http or https address, and nothing else.
     static bool checkUrl(std::string_view text);
@@ -33,13 +25,7 @@ public:
 
     void publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) override;
     void publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar& bar, const base::Value* params) override;
-    bool commonAlertViewCancel(KVAlertView& alert) override;
-    bool commonAlertViewDone(KVAlertView& alert) override;
 
 private:
-    // aid, isHDPhoto and upload_type from the picked photo's information.
-    void takePhotoParameters(const base::Value& info);
     bool hasSelectedAssets() const;
-
-    base::Dictionary currentPrgam_;
 };

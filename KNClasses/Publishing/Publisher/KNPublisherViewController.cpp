@@ -1,6 +1,15 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 
+#include "KNClasses/Publishing/Publisher/KNAddFriendsViewController.h"
+#include "KNClasses/Publishing/Publisher/KNLBSPlaceViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPlaceEvaluationViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublishBlogViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublishGossipViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublishLinkViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublishMinsiteViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublishReportViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishStateViewController.h"
+#include "KNClasses/Publishing/Publisher/KNRecommendViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
@@ -8,24 +17,90 @@
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
+#include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageProperties.h"
 #include "platform/gfx/Screen.h"
 
+#include <functional>
+#include <map>
+
 namespace {
 
-// The texts of one publish type; an empty right title keeps the bar's own send image.
+using EditorPtr = std::shared_ptr<KNPublishBigCommentViewController>;
+
+// The look and editor of one publish type. An empty right or back title keeps the bar's own image; a
+// placeholder is set from publisherPrompt only when the type takes a prompt, else from its default (none
+// when empty).
 struct TypeLook {
     std::string_view title;
     std::string_view rightTitle;
+    std::string_view backTitle;
     bool takesPreset;
+    bool takesPrompt;
     std::string_view placeholder;
+    std::function<EditorPtr(const base::Value& info)> make;
 };
 
-constexpr TypeLook kStatusLook{"发布状态", "发布", true, "你正在干嘛？"};
-constexpr TypeLook kPhotoLook{"上传照片", "上传", true, "添加描述"};
-// Any type without an editor of its own.
-constexpr TypeLook kOtherLook{"发布状态", "", false, ""};
+template <class Editor> std::function<EditorPtr(const base::Value&)> withInfo() {
+    return [](const base::Value& info) -> EditorPtr { return KNBaseViewController::make<Editor>(info); };
+}
+
+template <class Editor> std::function<EditorPtr(const base::Value&)> plain() {
+    return [](const base::Value&) -> EditorPtr { return KNBaseViewController::make<Editor>(); };
+}
+
+const TypeLook& lookOf(int32_t type) {
+    static const std::map<int32_t, TypeLook> looks{
+        {KNPublisherViewController::kStatus,
+         {"发布状态", "发布", "", true, true, "你正在干嘛？", plain<KNPublishStateViewController>()}},
+        {KNPublisherViewController::kPhoto,
+         {"上传照片", "上传", "", true, true, "添加描述", plain<KNPublishStateViewController>()}},
+        {KNPublisherViewController::kCheckIn,
+         {"报到", "发布", "", true, true, "你在这里干什么呢？", withInfo<KNPublishReportViewController>()}},
+        {KNPublisherViewController::kPlaceReview,
+         {"推荐给好友", "评价", "", true, true, "来过这里？评价一下吧", withInfo<KNPlaceEvaluationViewController>()}},
+        {KNPublisherViewController::kFriendRequest,
+         {"加好友附言", "发送", "取消", false, false, "", withInfo<KNAddFriendsViewController>()}},
+        {KNPublisherViewController::kBlog,
+         {"写日志", "发送", "取消", false, false, "", plain<KNPublishBlogViewController>()}},
+        {KNPublisherViewController::kMessageBoard,
+         {"留言", "发送", "取消", false, false, "", withInfo<KNPublishGossipViewController>()}},
+        {KNPublisherViewController::kWantToGo,
+         {"想去", "发送", "取消", true, true, "觉得这里不错？约上好友一起去吧", withInfo<KNLBSPlaceViewController>()}},
+        {KNPublisherViewController::kPlaceRecommend,
+         {"评价", "发送", "取消", true, true, "这里有哪些不容错过?", withInfo<KNRecommendViewController>()}},
+        {KNPublisherViewController::kLink,
+         {"分享链接", "发送", "取消", true, true, "你的分享理由...", withInfo<KNPublishLinkViewController>()}},
+        {KNPublisherViewController::kMiniSite,
+         {"分享%@", "发送", "取消", true, true, "", withInfo<KNPublishMinsiteViewController>()}},
+    };
+    // Every other type, those without an editor of their own included, writes a status.
+    static const TypeLook other{"发布状态", "", "", false, false, "", plain<KNPublishStateViewController>()};
+    const auto it = looks.find(type);
+    return it == looks.end() ? other : it->second;
+}
+
+// The kind word of a mini-site item.
+std::string_view miniSiteKind(const base::Dictionary& info) {
+    if (!info.contains("feedType")) {
+        return "小站";
+    }
+    switch (NSDictionaryKNAdditions::intForKey(base::Value(info), "feedType", -1)) {
+    case 0:
+        return "日志";
+    case 1:
+        return "相册";
+    case 2:
+        return "视频";
+    case 3:
+        return "链接";
+    case 4:
+        return "状态";
+    default:
+        return "小站";
+    }
+}
 
 } // namespace
 
@@ -68,25 +143,33 @@ void KNPublisherViewController::removeForDissmissModelView() {
 }
 
 void KNPublisherViewController::buildEditor() {
-    const TypeLook& look = publishType_ == kStatus ? kStatusLook : publishType_ == kPhoto ? kPhotoLook : kOtherLook;
-    auto editor = KNBaseViewController::make<KNPublishStateViewController>();
+    const TypeLook& look = lookOf(publishType_);
+    const base::Value info(currentPrgam_);
+    editor_ = look.make(info);
     if (publishType_ == kPhoto) {
-        editor->setCurrentPrgam(currentPrgam_);
+        editor_->setCurrentPrgam(currentPrgam_);
     }
-    editor_ = editor;
 
-    accessoryBar_->setTitle(std::string(look.title));
+    accessoryBar_->setTitle(publishType_ == kMiniSite
+                                ? base::text::replaceAll(look.title, "%@", miniSiteKind(currentPrgam_))
+                                : std::string(look.title));
     if (!look.rightTitle.empty()) {
         accessoryBar_->rightButton()->setTitle(std::string(look.rightTitle), ui::ControlStateNormal);
+    }
+    if (!look.backTitle.empty()) {
+        accessoryBar_->backButton()->setTitle(std::string(look.backTitle), ui::ControlStateNormal);
     }
     if (look.takesPreset && shareChain_) {
         editor_->setShareLink(*shareChain_);
     }
     const std::string prompt = stringValue("publisherPrompt");
-    if (!prompt.empty() && look.takesPreset) {
+    if (!prompt.empty() && look.takesPrompt) {
         editor_->defaultInfo()->setText(prompt);
     } else if (!look.placeholder.empty()) {
         editor_->defaultInfo()->setText(std::string(look.placeholder));
+    }
+    if (publishType_ == kWantToGo) {
+        editor_->bottombar()->setPhotoButtonEnable(false);
     }
     if (publishType_ == kPhoto) {
         photoSteps();
@@ -168,6 +251,10 @@ void KNPublisherViewController::viewDidAppear(bool animated) {
         return;
     }
     editor_->viewDidAppear(animated);
+    if (const auto blog = std::dynamic_pointer_cast<KNPublishBlogViewController>(editor_)) {
+        blog->blogTitleField()->becomeFirstResponder();
+        return;
+    }
     if (editor_->bottombar()->photoButton()->isSelected() || publishType_ == kPhoto) {
         editor_->bottombar()->setPhotoButtonFocus(false);
         editor_->bottombar()->setHasForceEnableLocationButton(true);
