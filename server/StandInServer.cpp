@@ -15,6 +15,7 @@
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
 #include "server/api/UserApi.h"
+#include "server/api/VoiceApi.h"
 
 namespace server {
 
@@ -33,6 +34,7 @@ ApiRouter apiMethods() {
     ShellApi::registerIn(router);
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
+    VoiceApi::registerIn(router);
     return router;
 }
 
