@@ -25,8 +25,10 @@ void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>&
     }
     KCRequestSupport::addCommonParameters(fields_, {"v", "gz", "misc"});
 
-    // Signing in and out report every code to their caller; they are the way back from a dead session.
-    const bool signInAgainApplies = method != "client/login" && method != "client/logout";
+    // Signing in and out report every code to their caller; they are the way back from a dead session. The
+    // calling application's information is signed with that application's secret: its codes say nothing about
+    // the member's session.
+    const bool signInAgainApplies = method != "client/login" && method != "client/logout" && method != "app/getInfo";
     auto operation = KCRequestSupport::formPost(
         KCRequestSupport::methodURL(method), fields_, KCRequestSupport::formEncoder(std::move(*secret)),
         [self, signInAgainApplies](const std::shared_ptr<NetvaneOperation>& finished) {

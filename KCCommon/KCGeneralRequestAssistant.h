@@ -11,7 +11,7 @@
 // It works like KCBaseRequest, with these differences: a parameter "key" is the signing secret of the call
 // and is not sent; "app/getInfo" carries only v, gz and misc of the common parameters; "requestIdentifier"
 // is sent like any parameter; the reply reaches onCompletion as parsed; nothing is shown on screen; and
-// "client/login" and "client/logout" hand even the sign-in-again codes to onError.
+// "client/login", "client/logout" and "app/getInfo" hand even the sign-in-again codes to onError.
 //
 // Main thread only.
 

@@ -1,5 +1,6 @@
 #include "KNClasses/Accounts/KNAccountsShell.h"
 
+#include "KNClasses/Accounts/KNAuthorizeViewController1.h"
 #include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -15,6 +16,7 @@ std::shared_ptr<ui::NavigationController> rootStack() {
 
 void KNAccountsShell::install() {
     KSShellAccounts::install(std::make_shared<KNAccountsShell>());
+    KSShellAppAuthorize::install(std::make_shared<KNAppAuthorizeShell>());
 }
 
 void KNAccountsShell::continueRegGuide() {
@@ -34,5 +36,20 @@ void KNAccountsShell::openAuthorize2(const base::Value& query) {
 void KNAccountsShell::dropSingleSignOnScreens() {
     if (const auto root = rootStack()) {
         KNAuthorizeViewController2::dropFrom(*root);
+        KNAuthorizeViewController1::dropFrom(*root);
+    }
+}
+
+std::optional<std::string> KNAppAuthorizeShell::singleSignOnAppId(const base::Value& query) {
+    auto appId = KNSSOInfo::initWithQuery(query)->appId;
+    if (!appId || appId->empty()) {
+        return std::nullopt;
+    }
+    return appId;
+}
+
+void KNAppAuthorizeShell::openAuthorize1(const base::Value& query) {
+    if (const auto root = rootStack()) {
+        KNAuthorizeViewController1::openOn(*root, query);
     }
 }

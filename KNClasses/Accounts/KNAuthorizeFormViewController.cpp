@@ -52,6 +52,24 @@ gfx::ImagePtr KNAuthorizeFormViewController::skinImage(std::string_view key) {
     return KCResManager::getInstance()->imageForKey(key);
 }
 
+void KNAuthorizeFormViewController::styleWhiteButton(ui::Button& button) {
+    button.titleLabel()->setFont(gfx::Font::systemFont(15));
+    button.setTitleColor(gfx::Color::rgb255(40, 135, 214));
+    button.setTitleShadowColor(gfx::Color::rgba(1, 1, 1, 0.95));
+    button.titleLabel()->setShadowOffset({0, 1});
+    button.setBackgroundImage(skinImage("btn_white_41"), ui::ControlStateNormal);
+    button.setBackgroundImage(skinImage("btn_white_41_hl"), ui::ControlStateHighlighted);
+}
+
+void KNAuthorizeFormViewController::styleBlueButton(ui::Button& button) {
+    button.titleLabel()->setFont(gfx::Font::systemFont(15));
+    button.setTitleColor(gfx::Color::whiteColor());
+    button.setTitleColor(gfx::Color::rgba(1, 1, 1, 0.6), ui::ControlStateDisabled);
+    button.setBackgroundImage(skinImage("btn_blue_41"), ui::ControlStateNormal);
+    button.setBackgroundImage(skinImage("btn_blue_41_hl"), ui::ControlStateHighlighted);
+    button.setBackgroundImage(skinImage("btn_blue_41_dis"), ui::ControlStateDisabled);
+}
+
 std::shared_ptr<ui::TextField> KNAuthorizeFormViewController::makeField(const gfx::Rect& frame,
                                                                         std::string_view placeholder, int greyValue,
                                                                         ui::ReturnKeyType returnKey) {
@@ -160,24 +178,14 @@ void KNAuthorizeFormViewController::loadView() {
 
     registKelVor_ = ui::Button::create({30, 131, 121, 41});
     registKelVor_->setTitle(std::string("注册凯沃网"));
-    registKelVor_->titleLabel()->setFont(gfx::Font::systemFont(15));
-    registKelVor_->setTitleColor(gfx::Color::rgb255(40, 135, 214));
-    registKelVor_->setTitleShadowColor(gfx::Color::rgba(1, 1, 1, 0.95));
-    registKelVor_->titleLabel()->setShadowOffset({0, 1});
-    registKelVor_->setBackgroundImage(skinImage("btn_white_41"), ui::ControlStateNormal);
-    registKelVor_->setBackgroundImage(skinImage("btn_white_41_hl"), ui::ControlStateHighlighted);
+    styleWhiteButton(*registKelVor_);
     registKelVor_->addTarget(this, ui::ControlEventTouchUpInside,
                              [run = guarded([](auto& self) { self.registAction(); })](ui::Control&) { run(); });
     authorizeLoginView_->addSubview(registKelVor_);
 
     loginBtn_ = ui::Button::create({169, 131, 121, 41});
     loginBtn_->setTitle(std::string("登录"));
-    loginBtn_->titleLabel()->setFont(gfx::Font::systemFont(15));
-    loginBtn_->setTitleColor(gfx::Color::whiteColor());
-    loginBtn_->setTitleColor(gfx::Color::rgba(1, 1, 1, 0.6), ui::ControlStateDisabled);
-    loginBtn_->setBackgroundImage(skinImage("btn_blue_41"), ui::ControlStateNormal);
-    loginBtn_->setBackgroundImage(skinImage("btn_blue_41_hl"), ui::ControlStateHighlighted);
-    loginBtn_->setBackgroundImage(skinImage("btn_blue_41_dis"), ui::ControlStateDisabled);
+    styleBlueButton(*loginBtn_);
     loginBtn_->setEnabled(false);
     loginBtn_->addTarget(this, ui::ControlEventTouchUpInside,
                          [run = guarded([](auto& self) { self.goAction(); })](ui::Control&) { run(); });

@@ -133,6 +133,9 @@ protected:
     }
     static gfx::Color grey(int value, double alpha = 1) { return gfx::Color::rgb255(value, value, value, alpha); }
     static gfx::ImagePtr skinImage(std::string_view key);
+    // The form's two button looks: white with a blue title, and blue with a white one.
+    static void styleWhiteButton(ui::Button& button);
+    static void styleBlueButton(ui::Button& button);
     std::shared_ptr<ui::View> makeWaitPanel(std::string_view text);
 
     std::shared_ptr<KNSSOInfo> ssoInfo_;

@@ -16,11 +16,14 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/Categories/PercentEscape.h"
+
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
+#include <algorithm>
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Lifecycle.h"
@@ -55,25 +58,40 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-// Each key of the URL's query to the array of its values, decoded.
+// Each key to the array of its values, decoded, from the URL's whole text as the platform's query splitter
+// reads it: pieces between runs of "&" and ";", each a key "=" value, or a key alone (a null value); a piece
+// with more than one "=" is dropped. The scheme and path stay glued to the first key, so the single-sign-on
+// requests name their first parameter "kelvoriphone://authorize?api_key" or "kelvorios://authorize?scope".
+// A key or value whose escapes do not decode counts as absent.
 base::Value parseQuery(std::string_view url) {
     base::Value query{base::Dictionary{}};
-    const size_t mark = url.find('?');
-    if (mark == std::string_view::npos) {
-        return query;
-    }
-    for (std::string_view pair : split(url.substr(mark + 1), '&')) {
-        if (pair.empty()) {
+    size_t start = 0;
+    while (start < url.size()) {
+        const size_t stop = std::min(url.find_first_of("&;", start), url.size());
+        const std::string_view piece = url.substr(start, stop - start);
+        start = url.find_first_not_of("&;", stop);
+        if (start == std::string_view::npos) {
+            start = url.size();
+        }
+        if (piece.empty() || std::count(piece.begin(), piece.end(), '=') > 1) {
             continue;
         }
-        const size_t equals = pair.find('=');
-        const std::string key =
-            NSStringEx::urlDecode(pair.substr(0, equals)).value_or(std::string(pair.substr(0, equals)));
-        const std::string_view raw = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
-        const std::string value = NSStringEx::urlDecode(raw).value_or(std::string(raw));
-        base::Array values = query[key].asArray();
-        values.push_back(base::Value(value));
-        query.set(key, base::Value(std::move(values)));
+        const size_t equals = piece.find('=');
+        const auto key = PercentEscape::decode(piece.substr(0, equals));
+        if (!key) {
+            continue;
+        }
+        base::Value value;
+        if (equals != std::string_view::npos) {
+            const auto decoded = PercentEscape::decode(piece.substr(equals + 1));
+            if (!decoded) {
+                continue;
+            }
+            value = base::Value(*decoded);
+        }
+        base::Array values = query[*key].asArray();
+        values.push_back(std::move(value));
+        query.set(*key, base::Value(std::move(values)));
     }
     return query;
 }

@@ -47,11 +47,25 @@ base::Value loginReply(const ApiCall& call, const Session& session) {
     return reply;
 }
 
+// Another application's session for a signed-in member (single sign-on): the member's session_key, the call
+// signed with that session's secret, and the calling application's api_key; the account and password digest
+// must be the member's.
+base::Value loginForApp(ApiCall& call, const std::string& user, const std::string& password) {
+    const WorldAccount* account = call.state.world().accountByLogin(user);
+    if (!account || account->uid != call.session->uid)
+        return errorReply(ApiError::UnknownAccount, "账号不存在");
+    if (ApiSignature::md5Hex(account->password) != password)
+        return errorReply(ApiError::WrongPassword, "密码错误");
+    return loginReply(call, call.state.sessions().open(account->uid));
+}
+
 base::Value login(ApiCall& call) {
     std::string user = call.params.value("user");
     std::string password = call.params.value("password");
     if (user.empty() || password.empty())
         return errorReply(ApiError::MissingParameter, "请输入账号和密码");
+    if (call.session)
+        return loginForApp(call, user, password);
     if (user == SignedOutMember::kLogin) {
         if (ApiSignature::md5Hex(std::string(SignedOutMember::kPassword)) != password)
             return errorReply(ApiError::WrongPassword, "密码错误");
@@ -96,8 +110,11 @@ base::Value appInfo(ApiCall& call) {
         return errorReply(ApiError::InvalidApiKey, "api_key 无效");
     base::Value reply;
     reply.set("page_id", 0);
-    reply.set("app_name", app->name);
-    reply.set("app_icon_url_small", "{img}/app/" + app->apiKey + "_small.png");
+    // An application registered without a name answers without name and icon.
+    if (!app->name.empty()) {
+        reply.set("app_name", app->name);
+        reply.set("app_icon_url_small", "{img}/app/" + app->apiKey + "_small.png");
+    }
     reply.set("auth_desc", "获取您的个人信息\n分享内容至凯沃网\n成为该应用的关注者");
     return reply;
 }
@@ -139,7 +156,8 @@ base::Value setUndisturbed(ApiCall& call) {
 } // namespace
 
 void LoginApi::registerIn(ApiRouter& router) {
-    router.add("client/login", ApiRouter::Access::AppSecret, login);
+    // Open: the single-sign-on form is signed with the member's session secret.
+    router.add("client/login", ApiRouter::Access::Open, login);
     router.add("client/getLoginInfo", ApiRouter::Access::Session, getLoginInfo);
     router.add("client/logout", ApiRouter::Access::Session, logout);
     router.add("app/getInfo", ApiRouter::Access::Open, appInfo);

@@ -54,9 +54,7 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSShellChat",
     // Chat home: the talk list's root and the other screen kinds of the root container.
     "KNMainScreenKinds",
-    // Accounts, first share: the first authorise form and its sign-on query; the password-reset page, which is
-    // not among the registered names.
-    "KSShellAppAuthorize",
+    // Accounts, first share: the password-reset page, which is not among the registered names.
     "route KNRegistrationViewController",
     // News feed screens: the members' default screen.
     "route newsfeed",
