@@ -242,6 +242,9 @@ guide_look_btn_bg guide_look_btn_bg_hl guide_login_btn_bg guide_login_btn_bg_hl 
 guide_new_stu_btn_hl guide_regist_btn_bg guide_regist_btn_bg_hl main_btn_model school_arrow
 """.split()
 
+# The comment bar's row and the frame of its input field.
+IMAGE_KEYS += "minipub_bg minipub_input_bg".split()
+
 # The send-queue strip's status icons (its view picks them by status, so no lookup names them as a text).
 IMAGE_KEYS += "send_error send_excute send_network_error send_success".split()
 
@@ -551,6 +554,9 @@ SPECIAL = {
     "login_email_background": ("field", (260, 120)),
     "navigationbar_background": ("titlebar", (20, 44)),
     "navigationbar_btn_bg": ("barbutton", (24, 30)),
+    # the comment bar's row and the rounded frame its input field sits in
+    "minipub_bg": ("panel", (20, 48)), "minipub_input_bg": ("field", (40, 40)),
+    "bl_minipub_bg": ("darkpanel", (20, 44)), "bl_minipub_input_bg": ("darkpanel", (40, 40)),
     # the publishers' send button, behind its white title
     "bigpublish_send_bg": ("barbutton", (24, 30)), "bigpublish_send_bg_disable": ("barbutton", (24, 30)),
     "navigationbar_btn_back": ("barglyph", (44, 44)), "navigationbar_btn_list": ("barglyph", (44, 44)),

@@ -93,6 +93,21 @@ base::Value followedPages(ApiCall& call) {
     return reply;
 }
 
+// Mini-site items carry no comments in the world.
+base::Value siteCommentCount(ApiCall& call) {
+    if (call.params.value("ugc_id").empty())
+        return errorReply(ApiError::MissingParameter, "缺少参数 ugc_id");
+    return base::Value(
+        base::Dictionary{{"count", base::Value(int64_t{0})}, {"comment_list", base::Value(base::Array{})}});
+}
+
+// Who may be mentioned on an album, photo or blog: everybody (0) in the world.
+base::Value privacyLevel(ApiCall& call) {
+    if (call.params.value("id").empty() || call.params.value("owner_id").empty())
+        return errorReply(ApiError::MissingParameter, "缺少参数 id 或 owner_id");
+    return base::Value(base::Dictionary{{"privacy_level", base::Value(int64_t{0})}});
+}
+
 base::Value publishLink(ApiCall& call) {
     return publishedWith(call, std::array<std::string_view, 1>{"url"});
 }
@@ -124,7 +139,7 @@ void PublishApi::registerIn(ApiRouter& router) {
         {"place/recommend", {"content"}},
         {"contact/quasiFriendRequest", {"phone_number"}},
         {"blog/add", {"title", "content"}},
-        {"gossip/postGossip", {"content"}},
+        {"site/addComment", {"content", "ugc_id"}},
         {"site/entryShare", {}},
         {"site/postShare", {}},
         {"site/entryCollection", {}},
@@ -134,6 +149,9 @@ void PublishApi::registerIn(ApiRouter& router) {
                              [keys](ApiCall& call) { return publishedWith(call, keys); });
     }
     router.addPublishing("friends/request", ApiRouter::Access::Session, friendRequest);
+    router.add("site/getComments", ApiRouter::Access::Session, siteCommentCount);
+    router.add("photos/privacy", ApiRouter::Access::Session, privacyLevel);
+    router.add("blog/privacy", ApiRouter::Access::Session, privacyLevel);
     router.add("at/getFreqAtFriends", ApiRouter::Access::Session, frequentMentions);
     router.add("friends/getSharedFriends", ApiRouter::Access::Session, sharedFriends);
     router.add("page/getList", ApiRouter::Access::Session, followedPages);

@@ -140,6 +140,13 @@ void KNPublisherBottomBar::changeSkinAction(KCResManager& manager) {
     applySkin();
 }
 
+void KNPublisherBottomBar::setBarColour(const gfx::Color& colour) {
+    setBackgroundColor(colour);
+    buttonBgView_->setBackgroundColor(colour);
+    buttonBackground_->setImage(nullptr);
+    topLine_->setBackgroundColor(gfx::Color::clearColor());
+}
+
 // --- Counter
 
 void KNPublisherBottomBar::placeCounter() {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class KNPublisherBottomBar;
@@ -113,6 +114,9 @@ public:
     void setIsWhisper(bool whisper) { isWhisper_ = whisper; }
     bool canAtFriend() const { return canAtFriend_; }
     void setCanAtFriend(bool can) { canAtFriend_ = can; }
+    // The owner whose friends alone may be mentioned; nothing: anybody.
+    const std::optional<int64_t>& uid() const { return uid_; }
+    void setUid(std::optional<int64_t> uid) { uid_ = uid; }
     int32_t pickerType() const { return pickerType_; }
     void setPickerType(int32_t type) { pickerType_ = type; }
 
@@ -125,6 +129,9 @@ public:
     // The places of the cached position again, once the photo's own place is gone.
     void getPoiListFromCache() {}
     const std::shared_ptr<ui::Label>& locationLabel() const { return locationLabel_; }
+
+    // The bar and its button row in one colour, without the row's picture and top line (the comment bar's looks).
+    void setBarColour(const gfx::Color& colour);
 
     // Voice is not offered here.
     void cancleAudio() {}
@@ -164,6 +171,7 @@ private:
     int32_t maxCount_ = kDefaultMaxCount;
     int32_t currentCount_ = 0;
     int32_t pickerType_ = 0;
+    std::optional<int64_t> uid_;
     bool isWhisper_ = false;
     bool canAtFriend_ = true;
     bool locationButtonEnable_ = true;

@@ -1,0 +1,811 @@
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+
+#include "KNClasses/Settings/KNStatistician.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/Text.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Keyboard.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using Info = KNMiniPublisherView::CommentTypeInfo;
+
+const Info kAlbum{"photos/getComments",
+                  {{"aid", "aid"}, {"uid", "uid"}},
+                  "photos/addComment",
+                  {"uid", "aid", "pid", "misc"},
+                  "whisper",
+                  "photos/privacy",
+                  {{"owner_id", "uid"}, {"id", "aid"}},
+                  "uid"};
+const Info kPhoto{"photos/getComments",
+                  {{"uid", "uid"}, {"pid", "pid"}},
+                  "photos/addComment",
+                  {"uid", "aid", "pid", "misc"},
+                  "whisper",
+                  "photos/privacy",
+                  {{"owner_id", "uid"}, {"id", "pid"}},
+                  "uid"};
+const Info kBlog{
+    "blog/getComments", {{"user_id", "user_id"}, {"id", "id"}},  "blog/addComment", {"id", "user_id"}, "type",
+    "blog/privacy",     {{"id", "id"}, {"owner_id", "user_id"}}, "user_id"};
+const Info kShare{"share/getComments",
+                  {{"user_id", "user_id"}, {"id", "id"}},
+                  "share/addComment",
+                  {"user_id", "id", "misc"},
+                  "",
+                  "",
+                  {},
+                  "user_id"};
+const Info kStatus{"status/getComments",
+                   {{"owner_id", "owner_id"}, {"id", "status_id"}},
+                   "status/addComment",
+                   {"owner_id", "status_id"},
+                   "",
+                   "",
+                   {},
+                   "owner_id"};
+
+const std::map<int, Info>& commentTypes() {
+    static const std::map<int, Info> types{
+        {0, kAlbum},
+        {1, kPhoto},
+        {2, kBlog},
+        {3, kShare},
+        {4, kStatus},
+        {5,
+         {"place/getCheckinComments",
+          {{"cid", "cid"}, {"uid", "uid"}},
+          "place/addCheckinComment",
+          {"uid", "cid"},
+          "",
+          "",
+          {},
+          "uid"}},
+        {6,
+         {"place/getEvaluationComments",
+          {{"id", "id"}, {"user_id", "owner_id"}},
+          "place/addEvaluationComment",
+          {"owner_id", "id", "privacy"},
+          "",
+          "",
+          {},
+          "owner_id"}},
+        {7, {"", {}, "place/wantToAddComment", {"owner_id", "want_to_id", "re_id"}, "", "", {}, ""}},
+        {8, {"", {}, "gossip/postGossip", {"userId", "reUserId"}, "whisper", "", {}, ""}},
+        {9,
+         {"site/getComments",
+          {{"ugc_id", "ugc_id"}, {"site_id", "site_id"}},
+          "site/addComment",
+          {"site_id", "ugc_id", "source_owner_id"},
+          "",
+          "",
+          {},
+          ""}},
+        {10, {"", {}, "status/createVoiceComment", {"owner_id", "status_id", "voice_id", "misc"}, "", "", {}, ""}},
+        {11, kPhoto},
+        {12, kShare},
+        {13, kPhoto},
+        {14, kShare},
+        {15, kStatus},
+    };
+    return types;
+}
+
+// Types whose whisper box can be offered: 0, 1, 2, 11 and 13.
+bool offersWhisper(int type) {
+    return type >= 0 && type < 32 && ((0x2807u >> type) & 1u) != 0;
+}
+
+bool truthy(const base::Value& value) {
+    if (auto flag = value.asBool()) {
+        return *flag;
+    }
+    if (auto text = value.asString()) {
+        return *text == "1" || *text == "true" || *text == "YES";
+    }
+    return false;
+}
+
+std::string textOf(const base::Value& value) {
+    if (auto text = value.asString()) {
+        return std::string(*text);
+    }
+    if (auto number = value.asInt64()) {
+        return std::to_string(*number);
+    }
+    return {};
+}
+
+int32_t lengthOf(std::string_view text) {
+    return static_cast<int32_t>(base::text::utf16Length(text));
+}
+
+// The person replied to: rid, else re_id, else reUserId.
+std::optional<std::string_view> replyKey(const base::Dictionary& query) {
+    for (std::string_view key : {"rid", "re_id", "reUserId"}) {
+        if (query.contains(key)) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+base::Dictionary withoutKeys(base::Dictionary entries, std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+        entries.erase(key);
+    }
+    return entries;
+}
+
+} // namespace
+
+const KNMiniPublisherView::CommentTypeInfo* KNMiniPublisherView::commentTypeInfo(int type) {
+    const auto it = commentTypes().find(type);
+    return it == commentTypes().end() ? nullptr : &it->second;
+}
+
+KNMiniPublisherView::KNMiniPublisherView(const gfx::Rect& frame, bool isBlackStyle)
+    : KNView(frame), isBlackStyle_(isBlackStyle) {}
+
+KNMiniPublisherView::~KNMiniPublisherView() {
+    if (commentCountRequest_) {
+        commentCountRequest_->cancelRequest();
+    }
+    if (atFriendPrivacyRequest_) {
+        atFriendPrivacyRequest_->cancelRequest();
+    }
+    if (alertView_) {
+        alertView_->setDelegate({});
+    }
+}
+
+std::shared_ptr<KNMiniPublisherView> KNMiniPublisherView::create(const gfx::Rect& frame, int commentType,
+                                                                 const base::Dictionary& query, bool showComment) {
+    auto bar = KNView::make<KNMiniPublisherView>(frame, false);
+    bar->query_ = query;
+    bar->build();
+    bar->initOthers(commentType, showComment);
+    return bar;
+}
+
+std::shared_ptr<KNMiniPublisherView> KNMiniPublisherView::create(const gfx::Rect& frame, int commentType,
+                                                                 bool isBlackStyle, bool showComment) {
+    auto bar = KNView::make<KNMiniPublisherView>(frame, isBlackStyle);
+    bar->build();
+    bar->initOthers(commentType, showComment);
+    return bar;
+}
+
+void KNMiniPublisherView::build() {
+    const double w = frame().width();
+    auto self = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    std::weak_ptr<KNMiniPublisherView> weak = self;
+
+    rowBackground_ = ui::ImageView::create(gfx::Rect(0, 0, gfx::Screen::size().width, kRowHeight));
+    rowBackground_->setTag(kRowBackgroundTag);
+    rowBackground_->setUserInteractionEnabled(true);
+    addSubview(rowBackground_);
+
+    containerView_ = std::make_shared<ui::View>(gfx::Rect(0, 4, w, 44));
+    containerView_->setTag(kContainerTag);
+    containerView_->setBackgroundColor(gfx::Color::clearColor());
+    addSubview(containerView_);
+
+    inputButton_ = ui::Button::create();
+    containerView_->addSubview(inputButton_);
+    sendButton_ = ui::Button::create();
+    sendButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(15));
+    sendButton_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
+    sendButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto bar = weak.lock()) {
+            bar->sendButtonAction();
+        }
+    });
+    containerView_->addSubview(sendButton_);
+
+    gTextViewBackgroundView_ = ui::ImageView::create(gfx::Rect(79, 4, 174, 44));
+    addSubview(gTextViewBackgroundView_);
+    growingTextView_ = ui::TextView::create(gfx::Rect(79, 9, 174, 35));
+    growingTextView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self));
+    addSubview(growingTextView_);
+    placeHolderLabel_ = ui::Label::create(gfx::Rect(10, 0, 174, 35));
+    placeHolderLabel_->setText(std::string(kPlaceholder));
+    placeHolderLabel_->setBackgroundColor(gfx::Color::clearColor());
+    growingTextView_->addSubview(placeHolderLabel_);
+
+    bottomBar_ = KNPublisherBottomBar::create(gfx::Rect(0, kRowHeight, w, kBottomBarHeight));
+    bottomBar_->setLocationButtonEnable(false);
+    bottomBar_->setPhotoButtonEnable(false);
+    bottomBar_->setInfoBgviewEnable(false);
+    bottomBar_->setBtnDelegate(std::static_pointer_cast<KNPublisherBottomBtnDelegate>(self));
+    addSubview(bottomBar_);
+}
+
+void KNMiniPublisherView::initOthers(int commentType, bool showComment) {
+    setCommentType(commentType);
+    showCommentCount_ = showComment;
+    currentInputType_ = kNotChosen;
+    checkStyle();
+    setCommentNum(0);
+    commentCountRequest_ = KCBaseRequest::create();
+    atFriendPrivacyRequest_ = KCBaseRequest::create();
+    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    auto& center = base::NotificationCenter::defaultCenter();
+    keyboardShow_ = center.addObserver(ui::kKeyboardWillShowNotification, [weak](const base::Notification& notice) {
+        if (const auto bar = weak.lock()) {
+            bar->keyboardShow(notice);
+        }
+    });
+    keyboardHide_ = center.addObserver(ui::kKeyboardWillHideNotification, [weak](const base::Notification& notice) {
+        if (const auto bar = weak.lock()) {
+            bar->keyboardHidden(notice);
+        }
+    });
+}
+
+void KNMiniPublisherView::setParentControl(const std::shared_ptr<ui::ViewController>& parent) {
+    parentControl_ = parent;
+    bottomBar_->setParentViewController(parent);
+}
+
+void KNMiniPublisherView::setMiniEnable(bool enable) {
+    growingTextView_->setUserInteractionEnabled(enable);
+    inputButton_->setEnabled(enable);
+    sendButton_->setEnabled(enable);
+}
+
+// --- Look
+
+void KNMiniPublisherView::checkStyle() {
+    oldY_ = frame().y();
+    auto skin = KCResManager::getInstance();
+    const std::string prefix = isBlackStyle_ ? "bl_" : "";
+    const double rowHeight = isBlackStyle_ ? kBlackRowHeight : kRowHeight;
+    gfx::Rect row = rowBackground_->frame();
+    rowBackground_->setFrame(gfx::Rect(row.x(), row.y(), row.width(), rowHeight));
+    rowBackground_->setImage(UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_bg"));
+    gTextViewBackgroundView_->setImage(UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_input_bg"));
+    sendButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"),
+                                    ui::ControlStateNormal);
+    sendButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30_hl"),
+                                    ui::ControlStateHighlighted);
+    if (isBlackStyle_) {
+        growingTextView_->setBackgroundColor(gfx::Color::rgb255(25, 25, 25));
+        if (auto colour = skin->colorForKey("16DarkTextView")) {
+            growingTextView_->setTextColor(*colour);
+        }
+        skin->setLabel(placeHolderLabel_.get(), "15DarkTextViewPlaceholder");
+        setBackgroundColor(gfx::Color::rgb255(37, 37, 37));
+        bottomBar_->setBarColour(gfx::Color::rgb255(37, 37, 37));
+    } else {
+        // The rounded frame under the field shows through it.
+        growingTextView_->setBackgroundColor(gfx::Color::clearColor());
+        if (auto colour = skin->colorForKey("14WhiteTextView")) {
+            growingTextView_->setTextColor(*colour);
+        }
+        skin->setLabel(placeHolderLabel_.get(), "13WhiteTextViewPlaceholder");
+        const gfx::Color barColour = skin->colorForKey("47aMiniPublisherBG").value_or(gfx::Color::white(0.96));
+        setBackgroundColor(barColour);
+        bottomBar_->setBarColour(barColour);
+    }
+    if (auto font = skin->fontForKey("14WhiteTextView")) {
+        growingTextView_->setFont(*font);
+    }
+    currentInputType_ = kNotChosen;
+    setCurrentInputType(checkInputType(commentType_, query_));
+}
+
+void KNMiniPublisherView::changeSkinAction(KCResManager& manager) {
+    KNView::changeSkinAction(manager);
+    checkStyle();
+}
+
+void KNMiniPublisherView::moveFrame(const gfx::Rect& newFrame) {
+    if (newFrame == frame()) {
+        return;
+    }
+    if (const auto delegate = delegate_.lock()) {
+        delegate->miniPublishFramWillChange(frame(), newFrame);
+    }
+    setFrame(newFrame);
+}
+
+void KNMiniPublisherView::layoutSubviews() {
+    KNView::layoutSubviews();
+    const double h = bounds().height();
+    gfx::Rect bar = bottomBar_->frame();
+    bottomBar_->setFrame(gfx::Rect(bar.x(), h - 259, bar.width(), bar.height()));
+    gfx::Rect container = containerView_->frame();
+    containerView_->setFrame(gfx::Rect(container.x(), h - 303, container.width(), container.height()));
+    gfx::Rect field = growingTextView_->frame();
+    growingTextView_->setFrame(gfx::Rect(field.x(), h - 263 - field.height(), field.width(), field.height()));
+    gfx::Rect frameImage = gTextViewBackgroundView_->frame();
+    gTextViewBackgroundView_->setFrame(
+        gfx::Rect(frameImage.x(), growingTextView_->frame().y() - 5, frameImage.width(), field.height() + 9));
+    gfx::Rect row = rowBackground_->frame();
+    rowBackground_->setFrame(gfx::Rect(row.x(), row.y(), row.width(), h - 259));
+    overAllSubviews();
+}
+
+void KNMiniPublisherView::overAllSubviews() {
+    const double w = gfx::Screen::size().width;
+    double x = 4;
+    if (!inputButton_->isHidden()) {
+        inputButton_->setFrame(gfx::Rect(4, 4, 36, 36));
+        x = 41;
+    }
+    double right = w;
+    if (!sendButton_->isHidden()) {
+        sendButton_->setFrame(gfx::Rect(w - 66, 4, 62, 36));
+        right = w - 66;
+    }
+    const double d = right - 1 - x;
+    gfx::Rect field = growingTextView_->frame();
+    growingTextView_->setFrame(gfx::Rect(x, field.y(), d, field.height()));
+    gfx::Rect frameImage = gTextViewBackgroundView_->frame();
+    gTextViewBackgroundView_->setFrame(gfx::Rect(x, frameImage.y(), d, frameImage.height()));
+    rowBackground_->setFrame(gfx::Rect(0, containerView_->frame().y() - 4, w, rowBackground_->frame().height()));
+    placeHolderLabel_->setFrame(gfx::Rect(10, 0, d - 10, field.height()));
+}
+
+// --- Input types
+
+int KNMiniPublisherView::checkInputType(int commentType, const base::Dictionary& query) const {
+    (void)commentType, (void)query;
+    // Voice comments (types 10 to 15) need the recorder this bar does not have.
+    return kTextOnly;
+}
+
+void KNMiniPublisherView::setCurrentInputType(int type) {
+    if (type == kVoice && currentInputType_ != kNotChosen) {
+        saveCommentDraft();
+    }
+    const bool text = type != kVoice;
+    inputButton_->setHidden(type == kTextOnly);
+    growingTextView_->setHidden(!text);
+    gTextViewBackgroundView_->setHidden(!text);
+    bottomBar_->setExpressionButtonEnable(text);
+    bottomBar_->setAtButtonEnable(text);
+    sendButton_->setHidden(false);
+    setSendButtonMode(kSendMode);
+    currentInputType_ = type;
+    overAllSubviews();
+    if (type == kTextWithVoice || type == kVoice) {
+        base::UserDefaults::standardUserDefaults().setInteger(type, kLastInputTypeKey);
+    }
+}
+
+void KNMiniPublisherView::setSendButtonMode(int mode) {
+    sendButton_->setTag(mode);
+    sendButton_->setTitle(mode == kSendMode ? std::string("发送")
+                                            : (commentNum_ > 99 ? std::string("99+") : std::to_string(commentNum_)),
+                          ui::ControlStateNormal);
+}
+
+// --- Target
+
+void KNMiniPublisherView::setCommentType(int type) {
+    commentType_ = type;
+    bottomBar_->enableCheckButton(false);
+    const CommentTypeInfo* info = commentTypeInfo(type);
+    method_ = info ? std::string(info->addMethod) : std::string();
+    const bool whisperType = type == 0 || type == 1 || type == 2 || type == 8 || type == 11 || type == 13;
+    const bool noWhisper = NSDictionaryKNAdditions::intForKey(base::Value(query_), "no_whisper", 0) == 1;
+    bottomBar_->setCheckBoxViewEnable(whisperType && !noWhisper);
+    bottomBar_->enableCheckButton(whisperType && !noWhisper);
+    bottomBar_->setNeedsLayout();
+}
+
+bool KNMiniPublisherView::checkIsWisper(const base::Dictionary& query, int commentType) {
+    return truthy(query.find("whisper")) || commentType == 11 || commentType == 13;
+}
+
+base::Dictionary KNMiniPublisherView::draftKey() const {
+    return withoutKeys(query_, {"offset_bottom", "offset_top", "hasDraft"});
+}
+
+int KNMiniPublisherView::checkSameCacheComment(const base::Dictionary& query) const {
+    const base::Value list = KCDataPersistenceAssistant::getCommentList();
+    if (!list.isArray()) {
+        return -1;
+    }
+    const base::Dictionary key = withoutKeys(query, {"user_name", "offset_bottom", "offset_top", "hasDraft"});
+    for (size_t i = 0; i < list.size(); ++i) {
+        const base::Value& entry = list[i];
+        if (entry.isDictionary() && withoutKeys(entry.asDictionary(), {"ktextinfo", "user_name"}) == key) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
+    base::Dictionary loaded = withoutKeys(query, {"offset_bottom", "offset_top"});
+    bottomBar_->resetAllState();
+    std::string text;
+    bool hasDraft = false;
+    if (const int index = checkSameCacheComment(loaded); index >= 0) {
+        const base::Value& draft = KCDataPersistenceAssistant::getCommentList()[static_cast<size_t>(index)];
+        const base::Value& info = draft.find("ktextinfo");
+        text = std::string(info.find("text").asString().value_or(""));
+        bottomBar_->setCheckState(truthy(info.find("visible")));
+        setCommentNum(static_cast<int32_t>(info.find("commentnum").asInt64().value_or(0)));
+        hasDraft = true;
+    }
+    content_ = text;
+    growingTextView_->setText(text);
+    cursorPosition_ = lengthOf(text);
+    query_ = query;
+    (void)hasDraft;
+
+    replyHead_.reset();
+    if (replyKey(query_) && query_.contains("user_name")) {
+        replyHead_ = "回复" + textOf(query_.find("user_name")) + ": ";
+    }
+    bottomBar_->setCanAtFriend(true);
+    bottomBar_->setUid(std::nullopt);
+    const std::string shareId = textOf(query_.find("shareId"));
+    if (shareId.empty()) {
+        checkAtFriendPrivacy();
+    }
+    bottomBar_->setCanAtFriend(NSDictionaryKNAdditions::intForKey(base::Value(query_), "type", 0) != 1);
+
+    const bool hideWhisper = truthy(query_.find("isPage")) || !offersWhisper(commentType_) ||
+                             NSDictionaryKNAdditions::intForKey(base::Value(query_), "no_whisper", 0) == 1;
+    if (hideWhisper) {
+        bottomBar_->setCheckBoxViewEnable(false);
+        bottomBar_->enableCheckButton(false);
+    } else {
+        bottomBar_->setCheckBoxViewEnable(true);
+        bottomBar_->layoutIfNeeded();
+        if (truthy(query_.find("whisper"))) {
+            // A comment on a whisper must be one too.
+            bottomBar_->enableCheckButton(true);
+            bottomBar_->setCheckState(true);
+            bottomBar_->enableCheckButton(false);
+        } else {
+            bottomBar_->enableCheckButton(true);
+        }
+    }
+    bottomBar_->setNeedsLayout();
+    updatePlaceholder();
+    setCurrentInputType(checkInputType(commentType_, query_));
+    updateCommentCount();
+}
+
+void KNMiniPublisherView::checkAtFriendPrivacy() {
+    if (query_.contains("privacy_level")) {
+        resetBottomBarSatusWithPrivacyLevel(query_.find("privacy_level").asInt64().value_or(-1));
+        return;
+    }
+    const CommentTypeInfo* info = commentTypeInfo(commentType_);
+    if (!info || info->privacyMethod.empty()) {
+        return;
+    }
+    atFriendPrivacyRequest_->cancelRequest();
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    for (const auto& [param, key] : info->privacyKeys) {
+        if (query_.contains(key)) {
+            params.set(std::string(param), query_.find(key));
+        }
+    }
+    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    atFriendPrivacyRequest_->setAutoShowError(false);
+    atFriendPrivacyRequest_->setOnCompletion([weak](const base::Value& reply) {
+        const auto bar = weak.lock();
+        if (bar && reply.contains("privacy_level")) {
+            bar->resetBottomBarSatusWithPrivacyLevel(reply.find("privacy_level").asInt64().value_or(-1));
+        }
+    });
+    atFriendPrivacyRequest_->setOnError([](const KCError&) {});
+    atFriendPrivacyRequest_->sendQuery(params, info->privacyMethod);
+}
+
+void KNMiniPublisherView::resetBottomBarSatusWithPrivacyLevel(int64_t level) {
+    switch (level) {
+    case 0:
+        bottomBar_->setCanAtFriend(true);
+        bottomBar_->setUid(std::nullopt);
+        break;
+    case 1: {
+        std::optional<int64_t> owner;
+        for (std::string_view key : {"uid", "owner_id", "user_id"}) {
+            if (query_.contains(key)) {
+                owner = NSDictionaryKNAdditions::longLongForKey(base::Value(query_), key, 0);
+            }
+        }
+        bottomBar_->setUid(owner);
+        bottomBar_->setCanAtFriend(true);
+        break;
+    }
+    case 2:
+        bottomBar_->setCanAtFriend(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void KNMiniPublisherView::updateCommentCount() {
+    if (!showCommentCount_) {
+        return;
+    }
+    if (query_.contains("comment_count")) {
+        setCommentNum(NSDictionaryKNAdditions::intForKey(base::Value(query_), "comment_count", 0));
+        return;
+    }
+    const CommentTypeInfo* info = commentTypeInfo(commentType_);
+    if (!info || info->countMethod.empty()) {
+        return;
+    }
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    if (query_.contains("password")) {
+        params.set("password", query_.find("password"));
+    }
+    for (const auto& [param, key] : info->countKeys) {
+        if (query_.contains(key)) {
+            params.set(std::string(param), query_.find(key));
+        }
+    }
+    commentCountRequest_->cancelRequest();
+    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    commentCountRequest_->setAutoShowError(false);
+    commentCountRequest_->setOnCompletion([weak](const base::Value& reply) {
+        const auto bar = weak.lock();
+        if (!bar) {
+            return;
+        }
+        if (reply.contains("count")) {
+            bar->setCommentNum(static_cast<int32_t>(NSDictionaryKNAdditions::intForKey(reply, "count", 0)));
+        }
+        if (const auto delegate = bar->delegate_.lock()) {
+            delegate->updateCommentCountCompletion(*bar);
+        }
+    });
+    commentCountRequest_->setOnError(
+        [](const KCError& error) { base::log(base::LogLevel::Info, "获取评论数失败: " + error.titleForError()); });
+    commentCountRequest_->sendQuery(params, info->countMethod);
+}
+
+void KNMiniPublisherView::setCommentNum(int32_t count) {
+    commentNum_ = count;
+    if (sendButton_->tag() == kCountMode) {
+        setSendButtonMode(kCountMode);
+    }
+}
+
+// --- Drafts
+
+void KNMiniPublisherView::saveCommentDraft() {
+    deleteCommentDraft();
+    std::string text = currentInputType_ == kVoice ? content_ : growingTextView_->text();
+    if (text.empty()) {
+        return;
+    }
+    const size_t room = static_cast<size_t>(kMaxDraftLength - (replyHead_ ? lengthOf(*replyHead_) : 0));
+    text = base::text::prefixUtf16(text, room);
+    base::Dictionary entry = draftKey();
+    entry.set("ktextinfo", base::Value(base::Dictionary{{"text", base::Value(text)},
+                                                        {"visible", base::Value(bottomBar_->getCheckState())},
+                                                        {"commentnum", base::Value(int64_t{commentNum_})}}));
+    KCDataPersistenceAssistant::addOneComment(base::Value(std::move(entry)));
+}
+
+void KNMiniPublisherView::deleteCommentDraft() {
+    const int index = checkSameCacheComment(draftKey());
+    if (index < 0) {
+        return;
+    }
+    base::Value list = KCDataPersistenceAssistant::getCommentList();
+    list.mutableArray().erase(list.mutableArray().begin() + index);
+    KCDataPersistenceAssistant::saveCommentList(list);
+}
+
+// --- Text
+
+int32_t KNMiniPublisherView::contentLength() const {
+    return lengthOf(growingTextView_->text()) + (replyHead_ ? lengthOf(*replyHead_) : 0);
+}
+
+std::string KNMiniPublisherView::contentNeedSend() const {
+    const std::string trimmed = base::text::trim(growingTextView_->text());
+    return replyHead_ && !replyHead_->empty() ? *replyHead_ + trimmed : trimmed;
+}
+
+void KNMiniPublisherView::updatePlaceholder() {
+    placeHolderLabel_->setHidden(!growingTextView_->text().empty());
+}
+
+void KNMiniPublisherView::textViewDidChange(ui::TextView& textView) {
+    cursorPosition_ = static_cast<int32_t>(textView.selectedRange().location);
+    updatePlaceholder();
+}
+
+void KNMiniPublisherView::textViewDidChangeSelection(ui::TextView& textView) {
+    if (textView.selectedRange().length == 0) {
+        cursorPosition_ = static_cast<int32_t>(textView.selectedRange().location);
+    }
+}
+
+void KNMiniPublisherView::onUpdateText(const std::string& text, int) {
+    const std::string& current = growingTextView_->text();
+    const auto at = static_cast<size_t>(std::min(cursorPosition_, lengthOf(current)));
+    growingTextView_->setText(base::text::substringUtf16(current, 0, at) + text +
+                              base::text::substringUtf16(current, at));
+    cursorPosition_ = static_cast<int32_t>(at) + lengthOf(text);
+    growingTextView_->setSelectedRange({static_cast<size_t>(cursorPosition_), 0});
+    updatePlaceholder();
+}
+
+void KNMiniPublisherView::publisherBottomButtonClick(ui::Button&, int code) {
+    if (code == KNPublisherBottomBar::kEmoticon && bottomBar_->expressionButtonFocus()) {
+        growingTextView_->resignFirstResponder();
+    } else {
+        growingTextView_->becomeFirstResponder();
+    }
+}
+
+void KNMiniPublisherView::checkBoxClick(bool checked) {
+    bottomBar_->setIsWhisper(checked);
+}
+
+// --- Sending
+
+void KNMiniPublisherView::sendButtonAction() {
+    if (sendButton_->tag() == kCountMode) {
+        if (const auto delegate = delegate_.lock()) {
+            delegate->onClickCommentCountButton();
+        }
+        return;
+    }
+    if (growingTextView_->text().empty()) {
+        return;
+    }
+    if (contentLength() > kMaxLength) {
+        if (alertView_) {
+            alertView_->setDelegate({});
+        }
+        alertView_ = KVAlertView::alertViewWith(
+            std::string(kTooLongText), std::nullopt,
+            std::weak_ptr<KVAlertViewDelegate>(std::static_pointer_cast<KNMiniPublisherView>(shared_from_this())),
+            false);
+        alertView_->show();
+        return;
+    }
+    if (query_.contains("identifier")) {
+        const base::Value q(query_);
+        base::Array extras;
+        for (const char* key : {"extra1", "extra2", "extra3", "extra4", "extra5"}) {
+            extras.push_back(base::Value(query_.contains(key) ? textOf(query_.find(key)) : std::string("0")));
+        }
+        const std::string expand = textOf(query_.find("expand"));
+        KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+            textOf(query_.find("identifier")), extras,
+            query_.contains("expand") ? std::optional<std::string_view>(expand) : std::nullopt, false);
+        atFriendsInfo_.clear();
+        for (const char* key : {"identifier", "extra1", "extra2", "extra3", "extra4", "extra5", "expand"}) {
+            query_.erase(key);
+        }
+    }
+    sendComment(false);
+}
+
+void KNMiniPublisherView::sendComment(bool voice) {
+    base::Dictionary params;
+    base::Dictionary info;
+    const int64_t whisper = bottomBar_->getCheckState() ? 1 : 0;
+    const std::string text = contentNeedSend();
+    if (!query_.empty() && !method_.empty()) {
+        publishPost_ = std::make_shared<KCPublishPost>();
+        if (!query_.contains("session_key")) {
+            params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+        }
+        params.set("content", base::Value(text));
+        info.set("content", base::Value(text));
+        if (const auto key = replyKey(query_)) {
+            params.set(std::string(*key), query_.find(*key));
+        }
+        publishPost_->postState()->setItemType(1);
+        publishPost_->postState()->setTitle((voice ? "语音评论 " : "评论 ") + text);
+        const CommentTypeInfo* typeInfo = commentTypeInfo(commentType_);
+        for (std::string_view key : typeInfo->sendKeys) {
+            if (query_.contains(key)) {
+                params.set(std::string(key), query_.find(key));
+            }
+        }
+        if (!typeInfo->whisperKey.empty()) {
+            params.set(std::string(typeInfo->whisperKey), base::Value(whisper));
+        }
+        if (!voice) {
+            publishPost_->publishPostWith(nullptr, params, method_);
+        }
+    }
+    const auto delegate = delegate_.lock();
+    if (delegate) {
+        delegate->sendDataFinished();
+    }
+    if (!voice) {
+        deleteCommentDraft();
+        growingTextView_->setText("");
+        content_.clear();
+        cursorPosition_ = 0;
+        updatePlaceholder();
+    }
+    // The reply ends with the send.
+    if (const auto key = replyKey(query_)) {
+        query_.erase(*key);
+    }
+    replyHead_.reset();
+    userInfo_.set("whisper", base::Value(whisper));
+    if (delegate) {
+        delegate->onClickMiniPublisherSendButton(info, userInfo_);
+    }
+    pullViewDown();
+    if (delegate) {
+        base::Dictionary data{{"content", base::Value(info.contains("content") ? info.find("content") : text)},
+                              {"publisher_type", base::Value("0")},
+                              {"is_whisper", base::Value(whisper)}};
+        if (publishPost_ && publishPost_->pair().contains("call_id")) {
+            data.set("call_id", publishPost_->pair().find("call_id"));
+        }
+        delegate->publishRequestData(data);
+    }
+    overAllSubviews();
+}
+
+// --- Keyboard
+
+double KNMiniPublisherView::visibleHeight() const {
+    return (isBlackStyle_ ? kBlackRowHeight : kRowHeight) + (isMiniPublishShow_ ? kBottomBarHeight : 0);
+}
+
+void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
+    if (!growingTextView_->isFirstResponder() || !superview()) {
+        return;
+    }
+    if (!isMiniPublishShow_) {
+        oldY_ = frame().y();
+    }
+    keyboardRect_ = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey);
+    const gfx::Rect keyboard = superview()->convertRectFrom(keyboardRect_, nullptr);
+    isMiniPublishShow_ = true;
+    const double rowHeight = isBlackStyle_ ? kBlackRowHeight : kRowHeight;
+    gfx::Rect f = frame();
+    moveFrame(gfx::Rect(f.x(), keyboard.y() - rowHeight - kBottomBarHeight, f.width(), f.height()));
+    if (const auto delegate = delegate_.lock()) {
+        delegate->pullUpFinished();
+    }
+}
+
+void KNMiniPublisherView::keyboardHidden(const base::Notification&) {
+    if (isMiniPublishShow_ && !bottomBar_->expressionButtonFocus()) {
+        pullViewDown();
+    }
+}
+
+void KNMiniPublisherView::pullViewDown() {
+    if (!isMiniPublishShow_) {
+        return;
+    }
+    isMiniPublishShow_ = false;
+    saveCommentDraft();
+    growingTextView_->resignFirstResponder();
+    bottomBar_->resetButtonState();
+    gfx::Rect f = frame();
+    moveFrame(gfx::Rect(f.x(), oldY_, f.width(), f.height()));
+    if (const auto delegate = delegate_.lock()) {
+        delegate->pullDownFinished();
+    }
+}

@@ -1,0 +1,213 @@
+#pragma once
+// The one-line comment and reply bar that feeds, photo viewers, blog readers, homes and hybrid pages put at
+// the bottom of their content. The host places it so that only its input row shows, feeds it a query that
+// names the target, and hears through KNMiniPublisherDelegate what happens. The bar finds the methods that
+// count and add comments for the target's comment type, keeps a draft per target, refuses more than 140
+// characters, marks whispers, prefixes replies and hands the comment to the send queue.
+//
+// Voice comments need the hold-to-talk recorder: without it every target takes text.
+//
+// Main thread only.
+
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
+#include "KNClasses/Shell/Screens/KNView.h"
+
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCPublishPost.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Value.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KNMiniPublisherView;
+
+// Every operation is optional.
+class KNMiniPublisherDelegate : public KNPublishRequestProto {
+public:
+    void publishRequestData(const base::Dictionary& data) override { (void)data; }
+    virtual void pullUpFinished() {}
+    virtual void pullDownFinished() {}
+    virtual void sendDataFinished() {}
+    virtual void updateCommentCountCompletion(KNMiniPublisherView& bar) { (void)bar; }
+    virtual void onClickCommentCountButton() {}
+    // The comment as sent ("content") and the host's own dictionary.
+    virtual void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) {
+        (void)info, (void)userInfo;
+    }
+    virtual void miniPublishFramWillChange(const gfx::Rect& oldFrame, const gfx::Rect& newFrame) {
+        (void)oldFrame, (void)newFrame;
+    }
+};
+
+class KNMiniPublisherView : public KNView,
+                            public KNPublisherBottomBtnDelegate,
+                            public ui::TextViewDelegate,
+                            public KVAlertViewDelegate {
+public:
+    // What one comment type counts and adds, and which query keys travel with each.
+    struct CommentTypeInfo {
+        // A parameter and the query key it is read from.
+        using Keys = std::vector<std::pair<std::string_view, std::string_view>>;
+        std::string_view countMethod;
+        Keys countKeys;
+        std::string_view addMethod;
+        std::vector<std::string_view> sendKeys;
+        // "whisper" or "type" carries the whisper box's state; empty for none.
+        std::string_view whisperKey;
+        std::string_view privacyMethod;
+        Keys privacyKeys;
+        std::string_view likeOwnerKey;
+    };
+    enum InputType : int { kTextWithVoice = 0, kVoice = 1, kTextOnly = 2, kNotChosen = 3 };
+    enum SendButtonMode : int { kSendMode = 1000, kCountMode = 1001 };
+    static constexpr int32_t kMaxLength = 140;
+    static constexpr int32_t kMaxDraftLength = 300;
+    static constexpr double kRowHeight = 48;
+    static constexpr double kBlackRowHeight = 44;
+    static constexpr double kBottomBarHeight = 43;
+    static constexpr double kPanelHeight = 216;
+    static constexpr int kContainerTag = 19900218;
+    static constexpr int kRowBackgroundTag = 1003;
+    static constexpr std::string_view kPlaceholder = "添加评论";
+    static constexpr std::string_view kTooLongText = "您输入的字数应少于140个字，请编辑后重试";
+    static constexpr std::string_view kLastInputTypeKey = "lastInputType";
+
+    // The table row of a comment type; nothing outside 0-15.
+    static const CommentTypeInfo* commentTypeInfo(int type);
+
+    // Light look, the query copied.
+    static std::shared_ptr<KNMiniPublisherView> create(const gfx::Rect& frame, int commentType,
+                                                       const base::Dictionary& query, bool showComment);
+    // The photo viewers' dark look (or light), an empty query.
+    static std::shared_ptr<KNMiniPublisherView> create(const gfx::Rect& frame, int commentType, bool isBlackStyle,
+                                                       bool showComment);
+    KNMiniPublisherView(const gfx::Rect& frame, bool isBlackStyle);
+    ~KNMiniPublisherView() override;
+
+    void setMiniPublisherDelegate(std::weak_ptr<KNMiniPublisherDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setParentControl(const std::shared_ptr<ui::ViewController>& parent);
+    void setUserInfo(base::Dictionary info) { userInfo_ = std::move(info); }
+    const base::Dictionary& userInfo() const { return userInfo_; }
+    void setMiniEnable(bool enable);
+    void setcanAtFriend(bool can) { bottomBar_->setCanAtFriend(can); }
+
+    // --- Target
+    void setCommentType(int type);
+    int commentType() const { return commentType_; }
+    const std::string& method() const { return method_; }
+    // Loads a target: its draft, reply prefix, whisper box, @-privacy and comment count.
+    void resetQuery(const base::Dictionary& query);
+    const base::Dictionary& query() const { return query_; }
+    static bool checkIsWisper(const base::Dictionary& query, int commentType);
+    void checkAtFriendPrivacy();
+    void resetBottomBarSatusWithPrivacyLevel(int64_t level);
+    void updateCommentCount();
+    void setCommentNum(int32_t count);
+    int32_t commentNum() const { return commentNum_; }
+    void setShowCommentCount(bool show) { showCommentCount_ = show; }
+    bool showCommentCount() const { return showCommentCount_; }
+    const std::optional<std::string>& replyHead() const { return replyHead_; }
+
+    // --- Drafts (newest first, at most 20, one per target)
+    void saveCommentDraft();
+    void deleteCommentDraft();
+    // The index of the target's draft in the list, -1 without one.
+    int checkSameCacheComment(const base::Dictionary& query) const;
+
+    // --- Input
+    int currentInputType() const { return currentInputType_; }
+    void setCurrentInputType(int type);
+    int checkInputType(int commentType, const base::Dictionary& query) const;
+    // UTF-16 units of the text and the reply prefix.
+    int32_t contentLength() const;
+    // The trimmed text after the reply prefix.
+    std::string contentNeedSend() const;
+
+    // --- Sending
+    void sendButtonAction();
+    void sendComment(bool voice);
+    const std::shared_ptr<KCPublishPost>& publishPost() const { return publishPost_; }
+
+    // --- Keyboard
+    bool isMiniPublishShow() const { return isMiniPublishShow_; }
+    // Only the input row above the bottom of the host, or row and bottom bar above the keyboard.
+    double visibleHeight() const;
+    void pullViewDown();
+
+    // --- Parts
+    const std::shared_ptr<ui::TextView>& growingTextView() const { return growingTextView_; }
+    const std::shared_ptr<ui::Button>& sendButton() const { return sendButton_; }
+    const std::shared_ptr<ui::Button>& inputButton() const { return inputButton_; }
+    const std::shared_ptr<KNPublisherBottomBar>& bottomBar() const { return bottomBar_; }
+    const std::shared_ptr<ui::Label>& placeHolderLabel() const { return placeHolderLabel_; }
+    const std::shared_ptr<ui::View>& containerView() const { return containerView_; }
+    bool isBlackStyle() const { return isBlackStyle_; }
+
+    void layoutSubviews() override;
+    void changeSkinAction(KCResManager& manager) override;
+
+    // --- Bottom bar, text view, alerts
+    void publisherBottomButtonClick(ui::Button& button, int code) override;
+    void onUpdateText(const std::string& text, int kind) override;
+    void checkBoxClick(bool checked) override;
+    void textViewDidChange(ui::TextView& textView) override;
+    void textViewDidChangeSelection(ui::TextView& textView) override;
+
+private:
+    void build();
+    void initOthers(int commentType, bool showComment);
+    void checkStyle();
+    void overAllSubviews();
+    void updatePlaceholder();
+    // The query without the host's layout hints: the key of a draft.
+    base::Dictionary draftKey() const;
+    void keyboardShow(const base::Notification& notice);
+    void keyboardHidden(const base::Notification& notice);
+    void setSendButtonMode(int mode);
+    // The delegate hears of a frame that changes before it is applied.
+    void moveFrame(const gfx::Rect& frame);
+
+    std::weak_ptr<KNMiniPublisherDelegate> delegate_;
+    std::weak_ptr<ui::ViewController> parentControl_;
+    std::shared_ptr<ui::ImageView> rowBackground_;
+    std::shared_ptr<ui::View> containerView_;
+    std::shared_ptr<ui::Button> inputButton_;
+    std::shared_ptr<ui::Button> sendButton_;
+    std::shared_ptr<ui::TextView> growingTextView_;
+    std::shared_ptr<ui::ImageView> gTextViewBackgroundView_;
+    std::shared_ptr<ui::Label> placeHolderLabel_;
+    std::shared_ptr<KNPublisherBottomBar> bottomBar_;
+    std::shared_ptr<KVAlertView> alertView_;
+    std::shared_ptr<KCPublishPost> publishPost_;
+    std::shared_ptr<KCBaseRequest> commentCountRequest_;
+    std::shared_ptr<KCBaseRequest> atFriendPrivacyRequest_;
+    base::Dictionary query_;
+    base::Dictionary userInfo_;
+    std::optional<std::string> replyHead_;
+    std::string method_;
+    std::string content_;
+    base::Array atFriendsInfo_;
+    int commentType_ = -1;
+    int currentInputType_ = kNotChosen;
+    int32_t commentNum_ = 0;
+    int32_t cursorPosition_ = 0;
+    bool isBlackStyle_ = false;
+    bool showCommentCount_ = false;
+    bool isMiniPublishShow_ = false;
+    double oldY_ = 0;
+    gfx::Rect keyboardRect_;
+    base::ObserverToken keyboardShow_;
+    base::ObserverToken keyboardHide_;
+};

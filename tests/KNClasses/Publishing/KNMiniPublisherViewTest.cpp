@@ -1,0 +1,250 @@
+// The comment bar against the stand-in: for every comment type the method that counts comments and the one
+// that adds them with the keys each takes, drafts kept per target, the 140-character limit with a reply
+// prefix, whisper rules, the bar following the keyboard on the manual clock, and its light and dark looks.
+
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using publishtest::PublisherTest;
+
+// Every id a target may name, so that each type picks its own.
+base::Dictionary everyId() {
+    base::Dictionary query;
+    for (const char* key : {"aid", "uid", "pid", "user_id", "id", "owner_id", "status_id", "cid", "want_to_id",
+                            "userId", "site_id", "ugc_id", "source_owner_id", "voice_id", "privacy", "misc"}) {
+        query.set(key, base::Value(std::string("v_") + key));
+    }
+    query.set("uid", base::Value("200000002"));
+    return query;
+}
+
+struct Host final : KNMiniPublisherDelegate {
+    void publishRequestData(const base::Dictionary& data) override { reports.push_back(data); }
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override {
+        sent.push_back(info);
+        lastUserInfo = userInfo;
+    }
+    std::vector<base::Dictionary> reports;
+    std::vector<base::Dictionary> sent;
+    base::Dictionary lastUserInfo;
+};
+
+class MiniPublisherTest : public PublisherTest {
+protected:
+    void SetUp() override {
+        PublisherTest::SetUp();
+        KCDataPersistenceAssistant::resetForTesting();
+    }
+    ~MiniPublisherTest() override {
+        if (bar) {
+            bar->removeFromSuperview();
+        }
+        KCDataPersistenceAssistant::resetForTesting();
+    }
+
+    std::shared_ptr<KNMiniPublisherView> place(int type, bool black = false, bool showComment = false) {
+        const gfx::Size screen = gfx::Screen::size();
+        const double row = black ? KNMiniPublisherView::kBlackRowHeight : KNMiniPublisherView::kRowHeight;
+        bar = black ? KNMiniPublisherView::create(gfx::Rect(0, screen.height - 20 - row, screen.width, row + 259), type,
+                                                  true, showComment)
+                    : KNMiniPublisherView::create(gfx::Rect(0, screen.height - 20 - row, screen.width, row + 259), type,
+                                                  base::Dictionary(), showComment);
+        bar->setMiniPublisherDelegate(host);
+        KSAppDelegate::shared()->window()->addSubview(bar);
+        settle();
+        return bar;
+    }
+    void write(const std::string& text) {
+        tap(*bar->growingTextView());
+        settle();
+        type(text);
+    }
+
+    std::shared_ptr<KNMiniPublisherView> bar;
+    std::shared_ptr<Host> host = std::make_shared<Host>();
+};
+
+TEST_F(MiniPublisherTest, EachCommentTypeCountsAndAddsWithItsOwnMethodAndKeys) {
+    struct Case {
+        int type;
+        const char* count;
+        const char* add;
+        std::set<std::string> sendKeys;
+    };
+    const Case cases[] = {
+        {0, "photos/getComments", "photos/addComment", {"uid", "aid", "pid", "misc", "whisper"}},
+        {1, "photos/getComments", "photos/addComment", {"uid", "aid", "pid", "misc", "whisper"}},
+        {2, "blog/getComments", "blog/addComment", {"id", "user_id", "type"}},
+        {3, "share/getComments", "share/addComment", {"user_id", "id", "misc"}},
+        {4, "status/getComments", "status/addComment", {"owner_id", "status_id"}},
+        {5, "place/getCheckinComments", "place/addCheckinComment", {"uid", "cid"}},
+        {6, "place/getEvaluationComments", "place/addEvaluationComment", {"owner_id", "id", "privacy"}},
+        {7, "", "place/wantToAddComment", {"owner_id", "want_to_id"}},
+        {8, "", "gossip/postGossip", {"userId", "whisper"}},
+        {9, "site/getComments", "site/addComment", {"site_id", "ugc_id", "source_owner_id"}},
+        {10, "", "status/createVoiceComment", {"owner_id", "status_id", "voice_id", "misc"}},
+        {11, "photos/getComments", "photos/addComment", {"uid", "aid", "pid", "misc", "whisper"}},
+        {12, "share/getComments", "share/addComment", {"user_id", "id", "misc"}},
+        {13, "photos/getComments", "photos/addComment", {"uid", "aid", "pid", "misc", "whisper"}},
+        {14, "share/getComments", "share/addComment", {"user_id", "id", "misc"}},
+        {15, "status/getComments", "status/addComment", {"owner_id", "status_id"}},
+    };
+    const std::set<std::string> common{"content", "session_key", "api_key", "call_id", "client_info", "v",
+                                       "format",  "sig",         "gz",      "uniq_id", "misc"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        server.log().clear();
+        place(c.type, false, true);
+        bar->resetQuery(everyId());
+        if (*c.count) {
+            waitForCall(c.count);
+        }
+        write("评论" + std::to_string(c.type));
+        bar->sendButtonAction();
+        waitForCall(c.add);
+        const auto request = server.lastRequest(c.add);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->params.get("content"), "评论" + std::to_string(c.type));
+        for (const std::string& key : c.sendKeys) {
+            EXPECT_TRUE(request->params.has(key)) << key;
+        }
+        for (const char* key : {"aid", "pid", "cid", "status_id", "want_to_id", "ugc_id", "voice_id", "userId"}) {
+            if (!c.sendKeys.contains(key)) {
+                EXPECT_FALSE(request->params.has(key)) << key;
+            }
+        }
+        bar->removeFromSuperview();
+        settle();
+    }
+    // Status counts name the status under "id".
+    place(4, false, true);
+    bar->resetQuery(everyId());
+    waitForCall("status/getComments");
+    EXPECT_EQ(sent("status/getComments", "id"), "v_status_id");
+}
+
+TEST_F(MiniPublisherTest, DraftsComeBackPerTargetAndGoWithTheSend) {
+    base::Dictionary query{{"owner_id", base::Value("200000002")},
+                           {"status_id", base::Value("300000021")},
+                           {"offset_top", base::Value("10")}};
+    place(4);
+    bar->resetQuery(query);
+    write("还没写完");
+    bar->pullViewDown();
+    settle();
+
+    base::Dictionary other = query;
+    other.set("status_id", base::Value("300000099"));
+    bar->resetQuery(other);
+    EXPECT_EQ(bar->growingTextView()->text(), "");
+
+    // The layout hints and the replied name do not make another target.
+    query.set("offset_top", base::Value("99"));
+    query.set("user_name", base::Value("李娜"));
+    bar->resetQuery(query);
+    EXPECT_EQ(bar->growingTextView()->text(), "还没写完");
+
+    bar->sendButtonAction();
+    waitForCall("status/addComment");
+    EXPECT_EQ(bar->checkSameCacheComment(query), -1);
+    ASSERT_EQ(host->reports.size(), 1u);
+    EXPECT_EQ(host->reports[0].find("content").asString(), "还没写完");
+    EXPECT_EQ(host->reports[0].find("publisher_type").asString(), "0");
+    EXPECT_EQ(host->reports[0].find("call_id").asString(), sent("status/addComment", "call_id"));
+}
+
+TEST_F(MiniPublisherTest, ARepliedNameCountsTowardsTheLimit) {
+    place(4);
+    base::Dictionary query{{"owner_id", base::Value("200000002")},
+                           {"status_id", base::Value("300000021")},
+                           {"rid", base::Value("200000003")},
+                           {"user_name", base::Value("Tom")}};
+    bar->resetQuery(query);
+    EXPECT_EQ(bar->replyHead(), "回复Tom: ");
+    write(std::string(134, 'a'));
+    EXPECT_EQ(bar->contentLength(), 141);
+    bar->sendButtonAction();
+    settle();
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"您输入的字数应少于140个字，请编辑后重试"});
+    pressAlertButton(1);
+    EXPECT_EQ(bar->growingTextView()->text(), std::string(134, 'a'));
+
+    ui::Keyboard::shared().pressBackspace();
+    runUntilIdle();
+    bar->sendButtonAction();
+    waitForCall("status/addComment");
+    EXPECT_EQ(sent("status/addComment", "content"), "回复Tom: " + std::string(133, 'a'));
+    EXPECT_EQ(sent("status/addComment", "rid"), "200000003");
+    // The reply ends with the send.
+    EXPECT_FALSE(bar->replyHead());
+    EXPECT_FALSE(bar->query().contains("rid"));
+}
+
+TEST_F(MiniPublisherTest, WhisperBoxFollowsTheTarget) {
+    place(1);
+    bar->resetQuery(
+        base::Dictionary{{"uid", base::Value("200000002")}, {"pid", base::Value("5")}, {"whisper", base::Value(true)}});
+    settle();
+    EXPECT_TRUE(bar->bottomBar()->getCheckState());
+    write("悄悄说");
+    bar->sendButtonAction();
+    waitForCall("photos/addComment");
+    EXPECT_EQ(sent("photos/addComment", "whisper"), "1");
+    EXPECT_EQ(host->lastUserInfo.find("whisper").asInt64(), 1);
+
+    // A board message never offers the box; a page's target neither.
+    place(8);
+    bar->resetQuery(base::Dictionary{{"userId", base::Value("200000002")}});
+    settle();
+    EXPECT_FALSE(bar->bottomBar()->checkBoxViewEnable());
+    place(0);
+    bar->resetQuery(base::Dictionary{{"aid", base::Value("1")}, {"isPage", base::Value(true)}});
+    settle();
+    EXPECT_FALSE(bar->bottomBar()->checkBoxViewEnable());
+}
+
+TEST_F(MiniPublisherTest, TheBarRisesWithTheKeyboardAndComesBack) {
+    place(4);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000002")}, {"status_id", base::Value("1")}});
+    const double collapsed = bar->frame().y();
+    tap(*bar->growingTextView());
+    advanceBy(0.5);
+    settle();
+    const gfx::Rect keyboard = ui::Keyboard::shared().frame();
+    ASSERT_GT(keyboard.height(), 0);
+    EXPECT_TRUE(bar->isMiniPublishShow());
+    const gfx::Rect bottom = bar->bottomBar()->convertRectTo(bar->bottomBar()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(bottom.maxY(), keyboard.y());
+    type("看看");
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "comment_bar_light.png");
+
+    bar->pullViewDown();
+    advanceBy(0.5);
+    settle();
+    EXPECT_EQ(bar->frame().y(), collapsed);
+    EXPECT_FALSE(bar->isMiniPublishShow());
+
+    place(1, true, false);
+    bar->resetQuery(base::Dictionary{{"uid", base::Value("200000002")}, {"pid", base::Value("5")}});
+    tap(*bar->growingTextView());
+    advanceBy(0.5);
+    settle();
+    type("好看");
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "comment_bar_dark.png");
+}
+
+} // namespace
