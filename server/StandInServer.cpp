@@ -11,6 +11,7 @@
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
+#include "server/chat/ChatApi.h"
 #include "server/api/PublishApi.h"
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
@@ -28,6 +29,7 @@ ApiRouter apiMethods() {
     UserApi::registerIn(router);
     ShareApi::registerIn(router);
     PhotoApi::registerIn(router);
+    ChatApi::registerIn(router);
     PublishApi::registerIn(router);
     BatchApi::registerIn(router);
     EmoticonApi::registerIn(router);

@@ -233,23 +233,31 @@ bool KSChatMessageOutQueue::isMessageContainingMediaContent(const KSChatMessage&
 
 void KSChatMessageOutQueue::preprocess(const OutObject& object, std::function<void()> success,
                                        std::function<void(const KCError&)> failed) {
-    if (!isMessageContainingMediaContent(*object->message)) {
-        success();
+    const bool local = isMessageContainingMediaContent(*object->message);
+    const auto privatePhoto = std::dynamic_pointer_cast<KSPrivatePhotoElement>(object->message->lastElement());
+    // A private photo never goes without its resource id, also when its picture went up in an earlier attempt
+    // (or an earlier run).
+    const bool needsId = privatePhoto && (!privatePhoto->resourceId() || privatePhoto->resourceId()->size() < 2);
+    if (local && !object->mediaInfo) {
+        const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
+        uploadMediaContent(
+            object,
+            [weak, object, success, failed] {
+                if (auto self = weak.lock()) {
+                    self->afterMedia(object, success, failed);
+                }
+            },
+            failed);
         return;
     }
-    if (object->mediaInfo) {
+    if (needsId && !object->mediaInfo && privatePhoto->largeUrl()) {
+        object->mediaInfo = "\n\n\n" + *privatePhoto->largeUrl();
+    }
+    if (local || needsId) {
         afterMedia(object, std::move(success), std::move(failed));
         return;
     }
-    const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
-    uploadMediaContent(
-        object,
-        [weak, object, success, failed] {
-            if (auto self = weak.lock()) {
-                self->afterMedia(object, success, failed);
-            }
-        },
-        failed);
+    success();
 }
 
 void KSChatMessageOutQueue::afterMedia(const OutObject& object, std::function<void()> success,
@@ -296,6 +304,8 @@ void KSChatMessageOutQueue::uploadMediaContent(const OutObject& object, std::fun
                 voice->setAudioUrl(text("url"));
             }
             std::erase(self->mediaLoaders_, weakLoader.lock());
+            // Kept with the message: after a restart it goes without uploading again.
+            self->storeElements(object);
             success();
         });
     };
@@ -346,7 +356,7 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
     const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
     request->setOnCompletion([weak, object, photo, success, failed](const base::Value& reply) {
         if (auto self = weak.lock()) {
-            self->sendingQueue_.async([object, photo, success, failed, reply] {
+            self->sendingQueue_.async([weak, object, photo, success, failed, reply] {
                 object->resourceRequest.reset();
                 std::string id(reply["resource_id"].asString().value_or(""));
                 if (id.empty()) {
@@ -360,6 +370,9 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
                 }
                 object->mediaInfo = id;
                 photo->setResourceId(id);
+                if (auto self = weak.lock()) {
+                    self->storeElements(object);
+                }
                 success();
             });
         }
@@ -375,6 +388,12 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
     base::mainQueue().async([request, url = parts.back(), seconds = photo->privatePhotoShowTime()] {
         request->storeSecretMessageOfUrl(url, seconds);
     });
+}
+
+void KSChatMessageOutQueue::storeElements(const OutObject& object) {
+    if (const auto store = KSChatUserServices::messages()) {
+        store->updateElementsForMessageWithLocalMessageId(object->msgId(), object->message->elements());
+    }
 }
 
 void KSChatMessageOutQueue::send(const OutObject& object) {

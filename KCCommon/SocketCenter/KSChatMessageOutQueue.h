@@ -91,6 +91,7 @@ private:
                             std::function<void(const KCError&)> failed);
     void requestPrivatePicResourceId(const OutObject& object, std::function<void()> success,
                                      std::function<void(const KCError&)> failed);
+    void storeElements(const OutObject& object);
     void send(const OutObject& object);
     void sendFailed(const OutObject& object, const KCError& error);
     void settle(const OutObject& object, uint32_t state);

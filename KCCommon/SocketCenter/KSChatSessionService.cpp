@@ -293,8 +293,24 @@ void KSChatSessionService::unreadStep(const KSChatSessionPtr& session, bool isNe
         }
     });
     cancelUploadObservation(session->targetUserId);
-    if (session->fromSelf && KSChatMessageOutQueue::sharedInstance().containsMessage(session->messageId)) {
-        observeUploadStatus(session, session->messageId);
+    if (!session->fromSelf) {
+        return;
+    }
+    // Observed first, then the stored state read: an outcome that came before the observer is not missed.
+    observeUploadStatus(session, session->messageId);
+    if (KSChatMessageOutQueue::sharedInstance().containsMessage(session->messageId)) {
+        return;
+    }
+    const auto store = KSChatUserServices::messages();
+    const auto stored = store ? store->getMessageWithLocalMessageId(session->messageId) : nullptr;
+    if (stored && (stored->messageState() == 2 || stored->messageState() == 3)) {
+        cancelUploadObservation(session->targetUserId);
+        if (session->uploadStatus != (stored->messageState() == 3 ? 0 : 1)) {
+            updateSession(session,
+                          [state = stored->messageState()](KSChatSession& s) { s.uploadStatus = state == 3 ? 0 : 1; });
+        }
+    } else if (!stored) {
+        cancelUploadObservation(session->targetUserId);
     }
 }
 

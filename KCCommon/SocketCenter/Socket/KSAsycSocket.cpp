@@ -1,5 +1,8 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
 #include "KCCommon/SocketCenter/Socket/KSNetRequestObject.h"
 
@@ -324,6 +327,8 @@ void KSAsycSocket::didConnect() {
 }
 
 void KSAsycSocket::didRead(const base::Bytes& data) {
+    // A server that answers is alive: the next failure starts the pauses over.
+    failedConnections_ = 0;
     delegateSequence_.check();
     heartBeatCount_ = 0;
     if (!data.empty()) {
@@ -353,7 +358,10 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
     makeStreamParser();
     streamRootName_.clear();
     if (error && !fullDead_.load()) {
-        delegateQueue_.after(kReconnectPause, [weak = weak_from_this()] {
+        // A server that refuses or drops every connection is not hammered: the pause doubles each time.
+        const int failures = failedConnections_++;
+        const double pause = std::min(kReconnectPause * std::pow(2.0, std::min(failures, 30)), kMaxReconnectPause);
+        delegateQueue_.after(pause, [weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->reConnect();
             }

@@ -61,6 +61,8 @@ public:
     static constexpr double kHeartbeatInterval = 30.0;
     static constexpr int kMaxUnansweredHeartbeats = 3;
     static constexpr double kReconnectPause = 0.002;
+    // Connections that fail in a row wait twice as long each time, up to this.
+    static constexpr double kMaxReconnectPause = 60.0;
 
     using StanzaHandler = std::function<void(const KSXMLNodePtr& stanza)>;
     using DictionaryHandler = std::function<void(const base::Value& dictionary)>;
@@ -139,6 +141,7 @@ private:
     std::weak_ptr<KVBOSHManager> manager_;
     std::function<void()> eventObserver_;
     std::atomic<int> disconnections_{0};
+    std::atomic<int> failedConnections_{0};
 
     base::Timer beatHartTimer_; // main thread
     std::atomic<bool> fullDead_{false};

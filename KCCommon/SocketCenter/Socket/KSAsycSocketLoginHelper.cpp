@@ -1,5 +1,10 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
 
+#include "platform/base/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSChatNotifications.h"
@@ -218,12 +223,25 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
                     socket->startBeatHeart();
                 }
                 isColdStart_ = false;
+                authFailures_ = 0;
                 // Last, so that observers find the heartbeat scheduled before them on the main queue.
                 updateLoginState(kKSOfflineMessageBeginRecevieNotication);
                 return;
             }
             if (auto text = d["text_value"].asString(); text && text->find("auth failure") != std::string_view::npos) {
-                // The guard restarts the session 10 s after the response.
+                // Reported, and tried again later and later: 10 s after the first refusal, then twice as long
+                // after each further one.
+                const int failures = ++authFailures_;
+                base::log(base::LogLevel::Warning, "chat login refused (" + std::to_string(failures) + " in a row)");
+                updateLoginState(kKSNetLoginFailNotication);
+                const double pause = std::min(kStepTimeout * std::pow(2.0, failures - 1), kMaxAuthRetryPause);
+                onMainThread([pause](KSAsycSocketLoginHelper& self) {
+                    self.checkTimeOutTimer_.start(pause, false, [weak = self.weak_from_this()] {
+                        if (auto s = weak.lock()) {
+                            s->loginProcessTimeOut();
+                        }
+                    });
+                });
                 return;
             }
             resync = true;

@@ -33,6 +33,8 @@ struct KSLoginReturn {
 class KSAsycSocketLoginHelper : public std::enable_shared_from_this<KSAsycSocketLoginHelper> {
 public:
     static constexpr double kStepTimeout = 10.0;
+    // The longest wait after refused logins.
+    static constexpr double kMaxAuthRetryPause = 600.0;
     static constexpr int kLoginTypeColdStart = 2;
     static constexpr int kLoginTypeReconnect = 1;
 
@@ -77,6 +79,8 @@ private:
 
     std::atomic<int> loginStep_{0};
     std::atomic<bool> isColdStart_{false};
+    // Refused logins in a row: each doubles the wait before the next attempt.
+    std::atomic<int> authFailures_{0};
     mutable std::mutex mutex_; // loginReturn_ and socketObject_
     KSLoginReturn loginReturn_;
     std::weak_ptr<KSAsycSocket> socketObject_;

@@ -17,4 +17,7 @@ public:
     static std::string transAliSymbol(std::string_view code, std::string_view content);
     // The markup of one picture.
     static std::string imageTag(std::string_view path);
+    // Every emoticon code of the built-in sets in the text as picture markup, the picture paths shortened to
+    // "bundle:/" (the application's resources) and "documents:/" (the documents folder).
+    static std::string preParseEmotion(std::string_view text);
 };

@@ -103,21 +103,42 @@ TEST_F(ChatConnectionTest, StalledServerTimesOutOnTheManualClockAndIsReconnected
     EXPECT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
 }
 
-TEST_F(ChatConnectionTest, WrongSecretIsRefusedAndTheGuardRestartsTenSecondsLater) {
+TEST_F(ChatConnectionTest, ARefusedLoginIsReportedAndTriedAgainLaterEachTime) {
     KCMainUser::getInstance()->setUserSecretKey(std::string("0123456789abcdef0123456789abcdef"));
     centre->forceRestartSession();
     ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.failedLogins() == 1; }));
-    // The failure answer keeps the step where it is: no second header, no notice.
-    ASSERT_TRUE(runUntil([&] { return centre->loginHelper()->loginStep() == 3; }));
+    // The failure answer keeps the step where it is (no second header) and is reported.
+    ASSERT_TRUE(runUntil([&] { return count(kKSNetLoginFailNotication) == 1; }));
     runUntilIdle();
+    EXPECT_EQ(centre->loginHelper()->loginStep(), 3);
     EXPECT_EQ(chat().received("stream:stream").size(), 1u);
     EXPECT_EQ(count(kKSOfflineMessageBeginRecevieNotication), 0);
-    EXPECT_EQ(count(kKSNetLoginFailNotication), 0);
 
     advanceBy(9.9);
     EXPECT_EQ(chat().connectionsAccepted(), 1u);
     advanceBy(0.2);
-    EXPECT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.connectionsAccepted() == 2; }));
+    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.failedLogins() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return count(kKSNetLoginFailNotication) == 2; }));
+    runUntilIdle();
+    // The second refusal waits twice as long.
+    advanceBy(19.8);
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+    advanceBy(0.3);
+    EXPECT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.connectionsAccepted() == 3; }));
+}
+
+TEST_F(ChatConnectionTest, RefusedConnectionsAreTriedAgainAfterLongerAndLongerPauses) {
+    chat().stop(); // nothing listens on the chat port: every connection is refused
+    centre->forceRestartSession();
+    ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() == 1; }));
+    // Pauses 0.002, 0.004, 0.008 ... s: after about a second, about nine attempts rather than five hundred.
+    for (int i = 0; i < 100; ++i) {
+        advanceBy(0.01);
+        runUntil([&] { return false; }, 0.005);
+    }
+    const int attempts = socket->disconnectionsHandled();
+    EXPECT_GE(attempts, 5);
+    EXPECT_LE(attempts, 11);
 }
 
 TEST_F(ChatConnectionTest, AnotherMembersSecretIsRefused) {

@@ -1,0 +1,165 @@
+#include "KNClasses/Chat/KNChatWiring.h"
+
+#include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+
+#include "KCCommon/DataPersistence/KCUserChatServices.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/KSMessageContentElement.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+
+#include "platform/base/Text.h"
+
+#include <atomic>
+
+namespace {
+
+std::shared_ptr<KSMessageService> memberMessages() {
+    return KSAppContext::shareAppContext()->userService<KSMessageService>(KSAppContext::kMessageService);
+}
+
+std::shared_ptr<KSChatSessionService> memberSessions() {
+    return KSAppContext::shareAppContext()->userService<KSChatSessionService>(KSAppContext::kChatSessionService);
+}
+
+// The member whose pending messages the outgoing queue took back.
+std::atomic<int64_t>& restoredMember() {
+    static std::atomic<int64_t> member{0};
+    return member;
+}
+
+// The controller exists and the outgoing queue holds what a stopped client left on its way, once per member.
+void makeChatReady() {
+    KSChatController::sharedInstance();
+    auto& queue = KSChatMessageOutQueue::sharedInstance();
+    queue.active();
+    const int64_t member = KCMainUser::getInstance()->userId().value_or(0);
+    if (member != 0 && restoredMember().exchange(member) != member) {
+        queue.restorePendingMessages();
+    }
+}
+
+class ChatForShell final : public KSShellChat {
+public:
+    void setSocketColdStart(bool coldStart) override {
+        KSNetControlCenter::sharedInstance()->loginHelper()->setIsColdStart(coldStart);
+    }
+    void forceRestartSession() override {
+        makeChatReady();
+        KSNetControlCenter::sharedInstance()->forceRestartSession();
+    }
+    bool isSocketConnected() override { return KSNetControlCenter::sharedInstance()->isSessionConnected(); }
+    void sendBackgroundOrForegroundMsg(int state) override {
+        KSNetControlCenter::sharedInstance()->sendBackgroundOrForegroundMsg(state == 1);
+    }
+    void ensureChatController() override { makeChatReady(); }
+};
+
+class ServicesFromContext final : public KSChatUserServices {
+public:
+    std::shared_ptr<KSMessageService> messageService() override { return memberMessages(); }
+    std::shared_ptr<KSChatSessionService> chatSessionService() override { return memberSessions(); }
+};
+
+// The per-user store's view of the member's chat services.
+class StoreChatServices final : public KCUserChatServices {
+public:
+    bool deleteAllMessages() override {
+        const auto store = memberMessages();
+        return store && store->deleteAllMessages();
+    }
+    bool deleteMessagesWithTargetUserId(std::string_view targetUserId) override {
+        const auto store = memberMessages();
+        return store && store->deleteMessagesWithTargetUserId(targetUserId);
+    }
+    bool deleteMessageWithLocalMessageId(uint64_t localMessageId) override {
+        const auto store = memberMessages();
+        return store && store->deleteMessageWithLocalMessageId(localMessageId);
+    }
+    std::optional<std::vector<std::string>> elementIdsOfMessageWithLocalMessageId(uint64_t localMessageId) override {
+        const auto store = memberMessages();
+        const auto message = store ? store->getMessageWithLocalMessageId(localMessageId) : nullptr;
+        if (!message) {
+            return std::nullopt;
+        }
+        std::vector<std::string> ids;
+        for (const auto& element : message->elements()) {
+            ids.push_back(element->elementId());
+        }
+        return ids;
+    }
+    uint64_t totalUnreadMessageCount() override {
+        const auto sessions = memberSessions();
+        return sessions ? sessions->totalUnreadMessageCount() : 0;
+    }
+};
+
+class EmoticonsFromMap final : public KSChatEmoticons {
+public:
+    std::string preParseEmotion(std::string_view text) override { return KSEmotionMap::preParseEmotion(text); }
+    std::optional<std::string> getEmotionPathWithEscapeCode(std::string_view code) override {
+        return KNEmotionCacheManager::getEmotionPathWithEscapeCode(code);
+    }
+};
+
+// Group replies and presences go to the discussion-group protocol; block-stranger replies settle their query.
+void dictionaryRoad(const base::Value& dictionary) {
+    const auto& iq = dictionary["iq"];
+    if (iq.isDictionary()) {
+        const std::string ns = base::text::toLower(iq["query"]["xmlns"].asString().value_or(""));
+        if (ns.find(std::string(KSChatHosts::blockStrangerHost) + "/blockstranger") != std::string::npos) {
+            KSNetControlCenter::sharedInstance()->iqSendDataStore()->dispatchIq(dictionary);
+            return;
+        }
+    }
+    if (KSChatMucRooms::get()->isMucStanza(dictionary)) {
+        KSChatMucRooms::get()->processMucStanza(dictionary);
+    }
+}
+
+// The chat sign-out: the connection closes for good and nothing of the member's stays on its way.
+void chatSignOut() {
+    KSNetControlCenter::sharedInstance()->forceCloseSession();
+    KSChatController::sharedInstance()->userLoggedOut();
+    restoredMember() = 0;
+}
+
+} // namespace
+
+void KNChatWiring::install() {
+    KSXMPPCore::install();
+    KSAsycSocket::shared()->setDictionaryHandler(&dictionaryRoad);
+    KSShellChat::install(std::make_shared<ChatForShell>());
+    KSChatUserServices::install(std::make_shared<ServicesFromContext>());
+    KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());
+
+    auto context = KSAppContext::shareAppContext();
+    context->registerUserService(
+        KSAppContext::kMessageService,
+        [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+            auto store = std::make_shared<KSMessageService>(
+                std::move(database), std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
+            KCUserChatServices::install(std::make_shared<StoreChatServices>());
+            return store;
+        },
+        [] {
+            chatSignOut();
+            KCUserChatServices::install(nullptr);
+        });
+    context->registerUserService(KSAppContext::kChatSessionService,
+                                 [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+                                     auto sessions = std::make_shared<KSChatSessionService>(std::move(database));
+                                     sessions->start();
+                                     return sessions;
+                                 });
+}

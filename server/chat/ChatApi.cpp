@@ -1,0 +1,149 @@
+#include "server/chat/ChatApi.h"
+
+#include "server/ApiError.h"
+#include "server/ServerState.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/ResetRegistry.h"
+
+#include <atomic>
+
+namespace server {
+
+namespace {
+
+std::atomic<bool>& shortResourceIds() {
+    static std::atomic<bool> value{false};
+    static const base::ResetRegistry::Registration reset("ChatApi", [] { value = false; });
+    return value;
+}
+
+bool hasPart(const ApiCall& call, std::string_view name) {
+    const auto entries = call.state.log().forMethod(call.method);
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->params == call.params) {
+            for (const auto& file : entry->files) {
+                if (file.name == name && !file.content.empty()) {
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+uint64_t newId(ApiCall& call) {
+    return call.state.posts().nextId(PostStore::IdRange::Uploads);
+}
+
+base::Value uploadOnly(ApiCall& call) {
+    if (!hasPart(call, "data")) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 data");
+    }
+    const std::string base = "{img}/chat/" + std::to_string(call.viewer()) + "/" + std::to_string(newId(call));
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    for (const char* size : {"tiny", "head", "main", "large"}) {
+        reply.set(std::string("img_") + size, base + "_" + size + ".jpg");
+    }
+    return reply;
+}
+
+base::Value voiceUpload(ApiCall& call) {
+    if (!hasPart(call, "data")) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 data");
+    }
+    if (!call.id("toid")) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 toid");
+    }
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    reply.set("url", "{img}/voice/" + std::to_string(call.viewer()) + "/" + std::to_string(newId(call)) + ".spx");
+    return reply;
+}
+
+base::Value storeSecret(ApiCall& call) {
+    const auto content = base::Json::read(call.params.value("content"));
+    if (!content || !content.value["originalsrc"].asString()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 content");
+    }
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    reply.set("resource_id", shortResourceIds() ? std::string("7") : "res" + std::to_string(newId(call)));
+    return reply;
+}
+
+base::Value defaultGroupMember(ApiCall& call) {
+    base::Array members;
+    for (uint64_t friendId : call.state.world().friendsOf(call.viewer())) {
+        const auto* member = call.state.world().member(friendId);
+        if (!member) {
+            continue;
+        }
+        const std::string name((*member)["user_name"].asString().value_or(""));
+        members.push_back(base::Dictionary{{"user_id", base::Value(std::to_string(friendId))},
+                                           {"user_name", base::Value(name)},
+                                           {"content", base::Value("你好，我是" + name)}});
+        if (members.size() == 2) {
+            break;
+        }
+    }
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    reply.set("count", static_cast<int64_t>(members.size()));
+    reply.set("member_list", base::Value(std::move(members)));
+    return reply;
+}
+
+base::Value publicAccounts(ApiCall&) {
+    auto account = [](int64_t uid, std::string name, base::Value menus) {
+        base::Dictionary item{{"uid", base::Value(uid)},
+                              {"user_name", base::Value(std::move(name))},
+                              {"head_url", base::Value("{img}/head/" + std::to_string(uid) + "_head.jpg")}};
+        if (!menus.isNull()) {
+            item.set("menus", std::move(menus));
+        }
+        return base::Value(std::move(item));
+    };
+    base::Array menus{
+        base::Dictionary{
+            {"name", base::Value("今日头条")}, {"action", base::Value("news")}, {"content", base::Value("today")}},
+        base::Dictionary{{"name", base::Value("帮助")}, {"action", base::Value("help")}, {"content", base::Value("")}}};
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    reply.set("accounts", base::Value(base::Array{account(630000003, "凯沃小秘书", base::Value()),
+                                                  account(630000010, "凯沃校园", base::Value(std::move(menus)))}));
+    return reply;
+}
+
+base::Value pushGet(ApiCall&) {
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    return reply;
+}
+
+base::Value newsList(ApiCall&) {
+    base::Value reply;
+    reply.set("count", int64_t{0});
+    reply.set("news_list", base::Value(base::Array{}));
+    return reply;
+}
+
+} // namespace
+
+void ChatApi::registerIn(ApiRouter& router) {
+    router.add("photos/uploadOnly", ApiRouter::Access::Session, uploadOnly);
+    router.add("talk/voiceUploadBin2", ApiRouter::Access::Session, voiceUpload);
+    router.add("secretstatus/store", ApiRouter::Access::Session, storeSecret);
+    router.add("talk/getDefaultGroupMember", ApiRouter::Access::Session, defaultGroupMember);
+    router.add("user/getPublicAccounts", ApiRouter::Access::Session, publicAccounts);
+    router.add("push/get", ApiRouter::Access::Session, pushGet);
+    router.add("news/newsList", ApiRouter::Access::Session, newsList);
+}
+
+void ChatApi::setShortResourceIds(bool shortIds) {
+    shortResourceIds() = shortIds;
+}
+
+} // namespace server

@@ -1,0 +1,204 @@
+#include "tests/KCCommon/SocketCenter/ChatSessionFixture.h"
+
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
+#include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSChatMediaUploader.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+
+#include "server/chat/ChatApi.h"
+
+namespace chattest {
+namespace {
+
+constexpr std::string_view kLiNaId = "200000002";
+
+class OutQueueTest : public ChatSessionFixture {
+protected:
+    void SetUp() override {
+        ChatSessionFixture::SetUp();
+        KSChatMediaUploader::resetForTesting();
+    }
+    ~OutQueueTest() override {
+        KSChatController::resetForTesting();
+        server::ChatApi::setShortResourceIds(false);
+    }
+
+    KSChatSession liNa() {
+        KSChatSession session;
+        session.targetUserId = std::string(kLiNaId);
+        session.targetUserName = "李娜";
+        session.telegraphType = 1;
+        return session;
+    }
+    KSChatMessagePtr lastMessage() { return store().getLastMessageWithTargetUserId(kLiNaId); }
+    // The member's own message with that text.
+    KSChatMessagePtr sentMessage(std::string_view text) {
+        for (const auto& message : store().getLastMessagesWithUserId("1", kLiNaId, 100, true)) {
+            if (message->isSend() && message->summary() == text) {
+                return message;
+            }
+        }
+        return nullptr;
+    }
+    bool waitForState(uint32_t state) {
+        return runUntil([&] {
+            settle();
+            const auto last = lastMessage();
+            return last && last->messageState() == state;
+        });
+    }
+    std::vector<server::ChatStanza> messagesToLiNa() {
+        std::vector<server::ChatStanza> out;
+        for (const auto& stanza : chat().received("message")) {
+            if (stanza.text.find("to='200000002@") != std::string::npos) {
+                out.push_back(stanza);
+            }
+        }
+        return out;
+    }
+    base::Bytes jpeg() { return base::Bytes{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4}; }
+};
+
+TEST_F(OutQueueTest, APhotoIsUploadedFirstAndGoesWithItsServerAddresses) {
+    ASSERT_TRUE(logIn());
+    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::string("凯沃"), liNa());
+    ASSERT_TRUE(waitForState(3));
+    const auto upload = server.lastRequest("photos/uploadOnly");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->params.value("toid"), kLiNaId);
+    EXPECT_EQ(upload->params.value("watermarkinfo"), "凯沃");
+    ASSERT_EQ(upload->files.size(), 1u);
+    EXPECT_EQ(upload->files[0].name, "data");
+    EXPECT_EQ(upload->files[0].filename, "tmp_filename.jpg");
+    const auto sent = messagesToLiNa();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].text.find("_large.jpg"), std::string::npos) << sent[0].text;
+    // The stored message has the server's addresses: it never goes up again.
+    const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(lastMessage()->firstElement());
+    ASSERT_TRUE(photo);
+    EXPECT_TRUE(photo->largeUrl()->ends_with("_large.jpg")) << *photo->largeUrl();
+}
+
+TEST_F(OutQueueTest, ARefusedUploadAddsTheInfoLineAndFailsWithoutResend) {
+    ASSERT_TRUE(logIn());
+    server.failNext("photos/uploadOnly", server::Fault::error(10, "敏感内容"));
+    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        for (const auto& message : store().getLastMessagesWithUserId("1", kLiNaId, 20, true)) {
+            if (message->classIdentifier() == "info") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        for (const auto& message : store().getLastMessagesWithUserId("1", kLiNaId, 20, true)) {
+            if (message->classIdentifier() == "dialog" && message->isSend() && message->messageState() == 2) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(server.log().forMethod("photos/uploadOnly").size(), 1u);
+    EXPECT_TRUE(messagesToLiNa().empty());
+}
+
+TEST_F(OutQueueTest, UnansweredAttemptsGoAgainUntilTheMessageIsOlderThan240Seconds) {
+    ASSERT_TRUE(logIn());
+    chat().setWithholdAcks(true);
+    KSChatController::sharedInstance()->sendTextMessage("收到请回复", liNa());
+    ASSERT_TRUE(runUntil([&] { return messagesToLiNa().size() == 1; }));
+    // Each attempt times out after 60 s and goes again at once, with the retry flag.
+    for (int attempt = 2; attempt <= 4; ++attempt) {
+        advanceBy(61);
+        ASSERT_TRUE(runUntil([&] {
+            settle();
+            return messagesToLiNa().size() == static_cast<size_t>(attempt);
+        })) << attempt;
+        EXPECT_EQ(sentMessage("收到请回复")->messageState(), 1u);
+    }
+    EXPECT_NE(messagesToLiNa().back().text.find("retry='3'"), std::string::npos) << messagesToLiNa().back().text;
+    EXPECT_EQ(sentMessage("收到请回复")->retryCount(), 3);
+    // The fifth time-out falls after 240 s: failed, not sent again.
+    advanceBy(61);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return sentMessage("收到请回复")->messageState() == 2;
+    }));
+    EXPECT_EQ(messagesToLiNa().size(), 4u);
+    // The host kept the message once, whatever the attempts.
+    size_t kept = 0;
+    for (const auto& entry : chat().ledger().entries()) {
+        kept += entry.stanza.find("收到请回复") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 1u);
+}
+
+TEST_F(OutQueueTest, MessagesAStoppedClientLeftGoAfterTheLoginOneSecondApart) {
+    // Three own messages in state 1, as a client killed while sending leaves them, and one too old.
+    for (int i = 0; i < 4; ++i) {
+        KSChatDialogueMessage message;
+        message.initWithSession(liNa().info(), true);
+        message.setObjectId(KSNetControlCenter::GetNewMsgID());
+        message.setMsgKey("0");
+        message.setMessageState(1u);
+        message.setTimeStamp(base::Clock::currentNow() - (i == 0 ? 300 : 10));
+        auto text = std::make_shared<KSTextElement>();
+        text->setText("离线" + std::to_string(i));
+        message.addContentElement(text);
+        ASSERT_TRUE(store().insertOneRecordIntoGlobalChatHistory(message));
+    }
+    KSChatMessageOutQueue::sharedInstance().restorePendingMessages();
+    settle();
+    EXPECT_EQ(store().getSentMessagesInState(2).size(), 1u); // the old one failed at once
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return messagesToLiNa().size() == 1;
+    }));
+    settle();
+    EXPECT_EQ(messagesToLiNa().size(), 1u) << "the second went before its second";
+    advanceBy(1);
+    ASSERT_TRUE(runUntil([&] { return messagesToLiNa().size() == 2; }));
+    advanceBy(1);
+    ASSERT_TRUE(runUntil([&] { return messagesToLiNa().size() == 3; }));
+    EXPECT_NE(messagesToLiNa()[0].text.find("retry='1'"), std::string::npos);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return store().getSentMessagesInState(3).size() == 3;
+    }));
+}
+
+TEST_F(OutQueueTest, APrivatePhotoGoesWithItsResourceIdOnly) {
+    ASSERT_TRUE(logIn());
+    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
+    ASSERT_TRUE(waitForState(3));
+    const auto stored = server.lastRequest("secretstatus/store");
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->params.value("content").find("\"playtime\":5"), std::string::npos);
+    const auto sent = messagesToLiNa();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].text.find("<img resourseid='res"), std::string::npos) << sent[0].text;
+    EXPECT_EQ(sent[0].text.find("headsrc"), std::string::npos);
+
+    // A one-character id is no id: the attempt fails and goes again, until the message is too old.
+    server::ChatApi::setShortResourceIds(true);
+    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
+    const size_t before = server.log().forMethod("secretstatus/store").size();
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.log().forMethod("secretstatus/store").size() >= before + 3;
+    }));
+    advanceBy(241);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return store().getSentMessagesInState(2).size() == 1;
+    }));
+}
+
+} // namespace
+} // namespace chattest
