@@ -7,6 +7,7 @@
 #include "server/api/BatchApi.h"
 #include "server/api/EmoticonApi.h"
 #include "server/api/FailoverApi.h"
+#include "server/api/FeedApi.h"
 #include "server/api/FeedOpsApi.h"
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
@@ -36,6 +37,7 @@ ApiRouter apiMethods() {
     ShellApi::registerIn(router);
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
+    FeedApi::registerIn(router);
     VoiceApi::registerIn(router);
     return router;
 }

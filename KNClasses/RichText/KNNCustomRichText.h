@@ -11,7 +11,7 @@
 //
 // The frame's width is measured from x = 0 of the drawing view, its height from the topmost element.
 //
-// One thread at a time; layout waits for the main thread (see KNNLayoutParams::runOnMainThread).
+// One thread at a time, any thread: layout measures in place (font metrics and skin lookups are thread-safe).
 
 #include "KNClasses/RichText/KNNElementBase.h"
 

@@ -10,8 +10,7 @@
 // actionable (bit 1 mentions: type 3 with id and name, else 5; bit 2 links, topics and group searches: type
 // 8, else plain 0).
 //
-// Stateless; any thread (the measuring itself runs on the main thread, which the caller waits for, so the
-// main thread must never wait for a parsing thread).
+// Stateless; any thread, several at once: the elements measure in place.
 
 #include "KNClasses/RichText/Emoticons/KNEmotion.h"
 #include "KNClasses/RichText/KNNElementBase.h"

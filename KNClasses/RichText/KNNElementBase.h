@@ -9,7 +9,7 @@
 //   4 a comment author's name in mention form                             5 @-mention without an id
 //   6 emoticon   7 icon   8 link (anchor, bare link, topic, group-number search)
 //
-// Elements are made and laid out on one thread at a time; the measuring itself runs on the main thread.
+// An element is made and laid out on one thread at a time, any thread; it measures in place.
 
 #include "KNClasses/RichText/KNNLayoutParams.h"
 #include "platform/gfx/Geometry.h"

@@ -1,16 +1,14 @@
 #include "KNClasses/RichText/KNNFrameElement.h"
 
 void KNNFrameElement::layoutWithParams(KNNLayoutParams& params) {
-    KNNLayoutParams::runOnMainThread([&] {
-        // The skin font of the key when there is one; the parameters' own font otherwise, as text elements do.
-        const auto font = params.resolveFont();
-        const double lineHeight = font ? font->lineHeight() : 0;
-        if (params.originX + frame_.width() > params.width) {
-            frame_.origin = {0, params.originY + lineHeight + params.lineSpace};
-        } else {
-            frame_.origin = {params.originX, params.originY};
-        }
-    });
+    // The skin font of the key when there is one; the parameters' own font otherwise, as text elements do.
+    const auto font = params.resolveFont();
+    const double lineHeight = font ? font->lineHeight() : 0;
+    if (params.originX + frame_.width() > params.width) {
+        frame_.origin = {0, params.originY + lineHeight + params.lineSpace};
+    } else {
+        frame_.origin = {params.originX, params.originY};
+    }
 }
 
 void KNNFrameElement::move(gfx::Point offset) {

@@ -1,28 +1,13 @@
 #include "KNClasses/RichText/KNNLayoutParams.h"
 
 #include "core/Skin/KCResManager.h"
-#include "platform/base/DispatchQueue.h"
-#include "platform/base/MainThread.h"
-
-void KNNLayoutParams::runOnMainThread(const std::function<void()>& work) {
-    if (base::isMainThread()) {
-        work();
-    } else {
-        base::mainQueue().sync([&work] { work(); });
-    }
-}
 
 std::optional<gfx::Font> KNNLayoutParams::skinFont() const {
     if (!fontKey) {
         return std::nullopt;
     }
-    std::optional<gfx::Font> found;
-    // The skin manager is made on the main thread and its table changes there.
-    runOnMainThread([&] {
-        const auto skin = KCResManager::getInstance();
-        found = boldFont ? skin->boldFontForKey(*fontKey) : skin->fontForKey(*fontKey);
-    });
-    return found;
+    const auto skin = KCResManager::getInstance();
+    return boldFont ? skin->boldFontForKey(*fontKey) : skin->fontForKey(*fontKey);
 }
 
 std::optional<gfx::Font> KNNLayoutParams::resolveFont() const {

@@ -12,7 +12,6 @@
 #include "platform/gfx/Font.h"
 
 #include <cfloat>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,13 +46,9 @@ struct KNNLayoutParams {
     // Written back by text elements: the element was cut with "...".
     bool isClipCompleted = false;
 
-    // The font these settings name; nothing when the skin lacks the key or the name is unknown. Safe from any
-    // thread: the skin is asked on the main thread.
+    // The font these settings name; nothing when the skin lacks the key or the name is unknown. Any thread:
+    // skin lookups and font metrics are thread-safe once the skin manager exists (it is made at launch).
     std::optional<gfx::Font> resolveFont() const;
     // The skin font of fontKey alone (bold with boldFont); nothing without a key or an entry.
     std::optional<gfx::Font> skinFont() const;
-
-    // Runs the work on the main thread: at once when called there, else it waits until the main loop has run
-    // it. Layout and skin lookups go through here, so no caller on the main thread may wait for one that does.
-    static void runOnMainThread(const std::function<void()>& work);
 };

@@ -63,22 +63,18 @@ private:
 } // namespace
 
 void KNNPieceElement::setText(std::string_view text, KNNLayoutParams& params) {
-    KNNLayoutParams::runOnMainThread([&] {
-        if (const auto font = firstLayoutFont(params)) {
-            firstLayout(text, params, *font);
-        }
-    });
+    if (const auto font = firstLayoutFont(params)) {
+        firstLayout(text, params, *font);
+    }
 }
 
 void KNNPieceElement::layoutWithParams(KNNLayoutParams& params) {
-    KNNLayoutParams::runOnMainThread([&] {
-        const std::string text = relayoutText();
-        const auto font = relayoutFont(params);
-        pieces_.clear();
-        if (font) {
-            relayout(text, params, *font);
-        }
-    });
+    const std::string text = relayoutText();
+    const auto font = relayoutFont(params);
+    pieces_.clear();
+    if (font) {
+        relayout(text, params, *font);
+    }
 }
 
 void KNNPieceElement::firstLayout(std::string_view text, KNNLayoutParams& params, const gfx::Font& font) {

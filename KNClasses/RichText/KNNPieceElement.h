@@ -27,7 +27,7 @@ public:
     bool isHighlighted() const { return highlighted_; }
     void setElementHighlighted(bool highlighted) override { highlighted_ = highlighted; }
 
-    // The first layout, on the main thread. An empty text (or no font) gives no pieces and writes nothing back.
+    // The first layout. An empty text (or no font) gives no pieces and writes nothing back.
     void setText(std::string_view text, KNNLayoutParams& params);
     void layoutWithParams(KNNLayoutParams& params) override;
 

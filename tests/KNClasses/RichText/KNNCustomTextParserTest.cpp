@@ -169,18 +169,37 @@ TEST_F(KNNCustomTextParserTest, CutTextEndsTheElements) {
 namespace {
 
 // Feed pages are parsed on a worker queue: the measuring hops to the main thread, which keeps running.
-TEST_F(KNNCustomTextParserTest, ParsesOnAWorkerWhileTheMainLoopRuns) {
-    std::atomic<bool> done = false;
-    KNNElementArray elements;
-    base::DispatchQueue::global().async([&] {
+TEST_F(KNNCustomTextParserTest, WorkersLayOutAtOnceAsTheMainThreadDoes) {
+    KCResManager::getInstance(); // made at launch, on the main thread
+    const std::string text = "@张三(1) 你好(微笑)，一段要折成几行的文字 http://kelvor.test/a #话题# 结束";
+    const auto layout = [&] {
         auto p = params(100);
         p.fontKey = "_newsFeedWhisper";
-        elements = KNNCustomTextParser::parseText("@张三(1) 你好(微笑)", p).value_or(KNNElementArray{});
-        done = true;
-    });
-    ASSERT_TRUE(runUntil([&] { return done.load(); }));
-    EXPECT_EQ(summary(elements), (std::vector<std::string>{"3:@张三(1)", "0: 你好", "6:(微笑)"}));
-    EXPECT_EQ(elements[0]->height(), 14 * 1.25); // the skin key's font, 14 points
+        return KNNCustomTextParser::parseText(text, p).value_or(KNNElementArray{});
+    };
+    const KNNElementArray onMain = layout();
+    ASSERT_EQ(summary(onMain).front(), "3:@张三(1)");
+    EXPECT_EQ(onMain[0]->height(), 14 * 1.25); // the skin key's font, 14 points
+
+    // Several workers at once, while the main thread waits for none of them.
+    constexpr size_t kWorkers = 4;
+    std::vector<KNNElementArray> results(kWorkers);
+    std::atomic<size_t> done = 0;
+    for (size_t i = 0; i < kWorkers; ++i) {
+        base::DispatchQueue::global().async([&, i] {
+            results[i] = layout();
+            ++done;
+        });
+    }
+    base::DispatchQueue::global().drain();
+    ASSERT_EQ(done.load(), kWorkers);
+    for (const auto& elements : results) {
+        ASSERT_EQ(summary(elements), summary(onMain));
+        for (size_t e = 0; e < elements.size(); ++e) {
+            EXPECT_EQ(frames(*elements[e]), frames(*onMain[e])) << e;
+            EXPECT_EQ(elements[e]->lastElementFrame(), onMain[e]->lastElementFrame()) << e;
+        }
+    }
 }
 
 } // namespace

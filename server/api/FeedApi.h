@@ -1,0 +1,20 @@
+#pragma once
+// The feed of the world (server/world/feed.json): "feed/get" pages it newest first for the caller, filtered
+// by the type codes sent, by the caller's special-focus list with focus=1, in time order with order=1 (else
+// in the world's own order, where cards sit among the posts), with has_more. The member the file names under
+// "hostile" gets its pages instead: entries of the wrong kind, numbers as texts, nulls, a feed repeated on
+// the next page, and a third page whose feed_list is no array.
+
+#include "server/ApiRouter.h"
+
+#include "platform/base/Value.h"
+
+namespace server {
+
+struct FeedApi {
+    // The feed world as the file has it.
+    static const base::Value& feedWorld();
+    static void registerIn(ApiRouter& router);
+};
+
+} // namespace server
