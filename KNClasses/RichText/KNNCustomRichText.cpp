@@ -70,9 +70,9 @@ void KNNCustomRichText::layoutWithWidth(double width) {
 }
 
 void KNNCustomRichText::updateFrame() {
-    if (const auto size = richData_ ? KNNElements::coveredSize(*richData_) : std::nullopt) {
-        frame_.size = *size;
-    }
+    // A text that gave no elements covers nothing: the size of an earlier text must not stay.
+    const auto size = richData_ ? KNNElements::coveredSize(*richData_) : std::nullopt;
+    frame_.size = size.value_or(gfx::Size{});
 }
 
 void KNNCustomRichText::insertRichElement(const KNNElementPtr& element, size_t index) {

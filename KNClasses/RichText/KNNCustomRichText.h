@@ -34,7 +34,7 @@ public:
     // The elements again for another width, each continuing where the previous one ended; nothing for a
     // width that is not positive or while there are no elements.
     void layoutWithWidth(double width);
-    // The frame's size from the elements; unchanged while there are none.
+    // The frame's size from the elements; zero while there are none.
     void updateFrame();
 
     // --- Composing

@@ -117,7 +117,8 @@ private:
     // Once YES, it stays YES.
     void reevaluateLastLine() {
         if (params_.clipType == 1) {
-            lastLine_ = lastLine_ || static_cast<double>(line_) == params_.clipValue;
+            // At or past the limit: a text that starts beyond it is cut too.
+            lastLine_ = lastLine_ || static_cast<double>(line_) >= params_.clipValue;
         } else if (params_.clipType == 2) {
             lastLine_ = lastLine_ || y_ + lineHeight_ + params_.lineSpace + lineHeight_ > params_.clipValue;
         }

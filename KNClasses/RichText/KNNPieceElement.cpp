@@ -94,7 +94,8 @@ void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params,
 
     auto isLastLine = [&](double y) {
         if (clipType == 1) {
-            return static_cast<double>(line) == clipValue;
+            // At or past the limit: an element that starts beyond it is cut on its first line.
+            return static_cast<double>(line) >= clipValue;
         }
         if (clipType == 2) {
             return y + lineHeight + lineSpace + lineHeight >= clipValue;

@@ -28,8 +28,7 @@ struct Patterns {
           combined(std::string(R"(@([^@])+?\(\d+\))") + "|" + R"((\[[^\[\]]+?\])|(\([^\(\)]+?\)))" + "|" +
                    "(http|https|ftp)://" + host + "/[^ ]*" + "|" + R"(<a [^>]*href=['"](http|https|ftp)://)" + host +
                    R"(/([^'^"])*['"][^>]*>[^<]+</a>)" + "|" + R"((.|\n)+?)"),
-          userId(R"(\(\d+\))"), href(R"((?<=href=['"])(http|https|ftp)://)" + host + R"(/([^'^"])*(?=['"]))"),
-          anchorText(R"((?<=>).*(?=</a>))") {}
+          userId(R"(\(\d+\))"), href(R"((?<=href=['"])(http|https|ftp)://)" + host + R"(/([^'^"])*(?=['"]))") {}
 
     std::string host;
     base::Regex mention;
@@ -39,7 +38,6 @@ struct Patterns {
     base::Regex combined;
     base::Regex userId;
     base::Regex href;
-    base::Regex anchorText;
 };
 
 std::mutex& hostMutex() {
@@ -129,17 +127,24 @@ KNNMarkupValue KNNMarkupParser::markupValueByProcessingMarkupInString(std::strin
             }
         } else if (p->anchor.findFirst(token)) {
             const auto link = p->href.findFirst(token);
-            const auto shown = p->anchorText.findFirst(token);
-            if (!link || !shown || link->text().empty() || shown->text().empty()) {
-                continue; // the anchor disappears
+            // The text between the opening tag and "</a>", line feeds included: the anchor text pattern stops at
+            // a line end, and an anchor must never take its words out of the text.
+            const size_t open = token.find('>');
+            const size_t close = token.rfind("</a>");
+            const std::string shown = open != std::string::npos && close != std::string::npos && close > open
+                                          ? token.substr(open + 1, close - open - 1)
+                                          : std::string();
+            if (!link || link->text().empty()) {
+                out.append(shown);
+                continue;
             }
             auto record = std::make_shared<KNNMarkupHtmlLink>();
             record->setOriginalStr(token);
-            record->setCurrentStr(shown->text());
+            record->setCurrentStr(shown);
             record->setLinkUrl(link->text());
-            record->setRange(out.rangeOf(shown->text()));
+            record->setRange(out.rangeOf(shown));
             value.markupElements.push_back(std::move(record));
-            out.append(shown->text());
+            out.append(shown);
         } else if (p->shortLink.findFirst(token)) {
             auto record = std::make_shared<KNNMarkupLink>();
             record->setRange(out.rangeOf(token));

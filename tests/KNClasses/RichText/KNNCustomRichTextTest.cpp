@@ -43,8 +43,9 @@ TEST_F(KNNCustomRichTextTest, FrameCoversTheElementsFromTheLeftEdgeOfTheView) {
     EXPECT_EQ(rich.frame().origin, gfx::Point(5, 6));
     EXPECT_EQ(rich.frame().size, gfx::Size(320, 2 * kLine));
 
-    rich.setRichText("", 320); // no elements: the frame keeps its size
-    EXPECT_EQ(rich.frame().size, gfx::Size(320, 2 * kLine));
+    rich.setRichText("", 320); // no elements: nothing of the old size stays
+    EXPECT_EQ(rich.frame().size, gfx::Size());
+    EXPECT_EQ(rich.frame().origin, gfx::Point(5, 6));
 }
 
 TEST_F(KNNCustomRichTextTest, LayingOutForAnotherWidthKeepsTheElementsAndTheirCut) {

@@ -159,9 +159,10 @@ TEST_F(KNNCustomTextParserTest, CutTextEndsTheElements) {
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(elements[0]->text(), std::string(9, 'a') + "...");
 
-    p.currentLine = 2; // past the limit: never equal to it, so nothing is cut
-    EXPECT_EQ(summary(parse(std::string(30, 'a') + "@b(1)", p)),
-              (std::vector<std::string>{"0:" + std::string(30, 'a'), "3:@b(1)"}));
+    p.currentLine = 2; // a text that starts past the limit is cut on its first line too
+    const auto late = parse(std::string(30, 'a') + "@b(1)", p);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0]->text(), std::string(9, 'a') + "...");
 }
 
 } // namespace

@@ -93,8 +93,8 @@ TEST(MNewsFeedItemTest, ValuesOfTheWrongKindLeaveFieldsAsTheyWere) {
     EXPECT_TRUE(item.attachmentList().empty());
     EXPECT_TRUE(item.likeList().empty()); // one dictionary, not an array
     ASSERT_EQ(item.voiceList().size(), 1u);
-    EXPECT_EQ(item.voiceList()[0].voiceSize(), 0); // only "voice_size " with the blank counts
-    ASSERT_EQ(item.commentList().size(), 2u);      // the null is skipped, the number still gives a record
+    EXPECT_EQ(item.voiceList()[0].voiceSize(), 99); // the plain key, and the old one with a blank
+    ASSERT_EQ(item.commentList().size(), 2u);       // the null is skipped, the number still gives a record
     EXPECT_EQ(item.commentList()[0].commentId(), 7);
     EXPECT_EQ(item.commentList()[0].content(), "");
     EXPECT_EQ(item.commentList()[1].commentId(), 0);
@@ -104,7 +104,9 @@ TEST(MNewsFeedItemTest, ValuesOfTheWrongKindLeaveFieldsAsTheyWere) {
 
     const auto plainCount = MNewsFeedItem(json(R"({"like": [{"like_count": 3}]})"));
     ASSERT_EQ(plainCount.likeList().size(), 1u);
-    EXPECT_EQ(plainCount.likeList()[0].likeCount(), 0);
+    EXPECT_EQ(plainCount.likeList()[0].likeCount(), 3);
+    const auto both = MNewsFeedItem(json(R"({"like": [{"like_count ": 2, "like_count": 5}]})"));
+    EXPECT_EQ(both.likeList()[0].likeCount(), 5);
 
     for (const char* notADictionary : {"[1, 2]", "\"text\"", "null", "7"}) {
         const MNewsFeedItem none(json(notADictionary));

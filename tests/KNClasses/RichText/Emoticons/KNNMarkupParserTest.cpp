@@ -66,7 +66,8 @@ TEST_F(KNNMarkupParserTest, TokensBecomeDisplayTextAndRecords) {
         {"去<a class=\"k\" href=\"http://t.kelvor.cn/x1\">点这里</a>!",
          "去点这里!",
          {"html http://t.kelvor.cn/x1 1+3 点这里"}},
-        {"<a href='http://t.kelvor.cn/x'>a\nb</a>.", ".", {}},
+        // An anchor keeps its words, also over two lines.
+        {"<a href='http://t.kelvor.cn/x'>a\nb</a>.", "a\nb.", {"html http://t.kelvor.cn/x 0+3 a\nb"}},
         {"<a href=\"http://other.cn/x\">o</a>", "<a href=\"http://other.cn/x\">o</a>", {}},
         {"a\r\nb\u2028c\rd", "a\nbcd", {}},
         // Broken bytes are read as U+FFFD, and ranges count them.
