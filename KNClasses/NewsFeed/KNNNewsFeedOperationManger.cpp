@@ -30,7 +30,7 @@ const std::array<RuleGroup, 6>& ruleGroups() {
     return groups;
 }
 
-bool listed(std::initializer_list<uint32_t> types, uint32_t type) {
+bool operationListed(std::initializer_list<uint32_t> types, uint32_t type) {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
@@ -41,7 +41,7 @@ int32_t KNNNewsFeedOperationManger::getOperationTypeByNewsFeedType(uint32_t feed
     int32_t mask = 3;
     bool grouped = false;
     for (const RuleGroup& group : ruleGroups()) {
-        if (!listed(group.types, feedType)) {
+        if (!operationListed(group.types, feedType)) {
             continue;
         }
         grouped = true;
@@ -64,7 +64,7 @@ int32_t KNNNewsFeedOperationManger::getOperationTypeByNewsFeedType(uint32_t feed
             mask = pageTab == kSpecialFollowList ? 0 : 2;
         } else if (feedType == 8024 || feedType == 8025) {
             mask = 14;
-        } else if (listed({8026, 8027, 8028, 8029, 8197, 8201, 8905, 8906}, feedType)) {
+        } else if (operationListed({8026, 8027, 8028, 8029, 8197, 8201, 8905, 8906}, feedType)) {
             mask = 2;
         } else if (feedType == 65531) {
             mask = pageTab == kCollectionSubPage ? 1 : (isMyPage ? 2 : 0);
