@@ -61,6 +61,14 @@ void KNEmotionTextView::layoutContent() {
     addSubview(richText_);
 }
 
+void KNEmotionTextView::layoutSubviews() {
+    ui::ScrollView::layoutSubviews();
+    // Only when something else got in: adding the label again would ask for another layout.
+    if (subviews().size() != 1 || subviews().front() != richText_) {
+        layoutContent();
+    }
+}
+
 void KNEmotionTextView::parseText() {
     subTextArray_.clear();
     if (!text_.empty()) {

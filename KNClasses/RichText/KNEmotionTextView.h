@@ -42,6 +42,8 @@ public:
 
     // The label is the only subview.
     void layoutContent();
+    // A change of size lays the content out again.
+    void layoutSubviews() override;
     void parseText();
     // Moves the running point on by a size, to the next line past the width less 20.
     void calcCurrentPoint(gfx::Size size);

@@ -76,6 +76,12 @@ TEST_F(KNCoreTextViewsTest, EmotionTextViewLaysOutForTheScreenAndCopiesTheCodes)
     EXPECT_EQ(view->contentSize(), gfx::Size(300, 2 * kLine + 5));
     EXPECT_EQ(view->subviews(), std::vector<ui::ViewPtr>{label});
 
+    // A new size lays the content out again: the label alone.
+    view->addSubview(ui::View::create({0, 0, 5, 5}));
+    view->setFrame({0, 100, 300, 80});
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->subviews(), std::vector<ui::ViewPtr>{label});
+
     view->setTextWithFontInfo("", 100, 16, false);
     EXPECT_EQ(view->text(), std::string(40, 'a') + "(微笑)");
 
