@@ -5,6 +5,7 @@
 #include "server/ServerState.h"
 #include "server/api/AccountsApi.h"
 #include "server/api/BatchApi.h"
+#include "server/api/ClientLogApi.h"
 #include "server/api/EmoticonApi.h"
 #include "server/api/FailoverApi.h"
 #include "server/api/FeedApi.h"
@@ -35,6 +36,7 @@ ApiRouter apiMethods() {
     BatchApi::registerIn(router);
     EmoticonApi::registerIn(router);
     ShellApi::registerIn(router);
+    ClientLogApi::registerIn(router);
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);

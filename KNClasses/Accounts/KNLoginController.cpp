@@ -5,6 +5,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Settings/KNSplashManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 
@@ -299,7 +300,11 @@ void KNLoginController::goAction() {
         return;
     }
     if (account == kMaintenanceWord && password == kMaintenanceWord) {
-        // The maintenance word is not an account: it never signs in.
+        // The maintenance word is not an account: it never signs in, it clears the splash pages.
+        if (KNSplashManager::getInstance().deleteAllTheSplashResouces()) {
+            KVAlertView::alertViewWith(std::string("删除成功"), std::string("资源删除成功！"), nullptr, nullptr)
+                ->show();
+        }
         return;
     }
     setFormEnabled(false);
@@ -359,6 +364,7 @@ void KNLoginController::goLogin() {
 }
 
 void KNLoginController::loginSucceeded() {
+    KNSplashManager::getInstance().initAfterManualLoginSuccessed();
     if (KCMainUser::getInstance()->checkIsNewUser()) {
         KNRegisterGuideManager::getInstance().continueRegGuide();
         return;

@@ -1,6 +1,14 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 
+#include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLTelemetry.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/UserDefaults.h"
 
 #include "platform/base/ResetRegistry.h"
 #include "platform/net/Reachability.h"
@@ -52,4 +60,58 @@ base::Dictionary KNActionLogManager::actionLogDic() const {
 void KNActionLogManager::setActionLogDic(base::Dictionary counts) {
     std::lock_guard lock(mutex_);
     actionLogDic_ = std::move(counts);
+}
+
+void KNActionLogManager::uploadActionLog() {
+    base::assertMainThread();
+    const base::Dictionary sent = actionLogDic();
+    const auto user = KCMainUser::getInstance();
+    if (sent.empty() || !user->checkLoginInfo()) {
+        return;
+    }
+    const auto config = KCConfig::globalConfig();
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    std::weak_ptr<KNActionLogManager> weak = getInstance();
+    assistant->setOnCompletion([weak, sent](const base::Value&) {
+        // Counts made while the upload ran stay for the next one.
+        if (const auto manager = weak.lock()) {
+            std::lock_guard lock(manager->mutex_);
+            for (const auto& [code, count] : sent) {
+                const int64_t left =
+                    manager->actionLogDic_.find(code).asInt64().value_or(0) - count.asInt64().value_or(0);
+                if (left > 0) {
+                    manager->actionLogDic_.set(code, base::Value(left));
+                } else {
+                    manager->actionLogDic_.erase(code);
+                }
+            }
+        }
+    });
+    assistant->setOnError([](const KCError&) {});
+    assistant->sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())},
+                                          {"data", base::Value(base::Json::write(base::Value(sent)))},
+                                          {"fromId", base::Value(config->fromID())},
+                                          {"terminal", base::Value(config->deviceModel())},
+                                          {"version", base::Value(config->version())}},
+                         "phoneclient/actionLog");
+}
+
+void KNActionLogManager::isFirstRun() {
+    base::assertMainThread();
+    const auto config = KCConfig::globalConfig();
+    const std::string tag = config->firstRunTag();
+    if (!base::UserDefaults::standardUserDefaults().objectForKey(tag).isNull()) {
+        return;
+    }
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    assistant->setOnCompletion([tag](const base::Value&) {
+        auto& defaults = base::UserDefaults::standardUserDefaults();
+        defaults.setObject(base::Value(base::Clock::currentNow()), tag);
+        (void)defaults.synchronize();
+    });
+    assistant->setOnError([](const KCError&) {});
+    assistant->sendQuery(base::Dictionary{{"data", base::Value(R"([{"type":1,"num":1}])")},
+                                          {std::string(KCGeneralRequestAssistant::kSecretParameter),
+                                           base::Value(config->appSecretKey())}},
+                         "phoneclient/activeClient");
 }

@@ -8,6 +8,10 @@
 //     no code, no network   ",1,"
 //     code 526, Wi-Fi       "526,0,1"
 //
+// Counts are uploaded with "phoneclient/actionLog" when the application resigns active and a member is signed
+// in; the counts sent are taken off only when the server has them, so a failed upload loses nothing. The first
+// run of each client version is reported once with "phoneclient/activeClient", again after a failed report.
+//
 // The manager's misc text reaches the request layers, and their actions reach the manager, through KLTelemetry:
 // making the manager installs both (the application makes it at launch). Thread-safe.
 
@@ -35,6 +39,11 @@ public:
     std::string getMiscWithHtf(std::optional<std::string_view> code) const;
     // One more of the action (decimal code text); a new code starts at 1.
     void addAnActionWithHtf(std::string_view code);
+
+    // Sends the counts while a member is signed in; main thread.
+    void uploadActionLog();
+    // Reports the first run of this client version, unless the server has it already; main thread.
+    void isFirstRun();
 
     // Code text to count.
     base::Dictionary actionLogDic() const;

@@ -10,6 +10,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Settings/KNTelemetryShell.h"
 #include "core/Pinyin.h"
 
 namespace {
@@ -82,4 +83,5 @@ void KNAccountsRouting::install() {
     // The friends list and the pickers sort by pinyin soon after launch; the table is read by then.
     Pinyin::getInstance().loadMap();
     KCPhotosUploadManager::install(KNPhotosUploadManager::getInstance());
+    KNTelemetryShell::install();
 }

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using registertest::RegisterTest;
@@ -129,6 +131,24 @@ TEST_F(LoginControllerTest, LocalChecksSendNothing) {
     settle();
     EXPECT_TRUE(maintenance->emailField()->isEnabled());
     EXPECT_EQ(callsOf("client/login"), 0u);
+}
+
+TEST_F(LoginControllerTest, TheMaintenanceWordClearsEverySplashFolderAndSignsNobodyIn) {
+    const auto documents = KCMainUser::documentPath();
+    for (const char* entry : {"200000001", "200000002"}) {
+        std::filesystem::create_directories(documents / entry / "splash" / "13001");
+    }
+    std::filesystem::create_directories(documents / "200000003" / "photos");
+    auto maintenance = openLogin();
+    fill(*maintenance, "mopsal4twek", "mopsal4twek");
+    pressLogin(*maintenance);
+    settle();
+    EXPECT_TRUE(maintenance->emailField()->isEnabled());
+    EXPECT_EQ(callsOf("client/login"), 0u);
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"删除成功"});
+    EXPECT_FALSE(std::filesystem::exists(documents / "200000001" / "splash"));
+    EXPECT_FALSE(std::filesystem::exists(documents / "200000002" / "splash"));
+    EXPECT_TRUE(std::filesystem::exists(documents / "200000003" / "photos"));
 }
 
 TEST_F(LoginControllerTest, SignInOpensTheMainContainerOrTheIntroduction) {

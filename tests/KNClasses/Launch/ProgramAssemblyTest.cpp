@@ -71,9 +71,7 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "route KNMatchForUnRegController",
     // Notifications and push, with the chat notice strip.
     "KSShellNotifications",
-    // Telemetry and splash: the crash log, the first-run report and the action log's upload, the statistics
-    // parameters, the splash pages and adverts.
-    "KSShellTelemetry",
+    // Splash: the splash pages and adverts.
     "KSShellSplash",
 };
 

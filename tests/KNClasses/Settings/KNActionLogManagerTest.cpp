@@ -6,6 +6,12 @@
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "tests/KCCommon/ApiFixture.h"
 
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +74,69 @@ TEST_F(ActionLogMiscTest, EveryCallOfBothRequestLayersCarriesTheNetworkState) {
     waitFor(*calls);
     EXPECT_EQ(calls->completions, 1);
     EXPECT_EQ(server.lastRequest("profile/getInfo")->params.value("misc"), ",0,2");
+}
+
+class ActionLogUploadTest : public apitest::ApiFixture {
+protected:
+    ActionLogUploadTest() {
+        manager->setActionLogDic({});
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KCConfig::globalConfig()->firstRunTag());
+    }
+    ~ActionLogUploadTest() override {
+        manager->setActionLogDic({});
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KCConfig::globalConfig()->firstRunTag());
+    }
+    // Runs until the server has had `count` calls of the method and the client has handled the answers.
+    void waitForCalls(std::string_view method, size_t count) {
+        EXPECT_TRUE(runUntil([&] { return server.log().forMethod(method).size() >= count; }));
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        settle();
+    }
+    std::shared_ptr<KNActionLogManager> manager = KNActionLogManager::getInstance();
+};
+
+TEST_F(ActionLogUploadTest, CountsLeaveOnlyWhenTheServerHasThem) {
+    manager->addAnActionWithHtf("10135");
+    manager->addAnActionWithHtf("10135");
+    manager->addAnActionWithHtf("10136");
+
+    server.failNext("phoneclient/actionLog", server::Fault::error(500, "服务器忙"));
+    manager->uploadActionLog();
+    waitForCalls("phoneclient/actionLog", 1);
+    EXPECT_EQ(manager->actionLogDic(), (base::Dictionary{{"10135", base::Value(2)}, {"10136", base::Value(1)}}))
+        << "a failed upload keeps the counts";
+
+    manager->uploadActionLog();
+    manager->addAnActionWithHtf("10135"); // counted while the upload runs
+    waitForCalls("phoneclient/actionLog", 2);
+    const auto sent = server.log().forMethod("phoneclient/actionLog").back();
+    EXPECT_EQ(base::Json::read(sent.params.value("data")).value,
+              base::Value(base::Dictionary{{"10135", base::Value(2)}, {"10136", base::Value(1)}}));
+    EXPECT_EQ(sent.params.value("session_key"), session.sessionKey);
+    EXPECT_EQ(sent.params.value("version"), KCConfig::globalConfig()->version());
+    EXPECT_EQ(manager->actionLogDic(), (base::Dictionary{{"10135", base::Value(1)}}));
+
+    // Without a member nothing is sent and the counts wait.
+    KCMainUser::getInstance()->setSessionKey("");
+    manager->uploadActionLog();
+    settle();
+    EXPECT_EQ(server.log().forMethod("phoneclient/actionLog").size(), 2u);
+    EXPECT_EQ(manager->actionLogDic(), (base::Dictionary{{"10135", base::Value(1)}}));
+}
+
+TEST_F(ActionLogUploadTest, TheFirstRunOfAVersionIsReportedOnceAndAgainAfterAnError) {
+    server.failNext("phoneclient/activeClient", server::Fault::error(500, "服务器忙"));
+    manager->isFirstRun();
+    waitForCalls("phoneclient/activeClient", 1);
+    manager->isFirstRun();
+    waitForCalls("phoneclient/activeClient", 2);
+    const auto sent = server.log().forMethod("phoneclient/activeClient").back();
+    EXPECT_EQ(sent.params.value("data"), R"([{"type":1,"num":1}])");
+    EXPECT_TRUE(sent.signedWithAppSecret);
+    EXPECT_FALSE(sent.params.has("session_key"));
+    manager->isFirstRun();
+    settle();
+    EXPECT_EQ(server.log().forMethod("phoneclient/activeClient").size(), 2u) << "once per version";
 }
 
 } // namespace

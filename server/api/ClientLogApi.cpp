@@ -1,0 +1,41 @@
+#include "server/api/ClientLogApi.h"
+
+#include "server/ApiError.h"
+#include "server/ServerState.h"
+
+#include "platform/base/Json.h"
+
+namespace server {
+
+namespace {
+
+base::Value accepted() {
+    base::Value reply;
+    reply.set("result", 1);
+    return reply;
+}
+
+// data: [{"type":1,"num":1}]
+base::Value activeClient(ApiCall& call) {
+    const base::JsonResult data = base::Json::read(call.params.value("data"));
+    if (!data || !data.value.isArray() || data.value.size() == 0)
+        return errorReply(ApiError::MissingParameter, "data 无效");
+    return accepted();
+}
+
+// data: an object of action code to count.
+base::Value actionLog(ApiCall& call) {
+    const base::JsonResult data = base::Json::read(call.params.value("data"));
+    if (!data || !data.value.isDictionary())
+        return errorReply(ApiError::MissingParameter, "data 无效");
+    return accepted();
+}
+
+} // namespace
+
+void ClientLogApi::registerIn(ApiRouter& router) {
+    router.add("phoneclient/activeClient", ApiRouter::Access::Open, activeClient);
+    router.add("phoneclient/actionLog", ApiRouter::Access::Session, actionLog);
+}
+
+} // namespace server

@@ -1,0 +1,14 @@
+#pragma once
+// What the client reports about itself: the first run of a version ("phoneclient/activeClient", signed with the
+// application secret) and the counts of member actions ("phoneclient/actionLog"). Both only check their form
+// and answer {"result": 1}; the request log keeps what was sent. Their error switches are the fault switches.
+
+#include "server/ApiRouter.h"
+
+namespace server {
+
+struct ClientLogApi {
+    static void registerIn(ApiRouter& router);
+};
+
+} // namespace server
