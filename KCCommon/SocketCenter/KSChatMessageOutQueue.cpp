@@ -147,17 +147,20 @@ bool KSChatMessageOutQueue::containsMessage(uint64_t localId) const {
 }
 
 void KSChatMessageOutQueue::stop() {
-    auto work = [this] {
-        for (const auto& loader : mediaLoaders_) {
-            loader->cancel();
+    // Queued, not waited for: the caller (the sign-out) may hold what a step on the queue waits for.
+    auto work = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            for (const auto& loader : self->mediaLoaders_) {
+                loader->cancel();
+            }
+            self->mediaLoaders_.clear();
+            self->messagesSending_.clear();
         }
-        mediaLoaders_.clear();
-        messagesSending_.clear();
     };
     if (sendingQueue_.isCurrent()) {
         work();
     } else {
-        sendingQueue_.sync(work);
+        sendingQueue_.async(work);
     }
 }
 

@@ -63,7 +63,7 @@ public:
     void active() {}
     void pushMessage(const KSChatMessagePtr& message);
     bool containsMessage(uint64_t localId) const;
-    // At sign-out: drops every message without an outcome; the stored states stay.
+    // At sign-out: drops every message without an outcome (on the queue, soon); the stored states stay.
     void stop();
     // The member's own messages that the store holds in state 1: those handed over less than 240 s ago wait
     // for the next chat login (they go with the retry flag); older ones fail now.

@@ -1,6 +1,7 @@
 #include "KNClasses/Chat/KNChatWiring.h"
 
 #include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
+#include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -19,6 +20,7 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "platform/base/Text.h"
+#include "platform/gfx/Screen.h"
 
 #include <atomic>
 
@@ -112,6 +114,31 @@ public:
     }
 };
 
+// The notice strip of new chat messages; the sound and the push switches belong to the notifications.
+class NoticesOnStrip final : public KSChatNotices {
+public:
+    void dealNewMessage(const KSChatMessagePtr& message, int unreadCount) override {
+        if (message) {
+            strip()->dealNewMessage(*message, unreadCount);
+        }
+    }
+    void clearNotifyView(std::string_view targetId) override {
+        if (strip_) {
+            strip_->clearNotifyView(targetId);
+        }
+    }
+    const std::shared_ptr<KNChatNotifyWindow>& strip() {
+        if (!strip_) {
+            strip_ =
+                KNChatNotifyWindow::create(gfx::Rect(0, 0, gfx::Screen::size().width, KNChatNotifyWindow::kHeight));
+        }
+        return strip_;
+    }
+
+private:
+    std::shared_ptr<KNChatNotifyWindow> strip_;
+};
+
 // Group replies and presences go to the discussion-group protocol; block-stranger replies settle their query.
 void dictionaryRoad(const base::Value& dictionary) {
     const auto& iq = dictionary["iq"];
@@ -142,6 +169,7 @@ void KNChatWiring::install() {
     KSShellChat::install(std::make_shared<ChatForShell>());
     KSChatUserServices::install(std::make_shared<ServicesFromContext>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());
+    KSChatNotices::install(std::make_shared<NoticesOnStrip>());
 
     auto context = KSAppContext::shareAppContext();
     context->registerUserService(
@@ -162,4 +190,9 @@ void KNChatWiring::install() {
                                      sessions->start();
                                      return sessions;
                                  });
+}
+
+std::shared_ptr<KNChatNotifyWindow> KNChatWiring::noticeStrip() {
+    const auto notices = std::dynamic_pointer_cast<NoticesOnStrip>(KSChatNotices::current());
+    return notices ? notices->strip() : nullptr;
 }

@@ -103,13 +103,13 @@ std::optional<ChatLedger::Stored> ChatLedger::store(uint64_t from, const std::st
     return stored;
 }
 
-LedgerEntry ChatLedger::seed(uint64_t from, uint64_t to, std::string_view body, double millis, bool readByReceiver) {
+LedgerEntry ChatLedger::seed(uint64_t from, std::string_view fromName, uint64_t to, std::string_view body,
+                             double millis, bool readByReceiver) {
     static uint64_t nextLocal = 1;
     const std::string stanza = "<message from='" + std::to_string(from) + "@talk.kelvor.com' to='" +
-                               std::to_string(to) +
-                               "@talk.kelvor.com' type='chat' fname=''><richbody type='dialog' "
-                               "localid='" +
-                               std::to_string(nextLocal) + "'>" + std::string(body) + "</richbody></message>";
+                               std::to_string(to) + "@talk.kelvor.com' type='chat' fname='" + std::string(fromName) +
+                               "'><richbody type='dialog' localid='" + std::to_string(nextLocal) + "'>" +
+                               std::string(body) + "</richbody></message>";
     std::lock_guard lock(mutex_);
     const std::string conversation = conversationOf(from, to);
     auto entry = append(from, conversation, stanza, "seed" + std::to_string(nextLocal++), millis);

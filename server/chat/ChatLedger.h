@@ -45,7 +45,8 @@ public:
     std::optional<Stored> store(uint64_t from, const std::string& stanza, double nowMillis);
     // Keeps a one-to-one dialogue message written by the world (history, offline messages); body: the rich
     // body's children.
-    LedgerEntry seed(uint64_t from, uint64_t to, std::string_view body, double millis, bool readByReceiver);
+    LedgerEntry seed(uint64_t from, std::string_view fromName, uint64_t to, std::string_view body, double millis,
+                     bool readByReceiver);
     void setRoomMembers(std::string_view roomId, std::vector<uint64_t> members);
 
     // Newest `count` messages of the conversation, widened back to hold lmax when it is kept; oldest first.

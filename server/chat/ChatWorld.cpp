@@ -30,6 +30,7 @@ void seedChatWorld(ChatLedger& ledger, std::string_view imageUrl) {
         }
         return out;
     };
+    const World world = World::builtIn();
     for (const auto& message : conversations) {
         const auto from = static_cast<uint64_t>(message["from"].asInt64().value_or(0));
         const auto to = static_cast<uint64_t>(message["to"].asInt64().value_or(0));
@@ -42,7 +43,9 @@ void seedChatWorld(ChatLedger& ledger, std::string_view imageUrl) {
         } else if (const auto photo = message["photo"].asString()) {
             body = "<img headsrc='" + expand(*photo) + "' originalsrc='" + expand(*photo) + "'></img>";
         }
-        ledger.seed(from, to, body, time, message["read"].asBool().value_or(true));
+        const auto* member = world.member(from);
+        const std::string name(member ? (*member)["user_name"].asString().value_or("") : "");
+        ledger.seed(from, name, to, body, time, message["read"].asBool().value_or(true));
         time += 3600.0 * 1000.0;
     }
 }

@@ -202,3 +202,36 @@ TEST_F(OutQueueTest, APrivatePhotoGoesWithItsResourceIdOnly) {
 
 } // namespace
 } // namespace chattest
+
+namespace chattest {
+namespace {
+
+class DroppedConnectionTest : public OutQueueTest, public ::testing::WithParamInterface<bool> {};
+
+// The host drops the connection on the message, before or after keeping it: the message goes again after the
+// next chat login and is kept and delivered once.
+TEST_P(DroppedConnectionTest, AMessageSurvivesADropOnceStoredOnceDelivered) {
+    const bool afterStoring = GetParam();
+    ASSERT_TRUE(logIn());
+    chat().dropConnectionAtMessage(1, afterStoring);
+    KSChatController::sharedInstance()->sendTextMessage("断线也要到", liNa());
+    ASSERT_TRUE(afterDisconnection(1));
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        const auto sent = sentMessage("断线也要到");
+        return sent && sent->messageState() == 3;
+    }));
+    size_t kept = 0;
+    for (const auto& entry : chat().ledger().entries()) {
+        kept += entry.stanza.find("断线也要到") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 1u);
+    EXPECT_EQ(messagesToLiNa().size(), 2u); // the first attempt and the one after the login
+    EXPECT_NE(messagesToLiNa().back().text.find("retry='1'"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeAndAfterStoring, DroppedConnectionTest, ::testing::Bool());
+
+} // namespace
+} // namespace chattest

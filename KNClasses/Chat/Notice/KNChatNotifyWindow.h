@@ -1,0 +1,46 @@
+#pragma once
+// The chat notice strip over the status bar: the newest message of a conversation that is not on screen,
+// one line of sender and text, with the sender's initial in a round badge on the left and the
+// conversation's unread count on the right. It hides itself 5 s after the last notice, when the
+// conversation opens (clearNotifyView) and when the client goes to the background.
+//
+// Main thread only.
+
+#include "KCCommon/SocketCenter/KSChatMessage.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Timer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+
+#include <memory>
+#include <string>
+
+class KNChatNotifyWindow final : public ui::Window {
+public:
+    static constexpr double kHeight = 20;
+    static constexpr double kHideDelay = 5.0;
+
+    static std::shared_ptr<KNChatNotifyWindow> create(const gfx::Rect& frame);
+    explicit KNChatNotifyWindow(const gfx::Rect& frame);
+    ~KNChatNotifyWindow() override;
+
+    void dealNewMessage(const KSChatMessage& message, int unreadCount);
+    // Hides the strip when it shows that conversation.
+    void clearNotifyView(std::string_view targetId);
+
+    const std::string& targetId() const { return targetId_; }
+    const std::shared_ptr<ui::Label>& textLabel() const { return textLabel_; }
+    const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
+
+private:
+    void build();
+    void hide();
+
+    std::shared_ptr<ui::Label> initialLabel_;
+    std::shared_ptr<ui::Label> textLabel_;
+    std::shared_ptr<ui::Label> countLabel_;
+    std::string targetId_;
+    base::Timer hideTimer_;
+    base::ObserverToken background_;
+};

@@ -1,0 +1,130 @@
+// A member signs in with three offline messages from 李娜 waiting: the chat's start-up step logs in to the
+// chat, the counters bring the conversation, and the notice strip shows 李娜's newest message with the count
+// 3. After a sign-out and a new sign-in it shows 3 again, and the store holds each message once.
+
+#include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "core/KCConfig.h"
+#include "platform/base/FileLocations.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Snapshot.h"
+#include "server/StandInServer.h"
+#include "tests/support/RunLoopFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+constexpr uint64_t kXiaoMing = 200000001;
+
+class ChatNoticeStripTest : public testsupport::RunLoopFixture {
+protected:
+    void SetUp() override {
+        net::Reachability::shared().resetForTesting();
+        base::FileLocations::setShared(base::FileLocations(dir.path()));
+        ASSERT_TRUE(server.start());
+        auto config = std::make_shared<KCConfig>();
+        config->setTalkServerAddr("127.0.0.1");
+        config->setTalkServerPort(static_cast<uint16_t>(server.port(server::Endpoint::Chat)));
+        config->setApiURL(server.apiUrl());
+        KCConfig::setGlobalConfig(config);
+        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
+        KNChatWiring::install();
+    }
+    ~ChatNoticeStripTest() override {
+        KSAppContext::shareAppContext()->resetForUserLogout();
+        KSAsycSocket::resetForTesting();
+        KSNetControlCenter::resetForTesting();
+        server.stop();
+        KCMainUser::resetForTesting();
+        KCConfig::setGlobalConfig(nullptr);
+    }
+
+    // As a completed sign-in leaves it: the member stored, the per-user services made, then the start-up
+    // chain's chat step.
+    void signIn() {
+        const auto session = server.signIn(kXiaoMing);
+        auto user = KCMainUser::getInstance();
+        user->setUserId(static_cast<int64_t>(kXiaoMing));
+        user->setUserName(std::string("王小明"));
+        user->setSessionKey(session.sessionKey);
+        user->setUserSecretKey(session.secretKey);
+        KSAppContext::shareAppContext()->initialForUserLogin();
+        KSShellChat::get()->setSocketColdStart(true);
+        if (!KSShellChat::get()->isSocketConnected()) {
+            KSShellChat::get()->forceRestartSession();
+        }
+    }
+
+    void settle() {
+        KSAsycSocket::shared()->delegateQueue().drain();
+        KSXMPPCore::shared()->drain();
+        if (const auto sessions = KSChatUserServices::sessions()) {
+            sessions->drain();
+        }
+        runUntilIdle();
+    }
+
+    // Waits until the strip shows a notice.
+    bool stripShows() {
+        return runUntil([&] {
+            settle();
+            return !KNChatWiring::noticeStrip()->isHidden();
+        });
+    }
+
+    std::vector<std::string> storedKeys() {
+        std::vector<std::string> keys;
+        for (const auto& message :
+             KSChatUserServices::messages()->getLastMessagesWithUserId("1", "200000002", 100, true)) {
+            keys.push_back(message->msgKey());
+        }
+        return keys;
+    }
+
+    testsupport::TempDir dir;
+    server::StandInServer server;
+};
+
+TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAndIn) {
+    signIn();
+    ASSERT_TRUE(stripShows());
+    const auto strip = KNChatWiring::noticeStrip();
+    EXPECT_EQ(strip->textLabel()->text(), "李娜：我先进去占座了");
+    EXPECT_EQ(strip->countLabel()->text(), "3");
+    EXPECT_EQ(strip->targetId(), "200000002");
+    ASSERT_TRUE(ui::Snapshot::writePng(ui::Snapshot::window(*strip, 2), dir.path() / "chat_notice_strip.png"));
+    EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::window(*strip, 2), "chat_notice_strip.png"));
+    const auto keys = storedKeys();
+    ASSERT_EQ(keys.size(), 5u);
+
+    // The strip goes after a while; the member signs out and in again.
+    advanceBy(KNChatNotifyWindow::kHideDelay + 0.1);
+    EXPECT_TRUE(strip->isHidden());
+    KSAppContext::shareAppContext()->resetForUserLogout();
+    runUntilIdle();
+    EXPECT_FALSE(KSNetControlCenter::sharedInstance()->isSessionConnected());
+    EXPECT_FALSE(KSChatUserServices::messages());
+
+    signIn();
+    ASSERT_TRUE(stripShows());
+    EXPECT_EQ(strip->countLabel()->text(), "3");
+    EXPECT_EQ(storedKeys(), keys);
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+}
+
+} // namespace
