@@ -11,6 +11,7 @@
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
+#include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageContentElement.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
@@ -65,6 +66,7 @@ public:
         KSNetControlCenter::sharedInstance()->sendBackgroundOrForegroundMsg(state == 1);
     }
     void ensureChatController() override { makeChatReady(); }
+    void loadAllPublicAccounts() override { KSChatPublicAccountManager::sharedInstance()->loadAllPublicAccounts(); }
 };
 
 class ServicesFromContext final : public KSChatUserServices {

@@ -97,23 +97,24 @@ base::Value defaultGroupMember(ApiCall& call) {
 }
 
 base::Value publicAccounts(ApiCall&) {
-    auto account = [](int64_t uid, std::string name, base::Value menus) {
-        base::Dictionary item{{"uid", base::Value(uid)},
-                              {"user_name", base::Value(std::move(name))},
-                              {"head_url", base::Value("{img}/head/" + std::to_string(uid) + "_head.jpg")}};
-        if (!menus.isNull()) {
-            item.set("menus", std::move(menus));
-        }
-        return base::Value(std::move(item));
+    auto account = [](int64_t uid, std::string name, std::string desc, std::string command) {
+        return base::Value(
+            base::Dictionary{{"id", base::Value(uid)},
+                             {"name", base::Value(std::move(name))},
+                             {"head_url", base::Value("{img}/head/" + std::to_string(uid) + "_head.jpg")},
+                             {"main_url", base::Value("{web}/page/" + std::to_string(uid))},
+                             {"desc", base::Value(std::move(desc))},
+                             {"type", base::Value(1)},
+                             {"followcounts", base::Value(1024)},
+                             {"command", base::Value(std::move(command))}});
     };
-    base::Array menus{
-        base::Dictionary{
-            {"name", base::Value("今日头条")}, {"action", base::Value("news")}, {"content", base::Value("today")}},
-        base::Dictionary{{"name", base::Value("帮助")}, {"action", base::Value("help")}, {"content", base::Value("")}}};
     base::Value reply;
     reply.set("result", int64_t{1});
-    reply.set("accounts", base::Value(base::Array{account(630000003, "凯沃小秘书", base::Value()),
-                                                  account(630000010, "凯沃校园", base::Value(std::move(menus)))}));
+    reply.set("account_list",
+              base::Value(base::Array{
+                  account(630000003, "凯沃墙", "同学们的心里话都在这里", "[{\"activation\":\"\"}]"),
+                  account(630000010, "凯沃校园", "校园活动与新闻",
+                          "[{\"enterdialog\":\"net,ver,os\"},{\"activation\":\"\"},{\"news\":\"today\"}]")}));
     return reply;
 }
 

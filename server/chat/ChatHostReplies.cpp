@@ -45,6 +45,12 @@ std::string reply(std::string_view id, std::string_view ns, std::string_view ite
 std::optional<std::string> ChatHostReplies::answer(const ChatLedger& ledger, uint64_t uid, std::string_view iq) {
     const auto id = replyAttribute(iq, "id").value_or("");
     const auto ns = replyAttribute(iq, "xmlns").value_or("");
+    if (ns.ends_with("/public/command")) {
+        return "<iq id='" + id + "' type='result'/>";
+    }
+    if (ns.ends_with("/blockstranger")) {
+        return "<iq id='" + id + "' type='result'><query xmlns='" + ns + "'><blockvalue>0</blockvalue></query></iq>";
+    }
     const bool room = ns.find(std::string("//") + std::string(kGroup)) != std::string::npos;
     const bool ours = room || ns.find(std::string("//") + std::string(kQueryHost)) != std::string::npos;
     if (!ours) {
