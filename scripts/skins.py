@@ -248,6 +248,13 @@ IMAGE_KEYS += "minipub_bg minipub_input_bg".split()
 # The send-queue strip's status icons (its view picks them by status, so no lookup names them as a text).
 IMAGE_KEYS += "send_error send_excute send_network_error send_success".split()
 
+# The voice buttons of feeds, comments and photos: capsules, the unread dot and the playing frames by size.
+IMAGE_KEYS += """
+feed_audio_preview_bg feed_audio_preview_bg_hl comment_audio_preview_bg comment_audio_preview_bg_hl
+comment_audio_preview_stop_icon audio_unread_tag play_audio_icon_1_little play_audio_icon_2_little
+play_audio_icon_3_little play_audio_icon_1_photo play_audio_icon_2_photo play_audio_icon_3_photo
+""".split()
+
 # ---------------------------------------------------------------------------------------------------------------
 # The palette: every colour with its light and its night value. Styles and pictures both take from here.
 
@@ -598,6 +605,20 @@ SPECIAL = {
     "button": ("startbutton", (178.5, 36)),
 }
 
+
+# The voice buttons: capsules at the sizes the buttons show them, and a small red unread dot.
+SPECIAL.update({
+    "feed_audio_preview_bg": ("button", (124, 36)), "comment_audio_preview_bg": ("button", (61, 22.5)),
+    "audio_unread_tag": ("badge", (10, 10)), "comment_audio_preview_stop_icon": ("glyph", (14, 14)),
+})
+# The record overlay: a dark rounded panel over the screen, and white pictures of its states on it.
+SPECIAL.update({
+    "voice_record_voice_view_bg": ("recordhud", (225, 225)), "voice_record_recorder_bg": ("recordglyph", (156, 156)),
+    "chat_audio_record_cancel": ("recordglyph", (156, 156)), "chat_audio_record_alert": ("recordglyph", (156, 156)),
+})
+for frame in (1, 2, 3):
+    SPECIAL["play_audio_icon_%d_little" % frame] = ("glyph", (14, 14))
+    SPECIAL["play_audio_icon_%d_photo" % frame] = ("glyph", (20, 20))
 
 def number_in(name, default):
     m = re.search(r"_(\d{2})(?:_|$)", name)
@@ -1035,6 +1056,12 @@ def draw(key, night):
         p.box(0, 0, w, h, pal("page" if re.search(r"main_bg|chat_background|friend_view", lower) else "cell",
                              night), alpha)
         p.box(0, h - 0.5, w, 0.5, pal("line", night), alpha)
+    elif kind == "recordhud":
+        p.rounded(0, 0, w, h, 14)
+        p.fill(BLACK, 0.62)
+    elif kind == "recordglyph":
+        glyph = {"chat_audio_record_cancel": "undo-variant", "chat_audio_record_alert": "alert-circle-outline"}
+        p.glyph(glyph.get(base, "microphone"), w / 2, h / 2, w * 0.62, WHITE, 0.92)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)
     elif kind == "shadow":

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kPoints = 128;
 
 int32_t saturate32(int64_t v) {
@@ -131,10 +131,10 @@ std::unique_ptr<aq_effecter_ram> aq_effecter_ram_create() {
         return nullptr;
     }
     for (std::size_t k = 0; k < kPoints; ++k) {
-        const double angle = 2 * kPi * static_cast<double>(k) / kPoints;
+        const double angle = 2 * std::numbers::pi * static_cast<double>(k) / kPoints;
         inside.win[k] = {static_cast<int16_t>(std::cos(angle) * 32767), static_cast<int16_t>(-std::sin(angle) * 32767)};
         inside.hamming_win[k] =
-            static_cast<int32_t>((0.54 - 0.46 * std::cos(2 * kPi * static_cast<double>(k) / 127)) * 32767);
+            static_cast<int32_t>((0.54 - 0.46 * std::cos(2 * std::numbers::pi * static_cast<double>(k) / 127)) * 32767);
     }
     return ram;
 }

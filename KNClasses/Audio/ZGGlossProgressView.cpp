@@ -5,14 +5,28 @@
 #include "platform/gfx/Context.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 ZGGlossProgressView::ZGGlossProgressView(const gfx::Rect& frame) : KNView(frame) {
     setBackgroundColor(gfx::Color::clearColor());
 }
 
 void ZGGlossProgressView::setProgress(double progress) {
-    progress_ = std::clamp(progress, 0.0, 1.0);
-    setNeedsDisplay();
+    const double value = std::clamp(progress, 0.0, 1.0);
+    setAlpha(1);
+    if (value != progress_) {
+        progress_ = value;
+        setAlpha(hidesWithoutProgress_ && progress_ == 0 ? 0 : 1);
+        setNeedsDisplay();
+    }
+}
+
+void ZGGlossProgressView::setHidesWithoutProgress(bool hides) {
+    if (hides != hidesWithoutProgress_) {
+        hidesWithoutProgress_ = hides;
+        setAlpha(hides && progress_ == 0 ? 0 : 1);
+    }
 }
 
 void ZGGlossProgressView::setTintColor(const gfx::Color& color) {
@@ -23,47 +37,76 @@ void ZGGlossProgressView::setTintColor(const gfx::Color& color) {
     setNeedsDisplay();
 }
 
+void ZGGlossProgressView::setRadius(double radius) {
+    radius_ = radius;
+    setNeedsDisplay();
+}
+
 void ZGGlossProgressView::changeSkinAction(KCResManager&) {
     setNeedsDisplay();
 }
 
+gfx::Color ZGGlossProgressView::glossAt(const gfx::Color& color, double t) {
+    constexpr double c = 1.2;
+    const double offset = std::exp(-c);
+    const double scale = 1 / (1 - offset);
+    gfx::Hsb hsb = color.toHsb();
+    const gfx::Hsb yellow = gfx::Color::rgba(1, 1, 0).toHsb();
+    gfx::Hsb target = yellow;
+    double hue = hsb.hue;
+    double saturation = hsb.saturation;
+    if (saturation < 0.001) {
+        hue = target.hue;
+        saturation = 0.2;
+    }
+    if (hue > 0.95) {
+        hue -= 1;
+    } else if (hue > 0.7) {
+        target = gfx::Color::rgba(1, 0, 1).toHsb();
+    }
+    const double s = 0.3 * (1 + std::cos(1.4 * std::numbers::pi * (hue - target.hue)));
+    double causticHue = hue * (1 - s) + target.hue * s;
+    if (causticHue < 0) {
+        causticHue += 1;
+    }
+    const gfx::Color caustic =
+        gfx::Color::hsb(causticHue, hsb.saturation, hsb.brightness * (1 - s) + target.brightness * s, color.a());
+    const double luminance = 0.299 * color.r() + 0.587 * color.g() + 0.114 * color.b();
+    const double gloss = std::pow(luminance, 0.2);
+    const double initialWhite = 0.6 * gloss;
+    const double finalWhite = 0.2 * gloss;
+    if (t < 0.5) {
+        const double p = 1 - scale * (std::exp(-2 * c * t) - offset);
+        const double white = initialWhite + (finalWhite - initialWhite) * p;
+        return gfx::Color::rgba(color.r() * (1 - white) + white, color.g() * (1 - white) + white,
+                                color.b() * (1 - white) + white, color.a() * (1 - white) + white);
+    }
+    const double p = scale * (std::exp(-c * (2 - 2 * t)) - offset);
+    return gfx::Color::rgba(color.r() * (1 - p) + caustic.r() * p, color.g() * (1 - p) + caustic.g() * p,
+                            color.b() * (1 - p) + caustic.b() * p, color.a() * (1 - p) + caustic.a() * p);
+}
+
 void ZGGlossProgressView::drawRect(gfx::Context& context, const gfx::Rect&) {
     const gfx::Rect b = bounds();
-    const double radius = std::min(b.size.width, b.size.height) / 2;
+    const bool horizontal = b.size.width > b.size.height;
+    const double radius = radius_ > 0 ? radius_ : (horizontal ? b.size.height : b.size.width) / 2;
     context.saveGState();
     context.beginPath();
     context.addRoundedRect(b, radius);
     context.clip();
-    context.setFillColor(gfx::Color::white(1.0, 0.25));
-    context.fillRect(b);
-
-    const bool vertical = b.size.height > b.size.width;
-    gfx::Rect fill = b;
-    if (vertical) {
-        fill.size.height = b.size.height * progress_;
-        fill.origin.y = b.origin.y + b.size.height - fill.size.height;
-    } else {
-        fill.size.width = b.size.width * progress_;
-    }
+    const gfx::Rect inner{b.origin.x + 1, b.origin.y + 1, b.size.width - 2, b.size.height - 2};
+    context.beginPath();
+    context.addRoundedRect(inner, std::max(0.0, radius - 1));
+    context.clip();
+    const gfx::Rect fill = horizontal ? gfx::Rect{0, 0, b.size.width * progress_, b.size.height}
+                                      : gfx::Rect{0, b.size.height * (1 - progress_), b.size.width, b.size.height};
     if (progress_ > 0) {
-        const gfx::Hsb hsb = tintColor_.toHsb();
-        const gfx::Color light = gfx::Color::hsb(hsb.hue, hsb.saturation * 0.6, std::min(1.0, hsb.brightness * 1.2));
-        const gfx::Color dark = gfx::Color::hsb(hsb.hue, hsb.saturation, hsb.brightness * 0.8);
         context.beginPath();
         context.addRect(fill);
         context.clip();
-        // Shaded across the bar, so the gloss runs along its length.
-        const gfx::Point start = vertical ? gfx::Point{b.origin.x, 0} : gfx::Point{0, b.origin.y};
-        const gfx::Point end =
-            vertical ? gfx::Point{b.origin.x + b.size.width, 0} : gfx::Point{0, b.origin.y + b.size.height};
+        const gfx::Color tint = tintColor_;
         context.drawAxialShading(
-            start, end,
-            [light, dark](double t) {
-                const double k = t < 0.5 ? t * 2 : (1 - t) * 2;
-                return gfx::Color::rgba(dark.r() + (light.r() - dark.r()) * k, dark.g() + (light.g() - dark.g()) * k,
-                                        dark.b() + (light.b() - dark.b()) * k, 1.0);
-            },
-            true, true);
+            {0, 0}, {0, b.size.height}, [tint](double t) { return glossAt(tint, t); }, false, false);
     }
     context.restoreGState();
 }
