@@ -81,6 +81,138 @@ base::Value getFeed(ApiCall& call) {
     return reply;
 }
 
+// The entry of a list of the feed world's objects whose key holds the id; nothing when none does.
+const base::Value* objectById(std::string_view list, std::string_view key, int64_t id) {
+    for (const base::Value& entry : FeedApi::feedWorld()["objects"][list].asArray()) {
+        if (entry[key].asInt64() == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+int64_t idParam(const ApiCall& call, std::string_view key) {
+    return base::text::longLongValue(call.params.value(key));
+}
+
+base::Value notFound() {
+    return errorReply(20105, "内容不存在或已被删除");
+}
+
+// Feeds by id, the list's and the ones reachable only by id: a protected feed wants its password
+// (20701 without one, 20003 for a wrong one), another member's private feed is refused (10002).
+base::Value getFeedsByIds(ApiCall& call) {
+    const base::Value& world = FeedApi::feedWorld();
+    base::Array list;
+    for (const std::string& part : base::text::split(call.params.value("fids"), ",")) {
+        const int64_t id = base::text::longLongValue(part);
+        const base::Value* found = nullptr;
+        for (const char* source : {"feeds", "feeds_by_id"}) {
+            for (const base::Value& feed : world[source].asArray()) {
+                if (feed["id"].asInt64() == id) {
+                    found = &feed;
+                }
+            }
+        }
+        if (!found) {
+            return notFound();
+        }
+        if (const auto password = (*found)["password"].asString()) {
+            if (!call.params.has("password")) {
+                return errorReply(20701, "请输入密码");
+            }
+            if (call.params.value("password") != *password) {
+                return errorReply(20003, "密码错误");
+            }
+        }
+        if ((*found)["private"].asBool().value_or(false) &&
+            (*found)["user_id"].asInt64() != static_cast<int64_t>(call.viewer())) {
+            return errorReply(10002, "没有权限查看");
+        }
+        base::Value feed = *found;
+        feed.erase("password");
+        feed.erase("private");
+        list.push_back(std::move(feed));
+    }
+    base::Value reply;
+    reply.set("feed_list", std::move(list));
+    return reply;
+}
+
+base::Value getBlog(ApiCall& call) {
+    const base::Value* blog = objectById("blogs", "id", idParam(call, "id"));
+    return blog ? *blog : notFound();
+}
+
+base::Value getPhoto(ApiCall& call) {
+    const base::Value* photo = objectById("photos", "id", idParam(call, "pid"));
+    if (!photo) {
+        // Without a photo id the member's first photo stands for the album's cover.
+        const auto& photos = FeedApi::feedWorld()["objects"]["photos"].asArray();
+        const auto owner = idParam(call, "uid");
+        for (const base::Value& entry : photos) {
+            if (!call.params.has("pid") && entry["user_id"].asInt64() == owner) {
+                return entry;
+            }
+        }
+        return notFound();
+    }
+    return *photo;
+}
+
+base::Value getPhotosWithChildId(ApiCall& call) {
+    const int64_t albumId = idParam(call, "aid");
+    const base::Value* album = objectById("child_albums", "id", albumId);
+    if (!album) {
+        return notFound();
+    }
+    const int64_t page = pageParam(call, "page", 1);
+    const int64_t pageSize = pageParam(call, "page_size", 9);
+    base::Array photos;
+    size_t index = 0;
+    for (const base::Value& photo : FeedApi::feedWorld()["objects"]["photos"].asArray()) {
+        if (photo["album_id"].asInt64() == albumId && index++ >= static_cast<size_t>((page - 1) * pageSize) &&
+            photos.size() < static_cast<size_t>(pageSize)) {
+            photos.push_back(photo);
+        }
+    }
+    base::Value reply;
+    reply.set("photo_list", std::move(photos));
+    reply.set("child_album", *album);
+    return reply;
+}
+
+base::Value getCheckin(ApiCall& call) {
+    const base::Value* checkin = objectById("checkins", "id", idParam(call, "id"));
+    if (!checkin) {
+        return notFound();
+    }
+    base::Value reply;
+    reply.set("comment_list", base::Value(base::Array()));
+    if (call.params.value("with_pci") == "1") {
+        reply.set("pci", *checkin);
+    }
+    return reply;
+}
+
+base::Value getEvaluation(ApiCall& call) {
+    const base::Value* evaluation = objectById("evaluations", "id", idParam(call, "id"));
+    if (!evaluation) {
+        return notFound();
+    }
+    base::Value reply;
+    reply.set("comment_list", base::Value(base::Array()));
+    if (call.params.value("with_evaluation") == "1") {
+        reply.set("evaluation", *evaluation);
+    }
+    return reply;
+}
+
+base::Value getWantToGo(ApiCall& call) {
+    const base::Value* entry = objectById("want_to_go", "id", idParam(call, "wantTo_id"));
+    return entry ? *entry : notFound();
+}
+
 } // namespace
 
 const base::Value& FeedApi::feedWorld() {
@@ -94,6 +226,13 @@ const base::Value& FeedApi::feedWorld() {
 
 void FeedApi::registerIn(ApiRouter& router) {
     router.add("feed/get", ApiRouter::Access::Session, getFeed);
+    router.add("feed/getByIds", ApiRouter::Access::Session, getFeedsByIds);
+    router.add("blog/get", ApiRouter::Access::Session, getBlog);
+    router.add("photos/get", ApiRouter::Access::Session, getPhoto);
+    router.add("photos/getPhotosWithChildId", ApiRouter::Access::Session, getPhotosWithChildId);
+    router.add("place/getCheckinComments", ApiRouter::Access::Session, getCheckin);
+    router.add("place/getEvaluationComments", ApiRouter::Access::Session, getEvaluation);
+    router.add("place/getPoiCollectionFlow", ApiRouter::Access::Session, getWantToGo);
 }
 
 } // namespace server

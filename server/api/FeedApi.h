@@ -4,6 +4,11 @@
 // in the world's own order, where cards sit among the posts), with has_more. The member the file names under
 // "hostile" gets its pages instead: entries of the wrong kind, numbers as texts, nulls, a feed repeated on
 // the next page, and a third page whose feed_list is no array.
+//
+// The single objects of the comment screen: "feed/getByIds" (feeds of the list and ones reachable only by id,
+// some protected by a password or private), "blog/get", "photos/get" by pid, "photos/getPhotosWithChildId",
+// "place/getCheckinComments" (with_pci), "place/getEvaluationComments" (with_evaluation) and
+// "place/getPoiCollectionFlow". An unknown id answers 20105.
 
 #include "server/ApiRouter.h"
 
