@@ -200,7 +200,7 @@ publish_audio publish_audio_sel publish_blog_title_bg publish_bottom_bg publish_
 publish_emotionsButton_bg publish_emotionsButton_bg_sel publish_expression publish_expression_sel
 publish_haslocated publish_listarrow publish_locat_fail publish_location publish_location_bg
 publish_location_sel publish_picture publish_picture_sel publisher_audio_bg publisher_audio_state_bg
-publisher_audio_state_bg_sl publisher_input publisher_view_bg publisher_view_photo publisher_view_speak
+publisher_audio_state_bg_sl publisher_input publisher_view_bg publisher_view_checkin publisher_view_photo publisher_view_speak
 publisher_view_status publsih_photo_bg pull_arrow qracanline qrcodecover qrcodecover5
 quanren_background_editable quanren_background_noneditable quanren_cell_background
 quanren_delete_button_background quanren_entrance_bg quanren_entrance_bg_hl quanren_finish_highlighted
@@ -244,6 +244,10 @@ guide_new_stu_btn_hl guide_regist_btn_bg guide_regist_btn_bg_hl main_btn_model s
 
 # The comment bar's row and the frame of its input field.
 IMAGE_KEYS += "minipub_bg minipub_input_bg".split()
+
+# The @-picker's tabs, each with its pressed form.
+IMAGE_KEYS += """publsih_at_left_bg publsih_at_left_bg_hl publsih_at_mid_bg publsih_at_mid_bg_hl publsih_at_right_bg
+publsih_at_right_bg_hl""".split()
 
 # The send-queue strip's status icons (its view picks them by status, so no lookup names them as a text).
 IMAGE_KEYS += "send_error send_excute send_network_error send_success".split()
@@ -561,6 +565,10 @@ SPECIAL = {
     "login_email_background": ("field", (260, 120)),
     "navigationbar_background": ("titlebar", (20, 44)),
     "navigationbar_btn_bg": ("barbutton", (24, 30)),
+    # the @-picker's token field and its three tabs
+    "search_basemap": ("panel", (20, 45)),
+    "publsih_at_left_bg": ("button", (24, 28)), "publsih_at_mid_bg": ("button", (24, 28)),
+    "publsih_at_right_bg": ("button", (24, 28)),
     # the comment bar's row and the rounded frame its input field sits in
     "minipub_bg": ("panel", (20, 48)), "minipub_input_bg": ("field", (40, 40)),
     "bl_minipub_bg": ("darkpanel", (20, 44)), "bl_minipub_input_bg": ("darkpanel", (40, 40)),

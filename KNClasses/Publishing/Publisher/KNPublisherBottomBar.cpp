@@ -1,5 +1,8 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/KCError.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -246,9 +249,68 @@ bool KNPublisherBottomBar::btnChange(int code) {
         return false;
     case kAt:
         // Whispers and photos of hidden albums take no mentions.
-        return isWhisper_ || !canAtFriend_;
+        if (isWhisper_) {
+            showAlertWithCode(kWhisperAtCode);
+            return true;
+        }
+        if (!canAtFriend_) {
+            showAlertWithCode(kNoAtCode);
+            return true;
+        }
+        openAtPicker();
+        return false;
     default:
         return false;
+    }
+}
+
+// --- Mentions
+
+void KNPublisherBottomBar::showAlertWithCode(int64_t code) {
+    if (alertView_) {
+        alertView_->setDelegate({});
+    }
+    // Confirming these alerts changes nothing: only the location alert turns automatic location off.
+    alertView_ = KVAlertView::alertViewWith(KCError::errorWithCode(code, std::nullopt).titleForError(), std::nullopt,
+                                            std::weak_ptr<KVAlertViewDelegate>(), false);
+    alertView_->show();
+}
+
+void KNPublisherBottomBar::openAtPicker() {
+    if (const auto delegate = delegate_.lock()) {
+        delegate->atFriendFinished(nullptr, false);
+    }
+    expressionButton_->setEnabled(false);
+    auto picker = KNBaseViewController::make<KNAtFriendViewController>();
+    picker->initWithOwnerId(uid_);
+    picker->setAtFrienddelete(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(picker, 1);
+    }
+    isGoToAtFriends_ = true;
+}
+
+std::string KNPublisherBottomBar::mentionText(const base::Array& picks) {
+    std::string text;
+    for (const base::Value& pick : picks) {
+        if (!pick.isDictionary()) {
+            continue;
+        }
+        for (const auto& [id, name] : pick.asDictionary()) {
+            text += "@" + std::string(name.asString().value_or("")) + "(" + id + ")";
+        }
+    }
+    return text;
+}
+
+void KNPublisherBottomBar::atFriendFinished(const base::Array* picks) {
+    isGoToAtFriends_ = false;
+    expressionButton_->setEnabled(true);
+    const auto delegate = delegate_.lock();
+    base::Value list = picks ? base::Value(*picks) : base::Value();
+    const bool inserted = delegate && delegate->atFriendFinished(picks ? &list : nullptr, true);
+    if (!inserted && picks && !picks->empty() && delegate) {
+        delegate->onUpdateText(mentionText(*picks), 1);
     }
 }
 

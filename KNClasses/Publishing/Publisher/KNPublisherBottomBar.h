@@ -7,6 +7,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/base/Value.h"
@@ -39,7 +41,7 @@ public:
     }
 };
 
-class KNPublisherBottomBar : public KNView {
+class KNPublisherBottomBar : public KNView, public KNAtFriendDelegate, public KVAlertViewDelegate {
 public:
     enum Code : int { kVoice = 1000, kLocation = 1001, kPhoto = 1002, kAt = 1003, kEmoticon = 1004 };
     static constexpr int kDefaultMaxCount = 240;
@@ -85,6 +87,15 @@ public:
     // Applied at the next layout.
     void setCheckBoxViewEnable(bool enable);
     bool checkBoxViewEnable() const { return checkBoxViewEnable_; }
+
+    static constexpr int64_t kWhisperAtCode = 40058;
+    static constexpr int64_t kNoAtCode = 25001;
+
+    // The @-picker's answer: the picks become "@name(id)" mentions for the owner, unless it inserts them.
+    void atFriendFinished(const base::Array* picks) override;
+    // The mention text of picks ({id: name} each), one after another.
+    static std::string mentionText(const base::Array& picks);
+    const std::shared_ptr<KVAlertView>& alertView() const { return alertView_; }
 
     // The handling of one button code; true when it refused.
     bool btnChange(int code);
@@ -141,6 +152,9 @@ public:
 
 private:
     void build();
+    // A one-button alert with the text of the code.
+    void showAlertWithCode(int64_t code);
+    void openAtPicker();
     std::shared_ptr<ui::Button> makeButton(int code, std::string_view image, std::string_view selected,
                                            bool selectedToo);
     void updateCounter();
@@ -150,6 +164,7 @@ private:
     void tellCheck();
 
     std::weak_ptr<KNPublisherBottomBtnDelegate> delegate_;
+    std::shared_ptr<KVAlertView> alertView_;
     std::weak_ptr<ui::ViewController> parent_;
     std::shared_ptr<ui::View> infoBgView_;
     std::shared_ptr<ui::View> topLine_;

@@ -64,8 +64,9 @@ protected:
         settle();
         ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         settle();
-        // The lists sort again once the table is read.
+        // The lists sort again once the table is read; its worker posts that after the table is there.
         Pinyin::getInstance().waitForMap();
+        base::DispatchQueue::global().drain();
         settle();
     }
     const Pinyin::Map* table() { return Pinyin::getInstance().waitForMap().get(); }
@@ -104,8 +105,8 @@ TEST_F(AtFriendsTest, SearchPicksAndRecentList) {
     at->didFinishLoad(base::Value(
         base::Dictionary{{"friend_list", base::Value(base::Array{person(200000002, "李娜"), person(200000003, "张伟"),
                                                                  person(4294967397, "赵敏"), person(7, "")})}}));
-    table();
-    settle();
+    // The table's worker posts its news after the table is there: let it arrive.
+    finish();
     // 未知 is "weizhi": the stand-in name is found by its pinyin too.
     at->search(std::string("zh"));
     EXPECT_EQ(names(at->searchData()), (std::vector<std::string>{"未知用户", "张伟", "赵敏"}));
