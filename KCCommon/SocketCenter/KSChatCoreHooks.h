@@ -95,6 +95,8 @@ public:
         (void)targetId, (void)isMuc;
         return std::nullopt;
     }
+    // Main thread: a notice-centre notice arrived; the notice list is fetched again.
+    virtual void refreshNoticeList() {}
     // Whether the conversation with the target is on screen now (its receipts are read reports).
     virtual bool isCurrentConversation(std::string_view targetId) {
         (void)targetId;

@@ -15,6 +15,7 @@
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageContentElement.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
@@ -141,25 +142,11 @@ private:
     std::shared_ptr<KNChatNotifyWindow> strip_;
 };
 
-// Group replies and presences go to the discussion-group protocol; block-stranger replies settle their query.
-void dictionaryRoad(const base::Value& dictionary) {
-    const auto& iq = dictionary["iq"];
-    if (iq.isDictionary()) {
-        const std::string ns = base::text::toLower(iq["query"]["xmlns"].asString().value_or(""));
-        if (ns.find(std::string(KSChatHosts::blockStrangerHost) + "/blockstranger") != std::string::npos) {
-            KSNetControlCenter::sharedInstance()->iqSendDataStore()->dispatchIq(dictionary);
-            return;
-        }
-    }
-    if (KSChatMucRooms::get()->isMucStanza(dictionary)) {
-        KSChatMucRooms::get()->processMucStanza(dictionary);
-    }
-}
-
 // The chat sign-out: the connection closes for good and nothing of the member's stays on its way.
 void chatSignOut() {
     KSNetControlCenter::sharedInstance()->forceCloseSession();
     KSChatController::sharedInstance()->userLoggedOut();
+    KNDispatchCenter::destory();
     restoredMember() = 0;
 }
 
@@ -167,7 +154,8 @@ void chatSignOut() {
 
 void KNChatWiring::install() {
     KSXMPPCore::install();
-    KSAsycSocket::shared()->setDictionaryHandler(&dictionaryRoad);
+    KSAsycSocket::shared()->setDictionaryHandler(
+        [](const base::Value& dictionary) { KNDispatchCenter::sharedInstance()->filterAndDispatch(dictionary); });
     KSShellChat::install(std::make_shared<ChatForShell>());
     KSChatUserServices::install(std::make_shared<ServicesFromContext>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());

@@ -8,6 +8,12 @@
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "platform/base/Clock.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
+#include "platform/base/Text.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
 #include <cstdio>
 
@@ -59,4 +65,132 @@ std::string KNDispatchCenter::commonWeakmsgStanza(std::string_view text, std::st
 void KNDispatchCenter::constructCommonWeakmsg(std::string_view text, std::string_view userId,
                                               const std::optional<std::string>& roomId) {
     KSNetControlCenter::sharedInstance()->mockResponseXmlParser(commonWeakmsgStanza(text, userId, roomId));
+}
+
+namespace {
+
+struct DispatchSlot {
+    std::mutex mutex;
+    std::shared_ptr<KNDispatchCenter> center;
+};
+
+DispatchSlot& dispatchSlot() {
+    static base::NoDestructor<DispatchSlot> slot;
+    static const base::ResetRegistry::Registration reset("KNDispatchCenter", [] { KNDispatchCenter::destory(); });
+    return *slot;
+}
+
+std::string dictionaryText(const base::Value& value) {
+    return std::string(value.asString().value_or(""));
+}
+
+} // namespace
+
+std::shared_ptr<KNDispatchCenter> KNDispatchCenter::sharedInstance() {
+    auto& slot = dispatchSlot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.center) {
+        slot.center = std::make_shared<KNDispatchCenter>();
+    }
+    return slot.center;
+}
+
+void KNDispatchCenter::destory() {
+    std::shared_ptr<KNDispatchCenter> old;
+    {
+        auto& slot = dispatchSlot();
+        std::lock_guard lock(slot.mutex);
+        old = std::move(slot.center);
+    }
+    if (old) {
+        old->filterQueue_.drain();
+    }
+}
+
+void KNDispatchCenter::drain() const {
+    filterQueue_.drain();
+}
+
+base::Array KNDispatchCenter::newsFeedData() const {
+    std::lock_guard lock(mutex_);
+    return newsFeedData_;
+}
+
+void KNDispatchCenter::clearNewsFeedData() {
+    std::lock_guard lock(mutex_);
+    newsFeedData_.clear();
+}
+
+void KNDispatchCenter::filterAndDispatch(const base::Value& dictionary) {
+    filterQueue_.async([center = shared_from_this(), dictionary] { center->dispatch(dictionary); });
+}
+
+void KNDispatchCenter::dispatch(const base::Value& d) {
+    const std::string type = dictionaryText(d["type"]);
+    if (type == "iq") {
+        const std::string ns = base::text::toLower(dictionaryText(d["query"]["xmlns"]));
+        if (ns.find(std::string(KSChatHosts::blockStrangerHost) + "/blockstranger") != std::string::npos) {
+            KSNetControlCenter::sharedInstance()->iqSendDataStore()->dispatchIq(d);
+            return;
+        }
+    }
+    if (KSChatMucRooms::get()->isMucStanza(d)) {
+        KSChatMucRooms::get()->processMucStanza(d);
+        return;
+    }
+    const auto& message = d["message"];
+    const std::string messageType = dictionaryText(message["type"]);
+    if (messageType == "notify") {
+        base::mainQueue().async([] { KSChatNotices::get()->refreshNoticeList(); });
+    } else if (messageType == "normal" && dictionaryText(message["feed"]) == "true") {
+        processNewsFeedMsg(d);
+    } else if (d["body"].isDictionary() && dictionaryText(d["body"]["type"]) == "newsstatus") {
+        processMsgStatus(d);
+    }
+}
+
+void KNDispatchCenter::processNewsFeedMsg(const base::Value& d) {
+    auto& center = base::NotificationCenter::defaultCenter();
+    if (base::text::toLower(dictionaryText(d["feed"]["isfocus"])) == "true") {
+        center.post(kKNMessageNotificationName, std::make_shared<const base::Value>(int64_t{11}), d);
+    }
+    size_t count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        newsFeedData_.push_back(d);
+        count = newsFeedData_.size();
+    }
+    center.post(kKNMessageNotificationName, std::make_shared<const base::Value>(int64_t{2}),
+                base::Dictionary{{"newsFeedNum", base::Value(static_cast<int64_t>(count))}});
+}
+
+void KNDispatchCenter::processMsgStatus(const base::Value& d) {
+    const std::string status = dictionaryText(d["newsstatus"]["status"]);
+    if (status != "1" && status != "2") {
+        return;
+    }
+    std::vector<int64_t> ids;
+    const std::string text = dictionaryText(d["text_value"]);
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!part.empty()) {
+            ids.push_back(std::strtoll(part.c_str(), nullptr, 10));
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    base::mainQueue().async([ids, status] {
+        if (status == "2") {
+            KCDataPersistenceAssistant::setMessageRemoveByMessageIds(ids);
+        } else {
+            KCDataPersistenceAssistant::setMessageReadByMessageIds(ids);
+        }
+    });
+    if (const auto key = d["body"]["msgkey"].asString()) {
+        KSNetControlCenter::sharedInstance()->sendChatRequestACK(std::string(*key));
+    }
 }
