@@ -3,6 +3,7 @@
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Audio/KNAudioWiring.h"
+#include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
@@ -142,6 +143,7 @@ void KSAppLaunch::installServices() {
     KNTesWiring::install();
     KNPublishingWiring::install();
     KNAudioWiring::install();
+    KNChatWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

@@ -23,6 +23,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/KCPhotosUploadManager.h"
 #include "KCCommon/KCPublishLocationCache.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
@@ -50,8 +51,8 @@ namespace {
 // Wiring that the built code calls but whose subsystem is not built yet: an interface's name or "route <name>".
 // Take a name off when its subsystem lands; never add one for a subsystem that exists.
 const std::set<std::string, std::less<>> kNotBuiltYet = {
-    // Chat core: the transport exists, but not the dispatch, stores and controller that a session feeds.
-    "KSShellChat",
+    // Discussion groups: the rooms the chat core asks for names and members.
+    "KSChatMucRooms",
     // Chat home: the talk list's root and the other screen kinds of the root container.
     "KNMainScreenKinds",
     // Accounts, first share: the password-reset page, which is not among the registered names.
@@ -109,6 +110,10 @@ std::vector<Wiring> installedInterfaces() {
             SLOT(KCPhotosUploadManager),
             SLOT(KCVoiceFileStore),
             SLOT(KCUserLoader),
+            SLOT(KSChatUserServices),
+            SLOT(KSChatEmoticons),
+            SLOT(KSChatMucRooms),
+            SLOT(KSChatNotices),
             Wiring{"KLAlertPresenter", [] { return KLAlertPresenter::current() != nullptr; }}};
 }
 
