@@ -13,12 +13,12 @@
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
-#include "server/chat/ChatApi.h"
 #include "server/api/PublishApi.h"
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
 #include "server/api/UserApi.h"
 #include "server/api/VoiceApi.h"
+#include "server/chat/ChatApi.h"
 
 namespace server {
 
@@ -59,13 +59,17 @@ StandInServer::StandInServer(StandInOptions options)
                                            std::move(options.stateDir), options.startClean)),
       apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
       failoverFrame_(std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods())),
-      imageHost_(std::make_unique<ImageHost>(state_->log())),
+      imageHost_(std::make_unique<ImageHost>(state_->log())), voiceHost_(std::make_unique<VoiceHost>()),
       api_(std::make_unique<HttpListener>(
           "api", [frame = apiFrame_.get()](httplib::Server& server) { frame->install(server); })),
       failover_(std::make_unique<HttpListener>(
           "failover", [frame = failoverFrame_.get()](httplib::Server& server) { frame->install(server); }, 4)),
       image_(std::make_unique<HttpListener>(
-          "image", [host = imageHost_.get()](httplib::Server& server) { host->install(server); })),
+          "image",
+          [host = imageHost_.get(), voices = voiceHost_.get()](httplib::Server& server) {
+              voices->install(server); // before the pictures, which answer every other path
+              host->install(server);
+          })),
       chat_(std::make_unique<ChatHost>(
           [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })),
       webHost_(std::make_unique<WebHost>(state_->world())),
@@ -85,6 +89,7 @@ StandInServer::~StandInServer() {
 bool StandInServer::start() {
     state_->faults().setStopping(false);
     imageHost_->setStopping(false);
+    voiceHost_->setStopping(false);
     if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_) ||
         !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_)) {
         stop();
@@ -102,6 +107,7 @@ void StandInServer::stop() {
     // Stalled requests end first, so that the listeners' threads can be joined.
     state_->faults().setStopping(true);
     imageHost_->setStopping(true);
+    voiceHost_->setStopping(true);
     api_->stop();
     failover_->stop();
     image_->stop();
@@ -220,6 +226,10 @@ WebHost& StandInServer::webHost() {
 
 ImageHost& StandInServer::imageHost() {
     return *imageHost_;
+}
+
+VoiceHost& StandInServer::voiceHost() {
+    return *voiceHost_;
 }
 
 RequestLog& StandInServer::log() {

@@ -24,6 +24,7 @@
 #include "server/PostStore.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
+#include "server/VoiceHost.h"
 #include "server/WebHost.h"
 #include "server/World.h"
 
@@ -104,6 +105,8 @@ public:
 
     // The image host's switches, counts and pictures.
     ImageHost& imageHost();
+    // The voices on the image host ("{img}/voice/....mp3" and ".spx"): switches, counts and bytes.
+    VoiceHost& voiceHost();
     // The chat stream's switches and what it received; port(Endpoint::Chat) is its port.
     ChatHost& chatHost();
     // The web host of the hybrid and sign-in pages; baseUrl(Endpoint::Web) is its address.
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<ApiFrame> apiFrame_;
     std::unique_ptr<ApiFrame> failoverFrame_;
     std::unique_ptr<ImageHost> imageHost_;
+    std::unique_ptr<VoiceHost> voiceHost_;
     std::unique_ptr<HttpListener> api_;
     std::unique_ptr<HttpListener> failover_;
     std::unique_ptr<HttpListener> image_;

@@ -28,7 +28,7 @@ std::vector<short> speech(double seconds, int rate) {
 }
 
 std::optional<double> secondsOf(std::string_view path) {
-    static const std::regex kVoice(R"(^/(?:moved/)?voice/[^/]*?(?:_(\d+(?:\.\d+)?)s)?\.(mp3|spx)$)");
+    static const std::regex kVoice(R"(^/(?:moved/)?voice/(?:[^/]+/)*[^/]*?(?:_(\d+(?:\.\d+)?)s)?\.(mp3|spx)$)");
     std::match_results<std::string_view::const_iterator> match;
     if (!std::regex_match(path.begin(), path.end(), match, kVoice)) {
         return std::nullopt;
@@ -102,7 +102,7 @@ base::Bytes VoiceHost::makeSpx(double seconds) {
 }
 
 void VoiceHost::install(httplib::Server& server) {
-    server.Get(R"(/(moved/)?voice/.*)",
+    server.Get(R"(/(moved/)?voice/.*\.(mp3|spx))",
                [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
 }
 

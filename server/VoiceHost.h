@@ -1,7 +1,8 @@
 #pragma once
 // Voice files of the stand-in: MP3 (16 kHz, by LAME) and Speex in Ogg (8 kHz, by libspeex and liboggz), made on
 // first request from the path and served with "Content-Type: audio/mpeg" or "audio/ogg". A path's name
-// gives the length: "/voice/status_12s.mp3" is 12 s long; without "_<n>s" a voice is 2 s. Anything else is 404.
+// gives the length: "/voice/status_12s.mp3" is 12 s long; without "_<n>s" a voice is 2 s. Other paths are
+// left to the routes installed after this host.
 //
 // Switches for the next requests of a path (or of any path): a body in slow chunks released by the test, a
 // truncated body, an HTML page in place of the voice, a 404, a redirect to the same voice under "/moved",

@@ -11,6 +11,8 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 
+#include <httplib.h>
+
 namespace {
 
 struct HeardVoices final : KCFeedVoiceStore {
@@ -51,7 +53,14 @@ TEST_F(KCVoiceRequestsTest, VoiceStatusUploadSendsTheRecordingAndMarksItHeard) {
     EXPECT_EQ(request.files[0].contentType, "Audio/mp3");
     EXPECT_EQ(request.files[0].content, text(mp3)); // byte for byte, line breaks and dashes included
     ASSERT_EQ(heard->read.size(), 1u);              // the author's own voice shows as heard
-    EXPECT_NE(heard->read[0].find("/voice/"), std::string::npos);
+    const std::string url = heard->read[0];
+    ASSERT_EQ(url.rfind(server.imageUrl(), 0), 0u) << url;
+    // The stand-in serves the new voice as an MP3.
+    httplib::Client host(server.imageUrl());
+    const auto got = host.Get(url.substr(server.imageUrl().size()));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->get_header_value("Content-Type"), "audio/mpeg");
 
     // Nothing is queued without fields or without a recording.
     KCUploadVoiceStatus().publishPostWith(mp3, std::nullopt, std::nullopt);
