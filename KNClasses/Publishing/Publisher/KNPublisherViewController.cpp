@@ -1,6 +1,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 
 #include "KNClasses/Publishing/Publisher/KNAddFriendsViewController.h"
+#include "KNClasses/Publishing/Publisher/KNCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNLBSPlaceViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPlaceEvaluationViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBlogViewController.h"
@@ -60,6 +61,9 @@ const TypeLook& lookOf(int32_t type) {
          {"报到", "发布", "", true, true, "你在这里干什么呢？", withInfo<KNPublishReportViewController>()}},
         {KNPublisherViewController::kPlaceReview,
          {"推荐给好友", "评价", "", true, true, "来过这里？评价一下吧", withInfo<KNPlaceEvaluationViewController>()}},
+        // The comment editor sets the bar's texts itself, by the item it shares.
+        {KNPublisherViewController::kShare, {"", "", "", true, true, "", withInfo<KNCommentViewController>()}},
+        {KNPublisherViewController::kForward, {"", "", "", true, true, "", withInfo<KNCommentViewController>()}},
         {KNPublisherViewController::kFriendRequest,
          {"加好友附言", "发送", "取消", false, false, "", withInfo<KNAddFriendsViewController>()}},
         {KNPublisherViewController::kBlog,
@@ -167,6 +171,9 @@ void KNPublisherViewController::buildEditor() {
         editor_->defaultInfo()->setText(prompt);
     } else if (!look.placeholder.empty()) {
         editor_->defaultInfo()->setText(std::string(look.placeholder));
+    }
+    if (publishType_ == kShare && checkInfo_) {
+        editor_->bottombar()->setCheckInfo(*checkInfo_);
     }
     if (publishType_ == kWantToGo) {
         editor_->bottombar()->setPhotoButtonEnable(false);

@@ -4,8 +4,8 @@
 // information dictionary, forwards the bar's taps to it and closes when the editor asks. Favourites are
 // published without a screen (publishFavorites, publishSiteFavorites).
 //
-// Types without an editor of their own (4, 9, and the comment and forward types 5 and 6) open the status
-// editor, so that the member always has an editor and a way out.
+// Types without an editor (4, 9 and any unknown type) open the status editor, so that the member always has an
+// editor and a way out.
 //
 // Main thread only.
 

@@ -182,6 +182,66 @@ TEST_F(EditorsTest, EachEditorSendsItsMethodWithItsParameters) {
     }
 }
 
+TEST_F(EditorsTest, SharesAndForwardsNameTheirItem) {
+    struct Delegate final : KNPublishRequestProto {
+        void publishRequestData(const base::Dictionary& data) override { reports.push_back(data); }
+        std::vector<base::Dictionary> reports;
+    };
+    // A blog shared with a comment: its privacy asked first, the owner sent as uid, no share id.
+    auto publisher = open(KNPublisherViewController::kShare, dict({{"source_type", base::Value("1")},
+                                                                   {"id", base::Value("400000001")},
+                                                                   {"uid", base::Value("200000002")},
+                                                                   {"owner_id", base::Value("200000002")},
+                                                                   {"share_id", base::Value("0")}}));
+    EXPECT_EQ(publisher->accessoryBar()->titleLabel()->text(), "分享日志");
+    EXPECT_EQ(publisher->accessoryBar()->rightButton()->titleForState(ui::ControlStateNormal), "分享");
+    waitForCall("blog/privacy");
+    EXPECT_EQ(sent("blog/privacy", "owner_id"), "200000002");
+    type("好文");
+    send(*publisher);
+    waitForCall("share/publish");
+    EXPECT_EQ(sent("share/publish", "comment"), "好文");
+    EXPECT_EQ(sent("share/publish", "source_type"), "1");
+    EXPECT_EQ(sent("share/publish", "uid"), "200000002");
+    EXPECT_EQ(sent("share/publish", "id"), "400000001"); // the item's own id, not the share's "0"
+    EXPECT_TRUE(closed());
+
+    // A status forwarded with the chain: also commented to its owner; the delegate hears the text before "转自".
+    auto delegate = std::make_shared<Delegate>();
+    publisher =
+        open(KNPublisherViewController::kForward, dict({{"source_type", base::Value("12")},
+                                                        {"user_name", base::Value("%E6%9D%8E%E5%A8%9C")},
+                                                        {"forward_owner_id", base::Value("200000002")},
+                                                        {"id", base::Value("300000021")},
+                                                        {"forward_comment", base::Value("转自李娜: 周末去爬山")}}));
+    publisher->currentViewControl()->setRequestDelegate(delegate);
+    EXPECT_EQ(publisher->accessoryBar()->titleLabel()->text(), "分享状态");
+    EXPECT_TRUE(publisher->currentViewControl()->bottombar()->getCheckState());
+    publisher->currentViewControl()->contentView()->setSelectedRange({0, 0});
+    type("同去 ");
+    send(*publisher);
+    waitForCall("status/forward");
+    EXPECT_EQ(sent("status/forward", "status"), "同去 转自李娜: 周末去爬山");
+    EXPECT_EQ(sent("status/forward", "send_owner"), "1");
+    ASSERT_EQ(delegate->reports.size(), 1u);
+    EXPECT_EQ(delegate->reports[0].find("content").asString(), "同去 ");
+
+    // A public page's status: no box to comment to its owner.
+    publisher = open(KNPublisherViewController::kForward, dict({{"source_type", base::Value("12")},
+                                                                {"user_name", base::Value("kelvor")},
+                                                                {"forward_owner_id", base::Value("600100001")}}));
+    EXPECT_FALSE(publisher->currentViewControl()->bottombar()->checkBoxViewEnable());
+    publisher->removeForDissmissModelView();
+    settle();
+
+    // An album share asks the photo privacy as an album.
+    publisher = open(
+        KNPublisherViewController::kShare,
+        dict({{"source_type", base::Value("8")}, {"id", base::Value("500000001")}, {"uid", base::Value("200000002")}}));
+    waitForCall("photos/privacy");
+    EXPECT_EQ(sent("photos/privacy", "is_album"), "1");
+}
+
 TEST_F(EditorsTest, ABlogNeedsATitleOfAtMostAHundredAndABody) {
     const auto publisher = open(KNPublisherViewController::kBlog);
     const auto blog = std::dynamic_pointer_cast<KNPublishBlogViewController>(publisher->currentViewControl());
