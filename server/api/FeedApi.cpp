@@ -213,6 +213,25 @@ base::Value getWantToGo(ApiCall& call) {
     return entry ? *entry : notFound();
 }
 
+base::Value getBar(ApiCall& call) {
+    const base::Value& advert = FeedApi::feedWorld()["adverts"][call.params.value("slot_id")];
+    if (!advert.isDictionary()) {
+        return base::Value(base::Dictionary{{"result", base::Value(int64_t{0})}, {"data", base::Value("")}});
+    }
+    base::Value reply = advert;
+    if (advert["padded"].asBool().value_or(false)) {
+        // Some adverts come with blanks around their picture URL.
+        reply.set("data", " " + call.state.expandHosts(*advert["data"].asString()) + "\n");
+        reply.erase("padded");
+    }
+    return reply;
+}
+
+// The logs are kept by the request log; the answer only says they arrived.
+base::Value logged(ApiCall&) {
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
+}
+
 } // namespace
 
 const base::Value& FeedApi::feedWorld() {
@@ -233,6 +252,9 @@ void FeedApi::registerIn(ApiRouter& router) {
     router.add("place/getCheckinComments", ApiRouter::Access::Session, getCheckin);
     router.add("place/getEvaluationComments", ApiRouter::Access::Session, getEvaluation);
     router.add("place/getPoiCollectionFlow", ApiRouter::Access::Session, getWantToGo);
+    router.add("user/getBar", ApiRouter::Access::Session, getBar);
+    router.add("ads/record", ApiRouter::Access::Session, logged);
+    router.add("feed/read", ApiRouter::Access::Session, logged);
 }
 
 } // namespace server

@@ -9,6 +9,9 @@
 // some protected by a password or private), "blog/get", "photos/get" by pid, "photos/getPhotosWithChildId",
 // "place/getCheckinComments" (with_pci), "place/getEvaluationComments" (with_evaluation) and
 // "place/getPoiCollectionFlow". An unknown id answers 20105.
+//
+// Adverts: "user/getBar" answers the slot's advert of the file, else result 0; "ads/record" and "feed/read"
+// are only kept (the request log holds them, signature checked as every call).
 
 #include "server/ApiRouter.h"
 

@@ -1,0 +1,58 @@
+#pragma once
+// The feed's small logs (advert records, read marks): hidden posts of the one outgoing queue, sent one at a
+// time in order, off the send-queue screen, signed with the member's secret as a form. Nobody waits for their
+// answer; the queue records it in the post's state.
+//
+// Main thread; the queue sends from its own worker.
+
+#include "KCCommon/KCBasePost.h"
+
+#include <optional>
+#include <string>
+
+class KNNFeedLogPost : public KCBasePost {
+public:
+    const base::Dictionary& pair() const { return pair_; }
+
+    // Completes the parameters (common ones, session key, a fresh call_id), binds the post to the method and
+    // queues it.
+    void sendQuery(base::Dictionary params, std::string_view method);
+    NetvaneOperation::EncodingHandler postDataEncodingHandler() const override;
+
+protected:
+    // Item type 0 keeps it off the send-queue screen; the send time names it.
+    void markHidden();
+    void copyLogInto(KNNFeedLogPost& target) const;
+
+    base::Dictionary pair_;
+    bool hasPair_ = false;
+
+private:
+    std::string secret_;
+};
+
+// "ads/record": one record of an advert (shown, clicked, closed, picture loaded).
+class KNNAidPost final : public KNNFeedLogPost {
+public:
+    // A second call sends the first parameters again.
+    void requestWithParams(const base::Value& params);
+
+    std::shared_ptr<NetvaneOperation> copy() const override;
+    std::string archiveClassName() const override { return "KNNAidPost"; }
+};
+
+// "feed/read": marks one feed as read.
+class KNNNewsFeedReadPost final : public KNNFeedLogPost {
+public:
+    // Nothing without a feed id. "type" and "source_id" go only with the link feeds 8001 to 8004 and 8015,
+    // "is_mini_feed" only when it is 1.
+    void requestWithId(const base::Value& feedId, int32_t newsFeedType, const base::Value& sourceId,
+                       const base::Value& isMiniFeed);
+    int64_t targetFeedId() const { return targetFeedId_; }
+
+    std::shared_ptr<NetvaneOperation> copy() const override;
+    std::string archiveClassName() const override { return "KNNNewsFeedReadPost"; }
+
+private:
+    int64_t targetFeedId_ = 0;
+};
