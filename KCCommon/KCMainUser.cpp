@@ -10,6 +10,7 @@
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -215,6 +216,11 @@ void KCMainUser::logout() {
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(kLastLoginUserIdKey);
     (void)defaults.synchronize();
+}
+
+void KCMainUser::registerPushNotification() {
+    constexpr uint32_t kBadgeSoundAlert = 7;
+    ui::Application::shared().registerForRemoteNotificationTypes(kBadgeSoundAlert);
 }
 
 bool KCMainUser::checkLoginInfo() const {

@@ -69,6 +69,9 @@ public:
     void logout();
     // A session key and a user secret key, both non-empty.
     bool checkLoginInfo() const;
+    // Asks the platform for badge, sound and alert pushes (type mask 7); the application delegate hears the
+    // device token. Main thread.
+    static void registerPushNotification();
     bool isMainUser() const override { return true; }
     // True for no id; false while this member has none; else whether they are equal.
     bool isMainUserId(std::optional<int64_t> userId) const;

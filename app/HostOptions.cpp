@@ -38,7 +38,7 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
             continue;
         }
         if (name != "--data-dir" && name != "--scale" && name != "--quit-after" && name != "--snapshot" &&
-            name != "--screenshot") {
+            name != "--screenshot" && name != "--open-url") {
             return fail("unknown option " + name);
         }
         if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -49,6 +49,8 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
             options.dataDir = value;
         } else if (name == "--snapshot") {
             options.snapshot = value;
+        } else if (name == "--open-url") {
+            options.openUrl = value;
         } else if (name == "--screenshot") {
             options.screenshot = value;
         } else if (name == "--scale") {
@@ -70,7 +72,7 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
 
 std::string HostOptions::usage() {
     return "usage: kelvor [--client] [--data-dir <folder>] [--headless] [--scale <factor>] [--quit-after <seconds>]\n"
-           "              [--snapshot <file.png>] [--screenshot <file.png>] [--clean-stand-in]\n"
+           "              [--snapshot <file.png>] [--screenshot <file.png>] [--clean-stand-in] [--open-url <url>]\n"
            "--client starts the client (on the stand-in servers unless KELVOR_API_HOST is set) instead of the demo.\n"
            "The stand-in servers keep what members did in <data folder>/stand-in; --clean-stand-in starts them "
            "afresh.\n"

@@ -8,6 +8,8 @@
 //   --snapshot <file.png>    on quitting, writes what the application shows as a PNG at the scale
 //   --screenshot <file.png>  on quitting, writes the window's own pixels as a PNG (with a window only)
 //   --clean-stand-in         the stand-in servers forget what members did in earlier runs (with --client)
+//   --open-url <url>         once launched, another application opens the URL in the client (single sign-on,
+//                            profile links); the program plays that application and prints what is opened back
 //   --help
 // A snapshot or screenshot without --quit-after quits after kDefaultPictureDelay seconds.
 
@@ -26,6 +28,7 @@ struct HostOptions {
     std::optional<std::filesystem::path> snapshot;
     std::optional<std::filesystem::path> screenshot;
     bool cleanStandIn = false;
+    std::optional<std::string> openUrl;
     bool help = false;
 
     // The options, or nothing with the error to show with the usage in `error`.

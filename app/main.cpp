@@ -10,9 +10,11 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "server/StandInServer.h"
 #endif
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Log.h"
 #include "platform/device/Device.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 
@@ -24,6 +26,8 @@
 #include <iostream>
 #include <memory>
 #include <pthread.h>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -80,6 +84,24 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     return true;
 }
 #endif
+
+// The calling application of --open-url: it is installed, so the client can answer at its schemes (the first
+// sign-on form answers at "km<app_id>", the second at its "url_scheme"), and it receives the URL once the client
+// runs, as when the member switches to the client from it.
+void playCallingApplication(const std::string& url) {
+    for (std::string_view key : {"app_id=", "url_scheme="}) {
+        const size_t at = url.find(key);
+        if (at == std::string::npos || (at > 0 && url[at - 1] != '&' && url[at - 1] != '?' && url[at - 1] != ';')) {
+            continue;
+        }
+        const size_t start = at + key.size();
+        const std::string value = url.substr(start, url.find_first_of("&;", start) - start);
+        if (!value.empty()) {
+            device::UrlOpener::registerScheme(key == "app_id=" ? "km" + value : value);
+        }
+    }
+    base::mainQueue().async([url] { ui::Application::shared().receiveOpenURL(url, "com.example.caller"); });
+}
 
 } // namespace
 
@@ -143,5 +165,14 @@ int main(int argc, char** argv) {
     takeSignals(quitSignals, host.quitFromAnyThread());
     host.openWindow();
     ui::Application::shared().launch(delegate);
-    return host.run();
+    if (options.openUrl) {
+        playCallingApplication(*options.openUrl);
+    }
+    const int status = host.run();
+    if (options.openUrl) {
+        for (const std::string& opened : device::UrlOpener::opened()) {
+            std::cerr << "kelvor: opened " << opened << "\n";
+        }
+    }
+    return status;
 }

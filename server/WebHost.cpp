@@ -1,5 +1,6 @@
 #include "server/WebHost.h"
 
+#include "server/AccountsPages.h"
 #include "server/ApiSignature.h"
 #include "server/HttpListener.h"
 #include "server/SessionStore.h"
@@ -112,6 +113,8 @@ void WebHost::install(httplib::Server& server) {
         if (const auto hybrid = WebPages::pageFor(request.path)) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             response.set_content(hybrid->html, "text/html; charset=utf-8");
+        } else if (const auto accounts = AccountsPages::pageFor(request.path)) {
+            response.set_content(*accounts, "text/html; charset=utf-8");
         } else if (request.path == kLoginDonePath) {
             answerPage(response, "登录成功", "<p>登录成功</p>");
         } else if (request.path == kLoginSuccessPath || request.path == "/") {

@@ -15,7 +15,8 @@ using Kind = HostInput::Kind;
 TEST(HostOptionsTest, ReadsEveryOption) {
     std::string error;
     const auto options = HostOptions::parse({"--data-dir", "d", "--headless", "--scale", "0.5", "--quit-after", "2.5",
-                                             "--snapshot", "s.png", "--screenshot", "w.png", "--clean-stand-in"},
+                                             "--snapshot", "s.png", "--screenshot", "w.png", "--clean-stand-in",
+                                             "--open-url", "kelvoriphone://authorize?api_key=K&app_id=7"},
                                             error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->dataDir, std::filesystem::path("d"));
@@ -25,7 +26,9 @@ TEST(HostOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(options->snapshot, std::filesystem::path("s.png"));
     EXPECT_EQ(options->screenshot, std::filesystem::path("w.png"));
     EXPECT_TRUE(options->cleanStandIn);
+    EXPECT_EQ(options->openUrl, "kelvoriphone://authorize?api_key=K&app_id=7");
     EXPECT_FALSE(HostOptions::parse({}, error)->cleanStandIn);
+    EXPECT_FALSE(HostOptions::parse({"--open-url"}, error)) << "a URL is needed";
 
     // A picture without a time quits after the default delay; nothing asked: runs on.
     EXPECT_EQ(HostOptions::parse({"--snapshot", "s.png"}, error)->effectiveQuitAfter(),

@@ -4,6 +4,8 @@
 #include "KNClasses/Accounts/KNAccountsShell.h"
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNPushRegistrationShell.h"
+#include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -78,10 +80,12 @@ void KNAccountsRouting::registerScreenClasses() {
 
 void KNAccountsRouting::install() {
     registerScreenClasses();
+    KNRegistrationViewController::registerClass();
     KNAccountsShell::install();
     KNAccountsNavigation::install(std::make_shared<RootNavigation>());
     // The friends list and the pickers sort by pinyin soon after launch; the table is read by then.
     Pinyin::getInstance().loadMap();
     KCPhotosUploadManager::install(KNPhotosUploadManager::getInstance());
     KNTelemetryShell::install();
+    KNPushRegistrationShell::install();
 }

@@ -3,7 +3,9 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 
 #include "KLBaseLibs/KLBundle.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "core/Pinyin.h"
+#include "platform/device/PushService.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
@@ -25,6 +27,14 @@ TEST_F(AccountsLaunchTest, ThePinyinTableIsReadAtLaunchWithoutACallerAsking) {
     ASSERT_FALSE(Pinyin::getInstance().map());
     KSAppLaunch::installServices();
     EXPECT_TRUE(runUntil([] { return Pinyin::getInstance().map() != nullptr; }));
+}
+
+TEST_F(AccountsLaunchTest, TheShellRegistersForPushesThroughTheSignedInMember) {
+    KSAppLaunch::installServices();
+    device::PushService::reset();
+    KSShellNotifications::get()->registerPushNotification();
+    EXPECT_TRUE(device::PushService::log().contains("register 7"));
+    device::PushService::reset();
 }
 
 } // namespace

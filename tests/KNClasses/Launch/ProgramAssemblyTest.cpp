@@ -55,8 +55,6 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSChatMucRooms",
     // Chat home: the talk list's root and the other screen kinds of the root container.
     "KNMainScreenKinds",
-    // Accounts, first share: the password-reset page, which is not among the registered names.
-    "route KNRegistrationViewController",
     // News feed screens: the members' default screen.
     "route newsfeed",
     // Publishing: the publisher's place cache.
@@ -70,8 +68,6 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSShellContacts",
     "KNAccountsContacts",
     "route KNMatchForUnRegController",
-    // Notifications and push, with the chat notice strip.
-    "KSShellNotifications",
     // Splash: the splash pages and adverts.
     "KSShellSplash",
 };

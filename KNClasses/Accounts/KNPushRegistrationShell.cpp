@@ -1,0 +1,11 @@
+#include "KNClasses/Accounts/KNPushRegistrationShell.h"
+
+#include "KCCommon/KCMainUser.h"
+
+void KNPushRegistrationShell::install() {
+    KSShellNotifications::install(std::make_shared<KNPushRegistrationShell>());
+}
+
+void KNPushRegistrationShell::registerPushNotification() {
+    KCMainUser::registerPushNotification();
+}

@@ -1,0 +1,138 @@
+// The password-reset and SMS-registration pages against the stand-in's web host: the page of each type, its
+// "sms:" link through the message composer, and the way back to the login screen.
+
+#include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
+
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "core/KCConfig.h"
+
+#include "server/AccountsPages.h"
+#include "server/HttpListener.h"
+#include "server/StandInServer.h"
+#include "server/WebHost.h"
+
+#include "platform/device/MessageComposer.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace registrationpage {
+
+class RegistrationPageTest : public testsupport::ScreensTest {
+protected:
+    RegistrationPageTest()
+        : webHost(api.world()), webListener(
+                                    "web", [this](httplib::Server& server) { webHost.install(server); }, 2) {
+        device::MessageComposer::reset();
+        BlockBackground::resetForTesting();
+        KNActionLogManager::getInstance()->setActionLogDic({});
+    }
+    ~RegistrationPageTest() override {
+        root.reset();
+        NetvaneEngine::cancelAllRequest();
+        webListener.stop();
+        api.stop();
+        runUntilIdle();
+        BlockBackground::resetForTesting();
+        device::MessageComposer::reset();
+        KNActionLogManager::getInstance()->setActionLogDic({});
+        KCConfig::setGlobalConfig(nullptr);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(api.start());
+        ASSERT_TRUE(webListener.start("127.0.0.1", 0));
+        auto config = std::make_shared<KCConfig>();
+        const std::string base = "http://127.0.0.1:" + std::to_string(webListener.port());
+        config->setRegisterURL(base + "/register");
+        config->setFindPasswordURL(base + "/reset_password");
+        KCConfig::setGlobalConfig(config);
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        delegate = KSAppDelegate::create();
+        app().launch(delegate);
+        login = KNBaseViewController::make<KNLoginController>();
+        root = ui::NavigationController::create(login);
+        root->setNavigationBarHidden(true, false);
+        delegate->setRootNavViewController(root);
+        runUntilIdle();
+    }
+    std::shared_ptr<KNRegistrationViewController> open(int32_t type) {
+        auto page = KNRegistrationViewController::create(type);
+        root->pushViewController(page, false);
+        delegate->window()->layoutIfNeeded();
+        EXPECT_TRUE(runUntil([&] { return page->webView()->request() && !page->webView()->isLoading(); }));
+        runUntilIdle();
+        return page;
+    }
+    // The "sms:" link of the page the host served, followed as the member taps it.
+    bool followSmsLink(KNRegistrationViewController& page) {
+        const std::string html = page.webView()->stringByEvaluatingJavaScriptFromString(
+            "document.documentElement ? document.documentElement.outerHTML : ''");
+        std::smatch link;
+        const std::string served = html.empty() ? pageOf(page) : html;
+        if (!std::regex_search(served, link, std::regex("href=\"(sms:[^\"]*)\""))) {
+            ADD_FAILURE() << "no sms link in the page";
+            return true;
+        }
+        net::UrlRequest request;
+        request.url = link[1];
+        const bool loads = page.shouldStartLoadWithRequest(*page.webView(), request, web::NavigationType::LinkClicked);
+        runUntilIdle();
+        return loads;
+    }
+    std::string pageOf(KNRegistrationViewController& page) {
+        const std::string url = page.webView()->request()->url;
+        const std::string path = url.substr(url.find('/', url.find("//") + 2));
+        return server::AccountsPages::pageFor(path.substr(0, path.find('?'))).value_or("");
+    }
+
+    server::StandInServer api;
+    server::WebHost webHost;
+    server::HttpListener webListener;
+    std::shared_ptr<KSAppDelegate> delegate;
+    std::shared_ptr<KNLoginController> login;
+    std::shared_ptr<ui::NavigationController> root;
+};
+
+TEST_F(RegistrationPageTest, ASentMessageLeadsBackToTheLoginScreenUnderThePage) {
+    const auto page = open(KNRegistrationViewController::kTypeResetPassword);
+    EXPECT_EQ(page->title(), "找回密码");
+    EXPECT_NE(page->webView()->request()->url.find("/reset_password"), std::string::npos);
+    EXPECT_EQ(webHost.requestCount("/reset_password"), 1u);
+
+    EXPECT_FALSE(followSmsLink(*page)) << "an sms link is not loaded";
+    EXPECT_TRUE(device::MessageComposer::log().contains("sms 1069009988"));
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic(), (base::Dictionary{{"10502", base::Value(1)}}));
+    ASSERT_EQ(root->viewControllers().size(), 1u);
+    EXPECT_EQ(root->topViewController(), login) << "the login screen already there, not a second one";
+}
+
+TEST_F(RegistrationPageTest, ACancelledMessageOrADeviceWithoutTextsKeepsThePage) {
+    const auto page = open(KNRegistrationViewController::kTypeSmsRegistration);
+    EXPECT_EQ(page->title(), "短信注册");
+    EXPECT_NE(page->webView()->request()->url.find("/register"), std::string::npos);
+
+    device::MessageComposer::setResult(device::MessageComposeResult::Cancelled);
+    followSmsLink(*page);
+    EXPECT_EQ(root->topViewController(), page);
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic(), (base::Dictionary{{"10405", base::Value(1)}}));
+
+    device::MessageComposer::reset();
+    device::MessageComposer::setCanSendText(false);
+    followSmsLink(*page);
+    EXPECT_EQ(root->topViewController(), page);
+    EXPECT_TRUE(device::MessageComposer::log().entries().empty()) << "no composer without texts";
+    EXPECT_FALSE(BlockBackground::sharedInstance()->subviews().empty()) << "the alert says why";
+}
+
+} // namespace registrationpage
