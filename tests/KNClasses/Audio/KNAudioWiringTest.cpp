@@ -1,0 +1,50 @@
+// What the program assembly installs of the audio feature.
+
+#include "KNClasses/Audio/KNAudioWiring.h"
+#include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Audio/KVFileDataCache.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "tests/KNClasses/Audio/AudioFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+struct Pages final : KSShellPages {
+    int cleared = 0;
+    uint64_t deletableCacheFileCount() override { return 3; }
+    void clearPageAndVoiceCaches() override { ++cleared; }
+};
+
+class KNAudioWiringTest : public audiotest::AudioFixture {
+protected:
+    ~KNAudioWiringTest() override { KSShellWiring::resetForTesting(); }
+};
+
+TEST_F(KNAudioWiringTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
+    auto pages = std::make_shared<Pages>();
+    KSShellPages::install(pages);
+    KNAudioWiring::install();
+
+    KSShellEngines::get()->setupAudio();
+    auto manager = AudioManager::sharedInstance();
+    EXPECT_TRUE(manager->audioPlayer());
+    EXPECT_TRUE(manager->audioRecorder());
+    EXPECT_TRUE(manager->proximityMonitoringEnabled());
+    EXPECT_TRUE(manager->replayWhenProximityChanged());
+
+    auto cache = KVFileDataCache::sharedInstance();
+    for (const auto* key : {"a", "b"}) {
+        std::ofstream(cache->cachePathForKey(key, 0)) << key;
+    }
+    std::ofstream(cache->cachePathForKey("comment", 1)) << "c"; // not a feed voice
+    EXPECT_EQ(KSShellPages::get()->deletableCacheFileCount(), 5u);
+    KSShellPages::get()->clearPageAndVoiceCaches();
+    EXPECT_EQ(pages->cleared, 1);
+    EXPECT_EQ(cache->getDiskCount(0), 0);
+    EXPECT_EQ(cache->getDiskCount(1), 1);
+}
+
+} // namespace
