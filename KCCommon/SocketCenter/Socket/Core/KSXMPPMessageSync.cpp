@@ -83,6 +83,25 @@ template <class T> void syncPostQueued(std::string_view name, std::shared_ptr<co
 
 } // namespace
 
+namespace {
+
+// The newest key kept for the partner: the session's and the cache's, or the store's newest when a stopped
+// client never wrote its session.
+int64_t syncLocalMax(KSChatSessionService& sessions, KSMessageService& store, const std::string& partner) {
+    int64_t localMax = sessions.maxMsgKeyOfTargetUserId(partner);
+    if (localMax == 0) {
+        if (const auto last = store.getLastMessageWithTargetUserId(partner)) {
+            localMax = syncKeyOf(last->msgKey());
+            if (localMax > 0) {
+                sessions.updateMaxMsgKey(localMax, partner);
+            }
+        }
+    }
+    return localMax;
+}
+
+} // namespace
+
 // --- Entry points
 
 void KSXMPPMessageSync::syncMessage(const KSXMPPMessage& stanza, std::optional<base::Value> extendParam) {
@@ -226,22 +245,27 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
 
 void KSXMPPMessageSync::doSyncMessage(const KSXMPPMessage& stanza, const std::optional<base::Value>& extendParam) {
     const auto sessions = KSChatUserServices::sessions();
-    if (!sessions) {
+    const auto store = KSChatUserServices::messages();
+    if (!sessions || !store) {
         return;
     }
     const std::string partner = stanza.targetUidString();
-    const int64_t localMax = sessions->maxMsgKeyOfTargetUserId(partner);
+    const int64_t localMax = syncLocalMax(*sessions, *store, partner);
     const int64_t last = syncKeyOf(stanza.lastMsgKeyString());
     const int64_t key = syncKeyOf(stanza.msgkeyString());
     const std::string type = stanza.typeString().value_or("");
-    if (last == localMax || localMax == 0) {
+    // With nothing stored yet, a pull on its way brings this message in order: storing it now would make the
+    // pull's window look unmerged and drop what it brings.
+    const bool pullPending =
+        localMax == 0 && KSNetControlCenter::sharedInstance()->iqSendDataStore()->isCachedIqLatesMsgs(partner);
+    if (!pullPending && (last == localMax || localMax == 0)) {
         if (auto message = saveMessage(stanza)) {
             sessions->updateMaxMsgKey(key, partner);
             sessions->updateTypeOfTargetUserId(type, partner);
             postNewMessage(message, extendParam);
             checkMaxPendingMsgKey(partner);
         }
-    } else if (last > localMax) {
+    } else if (pullPending || last > localMax) {
         sessions->updateMaxPendingMsgKey(key, partner);
         if (!markWaitingPull(partner, kFromMessageGap)) {
             pullLatestMsgs(partner, localMax, type, kFromMessageGap);
@@ -322,7 +346,7 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
     if (partner.empty()) {
         partner = query->uidorroomid;
     }
-    const int64_t localMax = sessions->maxMsgKeyOfTargetUserId(partner);
+    const int64_t localMax = syncLocalMax(*sessions, *store, partner);
     const bool localZero = localMax == 0;
     const bool merged = localZero || keys.contains(std::to_string(localMax));
     if (!keys.empty()) {
@@ -410,7 +434,7 @@ void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
     sn->isTargetGroup = chatType == "muc";
     sn->lastMessageId = maxid;
     sn->unReadCount = std::strtoll(element.attributeStringValue("count").value_or("0").c_str(), nullptr, 10);
-    const int64_t localMax = sessions->maxMsgKeyOfTargetUserId(partner);
+    const int64_t localMax = syncLocalMax(*sessions, *store, partner);
     const int64_t max = syncKeyOf(maxid);
     if (max == localMax) {
         postPresenceSn(partner);
