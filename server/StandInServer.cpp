@@ -10,6 +10,7 @@
 #include "server/api/FailoverApi.h"
 #include "server/api/FeedApi.h"
 #include "server/api/FeedOpsApi.h"
+#include "server/api/GuideFriendsApi.h"
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
@@ -37,6 +38,7 @@ ApiRouter apiMethods() {
     EmoticonApi::registerIn(router);
     ShellApi::registerIn(router);
     ClientLogApi::registerIn(router);
+    GuideFriendsApi::registerIn(router);
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);

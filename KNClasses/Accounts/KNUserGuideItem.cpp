@@ -1,0 +1,44 @@
+#include "KNClasses/Accounts/KNUserGuideItem.h"
+
+namespace {
+
+std::optional<std::string> textAt(const base::Value& dictionary, std::string_view key) {
+    if (const auto text = dictionary[key].asString()) {
+        return std::string(*text);
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> numberAt(const base::Value& dictionary, std::string_view key) {
+    const base::Value& value = dictionary[key];
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    return value.asInt64();
+}
+
+} // namespace
+
+KNUserGuideItem KNUserGuideItem::initWithDic(const base::Value& dictionary) {
+    KNUserGuideItem item;
+    const base::Value& urls = dictionary["user_urls"];
+    item.headURL = textAt(urls, "head_url");
+    if (!item.headURL) {
+        item.headURL = textAt(dictionary, "head_url");
+    }
+    if (auto flex = textAt(urls, "flex_url"); flex && !flex->empty()) {
+        item.flexurl = std::move(flex);
+    }
+    item.userId = numberAt(dictionary, "user_id");
+    item.userName = textAt(dictionary, "user_name");
+    item.phoneNumber = numberAt(dictionary, "phone_number");
+    return item;
+}
+
+KNUserGuidePageItem KNUserGuidePageItem::initWithDic(const base::Value& dictionary) {
+    KNUserGuidePageItem item;
+    item.headURL = textAt(dictionary, "head_url");
+    item.userId = numberAt(dictionary, "id");
+    item.userName = textAt(dictionary, "page_name");
+    return item;
+}

@@ -1,0 +1,150 @@
+#include "KNClasses/Accounts/KNUserGuideMgr.h"
+
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCBatchRequest.h"
+#include "KCCommon/KCMainUser.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileManager.h"
+#include "platform/base/Json.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+using Lists = KNUserGuideMgr::HeldLists;
+
+// The lists by their names in the file.
+constexpr std::array<std::pair<std::string_view, std::vector<int64_t> Lists::*>, 6> kLists{{
+    {"acceptRequests", &Lists::acceptRequests},
+    {"denyRequests", &Lists::denyRequests},
+    {"recommendFriends", &Lists::recommendFriends},
+    {"quasiFriends", &Lists::quasiFriends},
+    {"focusFriends", &Lists::focusFriends},
+    {"focusPages", &Lists::focusPages},
+}};
+
+} // namespace
+
+bool KNUserGuideMgr::HeldLists::empty() const {
+    return std::all_of(kLists.begin(), kLists.end(), [this](const auto& list) { return (this->*list.second).empty(); });
+}
+
+KNUserGuideMgr& KNUserGuideMgr::getInstance() {
+    static base::NoDestructor<KNUserGuideMgr> manager;
+    static const base::ResetRegistry::Registration reset("KNUserGuideMgr", [] { resetForTesting(); });
+    static const bool loaded = (manager->reload(), true);
+    (void)loaded;
+    return *manager;
+}
+
+void KNUserGuideMgr::resetForTesting() {
+    KNUserGuideMgr& manager = getInstance();
+    manager.state_ = 0;
+    manager.held_ = {};
+    manager.whoUploadMeResult_.reset();
+}
+
+std::filesystem::path KNUserGuideMgr::filePath() {
+    return KCMainUser::getInstance()->userDocumentPath() / "userguidedb";
+}
+
+void KNUserGuideMgr::reload() {
+    state_ = 0;
+    held_ = {};
+    const auto bytes = base::AtomicFile::read(filePath());
+    if (!bytes) {
+        return;
+    }
+    const base::JsonResult json = base::Json::read(std::span<const uint8_t>(*bytes));
+    if (!json || !json.value.isDictionary()) {
+        return; // a damaged file is a guide that has not started
+    }
+    state_ = static_cast<int32_t>(json.value["state"].asInt64().value_or(0));
+    for (const auto& [name, member] : kLists) {
+        const base::Value& ids = json.value[name];
+        for (size_t i = 0; ids.isArray() && i < ids.size(); ++i) {
+            if (const auto id = ids[i].asInt64()) {
+                (held_.*member).push_back(*id);
+            }
+        }
+    }
+}
+
+void KNUserGuideMgr::write() const {
+    base::Value file;
+    file.set("state", static_cast<int64_t>(state_));
+    for (const auto& [name, member] : kLists) {
+        base::Array ids;
+        for (const int64_t id : held_.*member) {
+            ids.push_back(base::Value(id));
+        }
+        file.set(std::string(name), base::Value(std::move(ids)));
+    }
+    const std::filesystem::path path = filePath();
+    (void)base::FileManager::createDirectories(path.parent_path());
+    (void)base::AtomicFile::write(path, base::Json::write(file));
+}
+
+void KNUserGuideMgr::persistWithStateOnly(int32_t state) {
+    base::assertMainThread();
+    state_ = state;
+    write();
+}
+
+void KNUserGuideMgr::persistWithState(int32_t state, const HeldLists& ids, bool isAdd) {
+    base::assertMainThread();
+    if (ids.empty()) {
+        return;
+    }
+    state_ = std::max(state_, state);
+    for (const auto& [name, member] : kLists) {
+        std::vector<int64_t>& held = held_.*member;
+        for (const int64_t id : ids.*member) {
+            const auto found = std::find(held.begin(), held.end(), id);
+            if (isAdd && found == held.end()) {
+                held.push_back(id);
+            } else if (!isAdd && found != held.end()) {
+                held.erase(found);
+            }
+        }
+    }
+    write();
+}
+
+void KNUserGuideMgr::setWhoUploadMeResult(const base::Value& result) {
+    if (result["count"].asInt64().value_or(0) > 0) {
+        whoUploadMeResult_ = result;
+    } else {
+        whoUploadMeResult_.reset();
+    }
+}
+
+void KNUserGuideMgr::sendAnswers(const std::vector<int64_t>& ids, std::string_view method, std::string_view dotted) {
+    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    if (ids.empty() || sessionKey.empty()) {
+        return;
+    }
+    if (ids.size() == 1) {
+        KCBaseRequest::create()->sendQuery(
+            base::Dictionary{{"session_key", base::Value(sessionKey)}, {"user_id", base::Value(ids.front())}}, method);
+        return;
+    }
+    auto batch = std::make_shared<KCBatchRequest>();
+    for (const int64_t id : ids) {
+        batch->requestAry().push_back(base::Value(base::Dictionary{
+            {"method", base::Value(dotted)}, {"session_key", base::Value(sessionKey)}, {"user_id", base::Value(id)}}));
+    }
+    batch->sendBatchQuery();
+}
+
+void KNUserGuideMgr::dealHoldRequests() {
+    base::assertMainThread();
+    sendAnswers(held_.acceptRequests, "friends/accept", "friends.accept");
+    sendAnswers(held_.denyRequests, "friends/deny", "friends.deny");
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The new-user guide's memory: the step the member reached (state) and the answers the guide holds until the
+// profile step succeeds (accepted and denied friend requests, recommended friends, address-book contacts,
+// members and pages to follow), kept per member in the file "userguidedb" of the member's document folder. A
+// file that cannot be read is a guide at state 0 with nothing held.
+//
+// The list writes raise the state and never lower it; persistWithStateOnly sets it as given.
+//
+// Main thread only.
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class KNUserGuideMgr {
+public:
+    // The held lists, ids in the order they were added.
+    struct HeldLists {
+        std::vector<int64_t> acceptRequests;
+        std::vector<int64_t> denyRequests;
+        std::vector<int64_t> recommendFriends;
+        std::vector<int64_t> quasiFriends;
+        std::vector<int64_t> focusFriends;
+        std::vector<int64_t> focusPages;
+        bool empty() const;
+        bool operator==(const HeldLists&) const = default;
+    };
+
+    static KNUserGuideMgr& getInstance();
+    static void resetForTesting();
+
+    int32_t state() const { return state_; }
+    // The state in memory only.
+    void setState(int32_t state) { state_ = state; }
+    void persistWithStateOnly(int32_t state);
+    // With any id given: the state raised to `state` (never lowered), the ids added (skipping held ones) or
+    // removed, and the file written.
+    void persistWithState(int32_t state, const HeldLists& ids, bool isAdd);
+    const HeldLists& held() const { return held_; }
+
+    // Sends the held accepted requests ("friends/accept", one "batch/run" for several) and the held denied
+    // ones ("friends/deny") for the signed-in member.
+    void dealHoldRequests();
+
+    // The first batch's "contact.whoUploadMe" answer when its count is above 0.
+    const std::optional<base::Value>& whoUploadMeResult() const { return whoUploadMeResult_; }
+    void setWhoUploadMeResult(const base::Value& result);
+
+    // The signed-in member's file again.
+    void reload();
+    static std::filesystem::path filePath();
+
+private:
+    void write() const;
+    static void sendAnswers(const std::vector<int64_t>& ids, std::string_view method, std::string_view dotted);
+
+    int32_t state_ = 0;
+    HeldLists held_;
+    std::optional<base::Value> whoUploadMeResult_;
+};

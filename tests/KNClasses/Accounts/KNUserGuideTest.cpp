@@ -1,0 +1,120 @@
+// The new-user guide's records and memory: the person and page records of its lists, the state and held
+// answers kept per member, and the answers sent when the profile step succeeds.
+
+#include "KNClasses/Accounts/KNUserGuideItem.h"
+#include "KNClasses/Accounts/KNUserGuideMgr.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "tests/KCCommon/ApiFixture.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace userguidetest {
+
+base::Value json(std::string_view text) {
+    return base::Json::read(text).value;
+}
+
+TEST(KNUserGuideItemTest, RecordsReadTheirKeysAsTheListsSendThem) {
+    struct Row {
+        const char* reply;
+        std::optional<std::string> headURL, flexurl;
+        std::optional<int64_t> userId;
+        std::optional<std::string> userName;
+    };
+    const Row rows[] = {
+        {R"({"user_urls":{"head_url":"h1","flex_url":"f1"},"head_url":"h0","user_id":7,"user_name":"甲"})", "h1", "f1",
+         7, "甲"},
+        {R"({"user_urls":{"flex_url":""},"head_url":"h0","user_id":8})", "h0", std::nullopt, 8, std::nullopt},
+        {R"({"user_name":"乙"})", std::nullopt, std::nullopt, std::nullopt, "乙"},
+    };
+    for (const Row& row : rows) {
+        const KNUserGuideItem item = KNUserGuideItem::initWithDic(json(row.reply));
+        EXPECT_EQ(item.headURL, row.headURL) << row.reply;
+        EXPECT_EQ(item.flexurl, row.flexurl) << row.reply;
+        EXPECT_EQ(item.userId, row.userId) << row.reply;
+        EXPECT_EQ(item.userName, row.userName) << row.reply;
+    }
+    const KNUserGuidePageItem page =
+        KNUserGuidePageItem::initWithDic(json(R"({"id":600000123,"page_name":"凯沃读书","head_url":"p.png"})"));
+    EXPECT_EQ(page.userId, 600000123);
+    EXPECT_EQ(page.userName, "凯沃读书");
+    EXPECT_EQ(page.headURL, "p.png");
+    EXPECT_FALSE(page.pageId);
+    EXPECT_FALSE(page.pageName);
+}
+
+class UserGuideMgrTest : public apitest::ApiFixture {
+protected:
+    UserGuideMgrTest() { KNUserGuideMgr::resetForTesting(); }
+    ~UserGuideMgrTest() override { KNUserGuideMgr::resetForTesting(); }
+    void SetUp() override {
+        ApiFixture::SetUp();
+        std::filesystem::remove(KNUserGuideMgr::filePath());
+        guide().reload();
+    }
+    static KNUserGuideMgr& guide() { return KNUserGuideMgr::getInstance(); }
+    static KNUserGuideMgr::HeldLists accepted(std::vector<int64_t> ids) {
+        KNUserGuideMgr::HeldLists lists;
+        lists.acceptRequests = std::move(ids);
+        return lists;
+    }
+};
+
+TEST_F(UserGuideMgrTest, ListWritesNeverLowerTheStateAndTheFileSurvivesARestart) {
+    guide().persistWithStateOnly(3);
+    guide().persistWithState(2, accepted({11, 12}), true);
+    EXPECT_EQ(guide().state(), 3) << "a list write raises, never lowers";
+    guide().persistWithState(2, accepted({12, 13}), true);
+    EXPECT_EQ(guide().held().acceptRequests, (std::vector<int64_t>{11, 12, 13})) << "held ids are not doubled";
+    guide().persistWithState(2, accepted({11}), false);
+    guide().persistWithState(5, {}, true);
+    EXPECT_EQ(guide().state(), 3) << "nothing to hold: nothing changes";
+
+    guide().persistWithStateOnly(1);
+    guide().setState(9); // in memory only
+    guide().reload();
+    EXPECT_EQ(guide().state(), 1);
+    EXPECT_EQ(guide().held().acceptRequests, (std::vector<int64_t>{12, 13}));
+
+    ASSERT_TRUE(base::AtomicFile::write(KNUserGuideMgr::filePath(), std::string_view("{\"state\":")));
+    guide().reload();
+    EXPECT_EQ(guide().state(), 0) << "a damaged file is a guide not yet started";
+    EXPECT_TRUE(guide().held().empty());
+}
+
+TEST_F(UserGuideMgrTest, HeldAnswersGoOneByOneOrInOneBatch) {
+    guide().persistWithState(2, accepted({200000002}), true);
+    KNUserGuideMgr::HeldLists denied;
+    denied.denyRequests = {200000003, 200000004};
+    guide().persistWithState(2, denied, true);
+    guide().dealHoldRequests();
+    EXPECT_TRUE(runUntil([&] {
+        return server.log().forMethod("friends/accept").size() == 1 && server.log().forMethod("batch/run").size() == 1;
+    }));
+    EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    settle();
+    EXPECT_EQ(server.log().forMethod("friends/accept")[0].params.value("user_id"), "200000002");
+    const auto batch = server.log().forMethod("batch/run")[0];
+    ASSERT_EQ(batch.innerCalls.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(batch.innerCalls[i].method, "friends.deny");
+        EXPECT_EQ(batch.innerCalls[i].params.value("user_id"), std::to_string(200000003 + i));
+        EXPECT_EQ(batch.innerCalls[i].errorCode, 0);
+    }
+    EXPECT_TRUE(server.log().forMethod("friends/deny").empty());
+}
+
+TEST_F(UserGuideMgrTest, OnlyAWhoUploadedMeAnswerWithPeopleIsKept) {
+    guide().setWhoUploadMeResult(json(R"({"count":0,"friend_list":[]})"));
+    EXPECT_FALSE(guide().whoUploadMeResult());
+    guide().setWhoUploadMeResult(json(R"({"count":2,"friend_list":[{"user_id":1},{"user_id":2}]})"));
+    ASSERT_TRUE(guide().whoUploadMeResult());
+    EXPECT_EQ((*guide().whoUploadMeResult())["count"].asInt64(), 2);
+}
+
+} // namespace userguidetest
