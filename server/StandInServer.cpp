@@ -11,6 +11,7 @@
 #include "server/api/FeedApi.h"
 #include "server/api/FeedOpsApi.h"
 #include "server/api/GuideFriendsApi.h"
+#include "server/api/HomeApi.h"
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
@@ -34,6 +35,7 @@ ApiRouter apiMethods() {
     PhotoApi::registerIn(router);
     ChatApi::registerIn(router);
     PublishApi::registerIn(router);
+    HomeApi::registerIn(router);
     BatchApi::registerIn(router);
     EmoticonApi::registerIn(router);
     ShellApi::registerIn(router);

@@ -65,6 +65,8 @@ public:
     const std::vector<WorldAccount>& accounts() const { return accounts_; }
 
     const base::Value* status(uint64_t id) const;
+    // Every status of the world by id.
+    const std::map<uint64_t, base::Value>& statuses() const { return statuses_; }
     const base::Value* share(uint64_t id) const;
 
     // A public page: the low 32 bits of the id lie in [600000000, 700000000).

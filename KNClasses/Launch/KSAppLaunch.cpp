@@ -5,6 +5,7 @@
 #include "KNClasses/Audio/KNAudioWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Home/KNHomeWiring.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
@@ -142,6 +143,7 @@ void KSAppLaunch::installServices() {
     KNWebViewController::registerClass();
     KNTesWiring::install();
     KNPublishingWiring::install();
+    KNHomeWiring::install();
     KNAudioWiring::install();
     KNChatWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.

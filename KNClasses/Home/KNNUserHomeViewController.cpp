@@ -1,0 +1,234 @@
+#include "KNClasses/Home/KNNUserHomeViewController.h"
+
+#include "KNClasses/Home/KCProfileGetInfoRequest.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "KCCommon/KCBasePost.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/ui/TableViewCell.h"
+
+namespace {
+
+constexpr double kRowHeight = 64;
+
+} // namespace
+
+KNNUserHomeViewController::KNNUserHomeViewController() = default;
+
+KNNUserHomeViewController::~KNNUserHomeViewController() {
+    if (userInfoRequest_) {
+        userInfoRequest_->cancelRequest();
+    }
+    if (timelineRequest_) {
+        timelineRequest_->cancelRequest();
+    }
+}
+
+void KNNUserHomeViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNNUserHomeViewController>(std::string(kClassName)));
+}
+
+bool KNNUserHomeViewController::isOwnHome() const {
+    return userId_ == KCMainUser::getInstance()->userId().value_or(0);
+}
+
+void KNNUserHomeViewController::initWithUserId(std::optional<int64_t> userId) {
+    userId_ = userId.value_or(KCMainUser::getInstance()->userId().value_or(0));
+    setExtendItemsCode(isOwnHome() ? kOwnItems : kOtherItems);
+    setCurrentExtendItemIndex(isOwnHome() ? 0 : 1);
+    std::weak_ptr<KNNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNNUserHomeViewController>(shared_from_this());
+    // A status the member published comes back from the send queue: show it.
+    postObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        kPostTypeWebViewNotification, [weak](const base::Notification&) {
+            if (const auto home = weak.lock(); home && home->isOwnHome() && home->isViewLoaded()) {
+                home->loadTimeline();
+            }
+        });
+}
+
+void KNNUserHomeViewController::initWithParams(const base::Value& params) {
+    const int64_t fid = NSDictionaryKNAdditions::longLongForKey(params, "fid", 0);
+    initWithUserId(fid != 0 ? std::optional<int64_t>(fid) : std::nullopt);
+}
+
+void KNNUserHomeViewController::refreshWithParams(const base::Value& params) {
+    initWithParams(params);
+    statuses_.clear();
+    if (isViewLoaded()) {
+        getUserInfo();
+    }
+}
+
+void KNNUserHomeViewController::loadView() {
+    KNNavigationViewController::loadView();
+    const gfx::Size screen = gfx::Screen::size();
+    auto skin = KCResManager::getInstance();
+    const double top = navBar() ? navBar()->frame().maxY() : 44;
+    tableView_ = ui::TableView::create(gfx::Rect(0, top, screen.width, screen.height - 20 - top));
+    tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(
+        std::dynamic_pointer_cast<KNNUserHomeViewController>(shared_from_this())));
+    tableView_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
+
+    auto header = std::make_shared<ui::View>(gfx::Rect(0, 0, screen.width, kHeaderHeight));
+    userCoverView_ = KVUICover::create(gfx::Rect(0, 0, screen.width, 160));
+    header->addSubview(userCoverView_);
+    headView_ = KNUserHead::create(gfx::Rect(15, 110, 70, 70));
+    header->addSubview(headView_);
+    nameLabel_ = ui::Label::create(gfx::Rect(95, 125, screen.width - 110, 24));
+    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
+    nameLabel_->setTextColor(gfx::Color::whiteColor());
+    nameLabel_->setFont(gfx::Font::boldSystemFont(18));
+    nameLabel_->setShadowColor(gfx::Color::rgba(0, 0, 0, 0.6));
+    nameLabel_->setShadowOffset(gfx::Size(0, 1));
+    header->addSubview(nameLabel_);
+    statusButton_ = ui::Button::create(gfx::Rect(screen.width - 90, 166, 80, 28));
+    statusButton_->setTitle(std::string(kStatusEntryTitle), ui::ControlStateNormal);
+    statusButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(14));
+    statusButton_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
+    statusButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"),
+                                      ui::ControlStateNormal);
+    statusButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30_hl"),
+                                      ui::ControlStateHighlighted);
+    std::weak_ptr<KNNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNNUserHomeViewController>(shared_from_this());
+    statusButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto home = weak.lock()) {
+            home->statusbtnClick();
+        }
+    });
+    statusButton_->setHidden(!isOwnHome());
+    header->addSubview(statusButton_);
+    header->setBackgroundColor(skin->colorForKey("profileBackgroundColor").value_or(gfx::Color::whiteColor()));
+    tableView_->setTableHeaderView(header);
+    view()->addSubview(tableView_);
+    getUserInfo();
+}
+
+void KNNUserHomeViewController::viewWillAppear(bool animated) {
+    KNNavigationViewController::viewWillAppear(animated);
+}
+
+void KNNUserHomeViewController::showFailure(const KCError& error) {
+    overlayView()->setErrorText(error.titleForError());
+    setOverlayStatus(KNOverlayView::kStatusError);
+}
+
+void KNNUserHomeViewController::getUserInfo() {
+    if (userInfoRequest_) {
+        userInfoRequest_->cancelRequest();
+    }
+    userInfoRequest_ = KCBaseRequest::create();
+    userInfoRequest_->setAutoShowError(false);
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"uid", base::Value(std::to_string(userId_))},
+                            {"type", base::Value(std::to_string(KCProfileGetInfoRequest::kHomeType))},
+                            {"head_url_switch", base::Value(int64_t{31})}};
+    std::weak_ptr<KNNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNNUserHomeViewController>(shared_from_this());
+    userInfoRequest_->setOnCompletion([weak](const base::Value& reply) {
+        if (const auto home = weak.lock()) {
+            home->profile_ = reply;
+            home->applyProfile();
+            home->loadTimeline();
+        }
+    });
+    userInfoRequest_->setOnError([weak](const KCError& error) {
+        if (const auto home = weak.lock()) {
+            home->showFailure(error);
+        }
+    });
+    if (statuses_.empty()) {
+        setOverlayStatus(KNOverlayView::kStatusLoading);
+    }
+    userInfoRequest_->sendQuery(params, KCProfileGetInfoRequest::kMethod);
+}
+
+void KNNUserHomeViewController::applyProfile() {
+    const std::string name(profile_.find("user_name").asString().value_or(" "));
+    nameLabel_->setText(name.empty() ? " " : name);
+    setTitle(name);
+    const base::Value& cover = profile_.find("cover_photo");
+    if (const auto image = cover.find("img_large").asString(); image && !image->empty()) {
+        userCoverView_->setImageWithURL(*image);
+    }
+    headView_->setImageWithResetURL(profile_.find("main_url").asString().value_or(""), gfx::Size(70, 70),
+                                    KCResManager::getInstance()->imageForKey("main_head_profile"));
+}
+
+void KNNUserHomeViewController::loadTimeline() {
+    if (timelineRequest_) {
+        timelineRequest_->cancelRequest();
+    }
+    timelineRequest_ = KCBaseRequest::create();
+    timelineRequest_->setAutoShowError(false);
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"userId", base::Value(std::to_string(userId_))},
+                            {"page", base::Value(int64_t{1})},
+                            {"page_size", base::Value(int64_t{20})}};
+    std::weak_ptr<KNNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNNUserHomeViewController>(shared_from_this());
+    timelineRequest_->setOnCompletion([weak](const base::Value& reply) {
+        const auto home = weak.lock();
+        if (!home) {
+            return;
+        }
+        const base::Value& list = reply.find("status_list");
+        home->statuses_ = list.isArray() ? list.asArray() : base::Array();
+        home->tableView_->reloadData();
+        if (home->statuses_.empty()) {
+            home->overlayView()->setEmptyText(std::string(kEmptyTimelineText));
+        }
+        home->setOverlayStatus(KNOverlayView::kStatusNone);
+    });
+    timelineRequest_->setOnError([weak](const KCError& error) {
+        if (const auto home = weak.lock()) {
+            home->showFailure(error);
+        }
+    });
+    timelineRequest_->sendQuery(params, "status/gets");
+}
+
+void KNNUserHomeViewController::statusbtnClick() {
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->setPublishType(KNPublisherViewController::kStatus);
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+    }
+}
+
+int KNNUserHomeViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(statuses_.size());
+}
+
+ui::TableViewCellPtr KNNUserHomeViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                      const ui::IndexPath& indexPath) {
+    auto cell = tableView.dequeueReusableCellWithIdentifier("status");
+    if (!cell) {
+        cell = ui::TableViewCell::create(ui::TableViewCellStyle::Subtitle, "status");
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        KCResManager::getInstance()->setLabel(cell->textLabel().get(), "4ListMainLabel");
+        KCResManager::getInstance()->setLabel(cell->detailTextLabel().get(), "5ListViceLabel");
+    }
+    const auto row = static_cast<size_t>(indexPath.row);
+    if (row < statuses_.size()) {
+        const base::Value& status = statuses_[row];
+        cell->textLabel()->setText(std::string(status.find("content").asString().value_or("")));
+        const int64_t comments = status.find("comment_count").asInt64().value_or(0);
+        cell->detailTextLabel()->setText(std::string(profile_.find("user_name").asString().value_or("")) +
+                                         (comments > 0 ? "  评论 " + std::to_string(comments) : std::string()));
+    }
+    return cell;
+}
+
+std::optional<double> KNNUserHomeViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return kRowHeight;
+}

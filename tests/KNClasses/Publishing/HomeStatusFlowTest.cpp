@@ -1,0 +1,104 @@
+// The member's own home against the stand-in: it reads the profile and the statuses, its status entry opens
+// the publisher, a status with an inline mention of a friend goes out as "@name(id)", and the home shows it
+// once the send queue has the server's answer. A failed profile shows the error state with its text.
+
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Home/KNNUserHomeViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "core/Pinyin.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using publishtest::PublisherTest;
+
+class HomeTest : public PublisherTest {
+protected:
+    void SetUp() override {
+        PublisherTest::SetUp();
+        KCDataPersistenceAssistant::resetForTesting();
+    }
+    ~HomeTest() override {
+        if (auto window = KSAppDelegate::shared() ? KSAppDelegate::shared()->window() : nullptr) {
+            window->setRootViewController(nullptr);
+        }
+        KCDataPersistenceAssistant::resetForTesting();
+    }
+
+    std::shared_ptr<KNNUserHomeViewController> showHome(std::optional<int64_t> uid) {
+        auto home = KNBaseViewController::make<KNNUserHomeViewController>();
+        home->initWithUserId(uid);
+        auto root = ui::NavigationController::create(home);
+        root->setNavigationBarHidden(true, false);
+        KSAppDelegate::shared()->window()->setRootViewController(root);
+        settle();
+        return home;
+    }
+    void answered() {
+        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        settle();
+        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        settle();
+    }
+};
+
+TEST_F(HomeTest, AStatusWithAMentionFromTheOwnHomeShowsInItsTimeline) {
+    KCDataPersistenceAssistant::saveFriendList(base::Value(base::Array{base::Value(
+        base::Dictionary{{"user_id", base::Value(int64_t{200000002})}, {"user_name", base::Value("李娜")}})}));
+    Pinyin::getInstance().waitForMap();
+    const auto home = showHome(std::nullopt);
+    answered();
+    EXPECT_TRUE(home->isOwnHome());
+    EXPECT_EQ(home->nameLabel()->text(), "王小明");
+    EXPECT_EQ(sent("profile/getInfo", "type"), "8418368");
+    const size_t before = home->statuses().size();
+    ASSERT_GT(before, 0u);
+    EXPECT_TRUE(runUntil([&] { return home->userCoverView()->image() != nullptr; }));
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "own_home.png");
+
+    tap(*home->statusButton());
+    settle();
+    const auto top =
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+    ASSERT_NE(top, nullptr);
+    const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(top->viewControllers().front());
+    ASSERT_NE(publisher, nullptr);
+    const auto editor = publisher->currentViewControl();
+    type("周末一起去爬山吧@li");
+    ASSERT_EQ(editor->fasrAtview()->searchData().size(), 1u);
+    settle();
+    tap(*editor->fasrAtview()->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    send(*publisher);
+    waitForCall("status/set");
+    EXPECT_EQ(sent("status/set", "status"), "周末一起去爬山吧@李娜(200000002)");
+    answered();
+    EXPECT_TRUE(closed());
+    ASSERT_EQ(home->statuses().size(), before + 1);
+    EXPECT_EQ(home->statuses()[0].find("content").asString(), "周末一起去爬山吧@李娜(200000002)");
+}
+
+TEST_F(HomeTest, AStrangersHomeHasNoStatusEntryAndAFailureShowsTheErrorState) {
+    const auto home = showHome(200000005);
+    answered();
+    EXPECT_FALSE(home->isOwnHome());
+    EXPECT_TRUE(home->statusButton()->isHidden());
+    EXPECT_EQ(home->nameLabel()->text(), "陈静");
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "stranger_home.png");
+
+    server.failNext("profile/getInfo", server::Fault::error(10202, "用户已被封禁"));
+    home->getUserInfo();
+    answered();
+    EXPECT_EQ(home->overlayView()->errorText(), "用户已被封禁");
+}
+
+} // namespace
