@@ -56,6 +56,8 @@ void KNSendQueueNotifyWindow::setTextViewWithStatus(int status) {
     textStatusView()->setSendStatus(status);
     setHidden(false);
     if (status == KNTextStatusView::kStatusSending) {
+        // A hide left over from an earlier status would take the strip away while sending.
+        displayDelayTimer_.stop();
         return;
     }
     // The timer is this window's own: it stops when the window goes.

@@ -6,7 +6,7 @@
 // for the queue.
 //
 // The window is hidden while it shows nothing. Any status but sending hides it again 5 s after the last status;
-// a hide timer started before a sending status still runs. While force-hidden (screens that cover the whole
+// a sending status stops a hide timer started before it. While force-hidden (screens that cover the whole
 // display) every status is dropped, not kept for later. Going to the background, termination and sendStop
 // hide it at once.
 //

@@ -117,13 +117,14 @@ TEST_F(KNSendQueueNotifyWindowTest, SendingStaysAndOtherStatusesHideFiveSecondsA
     EXPECT_TRUE(window->isHidden());
     EXPECT_EQ(strip().sendStatus(), Status::kStatusNone);
 
-    // A hide timer started before sending still hides the strip.
+    // Sending stops a hide timer started before it: the strip stays while the post goes out.
     window->sendSuccess();
     advanceBy(2);
     window->sendExcute(2);
     EXPECT_EQ(strip().sendStatus(), Status::kStatusSending);
-    advanceBy(3);
-    EXPECT_TRUE(window->isHidden());
+    EXPECT_FALSE(window->isHideTimerRunning());
+    advanceBy(30);
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(KNSendQueueNotifyWindowTest, ForceHiddenDropsWhatArrivesMeanwhile) {
