@@ -12,6 +12,8 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
@@ -285,18 +287,27 @@ void KSChatMessageOutQueue::uploadMediaContent(const OutObject& object, std::fun
     mediaLoaders_.push_back(loader);
     const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
     const std::weak_ptr<KSChatMediaUploader> weakLoader = loader;
-    loader->doneBlock = [weak, weakLoader, object, success](const base::Value& reply) {
+    loader->doneBlock = [weak, weakLoader, object, success, failed](const base::Value& reply) {
         auto self = weak.lock();
         if (!self) {
             return;
         }
-        self->sendingQueue_.async([weak, weakLoader, object, success, reply] {
+        self->sendingQueue_.async([weak, weakLoader, object, success, failed, reply] {
             auto self = weak.lock();
             if (!self) {
                 return;
             }
             const auto element = object->message->lastElement();
             auto text = [&](std::string_view key) { return std::string(reply[key].asString().value_or("")); };
+            const bool isPhoto = std::dynamic_pointer_cast<KSPhotoElement>(element) != nullptr;
+            // A reply without the addresses would send a message that points nowhere.
+            if ((isPhoto && text("img_large").empty()) || (!isPhoto && text("url").empty())) {
+                base::log(base::LogLevel::Warning,
+                          "chat: the media upload reply has no address: " + base::Json::write(reply));
+                std::erase(self->mediaLoaders_, weakLoader.lock());
+                failed(errorWithCode(kNoAddressCode));
+                return;
+            }
             if (const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(element)) {
                 object->mediaInfo =
                     text("img_tiny") + "\n" + text("img_head") + "\n" + text("img_main") + "\n" + text("img_large");

@@ -48,6 +48,8 @@ public:
     static constexpr int kMaxRetries = 1000;
     static constexpr int64_t kRefusedCode = 10;
     static constexpr int64_t kFailedCode = -1000;
+    // An upload reply without the media's address.
+    static constexpr int64_t kNoAddressCode = -2;
     static constexpr std::string_view kErrorDomain = "com.kelvor.chat.sending";
     static constexpr std::string_view kRefusedInfoText = "抱歉，某些信息是不能发布的哦：）谢谢您的谅解。";
 

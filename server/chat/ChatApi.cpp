@@ -18,6 +18,12 @@ std::atomic<bool>& shortResourceIds() {
     return value;
 }
 
+std::atomic<bool>& uploadsWithoutAddresses() {
+    static std::atomic<bool> value{false};
+    static const base::ResetRegistry::Registration reset("ChatApi uploads", [] { value = false; });
+    return value;
+}
+
 bool hasPart(const ApiCall& call, std::string_view name) {
     const auto entries = call.state.log().forMethod(call.method);
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -44,6 +50,9 @@ base::Value uploadOnly(ApiCall& call) {
     const std::string base = "{img}/chat/" + std::to_string(call.viewer()) + "/" + std::to_string(newId(call));
     base::Value reply;
     reply.set("result", int64_t{1});
+    if (uploadsWithoutAddresses()) {
+        return reply;
+    }
     for (const char* size : {"tiny", "head", "main", "large"}) {
         reply.set(std::string("img_") + size, base + "_" + size + ".jpg");
     }
@@ -145,6 +154,14 @@ void ChatApi::registerIn(ApiRouter& router) {
 
 void ChatApi::setShortResourceIds(bool shortIds) {
     shortResourceIds() = shortIds;
+}
+
+} // namespace server
+
+namespace server {
+
+void ChatApi::setUploadsWithoutAddresses(bool without) {
+    uploadsWithoutAddresses() = without;
 }
 
 } // namespace server

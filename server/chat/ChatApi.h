@@ -6,7 +6,8 @@
 // ("push/get") and the notice list ("news/newsList", empty).
 //
 // A test refuses an upload with failNext(method, Fault::error(10)); setShortResourceIds makes
-// "secretstatus/store" answer a one-character id.
+// "secretstatus/store" answer a one-character id; setUploadsWithoutAddresses leaves the img_* out of photo
+// uploads.
 
 #include "server/ApiRouter.h"
 
@@ -15,6 +16,8 @@ namespace server {
 struct ChatApi {
     static void registerIn(ApiRouter& router);
     static void setShortResourceIds(bool shortIds);
+    // "photos/uploadOnly" answers success without the picture addresses.
+    static void setUploadsWithoutAddresses(bool without);
 };
 
 } // namespace server

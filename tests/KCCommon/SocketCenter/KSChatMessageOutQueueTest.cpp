@@ -107,6 +107,24 @@ TEST_F(OutQueueTest, ARefusedUploadAddsTheInfoLineAndFailsWithoutResend) {
     EXPECT_TRUE(messagesToLiNa().empty());
 }
 
+TEST_F(OutQueueTest, AnUploadReplyWithoutAddressesNeverSendsTheMessage) {
+    ASSERT_TRUE(logIn());
+    server::ChatApi::setUploadsWithoutAddresses(true);
+    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.log().forMethod("photos/uploadOnly").size() >= 2;
+    }));
+    advanceBy(241);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        const auto photo = sentMessage("[图片]");
+        return photo && photo->messageState() == 2;
+    }));
+    EXPECT_TRUE(messagesToLiNa().empty());
+    server::ChatApi::setUploadsWithoutAddresses(false);
+}
+
 TEST_F(OutQueueTest, UnansweredAttemptsGoAgainUntilTheMessageIsOlderThan240Seconds) {
     ASSERT_TRUE(logIn());
     chat().setWithholdAcks(true);
