@@ -165,6 +165,15 @@ template <class F> void AudioManager::notify(F&& f) {
     }
 }
 
+void AudioManager::noticeCurrent(Notice notice, bool keepAwake) {
+    if (!current_) {
+        return;
+    }
+    const base::Value info = infoFor(*current_);
+    setIdleTimerDisabled(keepAwake);
+    notify([&](AudioManagerDelegate& d) { (d.*notice)(*this, info); });
+}
+
 void AudioManager::setIdleTimerDisabled(bool disabled) {
     ui::Application::shared().setIdleTimerDisabled(disabled);
 }
@@ -254,20 +263,12 @@ void AudioManager::play() {
     }
     if (audioPlayer_ && audioPlayer_->paused()) {
         audioPlayer_->playWithError(nullptr);
-        if (current_) {
-            const base::Value info = infoFor(*current_);
-            setIdleTimerDisabled(true);
-            notify([&](AudioManagerDelegate& d) { d.replayAudioWithInfo(*this, info); });
-        }
+        noticeCurrent(&AudioManagerDelegate::replayAudioWithInfo, true);
         return;
     }
     if (audioStreamerPlayer_ && audioStreamerPlayer_->isPaused()) {
         audioStreamerPlayer_->start();
-        if (current_) {
-            const base::Value info = infoFor(*current_);
-            setIdleTimerDisabled(true);
-            notify([&](AudioManagerDelegate& d) { d.replayAudioWithInfo(*this, info); });
-        }
+        noticeCurrent(&AudioManagerDelegate::replayAudioWithInfo, true);
         return;
     }
     if (audioPlayList_.empty() && !current_) {
@@ -344,11 +345,7 @@ void AudioManager::pasusePlay() {
         session().setProximityMonitoringEnabled(false);
         return;
     }
-    if (current_) {
-        const base::Value info = infoFor(*current_);
-        setIdleTimerDisabled(false);
-        notify([&](AudioManagerDelegate& d) { d.playAudioPauseWithInfo(*this, info); });
-    }
+    noticeCurrent(&AudioManagerDelegate::playAudioPauseWithInfo, false);
     session().setProximityMonitoringEnabled(false);
 }
 
@@ -775,30 +772,21 @@ bool AudioManager::isCurrentStreamer(const AudioStreamer& streamer) const {
 }
 
 void AudioManager::AudioStreamPlayerStartPlaying(AudioStreamer& streamer) {
-    if (!isCurrentStreamer(streamer) || !current_) {
-        return;
+    if (isCurrentStreamer(streamer)) {
+        noticeCurrent(&AudioManagerDelegate::audioStartPlayWithInfo, true);
     }
-    const base::Value info = infoFor(*current_);
-    setIdleTimerDisabled(true);
-    notify([&](AudioManagerDelegate& d) { d.audioStartPlayWithInfo(*this, info); });
 }
 
 void AudioManager::audioStreamPlayerBuffingData(AudioStreamer& streamer) {
-    if (!isCurrentStreamer(streamer) || !current_) {
-        return;
+    if (isCurrentStreamer(streamer)) {
+        noticeCurrent(&AudioManagerDelegate::audioPlayBuffingData, true);
     }
-    const base::Value info = infoFor(*current_);
-    setIdleTimerDisabled(true);
-    notify([&](AudioManagerDelegate& d) { d.audioPlayBuffingData(*this, info); });
 }
 
 void AudioManager::audioStreamPlayerReallyPlaying(AudioStreamer& streamer) {
-    if (!isCurrentStreamer(streamer) || !current_) {
-        return;
+    if (isCurrentStreamer(streamer)) {
+        noticeCurrent(&AudioManagerDelegate::audioPlaySuccess, true);
     }
-    const base::Value info = infoFor(*current_);
-    setIdleTimerDisabled(true);
-    notify([&](AudioManagerDelegate& d) { d.audioPlaySuccess(*this, info); });
 }
 
 void AudioManager::audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) {

@@ -179,6 +179,9 @@ private:
     void itemEnded(const std::optional<net::Error>& error);
     bool isCurrentStreamer(const AudioStreamer& streamer) const;
     template <class F> void notify(F&& f);
+    using Notice = void (AudioManagerDelegate::*)(AudioManager&, const base::Value&);
+    // The notice about the current item, if there is one; the screen stays awake while sound goes on.
+    void noticeCurrent(Notice notice, bool keepAwake);
     void setIdleTimerDisabled(bool disabled);
 
     std::map<std::string, uint32_t> systemSoundFileDictionary_;

@@ -373,7 +373,7 @@ void AudioStreamer::handleBytes(std::vector<uint8_t> bytes) {
             parser_ = std::make_unique<media::Mp3StreamParser>(media::Mp3StreamParser::Callbacks{
                 .property =
                     [this](uint32_t property) {
-                        // Called from parse(), under the object lock.
+                        std::lock_guard lock(mutex_);
                         if (property == fourCc("doff")) {
                             dataOffset_ = parser_->dataOffset().value_or(0);
                         } else if (property == fourCc("dfmt") && sampleRate_ <= 0) {

@@ -176,7 +176,7 @@ private:
     bool headersSeen_ = false;
     std::string fileExtension_;
     std::shared_ptr<net::UrlConnection> stream_; // main thread
-    bool readStreamOpen_ = false;
+    std::atomic<bool> readStreamOpen_ = false;
     std::optional<int64_t> contentLength_;
     std::optional<std::string> contentType_;
     std::unique_ptr<media::Mp3StreamParser> parser_;
@@ -201,7 +201,8 @@ private:
     double packetDuration_ = 0;
     double lastProgress_ = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> fileHandle_{nullptr, &std::fclose};
-    uint64_t generation_ = 0; // bumped when the read stream is replaced, so late chunks are dropped
+    // Bumped when the read stream is replaced, so late chunks are dropped.
+    std::atomic<uint64_t> generation_ = 0;
 
     std::mutex queueBuffersMutex_;
     std::condition_variable queueBufferReadyCondition_;
