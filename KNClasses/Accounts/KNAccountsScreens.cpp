@@ -2,6 +2,7 @@
 
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
+#include "KNClasses/Accounts/KNMatchForUnRegController.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 #include "KNClasses/Accounts/KNSelectFriendsRecommendViewController.h"
 #include "KNClasses/Accounts/KNSelectSchoolByManualRegisterViewController.h"
@@ -31,6 +32,7 @@ std::vector<KNAccountsScreens::ScreenClass> KNAccountsScreens::screenClasses() {
         screenClass<KNSelectSchoolRegisterViewController>("KNSelectSchoolRegisterViewController"),
         screenClass<KNSelectSchoolByManualRegisterViewController>("KNSelectSchoolByManualRegisterViewController"),
         screenClass<KNSelectFriendsRecommendViewController>("KNSelectFriendsRecommendViewController"),
+        screenClass<KNMatchForUnRegController>("KNMatchForUnRegController"),
     };
 }
 

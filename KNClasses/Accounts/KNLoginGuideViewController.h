@@ -36,7 +36,7 @@ public:
     static constexpr gfx::Rect kShortScreenCut{0, 88, 640, 960};
 
     static constexpr std::string_view kRegisterScreen = "KNRegisterViewController";
-    static constexpr std::string_view kMatchForUnRegScreen = "KNMatchForUnRegController";
+    static constexpr std::string_view kMatchForUnRegScreen = "MatchForUnReg";
     static constexpr std::string_view kLoginScreen = "login";
     static constexpr std::string_view kRegisterActionCode = "10403";
     static constexpr std::string_view kJustLookActionCode = "10360";

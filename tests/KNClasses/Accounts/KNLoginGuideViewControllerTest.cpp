@@ -201,7 +201,7 @@ TEST_F(LoginGuideTest, ButtonsOpenTheirScreensAndRecordTheActions) {
         {[&] { return guide->registBtn(); }, "KNRegisterViewController", false},
         {[&] { return guide->freshManRegistBtn(); }, "KNRegisterViewController", true},
         {[&] { return guide->registBtn(); }, "KNRegisterViewController", false},
-        {[&] { return guide->justLookBtn(); }, "KNMatchForUnRegController", std::nullopt},
+        {[&] { return guide->justLookBtn(); }, "MatchForUnReg", std::nullopt},
         {[&] { return guide->loginBtn(); }, "login", std::nullopt},
     };
     for (const Case& c : cases) {

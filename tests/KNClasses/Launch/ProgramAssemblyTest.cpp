@@ -63,11 +63,9 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSShellProfiles",
     "route KNFreshManSelectSchoolViewController",
     "route KNJoinFreshmanGroupViewController",
-    // Friends, contacts and location: the friends list, the address book and locating the phone. The guide
-    // names the matching screen by its class; its registered name is "MatchForUnReg".
+    // Friends, contacts and location: the friends list, the address book and locating the phone.
     "KSShellContacts",
     "KNAccountsContacts",
-    "route KNMatchForUnRegController",
     // Splash: the splash pages and adverts.
     "KSShellSplash",
 };
