@@ -1,5 +1,12 @@
 #include "KNClasses/Location/KCLBSCacheManager.h"
 
+#include "KCCommon/KCError.h"
+
+#include "platform/base/DispatchQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCReplyParser.h"
 #include "KCCommon/Netvane/NetvaneOperation.h"
@@ -142,4 +149,34 @@ void KCLBSCacheManager::savePhotoLocationPOICache(std::shared_ptr<KCPhotoLocatio
 void KCLBSCacheManager::saveLocationCache(std::shared_ptr<KCLocationCache> cache) {
     locCache_ = cache ? std::move(cache) : std::make_shared<KCLocationCache>();
     KCDataPersistenceAssistant::saveLocationCache(base::KeyedArchiver::encodedValue(*locCache_));
+}
+
+void KCLBSCacheManager::getLocCache() {
+    keepLocOpening_ = true;
+    std::weak_ptr<KCLBSCacheManager> weak = weak_from_this();
+    base::mainQueue().async([weak] {
+        const auto manager = weak.lock();
+        const auto delegate = manager ? manager->delegate_.lock() : nullptr;
+        if (!delegate) {
+            return;
+        }
+        const auto& cache = manager->locCache_;
+        if (cache && cache->latitude() && cache->longitude()) {
+            delegate->preLocateFinished(*cache);
+        } else {
+            delegate->preLocateFailed(KCError::errorWithCode(KCError::kLocationOffTextCode, std::nullopt));
+        }
+    });
+}
+
+double KCLBSCacheManager::distanceFromLatAndLng(double srcLat, double srcLng, double tagLat, double tagLng) {
+    constexpr double kEarthRadius = 6378137.0;
+    constexpr double kRadians = 3.14159265358979323846 / 180.0 / 1000000.0;
+    const double lat1 = srcLat * kRadians;
+    const double lat2 = tagLat * kRadians;
+    const double dLat = lat2 - lat1;
+    const double dLng = (tagLng - srcLng) * kRadians;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1) * std::cos(lat2) * std::sin(dLng / 2) * std::sin(dLng / 2);
+    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
 }

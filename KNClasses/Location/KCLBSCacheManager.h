@@ -5,8 +5,8 @@
 // place), and the location cache counts as fresh again. It is the location cache of the publish posts
 // (KCPublishLocationCache), installed while the manager exists.
 //
-// It does not locate the device, ask "place/preLocate" or answer a delegate: what it knows comes from the
-// saved records and from publishing.
+// It does not locate the device or ask "place/preLocate": the position it answers its delegate with is the
+// saved location record (which pre-location fills); without one, location counts as switched off (40010).
 //
 // Main thread only.
 
@@ -21,6 +21,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+class KCError;
+
+// Told on the main thread, after getLocCache returned.
+class KCLBSCacheManagerDelegate {
+public:
+    virtual ~KCLBSCacheManagerDelegate() = default;
+    virtual void preLocateFinished(const KCLocationCache& location) = 0;
+    virtual void preLocateFailed(const KCError& error) = 0;
+};
 
 class KCLBSCacheManager final : public KCPublishLocationCache, public std::enable_shared_from_this<KCLBSCacheManager> {
 public:
@@ -40,6 +50,17 @@ public:
     const std::shared_ptr<KCPhotoLocationPOICache>& photoLocPOICache() const { return photoLocPOICache_; }
     const std::shared_ptr<KCLocationCache>& locCache() const { return locCache_; }
 
+    // --- Locating
+    void setDelegate(std::weak_ptr<KCLBSCacheManagerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<KCLBSCacheManagerDelegate> delegate() const { return delegate_.lock(); }
+    // Answers the delegate from the main loop: the saved position, or failure 40010 without one.
+    void getLocCache();
+    // False stops the updates a locating screen asked for.
+    void setKeepLocOpening(bool keep) { keepLocOpening_ = keep; }
+    bool keepLocOpening() const { return keepLocOpening_; }
+    // Metres between two points given in millionths of a degree.
+    static double distanceFromLatAndLng(double srcLat, double srcLng, double tagLat, double tagLng);
+
     // Replace the record and save it.
     void saveCurrentLocationPOICache(std::shared_ptr<KCCurrentLocationPOICache> cache);
     void savePhotoLocationPOICache(std::shared_ptr<KCPhotoLocationPOICache> cache);
@@ -49,4 +70,6 @@ private:
     std::shared_ptr<KCCurrentLocationPOICache> curLocPOICache_;
     std::shared_ptr<KCPhotoLocationPOICache> photoLocPOICache_;
     std::shared_ptr<KCLocationCache> locCache_;
+    std::weak_ptr<KCLBSCacheManagerDelegate> delegate_;
+    bool keepLocOpening_ = false;
 };

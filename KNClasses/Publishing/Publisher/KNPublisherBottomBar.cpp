@@ -3,9 +3,12 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/ImageView.h"
@@ -227,10 +230,18 @@ void KNPublisherBottomBar::buttonClick(ui::Button& button) {
 
 bool KNPublisherBottomBar::btnChange(int code) {
     switch (code) {
-    case kLocation:
+    case kLocation: {
         locationButton_->setSelected(!locationButton_->isSelected());
+        locationView_->setHidden(!locationButton_->isSelected());
+        if (!locationButton_->isSelected()) {
+            locationInfo_ = {};
+        } else if (locationInfo_.empty()) {
+            getPoiListFromCache();
+        }
+        base::UserDefaults::standardUserDefaults().setBool(locationButton_->isSelected(), kPublishLocationStateKey);
         setNeedsLayout();
         return false;
+    }
     case kPhoto:
         photoButtonFocus_ = !photoButtonFocus_;
         photoButton_->setSelected(photoButtonFocus_);
@@ -385,8 +396,164 @@ void KNPublisherBottomBar::setLocationInfo(base::Dictionary info) {
     setNeedsLayout();
 }
 
+void KNPublisherBottomBar::layoutLocationWithName(const std::string& name, bool ok) {
+    locationLabel_->setText(NSStringEx::afterParseER(name));
+    KCResManager::getInstance()->setLabel(locationLabel_.get(),
+                                          ok ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed");
+    setNeedsLayout();
+}
+
+void KNPublisherBottomBar::addLocationInfo(base::Dictionary place) {
+    isLocationSucess_ = true;
+    locationInfo_ = std::move(place);
+    locationButton_->setSelected(true);
+    locationView_->setHidden(false);
+    locationInfo_.set("place_longitude", locationInfo_.find("gps_longitude"));
+    locationInfo_.set("place_latitude", locationInfo_.find("gps_latitude"));
+    locationInfo_.set("locate_type", base::Value(int64_t{1}));
+    locationInfo_.set("privacy", base::Value(int64_t{2}));
+    locationInfo_.set("source_type", base::Value(int64_t{2}));
+    layoutLocationWithName(std::string(locationInfo_.find("place_name").asString().value_or("")), true);
+    if (!photoLocation_.empty()) {
+        locationInfo_.set("gps_latitude", photoLocation_.find("lat_gps"));
+        locationInfo_.set("gps_longitude", photoLocation_.find("lon_gps"));
+    }
+}
+
+void KNPublisherBottomBar::getPoiListFromCache() {
+    // A member who switched location off gets no place from a photo pick or its removal either.
+    if (!photoLocation_.empty() || !locationButton_->isSelected()) {
+        return;
+    }
+    layoutLocationWithName(std::string(kLocatingText), true);
+    auto manager = KCLBSCacheManager::sharedInstance();
+    manager->setDelegate(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
+    manager->getLocCache();
+}
+
+void KNPublisherBottomBar::preLocateFinished(const KCLocationCache& location) {
+    isLocationSucess_ = true;
+    const auto cached = KCLBSCacheManager::sharedInstance()->curLocPOICache();
+    const double lat = static_cast<double>(location.latitude().value_or(0));
+    const double lon = static_cast<double>(location.longitude().value_or(0));
+    const bool haveCached = cached && cached->latitude() && cached->longitude();
+    const double dist =
+        haveCached ? std::trunc(KCLBSCacheManager::distanceFromLatAndLng(
+                         static_cast<double>(*cached->latitude()), static_cast<double>(*cached->longitude()), lat, lon))
+                   : kSamePlaceDistance + 1;
+    base::Dictionary place;
+    if (std::abs(dist) > kSamePlaceDistance) {
+        place.set("gps_longitude", base::Value(static_cast<int64_t>(lon)));
+        place.set("gps_latitude", base::Value(static_cast<int64_t>(lat)));
+        place.set("place_name", base::Value(location.gateSite()));
+    } else {
+        if (!cached->pid().empty()) {
+            place.set("place_id", base::Value(cached->pid()));
+        }
+        place.set("gps_longitude", base::Value(cached->longitude().value_or(0)));
+        place.set("gps_latitude", base::Value(cached->latitude().value_or(0)));
+        place.set("place_name", base::Value(cached->poiName()));
+    }
+    place.set("d", base::Value(int64_t{0}));
+    addLocationInfo(std::move(place));
+}
+
+void KNPublisherBottomBar::preLocateFailed(const KCError& error) {
+    layoutLocationWithName(std::string(kLocateFailedText), false);
+    if (error.code() == KCError::kLocationOffTextCode) {
+        if (alertView_) {
+            alertView_->setDelegate({});
+        }
+        alertView_ = KVAlertView::alertViewWith(
+            error.titleForError(), std::nullopt,
+            std::weak_ptr<KVAlertViewDelegate>(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this())),
+            false);
+        alertView_->setTag(kLocationAlertTag);
+        alertView_->show();
+    } else {
+        error.showHUD(1);
+    }
+}
+
+bool KNPublisherBottomBar::commonAlertViewDone(KVAlertView& alert) {
+    if (alert.tag() == kLocationAlertTag) {
+        base::UserDefaults::standardUserDefaults().setBool(false, kPublishLocationStateKey);
+    }
+    return true;
+}
+
 void KNPublisherBottomBar::setPhotoLocation(const base::Dictionary* location) {
-    photoLocation_ = location ? *location : base::Dictionary();
+    photoLocation_ = {};
+    if (!location || !location->contains("lat_gps") || !location->contains("lon_gps")) {
+        return;
+    }
+    const double lat = static_cast<double>(location->find("lat_gps").asInt64().value_or(0)) / 1000000.0;
+    const double lon = static_cast<double>(location->find("lon_gps").asInt64().value_or(0)) / 1000000.0;
+    if ((lon > -1 && lon < 11 && lat > -1 && lat < 5) || lon > 180 || lat > 60) {
+        return;
+    }
+    photoLocation_ = *location;
+    auto manager = KCLBSCacheManager::sharedInstance();
+    manager->setDelegate({});
+    manager->setKeepLocOpening(false);
+    const auto cached = manager->photoLocPOICache();
+    const bool haveCached = cached && cached->latitude() && cached->longitude();
+    const double dist = haveCached ? std::trunc(KCLBSCacheManager::distanceFromLatAndLng(
+                                         static_cast<double>(*cached->latitude()),
+                                         static_cast<double>(*cached->longitude()), lat * 1000000.0, lon * 1000000.0))
+                                   : kPhotoPlaceDistance;
+    if (dist >= kPhotoPlaceDistance) {
+        layoutLocationWithName(std::string(kLocatingText), true);
+        getPhotoPoi();
+        return;
+    }
+    base::Dictionary place;
+    if (!cached->pid().empty()) {
+        place.set("place_id", base::Value(cached->pid()));
+    }
+    place.set("gps_longitude", base::Value(cached->longitude().value_or(0)));
+    place.set("gps_latitude", base::Value(cached->latitude().value_or(0)));
+    place.set("d", base::Value(int64_t{1}));
+    place.set("place_name", base::Value(cached->poiName()));
+    addLocationInfo(std::move(place));
+}
+
+void KNPublisherBottomBar::getPhotoPoi() {
+    if (photoPoiRequest_) {
+        photoPoiRequest_->cancelRequest();
+    }
+    photoPoiRequest_ = KCBaseRequest::create();
+    photoPoiRequest_->setAutoShowError(false);
+    locationButton_->setSelected(true);
+    locationView_->setHidden(false);
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"lat_gps", photoLocation_.find("lat_gps")},
+                            {"lon_gps", photoLocation_.find("lon_gps")},
+                            {"radius", base::Value(int64_t{2000})},
+                            {"d", base::Value(int64_t{1})},
+                            {"page_size", base::Value(int64_t{2})}};
+    std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
+    photoPoiRequest_->setOnCompletion([weak](const base::Value& reply) {
+        const auto bar = weak.lock();
+        if (!bar) {
+            return;
+        }
+        const base::Value& info = reply.find("info");
+        if (!info.isDictionary()) {
+            bar->layoutLocationWithName(std::string(kLocateFailedText), false);
+            return;
+        }
+        bar->addLocationInfo(base::Dictionary{{"gps_longitude", reply.find("lon_gps")},
+                                              {"gps_latitude", reply.find("lat_gps")},
+                                              {"d", base::Value(int64_t{1})},
+                                              {"place_name", info.find("poi_name")}});
+    });
+    photoPoiRequest_->setOnError([weak](const KCError&) {
+        if (const auto bar = weak.lock()) {
+            bar->layoutLocationWithName(std::string(kLocateFailedText), false);
+        }
+    });
+    photoPoiRequest_->sendQuery(params, "place/poiList");
 }
 
 // --- Layout

@@ -8,8 +8,11 @@
 // Main thread only.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
 #include "KNClasses/Shell/Screens/KNView.h"
+
+#include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
@@ -41,7 +44,10 @@ public:
     }
 };
 
-class KNPublisherBottomBar : public KNView, public KNAtFriendDelegate, public KVAlertViewDelegate {
+class KNPublisherBottomBar : public KNView,
+                             public KNAtFriendDelegate,
+                             public KVAlertViewDelegate,
+                             public KCLBSCacheManagerDelegate {
 public:
     enum Code : int { kVoice = 1000, kLocation = 1001, kPhoto = 1002, kAt = 1003, kEmoticon = 1004 };
     static constexpr int kDefaultMaxCount = 240;
@@ -132,13 +138,30 @@ public:
     void setPickerType(int32_t type) { pickerType_ = type; }
 
     // --- Place
+    static constexpr std::string_view kLocatingText = "正在定位...";
+    static constexpr std::string_view kLocateFailedText = "定位失败";
+    // A cached place this near (metres) stands for the position; a photo place this far is asked again.
+    static constexpr double kSamePlaceDistance = 20;
+    static constexpr double kPhotoPlaceDistance = 500;
+    static constexpr int kLocationAlertTag = 1001;
+
     // Empty without a chosen place; otherwise place_id, place_name, gps_longitude, gps_latitude and others.
     const base::Dictionary& locationInfo() const { return locationInfo_; }
+    // The place exactly as given (openers that bring their own).
     void setLocationInfo(base::Dictionary info);
+    // Attaches a place: the position it was found for, its own position, and the photo's when there is one.
+    void addLocationInfo(base::Dictionary place);
     const base::Dictionary& photoLocation() const { return photoLocation_; }
+    // {lat_gps, lon_gps}: the place near the photo (cached within 500 m, else asked); nothing clears it.
     void setPhotoLocation(const base::Dictionary* location);
-    // The places of the cached position again, once the photo's own place is gone.
-    void getPoiListFromCache() {}
+    // The place of the current position, unless a photo decides it.
+    void getPoiListFromCache();
+    void getPhotoPoi();
+    bool isLocationSucess() const { return isLocationSucess_; }
+    void preLocateFinished(const KCLocationCache& location) override;
+    void preLocateFailed(const KCError& error) override;
+    // Only the location alert switches automatic location off.
+    bool commonAlertViewDone(KVAlertView& alert) override;
     const std::shared_ptr<ui::Label>& locationLabel() const { return locationLabel_; }
 
     // The bar and its button row in one colour, without the row's picture and top line (the comment bar's looks).
@@ -155,6 +178,8 @@ private:
     // A one-button alert with the text of the code.
     void showAlertWithCode(int64_t code);
     void openAtPicker();
+    // The place row's text: a name (ok) or a state.
+    void layoutLocationWithName(const std::string& name, bool ok);
     std::shared_ptr<ui::Button> makeButton(int code, std::string_view image, std::string_view selected,
                                            bool selectedToo);
     void updateCounter();
@@ -199,4 +224,6 @@ private:
     bool photoButtonFocus_ = false;
     bool isGoToAtFriends_ = false;
     bool hasForceEnableLocationButton_ = false;
+    bool isLocationSucess_ = false;
+    std::shared_ptr<KCBaseRequest> photoPoiRequest_;
 };

@@ -83,6 +83,8 @@ void PublisherTest::SetUp() {
     // Nobody is signed in at launch, so nothing showed the main window yet.
     KSAppDelegate::shared()->window()->makeKeyAndVisible();
     settle();
+    // Editors start without locating; the location tests switch it on themselves.
+    base::UserDefaults::standardUserDefaults().setBool(false, KNPublisherBottomBar::kPublishLocationStateKey);
     // After the launch, which installs the shell's own table.
     KLServerKVSource::install([](std::string_view key) -> std::optional<std::string> {
         if (key == "40051") {

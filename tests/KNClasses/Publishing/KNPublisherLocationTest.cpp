@@ -1,0 +1,138 @@
+// The bottom bar's place: the cached place when the position is within 20 m of it, else the position's own
+// site; the place near a photo, cached within 500 m, else asked of "place/poiList"; location switched off
+// asking once and remembered only by its own alert.
+
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
+
+#include "KCCommon/Netvane/NetvaneEngine.h"
+
+#include "platform/base/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using publishtest::PublisherTest;
+
+constexpr int64_t kLat = 39992000;
+constexpr int64_t kLon = 116306000;
+
+class LocationTest : public PublisherTest {
+protected:
+    void SetUp() override {
+        PublisherTest::SetUp();
+        KCLBSCacheManager::destory();
+    }
+    ~LocationTest() override { KCLBSCacheManager::destory(); }
+
+    // The saved position, and the saved place of the position at the given distance north of it.
+    void position(int64_t placeNorth) {
+        auto manager = KCLBSCacheManager::sharedInstance();
+        auto here = std::make_shared<KCLocationCache>();
+        here->setLatitude(kLat);
+        here->setLongitude(kLon);
+        here->setGateSite("北京大学东门");
+        manager->saveLocationCache(here);
+        auto place = std::make_shared<KCCurrentLocationPOICache>();
+        place->setPid("B0001");
+        place->setPoiName("北京大学");
+        place->setLatitude(kLat + placeNorth);
+        place->setLongitude(kLon);
+        manager->saveCurrentLocationPOICache(place);
+    }
+    std::shared_ptr<KNPublisherBottomBar> switchLocationOn() {
+        const auto publisher = open(KNPublisherViewController::kStatus);
+        bar = publisher->currentViewControl()->bottombar();
+        tap(*bar->locationButton());
+        settle();
+        return bar;
+    }
+    std::shared_ptr<KNPublisherBottomBar> bar;
+};
+
+TEST_F(LocationTest, ANearbyCachedPlaceStandsForThePosition) {
+    struct Case {
+        int64_t north; // millionths of a degree: 135 is about 15 m, 225 about 25 m
+        std::optional<std::string> placeId;
+        const char* name;
+    };
+    for (const Case& c : {Case{135, "B0001", "北京大学"}, Case{225, std::nullopt, "北京大学东门"}}) {
+        SCOPED_TRACE(c.name);
+        position(c.north);
+        switchLocationOn();
+        const base::Dictionary& place = bar->locationInfo();
+        EXPECT_EQ(place.find("place_name").asString(), c.name);
+        EXPECT_EQ(place.contains("place_id")
+                      ? std::optional<std::string>(place.find("place_id").asString().value_or(""))
+                      : std::nullopt,
+                  c.placeId);
+        EXPECT_EQ(place.find("locate_type").asInt64(), 1);
+        EXPECT_EQ(place.find("d").asInt64(), 0);
+        EXPECT_TRUE(base::UserDefaults::standardUserDefaults()
+                        .objectForKey(KNPublisherBottomBar::kPublishLocationStateKey)
+                        .asBool()
+                        .value_or(false));
+        // Off empties the place.
+        tap(*bar->locationButton());
+        EXPECT_TRUE(bar->locationInfo().empty());
+        KCLBSCacheManager::destory();
+    }
+}
+
+TEST_F(LocationTest, APhotoPlaceIsReusedWithinFiveHundredMetresAndAskedBeyond) {
+    position(135);
+    switchLocationOn();
+    auto photoPlace = std::make_shared<KCPhotoLocationPOICache>();
+    photoPlace->setPid("B0002");
+    photoPlace->setPoiName("颐和园");
+    photoPlace->setLatitude(kLat);
+    photoPlace->setLongitude(kLon);
+    KCLBSCacheManager::sharedInstance()->savePhotoLocationPOICache(photoPlace);
+
+    const base::Dictionary near{{"lat_gps", base::Value(kLat + 4480)}, {"lon_gps", base::Value(kLon)}}; // ~498 m
+    bar->setPhotoLocation(&near);
+    EXPECT_EQ(bar->locationInfo().find("place_name").asString(), "颐和园");
+    EXPECT_EQ(bar->locationInfo().find("d").asInt64(), 1);
+    // The post carries where the photo was taken, the place keeps its own position.
+    EXPECT_EQ(bar->locationInfo().find("gps_latitude").asInt64(), kLat + 4480);
+    EXPECT_EQ(bar->locationInfo().find("place_latitude").asInt64(), kLat);
+    EXPECT_EQ(callsOf("place/poiList"), 0u);
+
+    const base::Dictionary far{{"lat_gps", base::Value(kLat + 4530)}, {"lon_gps", base::Value(kLon)}}; // ~504 m
+    bar->setPhotoLocation(&far);
+    waitForCall("place/poiList");
+    EXPECT_EQ(sent("place/poiList", "radius"), "2000");
+    EXPECT_EQ(bar->locationInfo().find("place_name").asString(), "未名湖");
+
+    // Near (0, 0) is no place.
+    const base::Dictionary nowhere{{"lat_gps", base::Value(int64_t{2000000})},
+                                   {"lon_gps", base::Value(int64_t{10000000})}};
+    bar->setPhotoLocation(&nowhere);
+    EXPECT_TRUE(bar->photoLocation().empty());
+}
+
+TEST_F(LocationTest, OnlyTheLocationAlertSwitchesAutomaticLocationOff) {
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, KNPublisherBottomBar::kPublishLocationStateKey);
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    bar = publisher->currentViewControl()->bottombar();
+    settle();
+    // No position saved: location counts as off and the member is told once.
+    ASSERT_EQ(alertTitles().size(), 1u);
+    EXPECT_EQ(bar->locationLabel()->text(), "定位失败");
+    pressAlertButton(1);
+    EXPECT_FALSE(defaults.objectForKey(KNPublisherBottomBar::kPublishLocationStateKey).asBool().value_or(true));
+
+    // A whisper's @ alert leaves the setting alone.
+    defaults.setBool(true, KNPublisherBottomBar::kPublishLocationStateKey);
+    bar->setIsWhisper(true);
+    tap(*bar->atButton());
+    settle();
+    pressAlertButton(1);
+    EXPECT_TRUE(defaults.objectForKey(KNPublisherBottomBar::kPublishLocationStateKey).asBool().value_or(false));
+}
+
+} // namespace
