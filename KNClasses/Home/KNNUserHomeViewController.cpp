@@ -1,5 +1,6 @@
 #include "KNClasses/Home/KNNUserHomeViewController.h"
 
+#include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/KCProfileGetInfoRequest.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -7,13 +8,17 @@
 
 #include "KCCommon/KCBasePost.h"
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPublishPost.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/TableViewCell.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +111,16 @@ void KNNUserHomeViewController::loadView() {
         }
     });
     statusButton_->setHidden(!isOwnHome());
+    if (const auto& bar = navBar()) {
+        auto skin = KCResManager::getInstance();
+        bar->addExtendButtonWithTarget(
+            [weak](ui::Control&) {
+                if (const auto home = weak.lock()) {
+                    home->morebtnClick();
+                }
+            },
+            skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"));
+    }
     header->addSubview(statusButton_);
     header->setBackgroundColor(skin->colorForKey("profileBackgroundColor").value_or(gfx::Color::whiteColor()));
     tableView_->setTableHeaderView(header);
@@ -152,7 +167,163 @@ void KNNUserHomeViewController::getUserInfo() {
     userInfoRequest_->sendQuery(params, KCProfileGetInfoRequest::kMethod);
 }
 
+void KNNUserHomeViewController::buildMoreList() {
+    moreList_.clear();
+    if (isOwnHome()) {
+        moreList_ = {
+            {"发状态", Action::Status}, {"传照片", Action::Photo}, {"报到", Action::CheckIn}, {"写日志", Action::Blog}};
+        return;
+    }
+    const auto flag = [this](std::string_view key) {
+        return NSDictionaryKNAdditions::intForKey(profile_, key, 0) == 1 || profile_.find(key).asBool().value_or(false);
+    };
+    if (flag("is_friend")) {
+        moreList_.push_back({"解除好友关系", Action::RemoveFriend});
+        moreList_.push_back(flag("is_focus_friend") ? std::pair{std::string("取消特别关注"), Action::RemoveFocus}
+                                                    : std::pair{std::string("加为特别关注"), Action::AddFocus});
+    } else {
+        moreList_.push_back({"加为好友", Action::AddFriend});
+    }
+    moreList_.push_back(flag("in_block_list") ? std::pair{std::string("移出黑名单"), Action::RemoveFromBlockList}
+                                              : std::pair{std::string("加入黑名单"), Action::AddToBlockList});
+}
+
+void KNNUserHomeViewController::morebtnClick() {
+    auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
+    std::weak_ptr<KNNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNNUserHomeViewController>(shared_from_this());
+    for (const auto& [title, action] : moreList_) {
+        sheet->addButtonWithTitle(title, [weak, title = title] {
+            const auto home = weak.lock();
+            if (!home) {
+                return;
+            }
+            // Looked up at the tap: an answer in between may have changed the menu.
+            for (const auto& [entry, current] : home->moreList_) {
+                if (entry == title) {
+                    home->run(current);
+                    return;
+                }
+            }
+        });
+    }
+    sheet->setCancelButtonWithTitle("取消", nullptr);
+    sheet->showInView(view());
+}
+
+void KNNUserHomeViewController::run(Action action) {
+    switch (action) {
+    case Action::Status:
+        openPublisher(KNPublisherViewController::kStatus);
+        break;
+    case Action::Photo:
+        openPublisher(KNPublisherViewController::kPhoto);
+        break;
+    case Action::CheckIn:
+        openPublisher(KNPublisherViewController::kCheckIn);
+        break;
+    case Action::Blog:
+        openPublisher(KNPublisherViewController::kBlog);
+        break;
+    case Action::AddFriend: {
+        auto post = std::make_shared<KCPublishPost>();
+        base::Dictionary fields{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                {"uid", base::Value(std::to_string(userId_))},
+                                {"addfriendfrom", base::Value("3G_iphone_PROFILEACTION_addFriend")}};
+        if (const auto name = profile_.find("user_name").asString(); name && !name->empty()) {
+            fields.set("user_name", base::Value(*name));
+        }
+        post->postState()->setTitle("加为好友");
+        post->publishPostWith(nullptr, fields, "friends/request");
+        break;
+    }
+    default:
+        changeRelation(action);
+        break;
+    }
+}
+
+void KNNUserHomeViewController::showResult(const std::string& text) {
+    showSimpleHUD(text);
+}
+
+void KNNUserHomeViewController::changeRelation(Action action) {
+    struct Change {
+        const char* method;
+        bool uidsAsText;
+        const char* progress;
+        const char* success;
+    };
+    const Change change =
+        action == Action::RemoveFriend ? Change{"friends/removeFriend", false, "正在解除好友关系", "解除好友关系成功"}
+        : action == Action::AddFocus ? Change{"friends/addFocusFriend", false, "正在加为特别关注", "加为特别关注成功"}
+        : action == Action::RemoveFocus
+            ? Change{"friends/delFocusFriend", false, "正在取消特别关注", "取消特别关注成功"}
+        : action == Action::AddToBlockList ? Change{"friends/addToBlocklist", true, "", "已成功添加到黑名单"}
+                                           : Change{"friends/delFromBlocklist", true, "", "已成功移出黑名单"};
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    if (change.uidsAsText) {
+        params.set("uids", base::Value(std::to_string(userId_)));
+    } else {
+        params.set("uid", base::Value(userId_));
+    }
+    auto request = KCGeneralRequestAssistant::requestAssistant();
+    std::weak_ptr<KNNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNNUserHomeViewController>(shared_from_this());
+    request->setOnCompletion([weak, action, change](const base::Value& reply) {
+        const auto home = weak.lock();
+        if (!home) {
+            return;
+        }
+        // Only a result of 1 is a change: anything else keeps the menu and says so.
+        if (reply.find("result").asInt64().value_or(0) != 1) {
+            home->showResult(KCError::errorWithCode(KCError::kBrokenReplyCode, std::nullopt).titleForError());
+            return;
+        }
+        MoreList& list = home->moreList_;
+        const bool hadBlock = std::any_of(list.begin(), list.end(),
+                                          [](const auto& entry) { return entry.second == Action::AddToBlockList; });
+        switch (action) {
+        case Action::RemoveFriend:
+            list = {{"加为好友", Action::AddFriend}};
+            break;
+        case Action::AddFocus:
+        case Action::RemoveFocus:
+            list = {action == Action::AddFocus ? std::pair{std::string("取消特别关注"), Action::RemoveFocus}
+                                               : std::pair{std::string("加为特别关注"), Action::AddFocus},
+                    {"解除好友关系", Action::RemoveFriend}};
+            if (hadBlock) {
+                list.push_back({"加入黑名单", Action::AddToBlockList});
+            }
+            break;
+        case Action::AddToBlockList:
+        case Action::RemoveFromBlockList: {
+            const bool adding = action == Action::AddToBlockList;
+            std::erase_if(list, [adding](const auto& entry) {
+                return entry.second == (adding ? Action::AddToBlockList : Action::RemoveFromBlockList);
+            });
+            list.push_back(adding ? std::pair{std::string("移出黑名单"), Action::RemoveFromBlockList}
+                                  : std::pair{std::string("加入黑名单"), Action::AddToBlockList});
+            break;
+        }
+        default:
+            break;
+        }
+        home->showResult(change.success);
+    });
+    request->setOnError([weak](const KCError& error) {
+        if (const auto home = weak.lock()) {
+            home->showResult(error.titleForError());
+        }
+    });
+    request->sendQuery(params, change.method);
+    if (*change.progress) {
+        showSimpleHUD(change.progress);
+    }
+}
+
 void KNNUserHomeViewController::applyProfile() {
+    buildMoreList();
     const std::string name(profile_.find("user_name").asString().value_or(" "));
     nameLabel_->setText(name.empty() ? " " : name);
     setTitle(name);
@@ -197,9 +368,9 @@ void KNNUserHomeViewController::loadTimeline() {
     timelineRequest_->sendQuery(params, "status/gets");
 }
 
-void KNNUserHomeViewController::statusbtnClick() {
+void KNNUserHomeViewController::openPublisher(int32_t type) {
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-    publisher->setPublishType(KNPublisherViewController::kStatus);
+    publisher->setPublishType(type);
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     }

@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class KNNUserHomeViewController : public KNNavigationViewController,
                                   public ui::TableViewDataSource,
@@ -54,8 +56,30 @@ public:
     // The profile summary, then the statuses.
     void getUserInfo();
     void loadTimeline();
-    // The publisher on a status, over the home.
-    void statusbtnClick();
+    // The publisher of the type (0 status, 1 photo, 2 check-in, 8 blog), over the home.
+    void openPublisher(int32_t type);
+    void statusbtnClick() { openPublisher(0); }
+
+    // --- The more menu and the relations
+    enum class Action {
+        AddFriend,
+        RemoveFriend,
+        AddFocus,
+        RemoveFocus,
+        AddToBlockList,
+        RemoveFromBlockList,
+        Status,
+        Photo,
+        CheckIn,
+        Blog,
+    };
+    using MoreList = std::vector<std::pair<std::string, Action>>;
+    const MoreList& moreList() const { return moreList_; }
+    // The sheet of the more menu's entries.
+    void morebtnClick();
+    void run(Action action);
+    // The change of a relation through its method; its result must be 1, or the member is told it failed.
+    void changeRelation(Action action);
 
     const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
@@ -70,6 +94,9 @@ public:
 
 private:
     void applyProfile();
+    // The menu for the member as the profile summary describes them.
+    void buildMoreList();
+    void showResult(const std::string& text);
     void showFailure(const KCError& error);
 
     int64_t userId_ = 0;
@@ -83,4 +110,5 @@ private:
     std::shared_ptr<ui::Button> statusButton_;
     std::shared_ptr<ui::TableView> tableView_;
     base::ObserverToken postObserver_;
+    MoreList moreList_;
 };

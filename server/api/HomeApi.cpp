@@ -4,6 +4,7 @@
 #include "server/ServerState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -56,10 +57,26 @@ base::Value statuses(ApiCall& call) {
     return reply;
 }
 
+std::atomic<int> relationResult{1};
+
+// A relation change names its member under "uid" (a number) or "uids" (decimal texts).
+base::Value relation(ApiCall& call) {
+    if (call.params.value("uid").empty() && call.params.value("uids").empty())
+        return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{relationResult.load()})}});
+}
+
 } // namespace
+
+void HomeApi::setRelationResult(int result) {
+    relationResult = result;
+}
 
 void HomeApi::registerIn(ApiRouter& router) {
     router.add("status/gets", ApiRouter::Access::Session, statuses);
+    for (const char* method : {"friends/removeFriend", "friends/addFocusFriend", "friends/delFocusFriend",
+                               "friends/addToBlocklist", "friends/delFromBlocklist", "place/moveToBlacklist"})
+        router.add(method, ApiRouter::Access::Session, relation);
 }
 
 } // namespace server

@@ -1,7 +1,8 @@
 #pragma once
 // The home page's lists: "status/gets" gives a member's statuses (userId, else the caller's), newest first and
 // paged (page from 1, page_size rows): those the member published through "status/set" on this stand-in, then
-// the world's.
+// the world's. The relation methods (friends/removeFriend, addFocusFriend, delFocusFriend, addToBlocklist,
+// delFromBlocklist and place/moveToBlacklist) answer {"result": 1}, or the result a test switched them to.
 
 #include "server/ApiRouter.h"
 
@@ -9,6 +10,8 @@ namespace server {
 
 struct HomeApi {
     static void registerIn(ApiRouter& router);
+    // The "result" the relation methods answer with (1 unless a test sets another).
+    static void setRelationResult(int result);
 };
 
 } // namespace server

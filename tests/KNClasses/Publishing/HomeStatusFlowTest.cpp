@@ -11,6 +11,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/Pinyin.h"
+#include "server/api/HomeApi.h"
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
@@ -28,6 +29,7 @@ protected:
         KCDataPersistenceAssistant::resetForTesting();
     }
     ~HomeTest() override {
+        server::HomeApi::setRelationResult(1);
         if (auto window = KSAppDelegate::shared() ? KSAppDelegate::shared()->window() : nullptr) {
             window->setRootViewController(nullptr);
         }
@@ -99,6 +101,43 @@ TEST_F(HomeTest, AStrangersHomeHasNoStatusEntryAndAFailureShowsTheErrorState) {
     home->getUserInfo();
     answered();
     EXPECT_EQ(home->overlayView()->errorText(), "用户已被封禁");
+}
+
+TEST_F(HomeTest, RelationsChangeOnlyWhenTheServerSaysSo) {
+    const auto home = showHome(200000002);
+    answered();
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const auto& [title, action] : home->moreList()) {
+            out.push_back(title);
+        }
+        return out;
+    };
+    ASSERT_EQ(titles().front(), "解除好友关系");
+    EXPECT_EQ(titles().back(), "加入黑名单");
+
+    home->run(KNNUserHomeViewController::Action::AddToBlockList);
+    answered();
+    EXPECT_EQ(sent("friends/addToBlocklist", "uids"), "200000002");
+    EXPECT_EQ(titles().back(), "移出黑名单");
+    // Sent under its own name, without a blank after it.
+    home->run(KNNUserHomeViewController::Action::RemoveFromBlockList);
+    answered();
+    EXPECT_EQ(sent("friends/delFromBlocklist", "uids"), "200000002");
+    EXPECT_EQ(titles().back(), "加入黑名单");
+
+    // A result other than 1 changed nothing: the menu stays.
+    server::HomeApi::setRelationResult(0);
+    const auto before = titles();
+    home->run(KNNUserHomeViewController::Action::RemoveFriend);
+    answered();
+    server::HomeApi::setRelationResult(1);
+    EXPECT_EQ(callsOf("friends/removeFriend"), 1u);
+    EXPECT_EQ(titles(), before);
+
+    home->run(KNNUserHomeViewController::Action::RemoveFriend);
+    answered();
+    EXPECT_EQ(titles(), std::vector<std::string>{"加为好友"});
 }
 
 } // namespace
