@@ -133,8 +133,29 @@ void KNNUserHomeViewController::viewWillAppear(bool animated) {
 }
 
 void KNNUserHomeViewController::showFailure(const KCError& error) {
-    overlayView()->setErrorText(error.titleForError());
-    setOverlayStatus(KNOverlayView::kStatusError);
+    if (!statuses_.empty()) {
+        // Content stays; the error is only told.
+        setOverlayStatus(KNOverlayView::kStatusNone);
+        error.showHUD();
+        return;
+    }
+    switch (error.code()) {
+    case 6:
+        overlayView()->setErrorText("网络不给力，请稍候重试(6)");
+        setOverlayStatus(KNOverlayView::kStatusError);
+        break;
+    case 104:
+    case 200:
+    case 10202:
+    case 20006:
+        setOverlayStatus(KNOverlayView::kStatusForbidden);
+        break;
+    default:
+        // An empty failed load is an error, not a closed profile.
+        overlayView()->setErrorText(error.titleForError());
+        setOverlayStatus(KNOverlayView::kStatusError);
+        break;
+    }
 }
 
 void KNNUserHomeViewController::getUserInfo() {

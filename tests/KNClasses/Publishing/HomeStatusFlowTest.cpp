@@ -97,10 +97,36 @@ TEST_F(HomeTest, AStrangersHomeHasNoStatusEntryAndAFailureShowsTheErrorState) {
     EXPECT_EQ(home->nameLabel()->text(), "陈静");
     ui::Snapshot::writePng(ui::Snapshot::screen(), "stranger_home.png");
 
-    server.failNext("profile/getInfo", server::Fault::error(10202, "用户已被封禁"));
-    home->getUserInfo();
+    // With statuses shown a failure is only told; an empty home shows the state of the code.
+    const auto own = showHome(std::nullopt);
     answered();
-    EXPECT_EQ(home->overlayView()->errorText(), "用户已被封禁");
+    ASSERT_FALSE(own->statuses().empty());
+    server.failNext("profile/getInfo", server::Fault::error(10202, "用户已被封禁"));
+    own->getUserInfo();
+    answered();
+    EXPECT_EQ(own->overlayView()->status(), KNOverlayView::kStatusNone);
+
+    struct Case {
+        int code;
+        int32_t status;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{6, KNOverlayView::kStatusError, "网络不给力，请稍候重试(6)"},
+          Case{104, KNOverlayView::kStatusForbidden, nullptr}, Case{200, KNOverlayView::kStatusForbidden, nullptr},
+          Case{10202, KNOverlayView::kStatusForbidden, nullptr}, Case{20006, KNOverlayView::kStatusForbidden, nullptr},
+          Case{1, KNOverlayView::kStatusError, "出错了"}}) {
+        SCOPED_TRACE(c.code);
+        const auto empty = showHome(200000005);
+        server.failNext("profile/getInfo", server::Fault::error(c.code, "出错了"));
+        empty->getUserInfo();
+        answered();
+        ASSERT_TRUE(empty->statuses().empty());
+        EXPECT_EQ(empty->overlayView()->status(), c.status);
+        if (c.text) {
+            EXPECT_EQ(empty->overlayView()->errorText(), c.text);
+        }
+    }
 }
 
 TEST_F(HomeTest, RelationsChangeOnlyWhenTheServerSaysSo) {
