@@ -60,6 +60,7 @@ public:
     int32_t extendItemsCode() const { return extendItemsCode_; }
     void setExtendItemsCode(int32_t code) { extendItemsCode_ = code; }
     uint32_t currentExtendItemIndex() const { return currentExtendItemIndex_; }
+    void setCurrentExtendItemIndex(uint32_t index) { currentExtendItemIndex_ = index; }
 
     // The items of the menu definition stored under the code; nothing when there is none or it is no JSON.
     std::optional<Items> extendItemsForCode(int32_t code) const;

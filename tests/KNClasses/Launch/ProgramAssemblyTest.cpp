@@ -55,8 +55,6 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSChatMucRooms",
     // Chat home: the talk list's root and the other screen kinds of the root container.
     "KNMainScreenKinds",
-    // News feed screens: the members' default screen.
-    "route newsfeed",
     // Publishing: the publisher's place cache.
     "KCPublishLocationCache",
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.

@@ -45,10 +45,10 @@ TEST_F(FeedOpsStandInTest, CommentPagesComeNewestFirstWithTheCount) {
     EXPECT_EQ(ids(second->reply["comment_list"]),
               (std::vector<int64_t>{800000104, 800000103, 800000102, 800000101, 800000100}));
 
-    // Check-in comments come under their own key.
-    const auto checkin = call("place/getCheckinComments", {{"id", "1"}, {"uid", "200000001"}});
-    EXPECT_EQ(checkin->reply["count"].asInt64(), 0);
-    EXPECT_TRUE(checkin->reply["reply_list"].isArray());
+    // Message boards come under their own key.
+    const auto board = call("gossip/gets", {{"user_id", "200000001"}});
+    EXPECT_EQ(board->reply["count"].asInt64(), 0);
+    EXPECT_TRUE(board->reply["gossip_list"].isArray());
 }
 
 TEST_F(FeedOpsStandInTest, AProtectedAlbumNeedsItsPassword) {

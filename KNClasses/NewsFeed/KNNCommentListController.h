@@ -1,0 +1,122 @@
+#pragma once
+// The detail screen of one feed: the feed drawn by its cell at the top, a tip row with the like line and the
+// comment count, the comments oldest first with a row that loads earlier ones, and the comment bar at the
+// bottom. Opened with the item in hand (setFeedItem), or by ids through the route, in which case the item is
+// fetched first, asking for a password when it is protected.
+//
+// Main thread only; the comment model parses on a worker and swaps its rows with the table detached.
+
+#include "KNClasses/NewsFeed/KNCommentListModel.h"
+#include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+
+#include "KNClasses/NewsFeedModel/KNNNewsFeedRequest.h"
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class KNNCommentListController : public KNNavigationTableViewController,
+                                 public KNNavigationViewControllerDelegate,
+                                 public KNCommentListObserver,
+                                 public NewsFeedTableCellDelegate,
+                                 public KNNCommentTableItemCellDelegate,
+                                 public KNNGetOneNewsfeedDelegate,
+                                 public KNMiniPublisherDelegate {
+public:
+    static constexpr std::string_view kRoute = "KNNCommentListController";
+    static constexpr int32_t kCellType = 3;
+    static constexpr double kCommentBarHeight = 44;
+    static constexpr std::string_view kPasswordText = "请输入密码";
+
+    static void registerClass();
+    // The screen of an item in hand, its feed row shown once the first comments arrive.
+    static std::shared_ptr<KNNCommentListController> withItem(const KNNFeedItemPtr& item);
+    // A protected item's refusal codes.
+    static bool isPasswordError(int64_t code);
+
+    void initWithParams(const base::Value& params) override;
+    void setFeedItem(const KNNFeedItemPtr& item);
+    void createModel() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+
+    // --- Item fetch
+    void beginToGetFeedInfo();
+    void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) override;
+    void didGetOneNewsFeedWithError(const std::optional<KCError>& error) override;
+
+    // --- Comment model
+    void setTableViewDelegate(bool attached) override;
+    void modelDidStartLoad(KNModel& model) override;
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    void modelDidCancelLoad(KNModel& model) override;
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
+    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override { return isLoading_; }
+
+    // --- Table
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+
+    // --- Taps
+    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
+    void commentNameClickAction(const std::shared_ptr<KCUser>& user) override;
+    void headerClickAction(const std::shared_ptr<KNNCommentItem>& comment) override;
+    void replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment,
+                                  KNNCommentTableItemCell& cell) override;
+
+    // --- Comment bar
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    void createCommentMiniPublisher();
+    // The comment bar's like: the item and its tip row follow at once.
+    void isLikeBackAction(bool liked);
+
+    std::string fetchTitle() const;
+    const KNNFeedItemPtr& itemBase() const { return itemBase_; }
+    std::shared_ptr<KNCommentListModel> commentModel() const;
+    const std::shared_ptr<KNMiniPublisherView>& miniPublisher() const { return miniPublisher_; }
+    const std::shared_ptr<KNNNewsFeedCell>& feedCell() const { return feedCell_; }
+    bool noFeed() const { return noFeed_; }
+    bool noComment() const { return noComment_; }
+    bool isCollection() const { return isCollection_; }
+    void setIsCollection(bool collection) { isCollection_ = collection; }
+    int32_t commentType() const { return commentType_; }
+    const std::optional<std::string>& password() const { return password_; }
+
+private:
+    std::shared_ptr<KNNCommentListController> self();
+    void bindItem(const KNNFeedItemPtr& item);
+    base::Dictionary fetchGetCommentParams() const;
+    void showAlertForPWD(const std::string& message, bool forItem);
+    void setLockTipEnable(bool enable, const std::string& tip);
+    // Rows above the comments.
+    int headRows() const;
+    bool supportLike() const { return itemBase_ && !itemBase_->gid().empty(); }
+    void loadComments(bool more);
+
+    KNNFeedItemPtr itemBase_;
+    std::shared_ptr<KNNNewsFeedCell> feedCell_;
+    std::shared_ptr<KNNNewsFeedRequest> request_;
+    std::shared_ptr<KNMiniPublisherView> miniPublisher_;
+    base::Dictionary feedInfo_;
+    std::optional<std::string> password_;
+    int32_t commentType_ = -1;
+    int32_t cellTypeInFeedList_ = kCellType;
+    bool noFeed_ = true;
+    bool isShowFeed_ = false;
+    bool noComment_ = false;
+    bool isLoading_ = false;
+    bool isCollection_ = false;
+    bool isFromNotify_ = false;
+    bool isSendPassword_ = false;
+};

@@ -1,0 +1,181 @@
+#pragma once
+// The news feed: the member's main screen after sign-in, kept by the router under "newsfeed". It shows one
+// feed list at a time (chosen in the title's pull-down menu), the first page from the feed cache and then
+// the server's, with pull-to-refresh, a draggable quick-refresh button, paging through the last row, a
+// publish bar that slides away under the navigation bar while the feed scrolls, and image preloading around
+// the visible rows. Taps inside the rows arrive as cell actions (likes, the more sheet, deletes, follows).
+//
+// Main thread only; the list model parses on a worker and swaps rows on the main thread with the table
+// detached.
+
+#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeed/KNNPublishView.h"
+#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+
+#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/PanGestureRecognizer.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
+                                       public KNNavigationViewControllerDelegate,
+                                       public KNNNewsFeedListObserver,
+                                       public NewsFeedTableCellDelegate,
+                                       public KNNGetMoreTableViewCellDelegate,
+                                       public KNNPublishViewDelegate {
+public:
+    static constexpr std::string_view kRoute = "newsfeed";
+    static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
+    static constexpr std::string_view kPushTypeKey = "NewFeedPushTypeKey";
+    static constexpr std::string_view kTimeOrderKey = "time_order";
+    static constexpr int32_t kCellType = 2;
+    static constexpr int32_t kAllFeeds = 100;
+    static constexpr int32_t kSpecialFocus = 101;
+    static constexpr int32_t kTimeOrdered = 108;
+    static constexpr double kPublishBarHeight = 47;
+    static constexpr double kNavBarHeight = 44;
+    static constexpr double kRefreshButtonSide = 40;
+    static constexpr double kPullOffset = 66;
+    static constexpr std::string_view kEmptyText = "暂无新鲜事";
+    static constexpr std::string_view kEmptyFocusText = "暂无特别关注，请在好友的主页里点击右上角添加特别关注。";
+    static constexpr std::string_view kLoadMoreTitle = "点击查看更多";
+    static constexpr std::string_view kNoMoreTitle = "无更多内容";
+    static constexpr std::string_view kRotateAnimationKey = "rotateAnimation";
+
+    static void registerClass();
+
+    KNNewsFeedNativeViewController();
+    ~KNNewsFeedNativeViewController() override;
+
+    // --- Routes
+    void initWithParams(const base::Value& params) override;
+    void refreshWithParams(const base::Value& params) override;
+    void createModel() override;
+
+    // --- View life
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void kelvorViewDidUnload() override;
+    void changeSkinAction(KCResManager& manager) override;
+
+    // --- Lists
+    void getNewsFeedFromCache(int32_t category, bool loadMore);
+    void changePage(int32_t listType, bool loadNow);
+    static int32_t pageIdToFeedListyType(int32_t pageId);
+    void showOverlayViewWithStatus(int32_t status);
+    void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
+    void navigationBar(KNNavigationBar& bar, bool didClickExpand) override;
+    void deleteRowbyIndex(size_t row);
+
+    // --- The list model
+    void finishGetNewsFeedFromCache() override;
+    void setTableViewDelegate(bool attached) override;
+    bool tableViewIsGettingCellHeight() const override;
+    void modelDidStartLoad(KNModel& model) override;
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    void modelDidCancelLoad(KNModel& model) override;
+
+    // --- The table
+    int numberOfSectionsInTableView(ui::TableView& tableView) override;
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didEndDisplayingCell(ui::TableView& tableView, ui::TableViewCell& cell,
+                              const ui::IndexPath& indexPath) override;
+    void startLoadingAction() override;
+
+    // --- Scrolling and the publish bar
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    void showPublishView(bool show, bool animated);
+    void publishViewButtonAction(ui::Button& button) override;
+
+    // --- Refreshing
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
+    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
+    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
+    void quickRefreshAction();
+    void handleEventBeforeRefresh(bool animate);
+    void pullRefreshAnimation();
+    void quickRefreshButtonAnimate(bool rotate);
+    void refreshButtonMove(ui::PanGestureRecognizer& pan);
+    gfx::Rect calculateNewRefreshButtonFrame(const gfx::Rect& frame);
+
+    // --- Preloading
+    void preloadNewsFeedImages(bool alsoVisible);
+
+    // --- Cell actions
+    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
+    bool newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) override;
+    std::optional<int32_t> currentHomePageSubPage() override { return curPageId_; }
+
+    // --- State
+    std::shared_ptr<KNNNewsFeedListModel> feedModel() const;
+    int32_t curPageId() const { return curPageId_; }
+    bool needLoadFromCache() const { return needLoadFromCache_; }
+    bool isFirstTime() const { return isFirstTime_; }
+    bool hasMoreInCache() const { return hasMoreInCache_; }
+    bool isFreshButtonAniEnd() const { return isFreshButtonAniEnd_; }
+    int32_t scrollWay() const { return scrollWay_; }
+    const std::shared_ptr<KNNPublishView>& publishView() const { return publishView_; }
+    const ui::ImageViewPtr& refreshBhView() const { return refreshBhView_; }
+    const ui::ButtonPtr& refreshBtn() const { return refreshBtn_; }
+    const ui::ImageViewPtr& remindAnimationImageView() const { return remindAnimationImageView_; }
+    const std::shared_ptr<KNNGetMoreTableViewCell>& getMoreButton() const { return getMoreButton_; }
+    const std::set<int64_t>& preloadedFeeds() const { return preloadedFeeds_; }
+
+private:
+    std::shared_ptr<KNNewsFeedNativeViewController> self();
+    size_t feedRowCount() const;
+    void applyTableRule();
+    void snapPublishView();
+    void fadeRefreshButtonIn();
+    void stopLoadMoreIndicator();
+    void reloadTable();
+    void likeItem(const KNNFeedItemPtr& item, bool like);
+    void deleteItem(const KNNFeedItemPtr& item);
+    void addFocusFriend(const KNNFeedItemPtr& item);
+    void openCommentList(const KNNFeedItemPtr& item);
+    void menuBadgeClear(int32_t id);
+
+    int32_t curPageId_ = kAllFeeds;
+    bool needLoadFromCache_ = true;
+    bool isFirstTime_ = true;
+    bool isFirstRunController_ = true;
+    bool hasMoreInCache_ = false;
+    bool hasNewsFeedRemind_ = false;
+    bool hasGotAdvert_ = false;
+    int32_t advertType_ = 0;
+    bool isPublishViewScrollEnabled_ = true;
+    int32_t scrollWay_ = 0;
+    bool scrollPress_ = false;
+    double srollSpeed_ = 0;
+    gfx::Point lastContentOffset_;
+    gfx::Point lastTableViewOffset_;
+    bool isFreshButtonAniEnd_ = true;
+    bool tableAttached_ = true;
+    std::set<int64_t> preloadedFeeds_;
+    std::shared_ptr<KNNPublishView> publishView_;
+    ui::ImageViewPtr refreshBhView_;
+    ui::ButtonPtr refreshBtn_;
+    ui::ImageViewPtr remindAnimationImageView_;
+    std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
+    std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
+    std::shared_ptr<ui::PanGestureRecognizer> refreshPan_;
+};

@@ -1,0 +1,9 @@
+#include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
+
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+
+void KNNewsFeedWiring::install() {
+    KNNewsFeedNativeViewController::registerClass();
+    KNNCommentListController::registerClass();
+}

@@ -1,0 +1,123 @@
+// The feed detail screen: the feed row, the tip rows and twenty comments oldest first, earlier pages above,
+// a comment sent from the bar shown at once, and the password prompt of a protected item.
+
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+
+#include "KNClasses/NewsFeed/KNNCommentTipCell.h"
+
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
+
+#include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using feedtest::FeedScreenTest;
+
+class KNNCommentListControllerTest : public FeedScreenTest {
+protected:
+    // A status of the news page with 25 comments on the stand-in.
+    static KNNFeedItemPtr newsStatus() {
+        auto item = std::make_shared<KNNNewsFeedItemBase>(503);
+        item->setFeedId(7001);
+        item->setFeedSourceId(3000000060001);
+        item->setUserId(600100001);
+        item->setUserName("凯沃新闻");
+        item->setTime(std::make_shared<KNNTimeData>());
+        return item;
+    }
+    std::shared_ptr<KNNCommentListController> openWith(const KNNFeedItemPtr& item) {
+        auto screen = KNNCommentListController::withItem(item);
+        show(screen);
+        waitForLoad(*screen);
+        return screen;
+    }
+    void waitForLoad(KNNCommentListController& screen) {
+        ASSERT_TRUE(runUntil([&] { return !screen.commentModel()->isLoadding() && !screen.noFeed(); }));
+        settle();
+    }
+    static std::string tipText(KNNCommentListController& screen, int row) {
+        auto cell = std::dynamic_pointer_cast<KNNCommentTipCell>(
+            screen.cellForRowAtIndexPath(*screen.tableView(), ui::IndexPath::forRow(row, 0)));
+        return cell ? cell->tipLabel()->text() : std::string("<no tip>");
+    }
+    static int64_t commentAt(KNNCommentListController& screen, int row) {
+        auto cell = std::dynamic_pointer_cast<KNNCommentTableItemCell>(
+            screen.cellForRowAtIndexPath(*screen.tableView(), ui::IndexPath::forRow(row, 0)));
+        return cell && cell->commentItem() ? cell->commentItem()->itemId() : 0;
+    }
+};
+
+TEST_F(KNNCommentListControllerTest, FeedTipsAndCommentsOldestFirstWithEarlierPagesAbove) {
+    auto screen = openWith(newsStatus());
+    EXPECT_EQ(screen->title(), "状态评论");
+    auto& table = *screen->tableView();
+    // Feed row, count tip, earlier row, 20 comments.
+    ASSERT_EQ(screen->numberOfRowsInSection(table, 0), 23);
+    EXPECT_EQ(sent("status/getComments", "id"), "3000000060001");
+    EXPECT_EQ(sent("status/getComments", "owner_id"), "600100001");
+    EXPECT_EQ(tipText(*screen, 1), "25条评论");
+    EXPECT_EQ(tipText(*screen, 2), "查看较早的评论...");
+    EXPECT_EQ(*screen->heightForRowAtIndexPath(table, ui::IndexPath::forRow(1, 0)), 31);
+    EXPECT_EQ(*screen->heightForRowAtIndexPath(table, ui::IndexPath::forRow(2, 0)), 33);
+    EXPECT_EQ(commentAt(*screen, 3), 800000105);
+    EXPECT_EQ(commentAt(*screen, 22), 800000124);
+    writePicture(*window, "comment_list");
+
+    const size_t before = callsOf("status/getComments");
+    screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(2, 0));
+    // A second tap while the page loads does nothing.
+    screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(2, 0));
+    waitForCall("status/getComments", before);
+    ASSERT_TRUE(runUntil([&] { return screen->numberOfRowsInSection(table, 0) == 27; }));
+    EXPECT_EQ(callsOf("status/getComments"), before + 1);
+    EXPECT_EQ(sent("status/getComments", "page"), "2");
+    EXPECT_EQ(commentAt(*screen, 2), 800000100);
+    EXPECT_EQ(commentAt(*screen, 26), 800000124);
+}
+
+TEST_F(KNNCommentListControllerTest, AnItemWithoutCommentsInvitesTheFirstAndASentCommentShowsAtOnce) {
+    auto item = newsStatus();
+    item->setFeedSourceId(3000000000999);
+    item->setUserId(200000002);
+    auto screen = openWith(item);
+    auto& table = *screen->tableView();
+    EXPECT_TRUE(screen->noComment());
+    ASSERT_EQ(screen->numberOfRowsInSection(table, 0), 2);
+    EXPECT_EQ(tipText(*screen, 1), "还没有任何评论,赶紧抢个沙发吧!");
+    EXPECT_EQ(*screen->heightForRowAtIndexPath(table, ui::IndexPath::forRow(1, 0)), 60);
+    ASSERT_TRUE(screen->miniPublisher());
+    EXPECT_EQ(screen->miniPublisher()->query().find("status_id").asString(), "3000000000999");
+
+    screen->onClickMiniPublisherSendButton(base::Dictionary{{"content", "沙发"}}, base::Dictionary{});
+    EXPECT_FALSE(screen->noComment());
+    ASSERT_EQ(screen->numberOfRowsInSection(table, 0), 3);
+    EXPECT_EQ(tipText(*screen, 1), "1条评论");
+    auto cell = std::dynamic_pointer_cast<KNNCommentTableItemCell>(
+        screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(2, 0)));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->commentItem()->content()->richData());
+    EXPECT_EQ(cell->commentItem()->content()->richData()->back()->text(), "沙发");
+}
+
+TEST_F(KNNCommentListControllerTest, AProtectedListAsksForItsPassword) {
+    // An album upload: its comments are the album's, which the stand-in keeps behind a password.
+    auto album = std::make_shared<KNNNewsFeedItemBase>(709);
+    album->setFeedSourceId(5000000002);
+    album->setUserId(200000002);
+    album->setTime(std::make_shared<KNNTimeData>());
+    auto screen = KNNCommentListController::withItem(album);
+    show(screen);
+    waitForCall("photos/getComments");
+    ASSERT_TRUE(runUntil([&] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    EXPECT_EQ(sent("photos/getComments", "aid"), "5000000002");
+    // The prompt waits; no overlay stays in the loading state behind it.
+    EXPECT_NE(screen->overlayView() ? screen->overlayView()->status() : 0, 2);
+    EXPECT_FALSE(screen->password());
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// The news feed screen: cache first then the server, list switching, the last row, likes, the publish bar and
+// the quick-refresh button, and the mended faults of its lists.
+
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
+
+#include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using feedtest::FeedScreenTest;
+
+// A cached or served feed of 李娜 with the given id.
+base::Value feed(int64_t id, int32_t type = 502) {
+    return base::Value(base::Dictionary{{"id", base::Value(id)},
+                                        {"type", base::Value(int64_t{type})},
+                                        {"source_id", base::Value(id + 1)},
+                                        {"actor_id", base::Value(int64_t{200000002})},
+                                        {"name", "李娜"},
+                                        {"head_url", "http://img/head/200000002_head.jpg"},
+                                        {"time", base::Value(int64_t{1355065800000})},
+                                        {"title", "缓存的状态"},
+                                        {"like", base::Value(base::Dictionary{{"gid", "status_" + std::to_string(id)},
+                                                                              {"count", base::Value(int64_t{0})},
+                                                                              {"is_like", base::Value(int64_t{0})}})}});
+}
+
+class KNNewsFeedNativeViewControllerTest : public FeedScreenTest {
+protected:
+    std::shared_ptr<KNNewsFeedNativeViewController> open(const base::Value& params = base::Value()) {
+        auto screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
+        screen->initWithParams(params);
+        navigation = show(screen);
+        return screen;
+    }
+    void cache(std::initializer_list<int64_t> ids, int category = 100) {
+        base::Array feeds;
+        for (const int64_t id : ids) {
+            feeds.push_back(feed(id));
+        }
+        store()->insertRecords(base::Value(base::Dictionary{{"feed_list", base::Value(std::move(feeds))}}), category,
+                               true);
+    }
+    // Until the screen's first refresh has ended and the header has closed.
+    void idle(KNNewsFeedNativeViewController& screen) {
+        ASSERT_TRUE(runUntil([&] { return !screen.isFirstTime() && !screen.feedModel()->isLoadingData(); }));
+        settle();
+        advanceBy(KVRefreshTableHeaderView::kCloseSeconds + 0.1);
+    }
+
+    std::shared_ptr<ui::NavigationController> navigation;
+};
+
+TEST_F(KNNewsFeedNativeViewControllerTest, ShowsCachedRowsThenAsksTheServer) {
+    cache({9003, 9002, 9001});
+    const size_t before = callsOf("feed/get");
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return screen->feedModel()->rowCount() == 3 || callsOf("feed/get") > before; }));
+    // The first cache read pulls the table down and starts the refresh from the server.
+    waitForCall("feed/get", before);
+    EXPECT_EQ(sent("feed/get", "page"), "1");
+    EXPECT_FALSE(screen->isFirstTime());
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, AnEmptyCacheGoesToTheServerAtOnce) {
+    const size_t before = callsOf("feed/get");
+    auto screen = open();
+    waitForCall("feed/get", before);
+    EXPECT_FALSE(screen->isFirstTime());
+    EXPECT_NE(screen->overlayView() ? screen->overlayView()->status() : 0, 2);
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, MenuChoiceStoresTheOrderAndSwitchesLists) {
+    auto screen = open();
+    idle(*screen);
+    ASSERT_GE(screen->extendItems().size(), 3u);
+    screen->navigationExtendViewControllerDidSelectIndex(*screen->extendViewController(), 1);
+    EXPECT_EQ(screen->curPageId(), 108);
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("time_order"));
+    EXPECT_EQ(screen->title(), "新鲜事");
+    screen->navigationExtendViewControllerDidSelectIndex(*screen->extendViewController(), 2);
+    EXPECT_EQ(screen->curPageId(), 101);
+    // Not a list of the whole feed: the order stays as chosen.
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().boolForKey("time_order"));
+    screen->navigationExtendViewControllerDidSelectIndex(*screen->extendViewController(), 0);
+    EXPECT_FALSE(base::UserDefaults::standardUserDefaults().boolForKey("time_order"));
+    // An index past the menu is ignored.
+    screen->navigationExtendViewControllerDidSelectIndex(*screen->extendViewController(), 99);
+    EXPECT_EQ(screen->curPageId(), 100);
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, PushedParametersOpenTheSpecialFocusAndIgnoreUnknownPositions) {
+    auto screen = open(base::Value(base::Dictionary{{"NewFeedPushTypeKey", base::Value(int64_t{2})}}));
+    EXPECT_EQ(screen->curPageId(), 101);
+    EXPECT_EQ(screen->currentExtendItemIndex(), 2u);
+    idle(*screen);
+    screen->refreshWithParams(base::Value(base::Dictionary{{"NewFeedPushTypeKey", base::Value(int64_t{50})}}));
+    EXPECT_EQ(screen->curPageId(), 101);
+    screen->refreshWithParams(base::Value(base::Dictionary{{"NewFeedPushTypeKey", base::Value(int64_t{-1})}}));
+    EXPECT_EQ(screen->curPageId(), 101);
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, LikesChangeTheItemAtOnceAndAnUnlikeAtZeroClearsTheFlag) {
+    auto screen = open();
+    idle(*screen);
+    auto item = std::make_shared<KNNNewsFeedItemBase>(502);
+    item->setUserId(200000002);
+    item->setGid("status_77");
+    const size_t likes = callsOf("like/addUser");
+    screen->newsFeedTableCellAction(22, item);
+    EXPECT_EQ(item->is_like(), 1);
+    EXPECT_EQ(item->like_count(), 1);
+    waitForCall("like/addUser", likes);
+    EXPECT_EQ(sent("like/addUser", "gid_str"), "status_77");
+    EXPECT_EQ(sent("like/addUser", "owner_id"), "200000002");
+    // Liking again only reloads.
+    screen->newsFeedTableCellAction(22, item);
+    EXPECT_EQ(item->like_count(), 1);
+
+    item->setLike_count(0);
+    const size_t removals = callsOf("like/removeUser");
+    screen->newsFeedTableCellAction(23, item);
+    EXPECT_EQ(item->is_like(), 0);
+    EXPECT_EQ(item->like_count(), 0);
+    waitForCall("like/removeUser", removals);
+    EXPECT_EQ(callsOf("like/addUser"), likes + 1);
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, DragsSlideThePublishBarAndReleasesSnapIt) {
+    auto screen = open();
+    idle(*screen);
+    auto& table = *screen->tableView();
+    table.setContentSize({320, 3000});
+    const auto& bar = screen->publishView();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->frame().y(), 44);
+    EXPECT_EQ(table.frame(), gfx::Rect(0, 88, 320, 568 - 20 - 44 - 44));
+
+    screen->scrollViewWillBeginDragging(table);
+    table.setContentOffset({0, 10});
+    // The bar moves up by 10 while the content stands still.
+    EXPECT_EQ(bar->frame().y(), 34);
+    EXPECT_EQ(table.contentOffset().y, 0);
+    EXPECT_EQ(table.frame().y(), 78);
+    screen->scrollViewDidEndDragging(table, false);
+    advanceBy(0.31);
+    // Released at 34 (more than 21): back to 44.
+    EXPECT_EQ(bar->frame().y(), 44);
+
+    screen->scrollViewWillBeginDragging(table);
+    for (int step = 0; step < 6; ++step) {
+        table.setContentOffset({0, table.contentOffset().y + 10});
+    }
+    // Pushed away to -3 before the content moves.
+    EXPECT_EQ(bar->frame().y(), -3);
+    EXPECT_GT(table.contentOffset().y, 0);
+    screen->scrollViewDidEndDragging(table, false);
+    advanceBy(0.31);
+    EXPECT_EQ(bar->frame().y(), -3);
+
+    screen->showPublishView(true, false);
+    EXPECT_EQ(bar->frame().y(), 44);
+    EXPECT_EQ(table.frame(), gfx::Rect(0, 88, 320, 568 - 108));
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, TheQuickRefreshButtonStaysInsideTheView) {
+    auto screen = open();
+    idle(*screen);
+    const gfx::Rect bounds = screen->view()->bounds();
+    EXPECT_EQ(screen->calculateNewRefreshButtonFrame({300, 600, 40, 40}),
+              gfx::Rect(bounds.width() - 40, bounds.height() - 40, 40, 40));
+    EXPECT_EQ(screen->calculateNewRefreshButtonFrame({-20, 10, 40, 40}), gfx::Rect(0, 44, 40, 40));
+    EXPECT_EQ(screen->calculateNewRefreshButtonFrame({100, 200, 40, 40}), gfx::Rect(100, 200, 40, 40));
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, AQuickRefreshWithTheMenuOpenOnlyClosesIt) {
+    auto screen = open();
+    idle(*screen);
+    screen->navBar()->setIsExpand(true);
+    const size_t before = callsOf("feed/get");
+    screen->quickRefreshAction();
+    EXPECT_FALSE(screen->navBar()->isExpand());
+    EXPECT_TRUE(screen->isFreshButtonAniEnd());
+    settle();
+    EXPECT_EQ(callsOf("feed/get"), before);
+
+    screen->quickRefreshAction();
+    EXPECT_FALSE(screen->isFreshButtonAniEnd());
+    waitForCall("feed/get", before);
+    ASSERT_TRUE(runUntil([&] { return screen->isFreshButtonAniEnd(); }));
+}
+
+} // namespace
