@@ -552,9 +552,11 @@ void KNNCommentListController::createCommentMiniPublisher() {
     if (miniPublisher_) {
         miniPublisher_->removeFromSuperview();
     }
-    const double height = KNMiniPublisherView::kRowHeight;
-    miniPublisher_ = KNMiniPublisherView::create(
-        {0, view()->bounds().height() - height, view()->bounds().width(), height}, commentType_, query, false);
+    // Only the input row shows above the bottom; the bar's panels wait below the screen.
+    const double row = KNMiniPublisherView::kRowHeight;
+    const gfx::Size screen = gfx::Screen::size();
+    miniPublisher_ =
+        KNMiniPublisherView::create({0, screen.height - 20 - row, screen.width, row + 259}, commentType_, query, false);
     miniPublisher_->setMiniPublisherDelegate(self());
     miniPublisher_->setParentControl(self());
     view()->addSubview(miniPublisher_);

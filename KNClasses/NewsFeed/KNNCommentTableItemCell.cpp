@@ -84,6 +84,8 @@ void KNNCommentTableItemCell::setObject(const std::shared_ptr<KNNCommentTableIte
     contentLabel_->setBackgroundColor(gfx::Color::clearColor());
     contentLabel_->setTextColor(manager->colorForKey(kTextKey));
     contentLabel_->setFont(manager->fontForKey(kTextKey));
+    // The commenter's name is drawn in the bold face.
+    contentLabel_->setBoldFont(manager->boldFontForKey(kTextKey));
     contentLabel_->setLineSpace(2);
     contentLabel_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
     contentLabel_->setLinkColor(manager->colorForKey("_newsFeedShareAndCommentBtn"));
