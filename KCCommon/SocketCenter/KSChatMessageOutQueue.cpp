@@ -498,11 +498,16 @@ void KSChatMessageOutQueue::networkAvailableToSend() {
     messagesSending_.clear();
     double delay = 0;
     for (const auto& object : waiting) {
-        sendingQueue_.after(delay, [weak = weak_from_this(), object] {
+        auto resend = [weak = weak_from_this(), object] {
             if (auto self = weak.lock()) {
                 self->resendMessage(object);
             }
-        });
+        };
+        if (delay == 0) {
+            sendingQueue_.async(std::move(resend));
+        } else {
+            sendingQueue_.after(delay, std::move(resend));
+        }
         delay += 1.0;
     }
 }

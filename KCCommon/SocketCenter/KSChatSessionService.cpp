@@ -338,7 +338,8 @@ void KSChatSessionService::updateSession(const KSChatSessionPtr& session,
 void KSChatSessionService::saveSessionIntoDb(const KSChatSessionPtr& session) {
     // A copy: the list's object may change while the write waits its turn.
     auto copy = std::make_shared<KSChatSession>(*session);
-    base::DispatchQueue::global().async([weak = weak_from_this(), copy, session] {
+    // One write after another: quick updates end in the last state on disk too.
+    writeQueue_.async([weak = weak_from_this(), copy, session] {
         if (auto self = weak.lock()) {
             self->saveOrUpdateObject(*copy);
             if (session->pk() < 1) {

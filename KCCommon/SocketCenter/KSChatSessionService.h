@@ -94,8 +94,11 @@ public:
     std::function<void()> sessionsCleanedBlock;
     CountBlock totalUnreadMessageCountChangedBlock;
 
-    // For tests: waits until the service's queue is idle.
-    void drain() const { queue_.drain(); }
+    // For tests: waits until the service's queue and its writes are idle.
+    void drain() const {
+        queue_.drain();
+        writeQueue_.drain();
+    }
     const base::DispatchQueue& queue() const { return queue_; }
 
 private:
@@ -113,6 +116,7 @@ private:
     void postRedDot();
 
     base::DispatchQueue queue_ = base::DispatchQueue::createSerial("KSChatSessionServiceQueue");
+    base::DispatchQueue writeQueue_ = base::DispatchQueue::createSerial("KSChatSessionServiceWrites");
     mutable std::recursive_mutex listMutex_;
     std::vector<KSChatSessionPtr> sessions_;
     uint64_t total_ = 0;

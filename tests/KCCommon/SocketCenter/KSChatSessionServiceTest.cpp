@@ -1,0 +1,139 @@
+#include "tests/KCCommon/SocketCenter/ChatCoreFixture.h"
+
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+
+#include "core/Persistence/KSQueuedPersistenceContext.h"
+
+#include <set>
+
+namespace chattest {
+namespace {
+
+class MutedNotices : public KSChatNotices {
+public:
+    std::optional<bool> isPushOn(std::string_view targetId, bool) override {
+        return muted.contains(std::string(targetId)) ? std::optional<bool>(false) : std::nullopt;
+    }
+    std::set<std::string> muted;
+};
+
+class SessionServiceTest : public ChatCoreFixture {
+protected:
+    SessionServiceTest() {
+        KSChatNotices::install(notices);
+        service = makeService();
+    }
+    ~SessionServiceTest() override {
+        service->drain();
+        KSChatNotices::install(nullptr);
+    }
+    std::shared_ptr<KSChatSessionService> makeService() {
+        auto made = std::make_shared<KSChatSessionService>(
+            KSQueuedPersistenceContext::create((dir.path() / "sessions.db").string()));
+        made->start();
+        return made;
+    }
+    // A received text of the target at the time.
+    KSChatMessagePtr text(std::string target, double time, std::string body = "hi",
+                          std::shared_ptr<KSChatMessage> kind = std::make_shared<KSChatDialogueMessage>()) {
+        KSChatSessionInfo info;
+        info.targetUserId = target;
+        info.targetUserName = "友" + target;
+        kind->initWithSession(info, false);
+        kind->setTimeStamp(time);
+        kind->setMsgKey("0");
+        auto element = std::make_shared<KSTextElement>();
+        element->setText(std::move(body));
+        kind->addContentElement(element);
+        return kind;
+    }
+    void add(const KSChatMessagePtr& message, bool isNew = true) {
+        service->updateSessionWithChatMessage(message, isNew);
+        service->drain();
+    }
+    std::vector<std::string> order() {
+        std::vector<std::string> out;
+        for (const auto& s : service->sessions()) {
+            out.push_back(s->targetUserId);
+        }
+        return out;
+    }
+
+    std::shared_ptr<MutedNotices> notices = std::make_shared<MutedNotices>();
+    std::shared_ptr<KSChatSessionService> service;
+};
+
+TEST_F(SessionServiceTest, SessionsKeepNewestFirstAndReportEachChange) {
+    std::vector<std::string> events;
+    service->newSessionBlock = [&](const KSChatSessionPtr& s, size_t i) {
+        events.push_back("new " + s->targetUserId + "@" + std::to_string(i));
+    };
+    service->moveSessionBlock = [&](size_t from, size_t to) {
+        events.push_back("move " + std::to_string(from) + ">" + std::to_string(to));
+    };
+    service->sessionDeletedBlock = [&](size_t i) { events.push_back("delete " + std::to_string(i)); };
+    add(text("1", 100));
+    add(text("2", 200));
+    add(text("3", 200)); // an equal time goes after the others
+    EXPECT_EQ(order(), (std::vector<std::string>{"2", "3", "1"}));
+    add(text("1", 300));
+    EXPECT_EQ(order(), (std::vector<std::string>{"1", "2", "3"}));
+    service->deleteSessionWithTargetUserId("2");
+    EXPECT_EQ(order(), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"new 1@0", "new 2@0", "new 3@1", "move 2>0", "delete 1"}));
+
+    // The stored list comes back in the same order.
+    service->drain();
+    service = makeService();
+    EXPECT_EQ(order(), (std::vector<std::string>{"1", "3"}));
+}
+
+TEST_F(SessionServiceTest, UnreadCountsAndTheirTotalCountOnlyConversationsWithPushOn) {
+    notices->muted.insert("2");
+    add(text("1", 100));
+    add(text("1", 101));
+    add(text("2", 102));
+    add(text("1", 103), false); // pulled history: not new
+    EXPECT_EQ(service->getSessionByTargetUserId("1")->unreadCount, 2);
+    EXPECT_EQ(service->getSessionByTargetUserId("2")->unreadCount, 1);
+    EXPECT_EQ(service->totalUnreadMessageCount(), 2u);
+
+    // The open conversation counts nothing new, and opening one clears its count.
+    service->setCurrentChatTargetId(std::string("1"));
+    service->drain();
+    add(text("1", 104));
+    EXPECT_EQ(service->getSessionByTargetUserId("1")->unreadCount, 0);
+    EXPECT_EQ(service->totalUnreadMessageCount(), 0u);
+}
+
+TEST_F(SessionServiceTest, KindsDecideWhatASessionTakes) {
+    add(text("1", 100, "正文"));
+    add(text("1", 150, "提示", std::make_shared<KSChatInfoMessage>()));
+    auto session = service->getSessionByTargetUserId("1");
+    EXPECT_EQ(session->messageContent, "正文");
+    EXPECT_DOUBLE_EQ(session->timeStamp, 150);
+    EXPECT_EQ(session->unreadCount, 1);
+    add(text("1", 200, "看过了", std::make_shared<KSChatReadSecretMessage>()));
+    EXPECT_DOUBLE_EQ(session->timeStamp, 150);
+    add(text("9", 300, "?", std::make_shared<KSChatReadSecretMessage>()));
+    EXPECT_FALSE(service->getSessionByTargetUserId("9"));
+}
+
+TEST_F(SessionServiceTest, QuickUpdatesEndInTheLastState) {
+    for (int i = 0; i < 50; ++i) {
+        service->updateSessionWithChatMessage(text("1", 100 + i, "第" + std::to_string(i)), true);
+    }
+    service->drain();
+    const auto session = service->getSessionByTargetUserId("1");
+    EXPECT_EQ(session->messageContent, "第49");
+    EXPECT_EQ(session->unreadCount, 50);
+    service->drain();
+    service = makeService();
+    EXPECT_EQ(service->getSessionByTargetUserId("1")->messageContent, "第49");
+}
+
+} // namespace
+} // namespace chattest
