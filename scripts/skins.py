@@ -242,6 +242,10 @@ guide_look_btn_bg guide_look_btn_bg_hl guide_login_btn_bg guide_login_btn_bg_hl 
 guide_new_stu_btn_hl guide_regist_btn_bg guide_regist_btn_bg_hl main_btn_model school_arrow
 """.split()
 
+# The type icons of the feed time line.
+IMAGE_KEYS += """news_feed_type_update_head news_voice_status news_feed_blog_image news_feed_type_photo
+news_status_location_img news_feed_type_update_public news_feed_advertisement news_application_time_img""".split()
+
 # The comment bar's row and the frame of its input field.
 IMAGE_KEYS += "minipub_bg minipub_input_bg".split()
 
@@ -463,6 +467,16 @@ def variant(key):
 
 # Icon glyphs by the lower-case key (first match wins); names of the Material Design icon font.
 GLYPHS = [
+    # The type icons of the feed time line, before the general rules that would take "news".
+    (r"^news_feed_type_photo$", "image-multiple"),
+    (r"^news_feed_type_update_head$", "camera"),
+    (r"^news_feed_type_update_public$", "flag"),
+    (r"^news_feed_blog_image$", "pencil"),
+    (r"^news_feed_advertisement$", "star"),
+    (r"^news_application_time_img$", "apps"),
+    (r"^news_status_location_img$", "map-marker"),
+    (r"^news_feed_cell_title_add_icon$", "chevron-down"),
+    (r"^publisher_view_checkin$", "map-marker"),
     (r"qr|metrix|two_dimension", "qrcode"),
     (r"camera", "camera"),
     (r"video", "video"),
@@ -627,6 +641,10 @@ SPECIAL.update({
 for frame in (1, 2, 3):
     SPECIAL["play_audio_icon_%d_little" % frame] = ("glyph", (14, 14))
     SPECIAL["play_audio_icon_%d_photo" % frame] = ("glyph", (20, 20))
+
+# The more button of a feed row: a glyph, not a panel.
+SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
+
 
 def number_in(name, default):
     m = re.search(r"_(\d{2})(?:_|$)", name)

@@ -66,6 +66,8 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ShowsCachedRowsThenAsksTheServer) {
     waitForCall("feed/get", before);
     EXPECT_EQ(sent("feed/get", "page"), "1");
     EXPECT_FALSE(screen->isFirstTime());
+    idle(*screen);
+    writePicture(*window, "news_feed");
 }
 
 TEST_F(KNNewsFeedNativeViewControllerTest, AnEmptyCacheGoesToTheServerAtOnce) {
