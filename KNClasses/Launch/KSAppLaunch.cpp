@@ -7,7 +7,7 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNHomeWiring.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
-#include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
+#include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
@@ -142,7 +142,7 @@ void KSAppLaunch::installServices() {
     KNAccountsRouting::install();
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
     KNWebViewController::registerClass();
-    KNNewsFeedWiring::install();
+    KNNFeedModelWiring::install();
     KNTesWiring::install();
     KNPublishingWiring::install();
     KNHomeWiring::install();

@@ -224,21 +224,26 @@ void KNNNewsFeedListModel::parseOffMain(base::Value feeds, std::function<void(KN
     const int64_t member = signedInUserId();
     base::DispatchQueue::global().async([weak, cellType, member, feeds = std::move(feeds), done = std::move(done),
                                          beforeReturn = std::move(beforeReturn), lock = parseMutex_]() mutable {
-        if (!memberFeedStore()) {
-            return; // signed out before the parse
-        }
         Items items;
-        {
-            std::lock_guard guard(*lock);
-            items = KNNNewsFeedItemFactory::itemsWithFeeds(feeds, cellType);
+        // Signed out before the parse: nothing to parse, but the model still hears that the load is over.
+        const bool signedIn = memberFeedStore() != nullptr;
+        if (signedIn) {
+            {
+                std::lock_guard guard(*lock);
+                items = KNNNewsFeedItemFactory::itemsWithFeeds(feeds, cellType);
+            }
+            if (beforeReturn) {
+                beforeReturn();
+            }
         }
-        if (beforeReturn) {
-            beforeReturn();
-        }
-        base::mainQueue().async([weak, member, items = std::move(items), done = std::move(done)]() mutable {
+        base::mainQueue().async([weak, member, signedIn, items = std::move(items), done = std::move(done)]() mutable {
             const auto model = std::static_pointer_cast<KNNNewsFeedListModel>(weak.lock());
+            if (!model) {
+                return;
+            }
             // A sign-out (or another member) while the page was parsed: nothing of it is shown.
-            if (!model || member == 0 || signedInUserId() != member) {
+            if (!signedIn || member == 0 || signedInUserId() != member) {
+                model->isLoadingData_ = false;
                 return;
             }
             done(*model, std::move(items));

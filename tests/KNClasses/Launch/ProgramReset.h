@@ -17,6 +17,7 @@
 #include "KCCommon/KCUserLoader.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -24,6 +25,9 @@
 namespace launchtest {
 
 inline void resetProgram() {
+    // A process that ends takes its workers with it: none may go on past the reset (a feed page being parsed
+    // would meet a skin that is no longer there).
+    base::DispatchQueue::global().drain();
     gfx::Screen::reset();
     ui::Application::shared().resetForTesting();
     ui::Keyboard::shared().resetForTesting();
