@@ -246,8 +246,11 @@ guide_new_stu_btn_hl guide_regist_btn_bg guide_regist_btn_bg_hl main_btn_model s
 IMAGE_KEYS += """news_feed_type_update_head news_voice_status news_feed_blog_image news_feed_type_photo
 news_status_location_img news_feed_type_update_public news_feed_advertisement news_application_time_img""".split()
 
+# The like, share and comment row of a feed cell: the share icon and the liked icon.
+IMAGE_KEYS += "user_operation_share_icon user_operation_praised_icon".split()
+
 # The comment bar's row and the frame of its input field.
-IMAGE_KEYS += "minipub_bg minipub_input_bg".split()
+IMAGE_KEYS += "minipub_bg minipub_input_bg minipub_reply_bg minipub_reply_cancel_bg".split()
 
 # The @-picker's tabs, each with its pressed form.
 IMAGE_KEYS += """publsih_at_left_bg publsih_at_left_bg_hl publsih_at_mid_bg publsih_at_mid_bg_hl publsih_at_right_bg
@@ -586,6 +589,7 @@ SPECIAL = {
     # the comment bar's row and the rounded frame its input field sits in
     "minipub_bg": ("panel", (20, 48)), "minipub_input_bg": ("field", (40, 40)),
     "bl_minipub_bg": ("darkpanel", (20, 44)), "bl_minipub_input_bg": ("darkpanel", (40, 40)),
+    "minipub_reply_bg": ("darkpanel", (20, 33)), "minipub_reply_cancel_bg": ("glyph", (33, 33)),
     # the publishers' send button, behind its white title
     "bigpublish_send_bg": ("barbutton", (24, 30)), "bigpublish_send_bg_disable": ("barbutton", (24, 30)),
     "navigationbar_btn_back": ("barglyph", (44, 44)), "navigationbar_btn_list": ("barglyph", (44, 44)),
@@ -623,6 +627,13 @@ SPECIAL = {
     # the send-queue list: a row's state and the frame behind its thumbnail
     "setting_sending": ("listglyph:cloud-upload", (22, 22)), "setting_waiting": ("listglyph:clock", (22, 22)),
     "setting_error": ("listglyph:alert-circle", (22, 22)), "setting_photo_mark": ("photoframe", (50, 50)),
+    # the complete-profile step (application pictures): photo box, its head, strip and button, rows, gender icons
+    "userInfo_frame_bg": ("photoframe", (152, 152)), "userInfo_head_bg": ("overlay:account", (136, 136)),
+    "userInfo_explain_bg": ("explainstrip", (136, 40)), "userInfo_btn_photo": ("roundglyph:camera", (43, 43)),
+    "userInfo_cell_bg": ("field", (20, 41)), "userInfo_cell_tip": ("hintglyph:chevron-down", (30, 30)),
+    "userInfo_btn_male": ("hintglyph:gender-male", (24, 24)), "userInfo_btn_female": ("hintglyph:gender-female", (24, 24)),
+    "userInfo_btn_male_white": ("whiteglyph:gender-male", (24, 24)),
+    "userInfo_btn_female_white": ("whiteglyph:gender-female", (24, 24)),
     # the new-features pages' start button, which carries its words in the picture
     "button": ("startbutton", (178.5, 36)),
 }
@@ -1044,6 +1055,18 @@ def draw(key, night):
     elif kind == "listglyph":
         tint = {"setting_sending": "brand", "setting_waiting": "gold", "setting_error": "red"}[base]
         p.glyph(spec, w / 2, h / 2, 20, pal(tint, night))
+    elif kind == "explainstrip":
+        p.cr.rectangle(0, 0, w, h)
+        p.fill(BLACK, 0.45)
+        p.text("点击上传头像", w / 2, h / 2 + 4.5, 13, WHITE)
+    elif kind == "roundglyph":
+        p.circle(w / 2, h / 2, w / 2 - 1.5)
+        p.fill(shade(pal("brand", night), 0.86 if pressed else 1.0))
+        p.glyph(spec, w / 2, h / 2, w * 0.5, WHITE)
+    elif kind == "hintglyph":
+        p.glyph(spec, w / 2, h / 2, min(w, h) * 0.85, pal("hint", night))
+    elif kind == "whiteglyph":
+        p.glyph(spec, w / 2, h / 2, min(w, h) * 0.85, WHITE)
     elif kind == "photoframe":
         # A white mount with a hairline edge and a soft drop, under a 35-point thumbnail.
         p.rounded(4, 5, w - 8, h - 8, 4)
@@ -1175,7 +1198,9 @@ def plist(value):
 
 
 # Pictures the client takes from the application itself, whatever the skin: drawn in the light palette.
-APP_IMAGE_KEYS = ["sync_resultlabel_bg"]
+APP_IMAGE_KEYS = ["sync_resultlabel_bg", "userInfo_frame_bg", "userInfo_head_bg", "userInfo_explain_bg",
+                  "userInfo_btn_photo", "userInfo_cell_bg", "userInfo_cell_tip", "userInfo_btn_male",
+                  "userInfo_btn_female", "userInfo_btn_male_white", "userInfo_btn_female_white"]
 
 
 def all_image_keys():

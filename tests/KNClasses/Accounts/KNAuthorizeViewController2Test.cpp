@@ -4,6 +4,7 @@
 
 #include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 
+#include "tests/KNClasses/Accounts/AlertTitles.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
@@ -173,18 +174,7 @@ protected:
         ui::Keyboard::shared().typeText(text);
         runUntilIdle();
     }
-    std::vector<std::string> alertTitles() const {
-        std::vector<std::string> titles;
-        for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
-            for (const auto& part : panel->subviews()) {
-                if (auto label = std::dynamic_pointer_cast<ui::Label>(part)) {
-                    titles.push_back(label->text());
-                    break;
-                }
-            }
-        }
-        return titles;
-    }
+    static std::vector<std::string> alertTitles() { return accountstest::shownAlertTitles(); }
     void confirmAlert() {
         const auto& panels = BlockBackground::sharedInstance()->subviews();
         ASSERT_FALSE(panels.empty());

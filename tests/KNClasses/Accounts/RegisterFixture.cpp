@@ -1,5 +1,7 @@
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
 
+#include "tests/KNClasses/Accounts/AlertTitles.h"
+
 #include "KNClasses/Accounts/KNAccountsScreens.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
@@ -166,16 +168,7 @@ void RegisterTest::settle() {
 }
 
 std::vector<std::string> RegisterTest::alertTitles() const {
-    std::vector<std::string> titles;
-    for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
-        for (const auto& part : panel->subviews()) {
-            if (auto label = std::dynamic_pointer_cast<ui::Label>(part)) {
-                titles.push_back(label->text());
-                break;
-            }
-        }
-    }
-    return titles;
+    return accountstest::shownAlertTitles();
 }
 
 void RegisterTest::confirmAlert() {

@@ -1,0 +1,232 @@
+#include "KNClasses/Accounts/KNCompleteInfoController.h"
+
+#include "KNClasses/Accounts/KNUserGuideMgr.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Home/KCUserGetInfoRequest.h"
+#include "KNClasses/Home/KCUserInfo.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPhotosUpload.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr double kPickerHeight = 260;
+constexpr double kPickerDuration = 0.3;
+// "user/getInfo" with every section.
+constexpr int32_t kAllSections = 16777215;
+
+} // namespace
+
+void KNCompleteInfoController::loadView() {
+    KNNavigationViewController::loadView();
+    setTitle(std::string(kTitle));
+    const auto& root = view();
+    root->setBackgroundColor(gfx::Color::rgb255(245, 245, 245));
+    root->setClipsToBounds(true);
+    navBar()->setBackButtonEnable(false);
+    navBar()->setRightButtonEnable(true);
+    const auto& complete = navBar()->rightButton();
+    complete->setBackgroundImage(KCResManager::getInstance()->imageForKey("navigationbar_btn_complete"));
+    complete->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNCompleteInfoController& self, ui::Control&) { self.completeAction(); }));
+    navBar()->layoutIfNeeded();
+
+    const gfx::Rect bounds = root->bounds();
+    contentView_ = ui::View::create(bounds);
+    root->insertSubview(contentView_, 0);
+    const double gap = UIDeviceIdentifierAddition::isRetina4inch() ? 8 : 3;
+    const auto self = std::static_pointer_cast<KNCompleteInfoController>(shared_from_this());
+
+    headEditView_ = KNHeadEditView::create({84, 81.5, 152, 152});
+    contentView_->addSubview(headEditView_);
+    nameCell_ = KNUserInfoCell::create({26, 263.5, 270, 41}, false);
+    nameCell_->setTitle("姓名：", "你的真实姓名");
+    genderView_ = KNGenderView::create({26, nameCell_->frame().maxY() + gap, 270, 41});
+    birthdayCell_ = KNUserInfoCell::create({26, genderView_->frame().maxY() + gap, 270, 41}, true);
+    birthdayCell_->setTitle("生日：", "出生日期");
+    workCell_ = KNUserInfoCell::create({26, birthdayCell_->frame().maxY() + gap, 270, 41}, true);
+    workCell_->setTitle("身份：", "你现在的身份");
+    for (const auto& cell : {nameCell_, birthdayCell_, workCell_}) {
+        cell->setDelegate(std::weak_ptr<KNUserInfoCellDelegate>(self));
+    }
+    contentView_->addSubview(nameCell_);
+    contentView_->addSubview(genderView_);
+    contentView_->addSubview(birthdayCell_);
+    contentView_->addSubview(workCell_);
+
+    const gfx::Rect pickerFrame(0, bounds.height(), bounds.width(), kPickerHeight);
+    datePickerView_ = KNView::make<KNDatePickerView>(pickerFrame);
+    datePickerView_->setDelegate(std::weak_ptr<KNPickerViewDelegate>(self));
+    listPickerView_ =
+        KNView::make<KNListPickerView>(pickerFrame, std::vector<std::string>{"工作者", "大学生", "中学生", "其他"});
+    listPickerView_->setDelegate(std::weak_ptr<KNPickerViewDelegate>(self));
+    for (const auto& picker :
+         {std::static_pointer_cast<ui::View>(datePickerView_), std::static_pointer_cast<ui::View>(listPickerView_)}) {
+        picker->setAlpha(0);
+        root->addSubview(picker);
+    }
+}
+
+void KNCompleteInfoController::kelvorViewDidUnload() {
+    contentView_.reset();
+    headEditView_.reset();
+    nameCell_.reset();
+    genderView_.reset();
+    birthdayCell_.reset();
+    workCell_.reset();
+    datePickerView_.reset();
+    listPickerView_.reset();
+    KNNavigationViewController::kelvorViewDidUnload();
+}
+
+bool KNCompleteInfoController::isCompleteInfo() {
+    const std::array<std::pair<bool, const char*>, 5> parts{{
+        {headEditView_->isHeadSelected(), "头像"},
+        {nameCell_->isFillInfo(), "姓名"},
+        {genderView_->isGenderSelected(), "性别"},
+        {birthdayCell_->isFillInfo(), "生日"},
+        {workCell_->isFillInfo(), "身份"},
+    }};
+    std::string missing;
+    size_t filled = 0;
+    for (const auto& [isFilled, name] : parts) {
+        if (isFilled) {
+            ++filled;
+        } else {
+            missing += (missing.empty() ? "" : "、") + std::string(name);
+        }
+    }
+    if (filled == parts.size()) {
+        return true;
+    }
+    tipText_ = filled == 0 ? std::string(kNothingFilledTip) : missing + "尚未填写哦～完整的资料可以让朋友们快速找到你!";
+    return false;
+}
+
+void KNCompleteInfoController::showAlert(const std::string& title) {
+    KVAlertView::alertViewWith(title, std::nullopt, nullptr, nullptr)->show();
+}
+
+void KNCompleteInfoController::completeAction() {
+    if (!isCompleteInfo()) {
+        showAlert(tipText_);
+        return;
+    }
+    if (!fillInfoRequest_) {
+        fillInfoRequest_ = KCFillInfoRequest::create();
+        fillInfoRequest_->setOnCompletion(
+            base::bindWeak(this, [](KNCompleteInfoController& self, const base::Value&) { self.fillSucceeded(); }));
+        fillInfoRequest_->setOnError(
+            base::bindWeak(this, [](KNCompleteInfoController& self, const KCError& error) { self.fillFailed(error); }));
+    }
+    fillInfoRequest_->fillInfoWithName(nameCell_->getFillInfo(), genderView_->isMale(), birthdayCell_->getFillInfo(),
+                                       workCell_->getFillInfo());
+    view()->setUserInteractionEnabled(false);
+}
+
+void KNCompleteInfoController::fillSucceeded() {
+    view()->setUserInteractionEnabled(true);
+    if (!isHeadUploaded_) {
+        showAlert(std::string(kUploadFailedText));
+        return;
+    }
+    KCMainUser::saveDefultUserDefaultHead(headImg_);
+    const auto user = KCMainUser::getInstance();
+    user->setCheckIsNewUser(false);
+    user->setUserName(nameCell_->getFillInfo());
+    user->persist();
+    KNUserGuideMgr::getInstance().dealHoldRequests();
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10482");
+    base::UserDefaults::standardUserDefaults().setObject(base::Value("1"), kNewUserFromFillInfoKey);
+    base::NotificationCenter::defaultCenter().post(kFeatureIntroNotification);
+}
+
+void KNCompleteInfoController::fillFailed(const KCError& error) {
+    view()->setUserInteractionEnabled(true);
+    showAlert(error.titleForError());
+}
+
+void KNCompleteInfoController::pickPhotoFinished(const gfx::ImagePtr& image) {
+    if (!image) {
+        return;
+    }
+    headEditView_->updateHeadWithImg(image);
+    headImg_ = image;
+    // Held by the send queue while it uploads, not by the screen.
+    auto upload = std::make_shared<KCPhotosUpload>();
+    upload->setDidFinishUploadPhoto(
+        base::bindWeak(this, [](KNCompleteInfoController& self, const base::Value&) { self.headUploaded(); }));
+    upload->setOnError(base::bindWeak(
+        this, [](KNCompleteInfoController&, const KCError& error) { showAlert(error.titleForError()); }));
+    upload->uploadPhoto(headEditView_->getHeadImage(), {}, "photos/uploadHead");
+}
+
+void KNCompleteInfoController::headUploaded() {
+    isHeadUploaded_ = true;
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10481");
+    const auto user = KCMainUser::getInstance();
+    auto request = std::make_shared<KCUserGetInfoRequest>();
+    request->setOnGetUserInfoSuccess([](const std::shared_ptr<KCUserInfo>& info) {
+        const auto member = KCMainUser::getInstance();
+        if (!info || !member->userInfo()) {
+            return;
+        }
+        member->userInfo()->setHeadURL(info->headURL());
+        member->userInfo()->setMainURL(info->mainURL());
+    });
+    request->getUserInfoForUid(std::to_string(user->userId().value_or(0)), kAllSections);
+}
+
+// --- Rows and pickers
+
+void KNCompleteInfoController::userInfoCellTaped(KNUserInfoCell& cell) {
+    if (&cell == birthdayCell_.get()) {
+        showPicker(listPickerView_, false);
+        showPicker(datePickerView_, true);
+    } else if (&cell == workCell_.get()) {
+        showPicker(datePickerView_, false);
+        showPicker(listPickerView_, true);
+    }
+}
+
+void KNCompleteInfoController::showPicker(const std::shared_ptr<ui::View>& picker, bool shown) {
+    const double height = view()->bounds().height();
+    const double top = shown ? height - kPickerHeight : height;
+    if (!shown && picker->frame().y() == top) {
+        return;
+    }
+    ui::View::animate(kPickerDuration, [picker, top, shown] {
+        picker->setFrame({picker->frame().x(), top, picker->frame().width(), picker->frame().height()});
+        picker->setAlpha(shown ? 1 : 0);
+    });
+}
+
+void KNCompleteInfoController::confirmPickerView(ui::View& picker, const std::string& content) {
+    if (&picker == datePickerView_.get()) {
+        showPicker(datePickerView_, false);
+        birthdayCell_->setLabelText(content);
+    } else if (&picker == listPickerView_.get()) {
+        showPicker(listPickerView_, false);
+        workCell_->setLabelText(content);
+    }
+}
+
+void KNCompleteInfoController::cancelPickerView(ui::View& picker) {
+    if (&picker == datePickerView_.get()) {
+        showPicker(datePickerView_, false);
+    } else if (&picker == listPickerView_.get()) {
+        showPicker(listPickerView_, false);
+    }
+}

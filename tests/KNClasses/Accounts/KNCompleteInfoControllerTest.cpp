@@ -1,0 +1,176 @@
+// The complete-profile step against the stand-in: what the form asks for, the head photo upload and the
+// details sent, and what a finished step changes for the member.
+
+#include "KNClasses/Accounts/KNCompleteInfoController.h"
+
+#include "tests/KNClasses/Accounts/AlertTitles.h"
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "KNClasses/Accounts/KNUserGuideMgr.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "core/KCConfig.h"
+
+#include "server/StandInServer.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace completeinfotest {
+
+class CompleteInfoTest : public testsupport::ScreensTest {
+protected:
+    CompleteInfoTest() {
+        BlockBackground::resetForTesting();
+        KCMainUser::resetForTesting();
+        KCMainSendQueue::resetForTesting();
+        KNUserGuideMgr::resetForTesting();
+        KNActionLogManager::getInstance()->setActionLogDic({});
+    }
+    ~CompleteInfoTest() override {
+        window->setRootViewController(nullptr);
+        NetvaneEngine::cancelAllRequest();
+        api.stop();
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        runUntilIdle();
+        BlockBackground::resetForTesting();
+        KCMainSendQueue::resetForTesting();
+        KNUserGuideMgr::resetForTesting();
+        KNActionLogManager::getInstance()->setActionLogDic({});
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(
+            KNCompleteInfoController::kNewUserFromFillInfoKey);
+        KCConfig::setGlobalConfig(nullptr);
+        KCMainUser::resetForTesting();
+        unsetenv("KELVOR_API_HOST");
+    }
+    void SetUp() override {
+        ASSERT_TRUE(api.start());
+        setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(api.port(server::Endpoint::Api))).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        const auto session = api.signIn(200000002);
+        auto user = KCMainUser::getInstance();
+        user->setUserId(200000002);
+        user->setSessionKey(session.sessionKey);
+        user->setUserSecretKey(session.secretKey);
+        user->setCheckIsNewUser(true);
+        screen = KNCompleteInfoController::create();
+        auto stack = ui::NavigationController::create(screen);
+        stack->setNavigationBarHidden(true, false);
+        window->setRootViewController(stack);
+        runUntilIdle();
+    }
+    void settle() {
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        runUntilIdle();
+        advanceBy(1);
+    }
+    static std::vector<std::string> alertTitles() { return accountstest::shownAlertTitles(); }
+    void fillEverythingButThePhoto() {
+        screen->nameCell()->setLabelText("李娜");
+        screen->genderView()->femaleButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        screen->birthdayCell()->setLabelText("1995-03-08");
+        screen->workCell()->setLabelText("大学生");
+    }
+    // A real picture: the first new-features page of the resources.
+    static gfx::ImagePtr photo() {
+        const auto bytes = base::AtomicFile::read(testsupport::sourcePath("resources/introduced_2.png"));
+        return bytes ? gfx::ImageDecoder::thumbnail(*bytes, 272) : nullptr;
+    }
+
+    server::StandInServer api;
+    std::shared_ptr<KNCompleteInfoController> screen;
+};
+
+TEST_F(CompleteInfoTest, TheTipNamesWhatIsMissing) {
+    EXPECT_FALSE(screen->isCompleteInfo());
+    EXPECT_EQ(screen->tipText(), "完善资料后，朋友就可以快速找到你啦~");
+
+    screen->headEditView()->updateHeadWithImg(photo());
+    screen->nameCell()->setLabelText("李娜");
+    screen->birthdayCell()->setLabelText("1995-03-08");
+    screen->workCell()->setLabelText("大学生");
+    EXPECT_FALSE(screen->isCompleteInfo());
+    EXPECT_EQ(screen->tipText(), "性别尚未填写哦～完整的资料可以让朋友们快速找到你!");
+
+    auto other = KNCompleteInfoController::create();
+    other->view();
+    other->nameCell()->setLabelText("李娜");
+    other->genderView()->maleButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    other->genderView()->maleButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(other->genderView()->isMale()) << "the chosen gender stays chosen when tapped again";
+    other->workCell()->setLabelText("工作者");
+    EXPECT_FALSE(other->isCompleteInfo());
+    EXPECT_EQ(other->tipText(), "头像、生日尚未填写哦～完整的资料可以让朋友们快速找到你!");
+
+    screen->completeAction();
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"性别尚未填写哦～完整的资料可以让朋友们快速找到你!"});
+    settle();
+    EXPECT_TRUE(api.log().forMethod("user/fillInfo").empty());
+}
+
+TEST_F(CompleteInfoTest, TheStepEndsOnlyOnceThePhotoIsOnTheServer) {
+    KNUserGuideMgr::HeldLists held;
+    held.acceptRequests = {200000001, 200000003};
+    KNUserGuideMgr::getInstance().persistWithState(2, held, true);
+    fillEverythingButThePhoto();
+
+    // The photo is picked, its upload held at the server: the details go, the step does not end.
+    api.failNext("photos/uploadHead", server::Fault::Stall);
+    screen->pickPhotoFinished(photo());
+    ASSERT_TRUE(api.faults().waitForStalled(1));
+    screen->completeAction();
+    ASSERT_TRUE(runUntil([&] { return screen->view()->isUserInteractionEnabled(); })) << "the fill has answered";
+    advanceBy(1);
+    const auto sent = api.log().forMethod("user/fillInfo")[0];
+    EXPECT_EQ(sent.params.value("gender"), "女生");
+    EXPECT_EQ(sent.params.value("stage"), "20");
+    EXPECT_EQ(sent.params.value("year"), "1995");
+    EXPECT_EQ(alertTitles().back(), "很抱歉头像上传失败，请重试！");
+    EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
+
+    // Once the upload is in, the member's details are asked again and completing ends the step.
+    api.faults().releaseStalled();
+    ASSERT_TRUE(runUntil([&] { return screen->isHeadUploaded(); }));
+    ASSERT_TRUE(runUntil([&] { return !api.log().forMethod("user/getInfo").empty(); }));
+    EXPECT_EQ(api.log().forMethod("user/getInfo")[0].params.value("type"), "16777215");
+    screen->completeAction();
+    ASSERT_TRUE(runUntil([&] { return !KCMainUser::getInstance()->checkIsNewUser(); }));
+    ASSERT_TRUE(runUntil([&] { return api.log().forMethod("batch/run").size() == 1; }));
+    settle();
+    EXPECT_EQ(KCMainUser::getInstance()->userName(), "李娜");
+    EXPECT_EQ(
+        base::UserDefaults::standardUserDefaults().objectForKey(KNCompleteInfoController::kNewUserFromFillInfoKey),
+        base::Value("1"));
+    EXPECT_EQ(api.log().forMethod("batch/run")[0].innerCalls.size(), 2u) << "the held answers in one batch";
+    const auto counts = KNActionLogManager::getInstance()->actionLogDic();
+    EXPECT_EQ(counts.find("10481"), base::Value(1));
+    EXPECT_EQ(counts.find("10482"), base::Value(1));
+    writePicture(*window, "complete_info");
+}
+
+TEST_F(CompleteInfoTest, AFillErrorKeepsTheForm) {
+    fillEverythingButThePhoto();
+    screen->pickPhotoFinished(photo());
+    api.failNext("user/fillInfo", server::Fault::error(10801, "姓名不合法"));
+    screen->completeAction();
+    ASSERT_TRUE(runUntil([&] { return api.log().forMethod("user/fillInfo").size() == 1; }));
+    settle();
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+    EXPECT_EQ(screen->nameCell()->getFillInfo(), "李娜");
+    EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
+}
+
+} // namespace completeinfotest
