@@ -13,6 +13,7 @@
 #include "KNClasses/NewsFeed/KNNNewsFeedCellTable.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCellTitleControl.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
@@ -45,6 +46,7 @@ class KNNNewsFeedCell : public ui::TableViewCell,
                         public KNNTitleControlDelegate,
                         public KNNCustomRichLabelDelegate,
                         public KNNNewsFeedItemDelegate,
+                        public KNNNewsFeedUserOperationDelegate,
                         public KCResChangeSkinProtocol {
 public:
     static constexpr float kBaseCellHeight = 44.0f;
@@ -97,8 +99,8 @@ public:
     void vipIconTap() override { report(KNNFeedActionCode::VipIcon); }
     void nameButtonAction(int64_t userId) override;
     void headerClickAction();
-    void praiseButtonPraiseAction() { report(KNNFeedActionCode::Like); }
-    void praiseButtonCancelPraiseAction() { report(KNNFeedActionCode::CancelLike); }
+    void praiseButtonPraiseAction() override { report(KNNFeedActionCode::Like); }
+    void praiseButtonCancelPraiseAction() override { report(KNNFeedActionCode::CancelLike); }
     void attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
     void attributedLabelLinkAction(const std::string& url) override;
     void attributedLabelAction(int32_t actionType) override;
