@@ -36,7 +36,9 @@ void KNRegistrationViewController::registerClass() {
     screenClass.isInstance = [](const ui::ViewController& screen) {
         return dynamic_cast<const KNRegistrationViewController*>(&screen) != nullptr;
     };
-    KNControllerFactory::registerClass(std::move(screenClass));
+    KNControllerFactory::registerClass(screenClass);
+    // The login screen opens it by its class name, which the shell's list of screen names does not hold.
+    KNControllerFactory::registerControllerWithURL(std::string(kScreenName), std::move(screenClass));
 }
 
 void KNRegistrationViewController::loadView() {
