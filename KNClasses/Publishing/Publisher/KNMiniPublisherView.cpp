@@ -224,6 +224,12 @@ void KNMiniPublisherView::build() {
     placeHolderLabel_->setText(std::string(kPlaceholder));
     placeHolderLabel_->setBackgroundColor(gfx::Color::clearColor());
     growingTextView_->addSubview(placeHolderLabel_);
+    limitWordsLabel_ = ui::Label::create();
+    limitWordsLabel_->setFont(gfx::Font::fontWithName("STHeitiSC-Medium", 15).value_or(gfx::Font::systemFont(15)));
+    limitWordsLabel_->setTextColor(gfx::Color::redColor());
+    limitWordsLabel_->setBackgroundColor(gfx::Color::clearColor());
+    limitWordsLabel_->setHidden(true);
+    growingTextView_->addSubview(limitWordsLabel_);
 
     bottomBar_ = KNPublisherBottomBar::create(gfx::Rect(0, kRowHeight, w, kBottomBarHeight));
     bottomBar_->setLocationButtonEnable(false);
@@ -454,6 +460,9 @@ void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
     if (replyKey(query_) && query_.contains("user_name")) {
         replyHead_ = "回复" + textOf(query_.find("user_name")) + ": ";
     }
+    if (replyKey(query_)) {
+        showReplyTip(replyHead_.value_or(""));
+    }
     bottomBar_->setCanAtFriend(true);
     bottomBar_->setUid(std::nullopt);
     const std::string shareId = textOf(query_.find("shareId"));
@@ -481,6 +490,7 @@ void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
     }
     bottomBar_->setNeedsLayout();
     updatePlaceholder();
+    updateLengthCounter();
     setCurrentInputType(checkInputType(commentType_, query_));
     updateCommentCount();
 }
@@ -631,6 +641,95 @@ void KNMiniPublisherView::updatePlaceholder() {
 void KNMiniPublisherView::textViewDidChange(ui::TextView& textView) {
     cursorPosition_ = static_cast<int32_t>(textView.selectedRange().location);
     updatePlaceholder();
+    updateLengthCounter();
+}
+
+void KNMiniPublisherView::updateLengthCounter() {
+    const int32_t length = contentLength();
+    const gfx::Rect field = growingTextView_->bounds();
+    if (length <= kMaxLength - 10) {
+        limitWordsLabel_->setHidden(true);
+        return;
+    }
+    if (length <= kMaxLength) {
+        limitWordsLabel_->setText(std::to_string(kMaxLength - length));
+        limitWordsLabel_->setFrame(gfx::Rect(field.width() - 25, field.height() - 25, 40, 15));
+        limitWordsLabel_->setHidden(false);
+        return;
+    }
+    const int32_t over = length - kMaxLength;
+    const int digits = static_cast<int>(std::to_string(over).size());
+    const double e = digits >= 2 ? 5.0 * digits - 5 : 0;
+    if (digits != overCountDigitNum_) {
+        // Room on the right for the counter, so that the text does not run under it.
+        growingTextView_->setContentInset(
+            gfx::EdgeInsets{0, 5, 0, overCountDigitNum_ == 1 ? 2.5 * e + 26 : 2.5 * e + 10});
+        overCountDigitNum_ = digits;
+    }
+    limitWordsLabel_->setText("-" + std::to_string(over));
+    limitWordsLabel_->setFrame(gfx::Rect(field.width() - 25 - e, field.height() - 25, e + 40, 15));
+    limitWordsLabel_->setHidden(false);
+}
+
+void KNMiniPublisherView::createReplyTipView() {
+    if (replyTipBottomView_) {
+        return;
+    }
+    const double w = gfx::Screen::size().width;
+    auto skin = KCResManager::getInstance();
+    replyTipBottomView_ = ui::ImageView::create(gfx::Rect(0, 0, w, kReplyTipHeight));
+    replyTipBottomView_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("minipub_reply_bg"));
+    replyTipBottomView_->setUserInteractionEnabled(true);
+    replyTipLabel_ = ui::Label::create(gfx::Rect(5, 0, w, kReplyTipHeight));
+    replyTipLabel_->setBackgroundColor(gfx::Color::clearColor());
+    replyTipLabel_->setTextColor(gfx::Color::whiteColor());
+    replyTipLabel_->setFont(gfx::Font::systemFont(12));
+    replyTipBottomView_->addSubview(replyTipLabel_);
+    replyCancelButton_ = ui::Button::create();
+    const auto cancel = skin->imageForKey("minipub_reply_cancel_bg");
+    replyCancelButton_->setImage(cancel, ui::ControlStateNormal);
+    const gfx::Size size = cancel ? cancel->size() : gfx::Size(33, 33);
+    replyCancelButton_->setFrame(
+        gfx::Rect(w - size.width, (kReplyTipHeight - size.height) / 2, size.width, size.height));
+    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    replyCancelButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto bar = weak.lock()) {
+            bar->replyCancelButtonAction();
+        }
+    });
+    replyTipBottomView_->addSubview(replyCancelButton_);
+}
+
+void KNMiniPublisherView::showReplyTip(const std::string& text) {
+    createReplyTipView();
+    replyTipLabel_->setText(text);
+    if (!hasReplyTipView_) {
+        const gfx::Rect f = frame();
+        moveFrame(gfx::Rect(f.x(), f.y() - kReplyTipHeight, f.width(), f.height() + kReplyTipHeight));
+        oldY_ -= kReplyTipHeight;
+        addSubview(replyTipBottomView_);
+        hasReplyTipView_ = true;
+    }
+    replyTipBottomView_->setFrame(gfx::Rect(0, 0, frame().width(), kReplyTipHeight));
+}
+
+void KNMiniPublisherView::replyCancelButtonAction() {
+    if (hasReplyTipView_) {
+        const gfx::Rect f = frame();
+        moveFrame(gfx::Rect(f.x(), f.y() + kReplyTipHeight, f.width(), f.height() - kReplyTipHeight));
+        oldY_ += kReplyTipHeight;
+        replyTipBottomView_->removeFromSuperview();
+        hasReplyTipView_ = false;
+    }
+    replyHead_.reset();
+    if (const auto key = replyKey(query_)) {
+        query_.erase(*key);
+    }
+    // A reply to a whisper locked the box checked; without the reply the member may choose again.
+    if (bottomBar_->checkBoxViewEnable()) {
+        bottomBar_->enableCheckButton(true);
+    }
+    updateLengthCounter();
 }
 
 void KNMiniPublisherView::textViewDidChangeSelection(ui::TextView& textView) {
@@ -647,6 +746,7 @@ void KNMiniPublisherView::onUpdateText(const std::string& text, int) {
     cursorPosition_ = static_cast<int32_t>(at) + lengthOf(text);
     growingTextView_->setSelectedRange({static_cast<size_t>(cursorPosition_), 0});
     updatePlaceholder();
+    updateLengthCounter();
 }
 
 void KNMiniPublisherView::publisherBottomButtonClick(ui::Button&, int code) {
@@ -744,10 +844,7 @@ void KNMiniPublisherView::sendComment(bool voice) {
         updatePlaceholder();
     }
     // The reply ends with the send.
-    if (const auto key = replyKey(query_)) {
-        query_.erase(*key);
-    }
-    replyHead_.reset();
+    replyCancelButtonAction();
     userInfo_.set("whisper", base::Value(whisper));
     if (delegate) {
         delegate->onClickMiniPublisherSendButton(info, userInfo_);

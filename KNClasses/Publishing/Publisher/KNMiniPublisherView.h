@@ -135,6 +135,16 @@ public:
     // The trimmed text after the reply prefix.
     std::string contentNeedSend() const;
 
+    // --- Reply tip and length counter
+    static constexpr double kReplyTipHeight = 33;
+    bool hasReplyTipView() const { return hasReplyTipView_; }
+    // Ends the reply: the strip goes and the person replied to leaves the query.
+    void replyCancelButtonAction();
+    const std::shared_ptr<ui::ImageView>& replyTipBottomView() const { return replyTipBottomView_; }
+    const std::shared_ptr<ui::Label>& replyTipLabel() const { return replyTipLabel_; }
+    // Shown from 131 characters on: what is left, or "-n" beyond 140.
+    const std::shared_ptr<ui::Label>& limitWordsLabel() const { return limitWordsLabel_; }
+
     // --- Sending
     void sendButtonAction();
     void sendComment(bool voice);
@@ -176,6 +186,9 @@ private:
     void keyboardShow(const base::Notification& notice);
     void keyboardHidden(const base::Notification& notice);
     void setSendButtonMode(int mode);
+    void createReplyTipView();
+    void showReplyTip(const std::string& text);
+    void updateLengthCounter();
     // The delegate hears of a frame that changes before it is applied.
     void moveFrame(const gfx::Rect& frame);
 
@@ -188,6 +201,12 @@ private:
     std::shared_ptr<ui::TextView> growingTextView_;
     std::shared_ptr<ui::ImageView> gTextViewBackgroundView_;
     std::shared_ptr<ui::Label> placeHolderLabel_;
+    std::shared_ptr<ui::Label> limitWordsLabel_;
+    std::shared_ptr<ui::ImageView> replyTipBottomView_;
+    std::shared_ptr<ui::Label> replyTipLabel_;
+    std::shared_ptr<ui::Button> replyCancelButton_;
+    bool hasReplyTipView_ = false;
+    int overCountDigitNum_ = 0;
     std::shared_ptr<KNPublisherBottomBar> bottomBar_;
     std::shared_ptr<KVAlertView> alertView_;
     std::shared_ptr<KCPublishPost> publishPost_;

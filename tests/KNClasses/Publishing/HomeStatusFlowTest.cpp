@@ -118,6 +118,7 @@ TEST_F(HomeTest, AStrangersHomeHasNoStatusEntryAndAFailureShowsTheErrorState) {
           Case{1, KNOverlayView::kStatusError, "出错了"}}) {
         SCOPED_TRACE(c.code);
         const auto empty = showHome(200000005);
+        answered(); // its own first load is done before the next one fails
         server.failNext("profile/getInfo", server::Fault::error(c.code, "出错了"));
         empty->getUserInfo();
         answered();

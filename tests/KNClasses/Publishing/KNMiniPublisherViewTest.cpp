@@ -69,6 +69,7 @@ protected:
         return bar;
     }
     void write(const std::string& text) {
+        settle(); // laid out where the finger goes
         tap(*bar->growingTextView());
         settle();
         type(text);
@@ -192,6 +193,51 @@ TEST_F(MiniPublisherTest, ARepliedNameCountsTowardsTheLimit) {
     // The reply ends with the send.
     EXPECT_FALSE(bar->replyHead());
     EXPECT_FALSE(bar->query().contains("rid"));
+}
+
+TEST_F(MiniPublisherTest, TheCounterShowsWhatIsLeftAndTheOverflow) {
+    place(4);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000002")}, {"status_id", base::Value("1")}});
+    struct Case {
+        int length;
+        std::optional<std::string> shown;
+    };
+    for (const Case& c : {Case{130, std::nullopt}, Case{131, "9"}, Case{140, "0"}, Case{141, "-1"}, Case{150, "-10"}}) {
+        SCOPED_TRACE(c.length);
+        bar->growingTextView()->setText(std::string(static_cast<size_t>(c.length), 'x'));
+        bar->textViewDidChange(*bar->growingTextView());
+        EXPECT_EQ(bar->limitWordsLabel()->isHidden(), !c.shown);
+        if (c.shown) {
+            EXPECT_EQ(bar->limitWordsLabel()->text(), *c.shown);
+        }
+    }
+    // Two digits of overflow: the counter is 5 points wider and starts 5 points further left.
+    EXPECT_EQ(bar->limitWordsLabel()->frame().width(), 45);
+}
+
+TEST_F(MiniPublisherTest, TheReplyTipNamesThePersonAndCancellingEndsTheReply) {
+    place(1);
+    const double collapsed = bar->frame().y();
+    bar->resetQuery(base::Dictionary{{"uid", base::Value("200000002")},
+                                     {"pid", base::Value("5")},
+                                     {"rid", base::Value("200000003")},
+                                     {"user_name", base::Value("张伟")},
+                                     {"whisper", base::Value(true)}});
+    settle();
+    ASSERT_TRUE(bar->hasReplyTipView());
+    EXPECT_EQ(bar->replyTipLabel()->text(), "回复张伟: ");
+    EXPECT_EQ(bar->frame().y(), collapsed - KNMiniPublisherView::kReplyTipHeight);
+    EXPECT_TRUE(bar->bottomBar()->getCheckState());
+
+    bar->replyCancelButtonAction();
+    EXPECT_FALSE(bar->hasReplyTipView());
+    EXPECT_FALSE(bar->replyHead());
+    EXPECT_FALSE(bar->query().contains("rid"));
+    EXPECT_EQ(bar->frame().y(), collapsed);
+    // The whisper stays checked; the member may now untick it.
+    EXPECT_TRUE(bar->bottomBar()->getCheckState());
+    bar->bottomBar()->setCheckState(false);
+    EXPECT_FALSE(bar->bottomBar()->getCheckState());
 }
 
 TEST_F(MiniPublisherTest, WhisperBoxFollowsTheTarget) {
