@@ -312,6 +312,10 @@ void KLRichTextLabel::touchesCancelled(const ui::TouchSet& touches, const ui::Ev
 }
 
 void KLRichTextLabel::openURL(const std::optional<std::string>& url) {
+    openLink(url, *this);
+}
+
+void KLRichTextLabel::openLink(const std::optional<std::string>& url, const ui::View& source) {
     if (!url || url->empty()) {
         return;
     }
@@ -323,11 +327,11 @@ void KLRichTextLabel::openURL(const std::optional<std::string>& url) {
     if (base::text::hasPrefix(*url, std::string(kUserLinkScheme) + ":")) {
         // The prefix's length only: what stands there is not compared.
         if (url->size() > prefix.size()) {
-            opener->openUserHome(url->substr(prefix.size()), *this);
+            opener->openUserHome(url->substr(prefix.size()), source);
         }
         return;
     }
-    opener->openWebPage(*url, *this);
+    opener->openWebPage(*url, source);
 }
 
 // --- Copy

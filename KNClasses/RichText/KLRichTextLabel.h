@@ -40,6 +40,9 @@ public:
 
     static void installLinkOpener(std::shared_ptr<KLRichTextLinkOpener> opener);
     static std::shared_ptr<KLRichTextLinkOpener> linkOpener();
+    // Where a tapped link of a markup label leads: nothing without a URL or for a user link with no id after
+    // its prefix.
+    static void openLink(const std::optional<std::string>& url, const ui::View& source);
 
     // initWithFrame:richText:
     static std::shared_ptr<KLRichTextLabel> create(const gfx::Rect& frame, std::shared_ptr<KLRichText> richText);
