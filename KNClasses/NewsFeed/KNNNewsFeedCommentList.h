@@ -1,0 +1,104 @@
+#pragma once
+// The comment summary under a feed: a tinted panel with the like sentence, the comment count and the feed's
+// first two comments (name and text, time line). It places its pieces into the cell it is given and reports a
+// tap on the panel to the cell. Its class operations give the height it will take without building views;
+// layout and height always use the same two comments.
+//
+// Main thread only.
+
+#include "KNClasses/NewsFeedModel/KNNNewsFeedComment.h"
+#include "KNClasses/RichText/KNNCustomRichLabel.h"
+#include "KNClasses/Shell/Screens/KNView.h"
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using KNNFeedComments = std::vector<std::shared_ptr<KNNNewsFeedComment>>;
+
+class KNNNewsFeedCommentListDelegate {
+public:
+    virtual ~KNNNewsFeedCommentListDelegate() = default;
+    virtual void commentListClickAction() {}
+};
+
+// The panel: it lights while touched and reports a completed tap.
+class KNNBackgroundImageView : public ui::ImageView, public KNNCustomRichLabelDelegate {
+public:
+    using ui::ImageView::ImageView;
+    void addListener(std::function<void()> bodyClicked) { listeners_.push_back(std::move(bodyClicked)); }
+    bool touchesBegin() const { return touchesBegin_; }
+
+    void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
+    void touchesMoved(const ui::TouchSet& touches, const ui::Event& event) override;
+    void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
+    void touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) override;
+
+private:
+    bool touchesBegin_ = false;
+    std::vector<std::function<void()>> listeners_;
+};
+
+// One comment of the summary: its rich text and its time line.
+class KNNNewsFeedCommentContent {
+public:
+    static constexpr double kTimeHeight = 18;
+
+    // Nothing without a super view.
+    static std::unique_ptr<KNNNewsFeedCommentContent> make(const gfx::Rect& frame, const KNNNewsFeedComment& comment,
+                                                           ui::View* superView);
+    const gfx::Rect& frame() const { return frame_; }
+    const std::shared_ptr<KNNCustomRichLabel>& userName() const { return userName_; }
+    const ui::LabelPtr& commentTime() const { return commentTime_; }
+
+private:
+    gfx::Rect frame_;
+    std::shared_ptr<KNNCustomRichLabel> userName_;
+    ui::LabelPtr commentTime_;
+};
+
+class KNNNewsFeedCommentList : public KNView {
+public:
+    explicit KNNNewsFeedCommentList(const gfx::Rect& frame = {}) : KNView(frame) {}
+    static std::shared_ptr<KNNNewsFeedCommentList> create(const gfx::Rect& frame) {
+        return KNView::make<KNNNewsFeedCommentList>(frame);
+    }
+
+    static std::string getLikeLabel(int32_t isLike, int64_t likeCount);
+    // The block's height: the two comments shown, or 29 for the header line alone, or 0.
+    static int32_t cellHeightWithData(const KNNFeedComments& comments, int64_t likeCount, int32_t commentCount,
+                                      int32_t width);
+    static int32_t commentContentHeight(const KNNNewsFeedComment* comment, int32_t width);
+
+    // Lays the block out into the super view at its own frame; its height becomes what it took.
+    void setObject(const KNNFeedComments& comments, int32_t commentsCnt, int64_t likeCount, int32_t isLike,
+                   ui::View* superView);
+    void disableHighLighted();
+    void bodyClicked();
+
+    void setDelegate(const std::shared_ptr<KNNNewsFeedCommentListDelegate>& delegate) { delegate_ = delegate; }
+    const std::shared_ptr<KNNBackgroundImageView>& imgBackGround() const { return imgBackGround_; }
+    const ui::LabelPtr& likeCountLabel() const { return likeCountLabel_; }
+    const ui::LabelPtr& commentCnt() const { return commentCnt_; }
+    const ui::ImageViewPtr& separateLine() const { return separateLine_; }
+    const KNNNewsFeedCommentContent* oldestComment() const { return oldestComment_.get(); }
+    const KNNNewsFeedCommentContent* newestComment() const { return newestComment_.get(); }
+
+    void changeSkinAction(KCResManager& manager) override;
+
+private:
+    void setLabelProperty(ui::Label& label);
+    void applyPanelSkin();
+
+    std::shared_ptr<KNNBackgroundImageView> imgBackGround_;
+    ui::LabelPtr commentCnt_;
+    ui::ImageViewPtr separateLine_;
+    std::unique_ptr<KNNNewsFeedCommentContent> newestComment_;
+    std::unique_ptr<KNNNewsFeedCommentContent> oldestComment_;
+    std::weak_ptr<KNNNewsFeedCommentListDelegate> delegate_;
+    ui::LabelPtr likeCountLabel_;
+};
