@@ -249,6 +249,9 @@ news_status_location_img news_feed_type_update_public news_feed_advertisement ne
 # The like, share and comment row of a feed cell: the share icon and the liked icon.
 IMAGE_KEYS += "user_operation_share_icon user_operation_praised_icon".split()
 
+# The comment summary under a feed: its panel, pressed panel and separator.
+IMAGE_KEYS += "news_feed_commentlist_bg news_feed_commentlist_bg_hl comment_separate_line".split()
+
 # The comment bar's row and the frame of its input field.
 IMAGE_KEYS += "minipub_bg minipub_input_bg minipub_reply_bg minipub_reply_cancel_bg".split()
 
