@@ -204,6 +204,12 @@ TEST_F(AudioManagerTest, SystemSoundsPlayOnlyWhenEnabledAndActive) {
     EXPECT_NE(id, 0u);
     EXPECT_EQ(manager->createSystemSoundWithFile(file.string()), id);
     EXPECT_EQ(manager->createSystemSoundWithFile((dir / "none.wav").string()), 0u);
+    for (const char* name : {"sub.wav", "receive_msg.wav", "send_receive_audio_msg.wav"}) {
+        EXPECT_NE(
+            manager->createSystemSoundWithFile(testsupport::sourcePath(std::string("resources/") + name).string()),
+            0u)
+            << name; // the client's own sounds
+    }
 
     struct Case {
         bool enabled;
