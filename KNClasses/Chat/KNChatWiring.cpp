@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
+#include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -160,6 +161,7 @@ void KNChatWiring::install() {
     KSChatUserServices::install(std::make_shared<ServicesFromContext>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());
     KSChatNotices::install(std::make_shared<NoticesOnStrip>());
+    KNPublicPlatformViewController::registerClass();
 
     auto context = KSAppContext::shareAppContext();
     context->registerUserService(
