@@ -1,5 +1,6 @@
 #include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
 
+#include "KNClasses/Publishing/Publisher/KNFastAtFriendView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -54,21 +55,11 @@ std::shared_ptr<KNAtFriendsTableItemCell> KNAtFriendsTableItemCell::create(doubl
 
 void KNAtFriendsTableItemCell::build() {
     auto skin = KCResManager::getInstance();
-    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    auto background = ui::ImageView::create();
-    background->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
-    background->setHighlightedImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));
-    setBackgroundView(background);
     selectImageView_ = ui::ImageView::create();
     headImageView_ = KNUserHead::create(gfx::Rect(58, 12, 35, 35));
     nameLabel_ = ui::Label::create();
-    nameLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
-    skin->setLabel(nameLabel_.get(), "4ListMainLabel");
     detailLabel_ = ui::Label::create();
-    detailLabel_->setBackgroundColor(gfx::Color::clearColor());
-    skin->setLabel(detailLabel_.get(), "5ListViceLabel");
-    detailLabel_->setFont(gfx::Font::systemFont(12));
+    KNFastAtFriendViewCellCell::styleFriendRow(*this, *nameLabel_, *detailLabel_);
     publicImage_ = ui::ImageView::create();
     publicImage_->setImage(skin->imageForKey("publish_at_page"));
     for (const auto& part : std::initializer_list<std::shared_ptr<ui::View>>{selectImageView_, headImageView_,

@@ -40,22 +40,26 @@ std::shared_ptr<KNFastAtFriendViewCellCell> KNFastAtFriendViewCellCell::create()
     return cell;
 }
 
-void KNFastAtFriendViewCellCell::build() {
+void KNFastAtFriendViewCellCell::styleFriendRow(ui::TableViewCell& cell, ui::Label& name, ui::Label& detail) {
     auto skin = KCResManager::getInstance();
-    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    cell.setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     auto background = ui::ImageView::create();
     background->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
     background->setHighlightedImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));
-    setBackgroundView(background);
+    cell.setBackgroundView(background);
+    name.setBackgroundColor(gfx::Color::clearColor());
+    name.setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+    skin->setLabel(&name, "4ListMainLabel");
+    detail.setBackgroundColor(gfx::Color::clearColor());
+    skin->setLabel(&detail, "5ListViceLabel");
+    detail.setFont(gfx::Font::systemFont(12));
+}
+
+void KNFastAtFriendViewCellCell::build() {
     headImageView_ = KNUserHead::create(gfx::Rect(8, 2, 41, 41));
     nameLabel_ = ui::Label::create();
-    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
-    nameLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-    skin->setLabel(nameLabel_.get(), "4ListMainLabel");
     detailLabel_ = ui::Label::create();
-    detailLabel_->setBackgroundColor(gfx::Color::clearColor());
-    skin->setLabel(detailLabel_.get(), "5ListViceLabel");
-    detailLabel_->setFont(gfx::Font::systemFont(12));
+    styleFriendRow(*this, *nameLabel_, *detailLabel_);
     contentView()->addSubview(headImageView_);
     contentView()->addSubview(nameLabel_);
     contentView()->addSubview(detailLabel_);

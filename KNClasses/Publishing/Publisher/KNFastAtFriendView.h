@@ -34,6 +34,9 @@ public:
 
     // A friend entry of the cached list.
     void setObject(const base::Value& friendEntry);
+    // The look the friend rows of the publisher share: no selection style, the common cell background, the
+    // list's name and detail styles.
+    static void styleFriendRow(ui::TableViewCell& cell, ui::Label& name, ui::Label& detail);
     void layoutSubviews() override;
 
     const std::shared_ptr<KNUserHead>& headImageView() const { return headImageView_; }

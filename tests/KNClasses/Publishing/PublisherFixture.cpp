@@ -5,6 +5,7 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
+#include "tests/KNClasses/Accounts/AlertTitles.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
@@ -168,16 +169,7 @@ std::vector<std::string> PublisherTest::headsUps() const {
 }
 
 std::vector<std::string> PublisherTest::alertTitles() const {
-    std::vector<std::string> titles;
-    for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
-        for (const auto& part : panel->subviews()) {
-            if (auto label = std::dynamic_pointer_cast<ui::Label>(part)) {
-                titles.push_back(label->text());
-                break;
-            }
-        }
-    }
-    return titles;
+    return accountstest::shownAlertTitles();
 }
 
 void PublisherTest::pressAlertButton(int tag) {
