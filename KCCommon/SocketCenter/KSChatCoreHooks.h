@@ -7,15 +7,18 @@
 // main thread themselves.
 
 #include "KCCommon/KCHookSlot.h"
-#include "KCCommon/SocketCenter/KSChatMessage.h"
 
 #include "platform/base/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class KSChatMessage;
+using KSChatMessagePtr = std::shared_ptr<KSChatMessage>;
 
 // The discussion-group notifications that the session service follows; each carries "mucNotification"
 // ({"roomId", "roomName", "isError"}) in its user information.
