@@ -18,6 +18,7 @@
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
+#include "platform/base/Regex.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/ImageProperties.h"
@@ -250,6 +251,52 @@ void KNPublisherViewController::loadView() {
 void KNPublisherViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
     editor_->viewWillAppear(animated);
+    addChatBotMention();
+    addWatermarkMentions();
+}
+
+void KNPublisherViewController::addWatermarkMentions() {
+    const base::Value& items = editor_->mediaInfo().find("adWatermarkItems");
+    if (!items.isArray() || items.size() == 0) {
+        return;
+    }
+    for (const base::Value& item : items.asArray()) {
+        const std::string mention = "@" + NSDictionaryKNAdditions::stringForKey(item, "pageName", "") + "(" +
+                                    NSDictionaryKNAdditions::stringForKey(item, "pageId", "") + ")";
+        const std::string text = editor_->contentView()->text();
+        if (text.find(mention) == std::string::npos) {
+            editor_->contentView()->setText(text + " " + mention);
+        }
+    }
+    editor_->defaultInfo()->setHidden(!editor_->contentView()->text().empty());
+}
+
+void KNPublisherViewController::addChatBotMention() {
+    const base::Value& media = editor_->mediaInfo();
+    const bool used = media.find("KNImagePickerControllerIsUsedChickenWaterMark").asBool().value_or(false);
+    const std::string words(media.find("KNImagePickerControllerChickenShortWords").asString().value_or(""));
+    const std::string text = editor_->contentView()->text();
+    const base::Regex pattern(words.empty() ? R"(@viz\(601621937\))" : R"(@viz\(601621937\)#+.*#+)");
+    if (pattern.findFirst(text)) {
+        return;
+    }
+    std::string updated = text + std::string(kChatBotMention);
+    bool added = false;
+    if (!words.empty()) {
+        std::string current = text;
+        if (const size_t last = current.rfind(kChatBotMention); last != std::string::npos) {
+            current.erase(last, kChatBotMention.size());
+        }
+        updated = current + std::string(kChatBotMention) + "#" + words + "#";
+        added = true;
+    }
+    if (used && !isAddedChickenWords_) {
+        editor_->contentView()->setText(updated);
+    }
+    if (added) {
+        isAddedChickenWords_ = true;
+    }
+    editor_->defaultInfo()->setHidden(!editor_->contentView()->text().empty());
 }
 
 void KNPublisherViewController::viewDidAppear(bool animated) {

@@ -44,6 +44,8 @@ public:
     static constexpr std::string_view kClassName = "KNPublisherViewController";
     // The modal stack's kind: slides up to show, down to close.
     static constexpr int kSlideAnimation = 1;
+    // The chat-bot page that photos with its watermark mention.
+    static constexpr std::string_view kChatBotMention = "@viz(601621937)";
 
     KNPublisherViewController();
     ~KNPublisherViewController() override;
@@ -59,6 +61,7 @@ public:
     void setCheckBoxInfo(std::string text) { checkInfo_ = std::move(text); }
     void setCheckInfo(std::string text) { checkInfo_ = std::move(text); }
     void setRequestDelegate(std::weak_ptr<KNPublishRequestProto> delegate) { requestDelegate_ = std::move(delegate); }
+    bool isAddedChickenWords() const { return isAddedChickenWords_; }
 
     const base::Dictionary& currentPrgam() const { return currentPrgam_; }
     // The value of the key; removed from the dictionary afterwards when asked to.
@@ -93,6 +96,10 @@ private:
     void buildEditor();
     void photoSteps();
     std::string stringValue(std::string_view key) const;
+    // The pages of the photos' advert watermarks, each mentioned once.
+    void addWatermarkMentions();
+    // The chat-bot page, with its topic words, once.
+    void addChatBotMention();
 
     std::shared_ptr<KNPublisherAccessoryBar> accessoryBar_;
     std::shared_ptr<KNPublishBigCommentViewController> editor_;
@@ -101,4 +108,5 @@ private:
     std::weak_ptr<KNPublishRequestProto> requestDelegate_;
     std::optional<std::string> shareChain_;
     std::optional<std::string> checkInfo_;
+    bool isAddedChickenWords_ = false;
 };

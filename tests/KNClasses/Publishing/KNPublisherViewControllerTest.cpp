@@ -8,6 +8,7 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainSendQueue.h"
 #include "core/Pinyin.h"
 
 #include "platform/base/Json.h"
@@ -238,6 +239,58 @@ TEST_F(PublisherTest, TypedCharactersAfterAnAtOfferFriendsAndThePickBecomesAMent
     EXPECT_EQ(sent("status/set", "status"),
               "周末一起去@李娜(200000002) 好 看电影吧 @赵(敏)(4294967397)和同学们一起去呀");
     KCDataPersistenceAssistant::resetForTesting();
+}
+
+TEST_F(PublisherTest, WatermarkPagesAndTheChatBotAreMentionedOnce) {
+    const base::Value media(base::Dictionary{
+        {"adWatermarkItems",
+         base::Value(base::Array{base::Value(base::Dictionary{{"pageId", base::Value(int64_t{600100001})},
+                                                              {"pageName", base::Value("凯沃新闻")}}),
+                                 base::Value(base::Dictionary{{"pageId", base::Value(int64_t{600100002})},
+                                                              {"pageName", base::Value("小站")}})})},
+        {"KNImagePickerControllerIsUsedChickenWaterMark", base::Value(true)},
+        {"KNImagePickerControllerChickenShortWords", base::Value("早安")}});
+    const auto publisher = open(KNPublisherViewController::kPhoto,
+                                base::Value(base::Dictionary{{"KNPublisherViewControllerInfoMediaProperty", media}}));
+    const auto editor = publisher->currentViewControl();
+    const std::string expected = "@viz(601621937)#早安# @凯沃新闻(600100001) @小站(600100002)";
+    EXPECT_EQ(editor->contentView()->text(), expected);
+    EXPECT_TRUE(publisher->isAddedChickenWords());
+    publisher->viewWillAppear(false);
+    EXPECT_EQ(editor->contentView()->text(), expected);
+    publisher->removeForDissmissModelView();
+    settle();
+
+    // Words without the bot's watermark add nothing, and never will.
+    const auto unused =
+        open(KNPublisherViewController::kPhoto,
+             base::Value(base::Dictionary{
+                 {"KNPublisherViewControllerInfoMediaProperty",
+                  base::Value(base::Dictionary{{"KNImagePickerControllerIsUsedChickenWaterMark", base::Value(false)},
+                                               {"KNImagePickerControllerChickenShortWords", base::Value("早安")}})}}));
+    EXPECT_EQ(unused->currentViewControl()->contentView()->text(), "");
+    EXPECT_TRUE(unused->isAddedChickenWords());
+}
+
+TEST_F(PublisherTest, FavouritesGoWithoutAScreen) {
+    KNPublisherViewController::publishFavorites(base::Dictionary{{"share_id", base::Value("0")},
+                                                                 {"owner_id", base::Value("200000002")},
+                                                                 {"collection_type", base::Value(int64_t{2})},
+                                                                 {"url", base::Value("http%3A%2F%2Fa.cn%2Fx")}});
+    const auto queued = KCMainSendQueue::sharedMainQueue()->listAllPostOperations();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back()->title(), "收藏2 ");
+    waitForCall("share/publish");
+    EXPECT_FALSE(sent("share/publish", "id").has_value());
+    EXPECT_EQ(sent("share/publish", "uid"), "200000002");
+    EXPECT_EQ(sent("share/publish", "comment"), "");
+    EXPECT_EQ(sent("share/publish", "url"), "http%3A%2F%2Fa.cn%2Fx");
+
+    KNPublisherViewController::publishSiteFavorites(
+        base::Dictionary{{"ugc_id", base::Value("U7")}, {"site_id", base::Value("S1")}});
+    waitForCall("site/entryCollection");
+    EXPECT_EQ(sent("site/entryCollection", "ugc_id"), "U7");
+    EXPECT_FALSE(sent("site/entryCollection", "site_id").has_value());
 }
 
 TEST_F(PublisherTest, DefaultAndHiddenTextsFillAnEmptyStatus) {
