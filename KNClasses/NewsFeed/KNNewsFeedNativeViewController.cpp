@@ -18,8 +18,10 @@
 
 #include "KCCommon/DataPersistence/KCRedDotStore.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -27,6 +29,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/AnimationGroup.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/KeyframeAnimation.h"
 
 #include <algorithm>
@@ -81,6 +85,7 @@ void KNNewsFeedNativeViewController::createModel() {
     auto feeds = KNNNewsFeedListModel::create(kAllFeeds);
     feeds->setCellType(kCellType);
     setModel(feeds);
+    prepareNewsfeed();
 }
 
 void KNNewsFeedNativeViewController::initWithParams(const base::Value& params) {
@@ -412,6 +417,7 @@ void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
     stopLoadMoreIndicator();
     reloadTable();
     if (isFeeds) {
+        newsFeedNotifyReset();
         KNNavigationTableViewController::modelDidFinishLoad(loaded);
         quickRefreshButtonAnimate(false);
     }
@@ -785,6 +791,11 @@ void KNNewsFeedNativeViewController::quickRefreshAction() {
 void KNNewsFeedNativeViewController::handleEventBeforeRefresh(bool animate) {
     if (hasNewsFeedRemind_) {
         hasNewsFeedRemind_ = false;
+        newsFeedRemind(false);
+        if (const auto dispatcher = KNDispatchCenter::sharedInstance()) {
+            dispatcher->clearNewsFeedData();
+        }
+        clearNewsFeedBarData();
         base::NotificationCenter::defaultCenter().post(kMainCatalogClearTipNumNotification,
                                                        std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)));
     }
@@ -1007,5 +1018,152 @@ void KNNewsFeedNativeViewController::addFocusFriend(const KNNFeedItemPtr& item) 
 void KNNewsFeedNativeViewController::openCommentList(const KNNFeedItemPtr& item) {
     if (const auto navigation = navigationController()) {
         navigation->pushViewController(KNNCommentListController::withItem(item), true);
+    }
+}
+
+// --- New-feed announcements
+
+void KNNewsFeedNativeViewController::prepareNewsfeed() {
+    if (!observers_.empty()) {
+        return;
+    }
+    auto& center = base::NotificationCenter::defaultCenter();
+    // The dispatcher posts on its own queue; everything here happens on the main thread.
+    observers_.push_back(center.addObserver(
+        kKNMessageNotificationName, base::mainQueue(),
+        base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const base::Notification& notice) {
+            screen.onGetNewsFeedNotification(notice);
+        })));
+    observers_.push_back(
+        center.addObserver(kKNNotifyNewsFeedsBarShowing, base::mainQueue(),
+                           base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const base::Notification&) {
+                               screen.onHighLightedRefreshButton();
+                           })));
+}
+
+void KNNewsFeedNativeViewController::onGetNewsFeedNotification(const base::Notification& notification) {
+    const auto object = notification.objectAs<const base::Value>();
+    const int64_t kind = object ? object->asInt64().value_or(0) : 0;
+    if (kind == 11) {
+        handleSpecialFeedRemind();
+        return;
+    }
+    if (kind != 2 || !notification.userInfo().isDictionary() || notification.userInfo().size() == 0) {
+        return;
+    }
+    const auto dispatcher = KNDispatchCenter::sharedInstance();
+    const base::Array data = dispatcher ? dispatcher->newsFeedData() : base::Array();
+    setNewsFeedBarData(data);
+    if (!data.empty()) {
+        hasNewsFeedRemind_ = true;
+        handelNewsFeedRemind(static_cast<int64_t>(data.size()));
+    }
+}
+
+void KNNewsFeedNativeViewController::handelNewsFeedRemind(int64_t count) {
+    base::NotificationCenter::defaultCenter().post(kMainCatalogTipNumNotification,
+                                                   std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)),
+                                                   base::Value(base::Dictionary{{"tipNum", base::Value(count)}}));
+    if (curPageId_ == kAllFeeds || curPageId_ == kTimeOrdered) {
+        newsFeedRemind(hasNewsFeedRemind_);
+    }
+}
+
+void KNNewsFeedNativeViewController::newsFeedRemind(bool on) {
+    if (!refreshBtn_ || (on && !isFreshButtonAniEnd_)) {
+        return;
+    }
+    if (on) {
+        startRemindAnimation();
+    } else {
+        stopRemindAnimation();
+    }
+}
+
+void KNNewsFeedNativeViewController::startRemindAnimation() {
+    if (!remindAnimationImageView_) {
+        return;
+    }
+    auto fade = ui::BasicAnimation::create("opacity");
+    fade->setFromValue(1.0);
+    fade->setToValue(0.1);
+    auto grow = ui::KeyframeAnimation::create("transform.scale");
+    grow->setValues({1.1, 1.4, 1.1});
+    auto group = ui::AnimationGroup::create();
+    group->setAnimations({fade, grow});
+    group->setDuration(4.0);
+    group->setRemovedOnCompletion(false);
+    group->setRepeatCount(FLT_MAX);
+    remindAnimationImageView_->setHidden(false);
+    remindAnimationImageView_->layer()->addAnimation(group, std::string(kRemindAnimationKey));
+}
+
+void KNNewsFeedNativeViewController::stopRemindAnimation() {
+    if (remindAnimationImageView_) {
+        remindAnimationImageView_->layer()->removeAllAnimations();
+        remindAnimationImageView_->setHidden(true);
+    }
+}
+
+void KNNewsFeedNativeViewController::handleSpecialFeedRemind() {
+    if (const auto item = extendItemForID(kSpecialFocus)) {
+        item->badgeNumber = 1;
+        if (extendViewController() && extendViewController()->tableView()) {
+            extendViewController()->tableView()->reloadData();
+        }
+    }
+}
+
+namespace {
+
+// The announcements belong to the member who was signed in when they came.
+std::optional<std::string> barKey() {
+    const auto user = KCMainUser::getInstance()->userId();
+    if (!user) {
+        return std::nullopt;
+    }
+    return std::string(KNNewsFeedNativeViewController::kNewsFeedBarKey) + "_" + std::to_string(*user);
+}
+
+} // namespace
+
+std::optional<base::Array> KNNewsFeedNativeViewController::newsFeedBarData() const {
+    const auto key = barKey();
+    if (!key) {
+        return std::nullopt;
+    }
+    const base::Value stored = base::UserDefaults::standardUserDefaults().objectForKey(*key);
+    if (!stored.isArray()) {
+        return std::nullopt;
+    }
+    return stored.asArray();
+}
+
+void KNNewsFeedNativeViewController::setNewsFeedBarData(const base::Array& data) {
+    if (const auto key = barKey()) {
+        base::UserDefaults::standardUserDefaults().setObject(base::Value(data), *key);
+    }
+}
+
+void KNNewsFeedNativeViewController::clearNewsFeedBarData() {
+    if (const auto key = barKey()) {
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(*key);
+    }
+}
+
+void KNNewsFeedNativeViewController::newsFeedNotifyReset() {
+    base::NotificationCenter::defaultCenter().post(kMainCatalogClearTipNumNotification,
+                                                   std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)));
+    if (const auto dispatcher = KNDispatchCenter::sharedInstance()) {
+        dispatcher->clearNewsFeedData();
+    }
+    clearNewsFeedBarData();
+}
+
+void KNNewsFeedNativeViewController::onHighLightedRefreshButton() {
+    const auto stored = newsFeedBarData();
+    if (stored && !stored->empty()) {
+        hasNewsFeedRemind_ = true;
+        handelNewsFeedRemind(static_cast<int64_t>(stored->size()));
     }
 }

@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNavigationViewControllerDelegate,
@@ -117,6 +118,24 @@ public:
     void refreshButtonMove(ui::PanGestureRecognizer& pan);
     gfx::Rect calculateNewRefreshButtonFrame(const gfx::Rect& frame);
 
+    // --- New-feed announcements
+    static constexpr std::string_view kNewsFeedBarKey = "kNNewsFeedBarKey";
+    static constexpr std::string_view kRemindAnimationKey = "newsfeed_remind";
+    void prepareNewsfeed();
+    void onGetNewsFeedNotification(const base::Notification& notification);
+    void handelNewsFeedRemind(int64_t count);
+    void newsFeedRemind(bool on);
+    void startRemindAnimation();
+    void stopRemindAnimation();
+    void handleSpecialFeedRemind();
+    // The announcements kept for the signed-in member; nothing when none.
+    std::optional<base::Array> newsFeedBarData() const;
+    void setNewsFeedBarData(const base::Array& data);
+    void clearNewsFeedBarData();
+    void newsFeedNotifyReset();
+    void onHighLightedRefreshButton();
+    bool hasNewsFeedRemind() const { return hasNewsFeedRemind_; }
+
     // --- Preloading
     void preloadNewsFeedImages(bool alsoVisible);
 
@@ -178,4 +197,5 @@ private:
     std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
     std::shared_ptr<ui::PanGestureRecognizer> refreshPan_;
+    std::vector<base::ObserverToken> observers_;
 };

@@ -3,7 +3,10 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
+
+#include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
@@ -196,6 +199,43 @@ TEST_F(KNNewsFeedNativeViewControllerTest, AQuickRefreshWithTheMenuOpenOnlyClose
     EXPECT_FALSE(screen->isFreshButtonAniEnd());
     waitForCall("feed/get", before);
     ASSERT_TRUE(runUntil([&] { return screen->isFreshButtonAniEnd(); }));
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, AnnouncementsFromTheChatThreadShowTheirCountOnTheMainThread) {
+    auto screen = open();
+    idle(*screen);
+    std::vector<int64_t> counts;
+    std::vector<bool> onMain;
+    auto tips = base::NotificationCenter::defaultCenter().addObserver(
+        kMainCatalogTipNumNotification, [&](const base::Notification& notice) {
+            counts.push_back(notice.userInfo()["tipNum"].asInt64().value_or(-1));
+            onMain.push_back(base::mainQueue().isCurrent());
+        });
+    const auto dispatcher = KNDispatchCenter::sharedInstance();
+    for (int i = 0; i < 3; ++i) {
+        dispatcher->filterAndDispatch(base::Value(base::Dictionary{
+            {"message", base::Value(base::Dictionary{{"type", "normal"}, {"feed", "true"}})},
+            {"feed", base::Value(base::Dictionary{{"id", base::Value(int64_t{900 + i})}, {"isfocus", "false"}})}}));
+    }
+    dispatcher->drain();
+    ASSERT_TRUE(runUntil([&] { return counts.size() == 3; }));
+    // Each notice is handled on the main thread and counts what the dispatcher holds by then.
+    EXPECT_EQ(counts.back(), 3);
+    EXPECT_EQ(onMain, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(screen->hasNewsFeedRemind());
+    ASSERT_TRUE(screen->remindAnimationImageView()->layer()->animationForKey("newsfeed_remind"));
+    // Kept for the signed-in member only.
+    ASSERT_TRUE(screen->newsFeedBarData());
+    EXPECT_EQ(screen->newsFeedBarData()->size(), 3u);
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().objectForKey("kNNewsFeedBarKey").isNull());
+
+    // A refresh takes the reminder back.
+    screen->handleEventBeforeRefresh(false);
+    EXPECT_FALSE(screen->hasNewsFeedRemind());
+    EXPECT_FALSE(screen->newsFeedBarData());
+    EXPECT_TRUE(dispatcher->newsFeedData().empty());
+    EXPECT_FALSE(screen->remindAnimationImageView()->layer()->animationForKey("newsfeed_remind"));
+    KNDispatchCenter::destory();
 }
 
 } // namespace
