@@ -1,0 +1,16 @@
+#pragma once
+// Asks "user/getInfo" for one member's head URL (type 2048) without showing its errors.
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include <cstdint>
+
+class KNNUserHeadUrlRequest : public KCBaseRequest {
+public:
+    static constexpr int32_t kHeadUrlInfoType = 2048;
+
+    KNNUserHeadUrlRequest() { setAutoShowError(false); }
+    static std::shared_ptr<KNNUserHeadUrlRequest> create() { return std::make_shared<KNNUserHeadUrlRequest>(); }
+
+    void getHeadUrlByUserId(int64_t userId);
+};
