@@ -1,6 +1,7 @@
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
 
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
+#include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/KCUserGetInfoRequest.h"
 #include "KNClasses/Home/KCUserInfo.h"
@@ -15,6 +16,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/device/ImagePicker.h"
 
 #include <array>
 #include <vector>
@@ -50,6 +52,9 @@ void KNCompleteInfoController::loadView() {
     const auto self = std::static_pointer_cast<KNCompleteInfoController>(shared_from_this());
 
     headEditView_ = KNHeadEditView::create({84, 81.5, 152, 152});
+    headEditView_->photoButton()->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNCompleteInfoController& self, ui::Control&) { self.uploadHeadAction(); }));
     contentView_->addSubview(headEditView_);
     nameCell_ = KNUserInfoCell::create({26, 263.5, 270, 41}, false);
     nameCell_->setTitle("姓名：", "你的真实姓名");
@@ -158,7 +163,28 @@ void KNCompleteInfoController::fillFailed(const KCError& error) {
     showAlert(error.titleForError());
 }
 
-void KNCompleteInfoController::pickPhotoFinished(const gfx::ImagePtr& image) {
+void KNCompleteInfoController::uploadHeadAction() {
+    auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
+    const auto pick = [weak = weak_from_this()](int32_t source) {
+        return [weak, source] {
+            if (const auto self = std::dynamic_pointer_cast<KNCompleteInfoController>(weak.lock())) {
+                if (!self->pickPhotoHelper_) {
+                    self->pickPhotoHelper_ = std::make_shared<KNPickPhotoHelper>(1);
+                    self->pickPhotoHelper_->setDelegate(std::weak_ptr<KNPickPhotoHelperDelegate>(self));
+                }
+                self->pickPhotoHelper_->pickPhotoWithSoureType(source);
+            }
+        };
+    };
+    if (device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera)) {
+        sheet->addButtonWithTitle("立刻拍照", pick(KNPickPhotoHelper::kSourceCamera));
+    }
+    sheet->addButtonWithTitle("相册选择", pick(KNPickPhotoHelper::kSourceLibrary));
+    sheet->setCancelButtonWithTitle("取消", [] {});
+    sheet->showInView(view());
+}
+
+void KNCompleteInfoController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
     if (!image) {
         return;
     }

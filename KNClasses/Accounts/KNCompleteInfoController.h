@@ -11,6 +11,7 @@
 #include "KNClasses/Components/Widgets/KNDatePickerView.h"
 #include "KNClasses/Components/Widgets/KNListPickerView.h"
 #include "KNClasses/Components/Widgets/KNPickerViewDelegate.h"
+#include "KNClasses/Photos/KNPickPhotoHelper.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCError.h"
@@ -23,7 +24,8 @@
 
 class KNCompleteInfoController : public KNNavigationViewController,
                                  public KNUserInfoCellDelegate,
-                                 public KNPickerViewDelegate {
+                                 public KNPickerViewDelegate,
+                                 public KNPickPhotoHelperDelegate {
 public:
     static constexpr std::string_view kTitle = "完善资料";
     static constexpr std::string_view kNothingFilledTip = "完善资料后，朋友就可以快速找到你啦~";
@@ -40,8 +42,10 @@ public:
     // Whether all five parts are filled; otherwise tipText says what is missing.
     bool isCompleteInfo();
     void completeAction();
+    // The photo button: camera (when the device has one) or photo library.
+    void uploadHeadAction();
     // A photo from the picker: shown, kept and uploaded.
-    void pickPhotoFinished(const gfx::ImagePtr& image);
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
 
     // --- Rows and pickers
     void userInfoCellTaped(KNUserInfoCell& cell) override;
@@ -77,4 +81,5 @@ private:
     std::shared_ptr<KCFillInfoRequest> fillInfoRequest_;
     bool isHeadUploaded_ = false;
     gfx::ImagePtr headImg_;
+    std::shared_ptr<KNPickPhotoHelper> pickPhotoHelper_;
 };

@@ -19,6 +19,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Label.h"
@@ -129,7 +130,7 @@ TEST_F(CompleteInfoTest, TheStepEndsOnlyOnceThePhotoIsOnTheServer) {
 
     // The photo is picked, its upload held at the server: the details go, the step does not end.
     api.failNext("photos/uploadHead", server::Fault::Stall);
-    screen->pickPhotoFinished(photo());
+    screen->pickPhotoFinished(photo(), base::Value());
     ASSERT_TRUE(api.faults().waitForStalled(1));
     screen->completeAction();
     ASSERT_TRUE(runUntil([&] { return screen->view()->isUserInteractionEnabled(); })) << "the fill has answered";
@@ -163,7 +164,7 @@ TEST_F(CompleteInfoTest, TheStepEndsOnlyOnceThePhotoIsOnTheServer) {
 
 TEST_F(CompleteInfoTest, AFillErrorKeepsTheForm) {
     fillEverythingButThePhoto();
-    screen->pickPhotoFinished(photo());
+    screen->pickPhotoFinished(photo(), base::Value());
     api.failNext("user/fillInfo", server::Fault::error(10801, "姓名不合法"));
     screen->completeAction();
     ASSERT_TRUE(runUntil([&] { return api.log().forMethod("user/fillInfo").size() == 1; }));
@@ -171,6 +172,48 @@ TEST_F(CompleteInfoTest, AFillErrorKeepsTheForm) {
     EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
     EXPECT_EQ(screen->nameCell()->getFillInfo(), "李娜");
     EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
+}
+
+// The first button of that title anywhere under the view.
+std::shared_ptr<ui::Button> buttonTitled(const ui::ViewPtr& view, const std::string& title) {
+    for (const auto& sub : view->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(sub);
+            button && button->titleForState(ui::ControlStateNormal) == title) {
+            return button;
+        }
+        if (auto found = buttonTitled(sub, title)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(CompleteInfoTest, ThePhotoButtonPicksFromTheLibraryAndUploadsTheHead) {
+    device::ImagePicker::reset();
+    device::ImagePicker::setSourceTypeAvailable(device::ImagePickerSource::Camera, false);
+    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources/introduced_3.png"));
+    screen->headEditView()->photoButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    EXPECT_FALSE(buttonTitled(BlockBackground::sharedInstance(), "立刻拍照")) << "no camera on this device";
+    const auto library = buttonTitled(BlockBackground::sharedInstance(), "相册选择");
+    ASSERT_TRUE(library);
+    library->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    EXPECT_TRUE(device::ImagePicker::log().contains("pick library"));
+    EXPECT_TRUE(screen->headEditView()->isHeadSelected());
+    ASSERT_TRUE(runUntil([&] { return screen->isHeadUploaded(); }));
+    EXPECT_EQ(api.log().forMethod("photos/uploadHead").size(), 1u);
+
+    // A cancelled pick changes nothing.
+    device::ImagePicker::setPickedFile(std::nullopt);
+    const auto shown = screen->headEditView()->getHeadImage();
+    screen->uploadHeadAction();
+    advanceBy(1);
+    buttonTitled(BlockBackground::sharedInstance(), "相册选择")
+        ->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    EXPECT_EQ(screen->headEditView()->getHeadImage(), shown);
+    device::ImagePicker::reset();
 }
 
 } // namespace completeinfotest

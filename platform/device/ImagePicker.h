@@ -1,0 +1,31 @@
+#pragma once
+// The stand-in of the platform's image picker: which sources the device has (the camera, the photo library),
+// and what the member picks. A run (or test) names the picture file of the next picks, or makes them
+// cancelled; by default the member cancels. Every pick is logged ("pick camera", "pick library").
+// Thread-safe.
+
+#include "platform/base/Value.h"
+#include "platform/device/StandInLog.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace device {
+
+enum class ImagePickerSource { PhotoLibrary = 0, Camera = 1 };
+
+class ImagePicker {
+public:
+    static bool isSourceTypeAvailable(ImagePickerSource source);
+    static void setSourceTypeAvailable(ImagePickerSource source, bool available);
+    // The picture the next picks choose; nothing: they are cancelled.
+    static void setPickedFile(std::optional<std::filesystem::path> file);
+    // The bytes of the chosen picture, or nothing when the member cancelled (or the source is missing).
+    static std::optional<base::Bytes> pick(ImagePickerSource source);
+
+    static StandInLog& log();
+    // Both sources, every pick cancelled, an empty log.
+    static void reset();
+};
+
+} // namespace device
