@@ -130,6 +130,20 @@ TEST_F(HomeTest, AStrangersHomeHasNoStatusEntryAndAFailureShowsTheErrorState) {
     }
 }
 
+TEST_F(HomeTest, AMemberAboveThirtyTwoBitsIsNamedWhole) {
+    auto home = KNBaseViewController::make<KNNUserHomeViewController>();
+    home->initWithParams(base::Value(base::Dictionary{{"fid", base::Value("4294967397")}}));
+    EXPECT_EQ(home->userId(), 4294967397);
+    auto root = ui::NavigationController::create(home);
+    KSAppDelegate::shared()->window()->setRootViewController(root);
+    settle();
+    answered();
+    EXPECT_EQ(sent("profile/getInfo", "uid"), "4294967397");
+    EXPECT_EQ(sent("status/gets", "userId"), "4294967397");
+    EXPECT_EQ(home->nameLabel()->text(), "赵敏");
+    EXPECT_FALSE(home->isOwnHome());
+}
+
 TEST_F(HomeTest, RelationsChangeOnlyWhenTheServerSaysSo) {
     const auto home = showHome(200000002);
     answered();
