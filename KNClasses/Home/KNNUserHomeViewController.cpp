@@ -3,6 +3,7 @@
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/KCProfileGetInfoRequest.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
@@ -235,15 +236,19 @@ void KNNUserHomeViewController::morebtnClick() {
 void KNNUserHomeViewController::run(Action action) {
     switch (action) {
     case Action::Status:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10307");
         openPublisher(KNPublisherViewController::kStatus);
         break;
     case Action::Photo:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10308");
         openPublisher(KNPublisherViewController::kPhoto);
         break;
     case Action::CheckIn:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
         openPublisher(KNPublisherViewController::kCheckIn);
         break;
     case Action::Blog:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10309");
         openPublisher(KNPublisherViewController::kBlog);
         break;
     case Action::AddFriend: {

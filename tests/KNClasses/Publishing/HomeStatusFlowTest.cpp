@@ -5,6 +5,7 @@
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
 #include "KNClasses/Home/KNNUserHomeViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -128,6 +129,26 @@ TEST_F(HomeTest, AStrangersHomeHasNoStatusEntryAndAFailureShowsTheErrorState) {
             EXPECT_EQ(empty->overlayView()->errorText(), c.text);
         }
     }
+}
+
+TEST_F(HomeTest, TheOwnHomesEntriesOpenTheirPublishersAndAreCounted) {
+    const auto home = showHome(std::nullopt);
+    answered();
+    std::vector<std::string> titles;
+    for (const auto& [title, action] : home->moreList()) {
+        titles.push_back(title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"发状态", "传照片", "报到", "写日志"}));
+    KNActionLogManager::getInstance()->setActionLogDic({});
+    home->run(KNNUserHomeViewController::Action::Blog);
+    settle();
+    const auto top =
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+    ASSERT_NE(top, nullptr);
+    const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(top->viewControllers().front());
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kBlog);
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10309").asInt64(), 1);
 }
 
 TEST_F(HomeTest, AMemberAboveThirtyTwoBitsIsNamedWhole) {
