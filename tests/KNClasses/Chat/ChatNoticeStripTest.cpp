@@ -56,11 +56,11 @@ protected:
 
     // As a completed sign-in leaves it: the member stored, the per-user services made, then the start-up
     // chain's chat step.
-    void signIn() {
-        const auto session = server.signIn(kXiaoMing);
+    void signIn(uint64_t member = kXiaoMing, std::string name = "王小明") {
+        const auto session = server.signIn(member);
         auto user = KCMainUser::getInstance();
-        user->setUserId(static_cast<int64_t>(kXiaoMing));
-        user->setUserName(std::string("王小明"));
+        user->setUserId(static_cast<int64_t>(member));
+        user->setUserName(std::move(name));
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
         KSAppContext::shareAppContext()->initialForUserLogin();
@@ -125,6 +125,30 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     EXPECT_EQ(strip->countLabel()->text(), "3");
     EXPECT_EQ(storedKeys(), keys);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+}
+
+TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStartsEmpty) {
+    signIn();
+    ASSERT_TRUE(stripShows());
+    const auto firstStore = KSChatUserServices::messages();
+    KSAppContext::shareAppContext()->resetForUserLogout();
+    runUntilIdle();
+    EXPECT_TRUE(KSAsycSocket::shared()->fullDead());
+    // A message for the member who left reaches no one: the connection is closed.
+    EXPECT_FALSE(server.chatHost().push(kXiaoMing, "<message from='200000002@talk.kelvor.com' type='chat'/>"));
+
+    // 李娜 signs in on the same device: her own store, her own conversation with 王小明.
+    signIn(200000002, "李娜");
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        const auto store = KSChatUserServices::messages();
+        return store && !store->getLastMessagesWithUserId("1", "200000001", 100, true).empty();
+    }));
+    const auto store = KSChatUserServices::messages();
+    EXPECT_NE(store, firstStore);
+    EXPECT_TRUE(store->getLastMessagesWithUserId("1", "200000002", 100, true).empty());
+    EXPECT_TRUE(store->getLastMessagesWithUserId("1", "4294967397", 100, true).empty());
+    EXPECT_FALSE(KSAsycSocket::shared()->fullDead());
 }
 
 } // namespace
