@@ -2,6 +2,7 @@
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/KCProfileGetInfoRequest.h"
+#include "KNClasses/Home/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -18,6 +19,7 @@
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
 
@@ -88,6 +90,7 @@ void KNNUserHomeViewController::loadView() {
     userCoverView_ = KVUICover::create(gfx::Rect(0, 0, screen.width, 160));
     header->addSubview(userCoverView_);
     headView_ = KNUserHead::create(gfx::Rect(15, 110, 70, 70));
+    headView_->setUserInteractionEnabled(true);
     header->addSubview(headView_);
     nameLabel_ = ui::Label::create(gfx::Rect(95, 125, screen.width - 110, 24));
     nameLabel_->setBackgroundColor(gfx::Color::clearColor());
@@ -112,6 +115,11 @@ void KNNUserHomeViewController::loadView() {
         }
     });
     statusButton_->setHidden(!isOwnHome());
+    headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+        if (const auto home = weak.lock(); home && !home->isOwnHome()) {
+            home->showLargeHead();
+        }
+    }));
     if (const auto& bar = navBar()) {
         auto skin = KCResManager::getInstance();
         bar->addExtendButtonWithTarget(
@@ -187,6 +195,14 @@ void KNNUserHomeViewController::getUserInfo() {
         setOverlayStatus(KNOverlayView::kStatusLoading);
     }
     userInfoRequest_->sendQuery(params, KCProfileGetInfoRequest::kMethod);
+}
+
+void KNNUserHomeViewController::showLargeHead() {
+    auto page = KNBaseViewController::make<KNNUserHomeHeadViewController>();
+    page->initWithUserId(userId_, headView_->image());
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(page, 5);
+    }
 }
 
 void KNNUserHomeViewController::buildMoreList() {

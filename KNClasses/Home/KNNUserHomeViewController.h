@@ -59,6 +59,9 @@ public:
     // The publisher of the type (0 status, 1 photo, 2 check-in, 8 blog), over the home.
     void openPublisher(int32_t type);
     void statusbtnClick() { openPublisher(0); }
+    // Another member's head photo, large (the own head is not opened this way).
+    void showLargeHead();
+    const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
 
     // --- The more menu and the relations
     enum class Action {

@@ -4,6 +4,7 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/Home/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/KNNUserHomeViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -149,6 +150,28 @@ TEST_F(HomeTest, TheOwnHomesEntriesOpenTheirPublishersAndAreCounted) {
     ASSERT_NE(publisher, nullptr);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kBlog);
     EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10309").asInt64(), 1);
+}
+
+TEST_F(HomeTest, AnotherMembersHeadOpensLargeAndATapClosesIt) {
+    const auto home = showHome(200000002);
+    answered();
+    tap(*home->headView());
+    settle();
+    answered();
+    const auto top =
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+    ASSERT_NE(top, nullptr);
+    const auto page = std::dynamic_pointer_cast<KNNUserHomeHeadViewController>(top->viewControllers().front());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(sent("user/getInfo", "type"), "8192");
+    EXPECT_EQ(sent("user/getInfo", "uid"), "200000002");
+    ASSERT_TRUE(page->largeURL());
+    EXPECT_NE(page->largeURL()->find("200000002_large"), std::string::npos);
+
+    tap(*page->imageView());
+    advanceBy(1);
+    settle();
+    EXPECT_TRUE(closed());
 }
 
 TEST_F(HomeTest, AMemberAboveThirtyTwoBitsIsNamedWhole) {

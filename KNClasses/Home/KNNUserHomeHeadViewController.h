@@ -1,0 +1,48 @@
+#pragma once
+// The full-screen page of a member's head photo: the picture the home already shows at once, then the large
+// head image the server names for the member. A tap anywhere, or the back button, closes it.
+//
+// Main thread only.
+
+#include "KNClasses/Shell/Screens/KNBaseViewController.h"
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class KNNUserHomeHeadViewController : public KNBaseViewController {
+public:
+    KNNUserHomeHeadViewController() = default;
+    ~KNNUserHomeHeadViewController() override;
+
+    // Asks "user/getInfo" for the member's large head image.
+    void initWithUserId(int64_t userId, gfx::ImagePtr defaultImage);
+    void initWithURL(const std::optional<std::string>& url, gfx::ImagePtr defaultImage);
+
+    void loadView() override;
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override {
+        return orientation == ui::InterfaceOrientation::Portrait;
+    }
+
+    // The large head image's address, once known.
+    const std::optional<std::string>& largeURL() const { return largeURL_; }
+    const std::shared_ptr<ui::ImageView>& imageView() const { return imageview_; }
+    void backAction();
+
+private:
+    void getHeadLargeUrl(int64_t userId);
+    void showURL();
+
+    std::shared_ptr<ui::ImageView> imageview_;
+    std::shared_ptr<ui::View> narBarView_;
+    std::shared_ptr<KCBaseRequest> headRequest_;
+    gfx::ImagePtr defaultImage_;
+    std::optional<std::string> largeURL_;
+};
