@@ -557,6 +557,7 @@ void KNNCommentListController::createCommentMiniPublisher() {
     const gfx::Size screen = gfx::Screen::size();
     miniPublisher_ =
         KNMiniPublisherView::create({0, screen.height - 20 - row, screen.width, row + 259}, commentType_, query, false);
+    miniPublisher_->resetQuery(query);
     miniPublisher_->setMiniPublisherDelegate(self());
     miniPublisher_->setParentControl(self());
     view()->addSubview(miniPublisher_);

@@ -5,7 +5,12 @@
 #include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
 
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/RichText/KNNElementText.h"
+#include "KNClasses/RichText/KNNLayoutParams.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
@@ -1165,5 +1170,184 @@ void KNNewsFeedNativeViewController::onHighLightedRefreshButton() {
     if (stored && !stored->empty()) {
         hasNewsFeedRemind_ = true;
         handelNewsFeedRemind(static_cast<int64_t>(stored->size()));
+    }
+}
+
+// --- Comments from the list
+
+namespace {
+
+struct CommentTarget {
+    int32_t kind;
+    const char* idKey;
+    const char* ownerKey;
+};
+
+CommentTarget commentTargetFor(const KNNNewsFeedItemBase& item) {
+    const int32_t type = item.type();
+    auto in = [type](std::initializer_list<int32_t> types) {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    if (in({102,  104,  107,  110,  2003, 2004, 2005, 2006, 2009, 2032, 2035,
+            2036, 3801, 3802, 3803, 3804, 8001, 8002, 8020, 8022, 65531})) {
+        return {3, "id", "user_id"};
+    }
+    if (in({103, 8025, 8027, 8029})) {
+        return {14, "id", "user_id"};
+    }
+    if (type == 111) {
+        return {12, "id", "user_id"};
+    }
+    if (in({503, 504})) {
+        return {15, "status_id", "owner_id"};
+    }
+    if (in({2108, 2109})) {
+        return {4, "status_id", "owner_id"};
+    }
+    if (type == 580) {
+        return {10, "status_id", "owner_id"};
+    }
+    if (in({701, 8024, 8026, 8028})) {
+        return {13, "pid", "uid"};
+    }
+    if (type == 710) {
+        return {11, "pid", "uid"};
+    }
+    if (type == 709) {
+        return {0, "aid", "uid"};
+    }
+    if (in({2013, 2038})) {
+        const auto* photo = dynamic_cast<const KNNPhotoFeedItem*>(&item);
+        return {1, photo && photo->photos().size() >= 2 ? "aid" : "pid", "uid"};
+    }
+    if (type == 8905) {
+        return {1, "pid", "uid"};
+    }
+    if (type == 1101) {
+        return {5, "cid", "uid"};
+    }
+    if (type == 1104) {
+        return {6, "id", "owner_id"};
+    }
+    if (type == 1105) {
+        return {7, "want_to_id", "owner_id"};
+    }
+    return {2, "id", "user_id"};
+}
+
+} // namespace
+
+base::Dictionary KNNewsFeedNativeViewController::publishParams(const KNNNewsFeedItemBase& item,
+                                                               const gfx::Rect& cellFrame) {
+    const CommentTarget target = commentTargetFor(item);
+    base::Dictionary params{{"offset_top", base::Value(static_cast<int64_t>(cellFrame.y()))},
+                            {"offset_bottom", base::Value(static_cast<int64_t>(cellFrame.maxY()))},
+                            {"comment_type", base::Value(int64_t{target.kind})},
+                            {target.idKey, base::Value(item.feedSourceId())},
+                            {target.ownerKey, base::Value(item.userId())},
+                            {"vertical_offset_to_main", base::Value(0.0)}};
+    if (item.feedId() != 0) {
+        params.set("cell_feed_id", base::Value(item.feedId()));
+    }
+    if (KCUser::isPageUser(item.userId())) {
+        params.set("isPage", base::Value(true));
+    }
+    return params;
+}
+
+bool KNNewsFeedNativeViewController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
+                                                                      const gfx::Rect& frame) {
+    if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !isViewLoaded()) {
+        return true;
+    }
+    const base::Dictionary params = publishParams(*data, frame);
+    isPublishViewScrollEnabled_ = false;
+    showPublishView(false, true);
+    if (miniPublisher_) {
+        miniPublisher_->removeFromSuperview();
+    }
+    const double row = KNMiniPublisherView::kRowHeight;
+    const gfx::Size screen = gfx::Screen::size();
+    miniPublisher_ =
+        KNMiniPublisherView::create({0, screen.height - 20 - row, screen.width, row + 259},
+                                    static_cast<int>(params.find("comment_type").asInt64().value_or(2)), params, false);
+    miniPublisher_->resetQuery(params);
+    miniPublisher_->setUserInfo(params);
+    miniPublisher_->setMiniPublisherDelegate(self());
+    miniPublisher_->setParentControl(self());
+    view()->addSubview(miniPublisher_);
+    return true;
+}
+
+void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
+                                                                    const base::Dictionary& userInfo) {
+    const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
+    const auto feeds = feedModel();
+    if (feedId == 0 || !feeds) {
+        return;
+    }
+    KNNFeedItemPtr item;
+    for (size_t i = 0; i < feeds->rowCount(); ++i) {
+        if (auto row = feeds->feedAtIndex(static_cast<int64_t>(i)); row && row->feedId() == feedId) {
+            item = row;
+            break;
+        }
+    }
+    auto* footer = dynamic_cast<KNNNewsFeedFooterParts*>(item.get());
+    if (!footer) {
+        return;
+    }
+    const auto user = KCMainUser::getInstance();
+    auto comment = std::make_shared<KNNNewsFeedComment>();
+    comment->setUserId(user->userId().value_or(0));
+    comment->setName(user->userName().value_or(""));
+    comment->setHeadUrl(user->headurl().value_or(""));
+    comment->setTime(static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000));
+
+    // The comment is laid out as the list lays out a feed's comments: the bold name, then the text.
+    const double width = gfx::Screen::size().width - 72;
+    KNNLayoutParams params;
+    params.width = width;
+    params.fontKey = std::string("_newsFeedComment");
+    params.boldFont = true;
+    params.lineSpace = 2.0;
+    params.clipType = 0;
+    params.clipValue = KNNLayoutParams::kNoClip;
+    params.currentLine = 1;
+    auto name = std::make_shared<KNNElementText>();
+    name->setStyle(1);
+    name->setText(comment->name() + ": ", params);
+    auto content = std::make_shared<KNNCustomRichText>();
+    content->setFontKey(std::string("_newsFeedComment"));
+    content->setLineSpace(2.0);
+    content->setClipType(1);
+    content->setClipValue(3.0);
+    content->setOriginalPnt(name->lastLineTopRight());
+    content->setSkipType(0);
+    const std::string text(info.find("content").asString().value_or(""));
+    if (!text.empty()) {
+        content->setRichText(text, width);
+    }
+    content->insertRichElement(name, 0);
+    content->updateFrame();
+    comment->setContent(content);
+    comment->setFeedItem(item);
+
+    auto comments = footer->comments().value_or(KNNNewsFeedFooterParts::Comments());
+    // The summary shows the oldest comment and the newest.
+    if (comments.size() > 1) {
+        comments.pop_back();
+    }
+    comments.push_back(std::move(comment));
+    footer->setComments(std::move(comments));
+    footer->setCommentsCount(footer->commentsCount() + 1);
+    isTableViewNeedUpdate_ = true;
+}
+
+void KNNewsFeedNativeViewController::pullDownFinished() {
+    isPublishViewScrollEnabled_ = true;
+    if (isTableViewNeedUpdate_) {
+        isTableViewNeedUpdate_ = false;
+        reloadTable();
     }
 }

@@ -15,6 +15,7 @@
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -34,7 +35,8 @@ class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNNewsFeedListObserver,
                                        public NewsFeedTableCellDelegate,
                                        public KNNGetMoreTableViewCellDelegate,
-                                       public KNNPublishViewDelegate {
+                                       public KNNPublishViewDelegate,
+                                       public KNMiniPublisherDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -118,6 +120,15 @@ public:
     void refreshButtonMove(ui::PanGestureRecognizer& pan);
     gfx::Rect calculateNewRefreshButtonFrame(const gfx::Rect& frame);
 
+    // --- Comments from the list
+    // The comment parameters of a feed: its comment kind, the id and owner keys, the tapped cell's place.
+    static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame);
+    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    void pullDownFinished() override;
+    const std::shared_ptr<KNMiniPublisherView>& miniPublisher() const { return miniPublisher_; }
+    bool isTableViewNeedUpdate() const { return isTableViewNeedUpdate_; }
+
     // --- New-feed announcements
     static constexpr std::string_view kNewsFeedBarKey = "kNNewsFeedBarKey";
     static constexpr std::string_view kRemindAnimationKey = "newsfeed_remind";
@@ -198,4 +209,6 @@ private:
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
     std::shared_ptr<ui::PanGestureRecognizer> refreshPan_;
     std::vector<base::ObserverToken> observers_;
+    std::shared_ptr<KNMiniPublisherView> miniPublisher_;
+    bool isTableViewNeedUpdate_ = false;
 };

@@ -12,6 +12,10 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +240,78 @@ TEST_F(KNNewsFeedNativeViewControllerTest, AnnouncementsFromTheChatThreadShowThe
     EXPECT_TRUE(dispatcher->newsFeedData().empty());
     EXPECT_FALSE(screen->remindAnimationImageView()->layer()->animationForKey("newsfeed_remind"));
     KNDispatchCenter::destory();
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, CommentParametersByFeedKind) {
+    struct Case {
+        int32_t type;
+        int64_t kind;
+        std::string idKey;
+        std::string ownerKey;
+    };
+    const Case cases[] = {{2032, 3, "id", "user_id"},
+                          {8027, 14, "id", "user_id"},
+                          {503, 15, "status_id", "owner_id"},
+                          {2109, 4, "status_id", "owner_id"},
+                          {580, 10, "status_id", "owner_id"},
+                          {8026, 13, "pid", "uid"},
+                          {709, 0, "aid", "uid"},
+                          {2038, 1, "pid", "uid"},
+                          {1101, 5, "cid", "uid"},
+                          {1104, 6, "id", "owner_id"},
+                          {1105, 7, "want_to_id", "owner_id"},
+                          {601, 2, "id", "user_id"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        KNNNewsFeedItemBase item(c.type);
+        item.setFeedId(11);
+        item.setFeedSourceId(22);
+        item.setUserId(600100001);
+        const auto params = KNNewsFeedNativeViewController::publishParams(item, {0, 100, 320, 80});
+        EXPECT_EQ(params.find("comment_type").asInt64(), c.kind);
+        EXPECT_EQ(params.find(c.idKey).asInt64(), 22);
+        EXPECT_EQ(params.find(c.ownerKey).asInt64(), 600100001);
+        EXPECT_EQ(params.find("offset_bottom").asInt64(), 180);
+        EXPECT_EQ(params.find("cell_feed_id").asInt64(), 11);
+        EXPECT_TRUE(params.find("isPage").asBool().value_or(false));
+    }
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheStandInAndShowsUnderTheFeed) {
+    KCMainSendQueue::resetForTesting();
+    auto screen = open();
+    idle(*screen);
+    auto status = std::make_shared<KNNSimpleFeedItem>(503);
+    status->setFeedId(4242);
+    status->setFeedSourceId(3000000000101);
+    status->setUserId(200000001);
+    screen->feedModel()->resultAry().insert(screen->feedModel()->resultAry().begin(), KNNNewsFeedItemPtr(status));
+    screen->newsFeedTableCellActionCellFrame(4, status, {0, 0, 320, 100});
+    ASSERT_TRUE(screen->miniPublisher());
+    // The bar targets the status and its owner.
+    EXPECT_EQ(screen->miniPublisher()->query().find("status_id").asInt64(), 3000000000101);
+    EXPECT_EQ(screen->miniPublisher()->query().find("owner_id").asInt64(), 200000001);
+    EXPECT_EQ(screen->publishView()->frame().y(), 44 - KNNPublishView::kHeight);
+    advanceBy(0.5);
+    const gfx::Rect field = screen->miniPublisher()->growingTextView()->convertRectTo(
+        screen->miniPublisher()->growingTextView()->bounds(), nullptr);
+    input().tap({field.midX(), field.midY()});
+    runUntilIdle();
+    ui::Keyboard::shared().typeText("我也去过");
+    runUntilIdle();
+    const size_t before = callsOf("status/addComment");
+    screen->miniPublisher()->sendButtonAction();
+    waitForCall("status/addComment", before);
+    EXPECT_EQ(sent("status/addComment", "status_id"), "3000000000101");
+    EXPECT_EQ(sent("status/addComment", "content"), "我也去过");
+    ASSERT_TRUE(status->comments());
+    ASSERT_EQ(status->comments()->size(), 1u);
+    EXPECT_EQ(status->commentsCount(), 1);
+    const auto& content = status->comments()->front()->content();
+    ASSERT_TRUE(content && content->richData());
+    EXPECT_EQ(content->richData()->back()->text(), "我也去过");
+    advanceBy(1.0);
+    KCMainSendQueue::resetForTesting();
 }
 
 } // namespace
