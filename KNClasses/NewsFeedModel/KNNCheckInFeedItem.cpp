@@ -1,7 +1,5 @@
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 
-#include "platform/base/Text.h"
-
 std::shared_ptr<KNNNewsSharePhotoAttacheMent> KNNCheckInFeedItem::promotionPhoto(const base::Value& data,
                                                                                  int64_t mediaId) {
     const std::string image = textForKey("imageSrc", data);
@@ -60,42 +58,16 @@ std::shared_ptr<KNNCheckInFeedItem> KNNCheckInFeedItem::getNewsFeedWithData(cons
         item->setHeadUrl(stringForKey("head_url", data));
     }
     const TextStyle style{std::string(kTextFontKey), 16, false, 2.0};
-    const int64_t sourceId = longLongForKey("source_id", data);
-    const base::Value& list = data["attachement_list"];
-    if (type == 8024 && list.isArray()) {
-        for (const base::Value& entry : list.asArray()) {
-            if (auto photo = loadPhotoAttachMent(entry, sourceId)) {
-                if (list.size() == 1) {
-                    item->setFeedSourceId(photo->mediaID());
-                }
-                if (!item->photoDescription_) {
-                    item->photoDescription_ = richText(photo->digest(), width, style);
-                }
-                item->photos_.push_back(std::move(photo));
-            }
-        }
-    } else if (type != 8024) {
+    if (type == 8024) {
+        item->loadUploadedPhotos(data, width, *item);
+    } else {
+        const int64_t sourceId = longLongForKey("source_id", data);
         item->setFeedSourceId(sourceId);
         item->photos_.push_back(promotionPhoto(data, sourceId));
     }
-    item->albumName_ = stringForKey("title", data);
-    item->albumId_ = stringForKey("source_id", data);
-    item->photoCount_ = intForKey("photo_count", data);
-    if (!item->photos_.empty() && item->photoCount_ >= 1) {
-        item->uploadCount_ = "上传" + std::to_string(item->photoCount_) + "张";
-        if (item->photos_.size() >= 2) {
-            item->setFeedSourceId(base::text::longLongValue(item->albumId_));
-        }
-    }
+    item->loadAlbum(data, *item);
     item->loadFooterParts(data, width, item);
-    const base::Value& voice = data["voice"];
-    if (voice.isDictionary() && voice.size() > 0) {
-        item->setVoice(std::make_shared<KNNNewsFeedVoice>(voice));
-    }
-    item->ppClickUrl_ = stringForKey("pp_click_url", data);
-    if (!item->ppClickUrl_.empty()) {
-        item->ppClickUrl_ = makeUpUrl(item->ppClickUrl_, item->userId());
-    }
+    item->loadVoice(data);
     item->checkInPara_ = ownCheckInPara(data);
     if (type != 8024) {
         const auto visitors = visitorsText(data);

@@ -20,3 +20,12 @@ void KNNNewsFeedFooterParts::relayoutFooterParts(const KNNNewsFeedItemBase& item
     }
     item.relayoutTerminal(terminal_, width);
 }
+
+bool KNNNewsFeedFooterParts::loadVoice(const base::Value& data) {
+    const base::Value& voice = data["voice"];
+    if (!voice.isDictionary() || voice.size() == 0) {
+        return false;
+    }
+    voice_ = std::make_shared<KNNNewsFeedVoice>(voice);
+    return true;
+}

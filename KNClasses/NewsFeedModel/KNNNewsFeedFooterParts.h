@@ -24,6 +24,8 @@ public:
     // Place, client footer (after the item's time), comment count and comments of the feed, laid out at the
     // width.
     void loadFooterParts(const base::Value& data, double width, const std::shared_ptr<KNNNewsFeedItemBase>& item);
+    // The feed's voice when its "voice" dictionary has entries; true when there is one.
+    bool loadVoice(const base::Value& data);
     // For another width: the place, the item's time, then the footer after the new time.
     void relayoutFooterParts(const KNNNewsFeedItemBase& item, double width);
 

@@ -38,10 +38,7 @@ std::shared_ptr<KNNShareCheckInFeedItem> KNNShareCheckInFeedItem::getNewsFeedWit
     item->setNewsFeedCellType(cellType);
     loadBaseDataWithData(data, *item);
     loadCommonDataWithData(data, item.get());
-    const base::Value& voice = data["voice"];
-    if (voice.isDictionary() && voice.size() > 0) {
-        item->setVoice(std::make_shared<KNNNewsFeedVoice>(voice));
-    }
+    item->loadVoice(data);
     const base::Value& share = data["share"];
     const bool hasShare = share.isDictionary() && share.size() > 0;
     if (hasShare) {

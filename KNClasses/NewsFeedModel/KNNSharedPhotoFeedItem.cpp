@@ -22,10 +22,7 @@ std::shared_ptr<KNNSharedPhotoFeedItem> KNNSharedPhotoFeedItem::getNewsFeedWithD
     item->setNewsFeedCellType(cellType);
     loadBaseDataWithData(data, *item);
     loadCommonDataWithData(data, item.get());
-    const base::Value& voice = data["voice"];
-    if (voice.isDictionary() && voice.size() > 0) {
-        item->setVoice(std::make_shared<KNNNewsFeedVoice>(voice));
-    }
+    item->loadVoice(data);
     const base::Value& share = data["share"];
     const bool hasShare = share.isDictionary() && share.size() > 0;
     if (hasShare) {
