@@ -1,4 +1,5 @@
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
+#include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -9,6 +10,7 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
 #include "server/StandInServer.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,58 @@ TEST_F(KNPublicPlatformViewControllerTest, TheProfileShowsTheAccountOpenedByName
     const auto placeholder = screen->headView()->image();
     EXPECT_TRUE(runUntil([&] { return screen->headView()->image() != placeholder; }));
     writePicture(*window, "public_account_profile");
+}
+
+class RecordingDelegate : public KNAccountListCellDelegate {
+public:
+    void accountChatButtonAction(const KNAccountItem& item) override { chats.push_back(item.uid); }
+    void accountHeadImageButtonAction(const KNAccountItem& item) override { heads.push_back(item.uid); }
+    std::vector<int64_t> chats;
+    std::vector<int64_t> heads;
+};
+
+TEST_F(KNPublicPlatformViewControllerTest, AccountRowsShowTheAccountAndReportTheirTaps) {
+    const auto accounts = KSChatPublicAccountManager::sharedInstance()->accounts();
+    ASSERT_EQ(accounts.size(), 2u);
+    auto page = ui::View::create(gfx::Rect(0, 20, 320, 200));
+    page->setBackgroundColor(gfx::Color::white(1));
+    window->addSubview(page);
+
+    auto chatRow = KNChatAccountItemCell::create("chat");
+    chatRow->setFrame(gfx::Rect(0, 0, 320, KNChatAccountItemCell::kRowHeight));
+    chatRow->setItem(accounts[0]);
+    page->addSubview(chatRow);
+    EXPECT_EQ(chatRow->nameLabel()->text(), "凯沃墙");
+    EXPECT_EQ(chatRow->headView()->frame().x(), 43);
+    auto searchRow = KNChatAccountItemCell::create("chat");
+    searchRow->setFrame(gfx::Rect(0, KNChatAccountItemCell::kRowHeight, 320, KNChatAccountItemCell::kRowHeight));
+    searchRow->setItem(accounts[1], true);
+    page->addSubview(searchRow);
+    EXPECT_EQ(searchRow->headView()->frame().x(), 10);
+
+    auto listRow = KNAccountListCell::create("list");
+    listRow->setFrame(gfx::Rect(0, 2 * KNChatAccountItemCell::kRowHeight, 320, KNAccountListCell::kRowHeight));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    listRow->setDelegate(delegate);
+    listRow->setObject(std::make_shared<KNAccountTableItem>(accounts[1]));
+    page->addSubview(listRow);
+    window->layoutIfNeeded();
+    EXPECT_EQ(listRow->chatButton()->frame().x(), 220);
+
+    const auto center = [](const ui::View& view) {
+        return view.convertPointTo({view.bounds().width() / 2, view.bounds().height() / 2}, nullptr);
+    };
+    input().tap(center(*listRow->chatButton()));
+    input().tap(center(*listRow->headView()));
+    advanceBy(0.5);
+    EXPECT_EQ(delegate->chats, std::vector<int64_t>{630000010});
+    EXPECT_EQ(delegate->heads, std::vector<int64_t>{630000010});
+    const auto placeholder = KCResManager::getInstance()->imageForKey("chat_main_head_profile");
+    EXPECT_TRUE(runUntil([&] {
+        return listRow->headView()->image() != placeholder && chatRow->headView()->image() != placeholder &&
+               searchRow->headView()->image() != placeholder;
+    }));
+    writePicture(*page, "public_account_rows");
 }
 
 } // namespace
