@@ -95,9 +95,11 @@ TEST_F(KNLikeStateTest, LikesChangeLocallyFirstAndEveryHandleHearsTheFlag) {
     EXPECT_EQ(heard[2], "owner 1/1");
 
     waitForCalls(5);
-    EXPECT_EQ(likeCalls(),
-              (std::vector<std::string>{"like/addUser g1 []", "like/addUser g1 []", "like/removeUser g1 []",
-                                        "like/removeUser g1 []", "like/removeUser g1 []"}));
+    // Calls travel side by side, so they may arrive in any order.
+    auto calls = likeCalls();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"like/addUser g1 []", "like/addUser g1 []", "like/removeUser g1 []",
+                                               "like/removeUser g1 []", "like/removeUser g1 []"}));
 }
 
 TEST_F(KNLikeStateTest, AHandleForAnUnknownGidIsInert) {
