@@ -174,6 +174,22 @@ TEST_F(HomeTest, AnotherMembersHeadOpensLargeAndATapClosesIt) {
     EXPECT_TRUE(closed());
 }
 
+TEST_F(HomeTest, BadRepliesEndInTheErrorStateWithAMessage) {
+    for (const server::Fault::Kind fault : {server::Fault::EmptyBody, server::Fault::TruncatedBody,
+                                            server::Fault::NonUtf8Body, server::Fault::UnparsableBody}) {
+        SCOPED_TRACE(server::Fault::name(fault));
+        const auto home = showHome(200000005);
+        answered();
+        // A cut reply may be asked again on a new connection: it is cut every time.
+        server.failAlways("profile/getInfo", fault);
+        home->getUserInfo();
+        answered();
+        server.clearFaults();
+        EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusError);
+        EXPECT_FALSE(home->overlayView()->errorText().empty());
+    }
+}
+
 TEST_F(HomeTest, AMemberAboveThirtyTwoBitsIsNamedWhole) {
     auto home = KNBaseViewController::make<KNNUserHomeViewController>();
     home->initWithParams(base::Value(base::Dictionary{{"fid", base::Value("4294967397")}}));

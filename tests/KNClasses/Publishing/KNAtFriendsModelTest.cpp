@@ -154,6 +154,26 @@ TEST_F(AtFriendsTest, TheDayStampMovesOnlyWhenTheListCameBack) {
     EXPECT_EQ(KCDataPersistenceAssistant::getFriendList().size(), 3u);
 }
 
+TEST_F(AtFriendsTest, ABadReplyKeepsTheListAndTellsTheFailure) {
+    auto at = model();
+    at->loadAllFriends();
+    finish();
+    ASSERT_EQ(at->allFriendsList().size(), 3u);
+    at->saveLastUpdatedTimeStamp(KNAtFriendsModel::kFriends, base::Date(0));
+    for (const server::Fault::Kind fault :
+         {server::Fault::EmptyBody, server::Fault::NonUtf8Body, server::Fault::UnparsableBody}) {
+        SCOPED_TRACE(server::Fault::name(fault));
+        const int failed = counter->failed;
+        server.failAlways("friends/getFriends", fault);
+        at->loadAllFriends();
+        finish();
+        server.clearFaults();
+        EXPECT_EQ(counter->failed, failed + 1);
+        EXPECT_EQ(at->allFriendsList().size(), 3u);
+        EXPECT_EQ(KCDataPersistenceAssistant::getFriendList().size(), 3u);
+    }
+}
+
 TEST_F(AtFriendsTest, AFreshCacheIsReadOnAWorkerAndSharedFriendsNeverUseIt) {
     KCDataPersistenceAssistant::saveFriendList(
         base::Value(base::Array{person(4294967397, "赵敏"), person(200000002, "李娜")}));
