@@ -2,6 +2,7 @@
 
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Audio/KNAudioWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
@@ -144,6 +145,7 @@ void KSAppLaunch::installServices() {
     KNWebViewController::registerClass();
     KNNFeedModelWiring::install();
     KNTesWiring::install();
+    KNChatMucWiring::install();
     KNPublishingWiring::install();
     KNHomeWiring::install();
     KNAudioWiring::install();

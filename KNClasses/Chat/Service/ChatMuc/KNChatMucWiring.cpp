@@ -1,0 +1,62 @@
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
+
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Shell/KSAppContext.h"
+
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+
+namespace {
+
+std::shared_ptr<KNChatMucService> currentService() {
+    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+}
+
+class RoomsForChatCore final : public KSChatMucRooms {
+public:
+    bool isMucStanza(const base::Value& stanza) override { return KNChatMucProtocol::isMucStanza(stanza); }
+    void processMucStanza(const base::Value& stanza) override {
+        KNChatMucProtocol::sharedInstance().processMucStanza(stanza);
+    }
+    std::optional<KSChatMucRoomInfo> loadMucRoom(std::string_view roomId, bool autoCreate) override {
+        const auto service = currentService();
+        const auto room = service ? service->loadMucRoom(std::string(roomId), autoCreate) : nullptr;
+        if (!room) {
+            return KSChatMucRooms::loadMucRoom(roomId, autoCreate);
+        }
+        KSChatMucRoomInfo info{room->roomId(), std::nullopt, room->roomType()};
+        if (!room->roomName().empty()) {
+            info.roomName = room->roomName();
+        }
+        return info;
+    }
+    std::vector<KSChatMucMemberInfo> loadMucMemebers(std::string_view roomId) override {
+        std::vector<KSChatMucMemberInfo> members;
+        if (const auto service = currentService()) {
+            for (const auto& member : service->loadMucMemebers(std::string(roomId))) {
+                members.push_back({member->uid(), member->headUrl()});
+            }
+        }
+        return members;
+    }
+    void queryMember(std::string_view roomId) override {
+        if (const auto service = currentService()) {
+            service->queryMember(std::string(roomId));
+        }
+    }
+    void getRoomConfig(std::string_view roomId) override {
+        if (const auto service = currentService()) {
+            service->getRoomConfig(std::string(roomId));
+        }
+    }
+};
+
+} // namespace
+
+void KNChatMucWiring::install() {
+    KSAppContext::shareAppContext()->registerUserService(
+        KNChatMucService::kServiceClassName, [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+            return std::make_shared<KNChatMucService>(std::move(database));
+        });
+    KSChatMucRooms::install(std::make_shared<RoomsForChatCore>());
+}
