@@ -1,5 +1,6 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 
+#include "KNClasses/RichText/Emoticons/KNEmotionView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCError.h"
@@ -251,11 +252,16 @@ bool KNPublisherBottomBar::btnChange(int code) {
         }
         return false;
     case kEmoticon:
-        expressionButtonFocus_ = !expressionButtonFocus_;
-        expressionButton_->setSelected(expressionButtonFocus_);
-        if (expressionButtonFocus_ && photoButtonFocus_) {
-            photoButtonFocus_ = false;
-            photoButton_->setSelected(false);
+        photoButtonFocus_ = false;
+        photoButton_->setSelected(false);
+        if (expressionButtonFocus_) {
+            expressionButtonFocus_ = false;
+            expressionButton_->setSelected(false);
+            bottomExtView_->removeFromSuperview();
+        } else {
+            expressionButtonFocus_ = true;
+            expressionButton_->setSelected(true);
+            addexpressionExtView();
         }
         return false;
     case kAt:
@@ -370,10 +376,35 @@ void KNPublisherBottomBar::setCheckInfo(const std::string& text) {
 
 // --- Panels
 
+void KNPublisherBottomBar::addexpressionExtView() {
+    auto emotions = KNEmotionView::getInstance();
+    emotions->setParentController(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
+    if (!bottomExtView_->superview()) {
+        if (auto holder = superview()) {
+            const gfx::Rect panel = bottomExtView_->frame();
+            bottomExtView_->setFrame(
+                gfx::Rect(panel.x(), holder->bounds().height() - kPanelHeight, panel.width(), kPanelHeight));
+            holder->addSubview(bottomExtView_);
+        }
+    }
+    if (emotions->superview() != bottomExtView_) {
+        emotions->setFrame(gfx::Rect(0, 0, bottomExtView_->frame().width(), kPanelHeight));
+        bottomExtView_->addSubview(emotions);
+    }
+    emotions->judgeGifImageViewAnimation();
+}
+
+void KNPublisherBottomBar::addEmotionInText(const std::string& code) {
+    if (const auto delegate = delegate_.lock()) {
+        delegate->onUpdateText(code, 2);
+    }
+}
+
 void KNPublisherBottomBar::resetButtonState() {
     if (expressionButtonFocus_) {
         expressionButtonFocus_ = false;
         expressionButton_->setSelected(false);
+        bottomExtView_->removeFromSuperview();
     }
     if (photoButtonFocus_) {
         photoButtonFocus_ = false;

@@ -10,6 +10,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionContentView.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -47,7 +48,8 @@ public:
 class KNPublisherBottomBar : public KNView,
                              public KNAtFriendDelegate,
                              public KVAlertViewDelegate,
-                             public KCLBSCacheManagerDelegate {
+                             public KCLBSCacheManagerDelegate,
+                             public KNEmotionInputHost {
 public:
     enum Code : int { kVoice = 1000, kLocation = 1001, kPhoto = 1002, kAt = 1003, kEmoticon = 1004 };
     static constexpr int kDefaultMaxCount = 240;
@@ -125,6 +127,11 @@ public:
     bool hasForceEnableLocationButton() const { return hasForceEnableLocationButton_; }
     const std::shared_ptr<ui::View>& bottomExtView() const { return bottomExtView_; }
     const std::shared_ptr<ui::View>& infoBgView() const { return infoBgView_; }
+
+    // The emoticon keyboard's code goes to the owner's text (kind 2).
+    void addEmotionInText(const std::string& code) override;
+    // The shared emoticon keyboard in the panel area, under the view that holds the bar.
+    void addexpressionExtView();
 
     // --- Owner's settings
     bool isWhisper() const { return isWhisper_; }

@@ -9,6 +9,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionView.h"
 #include "core/Pinyin.h"
 
 #include "platform/base/Json.h"
@@ -291,6 +292,35 @@ TEST_F(PublisherTest, FavouritesGoWithoutAScreen) {
     waitForCall("site/entryCollection");
     EXPECT_EQ(sent("site/entryCollection", "ugc_id"), "U7");
     EXPECT_FALSE(sent("site/entryCollection", "site_id").has_value());
+}
+
+TEST_F(PublisherTest, TheEmoticonKeyboardTakesTheKeyboardsPlaceAndWritesAtTheCursor) {
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    const auto editor = publisher->currentViewControl();
+    type("早安");
+    editor->contentView()->setSelectedRange({0, 0});
+    runUntilIdle();
+    tap(*editor->bottombar()->expressionButton());
+    advanceBy(0.5);
+    settle();
+    EXPECT_FALSE(editor->contentView()->isFirstResponder());
+    const auto panel = editor->bottombar()->bottomExtView();
+    ASSERT_NE(panel->superview(), nullptr);
+    EXPECT_EQ(panel->frame().maxY(), editor->view()->bounds().height());
+    const auto emotions = KNEmotionView::getInstance();
+    EXPECT_EQ(emotions->superview(), panel);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "status_editor_emoticons.png");
+
+    emotions->addEmotionInText("[微笑]");
+    EXPECT_EQ(editor->contentView()->text(), "[微笑]早安");
+    EXPECT_EQ(editor->bottombar()->statisticsLable()->text(), "6/240");
+
+    // The button again gives the keyboard back and takes the panel away.
+    tap(*editor->bottombar()->expressionButton());
+    advanceBy(0.5);
+    settle();
+    EXPECT_TRUE(editor->contentView()->isFirstResponder());
+    EXPECT_EQ(panel->superview(), nullptr);
 }
 
 TEST_F(PublisherTest, DefaultAndHiddenTextsFillAnEmptyStatus) {
