@@ -2,6 +2,7 @@
 
 #include "server/ApiError.h"
 #include "server/ServerState.h"
+#include "server/api/FeedApi.h"
 
 #include <cstdint>
 
@@ -27,8 +28,52 @@ base::Value ownedItem(ApiCall& call, const base::Value* (World::*lookup)(uint64_
     return reply;
 }
 
+// A forwarded status carries what it forwards as "origin".
 base::Value getStatus(ApiCall& call) {
-    return ownedItem(call, &World::status);
+    base::Value reply = ownedItem(call, &World::status);
+    if (reply.contains("error_code"))
+        return reply;
+    reply.set("user_id", reply["uid"]);
+    if (reply.contains("root_status_id")) {
+        base::Value origin;
+        origin.set("id", reply["root_status_id"]);
+        origin.set("user_id", reply["root_owner_id"]);
+        origin.set("user_name", reply["root_owner_name"]);
+        origin.set("content", reply["root_content"]);
+        reply.set("origin", std::move(origin));
+    }
+    return reply;
+}
+
+bool isPhotoShare(int64_t type) {
+    return type == 2 || type == 22 || type == 8 || type == 136;
+}
+
+// with_source: the photos of a shared album and the album of a shared photo or album.
+void addSource(base::Value& reply) {
+    const int64_t type = reply["type"].asInt64().value_or(0);
+    if (!isPhotoShare(type))
+        return;
+    const bool album = type == 8 || type == 136;
+    const base::Value albumId = album ? reply["source_id"] : reply["album_id"];
+    if (album) {
+        base::Array photos;
+        for (const base::Value& photo : FeedApi::feedWorld()["objects"]["photos"].asArray()) {
+            if (photo["album_id"] == albumId) {
+                base::Value entry;
+                for (auto key : {"id", "img_main", "img_origin", "img_large_width", "img_large_height"})
+                    entry.set(key, photo[key]);
+                photos.push_back(std::move(entry));
+            }
+        }
+        reply.set("photo_list", std::move(photos));
+    }
+    if (!albumId.isNull()) {
+        base::Value info;
+        info.set("id", albumId);
+        info.set("title", reply["title"]);
+        reply.set("album_info", std::move(info));
+    }
 }
 
 base::Value getShare(ApiCall& call) {
@@ -37,9 +82,12 @@ base::Value getShare(ApiCall& call) {
         return reply;
     if (call.params.value("need_html") != "1")
         reply.erase("content");
+    reply.set("user_id", reply["uid"]);
     if (call.params.value("with_source") != "1")
         for (auto key : {"source_id", "source_owner_id", "source_owner_name"})
             reply.erase(key);
+    else
+        addSource(reply);
     return reply;
 }
 

@@ -5,6 +5,9 @@
 
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "server/api/FeedApi.h"
@@ -155,6 +158,46 @@ TEST_F(KNNNewsFeedRequestTest, RepliesGiveItemsForTheCommentScreen) {
         EXPECT_EQ(item->place()->name()->richText(), c.place);
         EXPECT_TRUE(item->content());
     }
+}
+
+TEST_F(KNNNewsFeedRequestTest, SharesAndStatusesByTheirOwnReplies) {
+    const auto blog = std::dynamic_pointer_cast<KNNSharedBlogFeedItem>(
+        fetch(R"({"type": 102, "source_id": 5000000000101, "owner_id": 200000001})")->item);
+    ASSERT_TRUE(blog);
+    EXPECT_EQ(blog->type(), 102);
+    EXPECT_EQ(blog->title()->richText(), "冬天的北京");
+    EXPECT_EQ(blog->userId(), 200000001);
+    EXPECT_EQ(blog->sourceUserName(), "李娜");
+
+    const auto album = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(
+        fetch(R"({"type": 100001, "source_id": 5000000000103, "owner_id": 200000001})")->item);
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->type(), 2009);
+    ASSERT_TRUE(album->attachMents());
+    EXPECT_EQ(album->attachMents()->size(), 3u) << "one attachment per photo of the album";
+    EXPECT_EQ(album->albumName(), "冬天的北京");
+
+    const auto photo = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(
+        fetch(R"({"type": 104, "source_id": 5000000000104, "owner_id": 200000001})")->item);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->type(), 103);
+    EXPECT_EQ(photo->albumId(), 990001);
+    EXPECT_EQ(photo->attachMent()->mediaID(), 6100000002);
+
+    const auto link = fetch(R"({"type": 107, "source_id": 5000000000102, "owner_id": 200000001})")->item;
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->type(), 107);
+
+    const auto forwarded = std::dynamic_pointer_cast<KNNSharedStatusFeedItem>(
+        fetch(R"({"type": 16, "source_id": 3000000000102, "owner_id": 200000001})")->item);
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->type(), 504);
+    EXPECT_EQ(forwarded->content()->richText(), "论文终于交了！");
+    EXPECT_EQ(forwarded->sourceOwnerID(), 200000002);
+    const auto own = fetch(R"({"type": 16, "source_id": 3000000000101, "owner_id": 200000001})")->item;
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->type(), 503);
+    EXPECT_EQ(own->userId(), 200000001);
 }
 
 TEST_F(KNNNewsFeedRequestTest, FailuresReachTheDelegateWithTheirCodes) {
