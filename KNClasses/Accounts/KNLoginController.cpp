@@ -517,3 +517,11 @@ void KNLoginController::findPassword() {
     KNAccountsNavigation::get()->pushFromRootViewController(
         std::string(kFindPasswordScreen), base::Value(base::Dictionary{{"type", base::Value(int64_t(1))}}), true);
 }
+
+void KNLoginController::userguideResponseWithObject(const std::shared_ptr<ui::ViewController>& step) {
+    const auto delegate = KSAppDelegate::shared();
+    const auto root = delegate ? delegate->rootNavViewController() : nullptr;
+    if (step && root) {
+        root->setViewControllers({step}, true);
+    }
+}

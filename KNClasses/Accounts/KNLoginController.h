@@ -66,6 +66,9 @@ public:
     void kelvorViewDidUnload() override;
 
     void goAction();
+    // As the new-user guide's delegate: its first step replaces the whole stack of the root navigation
+    // controller; anything else is ignored.
+    static void userguideResponseWithObject(const std::shared_ptr<ui::ViewController>& step);
     void goLogin();
     void cancelAction();
     void findPassword();

@@ -1,5 +1,8 @@
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 
+#include "KNClasses/Accounts/KNGuideSteps.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCBatchRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -147,4 +150,42 @@ void KNUserGuideMgr::dealHoldRequests() {
     base::assertMainThread();
     sendAnswers(held_.acceptRequests, "friends/accept", "friends.accept");
     sendAnswers(held_.denyRequests, "friends/deny", "friends.deny");
+}
+
+void KNUserGuideMgr::sendFirstBatch(StepResponder respond) {
+    base::assertMainThread();
+    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    auto batch = std::make_shared<KCBatchRequest>();
+    for (const char* method : {"friends.getRequests", "contact.whoUploadMe"}) {
+        batch->requestAry().push_back(
+            base::Value(base::Dictionary{{"method", base::Value(method)}, {"session_key", base::Value(sessionKey)}}));
+    }
+    batch->setOnCompletion([respond](const base::Value& reply) { getInstance().firstBatchFinished(reply, respond); });
+    batch->setOnError([respond](const KCError&) { getInstance().firstBatchFinished(base::Value(), respond); });
+    batch->sendBatchQuery();
+}
+
+void KNUserGuideMgr::firstBatchFinished(const base::Value& reply, const StepResponder& respond) {
+    const base::Value requests = reply.isArray() && reply.size() > 0 ? reply[size_t(0)] : base::Value();
+    if (reply.isArray() && reply.size() > 1) {
+        setWhoUploadMeResult(reply[size_t(1)]);
+    }
+    std::vector<base::Value> senders;
+    const base::Value& list = requests["friend_apply_list"];
+    if (requests["count"].asInt64().value_or(0) >= 1 && list.isArray()) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].isDictionary()) {
+                senders.push_back(list[i]);
+                KNActionLogManager::getInstance()->addAnActionWithHtf("10358");
+            }
+        }
+    }
+    if (!respond) {
+        return;
+    }
+    if (senders.empty()) {
+        respond(KNMatchForGuideController::create());
+    } else {
+        respond(KNFriendsRequestForGuideController::create(std::move(senders)));
+    }
 }

@@ -15,9 +15,43 @@ base::Value answerRequest(ApiCall& call) {
     return reply;
 }
 
+// The world's new member (the one still in the guide) has three members waiting for an answer.
+constexpr uint64_t kNewMember = 200000002;
+constexpr uint64_t kRequesters[] = {200000001, 200000003, 200000005};
+
+base::Value getRequests(ApiCall& call) {
+    base::Array list;
+    if (call.session && call.session->uid == kNewMember) {
+        for (const uint64_t uid : kRequesters) {
+            const base::Value* member = call.state.world().member(uid);
+            if (!member)
+                continue;
+            base::Value entry;
+            entry.set("user_id", static_cast<int64_t>(uid));
+            entry.set("user_name", (*member)["user_name"]);
+            entry.set("head_url", call.state.expandHosts((*member)["head_url"].asString().value_or("")));
+            list.push_back(std::move(entry));
+        }
+    }
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(list.size()));
+    reply.set("friend_apply_list", base::Value(std::move(list)));
+    return reply;
+}
+
+// Nobody of the world has uploaded the new member's number.
+base::Value whoUploadMe(ApiCall&) {
+    base::Value reply;
+    reply.set("count", 0);
+    reply.set("friend_list", base::Value(base::Array{}));
+    return reply;
+}
+
 } // namespace
 
 void GuideFriendsApi::registerIn(ApiRouter& router) {
+    router.add("friends/getRequests", ApiRouter::Access::Session, getRequests);
+    router.add("contact/whoUploadMe", ApiRouter::Access::Session, whoUploadMe);
     router.add("friends/accept", ApiRouter::Access::Session, answerRequest);
     router.add("friends/deny", ApiRouter::Access::Session, answerRequest);
 }

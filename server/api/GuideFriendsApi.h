@@ -1,6 +1,7 @@
 #pragma once
-// Answers to friend requests as the new-user guide sends them ("friends/accept", "friends/deny", also as inner
-// calls of a batch): a user_id is required; the request log keeps what was answered.
+// What the new-user guide asks and answers: the member's pending friend requests ("friends/getRequests"; the
+// world's new member has three), who uploaded the member's number ("contact/whoUploadMe"; nobody), and the
+// answers to requests ("friends/accept", "friends/deny", with a user_id). All also as inner calls of a batch.
 
 #include "server/ApiRouter.h"
 

@@ -4,6 +4,9 @@
 #include "KNClasses/Accounts/KNUserGuideItem.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 
+#include "KNClasses/Accounts/KNGuideSteps.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "tests/KCCommon/ApiFixture.h"
@@ -115,6 +118,35 @@ TEST_F(UserGuideMgrTest, OnlyAWhoUploadedMeAnswerWithPeopleIsKept) {
     guide().setWhoUploadMeResult(json(R"({"count":2,"friend_list":[{"user_id":1},{"user_id":2}]})"));
     ASSERT_TRUE(guide().whoUploadMeResult());
     EXPECT_EQ((*guide().whoUploadMeResult())["count"].asInt64(), 2);
+}
+
+TEST_F(UserGuideMgrTest, TheFirstBatchOpensTheRequestsOrTheAddressBook) {
+    // The world's new member has three requests waiting.
+    const auto newcomer = server.signIn(200000002);
+    KCMainUser::getInstance()->setSessionKey(newcomer.sessionKey);
+    KCMainUser::getInstance()->setUserSecretKey(newcomer.secretKey);
+    KNActionLogManager::getInstance()->setActionLogDic({});
+    std::shared_ptr<ui::ViewController> step;
+    guide().sendFirstBatch([&](std::shared_ptr<ui::ViewController> next) { step = std::move(next); });
+    ASSERT_TRUE(runUntil([&] { return step != nullptr; }));
+    const auto requests = std::dynamic_pointer_cast<KNFriendsRequestForGuideController>(step);
+    ASSERT_TRUE(requests);
+    ASSERT_EQ(requests->friendItems().size(), 3u);
+    EXPECT_EQ(requests->friendItems()[0].userName, "王小明");
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10358"), base::Value(3));
+    EXPECT_FALSE(guide().whoUploadMeResult()) << "nobody uploaded the number";
+    const auto batch = server.log().forMethod("batch/run").back();
+    ASSERT_EQ(batch.innerCalls.size(), 2u);
+    EXPECT_EQ(batch.innerCalls[0].method, "friends.getRequests");
+    EXPECT_EQ(batch.innerCalls[1].method, "contact.whoUploadMe");
+
+    // A reply that cannot be read, or one without requests, leads to the address book.
+    for (const char* reply : {R"({"error":"x"})", R"([{"count":0,"friend_apply_list":[]},{"count":0}])",
+                              R"([{"count":2,"friend_apply_list":"none"}])"}) {
+        step.reset();
+        guide().firstBatchFinished(json(reply), [&](std::shared_ptr<ui::ViewController> next) { step = next; });
+        EXPECT_TRUE(std::dynamic_pointer_cast<KNMatchForGuideController>(step)) << reply;
+    }
 }
 
 } // namespace userguidetest
