@@ -4,6 +4,8 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
+
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
@@ -941,6 +943,9 @@ void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const
     case KNNFeedActionCode::SpecialFollow:
         addFocusFriend(data);
         break;
+    case KNNFeedActionCode::BlockFriend:
+        blockFriend(data);
+        break;
     case KNNFeedActionCode::CommentList:
         openCommentList(data);
         break;
@@ -1018,6 +1023,19 @@ void KNNewsFeedNativeViewController::addFocusFriend(const KNNFeedItemPtr& item) 
     request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
                                         {"uid", base::Value(item->userId())}},
                        "friends/addFocusFriend");
+}
+
+void KNNewsFeedNativeViewController::blockFriend(const KNNFeedItemPtr& item) {
+    const int64_t uid = item->userId();
+    auto alert = KVAlertView::alertViewWith(
+        "确定屏蔽 " + item->userName() + " 的新鲜事吗？", std::string("提示：可在设置里取消屏蔽。"), "取消", nullptr,
+        "确定", [uid] {
+            auto request = KCBaseRequest::create();
+            request->sendQuery(
+                base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()}, {"uid", base::Value(uid)}},
+                "friends/banfriend");
+        });
+    alert->show();
 }
 
 void KNNewsFeedNativeViewController::openCommentList(const KNNFeedItemPtr& item) {

@@ -181,6 +181,8 @@ private:
     void likeItem(const KNNFeedItemPtr& item, bool like);
     void deleteItem(const KNNFeedItemPtr& item);
     void addFocusFriend(const KNNFeedItemPtr& item);
+    // Asks first; the first button confirms.
+    void blockFriend(const KNNFeedItemPtr& item);
     void openCommentList(const KNNFeedItemPtr& item);
     void menuBadgeClear(int32_t id);
 

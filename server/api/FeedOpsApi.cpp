@@ -262,6 +262,14 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
                [likes](ApiCall& call) { return changeLike(*likes, call, false); });
     router.add("like/getUsers", ApiRouter::Access::Session, [likes](ApiCall& call) { return likeUsers(*likes, call); });
 
+    // Hiding a friend's feeds: the member names the friend by uid.
+    router.add("friends/banfriend", ApiRouter::Access::Session, [](ApiCall& call) {
+        if (!call.id("uid")) {
+            return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+        }
+        return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
+    });
+
     auto comments = std::make_shared<CommentStore>();
     for (const auto& [method, family] : commentReads()) {
         router.add(method, ApiRouter::Access::Session,

@@ -3,6 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
@@ -312,6 +313,40 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
     EXPECT_EQ(content->richData()->back()->text(), "我也去过");
     advanceBy(1.0);
     KCMainSendQueue::resetForTesting();
+}
+
+// The button with that title somewhere under the view.
+std::shared_ptr<ui::Button> buttonTitled(const ui::ViewPtr& view, const std::string& title) {
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == title) {
+        return button;
+    }
+    for (const auto& subview : view->subviews()) {
+        if (auto found = buttonTitled(subview, title)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, BlockingAFriendAsksFirstAndTheFirstButtonConfirms) {
+    auto screen = open();
+    idle(*screen);
+    auto feed = std::make_shared<KNNNewsFeedItemBase>(503);
+    feed->setUserId(200000002);
+    feed->setUserName("李娜");
+    screen->newsFeedTableCellAction(9, feed);
+    advanceBy(1.0);
+    const auto dimming = BlockBackground::sharedInstance();
+    ASSERT_FALSE(dimming->isHidden());
+    const auto confirm = buttonTitled(dimming, "确定");
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(buttonTitled(dimming, "取消"));
+    EXPECT_LT(confirm->tag(), buttonTitled(dimming, "取消")->tag());
+    const size_t before = callsOf("friends/banfriend");
+    confirm->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    waitForCall("friends/banfriend", before);
+    EXPECT_EQ(sent("friends/banfriend", "uid"), "200000002");
+    advanceBy(1.0);
 }
 
 } // namespace
