@@ -272,6 +272,11 @@ void KNAtFriendViewController::modelDidFinishLoad(KNModel&) {
             atModel().loadAllFriends();
             return;
         }
+        // The friends are fetched beside the frequent list, for the search and the other tab.
+        if (!ownerId_ && atModel().allFriendsList().empty()) {
+            atModel().setMethod("friends/getFriends");
+            atModel().load(false);
+        }
     }
     reloadTable();
     setEmptyState();

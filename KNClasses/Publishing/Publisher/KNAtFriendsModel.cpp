@@ -311,9 +311,13 @@ void KNAtFriendsModel::didFinishLoad(const base::Value& reply) {
     refreshing_.reset();
     if (friendListType_ == kRecent) {
         if (reply.contains("friend_list")) {
+            // The friends asked for beside the frequent list: kept and cached, nobody told.
             const base::Array taken = takeNamed(reply.find("friend_list"), "user_name", kUnknownUser);
             if (!taken.empty()) {
                 friends_ = taken;
+                if (!ownerId_) {
+                    KCDataPersistenceAssistant::saveFriendList(base::Value(friends_));
+                }
                 addPinyinName();
             }
             return;

@@ -57,6 +57,9 @@ TEST_F(AtPickerTest, APickBecomesATokenAndAMentionInTheEditor) {
     EXPECT_EQ(at->currentAtType(), KNAtFriendsModel::kRecent);
     EXPECT_EQ(at->tableView()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(callsOf("at/getFreqAtFriends"), 1u);
+    // The friends come beside it, and are kept for the inline suggestions.
+    EXPECT_EQ(callsOf("friends/getFriends"), 1u);
+    EXPECT_EQ(KCDataPersistenceAssistant::getFriendList().size(), 3u);
 
     at->isCheckedCell(ui::IndexPath::forRow(0, 0));
     EXPECT_TRUE(at->isChecked(200000002));
@@ -82,7 +85,6 @@ TEST_F(AtPickerTest, APickBecomesATokenAndAMentionInTheEditor) {
     }
     EXPECT_EQ(again->tableView()->numberOfSections(), 2);
     EXPECT_EQ(again->sectionIndexTitlesForTableView(*again->tableView()), (std::vector<std::string>{"L", "Z"}));
-    EXPECT_EQ(callsOf("friends/getFriends"), 1u);
 }
 
 TEST_F(AtPickerTest, TheEleventhPickIsRefusedAndCancelInsertsNothing) {
