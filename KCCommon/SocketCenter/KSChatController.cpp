@@ -9,6 +9,7 @@
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
+#include "KCCommon/SocketCenter/KSSharedInstance.h"
 #include "KCCommon/SocketCenter/Socket/KSBaseIq.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
@@ -25,18 +26,6 @@
 #include <filesystem>
 
 namespace {
-
-struct ControllerSlot {
-    std::mutex mutex;
-    std::shared_ptr<KSChatController> controller;
-};
-
-ControllerSlot& controllerSlot() {
-    static base::NoDestructor<ControllerSlot> slot;
-    static const base::ResetRegistry::Registration reset("KSChatController",
-                                                         [] { KSChatController::resetForTesting(); });
-    return *slot;
-}
 
 KCChatFileStore::ChatFileOwner ownerOf(const KSChatMessage& message, std::optional<std::string> elementId) {
     return {message.objectId(), std::move(elementId), message.userId(), message.targetUserId(), message.isSend()};
@@ -56,9 +45,7 @@ std::string domainOf(const KSChatSession& session) {
 } // namespace
 
 std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
-    auto& slot = controllerSlot();
-    std::lock_guard lock(slot.mutex);
-    if (!slot.controller) {
+    return KSSharedInstance<KSChatController>::get([] {
         auto controller = std::make_shared<KSChatController>();
         const std::weak_ptr<KSChatController> weak = controller;
         auto& center = base::NotificationCenter::defaultCenter();
@@ -111,19 +98,12 @@ std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
                     self->recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
                 }
             }));
-        slot.controller = std::move(controller);
-    }
-    return slot.controller;
+        return controller;
+    });
 }
 
 void KSChatController::resetForTesting() {
-    std::shared_ptr<KSChatController> old;
-    {
-        auto& slot = controllerSlot();
-        std::lock_guard lock(slot.mutex);
-        old = std::move(slot.controller);
-    }
-    if (old) {
+    if (const auto old = KSSharedInstance<KSChatController>::take()) {
         old->messageQueue_.drain();
         old->tokens_.clear();
     }

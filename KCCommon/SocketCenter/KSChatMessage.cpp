@@ -10,20 +10,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Text.h"
 
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 
 namespace {
 
 std::optional<int64_t> toInt64(std::string_view text) {
-    int64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
+    return KSXMPPHelper::int64Of(text);
 }
 
 int64_t signedInUserId() {

@@ -1,6 +1,7 @@
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 
 #include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSSharedInstance.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -16,18 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct ManagerSlot {
-    std::mutex mutex;
-    std::shared_ptr<KSChatPublicAccountManager> manager;
-};
-
-ManagerSlot& managerSlot() {
-    static base::NoDestructor<ManagerSlot> slot;
-    static const base::ResetRegistry::Registration reset("KSChatPublicAccountManager",
-                                                         [] { KSChatPublicAccountManager::resetForTesting(); });
-    return *slot;
-}
 
 std::string textOf(const base::Value& value) {
     if (const auto text = value.asString()) {
@@ -144,22 +133,12 @@ std::optional<KSChatPublicAccountCommand> KSChatPublicAccount::commandWithAction
 }
 
 std::shared_ptr<KSChatPublicAccountManager> KSChatPublicAccountManager::sharedInstance() {
-    auto& slot = managerSlot();
-    std::lock_guard lock(slot.mutex);
-    if (!slot.manager) {
-        slot.manager = std::make_shared<KSChatPublicAccountManager>();
-    }
-    return slot.manager;
+    return KSSharedInstance<KSChatPublicAccountManager>::get(
+        [] { return std::make_shared<KSChatPublicAccountManager>(); });
 }
 
 void KSChatPublicAccountManager::resetForTesting() {
-    std::shared_ptr<KSChatPublicAccountManager> old;
-    {
-        auto& slot = managerSlot();
-        std::lock_guard lock(slot.mutex);
-        old = std::move(slot.manager);
-    }
-    if (old) {
+    if (const auto old = KSSharedInstance<KSChatPublicAccountManager>::take()) {
         old->queue_.drain();
     }
 }

@@ -6,9 +6,7 @@
 
 #include <charconv>
 
-namespace {
-
-std::optional<int64_t> toInt64(std::string_view text) {
+std::optional<int64_t> KSXMPPHelper::int64Of(std::string_view text) {
     int64_t value = 0;
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -17,8 +15,6 @@ std::optional<int64_t> toInt64(std::string_view text) {
     }
     return value;
 }
-
-} // namespace
 
 KSXMPPMessage KSXMPPElement::messageFromElement(KSXMLNodePtr element) {
     return KSXMPPMessage(std::move(element));
@@ -65,7 +61,7 @@ std::optional<std::string> KSXMPPMessage::typeString() const {
 
 bool KSXMPPMessage::isLocalMock() const {
     const auto value = element() ? element()->attributeStringValue("localmock") : std::nullopt;
-    return value && toInt64(*value) == 1;
+    return value && KSXMPPHelper::int64Of(*value) == 1;
 }
 
 KSXMLNodePtr KSXMPPMessage::contentChild() const {
@@ -117,10 +113,10 @@ std::string KSXMPPMessage::targetUidString() const {
     const int64_t me = KCMainUser::getInstance()->userId().value_or(0);
     const std::string from = fromUidString();
     const std::string to = toUidString();
-    if (toInt64(from) == me) {
+    if (KSXMPPHelper::int64Of(from) == me) {
         return to;
     }
-    if (toInt64(to) == me) {
+    if (KSXMPPHelper::int64Of(to) == me) {
         return from;
     }
     return std::string();

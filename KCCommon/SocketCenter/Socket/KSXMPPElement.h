@@ -10,6 +10,7 @@
 
 #include "KCCommon/SocketCenter/Socket/KSXMLNode.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,8 @@ public:
 
 // Class-only helpers of the stanza processors.
 struct KSXMPPHelper {
+    // A whole decimal id or key; nothing for any other text.
+    static std::optional<int64_t> int64Of(std::string_view text);
     // The partner of a session notice: the sender, whatever the type.
     static std::string getSnTargetUid(std::string_view type, std::string_view fromUid, std::string_view toUid) {
         (void)type;

@@ -134,6 +134,7 @@ TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStarts
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
     EXPECT_TRUE(KSAsycSocket::shared()->fullDead());
+    ASSERT_TRUE(server.chatHost().waitFor([](const server::ChatHost& host) { return host.openConnections() == 0; }));
     // A message for the member who left reaches no one: the connection is closed.
     EXPECT_FALSE(server.chatHost().push(kXiaoMing, "<message from='200000002@talk.kelvor.com' type='chat'/>"));
 

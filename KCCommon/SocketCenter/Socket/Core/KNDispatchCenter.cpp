@@ -2,6 +2,7 @@
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/KSSharedInstance.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
@@ -69,17 +70,6 @@ void KNDispatchCenter::constructCommonWeakmsg(std::string_view text, std::string
 
 namespace {
 
-struct DispatchSlot {
-    std::mutex mutex;
-    std::shared_ptr<KNDispatchCenter> center;
-};
-
-DispatchSlot& dispatchSlot() {
-    static base::NoDestructor<DispatchSlot> slot;
-    static const base::ResetRegistry::Registration reset("KNDispatchCenter", [] { KNDispatchCenter::destory(); });
-    return *slot;
-}
-
 std::string dictionaryText(const base::Value& value) {
     return std::string(value.asString().value_or(""));
 }
@@ -87,22 +77,11 @@ std::string dictionaryText(const base::Value& value) {
 } // namespace
 
 std::shared_ptr<KNDispatchCenter> KNDispatchCenter::sharedInstance() {
-    auto& slot = dispatchSlot();
-    std::lock_guard lock(slot.mutex);
-    if (!slot.center) {
-        slot.center = std::make_shared<KNDispatchCenter>();
-    }
-    return slot.center;
+    return KSSharedInstance<KNDispatchCenter>::get([] { return std::make_shared<KNDispatchCenter>(); });
 }
 
 void KNDispatchCenter::destory() {
-    std::shared_ptr<KNDispatchCenter> old;
-    {
-        auto& slot = dispatchSlot();
-        std::lock_guard lock(slot.mutex);
-        old = std::move(slot.center);
-    }
-    if (old) {
+    if (const auto old = KSSharedInstance<KNDispatchCenter>::take()) {
         old->filterQueue_.drain();
     }
 }

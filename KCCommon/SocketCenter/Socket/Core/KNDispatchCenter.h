@@ -24,6 +24,7 @@ public:
     // The one dispatch of the signed-in member, made at first use; destory() drops it at sign-out.
     static std::shared_ptr<KNDispatchCenter> sharedInstance();
     static void destory();
+    static void resetForTesting() { destory(); }
 
     // The dictionary road: login replies go to the login helper (the socket does that), group and
     // block-stranger replies to their protocol, notice-centre notices start a notice-list refresh, news-feed

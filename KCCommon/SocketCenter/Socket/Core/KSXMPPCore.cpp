@@ -1,38 +1,17 @@
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
 
+#include "KCCommon/SocketCenter/KSSharedInstance.h"
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPProcessors.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
-
-#include <mutex>
-
-namespace {
-
-struct CoreSlot {
-    std::mutex mutex;
-    std::shared_ptr<KSXMPPCore> core;
-};
-
-CoreSlot& slot() {
-    static base::NoDestructor<CoreSlot> instance;
-    static const base::ResetRegistry::Registration reset("KSXMPPCore", [] { KSXMPPCore::resetForTesting(); });
-    return *instance;
-}
-
-} // namespace
-
 std::shared_ptr<KSXMPPCore> KSXMPPCore::shared() {
-    auto& s = slot();
-    std::lock_guard lock(s.mutex);
-    if (!s.core) {
-        s.core = std::make_shared<KSXMPPCore>();
-        s.core->registerProcess();
-    }
-    return s.core;
+    return KSSharedInstance<KSXMPPCore>::get([] {
+        auto core = std::make_shared<KSXMPPCore>();
+        core->registerProcess();
+        return core;
+    });
 }
 
 void KSXMPPCore::install() {
@@ -45,13 +24,7 @@ void KSXMPPCore::install() {
 }
 
 void KSXMPPCore::resetForTesting() {
-    std::shared_ptr<KSXMPPCore> old;
-    {
-        auto& s = slot();
-        std::lock_guard lock(s.mutex);
-        old = std::move(s.core);
-    }
-    if (old) {
+    if (const auto old = KSSharedInstance<KSXMPPCore>::take()) {
         old->drain();
     }
 }
