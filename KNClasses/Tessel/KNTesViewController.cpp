@@ -24,14 +24,6 @@
 
 namespace {
 
-double screenWidth() {
-    return UIDeviceIdentifierAddition::screenWidth();
-}
-// The whole screen, status bar included.
-double screenHeight() {
-    return UIDeviceIdentifierAddition::mainScreenHeight();
-}
-
 std::vector<std::string> queryValues(std::string_view query, std::string_view name) {
     std::vector<std::string> values;
     size_t start = 0;
@@ -62,6 +54,14 @@ std::optional<int64_t> lastPathNumber(std::string_view path) {
 }
 
 } // namespace
+
+double KNTesViewController::screenWidth() {
+    return UIDeviceIdentifierAddition::screenWidth();
+}
+
+double KNTesViewController::screenHeight() {
+    return UIDeviceIdentifierAddition::mainScreenHeight();
+}
 
 KNTesViewController::KNTesViewController() {
     initMembers();

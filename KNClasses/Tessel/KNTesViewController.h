@@ -140,6 +140,9 @@ public:
     }
 
 protected:
+    // The main screen's width, and its height with the status bar.
+    static double screenWidth();
+    static double screenHeight();
     // The native home page of a member that a page links to.
     virtual void openUserHome(const std::shared_ptr<KCUser>& user);
     // The in-app browser for a foreign link, presented modally on the root navigation controller.

@@ -4,6 +4,7 @@
 #include "KNClasses/Tessel/KNHotShareViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesPlugin.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -37,6 +38,7 @@ template <class Plugin> void registerPlugin() {
 void KNTesWiring::registerClasses() {
     KNTesViewController::registerClass();
     KNHotShareViewController::registerClass();
+    KNTesWebViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();

@@ -1,5 +1,7 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
+#include "KNClasses/Components/Browser/KNBrowserToolBar.h"
+
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
@@ -80,17 +82,21 @@ void KNWebViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
     webView_->loadRequest(pageRequest());
 
-    const double width = screenWidth();
-    bottomToolBar_ = ui::View::create({0, screenHeight() - 64, width, kToolBarHeight});
-    auto background = ui::ImageView::create({0, 0, width, kToolBarHeight});
-    background->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-    background->setImage(KCResManager::getInstance()->imageForKey("webbrowser_bottom"));
-    bottomToolBar_->addSubview(background);
-
-    gobackButton_ = makeToolButton(5, "webbrowser_goback", "webbrowser_gobackhl", &KNWebViewController::goBack);
-    nextButton_ = makeToolButton(142, "webbrowser_next", "webbrowser_nexthl", &KNWebViewController::goForward);
-    refreshButton_ =
-        makeToolButton(279, "common_icon_refresh", "common_icon_refresh_hl", &KNWebViewController::refreshWeb);
+    const std::weak_ptr<KNWebViewController> weak = std::dynamic_pointer_cast<KNWebViewController>(sharedFromThis());
+    const auto call = [weak](void (KNWebViewController::*action)()) {
+        return [weak, action] {
+            if (const auto screen = weak.lock()) {
+                ((*screen).*action)();
+            }
+        };
+    };
+    const KNBrowserToolBar toolBar =
+        KNBrowserToolBar::create(screenHeight() - 64, screenWidth(), call(&KNWebViewController::goBack),
+                                 call(&KNWebViewController::goForward), call(&KNWebViewController::refreshWeb));
+    bottomToolBar_ = toolBar.bar;
+    gobackButton_ = toolBar.gobackButton;
+    nextButton_ = toolBar.nextButton;
+    refreshButton_ = toolBar.refreshButton;
     view()->addSubview(bottomToolBar_);
 }
 
@@ -107,21 +113,6 @@ net::UrlRequest KNWebViewController::pageRequest() const {
     net::UrlRequest request;
     request.url = url_;
     return request;
-}
-
-std::shared_ptr<ui::Button> KNWebViewController::makeToolButton(double x, std::string_view normal,
-                                                                std::string_view highlighted,
-                                                                void (KNWebViewController::*action)()) {
-    const auto manager = KCResManager::getInstance();
-    auto button = ui::Button::create({x, 4.5, kToolButtonSide, kToolButtonSide});
-    button->setImage(manager->imageForKey(normal), ui::ControlStateNormal);
-    button->setImage(manager->imageForKey(highlighted), ui::ControlStateHighlighted);
-    const std::weak_ptr<KNWebViewController> weak = std::dynamic_pointer_cast<KNWebViewController>(sharedFromThis());
-    button->addTarget(
-        this, ui::ControlEventTouchUpInside,
-        base::bindWeak(weak, [action](KNWebViewController& screen, ui::Control&) { (screen.*action)(); }));
-    bottomToolBar_->addSubview(button);
-    return button;
 }
 
 void KNWebViewController::goBack() {

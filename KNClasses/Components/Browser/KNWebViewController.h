@@ -62,8 +62,6 @@ public:
 
 private:
     net::UrlRequest pageRequest() const;
-    std::shared_ptr<ui::Button> makeToolButton(double x, std::string_view normal, std::string_view highlighted,
-                                               void (KNWebViewController::*action)());
 
     std::string url_;
     std::optional<std::string> navTitle_;
