@@ -635,3 +635,24 @@ void ChatHost::seedWorld(std::string_view imageUrl) {
 }
 
 } // namespace server
+
+namespace server {
+
+bool ChatHost::pushHalfThenClose(uint64_t uid, std::string_view text) {
+    std::vector<std::shared_ptr<Connection>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : connections_) {
+            if (c->open && c->uid == uid && uid != 0) {
+                targets.push_back(c);
+            }
+        }
+    }
+    for (auto& c : targets) {
+        c->write(text.substr(0, text.size() / 2));
+        c->shut();
+    }
+    return !targets.empty();
+}
+
+} // namespace server

@@ -73,6 +73,8 @@ public:
     void setAnswerHeartbeats(bool answer);
     // Writes the text to every logged-in connection of the member; false when there is none.
     bool push(uint64_t uid, std::string_view text);
+    // Writes the first half of the text to the member's connections, then closes them.
+    bool pushHalfThenClose(uint64_t uid, std::string_view text);
 
     std::vector<ChatStanza> received() const;
     // Received stanzas of one name.

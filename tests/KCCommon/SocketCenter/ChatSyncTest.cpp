@@ -97,6 +97,25 @@ TEST_F(ChatSyncTest, LiveMessagesFollowTheChainAndAGapIsPulled) {
     EXPECT_GE(chat().received("ack").size(), 2u);
 }
 
+TEST_F(ChatSyncTest, AMessageCutByADroppedConnectionArrivesWholeOnceAfterTheNextLogin) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(waitForKeys(kLiNa, 200000002));
+    partnerSends(200000002, "第一条");
+    const auto cut = chat().ledger().store(
+        200000002,
+        "<message from='200000002@talk.kelvor.com' to='200000001@talk.kelvor.com' type='chat' fname='李娜'>"
+        "<richbody type='dialog' localid='990'><font>断在半路</font></richbody></message>",
+        1.5e12);
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(chat().pushHalfThenClose(kMember, cut->entry.stanza));
+    ASSERT_TRUE(afterDisconnection(1));
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+    ASSERT_TRUE(waitForKeys(kLiNa, 200000002));
+    const auto whole = store().getMessageByMsgKey(std::to_string(cut->entry.key));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->summary(), "断在半路");
+}
+
 TEST_F(ChatSyncTest, ASentMessageGoesFromSendingToSentOnceAndKeepsTheChain) {
     ASSERT_TRUE(logIn());
     ASSERT_TRUE(waitForKeys(kLiNa, 200000002));
