@@ -37,6 +37,8 @@ KNPublishStateViewController::KNPublishStateViewController() {
     const base::Value state =
         base::UserDefaults::standardUserDefaults().objectForKey(KNPublisherBottomBar::kPublishLocationStateKey);
     if (state.asBool().value_or(false)) {
+        // Switched on by the setting, not by the member: a missing position shows only in the place row.
+        bottombar()->setQuietLocating(true);
         bottombar()->buttonClick(*bottombar()->locationButton());
         bottombar()->setHasForceEnableLocationButton(true);
     }

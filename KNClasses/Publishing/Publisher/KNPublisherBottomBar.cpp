@@ -16,6 +16,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -464,6 +465,7 @@ void KNPublisherBottomBar::getPoiListFromCache() {
 
 void KNPublisherBottomBar::preLocateFinished(const KCLocationCache& location) {
     isLocationSucess_ = true;
+    quietLocating_ = false;
     const auto cached = KCLBSCacheManager::sharedInstance()->curLocPOICache();
     const double lat = static_cast<double>(location.latitude().value_or(0));
     const double lon = static_cast<double>(location.longitude().value_or(0));
@@ -491,6 +493,10 @@ void KNPublisherBottomBar::preLocateFinished(const KCLocationCache& location) {
 
 void KNPublisherBottomBar::preLocateFailed(const KCError& error) {
     layoutLocationWithName(std::string(kLocateFailedText), false);
+    const bool quiet = std::exchange(quietLocating_, false);
+    if (quiet) {
+        return;
+    }
     if (error.code() == KCError::kLocationOffTextCode) {
         if (alertView_) {
             alertView_->setDelegate({});

@@ -165,6 +165,9 @@ public:
     void getPoiListFromCache();
     void getPhotoPoi();
     bool isLocationSucess() const { return isLocationSucess_; }
+    // The next locating was not asked for by the member (location switched on by the setting): a failure only
+    // shows in the place row, without the alert.
+    void setQuietLocating(bool quiet) { quietLocating_ = quiet; }
     void preLocateFinished(const KCLocationCache& location) override;
     void preLocateFailed(const KCError& error) override;
     // Only the location alert switches automatic location off.
@@ -232,5 +235,6 @@ private:
     bool isGoToAtFriends_ = false;
     bool hasForceEnableLocationButton_ = false;
     bool isLocationSucess_ = false;
+    bool quietLocating_ = false;
     std::shared_ptr<KCBaseRequest> photoPoiRequest_;
 };

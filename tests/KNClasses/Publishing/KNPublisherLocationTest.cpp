@@ -120,7 +120,13 @@ TEST_F(LocationTest, OnlyTheLocationAlertSwitchesAutomaticLocationOff) {
     const auto publisher = open(KNPublisherViewController::kStatus);
     bar = publisher->currentViewControl()->bottombar();
     settle();
-    // No position saved: location counts as off and the member is told once.
+    // Switched on by the setting with no position saved: the row says so, no alert interrupts the editor.
+    EXPECT_TRUE(alertTitles().empty());
+    EXPECT_EQ(bar->locationLabel()->text(), "定位失败");
+    // Asked for by the member: location counts as off and the member is told.
+    tap(*bar->locationButton());
+    tap(*bar->locationButton());
+    settle();
     ASSERT_EQ(alertTitles().size(), 1u);
     EXPECT_EQ(bar->locationLabel()->text(), "定位失败");
     pressAlertButton(1);
