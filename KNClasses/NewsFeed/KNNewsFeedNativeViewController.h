@@ -120,6 +120,12 @@ public:
     void refreshButtonMove(ui::PanGestureRecognizer& pan);
     gfx::Rect calculateNewRefreshButtonFrame(const gfx::Rect& frame);
 
+    // --- Share and collect
+    // The share kind a feed is shared or collected as (0: none).
+    static int32_t shareSourceType(const KNNNewsFeedItemBase& item);
+    // Option 0 opens the share editor, option 1 collects the feed at once.
+    void turnToSharePublisherWithItem(const KNNFeedItemPtr& item, int32_t optionType);
+
     // --- Comments from the list
     // The comment parameters of a feed: its comment kind, the id and owner keys, the tapped cell's place.
     static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame);

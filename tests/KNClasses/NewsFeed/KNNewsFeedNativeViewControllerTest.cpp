@@ -349,4 +349,28 @@ TEST_F(KNNewsFeedNativeViewControllerTest, BlockingAFriendAsksFirstAndTheFirstBu
     advanceBy(1.0);
 }
 
+TEST_F(KNNewsFeedNativeViewControllerTest, CollectingAFeedPublishesAFavouriteWithItsShareKind) {
+    const std::pair<int32_t, int32_t> kinds[] = {{102, 1},   {701, 2},    {8001, 6},   {709, 8},
+                                                 {110, 10},  {503, 12},   {2032, 20},  {2005, 21},
+                                                 {2038, 22}, {2035, 136}, {8027, 152}, {9000, 0}};
+    for (const auto& [type, kind] : kinds) {
+        EXPECT_EQ(KNNewsFeedNativeViewController::shareSourceType(KNNNewsFeedItemBase(type)), kind) << type;
+    }
+
+    KCMainSendQueue::resetForTesting();
+    auto screen = open();
+    idle(*screen);
+    auto blog = std::make_shared<KNNNewsFeedItemBase>(601);
+    blog->setFeedSourceId(880001);
+    blog->setUserId(200000002);
+    const size_t before = callsOf("share/publish");
+    screen->newsFeedTableCellAction(7, blog);
+    waitForCall("share/publish", before);
+    EXPECT_EQ(sent("share/publish", "id"), "880001");
+    EXPECT_EQ(sent("share/publish", "uid"), "200000002");
+    EXPECT_EQ(sent("share/publish", "source_type"), "1");
+    advanceBy(2.0);
+    KCMainSendQueue::resetForTesting();
+}
+
 } // namespace
