@@ -255,29 +255,39 @@ void TesselBaseViewController::flushCommandQueue() {
     }
 }
 
+std::vector<TesInvokedURLCommand> TesselBaseViewController::commandsFromQueueText(std::string_view text,
+                                                                                  size_t& count) {
+    count = 0;
+    const base::JsonResult batch = base::Json::read(text);
+    if (!batch || !batch.value.isArray()) {
+        return {};
+    }
+    count = batch.value.size();
+    std::vector<TesInvokedURLCommand> commands;
+    for (const base::Value& element : batch.value.asArray()) {
+        // Each element is the JSON text of one command; anything else is skipped.
+        const auto json = element.asString();
+        if (!json || !element.isString()) {
+            continue;
+        }
+        const base::JsonResult object = base::Json::read(*json);
+        if (object && object.value.isDictionary()) {
+            commands.push_back(TesInvokedURLCommand::commandFromObject(object.value));
+        }
+    }
+    return commands;
+}
+
 size_t TesselBaseViewController::executeQueuedCommands() {
     if (!webView_) {
         return 0;
     }
-    const std::string queue = webView_->stringByEvaluatingJavaScriptFromString("Tessel.getAndClearQueuedCommands()");
-    const base::JsonResult batch = base::Json::read(queue);
-    if (!batch || !batch.value.isArray()) {
-        return 0;
-    }
-    for (const base::Value& element : batch.value.asArray()) {
-        // Each element is the JSON text of one command; anything else is skipped.
-        const auto text = element.asString();
-        if (!text || !element.isString()) {
-            continue;
-        }
-        const base::JsonResult object = base::Json::read(*text);
-        if (!object || !object.value.isDictionary()) {
-            continue;
-        }
-        TesInvokedURLCommand command = TesInvokedURLCommand::commandFromObject(object.value);
+    size_t count = 0;
+    for (TesInvokedURLCommand& command : commandsFromQueueText(
+             webView_->stringByEvaluatingJavaScriptFromString("Tessel.getAndClearQueuedCommands()"), count)) {
         execute(command);
     }
-    return batch.value.size();
+    return count;
 }
 
 bool TesselBaseViewController::execute(TesInvokedURLCommand& command) {

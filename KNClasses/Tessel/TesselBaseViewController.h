@@ -65,6 +65,10 @@ public:
     // --- Bridge
     virtual void flushCommandQueue();
     virtual size_t executeQueuedCommands();
+    // The commands of one batch read by the bridge: a JSON array whose elements are JSON texts of command
+    // objects; other elements are skipped. Nothing for text that is not such an array; `count` gets the
+    // number of elements.
+    static std::vector<TesInvokedURLCommand> commandsFromQueueText(std::string_view text, size_t& count);
     virtual bool execute(TesInvokedURLCommand& command);
     virtual std::shared_ptr<TesPlugin> getPluginInstance(std::string_view serviceName);
     // The product's own hosts; an empty host is not one (it could be any page's).
