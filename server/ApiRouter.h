@@ -45,6 +45,9 @@ public:
         Open,      // signed with the application secret or a live user secret; session_key optional
         AppSecret, // signed with the application secret only (sign-in)
         Session,   // needs a live session_key and is signed with its user secret
+        // Signed with the application secret, or with the user secret of the live session_key it carries
+        // (sign-in, and another application's sign-in for a signed-in member)
+        AppSecretOrSession,
     };
     using Handler = std::function<base::Value(ApiCall&)>;
     struct Route {

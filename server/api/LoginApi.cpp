@@ -156,8 +156,7 @@ base::Value setUndisturbed(ApiCall& call) {
 } // namespace
 
 void LoginApi::registerIn(ApiRouter& router) {
-    // Open: the single-sign-on form is signed with the member's session secret.
-    router.add("client/login", ApiRouter::Access::Open, login);
+    router.add("client/login", ApiRouter::Access::AppSecretOrSession, login);
     router.add("client/getLoginInfo", ApiRouter::Access::Session, getLoginInfo);
     router.add("client/logout", ApiRouter::Access::Session, logout);
     router.add("app/getInfo", ApiRouter::Access::Open, appInfo);
