@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kLabelKey = "_newsFeed_Comment_Like_Label_Font";
 constexpr std::string_view kCommentKey = "_newsFeedComment";
-constexpr std::string_view kTimeKey = "_newsFeedTimeAndDeviceDescribe";
+constexpr std::string_view kCommentListTimeKey = "_newsFeedTimeAndDeviceDescribe";
 constexpr double kVoiceWidth = 61;
 constexpr double kVoiceHeight = 22.5;
 
@@ -98,10 +98,10 @@ KNNNewsFeedCommentContent::make(const gfx::Rect& frame, const KNNNewsFeedComment
 
     content->commentTime_ = ui::Label::create({frame.x(), bottom + 1, frame.width(), kTimeHeight});
     content->commentTime_->setBackgroundColor(gfx::Color::clearColor());
-    if (const auto font = manager->fontForKey(kTimeKey)) {
+    if (const auto font = manager->fontForKey(kCommentListTimeKey)) {
         content->commentTime_->setFont(*font);
     }
-    if (const auto colour = manager->colorForKey(kTimeKey)) {
+    if (const auto colour = manager->colorForKey(kCommentListTimeKey)) {
         content->commentTime_->setTextColor(*colour);
     }
     content->commentTime_->setText(

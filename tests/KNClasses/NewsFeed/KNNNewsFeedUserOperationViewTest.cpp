@@ -12,7 +12,7 @@
 
 namespace {
 
-class Listener : public KNNNewsFeedUserOperationDelegate {
+class OperationListener : public KNNNewsFeedUserOperationDelegate {
 public:
     void praiseButtonPraiseAction() override { heard.push_back("like"); }
     void praiseButtonCancelPraiseAction() override { heard.push_back("unlike"); }
@@ -23,7 +23,7 @@ public:
 
 class KNNNewsFeedUserOperationViewTest : public testsupport::RichTextTest {
 protected:
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<OperationListener> listener = std::make_shared<OperationListener>();
 };
 
 TEST_F(KNNNewsFeedUserOperationViewTest, RowGeometry) {
