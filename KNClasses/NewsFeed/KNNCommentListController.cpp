@@ -4,6 +4,7 @@
 
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
@@ -18,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -516,12 +518,24 @@ void KNNCommentListController::newsFeedTableCellAction(int32_t code, const KNNFe
     (void)data;
 }
 
+void KNNCommentListController::openUserHome(int64_t userId) {
+    if (userId == 0 || KCUser::isPageUser(userId) || !navigationController()) {
+        return;
+    }
+    KNNavigation::pushFromNavigation(navigationController(), "userhome",
+                                     base::Value(base::Dictionary{{"fid", base::Value(userId)}}));
+}
+
 void KNNCommentListController::commentNameClickAction(const std::shared_ptr<KCUser>& user) {
-    (void)user;
+    if (user && user->userId()) {
+        openUserHome(*user->userId());
+    }
 }
 
 void KNNCommentListController::headerClickAction(const std::shared_ptr<KNNCommentItem>& comment) {
-    (void)comment;
+    if (comment) {
+        openUserHome(std::atoll(comment->user_id().c_str()));
+    }
 }
 
 void KNNCommentListController::replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment,

@@ -103,6 +103,7 @@ private:
     int headRows() const;
     bool supportLike() const { return itemBase_ && !itemBase_->gid().empty(); }
     void loadComments(bool more);
+    void openUserHome(int64_t userId);
 
     KNNFeedItemPtr itemBase_;
     std::shared_ptr<KNNNewsFeedCell> feedCell_;

@@ -948,6 +948,9 @@ void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const
     case KNNFeedActionCode::BlockFriend:
         blockFriend(data);
         break;
+    case KNNFeedActionCode::Author:
+        openUserHome(data->userId());
+        break;
     case KNNFeedActionCode::Share:
         turnToSharePublisherWithItem(data, 0);
         break;
@@ -1044,6 +1047,14 @@ void KNNewsFeedNativeViewController::blockFriend(const KNNFeedItemPtr& item) {
                 "friends/banfriend");
         });
     alert->show();
+}
+
+void KNNewsFeedNativeViewController::openUserHome(int64_t userId) {
+    if (userId == 0 || KCUser::isPageUser(userId) || !navigationController()) {
+        return;
+    }
+    KNNavigation::pushFromNavigation(navigationController(), "userhome",
+                                     base::Value(base::Dictionary{{"fid", base::Value(userId)}}));
 }
 
 void KNNewsFeedNativeViewController::openCommentList(const KNNFeedItemPtr& item) {

@@ -190,6 +190,8 @@ private:
     // Asks first; the first button confirms.
     void blockFriend(const KNNFeedItemPtr& item);
     void openCommentList(const KNNFeedItemPtr& item);
+    // A person's home; pages have homes of their own.
+    void openUserHome(int64_t userId);
     void menuBadgeClear(int32_t id);
 
     int32_t curPageId_ = kAllFeeds;

@@ -5,6 +5,7 @@
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
@@ -371,6 +372,27 @@ TEST_F(KNNewsFeedNativeViewControllerTest, CollectingAFeedPublishesAFavouriteWit
     EXPECT_EQ(sent("share/publish", "source_type"), "1");
     advanceBy(2.0);
     KCMainSendQueue::resetForTesting();
+}
+
+// A home screen that keeps what it was opened with.
+class HomeStandIn : public KNBaseViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    base::Value opened;
+};
+
+TEST_F(KNNewsFeedNativeViewControllerTest, TheAuthorsNameOpensTheirHome) {
+    KNControllerFactory::registerControllerWithURL("userhome", KNControllerClass::of<HomeStandIn>("HomeStandIn"));
+    auto screen = open();
+    idle(*screen);
+    auto feed = std::make_shared<KNNNewsFeedItemBase>(503);
+    feed->setUserId(200000002);
+    screen->newsFeedTableCellAction(0, feed);
+    advanceBy(1.0);
+    auto home = std::dynamic_pointer_cast<HomeStandIn>(navigation->topViewController());
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->opened["fid"].asInt64(), 200000002);
+    KNControllerFactory::unRegisterControllerWithURL("userhome");
 }
 
 } // namespace
