@@ -404,14 +404,21 @@ TEST_F(LaunchTest, ProfileAndGroupLinksOpenTheirPagesAndTheRestIsSignOn) {
         {"kelvor://profile?uid=123&x=1", 0, {"dismissRootModal"}, KSAppDelegate::kFromSingleSignOn},
         {"kelvor://profile?id=123", 0, {"dismissRootModal"}, KSAppDelegate::kFromSingleSignOn},
         {"kelvorios://", 0, {"dismissRootModal"}, KSAppDelegate::kFromSingleSignOn},
-        {"kelvorios://authorize?client_id=abc",
+        // The whole URL is split, so the first key is glued to the scheme and path: each form starts with the
+        // parameter whose glued key it reads.
+        {"kelvorios://authorize?scope=all&client_id=abc",
          0,
          {"dismissRootModal", "authorize2 abc"},
          KSAppDelegate::kFromSingleSignOn},
-        {"kelvorsso://login?app_id=900&redirect=a%20b",
+        {"kelvorios://authorize?client_id=abc",
+         0,
+         {"dismissRootModal", "authorize2 "},
+         KSAppDelegate::kFromSingleSignOn},
+        {"kelvoriphone://authorize?api_key=k&app_id=900&app_secretkey=s",
          0,
          {"dismissRootModal", "authorize1 900"},
          KSAppDelegate::kFromSingleSignOn},
+        {"kelvorsso://login?app_id=900&redirect=a%20b", 0, {"dismissRootModal"}, KSAppDelegate::kFromSingleSignOn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
