@@ -1,7 +1,7 @@
 #include "KNClasses/Accounts/KNAuthorizeFormViewController.h"
 
-#include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
+#include "KNClasses/Accounts/KNSSOInfo.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 

@@ -29,16 +29,6 @@ std::optional<KNAuthorizeSites>& overriddenSites() {
     return sites;
 }
 
-std::optional<std::string> firstValue(const base::Value& query, std::string_view key) {
-    const base::Value& values = query[key];
-    const base::Value& first =
-        values.isArray() ? (values.size() > 0 ? values[size_t(0)] : base::Value::null()) : values;
-    if (const auto text = first.asString()) {
-        return std::string(*text);
-    }
-    return std::nullopt;
-}
-
 std::string orEmpty(const std::optional<std::string>& text) {
     return text.value_or(std::string());
 }
@@ -70,22 +60,6 @@ net::UrlRequest pageRequest(std::string url, double timeout) {
 } // namespace
 
 // --- Request and sites
-
-std::shared_ptr<KNSSOInfo> KNSSOInfo::initWithQuery(const base::Value& query) {
-    auto info = std::make_shared<KNSSOInfo>();
-    info->apiKey = firstValue(query, "kelvoriphone://authorize?api_key");
-    info->appId = firstValue(query, "app_id");
-    info->appSecretKey = firstValue(query, "app_secretkey");
-    info->sdkVersion = firstValue(query, "sdk_version");
-    info->apiVersion = firstValue(query, "api_version");
-    info->tokenType = firstValue(query, "token_type");
-    info->clientId = firstValue(query, "client_id");
-    if (auto scope = firstValue(query, "kelvorios://authorize?scope")) {
-        info->scope = base::text::replaceAll(*scope, " ", "%20");
-    }
-    info->urlScheme = firstValue(query, "url_scheme");
-    return info;
-}
 
 KNAuthorizeSites KNAuthorizeSites::defaults() {
     // The hosts file may name the login and authorisation hosts ("login", "oauth"); the network's own otherwise.

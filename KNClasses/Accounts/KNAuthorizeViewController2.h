@@ -15,6 +15,7 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNAuthorizeFormViewController.h"
+#include "KNClasses/Accounts/KNSSOInfo.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCError.h"
@@ -34,29 +35,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-// The sign-on request of another application, read from the query of the URL it opened; the authorise
-// screens add what they obtain. A plain record: nothing is checked.
-struct KNSSOInfo {
-    std::optional<std::string> apiKey;
-    std::optional<std::string> appId;
-    std::optional<std::string> appSecretKey;
-    std::optional<std::string> userSecretKey;
-    std::optional<std::string> sessionKey;
-    std::optional<std::string> sdkVersion;
-    std::optional<std::string> apiVersion;
-    std::optional<std::string> tokenType;
-    std::optional<std::string> clientId;
-    // Blanks written as "%20".
-    std::optional<std::string> scope;
-    std::optional<std::string> pageId;
-    std::optional<std::string> accessToken;
-    std::optional<std::string> expire;
-    std::optional<std::string> urlScheme;
-
-    // query: each key to the array of its values (the first counts); a key without text leaves its field empty.
-    static std::shared_ptr<KNSSOInfo> initWithQuery(const base::Value& query);
-};
 
 // Where the screen signs in and asks for the token. Only the schemes and paths are the network's; the hosts
 // are configuration, so that one build signs in at whichever web hosts the client is set up for.

@@ -40,6 +40,13 @@ void pushNext(ui::ViewController& screen, std::shared_ptr<ui::ViewController> ne
 
 } // namespace
 
+std::shared_ptr<ui::ViewController> KNGuideSteps::firstStep(std::vector<base::Value> senders) {
+    if (senders.empty()) {
+        return KNMatchForGuideController::create();
+    }
+    return KNFriendsRequestForGuideController::create(std::move(senders));
+}
+
 // --- Friend requests
 
 std::shared_ptr<KNFriendsRequestForGuideController>

@@ -18,6 +18,12 @@
 #include <string_view>
 #include <vector>
 
+struct KNGuideSteps {
+    // The guide's first step for the senders of the member's pending requests: the friend-request step, or the
+    // address-book step when there are none.
+    static std::shared_ptr<ui::ViewController> firstStep(std::vector<base::Value> senders);
+};
+
 class KNFriendsRequestForGuideController : public KNNavigationViewController, public KNMultiSecletViewMarkDelegate {
 public:
     static constexpr std::string_view kTitle = "好友请求";

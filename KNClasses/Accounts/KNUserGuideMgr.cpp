@@ -1,6 +1,5 @@
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 
-#include "KNClasses/Accounts/KNGuideSteps.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -152,7 +151,7 @@ void KNUserGuideMgr::dealHoldRequests() {
     sendAnswers(held_.denyRequests, "friends/deny", "friends.deny");
 }
 
-void KNUserGuideMgr::sendFirstBatch(StepResponder respond) {
+void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {
     base::assertMainThread();
     const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
     auto batch = std::make_shared<KCBatchRequest>();
@@ -165,7 +164,7 @@ void KNUserGuideMgr::sendFirstBatch(StepResponder respond) {
     batch->sendBatchQuery();
 }
 
-void KNUserGuideMgr::firstBatchFinished(const base::Value& reply, const StepResponder& respond) {
+void KNUserGuideMgr::firstBatchFinished(const base::Value& reply, const FirstBatchResponder& respond) {
     const base::Value requests = reply.isArray() && reply.size() > 0 ? reply[size_t(0)] : base::Value();
     if (reply.isArray() && reply.size() > 1) {
         setWhoUploadMeResult(reply[size_t(1)]);
@@ -180,12 +179,7 @@ void KNUserGuideMgr::firstBatchFinished(const base::Value& reply, const StepResp
             }
         }
     }
-    if (!respond) {
-        return;
-    }
-    if (senders.empty()) {
-        respond(KNMatchForGuideController::create());
-    } else {
-        respond(KNFriendsRequestForGuideController::create(std::move(senders)));
+    if (respond) {
+        respond(std::move(senders));
     }
 }

@@ -9,12 +9,10 @@
 // Main thread only.
 
 #include "platform/base/Value.h"
-#include "platform/ui/ViewController.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -49,12 +47,12 @@ public:
     // ones ("friends/deny") for the signed-in member.
     void dealHoldRequests();
 
-    // The guide's first batch ("friends.getRequests" and "contact.whoUploadMe"): the friend-request step when
-    // the member has pending requests, else the address-book step, handed to `respond` (also for a reply that
-    // cannot be read).
-    using StepResponder = std::function<void(std::shared_ptr<ui::ViewController> step)>;
-    void sendFirstBatch(StepResponder respond);
-    void firstBatchFinished(const base::Value& reply, const StepResponder& respond);
+    // The guide's first batch ("friends.getRequests" and "contact.whoUploadMe"): `respond` hears the senders of
+    // the member's pending requests (reply entries; none also for a reply that cannot be read), from which the
+    // first step follows (KNGuideSteps::firstStep).
+    using FirstBatchResponder = std::function<void(std::vector<base::Value> senders)>;
+    void sendFirstBatch(FirstBatchResponder respond);
+    void firstBatchFinished(const base::Value& reply, const FirstBatchResponder& respond);
 
     // The first batch's "contact.whoUploadMe" answer when its count is above 0.
     const std::optional<base::Value>& whoUploadMeResult() const { return whoUploadMeResult_; }

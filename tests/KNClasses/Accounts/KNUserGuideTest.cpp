@@ -127,7 +127,8 @@ TEST_F(UserGuideMgrTest, TheFirstBatchOpensTheRequestsOrTheAddressBook) {
     KCMainUser::getInstance()->setUserSecretKey(newcomer.secretKey);
     KNActionLogManager::getInstance()->setActionLogDic({});
     std::shared_ptr<ui::ViewController> step;
-    guide().sendFirstBatch([&](std::shared_ptr<ui::ViewController> next) { step = std::move(next); });
+    guide().sendFirstBatch(
+        [&](std::vector<base::Value> senders) { step = KNGuideSteps::firstStep(std::move(senders)); });
     ASSERT_TRUE(runUntil([&] { return step != nullptr; }));
     const auto requests = std::dynamic_pointer_cast<KNFriendsRequestForGuideController>(step);
     ASSERT_TRUE(requests);
@@ -144,7 +145,8 @@ TEST_F(UserGuideMgrTest, TheFirstBatchOpensTheRequestsOrTheAddressBook) {
     for (const char* reply : {R"({"error":"x"})", R"([{"count":0,"friend_apply_list":[]},{"count":0}])",
                               R"([{"count":2,"friend_apply_list":"none"}])"}) {
         step.reset();
-        guide().firstBatchFinished(json(reply), [&](std::shared_ptr<ui::ViewController> next) { step = next; });
+        guide().firstBatchFinished(
+            json(reply), [&](std::vector<base::Value> senders) { step = KNGuideSteps::firstStep(std::move(senders)); });
         EXPECT_TRUE(std::dynamic_pointer_cast<KNMatchForGuideController>(step)) << reply;
     }
 }
