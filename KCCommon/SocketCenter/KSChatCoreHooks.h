@@ -107,6 +107,14 @@ public:
     }
 };
 
+// The member's chat settings that the server keeps.
+class KSChatSettings : public KCHookSlot<KSChatSettings> {
+public:
+    virtual ~KSChatSettings() = default;
+    // Whether messages from strangers are refused, as the server reported it at a chat login.
+    virtual void setForbidStrangerValue(bool forbid) { (void)forbid; }
+};
+
 class KSMessageService;
 class KSChatSessionService;
 

@@ -8,6 +8,7 @@
 #include "KCCommon/SocketCenter/Socket/KSBaseIq.h"
 #include "KCCommon/SocketCenter/Socket/KSChatNotifications.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/DataPersistence/KCRedDotStore.h"
@@ -89,8 +90,11 @@ void KSChatSessionService::start() {
             self.updateSessionWithPresenceSnSys(*presence);
         }
     });
-    on(kKSOfflineMessageBeginRecevieNotication,
-       [](KSChatSessionService& self, const base::Notification&) { self.clearCachedEnterDialog(); });
+    on(kKSOfflineMessageBeginRecevieNotication, [](KSChatSessionService& self, const base::Notification&) {
+        self.clearCachedEnterDialog();
+        self.getForbidStrangerValue();
+        self.synGroupSession();
+    });
     on(kKNChatMucNotificationDidQuit, [](KSChatSessionService& self, const base::Notification& n) {
         if (const auto roomId = n.userInfo()["mucNotification"]["roomId"].asString()) {
             self.deleteSessionForGroupQuit(*roomId);
@@ -718,4 +722,36 @@ bool KSChatSessionService::hasEnteredDialog(const std::string& targetId, bool is
 void KSChatSessionService::clearCachedEnterDialog() {
     std::lock_guard lock(stateMutex_);
     enteredDialogs_.clear();
+}
+
+void KSChatSessionService::getForbidStrangerValue() {
+    auto query = std::make_shared<KSGetBlockStranger>();
+    query->onResult([](const base::Value& result) {
+        if (!result.isDictionary() || result["error"].isDictionary()) {
+            return;
+        }
+        // The reply's dictionary: the value is the text of its blockvalue element.
+        const auto value = result["blockvalue_value"].asString();
+        if (value) {
+            base::mainQueue().async(
+                [forbid = *value == "1"] { KSChatSettings::get()->setForbidStrangerValue(forbid); });
+        }
+    });
+    KSNetControlCenter::sharedInstance()->getBlockStranger(query);
+}
+
+void KSChatSessionService::synGroupSession() {
+    {
+        std::lock_guard lock(stateMutex_);
+        if (groupsSynchronised_) {
+            return;
+        }
+        groupsSynchronised_ = true;
+    }
+    for (const auto& session : sessions()) {
+        if (session->isTargetGroup() && !session->targetUserId.empty()) {
+            KSChatMucRooms::get()->getRoomConfig(session->targetUserId);
+            KSChatMucRooms::get()->queryMember(session->targetUserId);
+        }
+    }
 }

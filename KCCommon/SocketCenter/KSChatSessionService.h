@@ -85,6 +85,10 @@ public:
     void enterDialog(const std::string& targetId, bool isMuc);
     bool hasEnteredDialog(const std::string& targetId, bool isMuc) const;
     void clearCachedEnterDialog();
+    // At each chat login: asks the server whether strangers are refused and keeps the answer.
+    void getForbidStrangerValue();
+    // At the first chat login of the service: the names and members of every group session.
+    void synGroupSession();
 
     // Blocks; see the header comment.
     NewSessionBlock newSessionBlock;
@@ -125,6 +129,7 @@ private:
     std::map<std::string, KSChatMessageSyncCache> keyCache_;
     std::set<std::string> enteredDialogs_;
     std::set<std::string> roomsAsked_;
+    bool groupsSynchronised_ = false;
     std::map<std::string, base::ObserverToken> uploadObservers_;
     std::vector<base::ObserverToken> tokens_;
 };

@@ -4,6 +4,7 @@
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
@@ -143,6 +144,11 @@ private:
     std::shared_ptr<KNChatNotifyWindow> strip_;
 };
 
+class SettingsFromManager final : public KSChatSettings {
+public:
+    void setForbidStrangerValue(bool forbid) override { KNSettingManager::setForbidStrangerValue(forbid); }
+};
+
 // The chat sign-out: the connection closes for good and nothing of the member's stays on its way.
 void chatSignOut() {
     KSNetControlCenter::sharedInstance()->forceCloseSession();
@@ -161,6 +167,7 @@ void KNChatWiring::install() {
     KSChatUserServices::install(std::make_shared<ServicesFromContext>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());
     KSChatNotices::install(std::make_shared<NoticesOnStrip>());
+    KSChatSettings::install(std::make_shared<SettingsFromManager>());
     KNPublicPlatformViewController::registerClass();
 
     auto context = KSAppContext::shareAppContext();

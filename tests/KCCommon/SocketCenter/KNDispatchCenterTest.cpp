@@ -13,6 +13,12 @@ public:
     std::atomic<int> refreshes{0};
 };
 
+class RecordingSettings : public KSChatSettings {
+public:
+    void setForbidStrangerValue(bool forbid) override { values.push_back(forbid); }
+    std::vector<bool> values;
+};
+
 class DispatchTest : public ChatSessionFixture {
 protected:
     void SetUp() override {
@@ -80,6 +86,18 @@ TEST_F(DispatchTest, NoticesReachTheirConsumers) {
     for (const auto& ack : chat().received("ack")) {
         EXPECT_EQ(ack.text.find("msgkey='56'"), std::string::npos);
     }
+}
+
+TEST_F(DispatchTest, EachChatLoginAsksWhetherStrangersAreRefused) {
+    auto settings = std::make_shared<RecordingSettings>();
+    KSChatSettings::install(settings);
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(runUntil([&] {
+        settleDispatch();
+        return !settings->values.empty();
+    }));
+    EXPECT_EQ(settings->values, std::vector<bool>{false});
+    KSChatSettings::install(nullptr);
 }
 
 } // namespace

@@ -14,6 +14,10 @@ protected:
     void SetUp() override {
         ChatSessionFixture::SetUp();
         socket->setDictionaryHandler([this](const base::Value& d) {
+            // The block-stranger reply of every login is not what these tests push.
+            if (std::string(d["query"]["xmlns"].asString().value_or("")).find("blockstranger") != std::string::npos) {
+                return;
+            }
             std::lock_guard lock(mutex);
             dictionaries.push_back(std::string(d["type"].asString().value_or("")));
             base::RunLoop::main().wakeUp();

@@ -104,6 +104,7 @@ std::vector<Wiring> installedInterfaces() {
             SLOT(KSChatEmoticons),
             SLOT(KSChatMucRooms),
             SLOT(KSChatNotices),
+            SLOT(KSChatSettings),
             Wiring{"KLAlertPresenter", [] { return KLAlertPresenter::current() != nullptr; }}};
 }
 
