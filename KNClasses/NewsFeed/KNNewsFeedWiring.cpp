@@ -1,9 +1,11 @@
 #include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNTestViewController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 void KNNewsFeedWiring::install() {
     KNNewsFeedNativeViewController::registerClass();
     KNNCommentListController::registerClass();
+    KNNTestViewController::registerClass();
 }
