@@ -5,6 +5,7 @@
 #include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Components/Browser/KNWebViewController.h"
 
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
@@ -1055,6 +1056,21 @@ void KNNewsFeedNativeViewController::openUserHome(int64_t userId) {
     }
     KNNavigation::pushFromNavigation(navigationController(), "userhome",
                                      base::Value(base::Dictionary{{"fid", base::Value(userId)}}));
+}
+
+bool KNNewsFeedNativeViewController::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {
+    if (user && user->userId()) {
+        openUserHome(*user->userId());
+    }
+    return true;
+}
+
+bool KNNewsFeedNativeViewController::attributedLabelLinkAction(const std::string& linkUrl) {
+    if (linkUrl.empty() || !navigationController()) {
+        return true;
+    }
+    navigationController()->pushViewController(KNWebViewController::create(linkUrl, std::nullopt), true);
+    return true;
 }
 
 void KNNewsFeedNativeViewController::openCommentList(const KNNFeedItemPtr& item) {

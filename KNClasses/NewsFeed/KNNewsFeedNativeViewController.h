@@ -160,6 +160,9 @@ public:
     void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
     bool newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) override;
     std::optional<int32_t> currentHomePageSubPage() override { return curPageId_; }
+    // A mention opens the person's home; a link opens in the in-app browser.
+    bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
+    bool attributedLabelLinkAction(const std::string& linkUrl) override;
 
     // --- State
     std::shared_ptr<KNNNewsFeedListModel> feedModel() const;

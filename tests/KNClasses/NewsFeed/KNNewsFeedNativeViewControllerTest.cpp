@@ -4,6 +4,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
@@ -392,6 +393,18 @@ TEST_F(KNNewsFeedNativeViewControllerTest, TheAuthorsNameOpensTheirHome) {
     auto home = std::dynamic_pointer_cast<HomeStandIn>(navigation->topViewController());
     ASSERT_TRUE(home);
     EXPECT_EQ(home->opened["fid"].asInt64(), 200000002);
+    navigation->popViewControllerAnimated(false);
+
+    // A mention in a feed's text opens the same home; a link opens the browser.
+    EXPECT_TRUE(screen->attributedLabelAtAction(std::make_shared<KCUser>(int64_t{200000003})));
+    advanceBy(1.0);
+    home = std::dynamic_pointer_cast<HomeStandIn>(navigation->topViewController());
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->opened["fid"].asInt64(), 200000003);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_TRUE(screen->attributedLabelLinkAction(server.apiUrl() + "/page"));
+    advanceBy(1.0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNWebViewController>(navigation->topViewController()));
     KNControllerFactory::unRegisterControllerWithURL("userhome");
 }
 
