@@ -8,6 +8,7 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNHomeWiring.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
@@ -149,6 +150,7 @@ void KSAppLaunch::installServices() {
     KNPublishingWiring::install();
     KNHomeWiring::install();
     KNAudioWiring::install();
+    KNNFeedCellsWiring::install();
     KNChatWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();

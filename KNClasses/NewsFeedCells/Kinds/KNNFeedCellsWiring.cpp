@@ -1,0 +1,21 @@
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+
+#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+
+namespace {
+
+template <class Cell> void KNNFeedCellsWiringRegister() {
+    KNNNewsFeedCell::registerCellClass(Cell::kClassName,
+                                       {[](const std::string& identifier) {
+                                            return std::static_pointer_cast<KNNNewsFeedCell>(Cell::create(identifier));
+                                        },
+                                        &Cell::cellHeight});
+}
+
+} // namespace
+
+void KNNFeedCellsWiring::install() {
+    KNNFeedCellsWiringRegister<KNNSimpleNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNPhotoNewsFeedCell>();
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Registers every feed kind cell with the feed cell factory under its class name, so the feed screens make
+// and measure each kind's rows with its own cell. Called once by the program assembly; tests call it too.
+
+struct KNNFeedCellsWiring {
+    static void install();
+};

@@ -1,0 +1,313 @@
+#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
+
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/WeakCallback.h"
+#include "platform/gfx/TextMeasure.h"
+#include "platform/ui/ViewController.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool KNNPhotoNewsFeedCellHasVoice(const KNNPhotoFeedItem& item) {
+    return item.voice() && item.voice()->voiceUrl() && !item.voice()->voiceUrl()->empty();
+}
+
+// The large photo's own address: the large picture, else the main or plain one.
+const std::string& KNNPhotoNewsFeedCellLargeSource(const KNNNewsSharePhotoAttacheMent& photo) {
+    if (!photo.largeUrl().empty()) {
+        return photo.largeUrl();
+    }
+    return photo.mainUrl().empty() ? photo.url() : photo.mainUrl();
+}
+
+// The photos the grid shows, as indices into the item's photos: photos without an address are left out, and
+// the indices keep a tap on grid photo i pointing at the photo the item holds there.
+std::vector<size_t> KNNPhotoNewsFeedCellShownPhotos(const KNNPhotoFeedItem& item) {
+    std::vector<size_t> shown;
+    const auto& photos = item.photos();
+    const bool large = KNNPhotoNewsFeedCell::showsLargePhoto(item.type());
+    for (size_t i = 0; i < photos.size() && shown.size() < KNNPhotoLayer::kMaxPhotos; ++i) {
+        const auto& photo = photos[i];
+        const bool usable = !photo ? false
+                            : item.type() == KNNPhotoNewsFeedCell::kWebAlbumType
+                                ? !photo->url().empty()
+                                : !KNNPhotoNewsFeedCellLargeSource(*photo).empty();
+        if (usable) {
+            shown.push_back(i);
+        }
+        if (large) {
+            break;
+        }
+    }
+    return shown;
+}
+
+double KNNPhotoNewsFeedCellPhotoHeight(const KNNPhotoFeedItem& item, const std::vector<size_t>& shown) {
+    if (shown.empty()) {
+        return 0;
+    }
+    if (KNNPhotoNewsFeedCell::showsLargePhoto(item.type())) {
+        const auto& photo = item.photos()[shown.front()];
+        return KNNPhotoLayer::getLargePhotoLayerHeight(photo->big_width(), photo->big_height());
+    }
+    return KNNPhotoLayer::getHeightWithPhotoCount(shown.size());
+}
+
+} // namespace
+
+std::shared_ptr<KNNPhotoNewsFeedCell> KNNPhotoNewsFeedCell::create(const std::string& identifier) {
+    auto cell = std::make_shared<KNNPhotoNewsFeedCell>(identifier);
+    cell->setUp();
+    return cell;
+}
+
+gfx::Size KNNPhotoNewsFeedCell::albumTitleSize(const std::string& albumName, double bodyWidth) {
+    const auto font = KCResManager::getInstance()->fontForKey(kAlbumStyleKey);
+    if (albumName.empty() || !font) {
+        return {};
+    }
+    return gfx::TextMeasure::size(albumTitle(albumName), *font, {bodyWidth, std::numeric_limits<double>::infinity()},
+                                  gfx::LineBreakMode::WordWrap);
+}
+
+float KNNPhotoNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
+    const auto item = std::dynamic_pointer_cast<KNNPhotoFeedItem>(data);
+    if (!item) {
+        return 6;
+    }
+    const double width = table ? table->bounds().width() : 320;
+    const double edge = KNNFeedCellFrame::bodyEdge(cellType);
+    double y = KNNFeedCellFrame::kHeaderBottom;
+    if (item->photoDescription()) {
+        y += item->photoDescription()->height() + KNNFeedCellFrame::kBottomGap;
+    }
+    y += KNNPhotoNewsFeedCellPhotoHeight(*item, KNNPhotoNewsFeedCellShownPhotos(*item)) + KNNFeedCellFrame::kBottomGap;
+    if (KNNPhotoNewsFeedCellHasVoice(*item)) {
+        y += 41;
+    }
+    y += albumTitleSize(item->albumName(), KNNFeedCellFrame::bodyWidth(width, edge)).height;
+    return static_cast<float>(
+        KNNFeedCellFrame::rowHeightFrom(y, *item, *item, cellType, width, edge, item->type() != kWebAlbumType));
+}
+
+void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
+    const auto item = std::dynamic_pointer_cast<KNNPhotoFeedItem>(data);
+    if (!item) {
+        return;
+    }
+    KNNNewsFeedCell::setObject(data);
+    auto manager = KCResManager::getInstance();
+    const int32_t cellType = newsFeedCellType();
+    const double edge = KNNFeedCellFrame::bodyEdge(cellType);
+    const double bodyWidth = KNNFeedCellFrame::bodyWidth(bounds().width(), edge);
+    double y = KNNFeedCellFrame::kHeaderBottom;
+
+    if (const auto& description = item->photoDescription()) {
+        if (!desLabel_) {
+            desLabel_ = KNNCustomRichLabel::create();
+            desLabel_->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+            desLabel_->setBackgroundColor(gfx::Color::clearColor());
+            desLabel_->setLineSpace(5);
+            desLabel_->setFont(manager->fontForKey("_newsFeedSelfStatus"));
+            desLabel_->setTextColor(manager->colorForKey("_newsFeedSelfStatus"));
+        }
+        desLabel_->setRichData(description->richData());
+        desLabel_->setFrame({edge, y, description->width(), description->height()});
+        contentView()->addSubview(desLabel_);
+        y += description->height() + KNNFeedCellFrame::kBottomGap;
+    }
+
+    if (!photoLayer_) {
+        photoLayer_ = KNNPhotoLayer::create();
+    }
+    const auto shown = KNNPhotoNewsFeedCellShownPhotos(*item);
+    const auto delegate = std::dynamic_pointer_cast<KNNPhotoLayerClickDelegate>(shared_from_this());
+    if (shown.empty()) {
+        photoLayer_->clearOldData();
+    } else {
+        std::vector<std::string> urls;
+        std::vector<bool> gifs;
+        for (size_t index : shown) {
+            const auto& photo = *item->photos()[index];
+            gifs.push_back(photo.isGif());
+            if (showsLargePhoto(item->type())) {
+                const std::string thumbnail = KNNFeedCellFrame::transformPhotoURLIfNeeded(
+                    static_cast<float>(photo.big_width()), static_cast<float>(photo.big_height()),
+                    KNNPhotoNewsFeedCellLargeSource(photo));
+                if (thumbnail != photo.mainUrl()) {
+                    item->photos()[index]->setMainUrl(thumbnail);
+                }
+                urls.push_back(buildWebPUrl(thumbnail));
+            } else if (item->type() == kWebAlbumType) {
+                urls.push_back(photo.url());
+            } else {
+                const std::string thumbnail = getMultiblePhotoCompressUrl(
+                    {photo.mainUrl(), photo.url(), photo.largeUrl(), photo.big_width(), photo.big_height()});
+                urls.push_back(thumbnail == photo.largeUrl() || thumbnail == photo.url() ? thumbnail
+                                                                                         : buildWebPUrl(thumbnail));
+            }
+        }
+        photoLayer_->isAllowedAddGifIcon(std::move(gifs));
+        if (showsLargePhoto(item->type())) {
+            const auto& first = *item->photos()[shown.front()];
+            photoLayer_->resetWithLargeUrls(urls, edge, y, gfx::Size(first.big_width(), first.big_height()), delegate);
+        } else {
+            photoLayer_->resetWithPhotoURLS(urls, item->uploadCount(), edge, y, delegate);
+        }
+        contentView()->addSubview(photoLayer_);
+    }
+    shownPhotos_ = shown;
+    y += photoLayer_->getLayerHeight() + KNNFeedCellFrame::kBottomGap;
+
+    if (layoutVoice(item->voice(), {edge - 2, y - 3, KNNFeedCellFrame::kVoiceWidth, KNNFeedCellFrame::kVoiceHeight},
+                    KNNAudioPlayObject::kPhotoVoice, cellType == 4)) {
+        y += 41;
+    }
+
+    if (!item->albumName().empty()) {
+        if (!albumNameButton_) {
+            albumNameButton_ = ui::Button::create();
+            albumNameButton_->setBackgroundColor(gfx::Color::clearColor());
+            albumNameButton_->titleLabel()->setNumberOfLines(0);
+            albumNameButton_->titleLabel()->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+            albumNameButton_->setTitleColor(gfx::Color::white(0.5), ui::ControlStateNormal);
+            albumNameButton_->setBackgroundImage(manager->imageForKey("news_feed_link_bg"),
+                                                 ui::ControlStateHighlighted);
+            if (const auto font = manager->fontForKey(kAlbumStyleKey)) {
+                albumNameButton_->titleLabel()->setFont(*font);
+            }
+            albumNameButton_->addTarget(this, ui::ControlEventTouchUpInside,
+                                        base::bindWeak(this, [](KNNPhotoNewsFeedCell& self, ui::Control&) {
+                                            self.albumNameButtonClickedAction();
+                                        }));
+        }
+        const gfx::Size size = albumTitleSize(item->albumName(), bodyWidth);
+        albumNameButton_->setFrame({edge, y, size.width, size.height});
+        albumNameButton_->setTitle(albumTitle(item->albumName()), ui::ControlStateNormal);
+        contentView()->addSubview(albumNameButton_);
+        y += size.height;
+    }
+    if (albumNameButton_) {
+        albumNameButton_->setUserInteractionEnabled(item->type() != kWebAlbumType);
+    }
+
+    y = layoutPlace(item->place(), edge, y);
+
+    if (const auto& header = cellTitleControl()) {
+        if (cellType == 4) {
+            if (header->timeLabel()) {
+                header->timeLabel()->setFrame({});
+            }
+        } else if (item->terminal()) {
+            header->setTerminal(item->terminal()->name(),
+                                std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        }
+    }
+    if (item->type() != kWebAlbumType) {
+        y = layoutFooter(*item, edge, y, false);
+    }
+    finishLayout(y);
+}
+
+void KNNPhotoNewsFeedCell::photoLayerDidClick(const ui::ImageViewPtr& tapped) {
+    const auto& item = newsFeedItem();
+    if (!item) {
+        return;
+    }
+    ui::ImageViewPtr photo = tapped;
+    size_t gridIndex = 0;
+    if (photo) {
+        gridIndex = static_cast<size_t>(std::max(0, photo->tag()));
+    } else if (photoLayer_) {
+        photo = photoLayer_->imageViewAtIndex(0);
+    }
+    // The grid leaves out photos without an address: report the photo the item holds at that place.
+    const size_t index = gridIndex < shownPhotos_.size() ? shownPhotos_[gridIndex] : gridIndex;
+    item->setClickedPhotoIndex(static_cast<int32_t>(index));
+    if (item->type() == kWebAlbumType) {
+        report(KNNFeedActionCode::WebPhoto);
+        return;
+    }
+    gfx::Rect fromFrame;
+    if (photo && photo->superview()) {
+        const auto screen = UIViewKNNavigation::viewController(*this);
+        const auto parent = screen ? screen->parentViewController() : nullptr;
+        if (parent && parent->isViewLoaded()) {
+            fromFrame = photo->superview()->convertRectTo(photo->frame(), parent->view().get());
+        }
+    }
+    if (auto delegate = newsFeedTableCellDelegate()) {
+        delegate->popupPhotoView(photo, fromFrame, item);
+    }
+}
+
+void KNNPhotoNewsFeedCell::cellDidSelected() {
+    if (attributeElementClicked()) {
+        setAttributeElementClicked(false);
+        return;
+    }
+    if (newsFeedItem() && newsFeedItem()->type() == kWebAlbumType) {
+        report(KNNFeedActionCode::Album);
+        return;
+    }
+    photoLayerDidClick(ui::ImageViewPtr{});
+}
+
+void KNNPhotoNewsFeedCell::loadMyImage() {
+    if (photoLayer_) {
+        photoLayer_->photoLazyLoad();
+    }
+    KNNFeedBodyCell::loadMyImage();
+}
+
+void KNNPhotoNewsFeedCell::cancelLoadMyImage() {
+    if (photoLayer_) {
+        photoLayer_->cancelPhotoLoad();
+    }
+    KNNFeedBodyCell::cancelLoadMyImage();
+}
+
+void KNNPhotoNewsFeedCell::prepareForReuse() {
+    if (const auto& label = locationLable()) {
+        label->clearTarget();
+    }
+    KNNFeedBodyCell::prepareForReuse();
+}
+
+void KNNPhotoNewsFeedCell::clearPressedLook() {
+    KNNFeedBodyCell::clearPressedLook();
+    if (albumNameButton_) {
+        albumNameButton_->setHighlighted(false);
+    }
+    if (photoLayer_) {
+        photoLayer_->setNumLabel();
+        photoLayer_->setPhotos();
+    }
+}
+
+void KNNPhotoNewsFeedCell::changeSkinAction(KCResManager& manager) {
+    KNNFeedBodyCell::changeSkinAction(manager);
+    if (desLabel_) {
+        desLabel_->setFont(manager.fontForKey("_newsFeedSelfStatus"));
+        desLabel_->setTextColor(manager.colorForKey("_newsFeedSelfStatus"));
+        desLabel_->setLinkColor(manager.colorForKey("_newsFeedShareAndCommentBtn"));
+    }
+    if (albumNameButton_) {
+        if (const auto font = manager.fontForKey(kAlbumStyleKey)) {
+            albumNameButton_->titleLabel()->setFont(*font);
+        }
+        albumNameButton_->setBackgroundImage(manager.imageForKey("news_feed_link_bg"), ui::ControlStateHighlighted);
+    }
+}
+
+std::shared_ptr<KNNNewsFeedVoice> KNNPhotoNewsFeedCell::shownVoice() const {
+    const auto item = std::dynamic_pointer_cast<KNNPhotoFeedItem>(newsFeedItem());
+    return item ? item->voice() : nullptr;
+}

@@ -1,0 +1,262 @@
+// The status and photo upload cells: every fixture item in every cell type lays out to exactly the row height
+// the table measured, the blocks an item lacks stay out of a reused cell, and taps reach the screen as codes.
+
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* kLongPlace = "北京市海淀区中关村大街一号海龙大厦地下一层美食广场东侧第三家";
+
+class KNNFeedKindCellsTest : public testsupport::FeedCellsTest {
+protected:
+    KNNFeedKindCellsTest() { KNNAudioPlayListManager::resetForTesting(); }
+    ~KNNFeedKindCellsTest() override { KNNAudioPlayListManager::resetForTesting(); }
+
+    KNNFeedItemPtr status(const std::string& body, int cellType = 2) {
+        auto item = KNNSimpleFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr photo(const std::string& body, int cellType = 2) {
+        auto item = KNNPhotoFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    static std::string photos(size_t count, const std::string& extra = "") {
+        std::string list = "[";
+        for (size_t i = 0; i < count; ++i) {
+            list += (i ? "," : "") + std::string(R"({"url": "http://img/a/s)") + std::to_string(i) +
+                    R"(.jpg", "main_url": "http://img/a/m)" + std::to_string(i) +
+                    R"(.jpg", "large_url": "http://img/a/l)" + std::to_string(i) +
+                    R"(.jpg", "big_width": 800, "big_height": 300)" + extra + "}";
+        }
+        return list + "]";
+    }
+
+    // Every fixture kind, laid out for the cell type.
+    std::vector<std::pair<std::string, KNNFeedItemPtr>> fixtures(int cellType) {
+        const std::string head = R"("id": 91, "user_id": 200000002, "user_name": "李娜", "time": 1700000000)";
+        const std::string like = R"("like": {"gid": "g1", "like_count": 3, "is_like": 1}, "comment_count": 2)";
+        const std::string voice = R"("voice": {"voice_id": 7, "voice_url": "http://v/7.mp3", "voice_count": 4})";
+        const std::string place = std::string(R"("place": {"pname": ")") + kLongPlace + R"("})";
+        return {
+            {"text likes", status(R"({"type": 502, "title": "今天天气很好", )" + head + ", " + like + "}", cellType)},
+            {"text voice place likes",
+             status(R"({"type": 504, "title": "听听这个", )" + head + ", " + voice + ", " + place + ", " + like + "}",
+                    cellType)},
+            {"voice only", status(R"({"type": 504, )" + head + ", " + voice + "}", cellType)},
+            {"empty voice url",
+             status(R"({"type": 504, "title": "a", )" + head + R"(, "voice": {"voice_id": 8, "voice_url": ""}})",
+                    cellType)},
+            {"check-in place",
+             status(R"({"type": 1101, )" + head + R"(, "place": {"pname": "西单", "comment": "到了"}})", cellType)},
+            {"single photo", photo(R"({"type": 701, "source_id": 5, )" + head + R"(, "attachement_list": )" +
+                                       photos(1, R"(, "digest": "海边")") + ", " + place + "}",
+                                   cellType)},
+            {"four photos voice album",
+             photo(R"({"type": 709, "source_id": 5, "photo_count": 4, "title": "旅行", )" + head +
+                       R"(, "attachement_list": )" + photos(4) + ", " + voice + ", " + place + ", " + like + "}",
+                   cellType)},
+            {"twelve photos", photo(R"({"type": 709, "source_id": 5, "photo_count": 12, )" + head +
+                                        R"(, "attachement_list": )" + photos(12) + "}",
+                                    cellType)},
+            {"album page",
+             photo(
+                 R"({"type": 8905, "title": "车展", )" + head +
+                     R"(, "attachement_list": [{"url": "http://img/a.jpg"}, {"url": ""}, {"url": "http://img/c.jpg", "is_gif": true}]})",
+                 cellType)},
+            {"no photo", photo(R"({"type": 701, "source_id": 5, )" + head + R"(, "attachement_list": []})", cellType)},
+            {"photo empty voice url",
+             photo(R"({"type": 709, "source_id": 5, )" + head + R"(, "attachement_list": )" + photos(2) +
+                       R"(, "voice": {"voice_id": 9, "voice_url": ""}, "title": "x"})",
+                   cellType)},
+        };
+    }
+
+    // The bottom of the lowest block. The header's block ends at 51; the operation row reserves 9 points above
+    // and below its strip; the place line ends with its tap area; a photo cell's grid block (also an empty
+    // one) ends 8 below the grid.
+    static double lastBlockBottom(const KNNNewsFeedCell& cell) {
+        double bottom = 51;
+        const auto* body = dynamic_cast<const KNNFeedBodyCell*>(&cell);
+        const auto* photos = dynamic_cast<const KNNPhotoNewsFeedCell*>(&cell);
+        for (const auto& view : cell.contentView()->subviews()) {
+            if (view == cell.separateLineIconView() || view->isHidden() || view == body->locationLable() ||
+                view == cell.cellTitleControl()) {
+                continue;
+            }
+            const bool row = view == body->operation();
+            bottom = std::max(bottom, view->frame().maxY() - (row ? 9 : 0));
+        }
+        if (photos) {
+            const bool grid = photos->photoLayer()->superview() != nullptr;
+            const bool text = photos->desLabel() && photos->desLabel()->superview();
+            const double top =
+                grid ? photos->photoLayer()->frame().maxY() : (text ? photos->desLabel()->frame().maxY() + 8 : 51);
+            bottom = std::max(bottom, top + 8);
+        }
+        return bottom;
+    }
+};
+
+TEST_F(KNNFeedKindCellsTest, EveryKindFillsToTheHeightTheTableMeasured) {
+    for (int cellType = 0; cellType <= 4; ++cellType) {
+        for (const auto& [name, item] : fixtures(cellType)) {
+            ASSERT_TRUE(item) << name;
+            auto cell = fill(item, cellType);
+            const float measured = KNNNewsFeedCell::cellHeight(nullptr, item, cellType);
+            EXPECT_EQ(cell->frame().height(), measured) << name << " in cell type " << cellType;
+            const double closing = cellType == 3 ? 8 : 9;
+            EXPECT_EQ(lastBlockBottom(*cell) + closing, measured) << name << " in cell type " << cellType;
+            if (cellType != 3) {
+                EXPECT_EQ(cell->separateLineIconView()->frame().y(), measured - 1) << name;
+            }
+        }
+    }
+}
+
+TEST_F(KNNFeedKindCellsTest, StatusBlocksStackAsLaidOut) {
+    const auto items = fixtures(2);
+    auto cell = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[1].second, 2));
+    ASSERT_TRUE(cell);
+    const auto item = std::dynamic_pointer_cast<KNNSimpleFeedItem>(items[1].second);
+    EXPECT_EQ(cell->simpleContent()->frame().origin, gfx::Point(46, 51));
+    const double voiceTop = 51 + item->content()->height() + 7;
+    ASSERT_TRUE(cell->audioStateControl());
+    EXPECT_EQ(cell->audioStateControl()->frame(), gfx::Rect(46, voiceTop, 124, 36));
+    EXPECT_EQ(cell->playCountLable()->frame().x(), 46 + 129);
+    EXPECT_EQ(cell->playCountLable()->text(), "4次播放");
+    EXPECT_EQ(cell->locationLable()->frame().y(), voiceTop + 36 + 7);
+    EXPECT_TRUE(shows(*cell, cell->commentList()->imgBackGround()));
+    EXPECT_EQ(items[1].second->type(), 580);
+    EXPECT_FALSE(cell->operation()->shareButton()) << "a voice status cannot be shared";
+
+    auto text = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[0].second, 2));
+    EXPECT_TRUE(text->operation()->shareButton() && text->operation()->praiseButton()) << "503 with a gid";
+
+    // A voice status without text starts its voice at 51.
+    auto voiceOnly = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[2].second, 2));
+    EXPECT_EQ(voiceOnly->audioStateControl()->frame().y(), 51);
+    EXPECT_FALSE(shows(*voiceOnly, voiceOnly->commentList() ? voiceOnly->commentList()->imgBackGround() : nullptr));
+}
+
+TEST_F(KNNFeedKindCellsTest, ReusedCellsDropTheBlocksTheNextItemLacks) {
+    const auto items = fixtures(2);
+    auto status = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[1].second, 2));
+    status->setObject(items[3].second); // text and a voice without address
+    EXPECT_FALSE(status->audioStateControl());
+    EXPECT_FALSE(status->playCountLable());
+    EXPECT_FALSE(shows(*status, status->locationLable()));
+    EXPECT_FALSE(shows(*status, status->commentList()->imgBackGround()));
+
+    auto photoCell = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(items[6].second, 2));
+    EXPECT_EQ(items[6].second->type(), 710) << "photos with a voice show large";
+    EXPECT_EQ(photoCell->photoLayer()->photoCount(), 1u);
+    photoCell->setObject(items[9].second); // no photo
+    EXPECT_EQ(photoCell->photoLayer()->photoCount(), 0u) << "the earlier item's photos must not show";
+    EXPECT_FALSE(shows(*photoCell, photoCell->photoLayer()));
+    EXPECT_FALSE(shows(*photoCell, photoCell->albumNameButton()));
+    EXPECT_FALSE(photoCell->audioStateControl());
+
+    // Another kind's item leaves the cell as it was.
+    const double height = photoCell->frame().height();
+    photoCell->setObject(items[0].second);
+    EXPECT_EQ(photoCell->frame().height(), height);
+    EXPECT_EQ(KNNPhotoNewsFeedCell::cellHeight(nullptr, items[0].second, 2), 6);
+    EXPECT_EQ(KNNSimpleNewsFeedCell::cellHeight(nullptr, items[6].second, 2), 16);
+}
+
+TEST_F(KNNFeedKindCellsTest, PhotoGridAddresses) {
+    const auto items = fixtures(2);
+    auto single = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(items[5].second, 2));
+    // 800 x 300 is wider than 10/3? No: 2.67 keeps the square code, shown 150 x 45 at the body edge.
+    EXPECT_EQ(single->photoLayer()->frame(), gfx::Rect(46, 51 + single->desLabel()->frame().height() + 8, 150, 45));
+    EXPECT_EQ(single->photoLayer()->photoUrls(),
+              std::vector<std::string>{"http://img/a/p/m2w300h300q70lt_l0.jpg.webp"});
+
+    auto twelve = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(items[7].second, 2));
+    EXPECT_EQ(twelve->photoLayer()->photoCount(), 9u);
+    EXPECT_EQ(twelve->photoLayer()->photoNumLabel()->text(), "上传12张");
+
+    auto page = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(items[8].second, 2));
+    EXPECT_EQ(page->photoLayer()->photoUrls(), (std::vector<std::string>{"http://img/a.jpg", "http://img/c.jpg"}));
+    EXPECT_FALSE(page->albumNameButton()->isUserInteractionEnabled());
+    EXPECT_FALSE(shows(*page, page->operation()));
+}
+
+TEST_F(KNNFeedKindCellsTest, TapsReachTheScreenAsCodes) {
+    const auto items = fixtures(2);
+    auto status = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[1].second, 2));
+    status->cellDidSelected();
+    status->locationButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    status->commentButtonAction();
+    status->shareButtonClickAction();
+    status->commentListClickAction();
+    status->setAttributeElementClicked(true);
+    status->cellDidSelected(); // a link took this tap
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{17, 2, 4, 5, 17}));
+    EXPECT_EQ(screen->lastFrame, status->frame());
+    EXPECT_FALSE(status->attributeElementClicked());
+
+    screen->codes.clear();
+    auto grid = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(items[7].second, 2));
+    grid->cellDidSelected();
+    ASSERT_EQ(screen->popups.size(), 1u);
+    EXPECT_EQ(screen->popups[0], grid->photoLayer()->imageViewAtIndex(0));
+    grid->photoLayerDidClick(grid->photoLayer()->imageViewAtIndex(3));
+    EXPECT_EQ(items[7].second->clickedPhotoIndex(), 3);
+    auto album = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(items[6].second, 2));
+    album->albumNameButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(screen->codes, std::vector<int32_t>{15});
+
+    // The album page left out its second photo: its grid photo 1 is the item's photo 2.
+    screen->codes.clear();
+    auto page = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(items[8].second, 2));
+    page->photoLayerDidClick(page->photoLayer()->imageViewAtIndex(1));
+    EXPECT_EQ(items[8].second->clickedPhotoIndex(), 2);
+    page->cellDidSelected();
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{34, 15}));
+}
+
+TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {
+    auto item =
+        status(R"({"type": 504, "id": 5, "user_id": 3, "voice": {"voice_id": 7, "voice_url": "http://v/7.mp3"}})");
+    auto cell = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(item, 2));
+    ASSERT_TRUE(cell->playCountLable());
+    EXPECT_TRUE(cell->playCountLable()->isHidden()) << "a count of 0 is hidden";
+    const auto notice = [](int64_t owner, int64_t audio) {
+        base::Value info;
+        info.set("ownerId", base::Value(owner));
+        info.set("audioId", base::Value(audio));
+        base::NotificationCenter::defaultCenter().post(KNNAudioPlayListManager::kBeginDownLoadingNotification,
+                                                       std::make_shared<const base::Value>(std::move(info)));
+    };
+    notice(0, 7);
+    notice(5, 8);
+    runUntilIdle();
+    EXPECT_TRUE(cell->playCountLable()->isHidden());
+    notice(5, 7);
+    runUntilIdle();
+    EXPECT_FALSE(cell->playCountLable()->isHidden());
+    EXPECT_EQ(cell->playCountLable()->text(), "1次播放");
+
+    // In the recommended feeds the photo cell keeps its count hidden.
+    auto photoItem = photo(
+        R"({"type": 701, "id": 6, "voice": {"voice_id": 9, "voice_url": "http://v/9.mp3", "voice_count": 3}})", 4);
+    auto photoCell = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(fill(photoItem, 4));
+    EXPECT_TRUE(photoCell->playCountLable()->isHidden());
+    notice(6, 9);
+    runUntilIdle();
+    EXPECT_EQ(photoCell->playCountLable()->text(), "4次播放");
+    EXPECT_TRUE(photoCell->playCountLable()->isHidden());
+}
+
+} // namespace
