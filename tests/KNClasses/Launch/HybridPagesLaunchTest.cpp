@@ -1,0 +1,220 @@
+// A member's way to the hot shares in the assembled program, from a fresh device: sign in through the guide,
+// open the menu and tap "热门分享". The page comes from the stand-in's web host with the common query and
+// answers its bridge command on screen; with the host refusing connections, the page comes back from the page
+// cache.
+
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNCatalogCell.h"
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Tessel/KNHotShareViewController.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "core/KCConfig.h"
+#include "tests/KCCommon/NetvaneFixture.h"
+#include "tests/KNClasses/Launch/ProgramReset.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class HybridPagesLaunchTest : public netvanetest::NetvaneFixture {
+protected:
+    HybridPagesLaunchTest() {
+        launchtest::resetProgram();
+        auto& defaults = base::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(std::string(KCMainUser::kLastLoginUserIdKey));
+        defaults.removeObjectForKey(std::string(KNSettingManager::kFeaturesShowedKeyPrefix) +
+                                    KCConfig::globalConfig()->version());
+        TesselSettings& pages = TesselSettings::shareInstance();
+        savedHosts_ = pages.hostArray();
+        savedDefaultHost_ = pages.defaultHost();
+        savedMap_ = pages.urlMapSettings();
+    }
+    void SetUp() override {
+        NetvaneFixture::SetUp();
+        // As the program does with the stand-in's web host.
+        TesselSettings::shareInstance().addTestingHost(hostOf(server::Endpoint::Web));
+    }
+    ~HybridPagesLaunchTest() override {
+        launchtest::resetProgram();
+        TesselSettings& pages = TesselSettings::shareInstance();
+        pages.setHostArray(savedHosts_);
+        pages.setDefaultHost(savedDefaultHost_);
+        pages.setUrlMapSettings(savedMap_);
+        pages.additionalQuery().clear();
+    }
+
+    static std::shared_ptr<ui::NavigationController> root() { return KNNavigation::appRootNavController(); }
+    static std::shared_ptr<ui::ViewController> top() {
+        const auto navigation = root();
+        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
+    }
+    // Moves the clock in small steps, letting the stand-in's answers in, until `done` holds.
+    bool within(double seconds, const std::function<bool()>& done) {
+        for (double passed = 0; passed < seconds; passed += 0.25) {
+            settle();
+            if (done()) {
+                return true;
+            }
+            advanceBy(0.25);
+        }
+        settle();
+        return done();
+    }
+    template <class T> std::shared_ptr<T> waitFor(const std::function<std::shared_ptr<ui::ViewController>()>& where) {
+        std::shared_ptr<T> screen;
+        EXPECT_TRUE(within(30, [&] { return (screen = std::dynamic_pointer_cast<T>(where())) != nullptr; }));
+        return screen;
+    }
+    void tapOn(const ui::View& view) { input.tap(view.convertPointTo(view.bounds().center(), nullptr)); }
+    void look(const std::string& name) {
+        ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / (name + ".png"));
+    }
+
+    void signIn() {
+        std::string error;
+        const auto delegate = KSAppLaunch::prepare({}, error);
+        ASSERT_NE(delegate, nullptr) << error;
+        ui::Application::shared().launch(delegate);
+        runUntilIdle();
+        const auto guide = waitFor<KNLoginGuideViewController>(&top);
+        ASSERT_NE(guide, nullptr);
+        tapOn(*guide->loginBtn());
+        const auto login = waitFor<KNLoginController>(&top);
+        ASSERT_NE(login, nullptr);
+        advanceBy(1);
+        for (const auto& [field, text] : {std::pair(login->emailField(), "xiaoming@kelvor.test"),
+                                          std::pair(login->passwordField(), "xiaoming123")}) {
+            tapOn(*field);
+            ui::Keyboard::shared().typeText(text);
+        }
+        runUntilIdle();
+        tapOn(*login->loginBtn());
+        const auto pages = waitFor<KNFeaturesViewController>([] { return root()->presentedViewController(); });
+        ASSERT_NE(pages, nullptr);
+        for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
+            input.drag({280, 300}, {40, 300}, 0.2);
+            advanceBy(1);
+        }
+        tapOn(*pages->startButton());
+        ASSERT_TRUE(within(30, [] {
+            const auto main = KNNavigation::mainViewController();
+            return main && top() == main && !root()->presentedViewController();
+        }));
+    }
+
+    // The button with the title in any window, as a person finds it on screen.
+    static std::shared_ptr<ui::Button> buttonTitled(const std::string& title) {
+        std::function<std::shared_ptr<ui::Button>(const ui::ViewPtr&)> search =
+            [&](const ui::ViewPtr& view) -> std::shared_ptr<ui::Button> {
+            if (const auto button = std::dynamic_pointer_cast<ui::Button>(view);
+                button && button->titleForState(ui::ControlStateNormal) == title) {
+                return button;
+            }
+            for (const auto& child : view->subviews()) {
+                if (auto found = search(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        for (const auto& window : ui::Application::shared().windows()) {
+            if (auto found = search(window)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // The update offer that follows a sign-in is put off.
+    void putOffTheUpdate() {
+        std::shared_ptr<ui::Button> later;
+        ASSERT_TRUE(within(30, [&] { return (later = buttonTitled("以后再说")) != nullptr; }));
+        advanceBy(1);
+        tapOn(*later);
+        advanceBy(1);
+    }
+
+    // Opens the menu and taps the row with the title.
+    void chooseFromTheMenu(const std::string& title) {
+        const auto main = KNNavigation::mainViewController();
+        main->revealCatalogView();
+        main->bringMainCatlogViewToFront();
+        advanceBy(1);
+        const auto menu = std::dynamic_pointer_cast<KNMainCatalogViewController>(
+            main->catalogNavViewController()->topViewController());
+        ASSERT_NE(menu, nullptr);
+        menu->view()->layoutIfNeeded();
+        for (const auto& visible : menu->tableView()->visibleCells()) {
+            const auto cell = std::dynamic_pointer_cast<KNCatalogCell>(visible);
+            if (cell && cell->lblTitle()->text() == title) {
+                tapOn(*cell);
+                advanceBy(1);
+                return;
+            }
+        }
+        FAIL() << "no menu row " << title;
+    }
+    std::shared_ptr<KNHotShareViewController> hotShares() {
+        return waitFor<KNHotShareViewController>([] {
+            const auto main = KNNavigation::mainViewController();
+            const auto content = main ? main->activeContentViewController() : nullptr;
+            return content ? content->topViewController() : nullptr;
+        });
+    }
+    bool answered(const std::shared_ptr<KNHotShareViewController>& page) {
+        return within(30, [&] {
+            return page->webView()->pageText().find("当前网络：Wi-Fi") != std::string::npos && !page->isLoading();
+        });
+    }
+
+    ui::EventInjector input;
+
+private:
+    std::vector<std::string> savedHosts_;
+    std::optional<std::string> savedDefaultHost_;
+    base::Value savedMap_;
+};
+
+TEST_F(HybridPagesLaunchTest, TheHotSharesComeFromTheWebHostThenFromThePageCache) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("热门分享"));
+    const auto page = hotShares();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(answered(page)) << page->webView()->pageText();
+    const auto queries = server.webHost().queries("/share/hot");
+    ASSERT_EQ(queries.size(), 1u);
+    for (const std::string key : {"client_info=", "appid=", "os_version=", "sid=", "type=8"}) {
+        EXPECT_NE(queries.front().find(key), std::string::npos) << key << " in " << queries.front();
+    }
+    look("hybrid_hot_shares");
+
+    // Away from the page, the host goes offline, and the page comes back from the cache.
+    ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("新鲜事"));
+    server.refuseConnections(server::Endpoint::Web);
+    ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("热门分享"));
+    const auto again = hotShares();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(answered(again));
+    EXPECT_EQ(again->webView()->stringByEvaluatingJavaScriptFromString("Tessel.isLoadingFromCache"), "true");
+    EXPECT_EQ(server.webHost().requestCount("/share/hot"), 1u);
+}
+
+} // namespace
