@@ -1,6 +1,7 @@
 #include "KNClasses/Publishing/Publisher/KNCommentViewController.h"
 
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
 #include "KNClasses/Settings/KNStatistician.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -107,7 +108,7 @@ void KNCommentViewController::loadView() {
         NSDictionaryKNAdditions::intForKey(infoValue, "comment_type", 0) != 15) {
         getAtPermissions();
     }
-    if (const auto container = std::dynamic_pointer_cast<KNPublisherViewController>(parentControl())) {
+    if (const auto container = std::dynamic_pointer_cast<KNPublisherContainer>(parentControl())) {
         if (const auto& bar = container->accessoryBar()) {
             bar->setTitle(title_);
             bar->rightButton()->setTitle(sendTitle_, ui::ControlStateNormal);

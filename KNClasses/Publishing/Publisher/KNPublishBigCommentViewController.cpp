@@ -1,6 +1,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
@@ -130,7 +131,7 @@ void KNPublishBigCommentViewController::setParentControl(const std::shared_ptr<u
 }
 
 int32_t KNPublishBigCommentViewController::containerPublishType() const {
-    const auto container = std::dynamic_pointer_cast<KNPublisherViewController>(parentControl_.lock());
+    const auto container = std::dynamic_pointer_cast<KNPublisherContainer>(parentControl_.lock());
     return container ? container->publishType() : 0;
 }
 
@@ -555,7 +556,7 @@ bool KNPublishBigCommentViewController::commonAlertViewDone(KVAlertView& alert) 
 // --- Top bar
 
 void KNPublishBigCommentViewController::closeContainer() {
-    if (const auto container = std::dynamic_pointer_cast<KNPublisherViewController>(parentControl_.lock())) {
+    if (const auto container = std::dynamic_pointer_cast<KNPublisherContainer>(parentControl_.lock())) {
         container->removeForDissmissModelView();
     }
 }

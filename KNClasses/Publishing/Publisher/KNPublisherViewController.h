@@ -11,6 +11,7 @@
 
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -23,6 +24,7 @@
 #include <string_view>
 
 class KNPublisherViewController : public KNBaseViewController,
+                                  public KNPublisherContainer,
                                   public KNPublisherAccessoryBarDelegate,
                                   public KNNavigationViewControllerDelegate {
 public:
@@ -54,7 +56,7 @@ public:
     void initWithInfo(const base::Value& info);
     void initWithParams(const base::Value& params) override { initWithInfo(params); }
 
-    int32_t publishType() const { return publishType_; }
+    int32_t publishType() const override { return publishType_; }
     void setPublishType(int32_t type) { publishType_ = type; }
     void setPublishDefaultText(std::string text) { shareChain_ = std::move(text); }
     void setShareChain(std::string text) { shareChain_ = std::move(text); }
@@ -68,7 +70,7 @@ public:
     base::Value getValueBykey(std::string_view key, bool remove);
 
     // Closes the publisher through the application's modal stack.
-    void removeForDissmissModelView();
+    void removeForDissmissModelView() override;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -81,7 +83,7 @@ public:
     void publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) override;
     void publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar& bar, const base::Value* params) override;
 
-    const std::shared_ptr<KNPublisherAccessoryBar>& accessoryBar() const { return accessoryBar_; }
+    const std::shared_ptr<KNPublisherAccessoryBar>& accessoryBar() const override { return accessoryBar_; }
     const std::shared_ptr<KNPublishBigCommentViewController>& currentViewControl() const { return editor_; }
 
     // Favourites without a screen: "share/publish" and "site/entryCollection" through the send queue.
