@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view kLikeTitleColorKey = "_newsFeed_User_Operation_Button_Like_Color";
 
-gfx::ImagePtr skinImage(std::string_view name) {
+gfx::ImagePtr toolBarImage(std::string_view name) {
     return name.empty() ? nullptr : KCResManager::getInstance()->imageForKey(name);
 }
 
@@ -56,7 +56,7 @@ KNCommentToolBar::KNCommentToolBar(const gfx::Rect& frame) : KNView(frame) {
     shareButton_ = makeButton(KNCommentToolBarButtonType::Share, 70);
 
     lineView_ = ui::ImageView::create();
-    lineView_->setImage(skinImage("commenttoolbar_div_line"));
+    lineView_->setImage(toolBarImage("commenttoolbar_div_line"));
     lineView_->sizeToFit();
     UIViewKNAdditions::setLeft(*lineView_, 0);
     UIViewKNAdditions::setTop(*lineView_, 0);
@@ -91,7 +91,8 @@ void KNCommentToolBar::configButton(KNCommentToolBarButton& button) {
     button.titleLabel()->setFont(gfx::Font::systemFont(15));
     button.setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
     button.setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-    const auto background = skinImage(imageName("", "bl_minipub_commentbar_button_bg", "minipub_commentbar_button_bg"));
+    const auto background =
+        toolBarImage(imageName("", "bl_minipub_commentbar_button_bg", "minipub_commentbar_button_bg"));
     button.setBackgroundImage(background, ui::ControlStateNormal);
     button.setBackgroundImage(background, ui::ControlStateHighlighted | ui::ControlStateSelected);
     if (button.toolBarButtonType() == KNCommentToolBarButtonType::Like) {
@@ -136,20 +137,20 @@ void KNCommentToolBar::setToolBarStyle(int32_t style) {
 
 void KNCommentToolBar::setIsBlackStyle(bool black) {
     isBlackStyle_ = black;
-    bgImageView_->setImage(skinImage(imageName("commenttoolbar_translucent_bg", "bl_minipub_bg", "minipub_bg")));
+    bgImageView_->setImage(toolBarImage(imageName("commenttoolbar_translucent_bg", "bl_minipub_bg", "minipub_bg")));
 
     configButton(*likeButton_);
     likeButton_->setImage(
-        skinImage(imageName("commenttoolbar_like_icon", "user_operation_praise_icon", "user_operation_praise_icon")),
+        toolBarImage(imageName("commenttoolbar_like_icon", "user_operation_praise_icon", "user_operation_praise_icon")),
         ui::ControlStateNormal);
-    const auto liked = skinImage(
+    const auto liked = toolBarImage(
         imageName("commenttoolbar_liked_icon", "minipub_commentbar_liked_icon", "minipub_commentbar_liked_icon"));
     likeButton_->setImage(liked, ui::ControlStateSelected);
     likeButton_->setImage(liked, ui::ControlStateHighlighted);
 
     configButton(*commentButton_);
-    commentButton_->setImage(skinImage(imageName("commenttoolbar_comment_icon", "user_operation_comment_icon",
-                                                 "user_operation_comment_icon")),
+    commentButton_->setImage(toolBarImage(imageName("commenttoolbar_comment_icon", "user_operation_comment_icon",
+                                                    "user_operation_comment_icon")),
                              ui::ControlStateNormal);
 
     configButton(*commentCountButton_);
@@ -157,9 +158,9 @@ void KNCommentToolBar::setIsBlackStyle(bool black) {
         commentCountButton_->titleLabel()->setFont(gfx::Font::systemFont(12));
     }
     configButton(*shareButton_);
-    shareButton_->setImage(skinImage("commenttoolbar_share_icon"), ui::ControlStateNormal);
+    shareButton_->setImage(toolBarImage("commenttoolbar_share_icon"), ui::ControlStateNormal);
     configButton(*moreButton_);
-    moreButton_->setImage(skinImage("commenttoolbar_more_icon"), ui::ControlStateNormal);
+    moreButton_->setImage(toolBarImage("commenttoolbar_more_icon"), ui::ControlStateNormal);
     setNeedsLayout();
 }
 

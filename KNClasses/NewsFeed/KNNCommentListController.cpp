@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::string_view kBlankIdentifier = "BlankCell";
+constexpr std::string_view kCommentBlankIdentifier = "BlankCell";
 constexpr int64_t kProtectedCodes[] = {20701, 20003, 20105, 10002};
 constexpr int64_t kNoNetworkCode = 40002;
 // Comments written here before the server numbers them.
@@ -476,7 +476,7 @@ ui::TableViewCellPtr KNNCommentListController::cellForRowAtIndexPath(ui::TableVi
     }
     const auto held = comments ? comments->comments() : KNCommentListModel::Comments();
     if (row < 0 || static_cast<size_t>(row) >= held.size()) {
-        return KNNNewsFeedBlankCell::create(ui::TableViewCellStyle::Default, std::string(kBlankIdentifier));
+        return KNNNewsFeedBlankCell::create(ui::TableViewCellStyle::Default, std::string(kCommentBlankIdentifier));
     }
     auto cell = std::dynamic_pointer_cast<KNNCommentTableItemCell>(
         table.dequeueReusableCellWithIdentifier(std::string(KNNCommentTableItemCell::kIdentifier)));

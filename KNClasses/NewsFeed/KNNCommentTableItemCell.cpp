@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr std::string_view kTextKey = "_newsFeedShareLinkTarget";
-constexpr std::string_view kTimeKey = "_newsFeedTimeAndDeviceDescribe";
+constexpr std::string_view kCommentTextKey = "_newsFeedShareLinkTarget";
+constexpr std::string_view kCommentTimeKey = "_newsFeedTimeAndDeviceDescribe";
 
-bool hasVoice(const KNNCommentItem& comment) {
+bool commentHasVoice(const KNNCommentItem& comment) {
     return comment.voice() && comment.voice()->voiceUrl() && !comment.voice()->voiceUrl()->empty();
 }
 
@@ -32,8 +32,8 @@ double KNNCommentTableItemCell::cellHeight(ui::TableView* table, const KNNCommen
     (void)table;
     const auto& content = comment.content();
     double h = content ? std::floor(content->height()) : 0;
-    if (hasVoice(comment)) {
-        const auto font = KCResManager::getInstance()->fontForKey(kTextKey);
+    if (commentHasVoice(comment)) {
+        const auto font = KCResManager::getInstance()->fontForKey(kCommentTextKey);
         const double half = (kVoiceHeight - (font ? font->lineHeight() : 0)) * 0.5;
         const gfx::Point last = content ? content->lastLineTopRight() : gfx::Point();
         if (last.x + kVoiceWidth + 5 > KNNCommentItem::kTextWidth) {
@@ -82,10 +82,10 @@ void KNNCommentTableItemCell::setObject(const std::shared_ptr<KNNCommentTableIte
     contentLabel_ =
         KNNCustomRichLabel::create({kTextX, 8, content ? content->width() : 0, content ? content->height() : 0});
     contentLabel_->setBackgroundColor(gfx::Color::clearColor());
-    contentLabel_->setTextColor(manager->colorForKey(kTextKey));
-    contentLabel_->setFont(manager->fontForKey(kTextKey));
+    contentLabel_->setTextColor(manager->colorForKey(kCommentTextKey));
+    contentLabel_->setFont(manager->fontForKey(kCommentTextKey));
     // The commenter's name is drawn in the bold face.
-    contentLabel_->setBoldFont(manager->boldFontForKey(kTextKey));
+    contentLabel_->setBoldFont(manager->boldFontForKey(kCommentTextKey));
     contentLabel_->setLineSpace(2);
     contentLabel_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
     contentLabel_->setLinkColor(manager->colorForKey("_newsFeedShareAndCommentBtn"));
@@ -100,10 +100,10 @@ void KNNCommentTableItemCell::setObject(const std::shared_ptr<KNNCommentTableIte
     const double timeY = std::floor(height - 36 + 8) + 6;
     timeLabel_ = ui::Label::create({kTextX, timeY, 150, 14});
     timeLabel_->setBackgroundColor(gfx::Color::clearColor());
-    if (const auto font = manager->fontForKey(kTimeKey)) {
+    if (const auto font = manager->fontForKey(kCommentTimeKey)) {
         timeLabel_->setFont(*font);
     }
-    if (const auto colour = manager->colorForKey(kTimeKey)) {
+    if (const auto colour = manager->colorForKey(kCommentTimeKey)) {
         timeLabel_->setTextColor(*colour);
     }
     timeLabel_->setText(NSDateExt::stringForTimeRelativeForFeed(commentItem_->time()).value_or(""));

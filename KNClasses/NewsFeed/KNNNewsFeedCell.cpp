@@ -30,8 +30,8 @@ const KNNFeedCellClass* registeredClass(const KNNFeedCellKind& kind) {
     return it == registry().end() ? nullptr : &it->second;
 }
 
-constexpr std::string_view kBackgroundColorKey = "38aFriendListBackgroundColor";
-constexpr std::string_view kSeparatorKey = "news_feed_cell_separate_line";
+constexpr std::string_view kCellBackgroundColorKey = "38aFriendListBackgroundColor";
+constexpr std::string_view kCellSeparatorKey = "news_feed_cell_separate_line";
 
 } // namespace
 
@@ -160,7 +160,7 @@ void KNNNewsFeedCell::setObject(const KNNFeedItemPtr& item) {
     }
     if (!separateLineIconView_ && displaySeparateLine_) {
         separateLineIconView_ = ui::ImageView::create();
-        separateLineIconView_->setImage(KCResManager::getInstance()->imageForKey(kSeparatorKey));
+        separateLineIconView_->setImage(KCResManager::getInstance()->imageForKey(kCellSeparatorKey));
     }
 }
 
@@ -178,11 +178,11 @@ void KNNNewsFeedCell::cancelLoadMyImage() {
 
 void KNNNewsFeedCell::refreshObject() {
     auto manager = KCResManager::getInstance();
-    if (const auto colour = manager->colorForKey(kBackgroundColorKey)) {
+    if (const auto colour = manager->colorForKey(kCellBackgroundColorKey)) {
         setBackgroundColor(*colour);
     }
     if (separateLineIconView_) {
-        separateLineIconView_->setImage(manager->imageForKey(kSeparatorKey));
+        separateLineIconView_->setImage(manager->imageForKey(kCellSeparatorKey));
     }
 }
 
@@ -235,11 +235,11 @@ void KNNNewsFeedCell::touchesCancelled(const ui::TouchSet& touches, const ui::Ev
 }
 
 void KNNNewsFeedCell::changeSkinAction(KCResManager& manager) {
-    if (const auto colour = manager.colorForKey(kBackgroundColorKey)) {
+    if (const auto colour = manager.colorForKey(kCellBackgroundColorKey)) {
         setBackgroundColor(*colour);
     }
     if (separateLineIconView_) {
-        separateLineIconView_->setImage(manager.imageForKey(kSeparatorKey));
+        separateLineIconView_->setImage(manager.imageForKey(kCellSeparatorKey));
     }
     auto selected = ui::ImageView::create();
     selected->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));

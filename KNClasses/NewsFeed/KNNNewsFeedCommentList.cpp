@@ -10,23 +10,23 @@
 
 namespace {
 
-constexpr std::string_view kLabelKey = "_newsFeed_Comment_Like_Label_Font";
-constexpr std::string_view kCommentKey = "_newsFeedComment";
+constexpr std::string_view kSummaryLabelKey = "_newsFeed_Comment_Like_Label_Font";
+constexpr std::string_view kSummaryCommentKey = "_newsFeedComment";
 constexpr std::string_view kCommentListTimeKey = "_newsFeedTimeAndDeviceDescribe";
-constexpr double kVoiceWidth = 61;
-constexpr double kVoiceHeight = 22.5;
+constexpr double kSummaryVoiceWidth = 61;
+constexpr double kSummaryVoiceHeight = 22.5;
 
-bool hasVoice(const KNNNewsFeedComment& comment) {
+bool summaryHasVoice(const KNNNewsFeedComment& comment) {
     return comment.voice() && comment.voice()->voiceUrl() && !comment.voice()->voiceUrl()->empty();
 }
 
 double commentLineHeight() {
-    const auto font = KCResManager::getInstance()->fontForKey(kCommentKey);
+    const auto font = KCResManager::getInstance()->fontForKey(kSummaryCommentKey);
     return font ? font->lineHeight() : 0;
 }
 
 gfx::Font labelFont() {
-    return KCResManager::getInstance()->fontForKey(kLabelKey).value_or(gfx::Font::systemFont(12));
+    return KCResManager::getInstance()->fontForKey(kSummaryLabelKey).value_or(gfx::Font::systemFont(12));
 }
 
 std::string countText(int64_t count) {
@@ -85,9 +85,9 @@ KNNNewsFeedCommentContent::make(const gfx::Rect& frame, const KNNNewsFeedComment
     content->userName_ =
         KNNCustomRichLabel::create({frame.x(), frame.y(), text ? text->width() : 0, text ? text->height() : 0});
     content->userName_->setBackgroundColor(gfx::Color::clearColor());
-    content->userName_->setTextColor(manager->colorForKey(kCommentKey));
-    content->userName_->setFont(manager->fontForKey(kCommentKey));
-    content->userName_->setBoldFont(manager->boldFontForKey(kCommentKey));
+    content->userName_->setTextColor(manager->colorForKey(kSummaryCommentKey));
+    content->userName_->setFont(manager->fontForKey(kSummaryCommentKey));
+    content->userName_->setBoldFont(manager->boldFontForKey(kSummaryCommentKey));
     content->userName_->setSkipType(0);
     content->userName_->setParseType(255);
     if (text) {
@@ -127,17 +127,17 @@ int32_t KNNNewsFeedCommentList::commentContentHeight(const KNNNewsFeedComment* c
     }
     const auto& text = comment->content();
     const double b = text ? text->height() : 0;
-    if (!hasVoice(*comment)) {
+    if (!summaryHasVoice(*comment)) {
         return static_cast<int32_t>(std::floor(b)) + 19;
     }
     const double v = commentLineHeight();
     const gfx::Point last = text ? text->lastLineTopRight() : gfx::Point();
-    const double r = text ? last.x + kVoiceWidth + 5 : kVoiceWidth + 5;
+    const double r = text ? last.x + kSummaryVoiceWidth + 5 : kSummaryVoiceWidth + 5;
     if (r > width - 8) {
         return static_cast<int32_t>(std::floor(std::floor(b) + 24.5)) + 19;
     }
     const double start = text ? text->originalPnt().y : 0;
-    return static_cast<int32_t>(std::floor(last.y - (kVoiceHeight - v) / 2 + kVoiceHeight - start)) + 19;
+    return static_cast<int32_t>(std::floor(last.y - (kSummaryVoiceHeight - v) / 2 + kSummaryVoiceHeight - start)) + 19;
 }
 
 int32_t KNNNewsFeedCommentList::cellHeightWithData(const KNNFeedComments& comments, int64_t likeCount,
@@ -155,7 +155,7 @@ int32_t KNNNewsFeedCommentList::cellHeightWithData(const KNNFeedComments& commen
 
 void KNNNewsFeedCommentList::setLabelProperty(ui::Label& label) {
     auto manager = KCResManager::getInstance();
-    if (const auto colour = manager->colorForKey(kLabelKey)) {
+    if (const auto colour = manager->colorForKey(kSummaryLabelKey)) {
         label.setTextColor(*colour);
     }
     label.setFont(labelFont());

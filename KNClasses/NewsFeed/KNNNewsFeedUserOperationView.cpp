@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr std::string_view kLabelKey = "_newsFeed_Comment_Like_Label_Font";
-constexpr std::string_view kLikedColourKey = "_newsFeed_User_Operation_Button_Like_Color";
+constexpr std::string_view kOperationLabelKey = "_newsFeed_Comment_Like_Label_Font";
+constexpr std::string_view kOperationLikedColourKey = "_newsFeed_User_Operation_Button_Like_Color";
 
 gfx::Rect rowFrame(const gfx::Rect& strip) {
     return {strip.x(), strip.y() - 9, strip.width(), strip.height() + 18};
@@ -47,7 +47,7 @@ std::shared_ptr<KNNBigHotAreaButton> KNNNewsFeedUserOperationView::makeButton(do
     auto manager = KCResManager::getInstance();
     button->setBackgroundImage(manager->imageForKey("user_operation_button_bg"), ui::ControlStateNormal);
     button->setBackgroundImage(manager->imageForKey("user_operation_button_bg_hl"), ui::ControlStateHighlighted);
-    if (const auto font = manager->fontForKey(kLabelKey)) {
+    if (const auto font = manager->fontForKey(kOperationLabelKey)) {
         button->titleLabel()->setFont(*font);
     }
     addSubview(button);
@@ -59,7 +59,7 @@ void KNNNewsFeedUserOperationView::styleSideButton(KNNBigHotAreaButton& button, 
     auto manager = KCResManager::getInstance();
     button.setImage(manager->imageForKey(icon), ui::ControlStateNormal);
     button.setTitle(std::string(title), ui::ControlStateNormal);
-    button.setTitleColor(manager->colorForKey(kLabelKey), ui::ControlStateNormal);
+    button.setTitleColor(manager->colorForKey(kOperationLabelKey), ui::ControlStateNormal);
     button.setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Center);
     button.setTitleEdgeInsets({0, 10, 0, 0});
     button.setImageEdgeInsets({0, -5, 0, 0});
@@ -105,7 +105,7 @@ void KNNNewsFeedUserOperationView::resetPraiseButton(bool liked) {
     }
     auto manager = KCResManager::getInstance();
     const auto icon = manager->imageForKey(liked ? "user_operation_praised_icon" : "user_operation_praise_icon");
-    const auto colour = manager->colorForKey(liked ? kLikedColourKey : kLabelKey);
+    const auto colour = manager->colorForKey(liked ? kOperationLikedColourKey : kOperationLabelKey);
     for (const unsigned state : {unsigned(ui::ControlStateNormal), unsigned(ui::ControlStateHighlighted)}) {
         praiseButton_->setImage(icon, state);
         praiseButton_->setTitleColor(colour, state);

@@ -50,8 +50,8 @@
 
 namespace {
 
-constexpr std::string_view kBackgroundColorKey = "38aFriendListBackgroundColor";
-constexpr std::string_view kBlankIdentifier = "BlankCell";
+constexpr std::string_view kFeedBackgroundColorKey = "38aFriendListBackgroundColor";
+constexpr std::string_view kFeedBlankIdentifier = "BlankCell";
 constexpr int kNotifyButtonTag = 1004;
 constexpr int kChatButtonTag = 1003;
 constexpr double kSlide = 0.3;
@@ -59,7 +59,7 @@ constexpr double kFade = 0.2;
 // The bar stops 3 points past its height when a drag pushes it away.
 constexpr double kBarTucked = -3;
 
-gfx::ImagePtr skinImage(std::string_view key) {
+gfx::ImagePtr feedSkinImage(std::string_view key) {
     return KCResManager::getInstance()->imageForKey(key);
 }
 
@@ -138,7 +138,7 @@ void KNNewsFeedNativeViewController::menuBadgeClear(int32_t id) {
 void KNNewsFeedNativeViewController::loadView() {
     KNNavigationTableViewController::loadView();
     auto manager = KCResManager::getInstance();
-    const auto background = manager->colorForKey(kBackgroundColorKey).value_or(gfx::Color::whiteColor());
+    const auto background = manager->colorForKey(kFeedBackgroundColorKey).value_or(gfx::Color::whiteColor());
     view()->setBackgroundColor(background);
     const auto& table = tableView();
     gfx::Rect frame = table->frame();
@@ -155,11 +155,11 @@ void KNNewsFeedNativeViewController::loadView() {
     refreshBhView_ = ui::ImageView::create({7, bottom, kRefreshButtonSide, kRefreshButtonSide});
     refreshBhView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     refreshBhView_->setUserInteractionEnabled(true);
-    refreshBhView_->setImage(skinImage("main_refresh_bk"));
+    refreshBhView_->setImage(feedSkinImage("main_refresh_bk"));
     remindAnimationImageView_ = ui::ImageView::create({7, bottom, kRefreshButtonSide, kRefreshButtonSide});
     remindAnimationImageView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     remindAnimationImageView_->setUserInteractionEnabled(true);
-    remindAnimationImageView_->setImage(skinImage("newfeed_remind_button_image"));
+    remindAnimationImageView_->setImage(feedSkinImage("newfeed_remind_button_image"));
     remindAnimationImageView_->setHidden(true);
     view()->addSubview(remindAnimationImageView_);
 
@@ -172,9 +172,9 @@ void KNNewsFeedNativeViewController::loadView() {
                            base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, ui::Control&) {
                                screen.quickRefreshAction();
                            }));
-    refreshBtn_->setBackgroundImage(skinImage("main_refresh_bksel"), ui::ControlStateHighlighted);
-    refreshBtn_->setImage(skinImage("main_refresh_normal"), ui::ControlStateNormal);
-    refreshBtn_->setImage(skinImage("main_refresh_normal"), ui::ControlStateHighlighted);
+    refreshBtn_->setBackgroundImage(feedSkinImage("main_refresh_bksel"), ui::ControlStateHighlighted);
+    refreshBtn_->setImage(feedSkinImage("main_refresh_normal"), ui::ControlStateNormal);
+    refreshBtn_->setImage(feedSkinImage("main_refresh_normal"), ui::ControlStateHighlighted);
     refreshBhView_->addGestureRecognizer(refreshPan_);
     refreshBhView_->addSubview(refreshBtn_);
     view()->addSubview(refreshBhView_);
@@ -188,14 +188,14 @@ void KNNewsFeedNativeViewController::viewDidLoad() {
     bar->addExtendButtonWithTarget(
         base::bindWeak(this, [](KNNewsFeedNativeViewController&,
                                 ui::Control&) { KNNavigation::showNotifyController(base::Value()); }),
-        skinImage("main_icon_msg"), nullptr, kNotifyButtonTag);
+        feedSkinImage("main_icon_msg"), nullptr, kNotifyButtonTag);
     bar->addExtendButtonWithTarget(base::bindWeak(this,
                                                   [](KNNewsFeedNativeViewController&, ui::Control&) {
                                                       KNNavigation::showIMNavigatorAnimated(false);
                                                       base::NotificationCenter::defaultCenter().post(
                                                           "notificationShowSessionList");
                                                   }),
-                                   skinImage("main_icon_sx"), nullptr, kChatButtonTag);
+                                   feedSkinImage("main_icon_sx"), nullptr, kChatButtonTag);
 
     if (base::UserDefaults::standardUserDefaults().boolForKey(kTimeOrderKey)) {
         setCurrentExtendItemIndex(1);
@@ -248,7 +248,7 @@ void KNNewsFeedNativeViewController::changeSkinAction(KCResManager& manager) {
     if (!isViewLoaded()) {
         return;
     }
-    const auto background = manager.colorForKey(kBackgroundColorKey).value_or(gfx::Color::whiteColor());
+    const auto background = manager.colorForKey(kFeedBackgroundColorKey).value_or(gfx::Color::whiteColor());
     view()->setBackgroundColor(background);
     if (tableView()) {
         tableView()->setBackgroundColor(background);
@@ -543,10 +543,10 @@ ui::TableViewCellPtr KNNewsFeedNativeViewController::cellForRowAtIndexPath(ui::T
         }
         return cell;
     }
-    if (auto blank = table.dequeueReusableCellWithIdentifier(std::string(kBlankIdentifier))) {
+    if (auto blank = table.dequeueReusableCellWithIdentifier(std::string(kFeedBlankIdentifier))) {
         return blank;
     }
-    return KNNNewsFeedBlankCell::create(ui::TableViewCellStyle::Default, std::string(kBlankIdentifier));
+    return KNNNewsFeedBlankCell::create(ui::TableViewCellStyle::Default, std::string(kFeedBlankIdentifier));
 }
 
 void KNNewsFeedNativeViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
