@@ -101,10 +101,11 @@ double KNNFeedCellFrame::footerHeight(const KNNNewsFeedFooterParts& parts, const
     return height;
 }
 
-double KNNFeedCellFrame::rowHeightFrom(double y, const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
-                                       int32_t cellType, double cellWidth, double edge, bool withFooter) {
-    if (parts.place() && parts.place()->name()) {
-        y += kPlaceGap + placeLine(parts.place()->name().get(), edge, cellWidth, y).height();
+double KNNFeedCellFrame::rowHeightFrom(double y, const KNNNewsFeedPlace* place, const KNNNewsFeedFooterParts& parts,
+                                       const KNNNewsFeedItemBase& item, int32_t cellType, double cellWidth, double edge,
+                                       bool withFooter) {
+    if (place && place->name()) {
+        y += kPlaceGap + placeLine(place->name().get(), edge, cellWidth, y).height();
     }
     if (withFooter) {
         y += footerHeight(parts, item, cellType, bodyWidth(cellWidth, edge));

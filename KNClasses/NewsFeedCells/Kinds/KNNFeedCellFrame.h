@@ -17,6 +17,7 @@
 
 class KNNNewsFeedItemBase;
 class KNNNewsFeedFooterParts;
+class KNNNewsFeedPlace;
 
 // Where the blocks of a place line go, relative to the cell.
 struct KNNPlaceLineLayout {
@@ -67,8 +68,10 @@ struct KNNFeedCellFrame {
                                double bodyWidth);
     // The row height from y down: the place line of the parts, the comment summary and operation row when the
     // kind shows them, the bottom gap and the separator.
-    static double rowHeightFrom(double y, const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
-                                int32_t cellType, double cellWidth, double edge, bool withFooter = true);
+    // The place is the one the kind shows (nothing for kinds without a place line).
+    static double rowHeightFrom(double y, const KNNNewsFeedPlace* place, const KNNNewsFeedFooterParts& parts,
+                                const KNNNewsFeedItemBase& item, int32_t cellType, double cellWidth, double edge,
+                                bool withFooter = true);
     // The separator and the bottom gap after the last block.
     static double closingHeight(int32_t cellType) { return kBottomGap + (cellType == 3 ? 0 : kSeparatorHeight); }
 };

@@ -1,6 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 
 namespace {
@@ -18,4 +19,5 @@ template <class Cell> void KNNFeedCellsWiringRegister() {
 void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNSimpleNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNPhotoNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNShareBlogNewsFeedCell>();
 }

@@ -93,8 +93,8 @@ float KNNPhotoNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPt
         y += 41;
     }
     y += albumTitleSize(item->albumName(), KNNFeedCellFrame::bodyWidth(width, edge)).height;
-    return static_cast<float>(
-        KNNFeedCellFrame::rowHeightFrom(y, *item, *item, cellType, width, edge, item->type() != kWebAlbumType));
+    return static_cast<float>(KNNFeedCellFrame::rowHeightFrom(y, item->place().get(), *item, *item, cellType, width,
+                                                              edge, item->type() != kWebAlbumType));
 }
 
 void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {

@@ -38,7 +38,8 @@ float KNNSimpleNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemP
     if (voice) {
         y += KNNFeedCellFrame::kVoiceHeight;
     }
-    return static_cast<float>(KNNFeedCellFrame::rowHeightFrom(y, *item, *item, cellType, width, edge));
+    return static_cast<float>(
+        KNNFeedCellFrame::rowHeightFrom(y, item->place().get(), *item, *item, cellType, width, edge));
 }
 
 void KNNSimpleNewsFeedCell::setObject(const KNNFeedItemPtr& data) {

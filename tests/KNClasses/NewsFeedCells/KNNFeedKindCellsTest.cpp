@@ -4,8 +4,10 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
@@ -27,6 +29,11 @@ protected:
     }
     KNNFeedItemPtr photo(const std::string& body, int cellType = 2) {
         auto item = KNNPhotoFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr blog(const std::string& body, int cellType = 2) {
+        auto item = KNNSharedBlogFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
         return item;
     }
@@ -78,6 +85,12 @@ protected:
              photo(R"({"type": 709, "source_id": 5, )" + head + R"(, "attachement_list": )" + photos(2) +
                        R"(, "voice": {"voice_id": 9, "voice_url": ""}, "title": "x"})",
                    cellType)},
+            {"shared blog",
+             blog(
+                 R"({"type": 102, "title": "我的毕业论文致谢", )" + head + ", " + like +
+                     R"(, "share": {"comment": "推荐一读", "owner_id": 5, "owner_name": "王强"}, "description": "感谢导师和同学们这四年的陪伴"})",
+                 cellType)},
+            {"shared blog bare", blog(R"({"type": 2003, )" + head + R"(, "share": {"owner_id": 5}})", cellType)},
         };
     }
 
@@ -224,6 +237,30 @@ TEST_F(KNNFeedKindCellsTest, TapsReachTheScreenAsCodes) {
     EXPECT_EQ(items[8].second->clickedPhotoIndex(), 2);
     page->cellDidSelected();
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{34, 15}));
+}
+
+TEST_F(KNNFeedKindCellsTest, SharedBlogIndentsTheSourceBehindTheShareLine) {
+    const auto items = fixtures(2);
+    const auto item = std::dynamic_pointer_cast<KNNSharedBlogFeedItem>(items[11].second);
+    auto cell = std::dynamic_pointer_cast<KNNShareBlogNewsFeedCell>(fill(item, 2));
+    ASSERT_TRUE(cell);
+    const double top = 51 + item->forwardComments()->height() + 7;
+    EXPECT_EQ(cell->commentFromSharePerson()->frame().origin, gfx::Point(46, 51));
+    EXPECT_EQ(cell->sourceTitleCtl()->nameBtn()->frame().origin, gfx::Point(57, top));
+    EXPECT_EQ(cell->blogTitle()->frame().x(), 57);
+    EXPECT_EQ(cell->shareLineView()->frame(), gfx::Rect(46, top, 0.5, cell->blogContent()->frame().maxY() - top));
+
+    // The owner's name reaches the base's name handler: another member is 1.
+    cell->sourceTitleCtl()->nameBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    cell->cellDidSelected();
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{1, 18}));
+
+    // A bare share: no comment, no name, the share line from 51 with no height, and nothing left over.
+    cell->setObject(items[12].second);
+    EXPECT_FALSE(shows(*cell, cell->commentFromSharePerson()));
+    EXPECT_FALSE(shows(*cell, cell->blogTitle()));
+    EXPECT_FALSE(cell->sourceTitleCtl()->nameBtn()->superview());
+    EXPECT_EQ(cell->shareLineView()->frame(), gfx::Rect(46, 51, 0.5, 0));
 }
 
 TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {

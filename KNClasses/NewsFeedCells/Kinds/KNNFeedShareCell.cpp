@@ -1,0 +1,104 @@
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedShareCell.h"
+
+#include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
+
+#include "core/Skin/KCResManager.h"
+
+#include "platform/gfx/TextMeasure.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kShareLineColourKey = "_newsFeedShareLeftLine";
+
+} // namespace
+
+double KNNFeedShareCell::sourceEdge(double edge) {
+    return edge + KNNNewsFeedShareParts::kSharedInset;
+}
+
+double KNNFeedShareCell::sourceTop(const KNNCustomRichText* sharerComment) {
+    return KNNFeedCellFrame::kHeaderBottom + (sharerComment ? sharerComment->height() + kCommentGap : 0);
+}
+
+gfx::Size KNNFeedShareCell::sourceNameSize(const std::string& name, const gfx::Font& font) {
+    return name.empty() ? gfx::Size{} : gfx::TextMeasure::sizeOfLine(name, font);
+}
+
+double KNNFeedShareCell::sourceTitleHeight(const std::string& name, const gfx::Font& font) {
+    return name.empty() ? 0 : sourceNameSize(name, font).height + kSourceTitleGap;
+}
+
+std::shared_ptr<KNNCustomRichLabel> KNNFeedShareCell::makeSourceLabel(std::string_view colourKey, bool copyEnabled) {
+    auto label = KNNCustomRichLabel::create();
+    label->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+    label->setBackgroundColor(gfx::Color::clearColor());
+    label->setTextColor(KCResManager::getInstance()->colorForKey(colourKey));
+    label->setLineSpace(5);
+    label->setEnableCopy(copyEnabled);
+    return label;
+}
+
+double KNNFeedShareCell::layoutSharerComment(const std::shared_ptr<KNNCustomRichText>& text, double edge,
+                                             bool copyEnabled) {
+    if (!text) {
+        return sourceTop(nullptr);
+    }
+    if (!commentFromSharePerson_) {
+        commentFromSharePerson_ = makeSourceLabel(KNNNewsFeedShareParts::kSharerFontKey, copyEnabled);
+        commentFromSharePerson_->setFont(
+            KCResManager::getInstance()->fontForKey(KNNNewsFeedShareParts::kSharerFontKey));
+        commentFromSharePerson_->setHighlightTextColor(gfx::Color::redColor());
+    }
+    commentFromSharePerson_->setRichData(text->richData());
+    commentFromSharePerson_->setFrame({edge, KNNFeedCellFrame::kHeaderBottom, text->width(), text->height()});
+    contentView()->addSubview(commentFromSharePerson_);
+    return sourceTop(text.get());
+}
+
+double KNNFeedShareCell::layoutSourceTitle(const std::string& name, int64_t ownerId, double edge, double y,
+                                           const gfx::Font& font) {
+    if (name.empty()) {
+        return y;
+    }
+    const double left = sourceEdge(edge);
+    const gfx::Size size = sourceNameSize(name, font);
+    const double width = std::min(size.width, bounds().width() - left - 10);
+    if (!sourceTitleCtl_) {
+        sourceTitleCtl_ = KNNTitleControl::create({left, y, width, size.height}, contentView());
+        sourceTitleCtl_->setTitleControlDelegate(
+            std::dynamic_pointer_cast<KNNTitleControlDelegate>(shared_from_this()));
+    }
+    sourceTitleCtl_->setFrame({left, y, width, size.height});
+    if (const auto& button = sourceTitleCtl_->nameBtn()) {
+        button->titleLabel()->setFont(font);
+        button->setTitleColor(KCResManager::getInstance()->colorForKey("_newsFeedShareTargetPersonName"),
+                              ui::ControlStateNormal);
+    }
+    sourceTitleCtl_->setUserId(ownerId);
+    sourceTitleCtl_->setName(name, width, std::nullopt);
+    if (const auto& button = sourceTitleCtl_->nameBtn(); button && button->superview() != contentView()) {
+        contentView()->addSubview(button);
+    }
+    return y + size.height + kSourceTitleGap;
+}
+
+void KNNFeedShareCell::layoutShareLine(double edge, double top, double y) {
+    if (!shareLineView_) {
+        shareLineView_ = ui::View::create();
+    }
+    shareLineView_->setBackgroundColor(KCResManager::getInstance()->colorForKey(kShareLineColourKey));
+    shareLineView_->setFrame({edge, top, kShareLineWidth, y - top});
+    contentView()->addSubview(shareLineView_);
+}
+
+void KNNFeedShareCell::clearPressedLook() {
+    KNNFeedBodyCell::clearPressedLook();
+    if (sourceTitleCtl_) {
+        sourceTitleCtl_->disableNameBtnHighLighted();
+    }
+    if (shareLineView_) {
+        shareLineView_->setBackgroundColor(KCResManager::getInstance()->colorForKey(kShareLineColourKey));
+    }
+}

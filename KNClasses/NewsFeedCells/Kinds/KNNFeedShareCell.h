@@ -1,0 +1,51 @@
+#pragma once
+// What the share cells draw alike above the shared object's own blocks: the sharer's comment at the body
+// edge, the source title line with the owner's name (tappable, reported through the base's name handler),
+// and the thin share line left of the shared object. Layout and row height take their sizes from the same
+// functions.
+//
+// Main thread only.
+
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
+
+#include "KNClasses/NewsFeed/Parts/KNNTitleControl.h"
+
+#include "platform/gfx/Font.h"
+
+class KNNFeedShareCell : public KNNFeedBodyCell {
+public:
+    static constexpr double kCommentGap = 7;
+    static constexpr double kSourceTitleGap = 4;
+    static constexpr double kShareLineWidth = 0.5;
+
+    using KNNFeedBodyCell::KNNFeedBodyCell;
+
+    // The shared source's left edge: the body edge plus the share inset.
+    static double sourceEdge(double edge);
+    // The top of the shared source: below the sharer's comment and its gap, or 51.
+    static double sourceTop(const KNNCustomRichText* sharerComment);
+    // The owner's name as the title line measures it; zero for no name.
+    static gfx::Size sourceNameSize(const std::string& name, const gfx::Font& font);
+    // The title line and its gap; 0 without a name.
+    static double sourceTitleHeight(const std::string& name, const gfx::Font& font);
+
+    const std::shared_ptr<KNNCustomRichLabel>& commentFromSharePerson() const { return commentFromSharePerson_; }
+    const std::shared_ptr<KNNTitleControl>& sourceTitleCtl() const { return sourceTitleCtl_; }
+    const ui::ViewPtr& shareLineView() const { return shareLineView_; }
+
+protected:
+    // The sharer's comment at (edge, 51); returns the top of the shared source.
+    double layoutSharerComment(const std::shared_ptr<KNNCustomRichText>& text, double edge, bool copyEnabled);
+    // The owner's name line at (sourceEdge, y); returns the y below it.
+    double layoutSourceTitle(const std::string& name, int64_t ownerId, double edge, double y, const gfx::Font& font);
+    // The share line from the source top down to y.
+    void layoutShareLine(double edge, double top, double y);
+    // A rich label of the shared source, made once with the cell as delegate.
+    std::shared_ptr<KNNCustomRichLabel> makeSourceLabel(std::string_view colourKey, bool copyEnabled);
+    void clearPressedLook() override;
+
+private:
+    std::shared_ptr<KNNCustomRichLabel> commentFromSharePerson_;
+    std::shared_ptr<KNNTitleControl> sourceTitleCtl_;
+    ui::ViewPtr shareLineView_;
+};

@@ -1,0 +1,91 @@
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
+
+#include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
+
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/WeakCallback.h"
+
+std::shared_ptr<KNNShareBlogNewsFeedCell> KNNShareBlogNewsFeedCell::create(const std::string& identifier) {
+    auto cell = std::make_shared<KNNShareBlogNewsFeedCell>(identifier);
+    cell->setUp();
+    return cell;
+}
+
+float KNNShareBlogNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
+    const auto item = std::dynamic_pointer_cast<KNNSharedBlogFeedItem>(data);
+    if (!item) {
+        return 16;
+    }
+    const double width = table ? table->bounds().width() : 320;
+    // The layout's edge (11 in the blog sub-page), so the summary is measured at the width it is laid out in.
+    const double edge = KNNFeedCellFrame::bodyEdge(cellType, 11);
+    double y = sourceTop(item->forwardComments().get());
+    y += sourceTitleHeight(item->sourceUserName(), sourceNameFont());
+    if (item->title()) {
+        y += item->title()->height() + kCommentGap;
+    }
+    if (item->content()) {
+        y += item->content()->height();
+    }
+    return static_cast<float>(KNNFeedCellFrame::rowHeightFrom(y, nullptr, *item, *item, cellType, width, edge));
+}
+
+void KNNShareBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
+    const auto item = std::dynamic_pointer_cast<KNNSharedBlogFeedItem>(data);
+    if (!item) {
+        return;
+    }
+    KNNNewsFeedCell::setObject(data);
+    auto manager = KCResManager::getInstance();
+    const double edge = KNNFeedCellFrame::bodyEdge(newsFeedCellType(), 11);
+    const double left = sourceEdge(edge);
+    const double top = layoutSharerComment(item->forwardComments(), edge, true);
+    double y = layoutSourceTitle(item->sourceUserName(), item->sourceOwnerID(), edge, top, sourceNameFont());
+    if (const auto& title = item->title()) {
+        if (!blogTitle_) {
+            blogTitle_ = makeSourceLabel("_newsFeedSelfStatus", false);
+            blogTitle_->setFont(gfx::Font::boldSystemFont(14));
+            blogTitle_->setHighlightTextColor(manager->colorForKey("_customTextHighlightBgColor"));
+        }
+        blogTitle_->setRichData(title->richData());
+        blogTitle_->setFrame({left, y, title->width(), title->height()});
+        blogTitle_->addTarget(shared_from_this(), base::bindWeak(this, [](KNNShareBlogNewsFeedCell& self) {
+                                  self.blogTitleClickedAction();
+                              }));
+        contentView()->addSubview(blogTitle_);
+        y += title->height() + kCommentGap;
+    }
+    if (const auto& content = item->content()) {
+        if (!blogContent_) {
+            blogContent_ = makeSourceLabel("_newsFeedPhotoAlbum", true);
+            blogContent_->setFont(manager->fontForKey("_newsFeedBlogContent"));
+            blogContent_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
+        }
+        blogContent_->setRichData(content->richData());
+        blogContent_->setFrame({left, y, content->width(), content->height()});
+        contentView()->addSubview(blogContent_);
+        y += content->height();
+    }
+    layoutShareLine(edge, top, y);
+    if (item->terminal() && cellTitleControl()) {
+        cellTitleControl()->setTerminal(item->terminal()->name(),
+                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+    }
+    finishLayout(layoutFooter(*item, edge, y, false));
+}
+
+void KNNShareBlogNewsFeedCell::cellDidSelected() {
+    if (attributeElementClicked()) {
+        setAttributeElementClicked(false);
+        return;
+    }
+    blogTitleClickedAction();
+}
+
+void KNNShareBlogNewsFeedCell::prepareForReuse() {
+    if (blogTitle_) {
+        blogTitle_->clearTarget();
+    }
+    KNNFeedShareCell::prepareForReuse();
+}
