@@ -36,24 +36,10 @@ void KNTesWebViewController::initWithParams(const base::Value& params) {
 
 void KNTesWebViewController::loadView() {
     KNTesViewController::loadView();
-    const std::weak_ptr<KNTesWebViewController> weak =
-        std::dynamic_pointer_cast<KNTesWebViewController>(sharedFromThis());
-    const auto call = [weak](void (KNTesWebViewController::*action)()) {
-        return [weak, action] {
-            if (const auto page = weak.lock()) {
-                ((*page).*action)();
-            }
-        };
-    };
-    const KNBrowserToolBar toolBar =
-        KNBrowserToolBar::create(screenHeight() - 64, screenWidth(), call(&KNTesWebViewController::goBack),
-                                 call(&KNTesWebViewController::goForward), call(&KNTesWebViewController::refreshWeb));
-    bottomToolBar_ = toolBar.bar;
-    gobackButton_ = toolBar.gobackButton;
-    nextButton_ = toolBar.nextButton;
-    refreshButton_ = toolBar.refreshButton;
-    gobackButton_->setEnabled(false);
-    nextButton_->setEnabled(false);
+    toolBar_ = KNBrowserToolBar::createFor(std::dynamic_pointer_cast<KNTesWebViewController>(sharedFromThis()),
+                                           screenHeight() - 64, screenWidth());
+    toolBar_.gobackButton->setEnabled(false);
+    toolBar_.nextButton->setEnabled(false);
 }
 
 void KNTesWebViewController::viewDidLoad() {
@@ -62,7 +48,7 @@ void KNTesWebViewController::viewDidLoad() {
     if (backgroundView()) {
         backgroundView()->setFrame(webView()->frame());
     }
-    view()->addSubview(bottomToolBar_);
+    view()->addSubview(toolBar_.bar);
     view()->bringSubviewToFront(navBar());
     loadForNormarlRequestByURLString(urlString());
     setTitle({});
@@ -85,33 +71,20 @@ void KNTesWebViewController::viewDidLoad() {
 }
 
 void KNTesWebViewController::kelvorViewDidUnload() {
-    bottomToolBar_.reset();
-    gobackButton_.reset();
-    nextButton_.reset();
-    refreshButton_.reset();
+    toolBar_ = {};
     KNTesViewController::kelvorViewDidUnload();
 }
 
 void KNTesWebViewController::goBack() {
-    if (webView() && webView()->canGoBack()) {
-        webView()->goBack();
-    }
+    KNBrowserToolBar::goBack(webView().get());
 }
 
 void KNTesWebViewController::goForward() {
-    if (webView() && webView()->canGoForward()) {
-        webView()->goForward();
-    }
+    KNBrowserToolBar::goForward(webView().get());
 }
 
 void KNTesWebViewController::refreshWeb() {
-    if (!webView()) {
-        return;
-    }
-    if (webView()->isLoading()) {
-        webView()->stopLoading();
-    }
-    webView()->reload();
+    KNBrowserToolBar::reload(webView().get());
 }
 
 void KNTesWebViewController::backButtonAction() {
@@ -132,10 +105,7 @@ bool KNTesWebViewController::shouldStartLoadWithWildRequest(const net::UrlReques
 }
 
 bool KNTesWebViewController::shouldFinishLoadWithTesselJS(web::WebView& page) {
-    if (gobackButton_) {
-        gobackButton_->setEnabled(page.canGoBack());
-        nextButton_->setEnabled(page.canGoForward());
-    }
+    KNBrowserToolBar::followHistory(toolBar_.gobackButton.get(), toolBar_.nextButton.get(), page);
     if (const auto title = getDOMTitle(); title && !title->empty()) {
         setTitle(*title);
     }

@@ -9,6 +9,8 @@
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 
+#include "KNClasses/Components/Browser/KNBrowserToolBar.h"
+
 #include "platform/ui/Button.h"
 
 class KNTesWebViewController : public KNTesViewController, public KNNavigationViewControllerDelegate {
@@ -43,10 +45,10 @@ public:
     bool shouldFinishLoadWithTesselJS(web::WebView& webView) override;
     void didFailLoadWithError(web::WebView& webView, const net::Error& error) override;
 
-    const std::shared_ptr<ui::View>& bottomToolBar() const { return bottomToolBar_; }
-    const std::shared_ptr<ui::Button>& gobackButton() const { return gobackButton_; }
-    const std::shared_ptr<ui::Button>& nextButton() const { return nextButton_; }
-    const std::shared_ptr<ui::Button>& refreshButton() const { return refreshButton_; }
+    const std::shared_ptr<ui::View>& bottomToolBar() const { return toolBar_.bar; }
+    const std::shared_ptr<ui::Button>& gobackButton() const { return toolBar_.gobackButton; }
+    const std::shared_ptr<ui::Button>& nextButton() const { return toolBar_.nextButton; }
+    const std::shared_ptr<ui::Button>& refreshButton() const { return toolBar_.refreshButton; }
 
 protected:
     bool isPlainPage() const override { return false; }
@@ -55,8 +57,5 @@ protected:
 private:
     void initNavParts();
 
-    std::shared_ptr<ui::View> bottomToolBar_;
-    std::shared_ptr<ui::Button> gobackButton_;
-    std::shared_ptr<ui::Button> nextButton_;
-    std::shared_ptr<ui::Button> refreshButton_;
+    KNBrowserToolBar toolBar_;
 };

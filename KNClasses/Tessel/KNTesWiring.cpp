@@ -2,6 +2,7 @@
 
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
+#include "KNClasses/Tessel/KNPublicHomeListViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
@@ -38,6 +39,7 @@ template <class Plugin> void registerPlugin() {
 void KNTesWiring::registerClasses() {
     KNTesViewController::registerClass();
     KNHotShareViewController::registerClass();
+    KNPublicHomeListViewController::registerClass();
     KNTesWebViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();

@@ -45,3 +45,34 @@ void KNBrowserToolBar::applySkin() const {
         (*buttons[i])->setImage(manager->imageForKey(kLooks[i].highlighted), ui::ControlStateHighlighted);
     }
 }
+
+void KNBrowserToolBar::goBack(web::WebView* page) {
+    if (page && page->canGoBack()) {
+        page->goBack();
+    }
+}
+
+void KNBrowserToolBar::goForward(web::WebView* page) {
+    if (page && page->canGoForward()) {
+        page->goForward();
+    }
+}
+
+void KNBrowserToolBar::reload(web::WebView* page) {
+    if (!page) {
+        return;
+    }
+    if (page->isLoading()) {
+        page->stopLoading();
+    }
+    page->reload();
+}
+
+void KNBrowserToolBar::followHistory(ui::Button* back, ui::Button* forward, const web::WebView& page) {
+    if (back) {
+        back->setEnabled(page.canGoBack());
+    }
+    if (forward) {
+        forward->setEnabled(page.canGoForward());
+    }
+}

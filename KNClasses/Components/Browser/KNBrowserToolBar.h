@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "platform/web/WebView.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,27 @@ struct KNBrowserToolBar {
     // The bar at (0, y, width, 44); each button runs its action on touch-up-inside.
     static KNBrowserToolBar create(double y, double width, std::function<void()> goBack,
                                    std::function<void()> goForward, std::function<void()> refresh);
+    // The bar of a page whose goBack, goForward and refreshWeb the buttons call (the page held weakly).
+    template <class Page> static KNBrowserToolBar createFor(const std::shared_ptr<Page>& page, double y, double width) {
+        const std::weak_ptr<Page> weak = page;
+        const auto call = [weak](void (Page::*action)()) {
+            return [weak, action] {
+                if (const auto target = weak.lock()) {
+                    ((*target).*action)();
+                }
+            };
+        };
+        return create(y, width, call(&Page::goBack), call(&Page::goForward), call(&Page::refreshWeb));
+    }
+
     // The background and button pictures from the current skin.
     void applySkin() const;
+
+    // What the buttons do to a page: back or forward only where the history allows it; a reload stops a
+    // load in progress first.
+    static void goBack(web::WebView* page);
+    static void goForward(web::WebView* page);
+    static void reload(web::WebView* page);
+    // The history buttons enabled as the page can go back and forward.
+    static void followHistory(ui::Button* back, ui::Button* forward, const web::WebView& page);
 };

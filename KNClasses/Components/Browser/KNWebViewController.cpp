@@ -116,15 +116,11 @@ net::UrlRequest KNWebViewController::pageRequest() const {
 }
 
 void KNWebViewController::goBack() {
-    if (webView_ && webView_->canGoBack()) {
-        webView_->goBack();
-    }
+    KNBrowserToolBar::goBack(webView_.get());
 }
 
 void KNWebViewController::goForward() {
-    if (webView_ && webView_->canGoForward()) {
-        webView_->goForward();
-    }
+    KNBrowserToolBar::goForward(webView_.get());
 }
 
 void KNWebViewController::refreshWeb() {

@@ -1,11 +1,17 @@
-// The hot shares page against the stand-in's web host: the page and its common query, the bridge's answer
-// shown by the page, the cached copy when the host refuses connections, and the hot-list menu.
+// The hot shares page and the public-page list against the stand-in's web host: the page and its common query,
+// the bridge's answer shown by the page, the cached copy when the host refuses connections, the hot-list menu,
+// and the list's page for members and visitors with its tool bar and swipe-back.
 
 #include "KNClasses/Tessel/KNHotShareViewController.h"
+#include "KNClasses/Tessel/KNPublicHomeListViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
 #include "KNClasses/Shell/KCServerKVManager.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
@@ -72,6 +78,41 @@ TEST_F(KNHotShareViewControllerTest, AnyAddressOpensTheStandardListAndTheMenuSwi
     EXPECT_EQ(page->urlString(), "http://topic.test/list");
     page->navigationExtendViewControllerDidSelectIndex(*page->extendViewController(), 0);
     EXPECT_EQ(page->urlString(), "http://" + webHost + "/share/hot?appid=2080&type=8");
+}
+
+TEST_F(KNHotShareViewControllerTest, ThePublicPagesAreTheExploreListForMembersAndTheFeedForVisitors) {
+    const auto visitors = KNBaseViewController::make<KNPublicHomeListViewController>();
+    show(visitors);
+    EXPECT_EQ(visitors->navBar()->title(), "公共主页");
+    ASSERT_TRUE(runUntil([&] {
+        advanceBy(0.5);
+        return text(visitors).find("凯沃校园 发布了新活动") != std::string::npos && !visitors->isLoading();
+    }));
+    EXPECT_EQ(standIn.webHost().requestCount("/page/feed"), 1u);
+    // Then the page's own title.
+    EXPECT_EQ(visitors->navBar()->title(), "主页动态");
+    EXPECT_EQ(visitors->webView()->frame(), gfx::Rect(0, 44, 320, 460));
+    EXPECT_EQ(visitors->bottomToolBar()->frame(), gfx::Rect(0, 504, 320, 44));
+    EXPECT_FALSE(visitors->gobackButton()->isEnabled());
+
+    // The page's keyboard switches swipe-back off until it hides.
+    base::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification);
+    EXPECT_EQ(navigation->panGestureType(), 1);
+    base::NotificationCenter::defaultCenter().post(ui::kKeyboardWillHideNotification);
+    EXPECT_EQ(navigation->panGestureType(), KNNavigationController::kPanGestureWholeView);
+
+    const auto user = KCMainUser::getInstance();
+    user->setSessionKey(std::string("session"));
+    user->setUserSecretKey(std::string("secret"));
+    const auto members = KNBaseViewController::make<KNPublicHomeListViewController>();
+    show(members);
+    ASSERT_TRUE(runUntil([&] {
+        advanceBy(0.5);
+        return text(members).find("凯沃旅行") != std::string::npos && !members->isLoading();
+    }));
+    EXPECT_EQ(standIn.webHost().requestCount("/newpage/explore"), 1u);
+    advanceBy(1);
+    writePicture(*window, "public_pages");
 }
 
 } // namespace

@@ -160,7 +160,7 @@ TEST_F(KNTesViewControllerTest, LinkRules) {
 
     signIn();
     // A user-name link whose last path component is not a positive number is an ordinary (foreign) link.
-    for (const std::string& path : {"/u/0", "/u/abc"}) {
+    for (const std::string path : {"/u/0", "/u/abc"}) {
         EXPECT_FALSE(decide("http://foreign.test" + path + "?native_username=Li"));
     }
     EXPECT_EQ(actionLogins, 1);

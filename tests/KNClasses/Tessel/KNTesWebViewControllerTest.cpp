@@ -54,7 +54,9 @@ TEST_F(KNTesWebViewControllerTest, ShowsThePageWithItsTitleAndFollowsTheHistory)
     link.url = "http://foreign.test/x";
     EXPECT_TRUE(page->shouldStartLoadWithWildRequest(link));
     EXPECT_EQ(page->navBar()->title(), "http://foreign.test/x");
-    page->webView()->loadRequest(net::UrlRequest{.url = host.url("/two")});
+    net::UrlRequest second;
+    second.url = host.url("/two");
+    page->webView()->loadRequest(second);
     ASSERT_TRUE(shows(page, "第二页"));
     EXPECT_TRUE(page->gobackButton()->isEnabled());
     EXPECT_FALSE(page->nextButton()->isEnabled());
