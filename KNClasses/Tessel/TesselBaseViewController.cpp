@@ -292,13 +292,29 @@ size_t TesselBaseViewController::executeQueuedCommands() {
 
 bool TesselBaseViewController::execute(TesInvokedURLCommand& command) {
     if (!command.className || !command.methodName) {
+        answerError(command, "Invalid command");
         return false;
     }
     const auto plugin = getPluginInstance(*command.className);
     if (!plugin) {
+        answerError(command, "Class not found: " + *command.className);
         return false;
     }
-    return plugin->invoke(*command.methodName, command.arguments, command.options);
+    if (!plugin->invoke(*command.methodName, command.arguments, command.options)) {
+        answerError(command, "Invalid action: " + *command.methodName);
+        return false;
+    }
+    return true;
+}
+
+void TesselBaseViewController::answerError(const TesInvokedURLCommand& command, const std::string& text) {
+    const auto callbackId = command.callbackId();
+    if (!callbackId || !webView_) {
+        return;
+    }
+    // A page hears of a command nothing runs, when it waits for an answer.
+    webView_->stringByEvaluatingJavaScriptFromString(
+        TesPluginResult(TesPluginResult::kError, base::Value(text)).toErrorCallbackString(*callbackId));
 }
 
 std::shared_ptr<TesPlugin> TesselBaseViewController::getPluginInstance(std::string_view serviceName) {

@@ -136,6 +136,8 @@ protected:
 
 private:
     void releasePlugins();
+    // The error callback (status 9) of a command that no plug-in ran.
+    void answerError(const TesInvokedURLCommand& command, const std::string& text);
     // The stop hook of the load that ended (cache or server).
     void endLoading();
 

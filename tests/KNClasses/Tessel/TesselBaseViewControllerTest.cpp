@@ -143,13 +143,15 @@ TEST_F(TesselBaseViewControllerTest, CommandsReachOnePluginPerPageAndAnswerThrou
             Tessel.exec(function (m) { answers.push('one:' + m); }, null, 'com.test.echo', 'echo', [], {text: 'a'});
             Tessel.exec(function (m) { answers.push('two:' + m); }, null, 'COM.TEST.ECHO', 'echo', [], {text: 'b'});
             Tessel.exec(null, function (m) { answers.push('fail:' + m); }, 'com.test.echo', 'fail', [1], {});
-            Tessel.exec(function () { answers.push('unknown'); }, null, 'com.test.none', 'echo', [], {});
+            Tessel.exec(null, function (m, r) { answers.push('none:' + r.status + ':' + m); }, 'com.test.none', 'echo', [], {});
+            Tessel.exec(null, function (m, r) { answers.push('bad:' + r.status + ':' + m); }, 'com.test.echo', 'nothing', [], {});
         });
         </script></head><body>page</body></html>)");
-    ASSERT_TRUE(runUntil([&] { return eval(page, "answers.length") == "3"; }));
+    ASSERT_TRUE(runUntil([&] { return eval(page, "answers.length") == "5"; }));
+    // Failures carry status 9; a command nothing runs is answered too.
     EXPECT_EQ(eval(page, "answers.join('|')"),
-              "one:a|two:b|fail:Incorrect no. of arguments for plugin: was 2, expected 3");
-    // The failure carries status 9.
+              "one:a|two:b|fail:Incorrect no. of arguments for plugin: was 2, expected 3|"
+              "none:9:Class not found: com.test.none|bad:9:Invalid action: nothing");
     EXPECT_EQ(EchoPlugin::made, 1);
     EXPECT_EQ(page->pluginObjects().size(), 1u);
     EXPECT_EQ(eval(page, "Tessel.isLoadingFromCache"), "false");
