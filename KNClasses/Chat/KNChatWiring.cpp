@@ -1,5 +1,6 @@
 #include "KNClasses/Chat/KNChatWiring.h"
 
+#include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
@@ -153,6 +154,7 @@ public:
 void chatSignOut() {
     KSNetControlCenter::sharedInstance()->forceCloseSession();
     KSChatController::sharedInstance()->userLoggedOut();
+    KNChatMucInputStateManager::sharedInstance()->clear();
     KNDispatchCenter::destory();
     restoredMember() = 0;
 }
