@@ -2,6 +2,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 
 namespace {
@@ -20,4 +21,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNSimpleNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNPhotoNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareBlogNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNShareStatusNewsFeedCell>();
 }

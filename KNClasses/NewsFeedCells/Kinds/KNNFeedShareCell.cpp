@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedShareCell.h"
 
+#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
 
 #include "core/Skin/KCResManager.h"
@@ -101,4 +102,21 @@ void KNNFeedShareCell::clearPressedLook() {
     if (shareLineView_) {
         shareLineView_->setBackgroundColor(KCResManager::getInstance()->colorForKey(kShareLineColourKey));
     }
+}
+
+float KNNFeedShareCell::shareRowHeight(double y, const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
+                                       ui::TableView* table, int32_t cellType) {
+    const double width = table ? table->bounds().width() : 320;
+    // The layout's edge, so the summary is measured at the width it is laid out in.
+    return static_cast<float>(
+        KNNFeedCellFrame::rowHeightFrom(y, nullptr, parts, item, cellType, width, shareEdge(cellType)));
+}
+
+void KNNFeedShareCell::finishShare(const KNNNewsFeedFooterParts& parts, double edge, double top, double y) {
+    layoutShareLine(edge, top, y);
+    if (parts.terminal() && cellTitleControl()) {
+        cellTitleControl()->setTerminal(parts.terminal()->name(),
+                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+    }
+    finishLayout(layoutFooter(parts, edge, y, false));
 }

@@ -28,6 +28,11 @@ public:
     static gfx::Size sourceNameSize(const std::string& name, const gfx::Font& font);
     // The title line and its gap; 0 without a name.
     static double sourceTitleHeight(const std::string& name, const gfx::Font& font);
+    // The row height of a share whose shared source ends at y.
+    static float shareRowHeight(double y, const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
+                                ui::TableView* table, int32_t cellType);
+    // The shares' body edge: 11 in a member's own lists and blog sub-page, beside the head otherwise.
+    static double shareEdge(int32_t cellType) { return KNNFeedCellFrame::bodyEdge(cellType, 11); }
 
     const std::shared_ptr<KNNCustomRichLabel>& commentFromSharePerson() const { return commentFromSharePerson_; }
     const std::shared_ptr<KNNTitleControl>& sourceTitleCtl() const { return sourceTitleCtl_; }
@@ -40,6 +45,9 @@ protected:
     double layoutSourceTitle(const std::string& name, int64_t ownerId, double edge, double y, const gfx::Font& font);
     // The share line from the source top down to y.
     void layoutShareLine(double edge, double top, double y);
+    // After the shared source: the share line from `top` to y, the client line in the header, the comment
+    // summary, the operation row and the separator.
+    void finishShare(const KNNNewsFeedFooterParts& parts, double edge, double top, double y);
     // A rich label of the shared source, made once with the cell as delegate.
     std::shared_ptr<KNNCustomRichLabel> makeSourceLabel(std::string_view colourKey, bool copyEnabled);
     void clearPressedLook() override;

@@ -17,9 +17,6 @@ float KNNShareBlogNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedIt
     if (!item) {
         return 16;
     }
-    const double width = table ? table->bounds().width() : 320;
-    // The layout's edge (11 in the blog sub-page), so the summary is measured at the width it is laid out in.
-    const double edge = KNNFeedCellFrame::bodyEdge(cellType, 11);
     double y = sourceTop(item->forwardComments().get());
     y += sourceTitleHeight(item->sourceUserName(), sourceNameFont());
     if (item->title()) {
@@ -28,7 +25,7 @@ float KNNShareBlogNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedIt
     if (item->content()) {
         y += item->content()->height();
     }
-    return static_cast<float>(KNNFeedCellFrame::rowHeightFrom(y, nullptr, *item, *item, cellType, width, edge));
+    return shareRowHeight(y, *item, *item, table, cellType);
 }
 
 void KNNShareBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
@@ -38,7 +35,7 @@ void KNNShareBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     }
     KNNNewsFeedCell::setObject(data);
     auto manager = KCResManager::getInstance();
-    const double edge = KNNFeedCellFrame::bodyEdge(newsFeedCellType(), 11);
+    const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
     const double top = layoutSharerComment(item->forwardComments(), edge, true);
     double y = layoutSourceTitle(item->sourceUserName(), item->sourceOwnerID(), edge, top, sourceNameFont());
@@ -67,12 +64,7 @@ void KNNShareBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         contentView()->addSubview(blogContent_);
         y += content->height();
     }
-    layoutShareLine(edge, top, y);
-    if (item->terminal() && cellTitleControl()) {
-        cellTitleControl()->setTerminal(item->terminal()->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
-    }
-    finishLayout(layoutFooter(*item, edge, y, false));
+    finishShare(*item, edge, top, y);
 }
 
 void KNNShareBlogNewsFeedCell::cellDidSelected() {

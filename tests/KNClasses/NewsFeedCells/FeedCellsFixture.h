@@ -52,7 +52,8 @@ protected:
         KNNFeedCellsWiring::install();
     }
     ~FeedCellsTest() override {
-        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell"}) {
+        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
+                                 "KNNShareStatusNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
         KCMainUser::resetForTesting();

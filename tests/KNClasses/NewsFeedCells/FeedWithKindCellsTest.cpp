@@ -15,7 +15,8 @@ class FeedWithKindCellsTest : public feedtest::FeedScreenTest {
 protected:
     FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
     ~FeedWithKindCellsTest() override {
-        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell"}) {
+        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
+                                 "KNNShareStatusNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
     }
@@ -35,8 +36,14 @@ TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtR
     auto screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
     screen->initWithParams(base::Value());
     auto navigation = show(screen);
-    ASSERT_TRUE(runUntil([&] { return !screen->isFirstTime() && !screen->feedModel()->isLoadingData(); }));
-    settle();
+    // The first load may wait on the header's timers as well as on the server: step the clock while waiting.
+    bool loaded = false;
+    for (int step = 0; step < 40 && !loaded; ++step) {
+        loaded = runUntil([&] { return !screen->isFirstTime() && !screen->feedModel()->isLoadingData(); }, 2.0);
+        settle();
+        advanceBy(0.25);
+    }
+    ASSERT_TRUE(loaded);
     advanceBy(2);
     auto table = screen->tableView();
     ASSERT_TRUE(table);

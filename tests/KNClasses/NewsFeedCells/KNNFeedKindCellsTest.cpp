@@ -5,9 +5,11 @@
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
@@ -29,6 +31,11 @@ protected:
     }
     KNNFeedItemPtr photo(const std::string& body, int cellType = 2) {
         auto item = KNNPhotoFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr share(const std::string& body, int cellType = 2) {
+        auto item = KNNSharedStatusFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
         return item;
     }
@@ -90,6 +97,12 @@ protected:
                  R"({"type": 102, "title": "我的毕业论文致谢", )" + head + ", " + like +
                      R"(, "share": {"comment": "推荐一读", "owner_id": 5, "owner_name": "王强"}, "description": "感谢导师和同学们这四年的陪伴"})",
                  cellType)},
+            {"shared status",
+             share(R"({"type": 502, "title": "说得好", )" + head + ", " + like +
+                       R"(, "status_forward": {"owner_id": 9, "owner_name": "张伟", "status": "周末一起去爬香山吧"}})",
+                   cellType)},
+            {"shared status nameless",
+             share(R"({"type": 2008, )" + head + R"(, "status_forward": {"status": "转发的内容"}})", cellType)},
             {"shared blog bare", blog(R"({"type": 2003, )" + head + R"(, "share": {"owner_id": 5}})", cellType)},
         };
     }
@@ -256,11 +269,31 @@ TEST_F(KNNFeedKindCellsTest, SharedBlogIndentsTheSourceBehindTheShareLine) {
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{1, 18}));
 
     // A bare share: no comment, no name, the share line from 51 with no height, and nothing left over.
-    cell->setObject(items[12].second);
+    cell->setObject(items[14].second);
     EXPECT_FALSE(shows(*cell, cell->commentFromSharePerson()));
     EXPECT_FALSE(shows(*cell, cell->blogTitle()));
     EXPECT_FALSE(cell->sourceTitleCtl()->nameBtn()->superview());
     EXPECT_EQ(cell->shareLineView()->frame(), gfx::Rect(46, 51, 0.5, 0));
+}
+
+TEST_F(KNNFeedKindCellsTest, SharedStatusNameLineIsMeasuredAsItIsLaidOut) {
+    const auto items = fixtures(2);
+    auto cell = std::dynamic_pointer_cast<KNNShareStatusNewsFeedCell>(fill(items[12].second, 2));
+    ASSERT_TRUE(cell);
+    const auto& name = cell->sourceTitleCtl()->nameBtn()->frame();
+    EXPECT_EQ(cell->statusContent()->frame().origin, gfx::Point(57, name.maxY() + 4));
+    cell->cellDidSelected();
+    EXPECT_EQ(screen->codes, std::vector<int32_t>{17});
+
+    // Without a name the text moves up to where the name line would be; a long name stays on one line, cut.
+    cell->setObject(items[13].second);
+    EXPECT_EQ(cell->statusContent()->frame().y(), 51);
+    EXPECT_FALSE(cell->sourceTitleCtl()->nameBtn()->superview());
+    const auto longName =
+        share(R"({"type": 502, "status_forward": {"owner_name": ")" + std::string(80, 'W') + R"(", "status": "x"}})");
+    cell->setObject(longName);
+    EXPECT_LE(cell->sourceTitleCtl()->nameBtn()->frame().maxX(), kWidth - 10);
+    EXPECT_EQ(cell->frame().height(), KNNNewsFeedCell::cellHeight(nullptr, longName, 2));
 }
 
 TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {
