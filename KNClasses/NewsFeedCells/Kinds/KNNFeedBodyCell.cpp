@@ -4,10 +4,13 @@
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 
+#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
+
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/ui/ViewController.h"
 
 #include <cmath>
 
@@ -247,5 +250,19 @@ void KNNFeedBodyCell::changeSkinAction(KCResManager& manager) {
     }
     if (operation_) {
         operation_->changeSkin();
+    }
+}
+
+void KNNFeedBodyCell::popupPhoto(const ui::ImageViewPtr& photo) {
+    gfx::Rect fromFrame;
+    if (photo && photo->superview()) {
+        const auto screen = UIViewKNNavigation::viewController(*this);
+        const auto parent = screen ? screen->parentViewController() : nullptr;
+        if (parent && parent->isViewLoaded()) {
+            fromFrame = photo->superview()->convertRectTo(photo->frame(), parent->view().get());
+        }
+    }
+    if (auto delegate = newsFeedTableCellDelegate()) {
+        delegate->popupPhotoView(photo, fromFrame, newsFeedItem());
     }
 }

@@ -57,6 +57,8 @@ protected:
     double layoutFooter(const KNNNewsFeedFooterParts& parts, double edge, double y, bool noShare);
     // The bottom gap and the separator; the cell's height becomes the y below them.
     void finishLayout(double y);
+    // Asks the screen to show the photo full-size, growing from where it sits in the parent screen's view.
+    void popupPhoto(const ui::ImageViewPtr& photo);
     // A selected or highlighted row never lights the blocks inside it.
     virtual void clearPressedLook();
     // The voice of the item shown, for the play-count notice.

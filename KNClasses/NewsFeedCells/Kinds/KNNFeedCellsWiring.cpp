@@ -4,6 +4,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 
 namespace {
 
@@ -22,4 +23,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNPhotoNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareBlogNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareStatusNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNUpdateHeadNewsFeedCell>();
 }

@@ -2,13 +2,11 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
 
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextMeasure.h"
-#include "platform/ui/ViewController.h"
 
 #include <cmath>
 #include <limits>
@@ -235,17 +233,7 @@ void KNNPhotoNewsFeedCell::photoLayerDidClick(const ui::ImageViewPtr& tapped) {
         report(KNNFeedActionCode::WebPhoto);
         return;
     }
-    gfx::Rect fromFrame;
-    if (photo && photo->superview()) {
-        const auto screen = UIViewKNNavigation::viewController(*this);
-        const auto parent = screen ? screen->parentViewController() : nullptr;
-        if (parent && parent->isViewLoaded()) {
-            fromFrame = photo->superview()->convertRectTo(photo->frame(), parent->view().get());
-        }
-    }
-    if (auto delegate = newsFeedTableCellDelegate()) {
-        delegate->popupPhotoView(photo, fromFrame, item);
-    }
+    popupPhoto(photo);
 }
 
 void KNNPhotoNewsFeedCell::cellDidSelected() {

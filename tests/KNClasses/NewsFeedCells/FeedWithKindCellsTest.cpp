@@ -16,7 +16,7 @@ protected:
     FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
     ~FeedWithKindCellsTest() override {
         for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
-                                 "KNNShareStatusNewsFeedCell"}) {
+                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
     }

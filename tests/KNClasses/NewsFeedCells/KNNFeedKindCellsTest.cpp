@@ -7,10 +7,12 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
 #include <string>
@@ -36,6 +38,11 @@ protected:
     }
     KNNFeedItemPtr share(const std::string& body, int cellType = 2) {
         auto item = KNNSharedStatusFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr update(const std::string& body, int cellType = 2) {
+        auto item = KNNUpdateFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
         return item;
     }
@@ -103,6 +110,12 @@ protected:
                    cellType)},
             {"shared status nameless",
              share(R"({"type": 2008, )" + head + R"(, "status_forward": {"status": "转发的内容"}})", cellType)},
+            {"head photo",
+             update(
+                 R"({"type": 501, )" + head +
+                     R"(, "attachement_list": [{"main_url": "http://img/h/m.jpg", "big_width": 300, "big_height": 800, "is_gif": true}]})",
+                 cellType)},
+            {"head photo without address", update(R"({"type": 2015, "id": 3, "attachement_list": [{}]})", cellType)},
             {"shared blog bare", blog(R"({"type": 2003, )" + head + R"(, "share": {"owner_id": 5}})", cellType)},
         };
     }
@@ -269,7 +282,7 @@ TEST_F(KNNFeedKindCellsTest, SharedBlogIndentsTheSourceBehindTheShareLine) {
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{1, 18}));
 
     // A bare share: no comment, no name, the share line from 51 with no height, and nothing left over.
-    cell->setObject(items[14].second);
+    cell->setObject(items[16].second);
     EXPECT_FALSE(shows(*cell, cell->commentFromSharePerson()));
     EXPECT_FALSE(shows(*cell, cell->blogTitle()));
     EXPECT_FALSE(cell->sourceTitleCtl()->nameBtn()->superview());
@@ -294,6 +307,23 @@ TEST_F(KNNFeedKindCellsTest, SharedStatusNameLineIsMeasuredAsItIsLaidOut) {
     cell->setObject(longName);
     EXPECT_LE(cell->sourceTitleCtl()->nameBtn()->frame().maxX(), kWidth - 10);
     EXPECT_EQ(cell->frame().height(), KNNNewsFeedCell::cellHeight(nullptr, longName, 2));
+}
+
+TEST_F(KNNFeedKindCellsTest, HeadPhotoShowsLargeAndNeverThePreviousMembers) {
+    const auto items = fixtures(2);
+    auto cell = std::dynamic_pointer_cast<KNNUpdateHeadNewsFeedCell>(fill(items[14].second, 2));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->photoLayer()->frame(), gfx::Rect(46, 51, 45, 150));
+    EXPECT_EQ(cell->frame().height(), 51 + 150 + 8 + 1);
+    EXPECT_EQ(cell->photoLayer()->photoUrls(), std::vector<std::string>{"http://img/h/p/m2w300h300q70lt_m.jpg"});
+    cell->cellDidSelected();
+    ASSERT_EQ(screen->popups.size(), 1u);
+    EXPECT_EQ(screen->popups[0], cell->photoLayer()->imageViewAtIndex(0));
+
+    cell->setObject(items[15].second);
+    EXPECT_EQ(cell->photoLayer()->photoCount(), 0u);
+    EXPECT_FALSE(shows(*cell, cell->photoLayer()));
+    EXPECT_EQ(cell->frame().height(), 51 + 8 + 1) << "no name and no photo: the header alone";
 }
 
 TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {
