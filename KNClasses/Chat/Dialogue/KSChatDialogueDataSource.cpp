@@ -1,5 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 
+#include "KNClasses/Chat/Dialogue/KSBaseCell.h"
 #include "KNClasses/Chat/Dialogue/KVChatDialogueDateCell.h"
 #include "KNClasses/Chat/Dialogue/KVChatMoreTableItemCell.h"
 
@@ -383,4 +384,11 @@ const KSTableViewCellClass& KSChatDialogueDataSource::cellClassForObject(ui::Tab
         return KSTableViewCellClass::of<KVChatMoreTableItemCell>();
     }
     return KSTableViewDataSource::cellClassForObject(tableView, object);
+}
+
+void KSChatDialogueDataSource::cellWillAppearAtIndexPath(ui::TableView& /*tableView*/, ui::TableViewCell& cell,
+                                                         const ui::IndexPath& /*indexPath*/) {
+    if (auto* messageCell = dynamic_cast<KSBaseCell*>(&cell)) {
+        messageCell->setDelegate(cellDelegate_);
+    }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class KSChatDialogueDataSource;
+class KSBaseCellDelegate;
 class KSPhotoElement;
 class KSPrivatePhotoElement;
 
@@ -43,6 +44,10 @@ public:
 
     const std::weak_ptr<KSChatDialogueDataSourceDelegate>& delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<KSChatDialogueDataSourceDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Handed on to every message cell (the conversation screen).
+    const std::weak_ptr<KSBaseCellDelegate>& cellDelegate() const { return cellDelegate_; }
+    void setCellDelegate(std::weak_ptr<KSBaseCellDelegate> delegate) { cellDelegate_ = std::move(delegate); }
 
     const std::shared_ptr<KVChatMoreTableItem>& loadMoreItem() const { return loadMoreItem_; }
     const std::vector<KSChatDialogueMessageGroupPtr>& messageGroups() const { return messageGroups_; }
@@ -87,6 +92,8 @@ public:
     std::optional<ui::IndexPath> indexPathForObject(ui::TableView& tableView, const KSObjectPtr& object) override;
     const KSTableViewCellClass& cellClassForObject(ui::TableView& tableView, const KSObjectPtr& object) override;
     bool empty() override { return messageGroups_.empty(); }
+    void cellWillAppearAtIndexPath(ui::TableView& tableView, ui::TableViewCell& cell,
+                                   const ui::IndexPath& indexPath) override;
 
 private:
     std::vector<KSObjectPtr>& rows() { return sections_[kMessageSection]->items(); }
@@ -99,6 +106,7 @@ private:
     std::optional<size_t> rowIndexOf(const KSTableObject& item) const;
 
     std::weak_ptr<KSChatDialogueDataSourceDelegate> delegate_;
+    std::weak_ptr<KSBaseCellDelegate> cellDelegate_;
     std::shared_ptr<KVChatMoreTableItem> loadMoreItem_;
     std::vector<KSChatDialogueMessageGroupPtr> messageGroups_;
     std::vector<KSTableViewSectionObjectPtr> sections_;
