@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 
+#include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
@@ -24,4 +25,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNShareBlogNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareStatusNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNUpdateHeadNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNAdvertNewsFeedCell>();
 }

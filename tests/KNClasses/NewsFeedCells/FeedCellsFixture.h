@@ -53,7 +53,7 @@ protected:
     }
     ~FeedCellsTest() override {
         for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
-                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell"}) {
+                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
         KCMainUser::resetForTesting();

@@ -16,7 +16,7 @@ protected:
     FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
     ~FeedWithKindCellsTest() override {
         for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
-                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell"}) {
+                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
     }

@@ -3,11 +3,13 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
@@ -324,6 +326,32 @@ TEST_F(KNNFeedKindCellsTest, HeadPhotoShowsLargeAndNeverThePreviousMembers) {
     EXPECT_EQ(cell->photoLayer()->photoCount(), 0u);
     EXPECT_FALSE(shows(*cell, cell->photoLayer()));
     EXPECT_EQ(cell->frame().height(), 51 + 8 + 1) << "no name and no photo: the header alone";
+}
+
+TEST_F(KNNFeedKindCellsTest, AdvertStripShowsOnePictureAndItsCloseButton) {
+    auto advert = std::make_shared<KNNAdvertFeedItem>(json(R"({"data_type": 1})"));
+    auto bar = std::make_shared<KNNAdvertFeedItem>(json(R"({"data_type": 3})"));
+    const auto top = ui::ImageView::create();
+    advert->setTopAdvertView(top);
+    advert->setBottomAdvertView(ui::ImageView::create());
+    bar->setBottomAdvertView(ui::ImageView::create());
+
+    auto cell = std::dynamic_pointer_cast<KNNAdvertNewsFeedCell>(fill(advert, 2));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->advertView(), top) << "the top view wins";
+    EXPECT_EQ(top->frame(), gfx::Rect(0, 0, kWidth, 50));
+    EXPECT_EQ(cell->closeBtn()->frame().maxX(), kWidth);
+    EXPECT_EQ(cell->frame().height(), 50);
+    EXPECT_EQ(KNNNewsFeedCell::cellHeight(nullptr, advert, 2), 50);
+    cell->cellDidSelected();
+    cell->closeBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+
+    cell->setObject(bar);
+    EXPECT_FALSE(shows(*cell, cell->closeBtn())) << "a relation bar cannot be closed";
+    EXPECT_FALSE(shows(*cell, top));
+    cell->cellDidSelected();
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{19, 21, 20}));
+    EXPECT_EQ(screen->last, bar);
 }
 
 TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {
