@@ -11,6 +11,8 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 
+#include "platform/web/WebView.h"
+
 namespace {
 
 class PagesForShell final : public KSShellPages {
@@ -48,5 +50,9 @@ void KNTesWiring::registerClasses() {
 
 void KNTesWiring::install() {
     registerClasses();
+    // The web view's own agent, before the application appends its name and version to it.
+    if (TesselSettings& settings = TesselSettings::shareInstance(); settings.webViewUserAgent().empty()) {
+        settings.setWebViewUserAgent(web::WebView::userAgent());
+    }
     KSShellPages::install(std::make_shared<PagesForShell>());
 }

@@ -8,6 +8,7 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNCatalogCell.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
@@ -194,6 +195,11 @@ private:
 
 TEST_F(HybridPagesLaunchTest, TheHotSharesComeFromTheWebHostThenFromThePageCache) {
     ASSERT_NO_FATAL_FAILURE(signIn());
+    // The client's agent is the web view's own with the client's name and version.
+    const std::string webAgent = TesselSettings::shareInstance().webViewUserAgent();
+    EXPECT_FALSE(webAgent.empty());
+    EXPECT_EQ(base::UserDefaults::standardUserDefaults().stringForKey(KSAppDelegate::kUserAgentKey),
+              webAgent + " KelVoriPhone/" + KCConfig::globalConfig()->version());
     ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
     ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("热门分享"));
     const auto page = hotShares();
