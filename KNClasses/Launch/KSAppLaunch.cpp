@@ -8,6 +8,7 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNHomeWiring.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
+#include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
@@ -145,6 +146,7 @@ void KSAppLaunch::installServices() {
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
     KNWebViewController::registerClass();
     KNNFeedModelWiring::install();
+    KNNewsFeedWiring::install();
     KNTesWiring::install();
     KNChatMucWiring::install();
     KNPublishingWiring::install();
