@@ -2,6 +2,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
@@ -26,4 +27,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNShareStatusNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNUpdateHeadNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNAdvertNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNPubPageAttentionNewsFeedCell>();
 }

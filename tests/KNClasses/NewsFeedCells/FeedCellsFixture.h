@@ -52,8 +52,9 @@ protected:
         KNNFeedCellsWiring::install();
     }
     ~FeedCellsTest() override {
-        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
-                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell"}) {
+        for (const auto* name :
+             {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell", "KNNShareStatusNewsFeedCell",
+              "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell", "KNNPubPageAttentionNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
         KCMainUser::resetForTesting();

@@ -5,12 +5,14 @@
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
@@ -45,6 +47,11 @@ protected:
     }
     KNNFeedItemPtr update(const std::string& body, int cellType = 2) {
         auto item = KNNUpdateFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr page(const std::string& body, int cellType = 2) {
+        auto item = KNNPubPageAttentionFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
         return item;
     }
@@ -118,6 +125,11 @@ protected:
                      R"(, "attachement_list": [{"main_url": "http://img/h/m.jpg", "big_width": 300, "big_height": 800, "is_gif": true}]})",
                  cellType)},
             {"head photo without address", update(R"({"type": 2015, "id": 3, "attachement_list": [{}]})", cellType)},
+            {"page follow",
+             page(R"({"type": 2002, "source_id": 600000003, "title": "北京美食", )" + head +
+                      R"(, "attachement_list": [{"url": "http://img/pg/s.jpg", "main_url": "http://img/pg/m.jpg"}]})",
+                  cellType)},
+            {"page follow bare", page(R"({"type": 2002, "id": 4})", cellType)},
             {"shared blog bare", blog(R"({"type": 2003, )" + head + R"(, "share": {"owner_id": 5}})", cellType)},
         };
     }
@@ -136,6 +148,12 @@ protected:
             }
             const bool row = view == body->operation();
             bottom = std::max(bottom, view->frame().maxY() - (row ? 9 : 0));
+        }
+        // The page's picture block is 127 high under the name line, the row's bottom gap included.
+        if (const auto* page = dynamic_cast<const KNNPubPageAttentionNewsFeedCell*>(&cell)) {
+            const auto& name = page->pubPageTitle() ? page->pubPageTitle()->nameBtn() : nullptr;
+            const double top = name && name->superview() ? name->frame().maxY() + 8 : 51;
+            bottom = top + KNNPubPageAttentionNewsFeedCell::kPictureBlock - 8;
         }
         if (photos) {
             const bool grid = photos->photoLayer()->superview() != nullptr;
@@ -284,7 +302,7 @@ TEST_F(KNNFeedKindCellsTest, SharedBlogIndentsTheSourceBehindTheShareLine) {
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{1, 18}));
 
     // A bare share: no comment, no name, the share line from 51 with no height, and nothing left over.
-    cell->setObject(items[16].second);
+    cell->setObject(items[18].second);
     EXPECT_FALSE(shows(*cell, cell->commentFromSharePerson()));
     EXPECT_FALSE(shows(*cell, cell->blogTitle()));
     EXPECT_FALSE(cell->sourceTitleCtl()->nameBtn()->superview());
@@ -352,6 +370,24 @@ TEST_F(KNNFeedKindCellsTest, AdvertStripShowsOnePictureAndItsCloseButton) {
     cell->cellDidSelected();
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{19, 21, 20}));
     EXPECT_EQ(screen->last, bar);
+}
+
+TEST_F(KNNFeedKindCellsTest, PageFollowShowsTheNameLineAndThePicture) {
+    const auto items = fixtures(2);
+    auto cell = std::dynamic_pointer_cast<KNNPubPageAttentionNewsFeedCell>(fill(items[16].second, 2));
+    ASSERT_TRUE(cell);
+    const double nameHeight = KNNPubPageAttentionNewsFeedCell::pageNameSize("北京美食").height;
+    EXPECT_EQ(cell->photoLayer()->frame(), gfx::Rect(46, 51 + nameHeight + 8, 120, 120));
+    EXPECT_EQ(cell->photoLayer()->photoUrls(), std::vector<std::string>{"http://img/pg/m.jpg.webp"});
+    cell->pubPageTitle()->nameBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    cell->cellDidSelected();
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{1, 1}));
+
+    // No name, no picture: the empty picture block stays under the header, and nothing of the page before.
+    cell->setObject(items[17].second);
+    EXPECT_EQ(cell->photoLayer()->photoCount(), 0u);
+    EXPECT_FALSE(cell->pubPageTitle()->nameBtn()->superview());
+    EXPECT_EQ(cell->frame().height(), 51 + 127 + 1);
 }
 
 TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {
