@@ -266,3 +266,16 @@ void KNNFeedBodyCell::popupPhoto(const ui::ImageViewPtr& photo) {
         delegate->popupPhotoView(photo, fromFrame, newsFeedItem());
     }
 }
+
+void KNNFeedBodyCell::setHeaderAction(const std::string& action) {
+    if (const auto& header = cellTitleControl(); header && header->titleCtl()) {
+        header->titleCtl()->setAction(action);
+    }
+}
+
+void KNNFeedBodyCell::hidePlusOutsideOwnHome() {
+    if (newsFeedCellType() <= 1 && plusButton()) {
+        const auto delegate = newsFeedTableCellDelegate();
+        plusButton()->setHidden(!(delegate && delegate->checkIsMyHomePage().value_or(false)));
+    }
+}

@@ -57,6 +57,10 @@ protected:
     double layoutFooter(const KNNNewsFeedFooterParts& parts, double edge, double y, bool noShare);
     // The bottom gap and the separator; the cell's height becomes the y below them.
     void finishLayout(double y);
+    // The action words after the author's name in the header.
+    void setHeaderAction(const std::string& action);
+    // In a member's own lists (cell types 0 and 1) the more button shows only on the signed-in member's home.
+    void hidePlusOutsideOwnHome();
     // Asks the screen to show the photo full-size, growing from where it sits in the parent screen's view.
     void popupPhoto(const ui::ImageViewPtr& photo);
     // A selected or highlighted row never lights the blocks inside it.

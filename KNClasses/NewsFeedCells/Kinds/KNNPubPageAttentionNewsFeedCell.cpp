@@ -43,13 +43,8 @@ void KNNPubPageAttentionNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     KNNNewsFeedCell::setObject(data);
     const int32_t cellType = newsFeedCellType();
     const double edge = KNNFeedCellFrame::bodyEdge(cellType);
-    if (cellType <= 1 && plusButton()) {
-        const auto delegate = newsFeedTableCellDelegate();
-        plusButton()->setHidden(!(delegate && delegate->checkIsMyHomePage().value_or(false)));
-    }
-    if (const auto& header = cellTitleControl(); header && header->titleCtl()) {
-        header->titleCtl()->setAction(item->action());
-    }
+    hidePlusOutsideOwnHome();
+    setHeaderAction(item->action());
     double y = KNNFeedCellFrame::kHeaderBottom;
     if (!item->pubPageName().empty()) {
         auto manager = KCResManager::getInstance();

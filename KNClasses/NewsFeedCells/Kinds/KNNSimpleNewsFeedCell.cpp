@@ -49,9 +49,7 @@ void KNNSimpleNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     }
     KNNNewsFeedCell::setObject(data);
     const double edge = KNNFeedCellFrame::bodyEdge(newsFeedCellType());
-    if (const auto& header = cellTitleControl(); header && header->titleCtl()) {
-        header->titleCtl()->setAction(item->action());
-    }
+    setHeaderAction(item->action());
     const bool voice = KNNSimpleNewsFeedCellHasVoice(*item);
     double y = KNNFeedCellFrame::kHeaderBottom;
     if (const auto& content = item->content()) {
