@@ -4,6 +4,7 @@
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Audio/KNAudioWiring.h"
+#include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNHomeWiring.h"
@@ -154,6 +155,7 @@ void KSAppLaunch::installServices() {
     KNAudioWiring::install();
     KNNFeedCellsWiring::install();
     KNChatWiring::install();
+    KNChatDialogueWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }
