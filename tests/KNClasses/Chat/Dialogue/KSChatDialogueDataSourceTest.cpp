@@ -7,6 +7,7 @@
 
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,31 @@ TEST(KSChatDialogueDataSourceTest, DateAndLoadMoreRowsHaveTheirCells) {
     EXPECT_EQ(frame.origin.y, 10);
     EXPECT_EQ(frame.size.height, 22);
     EXPECT_DOUBLE_EQ(frame.origin.x + frame.size.width / 2, date->contentView()->bounds().size.width / 2);
+}
+
+} // namespace
+
+namespace {
+
+// Three days back shows the day, today the time.
+TEST(KSChatDialogueDataSourceTest, RowsRender) {
+    auto owned = std::make_shared<KSChatDialogueDataSource>();
+    auto& source = *owned;
+    const double now = base::Date::now().timeIntervalSince1970();
+    source.addItems({message({"1", now - 86400 * 3}), message({"2", now})});
+    auto table = ui::TableView::create({{0, 0}, {320, 200}});
+    table->setBackgroundColor(gfx::Color::rgb255(230, 233, 236));
+    table->setDataSource(owned);
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto dateText = [&](int row) {
+        const auto cell = std::dynamic_pointer_cast<KVChatDialogueDateCell>(
+            table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 1)));
+        return cell ? cell->dateLabel()->text() : std::string("(none)");
+    };
+    EXPECT_EQ(dateText(0), base::Date(now - 86400 * 3).format("yyyy-MM-dd"));
+    EXPECT_EQ(dateText(2), base::Date(now).format("HH:mm"));
+    EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::view(*table, 2), "chat_dialogue_rows.png"));
 }
 
 } // namespace
