@@ -4,6 +4,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
@@ -28,4 +29,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNUpdateHeadNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNAdvertNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNPubPageAttentionNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNShareLinkNewsFeedCell>();
 }

@@ -52,9 +52,9 @@ protected:
         KNNFeedCellsWiring::install();
     }
     ~FeedCellsTest() override {
-        for (const auto* name :
-             {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell", "KNNShareStatusNewsFeedCell",
-              "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell", "KNNPubPageAttentionNewsFeedCell"}) {
+        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
+                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell",
+                                 "KNNPubPageAttentionNewsFeedCell", "KNNShareLinkNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
         KCMainUser::resetForTesting();

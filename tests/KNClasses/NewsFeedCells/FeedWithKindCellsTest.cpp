@@ -15,9 +15,9 @@ class FeedWithKindCellsTest : public feedtest::FeedScreenTest {
 protected:
     FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
     ~FeedWithKindCellsTest() override {
-        for (const auto* name :
-             {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell", "KNNShareStatusNewsFeedCell",
-              "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell", "KNNPubPageAttentionNewsFeedCell"}) {
+        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
+                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell",
+                                 "KNNPubPageAttentionNewsFeedCell", "KNNShareLinkNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
     }

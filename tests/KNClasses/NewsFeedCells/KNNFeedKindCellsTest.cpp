@@ -7,6 +7,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
@@ -14,6 +15,7 @@
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
@@ -52,6 +54,11 @@ protected:
     }
     KNNFeedItemPtr page(const std::string& body, int cellType = 2) {
         auto item = KNNPubPageAttentionFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr link(const std::string& body, int cellType = 2) {
+        auto item = KNNSharedLinkFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
         return item;
     }
@@ -130,6 +137,20 @@ protected:
                       R"(, "attachement_list": [{"url": "http://img/pg/s.jpg", "main_url": "http://img/pg/m.jpg"}]})",
                   cellType)},
             {"page follow bare", page(R"({"type": 2002, "id": 4})", cellType)},
+            {"shared link",
+             link(
+                 R"({"type": 107, "title": "一篇好文章", "description": "关于城市和树的一些想法，值得一读", )" + head +
+                     ", " + like +
+                     R"(, "share": {"forward_comment": "推荐", "url": "http://x"}, "attachement_list": [{"url": "http://img/l/s.jpg", "large_url": "http://img/l/l.jpg"}]})",
+                 cellType)},
+            {"shared link bare", link(R"({"type": 2005, "title": "只有标题"})", cellType)},
+            {"link 8002",
+             link(
+                 R"({"type": 8002, "title": "站外链接", "url": "http://u", "description": "说明", "comment_count": 3})",
+                 cellType)},
+            {"link 8001",
+             link(R"({"type": 8001, "title": "推广链接", "url": "http://u", "like": {"gid": "g", "like_count": 1}})",
+                  cellType)},
             {"shared blog bare", blog(R"({"type": 2003, )" + head + R"(, "share": {"owner_id": 5}})", cellType)},
         };
     }
@@ -141,7 +162,12 @@ protected:
         double bottom = 51;
         const auto* body = dynamic_cast<const KNNFeedBodyCell*>(&cell);
         const auto* photos = dynamic_cast<const KNNPhotoNewsFeedCell*>(&cell);
+        // A link's description block counts whole points: its share line marks where the block ends.
+        const auto* link = dynamic_cast<const KNNShareLinkNewsFeedCell*>(&cell);
         for (const auto& view : cell.contentView()->subviews()) {
+            if (link && view == link->linkDescription()) {
+                continue;
+            }
             if (view == cell.separateLineIconView() || view->isHidden() || view == body->locationLable() ||
                 view == cell.cellTitleControl()) {
                 continue;
@@ -302,7 +328,7 @@ TEST_F(KNNFeedKindCellsTest, SharedBlogIndentsTheSourceBehindTheShareLine) {
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{1, 18}));
 
     // A bare share: no comment, no name, the share line from 51 with no height, and nothing left over.
-    cell->setObject(items[18].second);
+    cell->setObject(items[22].second);
     EXPECT_FALSE(shows(*cell, cell->commentFromSharePerson()));
     EXPECT_FALSE(shows(*cell, cell->blogTitle()));
     EXPECT_FALSE(cell->sourceTitleCtl()->nameBtn()->superview());
@@ -388,6 +414,30 @@ TEST_F(KNNFeedKindCellsTest, PageFollowShowsTheNameLineAndThePicture) {
     EXPECT_EQ(cell->photoLayer()->photoCount(), 0u);
     EXPECT_FALSE(cell->pubPageTitle()->nameBtn()->superview());
     EXPECT_EQ(cell->frame().height(), 51 + 127 + 1);
+}
+
+TEST_F(KNNFeedKindCellsTest, SharedLinkPutsTheDescriptionBesideTheThumbnail) {
+    const auto items = fixtures(2);
+    auto cell = std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[18].second, 2));
+    ASSERT_TRUE(cell);
+    const auto& thumb = cell->photoLayer()->frame();
+    EXPECT_EQ(thumb, gfx::Rect(57, cell->linkTitle()->frame().maxY() + 7, 120, 120));
+    EXPECT_EQ(cell->linkDescription()->frame().origin, gfx::Point(57 + 127, thumb.y() + 5));
+    EXPECT_EQ(cell->shareLineView()->frame().maxY(), thumb.maxY());
+    cell->photoLayerDidClick(cell->photoLayer()->imageViewAtIndex(0));
+    cell->cellDidSelected();
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{13, 13}));
+
+    // A link without picture or description ends under its title, and shows no earlier picture.
+    cell->setObject(items[19].second);
+    EXPECT_FALSE(shows(*cell, cell->photoLayer()));
+    EXPECT_EQ(cell->shareLineView()->frame().maxY(), cell->linkTitle()->frame().maxY() + 7);
+
+    auto outside = std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[20].second, 2));
+    EXPECT_FALSE(outside->operation() && shows(*outside, outside->operation())) << "8002 has no operation row";
+    auto promoted = std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[21].second, 2));
+    ASSERT_TRUE(promoted->operation());
+    EXPECT_TRUE(promoted->operation()->commentButton()->isHidden());
 }
 
 TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {
