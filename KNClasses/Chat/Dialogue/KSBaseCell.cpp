@@ -74,9 +74,15 @@ KSBaseCell::KSBaseCell(ui::TableViewCellStyle style, const std::string& reuseIde
     userNameLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
 
     portraitImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-    portraitImageView_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { showUserDetail(); });
-    auto headPress = ui::LongPressGestureRecognizer::create([this](ui::LongPressGestureRecognizer& gesture) {
-        if (gesture.state() == ui::GestureRecognizerState::Began) {
+    // Made before the cell is owned, so the actions check a token of the cell's life instead of a weak self.
+    std::weak_ptr<int> alive = lifetime_;
+    portraitImageView_->addTarget(this, ui::ControlEventTouchUpInside, [this, alive](ui::Control&) {
+        if (!alive.expired()) {
+            showUserDetail();
+        }
+    });
+    auto headPress = ui::LongPressGestureRecognizer::create([this, alive](ui::LongPressGestureRecognizer& gesture) {
+        if (!alive.expired() && gesture.state() == ui::GestureRecognizerState::Began) {
             tellDelegate([this](KSBaseCellDelegate& d) { d.messageCellRequestToHeadViewLongPress(*this); });
         }
     });
@@ -314,7 +320,12 @@ void KSBaseCell::forwardItem() {
 ui::ButtonPtr KSBaseCell::loadResendButton() {
     auto button = ui::Button::create();
     button->setImage(KSBaseCellSkinImage("chat_cell_resend"));
-    button->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { reSend(); });
+    std::weak_ptr<int> alive = lifetime_;
+    button->addTarget(this, ui::ControlEventTouchUpInside, [this, alive](ui::Control&) {
+        if (!alive.expired()) {
+            reSend();
+        }
+    });
     button->setHidden(true);
     contentView()->addSubview(button);
     return button;

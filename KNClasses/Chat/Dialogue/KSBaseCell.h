@@ -183,6 +183,7 @@ protected:
     }
 
 private:
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     KSChatMessagePtr message_;
     std::string headUrl_;
     std::weak_ptr<KSBaseCellDelegate> delegate_;
