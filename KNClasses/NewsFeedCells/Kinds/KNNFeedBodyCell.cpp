@@ -2,6 +2,7 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 
 #include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
@@ -278,4 +279,18 @@ void KNNFeedBodyCell::hidePlusOutsideOwnHome() {
         const auto delegate = newsFeedTableCellDelegate();
         plusButton()->setHidden(!(delegate && delegate->checkIsMyHomePage().value_or(false)));
     }
+}
+
+void KNNFeedBodyCell::loadMyImage() {
+    if (auto* photos = loadedPhotos()) {
+        photos->photoLazyLoad();
+    }
+    KNNNewsFeedCell::loadMyImage();
+}
+
+void KNNFeedBodyCell::cancelLoadMyImage() {
+    if (auto* photos = loadedPhotos()) {
+        photos->cancelPhotoLoad();
+    }
+    KNNNewsFeedCell::cancelLoadMyImage();
 }

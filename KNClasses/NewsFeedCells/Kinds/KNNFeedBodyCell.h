@@ -17,6 +17,7 @@
 #include <string>
 
 class KNNNewsFeedAudioStateControl;
+class KNNPhotoLayer;
 class KNNNewsFeedFooterParts;
 class KNNNewsFeedPlace;
 class KNNNewsFeedVoice;
@@ -33,6 +34,9 @@ public:
     void commentButtonAction() override;
     void shareButtonClickAction() override { report(KNNFeedActionCode::Share); }
     void locationButtonClickedAction() { report(KNNFeedActionCode::Location); }
+    // The cell's photos load with the header's picture when the list rests, and stop when the row leaves.
+    void loadMyImage() override;
+    void cancelLoadMyImage() override;
     void setSelected(bool selected, bool animated) override;
     void setHighlighted(bool highlighted, bool animated) override;
     void changeSkinAction(KCResManager& manager) override;
@@ -65,6 +69,8 @@ protected:
     void popupPhoto(const ui::ImageViewPtr& photo);
     // A selected or highlighted row never lights the blocks inside it.
     virtual void clearPressedLook();
+    // The photo grid of the kind, if it has one.
+    virtual KNNPhotoLayer* loadedPhotos() const { return nullptr; }
     // The voice of the item shown, for the play-count notice.
     virtual std::shared_ptr<KNNNewsFeedVoice> shownVoice() const { return nullptr; }
     virtual bool hidesPlayCount() const { return false; }

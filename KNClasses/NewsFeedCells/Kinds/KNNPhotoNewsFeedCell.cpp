@@ -248,20 +248,6 @@ void KNNPhotoNewsFeedCell::cellDidSelected() {
     photoLayerDidClick(ui::ImageViewPtr{});
 }
 
-void KNNPhotoNewsFeedCell::loadMyImage() {
-    if (photoLayer_) {
-        photoLayer_->photoLazyLoad();
-    }
-    KNNFeedBodyCell::loadMyImage();
-}
-
-void KNNPhotoNewsFeedCell::cancelLoadMyImage() {
-    if (photoLayer_) {
-        photoLayer_->cancelPhotoLoad();
-    }
-    KNNFeedBodyCell::cancelLoadMyImage();
-}
-
 void KNNPhotoNewsFeedCell::prepareForReuse() {
     if (const auto& label = locationLable()) {
         label->clearTarget();

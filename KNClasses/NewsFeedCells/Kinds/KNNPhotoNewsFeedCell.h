@@ -29,8 +29,6 @@ public:
 
     void setObject(const KNNFeedItemPtr& item) override;
     void cellDidSelected() override;
-    void loadMyImage() override;
-    void cancelLoadMyImage() override;
     void prepareForReuse() override;
     void changeSkinAction(KCResManager& manager) override;
     using KNNNewsFeedCell::photoLayerDidClick;
@@ -42,6 +40,7 @@ public:
     const ui::ButtonPtr& albumNameButton() const { return albumNameButton_; }
 
 protected:
+    KNNPhotoLayer* loadedPhotos() const override { return photoLayer_.get(); }
     std::shared_ptr<KNNNewsFeedVoice> shownVoice() const override;
     bool hidesPlayCount() const override { return newsFeedCellType() == 4; }
     void clearPressedLook() override;

@@ -95,17 +95,3 @@ void KNNPubPageAttentionNewsFeedCell::cellDidSelected() {
     }
     photoLayerDidClick(nullptr);
 }
-
-void KNNPubPageAttentionNewsFeedCell::loadMyImage() {
-    KNNFeedBodyCell::loadMyImage();
-    if (photoLayer_) {
-        photoLayer_->photoLazyLoad();
-    }
-}
-
-void KNNPubPageAttentionNewsFeedCell::cancelLoadMyImage() {
-    KNNFeedBodyCell::cancelLoadMyImage();
-    if (photoLayer_) {
-        photoLayer_->cancelPhotoLoad();
-    }
-}

@@ -137,17 +137,3 @@ void KNNShareLinkNewsFeedCell::prepareForReuse() {
     }
     KNNFeedShareCell::prepareForReuse();
 }
-
-void KNNShareLinkNewsFeedCell::loadMyImage() {
-    if (photoLayer_) {
-        photoLayer_->photoLazyLoad();
-    }
-    KNNFeedShareCell::loadMyImage();
-}
-
-void KNNShareLinkNewsFeedCell::cancelLoadMyImage() {
-    if (photoLayer_) {
-        photoLayer_->cancelPhotoLoad();
-    }
-    KNNFeedShareCell::cancelLoadMyImage();
-}

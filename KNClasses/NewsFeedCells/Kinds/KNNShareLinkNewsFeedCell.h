@@ -29,8 +29,6 @@ public:
     void setObject(const KNNFeedItemPtr& item) override;
     void cellDidSelected() override;
     void prepareForReuse() override;
-    void loadMyImage() override;
-    void cancelLoadMyImage() override;
     using KNNNewsFeedCell::photoLayerDidClick;
     void photoLayerDidClick(const ui::ImageViewPtr&) override { shareLinkClickAction(); }
     void shareLinkClickAction() { report(KNNFeedActionCode::Link); }
@@ -38,6 +36,9 @@ public:
     const std::shared_ptr<KNNCustomRichLabel>& linkTitle() const { return linkTitle_; }
     const std::shared_ptr<KNNCustomRichLabel>& linkDescription() const { return linkDescription_; }
     const std::shared_ptr<KNNPhotoLayer>& photoLayer() const { return photoLayer_; }
+
+protected:
+    KNNPhotoLayer* loadedPhotos() const override { return photoLayer_.get(); }
 
 private:
     std::shared_ptr<KNNCustomRichLabel> linkTitle_;

@@ -72,17 +72,3 @@ void KNNUpdateHeadNewsFeedCell::cellDidSelected() {
     }
     photoLayerDidClick(nullptr);
 }
-
-void KNNUpdateHeadNewsFeedCell::loadMyImage() {
-    if (photoLayer_) {
-        photoLayer_->photoLazyLoad();
-    }
-    KNNFeedBodyCell::loadMyImage();
-}
-
-void KNNUpdateHeadNewsFeedCell::cancelLoadMyImage() {
-    if (photoLayer_) {
-        photoLayer_->cancelPhotoLoad();
-    }
-    KNNFeedBodyCell::cancelLoadMyImage();
-}

@@ -19,12 +19,13 @@ public:
 
     void setObject(const KNNFeedItemPtr& item) override;
     void cellDidSelected() override;
-    void loadMyImage() override;
-    void cancelLoadMyImage() override;
     using KNNNewsFeedCell::photoLayerDidClick;
     void photoLayerDidClick(const ui::ImageViewPtr& photo) override;
 
     const std::shared_ptr<KNNPhotoLayer>& photoLayer() const { return photoLayer_; }
+
+protected:
+    KNNPhotoLayer* loadedPhotos() const override { return photoLayer_.get(); }
 
 private:
     std::shared_ptr<KNNPhotoLayer> photoLayer_;
