@@ -9,6 +9,7 @@
 
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/RunLoopFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ public:
     gfx::Size cellInternalContentSize(const KSChatMessage& m) const override {
         return internalContentSizeForMessage(m);
     }
+    void reSend() override { askToResend("信息尚未发送，请按“重试”来重新发送此信息。"); }
     ui::ButtonPtr resendButton() const override { return resend_; }
     void setResendButton(ui::ButtonPtr button) override { resend_ = std::move(button); }
 
@@ -185,6 +187,33 @@ TEST(KSBaseCellTest, SendStateShowsSpinnerOrResendButton) {
     cell->resendMessage();
     cell->showUserDetail();
     EXPECT_EQ(delegate->heard, (std::vector<std::string>{"resend", "profile"}));
+}
+
+class KSBaseCellResendTest : public testsupport::RunLoopFixture {};
+
+TEST_F(KSBaseCellResendTest, OnlyRetryInTheSheetResends) {
+    KSBaseCellTestScreen screen;
+    screen.window->makeKeyAndVisible();
+    auto delegate = std::make_shared<Recorder>();
+    auto m = message(true);
+    m->setMessageState(KSMessageState::Failed);
+    auto cell = cellShowing(m, delegate);
+    screen.show(cell);
+    cell->setResendButton(cell->loadResendButton());
+
+    for (const char* choice : {"取消", "重试"}) {
+        cell->reSend();
+        advanceBy(1); // the sheet slides in before its buttons take touches
+        runUntilIdle();
+        const auto sheets = ui::ActionSheet::visibleSheets();
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0]->title(), "信息尚未发送，请按“重试”来重新发送此信息。");
+        ASSERT_TRUE(sheets[0]->tapButtonWithTitle(choice));
+        advanceBy(1);
+        runUntilIdle();
+        EXPECT_EQ(delegate->heard.empty(), std::string(choice) == "取消") << choice;
+    }
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"resend"});
 }
 
 } // namespace
