@@ -6,6 +6,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 
@@ -30,4 +31,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNAdvertNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNPubPageAttentionNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareLinkNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNShareVideoNewsFeedCell>();
 }

@@ -52,9 +52,10 @@ protected:
         KNNFeedCellsWiring::install();
     }
     ~FeedCellsTest() override {
-        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
-                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell",
-                                 "KNNPubPageAttentionNewsFeedCell", "KNNShareLinkNewsFeedCell"}) {
+        for (const auto* name :
+             {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell", "KNNShareStatusNewsFeedCell",
+              "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell", "KNNPubPageAttentionNewsFeedCell",
+              "KNNShareLinkNewsFeedCell", "KNNShareVideoNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
         KCMainUser::resetForTesting();

@@ -15,9 +15,10 @@ class FeedWithKindCellsTest : public feedtest::FeedScreenTest {
 protected:
     FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
     ~FeedWithKindCellsTest() override {
-        for (const auto* name : {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell",
-                                 "KNNShareStatusNewsFeedCell", "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell",
-                                 "KNNPubPageAttentionNewsFeedCell", "KNNShareLinkNewsFeedCell"}) {
+        for (const auto* name :
+             {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell", "KNNShareStatusNewsFeedCell",
+              "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell", "KNNPubPageAttentionNewsFeedCell",
+              "KNNShareLinkNewsFeedCell", "KNNShareVideoNewsFeedCell"}) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
     }

@@ -9,6 +9,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
@@ -17,6 +18,7 @@
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
@@ -59,6 +61,11 @@ protected:
     }
     KNNFeedItemPtr link(const std::string& body, int cellType = 2) {
         auto item = KNNSharedLinkFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr video(const std::string& body, int cellType = 2) {
+        auto item = KNNSharedVideoFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
         return item;
     }
@@ -151,6 +158,12 @@ protected:
             {"link 8001",
              link(R"({"type": 8001, "title": "推广链接", "url": "http://u", "like": {"gid": "g", "like_count": 1}})",
                   cellType)},
+            {"shared video",
+             video(
+                 R"({"type": 110, "title": "小猫弹琴", )" + head + ", " + like +
+                     R"(, "share": {"forward_comment": "太可爱了", "owner_name": "赵敏", "owner_id": 7}, "attachement_list": [{"url": "http://img/v/t.jpg"}]})",
+                 cellType)},
+            {"shared video bare", video(R"({"type": 2006, "share": {"owner_id": 7}})", cellType)},
             {"shared blog bare", blog(R"({"type": 2003, )" + head + R"(, "share": {"owner_id": 5}})", cellType)},
         };
     }
@@ -328,7 +341,7 @@ TEST_F(KNNFeedKindCellsTest, SharedBlogIndentsTheSourceBehindTheShareLine) {
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{1, 18}));
 
     // A bare share: no comment, no name, the share line from 51 with no height, and nothing left over.
-    cell->setObject(items[22].second);
+    cell->setObject(items[24].second);
     EXPECT_FALSE(shows(*cell, cell->commentFromSharePerson()));
     EXPECT_FALSE(shows(*cell, cell->blogTitle()));
     EXPECT_FALSE(cell->sourceTitleCtl()->nameBtn()->superview());
@@ -438,6 +451,24 @@ TEST_F(KNNFeedKindCellsTest, SharedLinkPutsTheDescriptionBesideTheThumbnail) {
     auto promoted = std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[21].second, 2));
     ASSERT_TRUE(promoted->operation());
     EXPECT_TRUE(promoted->operation()->commentButton()->isHidden());
+}
+
+TEST_F(KNNFeedKindCellsTest, SharedVideoCentresThePlayButtonOnItsArea) {
+    const auto items = fixtures(2);
+    auto cell = std::dynamic_pointer_cast<KNNShareVideoNewsFeedCell>(fill(items[22].second, 2));
+    ASSERT_TRUE(cell);
+    const double areaTop = cell->videoTitle()->frame().maxY() + 7;
+    EXPECT_EQ(cell->photoLayer()->frame().origin, gfx::Point(57, areaTop));
+    EXPECT_EQ(cell->startPlayBtn()->center(), gfx::Point(57 + 60, areaTop + 60));
+    EXPECT_EQ(cell->shareLineView()->frame().maxY(), areaTop + 120);
+    cell->startPlayBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    cell->cellDidSelected();
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{16, 16}));
+
+    cell->setObject(items[23].second);
+    EXPECT_FALSE(shows(*cell, cell->photoLayer())) << "no thumbnail: none of the video before";
+    EXPECT_TRUE(shows(*cell, cell->startPlayBtn()));
+    EXPECT_EQ(cell->startPlayBtn()->center(), gfx::Point(57 + 60, 51 + 60));
 }
 
 TEST_F(KNNFeedKindCellsTest, PlayNoticeRaisesTheCountOfItsOwnVoice) {
