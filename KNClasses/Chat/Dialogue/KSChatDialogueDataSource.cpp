@@ -8,9 +8,13 @@
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
 
+#include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 KSChatDialogueDataSource::KSChatDialogueDataSource()
     : loadMoreItem_(KVChatMoreTableItem::itemWithTitle("")), sections_{KSTableViewSectionObject::create(),
@@ -375,6 +379,60 @@ std::optional<ui::IndexPath> KSChatDialogueDataSource::indexPathForObject(ui::Ta
     return std::nullopt;
 }
 
+namespace {
+
+std::map<std::string, const KSTableViewCellClass*, std::less<>>& KSChatDialogueDataSourceCellClasses() {
+    static base::NoDestructor<std::map<std::string, const KSTableViewCellClass*, std::less<>>> classes;
+    return *classes;
+}
+
+} // namespace
+
+void KSChatDialogueDataSource::registerMessageCellClass(const KSTableViewCellClass& cellClass) {
+    base::assertMainThread();
+    KSChatDialogueDataSourceCellClasses()[cellClass.name()] = &cellClass;
+}
+
+std::string_view KSChatDialogueDataSource::cellClassNameForMessage(const KSChatMessage& message) {
+    const bool out = message.isSend();
+    if (dynamic_cast<const KSChatInfoMessage*>(&message)) {
+        return "KSPromptCell";
+    }
+    if (dynamic_cast<const KSChatBigEmotionMessage*>(&message)) {
+        return out ? "KSGifEmotionSendCell" : "KSGifEmotionReceiveCell";
+    }
+    if (dynamic_cast<const KSChatSecretMessage*>(&message)) {
+        return out ? "KSPrivatePicSendCell" : "KSPrivatePicReceiveCell";
+    }
+    if (dynamic_cast<const KSChatGroupInvitationMessage*>(&message)) {
+        return out ? "KSTextSendCell" : "KSGroupInvitationCell";
+    }
+    if (dynamic_cast<const KSChatNameCardMessage*>(&message)) {
+        return out ? "KSCardSendCell" : "KSCardReceiveCell";
+    }
+    if (dynamic_cast<const KSChatLocationMessage*>(&message)) {
+        return out ? "KSMapSendCell" : "KSMapReceiveCell";
+    }
+    if (dynamic_cast<const KSChatNewsFeedMessage*>(&message)) {
+        return "KSNewsFeedStatusSendCell"; // both directions
+    }
+    if (!dynamic_cast<const KSChatDialogueMessage*>(&message)) {
+        return out ? "KSTextSendCell" : "KSTextReceiveCell";
+    }
+    const auto elements = message.elements();
+    if (elements.size() >= 2) {
+        return out ? "KSDialogueSendCell" : "KSDialogueReceiveCell";
+    }
+    const auto first = elements.empty() ? nullptr : elements.front();
+    if (std::dynamic_pointer_cast<KSAudioElement>(first)) {
+        return out ? "KSAudioSendCell" : "KSAudioReceiveCell";
+    }
+    if (std::dynamic_pointer_cast<KSPhotoElement>(first)) {
+        return out ? "KSPhotoSendCell" : "KSPhotoReceiveCell";
+    }
+    return out ? "KSTextSendCell" : "KSTextReceiveCell";
+}
+
 const KSTableViewCellClass& KSChatDialogueDataSource::cellClassForObject(ui::TableView& tableView,
                                                                          const KSObjectPtr& object) {
     if (std::dynamic_pointer_cast<KVChatDialogueDateItem>(object)) {
@@ -382,6 +440,11 @@ const KSTableViewCellClass& KSChatDialogueDataSource::cellClassForObject(ui::Tab
     }
     if (std::dynamic_pointer_cast<KVChatMoreTableItem>(object)) {
         return KSTableViewCellClass::of<KVChatMoreTableItemCell>();
+    }
+    if (const auto row = std::dynamic_pointer_cast<KSChatMessageRow>(object); row && row->message()) {
+        const auto& classes = KSChatDialogueDataSourceCellClasses();
+        const auto found = classes.find(cellClassNameForMessage(*row->message()));
+        return found != classes.end() ? *found->second : KSTableViewCellClass::of<KSBaseCell>();
     }
     return KSTableViewDataSource::cellClassForObject(tableView, object);
 }

@@ -85,6 +85,13 @@ public:
     std::vector<std::shared_ptr<KSPhotoElement>> getAllPhotoElements() const;
     std::vector<std::shared_ptr<KSPrivatePhotoElement>> getAllPrivatePhotoElements() const;
 
+    // --- Message cells
+    // The name of the cell class that shows the message, by its kind, direction and elements.
+    static std::string_view cellClassNameForMessage(const KSChatMessage& message);
+    // Each message cell class registers itself under its name; a message whose class has not registered is
+    // shown by the base row.
+    static void registerMessageCellClass(const KSTableViewCellClass& cellClass);
+
     // --- The table's questions
     int numberOfSectionsInTableView(ui::TableView& tableView) override;
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;

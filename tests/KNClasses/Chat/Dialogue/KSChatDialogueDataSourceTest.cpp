@@ -2,9 +2,11 @@
 // the screen animates.
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
+#include "KNClasses/Chat/Dialogue/KSBaseCell.h"
 #include "KNClasses/Chat/Dialogue/KVChatDialogueDateCell.h"
 #include "KNClasses/Chat/Dialogue/KVChatMoreTableItemCell.h"
 
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 
 #include "platform/ui/Snapshot.h"
@@ -240,6 +242,62 @@ TEST(KSChatDialogueDataSourceTest, RowsRender) {
     EXPECT_EQ(dateText(0), base::Date(now - 86400 * 3).format("yyyy-MM-dd"));
     EXPECT_EQ(dateText(2), base::Date(now).format("HH:mm"));
     EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::view(*table, 2), "chat_dialogue_rows.png"));
+}
+
+} // namespace
+
+namespace {
+
+template <class Kind> KSChatMessagePtr kindOf(bool outgoing, std::vector<KSElementPtr> elements = {}) {
+    auto m = std::make_shared<Kind>();
+    m->setIsSend(outgoing);
+    for (auto& element : elements) {
+        m->addContentElement(element);
+    }
+    return m;
+}
+
+TEST(KSChatDialogueDataSourceTest, CellClassByKindDirectionAndElements) {
+    const auto text = [] { return std::make_shared<KSTextElement>(); };
+    const auto audio = [] { return std::make_shared<KSAudioElement>(); };
+    const auto photo = [] { return std::make_shared<KSPhotoElement>(); };
+    const std::vector<std::pair<KSChatMessagePtr, std::string_view>> cases = {
+        {kindOf<KSChatInfoMessage>(true), "KSPromptCell"},
+        {kindOf<KSChatBigEmotionMessage>(false), "KSGifEmotionReceiveCell"},
+        {kindOf<KSChatSecretCaptureScreenMessage>(true), "KSPrivatePicSendCell"},
+        {kindOf<KSChatGroupInvitationMessage>(true), "KSTextSendCell"},
+        {kindOf<KSChatGroupInvitationMessage>(false), "KSGroupInvitationCell"},
+        {kindOf<KSChatNameCardMessage>(false), "KSCardReceiveCell"},
+        {kindOf<KSChatLocationMessage>(true), "KSMapSendCell"},
+        {kindOf<KSChatNewsFeedMessage>(false), "KSNewsFeedStatusSendCell"},
+        {kindOf<KSChatUnknownMessage>(false), "KSTextReceiveCell"},
+        {kindOf<KSChatDialogueMessage>(true, {photo(), text()}), "KSDialogueSendCell"},
+        {kindOf<KSChatDialogueMessage>(false, {audio()}), "KSAudioReceiveCell"},
+        {kindOf<KSChatDialogueMessage>(true, {photo()}), "KSPhotoSendCell"},
+        {kindOf<KSChatDialogueMessage>(false, {text()}), "KSTextReceiveCell"},
+        {kindOf<KSChatDialogueMessage>(true), "KSTextSendCell"},
+    };
+    for (const auto& [m, name] : cases) {
+        EXPECT_EQ(KSChatDialogueDataSource::cellClassNameForMessage(*m), name) << m->classIdentifier();
+    }
+}
+
+class KSChatDialogueTestLocationCell : public KSBaseCell {
+public:
+    static constexpr std::string_view kClassName = "KSMapReceiveCell";
+    using KSBaseCell::KSBaseCell;
+};
+
+TEST(KSChatDialogueDataSourceTest, RegisteredMessageCellsShowTheirKinds) {
+    auto tableView = ui::TableView::create({{0, 0}, {320, 480}});
+    KSChatDialogueDataSource source;
+    const KSObjectPtr location = std::make_shared<KSChatMessageRow>(kindOf<KSChatLocationMessage>(false));
+    const KSObjectPtr card = std::make_shared<KSChatMessageRow>(kindOf<KSChatNameCardMessage>(false));
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
+    EXPECT_EQ(source.cellClassForObject(*tableView, location),
+              KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
+    // A kind whose cell has not registered gets the base row.
+    EXPECT_EQ(source.cellClassForObject(*tableView, card), KSTableViewCellClass::of<KSBaseCell>());
 }
 
 } // namespace
