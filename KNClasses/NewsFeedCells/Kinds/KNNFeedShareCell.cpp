@@ -5,6 +5,7 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextMeasure.h"
 
 #include <algorithm>
@@ -119,4 +120,30 @@ void KNNFeedShareCell::finishShare(const KNNNewsFeedFooterParts& parts, double e
                                         std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
     }
     finishLayout(layoutFooter(parts, edge, y, false));
+}
+
+double KNNFeedShareCell::layoutTappableTitle(const std::shared_ptr<KNNCustomRichLabel>& label,
+                                             const KNNCustomRichText& text, double x, double y) {
+    label->setRichData(text.richData());
+    label->setFrame({x, y, text.width(), text.height()});
+    label->addTarget(shared_from_this(),
+                     base::bindWeak(this, [](KNNFeedShareCell& self) { self.report(self.rowAction()); }));
+    contentView()->addSubview(label);
+    tappableTitle_ = label;
+    return y + text.height() + kCommentGap;
+}
+
+void KNNFeedShareCell::cellDidSelected() {
+    if (attributeElementClicked()) {
+        setAttributeElementClicked(false);
+        return;
+    }
+    report(rowAction());
+}
+
+void KNNFeedShareCell::prepareForReuse() {
+    if (const auto title = tappableTitle_.lock()) {
+        title->clearTarget();
+    }
+    KNNFeedBodyCell::prepareForReuse();
 }

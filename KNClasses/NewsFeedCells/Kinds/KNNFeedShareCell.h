@@ -34,6 +34,10 @@ public:
     // The shares' body edge: 11 in a member's own lists and blog sub-page, beside the head otherwise.
     static double shareEdge(int32_t cellType) { return KNNFeedCellFrame::bodyEdge(cellType, 11); }
 
+    // A tap on the row, outside any link, opens what was shared.
+    void cellDidSelected() override;
+    void prepareForReuse() override;
+
     const std::shared_ptr<KNNCustomRichLabel>& commentFromSharePerson() const { return commentFromSharePerson_; }
     const std::shared_ptr<KNNTitleControl>& sourceTitleCtl() const { return sourceTitleCtl_; }
     const ui::ViewPtr& shareLineView() const { return shareLineView_; }
@@ -48,6 +52,12 @@ protected:
     // After the shared source: the share line from `top` to y, the client line in the header, the comment
     // summary, the operation row and the separator.
     void finishShare(const KNNNewsFeedFooterParts& parts, double edge, double top, double y);
+    // What a tap on the row or on the shared object's title reports.
+    virtual KNNFeedActionCode rowAction() const = 0;
+    // The shared object's title at (x, y), a tap on it reporting the row's action; returns the y below it
+    // and its gap.
+    double layoutTappableTitle(const std::shared_ptr<KNNCustomRichLabel>& label, const KNNCustomRichText& text,
+                               double x, double y);
     // A rich label of the shared source, made once with the cell as delegate.
     std::shared_ptr<KNNCustomRichLabel> makeSourceLabel(std::string_view colourKey, bool copyEnabled);
     void clearPressedLook() override;
@@ -56,4 +66,5 @@ private:
     std::shared_ptr<KNNCustomRichLabel> commentFromSharePerson_;
     std::shared_ptr<KNNTitleControl> sourceTitleCtl_;
     ui::ViewPtr shareLineView_;
+    std::weak_ptr<KNNCustomRichLabel> tappableTitle_;
 };

@@ -45,13 +45,7 @@ void KNNShareBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
             blogTitle_->setFont(gfx::Font::boldSystemFont(14));
             blogTitle_->setHighlightTextColor(manager->colorForKey("_customTextHighlightBgColor"));
         }
-        blogTitle_->setRichData(title->richData());
-        blogTitle_->setFrame({left, y, title->width(), title->height()});
-        blogTitle_->addTarget(shared_from_this(), base::bindWeak(this, [](KNNShareBlogNewsFeedCell& self) {
-                                  self.blogTitleClickedAction();
-                              }));
-        contentView()->addSubview(blogTitle_);
-        y += title->height() + kCommentGap;
+        y = layoutTappableTitle(blogTitle_, *title, left, y);
     }
     if (const auto& content = item->content()) {
         if (!blogContent_) {
@@ -65,19 +59,4 @@ void KNNShareBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         y += content->height();
     }
     finishShare(*item, edge, top, y);
-}
-
-void KNNShareBlogNewsFeedCell::cellDidSelected() {
-    if (attributeElementClicked()) {
-        setAttributeElementClicked(false);
-        return;
-    }
-    blogTitleClickedAction();
-}
-
-void KNNShareBlogNewsFeedCell::prepareForReuse() {
-    if (blogTitle_) {
-        blogTitle_->clearTarget();
-    }
-    KNNFeedShareCell::prepareForReuse();
 }

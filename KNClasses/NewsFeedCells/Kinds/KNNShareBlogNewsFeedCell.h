@@ -19,12 +19,13 @@ public:
     static gfx::Font sourceNameFont() { return gfx::Font::boldSystemFont(15); }
 
     void setObject(const KNNFeedItemPtr& item) override;
-    void cellDidSelected() override;
-    void prepareForReuse() override;
     void blogTitleClickedAction() { report(KNNFeedActionCode::Blog); }
 
     const std::shared_ptr<KNNCustomRichLabel>& blogTitle() const { return blogTitle_; }
     const std::shared_ptr<KNNCustomRichLabel>& blogContent() const { return blogContent_; }
+
+protected:
+    KNNFeedActionCode rowAction() const override { return KNNFeedActionCode::Blog; }
 
 private:
     std::shared_ptr<KNNCustomRichLabel> blogTitle_;

@@ -72,13 +72,7 @@ void KNNShareLinkNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
             linkTitle_->setLineSpace(2);
             linkTitle_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
         }
-        linkTitle_->setRichData(title->richData());
-        linkTitle_->setFrame({left, y, title->width(), title->height()});
-        linkTitle_->addTarget(shared_from_this(), base::bindWeak(this, [](KNNShareLinkNewsFeedCell& self) {
-                                  self.shareLinkClickAction();
-                              }));
-        contentView()->addSubview(linkTitle_);
-        y += title->height() + kCommentGap;
+        y = layoutTappableTitle(linkTitle_, *title, left, y);
     }
     const bool thumbnail = !item->photoUrl().empty();
     if (thumbnail) {
@@ -121,19 +115,4 @@ void KNNShareLinkNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         const double width = KNNFeedCellFrame::bodyWidth(bounds().width(), edge);
         operation()->setShareButtonFrame({width + 9 - 78, 0, 78, 43});
     }
-}
-
-void KNNShareLinkNewsFeedCell::cellDidSelected() {
-    if (attributeElementClicked()) {
-        setAttributeElementClicked(false);
-        return;
-    }
-    shareLinkClickAction();
-}
-
-void KNNShareLinkNewsFeedCell::prepareForReuse() {
-    if (linkTitle_) {
-        linkTitle_->clearTarget();
-    }
-    KNNFeedShareCell::prepareForReuse();
 }

@@ -27,8 +27,6 @@ public:
     static bool hidesFooter(int32_t type) { return type == 8002; }
 
     void setObject(const KNNFeedItemPtr& item) override;
-    void cellDidSelected() override;
-    void prepareForReuse() override;
     using KNNNewsFeedCell::photoLayerDidClick;
     void photoLayerDidClick(const ui::ImageViewPtr&) override { shareLinkClickAction(); }
     void shareLinkClickAction() { report(KNNFeedActionCode::Link); }
@@ -38,6 +36,7 @@ public:
     const std::shared_ptr<KNNPhotoLayer>& photoLayer() const { return photoLayer_; }
 
 protected:
+    KNNFeedActionCode rowAction() const override { return KNNFeedActionCode::Link; }
     KNNPhotoLayer* loadedPhotos() const override { return photoLayer_.get(); }
 
 private:

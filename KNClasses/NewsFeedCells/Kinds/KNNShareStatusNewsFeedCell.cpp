@@ -46,11 +46,3 @@ void KNNShareStatusNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     }
     finishShare(*item, edge, top, y);
 }
-
-void KNNShareStatusNewsFeedCell::cellDidSelected() {
-    if (attributeElementClicked()) {
-        setAttributeElementClicked(false);
-        return;
-    }
-    report(KNNFeedActionCode::CommentList);
-}

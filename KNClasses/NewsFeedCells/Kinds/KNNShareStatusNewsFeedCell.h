@@ -19,9 +19,11 @@ public:
     static gfx::Font sourceNameFont() { return gfx::Font::boldSystemFont(15); }
 
     void setObject(const KNNFeedItemPtr& item) override;
-    void cellDidSelected() override;
 
     const std::shared_ptr<KNNCustomRichLabel>& statusContent() const { return statusContent_; }
+
+protected:
+    KNNFeedActionCode rowAction() const override { return KNNFeedActionCode::CommentList; }
 
 private:
     std::shared_ptr<KNNCustomRichLabel> statusContent_;

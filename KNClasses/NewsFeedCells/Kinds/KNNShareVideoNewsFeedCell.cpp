@@ -48,13 +48,7 @@ void KNNShareVideoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
             videoTitle_->setFont(manager->fontForKey("_newsFeedShareTargetStatus"));
             videoTitle_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
         }
-        videoTitle_->setRichData(title->richData());
-        videoTitle_->setFrame({left, y, title->width(), title->height()});
-        videoTitle_->addTarget(shared_from_this(), base::bindWeak(this, [](KNNShareVideoNewsFeedCell& self) {
-                                   self.startPlayBtnClickAction();
-                               }));
-        contentView()->addSubview(videoTitle_);
-        y += title->height() + kCommentGap;
+        y = layoutTappableTitle(videoTitle_, *title, left, y);
     }
     if (!photoLayer_) {
         photoLayer_ = KNNPhotoLayer::create();
@@ -82,19 +76,4 @@ void KNNShareVideoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     startPlayBtn_->setCenter({left + kVideoArea / 2, y + kVideoArea / 2});
     contentView()->addSubview(startPlayBtn_);
     finishShare(*item, edge, top, y + kVideoArea);
-}
-
-void KNNShareVideoNewsFeedCell::cellDidSelected() {
-    if (attributeElementClicked()) {
-        setAttributeElementClicked(false);
-        return;
-    }
-    startPlayBtnClickAction();
-}
-
-void KNNShareVideoNewsFeedCell::prepareForReuse() {
-    if (videoTitle_) {
-        videoTitle_->clearTarget();
-    }
-    KNNFeedShareCell::prepareForReuse();
 }

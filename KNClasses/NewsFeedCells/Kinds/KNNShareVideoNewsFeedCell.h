@@ -21,8 +21,6 @@ public:
     static gfx::Font sourceNameFont();
 
     void setObject(const KNNFeedItemPtr& item) override;
-    void cellDidSelected() override;
-    void prepareForReuse() override;
     void startPlayBtnClickAction() { report(KNNFeedActionCode::Video); }
 
     const std::shared_ptr<KNNCustomRichLabel>& videoTitle() const { return videoTitle_; }
@@ -30,6 +28,7 @@ public:
     const ui::ButtonPtr& startPlayBtn() const { return startPlayBtn_; }
 
 protected:
+    KNNFeedActionCode rowAction() const override { return KNNFeedActionCode::Video; }
     KNNPhotoLayer* loadedPhotos() const override { return photoLayer_.get(); }
 
 private:
