@@ -33,7 +33,7 @@ private:
     ui::ButtonPtr resend_;
 };
 
-struct Recorder : KSBaseCellDelegate {
+struct KSBaseCellRecorder : KSBaseCellDelegate {
     bool names = false;
     bool hat = false;
     std::vector<std::string> heard;
@@ -46,14 +46,15 @@ struct Recorder : KSBaseCellDelegate {
     void messageCellDidTriggerMenuController(KSBaseCell&, ui::MenuController&) override { heard.push_back("menu"); }
 };
 
-template <class Kind = KSChatDialogueMessage> KSChatMessagePtr message(bool outgoing) {
+template <class Kind = KSChatDialogueMessage> KSChatMessagePtr baseCellMessage(bool outgoing) {
     auto m = std::make_shared<Kind>();
     m->setIsSend(outgoing);
     m->setFromUserName("李娜");
     return m;
 }
 
-std::shared_ptr<KSBaseCellTestKind> cellShowing(const KSChatMessagePtr& m, const std::shared_ptr<Recorder>& delegate) {
+std::shared_ptr<KSBaseCellTestKind> baseCellShowing(const KSChatMessagePtr& m,
+                                                    const std::shared_ptr<KSBaseCellRecorder>& delegate) {
     auto cell = KSTableViewCell::make<KSBaseCellTestKind>(ui::TableViewCellStyle::Default, "KSBaseCellTestKind");
     cell->setDelegate(delegate);
     cell->setFrame({{0, 0}, {320, 100}});
@@ -79,15 +80,16 @@ TEST(KSBaseCellTest, RowHeights) {
                           Case{{5, 0, 5, 0}, {0, 50}, true, 99}, Case{{0, 0, 0, 0}, {0, 40.7}, false, 64}}) {
         EXPECT_EQ(KSBaseCell::cellHeight(c.insets, c.content, c.names), c.height) << c.content.height;
     }
-    EXPECT_EQ(KSBaseCell::cellHeightForMessage<KSBaseCellTestKind>(*message(false), true), 15 + 5 + 7 + 40 + 24);
+    EXPECT_EQ(KSBaseCell::cellHeightForMessage<KSBaseCellTestKind>(*baseCellMessage(false), true),
+              15 + 5 + 7 + 40 + 24);
 }
 
 TEST(KSBaseCellTest, IncomingAndOutgoingMirror) {
-    auto delegate = std::make_shared<Recorder>();
+    auto delegate = std::make_shared<KSBaseCellRecorder>();
     delegate->names = true;
     delegate->hat = true;
 
-    const auto in = cellShowing(message(false), delegate);
+    const auto in = baseCellShowing(baseCellMessage(false), delegate);
     EXPECT_EQ(in->portraitImageView()->frame(), (gfx::Rect{{10, 10}, {36, 36}}));
     EXPECT_EQ(in->userNameLabel()->frame(), (gfx::Rect{{56, 9}, {117, 15}}));
     EXPECT_EQ(in->hatMaskView()->frame(), (gfx::Rect{{27, 7}, {22, 22}}));
@@ -107,7 +109,7 @@ TEST(KSBaseCellTest, IncomingAndOutgoingMirror) {
 
     delegate->names = false;
     delegate->hat = false;
-    const auto out = cellShowing(message(true), delegate);
+    const auto out = baseCellShowing(baseCellMessage(true), delegate);
     EXPECT_EQ(out->portraitImageView()->frame(), (gfx::Rect{{274, 10}, {36, 36}}));
     EXPECT_TRUE(out->hatMaskView()->isHidden());
     const gfx::Rect outBubble = out->bubbleImageView()->frame();
@@ -122,18 +124,18 @@ TEST(KSBaseCellTest, MenuByKindAndOnlyOverTheBubble) {
         KSChatMessagePtr message;
         std::vector<std::string> titles;
     };
-    auto text = message(false);
+    auto text = baseCellMessage(false);
     text->addContentElement(std::make_shared<KSTextElement>());
-    auto photo = message(false);
+    auto photo = baseCellMessage(false);
     photo->addContentElement(std::make_shared<KSPhotoElement>());
     const std::vector<Case> cases = {{text, {"复制", "转发"}},
                                      {photo, {"转发"}},
-                                     {message<KSChatLocationMessage>(false), {"转发"}},
-                                     {message<KSChatGroupInvitationMessage>(false), {}}};
+                                     {baseCellMessage<KSChatLocationMessage>(false), {"转发"}},
+                                     {baseCellMessage<KSChatGroupInvitationMessage>(false), {}}};
     KSBaseCellTestScreen screen;
     for (const auto& c : cases) {
-        auto delegate = std::make_shared<Recorder>();
-        auto cell = cellShowing(c.message, delegate);
+        auto delegate = std::make_shared<KSBaseCellRecorder>();
+        auto cell = baseCellShowing(c.message, delegate);
         screen.show(cell);
         auto& menu = ui::MenuController::shared();
         menu.setMenuItems({});
@@ -149,8 +151,8 @@ TEST(KSBaseCellTest, MenuByKindAndOnlyOverTheBubble) {
         menu.setMenuVisible(false);
     }
 
-    auto delegate = std::make_shared<Recorder>();
-    auto info = cellShowing(message<KSChatInfoMessage>(false), delegate);
+    auto delegate = std::make_shared<KSBaseCellRecorder>();
+    auto info = baseCellShowing(baseCellMessage<KSChatInfoMessage>(false), delegate);
     screen.show(info);
     info->longPressActionBegin({80, 40});
     EXPECT_TRUE(delegate->heard.empty());
@@ -162,9 +164,9 @@ TEST(KSBaseCellTest, MenuByKindAndOnlyOverTheBubble) {
 }
 
 TEST(KSBaseCellTest, SendStateShowsSpinnerOrResendButton) {
-    auto delegate = std::make_shared<Recorder>();
-    auto m = message(true);
-    auto cell = cellShowing(m, delegate);
+    auto delegate = std::make_shared<KSBaseCellRecorder>();
+    auto m = baseCellMessage(true);
+    auto cell = baseCellShowing(m, delegate);
     cell->setResendButton(cell->loadResendButton());
     struct Case {
         KSMessageState state;
@@ -194,10 +196,10 @@ class KSBaseCellResendTest : public testsupport::RunLoopFixture {};
 TEST_F(KSBaseCellResendTest, OnlyRetryInTheSheetResends) {
     KSBaseCellTestScreen screen;
     screen.window->makeKeyAndVisible();
-    auto delegate = std::make_shared<Recorder>();
-    auto m = message(true);
+    auto delegate = std::make_shared<KSBaseCellRecorder>();
+    auto m = baseCellMessage(true);
     m->setMessageState(KSMessageState::Failed);
-    auto cell = cellShowing(m, delegate);
+    auto cell = baseCellShowing(m, delegate);
     screen.show(cell);
     cell->setResendButton(cell->loadResendButton());
 

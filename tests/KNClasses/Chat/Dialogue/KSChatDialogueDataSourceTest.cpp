@@ -18,13 +18,13 @@
 
 namespace {
 
-struct Msg {
+struct KSChatDialogueTestMsg {
     const char* key;
     double at;
     uint64_t localId = 0;
 };
 
-KSChatMessagePtr message(const Msg& m) {
+KSChatMessagePtr dialogueMessage(const KSChatDialogueTestMsg& m) {
     auto made = std::make_shared<KSChatDialogueMessage>();
     made->setMsgKey(m.key);
     made->setTimeStamp(m.at);
@@ -33,7 +33,7 @@ KSChatMessagePtr message(const Msg& m) {
 }
 
 // "|" for a date row, then the keys of its messages: "|1 2 |3".
-std::string layoutOf(const KSChatDialogueDataSource& source) {
+std::string dialogueLayoutOf(const KSChatDialogueDataSource& source) {
     std::ostringstream out;
     for (const auto& item : source.messageSectionItems()) {
         if (std::dynamic_pointer_cast<KVChatDialogueDateItem>(item)) {
@@ -46,7 +46,7 @@ std::string layoutOf(const KSChatDialogueDataSource& source) {
     return out.str();
 }
 
-std::vector<int> rowsOf(const std::vector<ui::IndexPath>& paths) {
+std::vector<int> dialogueRowsOf(const std::vector<ui::IndexPath>& paths) {
     std::vector<int> rows;
     for (const auto& path : paths) {
         EXPECT_EQ(path.section, KSChatDialogueDataSource::kMessageSection);
@@ -55,67 +55,73 @@ std::vector<int> rowsOf(const std::vector<ui::IndexPath>& paths) {
     return rows;
 }
 
-struct GroupingCase {
+struct KSChatDialogueGroupingCase {
     const char* name;
-    std::vector<Msg> added;
+    std::vector<KSChatDialogueTestMsg> added;
     const char* layout;
 };
 
-class KSChatDialogueGroupingTest : public ::testing::TestWithParam<GroupingCase> {};
+class KSChatDialogueGroupingTest : public ::testing::TestWithParam<KSChatDialogueGroupingCase> {};
 
 TEST_P(KSChatDialogueGroupingTest, AddedOneByOne) {
     KSChatDialogueDataSource source;
     for (const auto& m : GetParam().added) {
-        source.addItem(message(m));
+        source.addItem(dialogueMessage(m));
     }
-    EXPECT_EQ(layoutOf(source), GetParam().layout);
+    EXPECT_EQ(dialogueLayoutOf(source), GetParam().layout);
 }
 
-const double T = 1'700'000'000;
+const double kDialogueT = 1'700'000'000;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KSChatDialogueGroupingTest,
     ::testing::Values(
-        GroupingCase{"NineFiftyNineShares", {{"1", T}, {"2", T + 599}}, "|1 2"},
-        GroupingCase{"TenMinutesSplits", {{"1", T}, {"2", T + 600}}, "|1 |2"},
-        GroupingCase{"WindowCountsFromTheFirst", {{"1", T}, {"2", T + 500}, {"3", T + 700}}, "|1 2 |3"},
-        GroupingCase{"EleventhOpensAGroup",
-                     {{"1", T},
-                      {"2", T},
-                      {"3", T},
-                      {"4", T},
-                      {"5", T},
-                      {"6", T},
-                      {"7", T},
-                      {"8", T},
-                      {"9", T},
-                      {"10", T},
-                      {"11", T}},
-                     "|1 2 3 4 5 6 7 8 9 10 |11"},
-        GroupingCase{"OlderWithinTheWindowJoinsTheFirst", {{"5", T}, {"3", T - 100}}, "|3 5"},
-        GroupingCase{"OlderOutsideTheWindowGetsATopGroup", {{"5", T}, {"3", T - 4000}}, "|3 |5"},
-        GroupingCase{"SortsIntoAnEarlierGroupWhateverItsTime", {{"1", T}, {"9", T + 4000}, {"5", T + 9000}}, "|1 5 |9"},
-        GroupingCase{"KeysCompareAsNumbers", {{"9", T}, {"10", T + 10}}, "|9 10"}),
+        KSChatDialogueGroupingCase{"NineFiftyNineShares", {{"1", kDialogueT}, {"2", kDialogueT + 599}}, "|1 2"},
+        KSChatDialogueGroupingCase{"TenMinutesSplits", {{"1", kDialogueT}, {"2", kDialogueT + 600}}, "|1 |2"},
+        KSChatDialogueGroupingCase{"WindowCountsFromTheFirst",
+                                   {{"1", kDialogueT}, {"2", kDialogueT + 500}, {"3", kDialogueT + 700}},
+                                   "|1 2 |3"},
+        KSChatDialogueGroupingCase{"EleventhOpensAGroup",
+                                   {{"1", kDialogueT},
+                                    {"2", kDialogueT},
+                                    {"3", kDialogueT},
+                                    {"4", kDialogueT},
+                                    {"5", kDialogueT},
+                                    {"6", kDialogueT},
+                                    {"7", kDialogueT},
+                                    {"8", kDialogueT},
+                                    {"9", kDialogueT},
+                                    {"10", kDialogueT},
+                                    {"11", kDialogueT}},
+                                   "|1 2 3 4 5 6 7 8 9 10 |11"},
+        KSChatDialogueGroupingCase{
+            "OlderWithinTheWindowJoinsTheFirst", {{"5", kDialogueT}, {"3", kDialogueT - 100}}, "|3 5"},
+        KSChatDialogueGroupingCase{
+            "OlderOutsideTheWindowGetsATopGroup", {{"5", kDialogueT}, {"3", kDialogueT - 4000}}, "|3 |5"},
+        KSChatDialogueGroupingCase{"SortsIntoAnEarlierGroupWhateverItsTime",
+                                   {{"1", kDialogueT}, {"9", kDialogueT + 4000}, {"5", kDialogueT + 9000}},
+                                   "|1 5 |9"},
+        KSChatDialogueGroupingCase{"KeysCompareAsNumbers", {{"9", kDialogueT}, {"10", kDialogueT + 10}}, "|9 10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KSChatDialogueDataSourceTest, InsertPathsNameTheDateRowFirstAndFollowTheSort) {
     KSChatDialogueDataSource source;
-    EXPECT_EQ(rowsOf(source.addItem(message({"10", T}))), (std::vector<int>{0, 1}));
-    EXPECT_EQ(rowsOf(source.addItem(message({"30", T + 700, 5}))), (std::vector<int>{2, 3}));
+    EXPECT_EQ(dialogueRowsOf(source.addItem(dialogueMessage({"10", kDialogueT}))), (std::vector<int>{0, 1}));
+    EXPECT_EQ(dialogueRowsOf(source.addItem(dialogueMessage({"30", kDialogueT + 700, 5}))), (std::vector<int>{2, 3}));
     // A lower key goes to the earlier group even though it is far from it in time.
-    EXPECT_EQ(rowsOf(source.addItem(message({"20", T + 800}))), (std::vector<int>{2}));
+    EXPECT_EQ(dialogueRowsOf(source.addItem(dialogueMessage({"20", kDialogueT + 800}))), (std::vector<int>{2}));
     // Same key, lower local id: sorted in front of the second group's first message, which re-dates the group.
-    EXPECT_EQ(rowsOf(source.addItem(message({"30", T + 750, 2}))), (std::vector<int>{4}));
-    EXPECT_EQ(layoutOf(source), "|10 20 |30 30");
-    EXPECT_EQ(source.getLastMessageGroup()->dateItem()->date().timeIntervalSince1970(), T + 750);
+    EXPECT_EQ(dialogueRowsOf(source.addItem(dialogueMessage({"30", kDialogueT + 750, 2}))), (std::vector<int>{4}));
+    EXPECT_EQ(dialogueLayoutOf(source), "|10 20 |30 30");
+    EXPECT_EQ(source.getLastMessageGroup()->dateItem()->date().timeIntervalSince1970(), kDialogueT + 750);
     EXPECT_EQ(source.getLastMessageGroup()->tableItems().front()->message()->objectId(), 2u);
     EXPECT_TRUE(source.addItem(nullptr).empty());
 }
 
 TEST(KSChatDialogueDataSourceTest, EqualKeysOrderByLocalId) {
     KSChatDialogueDataSource source;
-    const auto late = message({"0", T, 7});
-    const auto early = message({"0", T + 1, 3});
+    const auto late = dialogueMessage({"0", kDialogueT, 7});
+    const auto early = dialogueMessage({"0", kDialogueT + 1, 3});
     source.addItem(late);
     source.addItem(early);
     EXPECT_EQ(source.getAllMessages(), (std::vector<KSChatMessagePtr>{early, late}));
@@ -124,33 +130,37 @@ TEST(KSChatDialogueDataSourceTest, EqualKeysOrderByLocalId) {
 
 TEST(KSChatDialogueDataSourceTest, DeletePathsAreThoseBeforeRemoval) {
     KSChatDialogueDataSource source;
-    const auto a = message({"1", T});
-    const auto b = message({"2", T + 10});
-    const auto c = message({"3", T + 4000});
+    const auto a = dialogueMessage({"1", kDialogueT});
+    const auto b = dialogueMessage({"2", kDialogueT + 10});
+    const auto c = dialogueMessage({"3", kDialogueT + 4000});
     source.addItems({a, b, c});
-    ASSERT_EQ(layoutOf(source), "|1 2 |3");
+    ASSERT_EQ(dialogueLayoutOf(source), "|1 2 |3");
 
     // The only message of the second group takes its date row along; a missing message is skipped.
-    EXPECT_EQ(rowsOf(source.deleteItems({a, c, message({"8", T})})), (std::vector<int>{1, 4, 3}));
-    EXPECT_EQ(layoutOf(source), "|2");
+    EXPECT_EQ(dialogueRowsOf(source.deleteItems({a, c, dialogueMessage({"8", kDialogueT})})),
+              (std::vector<int>{1, 4, 3}));
+    EXPECT_EQ(dialogueLayoutOf(source), "|2");
     EXPECT_EQ(source.messageGroups().size(), 1u);
     // Losing its first message re-dates the group from the next one.
     EXPECT_EQ(source.getFirstMessageGroup()->msgKey(), "2");
-    EXPECT_EQ(source.getFirstMessageGroup()->dateItem()->date().timeIntervalSince1970(), T + 10);
+    EXPECT_EQ(source.getFirstMessageGroup()->dateItem()->date().timeIntervalSince1970(), kDialogueT + 10);
 }
 
 TEST(KSChatDialogueDataSourceTest, BatchesGroupByWindowAndOlderPagesLandUnderOneDate) {
     KSChatDialogueDataSource source;
     EXPECT_FALSE(source.addItems({}).has_value());
 
-    const auto first = source.addItems({message({"100", T}), message({"101", T + 100}), message({"102", T + 900})});
+    const auto first =
+        source.addItems({dialogueMessage({"100", kDialogueT}), dialogueMessage({"101", kDialogueT + 100}),
+                         dialogueMessage({"102", kDialogueT + 900})});
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->size(), 5u);
-    EXPECT_EQ(layoutOf(source), "|100 101 |102");
+    EXPECT_EQ(dialogueLayoutOf(source), "|100 101 |102");
 
     // An hour-spanning page older than everything shown still comes under one date row at the top.
-    source.addItems({message({"10", T - 9000}), message({"11", T - 5000}), message({"12", T - 2000})});
-    EXPECT_EQ(layoutOf(source), "|10 11 12 |100 101 |102");
+    source.addItems({dialogueMessage({"10", kDialogueT - 9000}), dialogueMessage({"11", kDialogueT - 5000}),
+                     dialogueMessage({"12", kDialogueT - 2000})});
+    EXPECT_EQ(dialogueLayoutOf(source), "|10 11 12 |100 101 |102");
     EXPECT_EQ(source.getMinValidMessageKey(), 10);
 }
 
@@ -165,8 +175,9 @@ TEST(KSChatDialogueDataSourceTest, QueriesAndReset) {
     EXPECT_EQ(source.getMinValidMessageKey(), 0);
     EXPECT_EQ(source.getFirstTableItem(), nullptr);
 
-    const auto unsent = message({"0", T + 50, 9});
-    source.addItems({message({"-3", T, 1}), unsent, message({"40", T + 60, 2}), message({"30", T + 70, 3})});
+    const auto unsent = dialogueMessage({"0", kDialogueT + 50, 9});
+    source.addItems({dialogueMessage({"-3", kDialogueT, 1}), unsent, dialogueMessage({"40", kDialogueT + 60, 2}),
+                     dialogueMessage({"30", kDialogueT + 70, 3})});
     EXPECT_EQ(source.getMinValidMessageKey(), 30);
     EXPECT_EQ(source.getMessagesWithMessageId(9), (std::vector<KSChatMessagePtr>{unsent}));
     EXPECT_EQ(source.getTableItemWithMaxMsgKey("30", 3).size(), 2u); // -3 and 30; 0 has local id 9
@@ -190,17 +201,17 @@ TEST(KSChatDialogueDataSourceTest, QueriesAndReset) {
 
 TEST(KSChatDialogueDataSourceTest, SortAllItemsRegroupsAfterKeysChange) {
     KSChatDialogueDataSource source;
-    const auto pending = message({"0", T + 30, 5});
-    source.addItems({message({"7", T}), pending});
-    ASSERT_EQ(layoutOf(source), "|0 7");
+    const auto pending = dialogueMessage({"0", kDialogueT + 30, 5});
+    source.addItems({dialogueMessage({"7", kDialogueT}), pending});
+    ASSERT_EQ(dialogueLayoutOf(source), "|0 7");
     pending->setMsgKey("8"); // the server gave its key
     source.sortAllItems();
-    EXPECT_EQ(layoutOf(source), "|7 8");
+    EXPECT_EQ(dialogueLayoutOf(source), "|7 8");
 }
 
 TEST(KSChatDialogueDataSourceTest, DateAndLoadMoreRowsHaveTheirCells) {
     KSChatDialogueDataSource source;
-    source.addItem(message({"1", T}));
+    source.addItem(dialogueMessage({"1", kDialogueT}));
     auto tableView = ui::TableView::create({{0, 0}, {320, 480}});
     auto& table = *tableView;
     const auto more = source.cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
@@ -228,7 +239,7 @@ TEST(KSChatDialogueDataSourceTest, RowsRender) {
     auto owned = std::make_shared<KSChatDialogueDataSource>();
     auto& source = *owned;
     const double now = base::Date::now().timeIntervalSince1970();
-    source.addItems({message({"1", now - 86400 * 3}), message({"2", now})});
+    source.addItems({dialogueMessage({"1", now - 86400 * 3}), dialogueMessage({"2", now})});
     auto table = ui::TableView::create({{0, 0}, {320, 200}});
     table->setBackgroundColor(gfx::Color::rgb255(230, 233, 236));
     table->setDataSource(owned);
@@ -248,7 +259,7 @@ TEST(KSChatDialogueDataSourceTest, RowsRender) {
 
 namespace {
 
-template <class Kind> KSChatMessagePtr kindOf(bool outgoing, std::vector<KSElementPtr> elements = {}) {
+template <class Kind> KSChatMessagePtr dialogueKindOf(bool outgoing, std::vector<KSElementPtr> elements = {}) {
     auto m = std::make_shared<Kind>();
     m->setIsSend(outgoing);
     for (auto& element : elements) {
@@ -262,20 +273,20 @@ TEST(KSChatDialogueDataSourceTest, CellClassByKindDirectionAndElements) {
     const auto audio = [] { return std::make_shared<KSAudioElement>(); };
     const auto photo = [] { return std::make_shared<KSPhotoElement>(); };
     const std::vector<std::pair<KSChatMessagePtr, std::string_view>> cases = {
-        {kindOf<KSChatInfoMessage>(true), "KSPromptCell"},
-        {kindOf<KSChatBigEmotionMessage>(false), "KSGifEmotionReceiveCell"},
-        {kindOf<KSChatSecretCaptureScreenMessage>(true), "KSPrivatePicSendCell"},
-        {kindOf<KSChatGroupInvitationMessage>(true), "KSTextSendCell"},
-        {kindOf<KSChatGroupInvitationMessage>(false), "KSGroupInvitationCell"},
-        {kindOf<KSChatNameCardMessage>(false), "KSCardReceiveCell"},
-        {kindOf<KSChatLocationMessage>(true), "KSMapSendCell"},
-        {kindOf<KSChatNewsFeedMessage>(false), "KSNewsFeedStatusSendCell"},
-        {kindOf<KSChatUnknownMessage>(false), "KSTextReceiveCell"},
-        {kindOf<KSChatDialogueMessage>(true, {photo(), text()}), "KSDialogueSendCell"},
-        {kindOf<KSChatDialogueMessage>(false, {audio()}), "KSAudioReceiveCell"},
-        {kindOf<KSChatDialogueMessage>(true, {photo()}), "KSPhotoSendCell"},
-        {kindOf<KSChatDialogueMessage>(false, {text()}), "KSTextReceiveCell"},
-        {kindOf<KSChatDialogueMessage>(true), "KSTextSendCell"},
+        {dialogueKindOf<KSChatInfoMessage>(true), "KSPromptCell"},
+        {dialogueKindOf<KSChatBigEmotionMessage>(false), "KSGifEmotionReceiveCell"},
+        {dialogueKindOf<KSChatSecretCaptureScreenMessage>(true), "KSPrivatePicSendCell"},
+        {dialogueKindOf<KSChatGroupInvitationMessage>(true), "KSTextSendCell"},
+        {dialogueKindOf<KSChatGroupInvitationMessage>(false), "KSGroupInvitationCell"},
+        {dialogueKindOf<KSChatNameCardMessage>(false), "KSCardReceiveCell"},
+        {dialogueKindOf<KSChatLocationMessage>(true), "KSMapSendCell"},
+        {dialogueKindOf<KSChatNewsFeedMessage>(false), "KSNewsFeedStatusSendCell"},
+        {dialogueKindOf<KSChatUnknownMessage>(false), "KSTextReceiveCell"},
+        {dialogueKindOf<KSChatDialogueMessage>(true, {photo(), text()}), "KSDialogueSendCell"},
+        {dialogueKindOf<KSChatDialogueMessage>(false, {audio()}), "KSAudioReceiveCell"},
+        {dialogueKindOf<KSChatDialogueMessage>(true, {photo()}), "KSPhotoSendCell"},
+        {dialogueKindOf<KSChatDialogueMessage>(false, {text()}), "KSTextReceiveCell"},
+        {dialogueKindOf<KSChatDialogueMessage>(true), "KSTextSendCell"},
     };
     for (const auto& [m, name] : cases) {
         EXPECT_EQ(KSChatDialogueDataSource::cellClassNameForMessage(*m), name) << m->classIdentifier();
@@ -291,8 +302,8 @@ public:
 TEST(KSChatDialogueDataSourceTest, RegisteredMessageCellsShowTheirKinds) {
     auto tableView = ui::TableView::create({{0, 0}, {320, 480}});
     KSChatDialogueDataSource source;
-    const KSObjectPtr location = std::make_shared<KSChatMessageRow>(kindOf<KSChatLocationMessage>(false));
-    const KSObjectPtr card = std::make_shared<KSChatMessageRow>(kindOf<KSChatNameCardMessage>(false));
+    const KSObjectPtr location = std::make_shared<KSChatMessageRow>(dialogueKindOf<KSChatLocationMessage>(false));
+    const KSObjectPtr card = std::make_shared<KSChatMessageRow>(dialogueKindOf<KSChatNameCardMessage>(false));
     KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
     EXPECT_EQ(source.cellClassForObject(*tableView, location),
               KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
