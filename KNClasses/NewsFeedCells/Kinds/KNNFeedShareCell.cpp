@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedShareCell.h"
 
+#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
 
@@ -146,4 +147,17 @@ void KNNFeedShareCell::prepareForReuse() {
         title->clearTarget();
     }
     KNNFeedBodyCell::prepareForReuse();
+}
+
+std::optional<float> KNNFeedShareCell::favouritesHeight(const KNNFeedItemPtr& item) {
+    if (std::dynamic_pointer_cast<KNNCollectionFeedItem>(item)) {
+        return kBaseCellHeight;
+    }
+    return std::nullopt;
+}
+
+void KNNFeedShareCell::setUserHomeObject(const KNNFeedItemPtr& item) {
+    if (std::dynamic_pointer_cast<KNNCollectionFeedItem>(item)) {
+        KNNNewsFeedCell::setObject(item);
+    }
 }

@@ -34,6 +34,10 @@ public:
     // The shares' body edge: 11 in a member's own lists and blog sub-page, beside the head otherwise.
     static double shareEdge(int32_t cellType) { return KNNFeedCellFrame::bodyEdge(cellType, 11); }
 
+    // Favourites entries keep the base cell's header-only row until their own fill exists.
+    static std::optional<float> favouritesHeight(const KNNFeedItemPtr& item);
+    void setUserHomeObject(const KNNFeedItemPtr& item) override;
+
     // A tap on the row, outside any link, opens what was shared.
     void cellDidSelected() override;
     void prepareForReuse() override;

@@ -14,6 +14,9 @@ std::shared_ptr<KNNShareBlogNewsFeedCell> KNNShareBlogNewsFeedCell::create(const
 
 float KNNShareBlogNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
     const auto item = std::dynamic_pointer_cast<KNNSharedBlogFeedItem>(data);
+    if (const auto favourites = favouritesHeight(data)) {
+        return *favourites;
+    }
     if (!item) {
         return 16;
     }

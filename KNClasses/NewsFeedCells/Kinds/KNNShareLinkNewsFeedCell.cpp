@@ -40,6 +40,9 @@ double KNNShareLinkNewsFeedCell::linkBlockHeight(const KNNSharedLinkFeedItem& it
 
 float KNNShareLinkNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
     const auto item = std::dynamic_pointer_cast<KNNSharedLinkFeedItem>(data);
+    if (const auto favourites = favouritesHeight(data)) {
+        return *favourites;
+    }
     if (!item) {
         return 0;
     }

@@ -20,6 +20,9 @@ gfx::Font KNNShareVideoNewsFeedCell::sourceNameFont() {
 
 float KNNShareVideoNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
     const auto item = std::dynamic_pointer_cast<KNNSharedVideoFeedItem>(data);
+    if (const auto favourites = favouritesHeight(data)) {
+        return *favourites;
+    }
     if (!item) {
         return 0;
     }
