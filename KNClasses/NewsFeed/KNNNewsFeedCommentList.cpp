@@ -6,6 +6,7 @@
 
 #include "platform/gfx/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -167,12 +168,18 @@ void KNNNewsFeedCommentList::applyPanelSkin() {
         return;
     }
     auto manager = KCResManager::getInstance();
-    const gfx::EdgeInsets caps{10, 40, 10, 40};
+    // Caps larger than the skin's picture would leave its corners as loose squares: keep one stretchable point.
+    const auto panel = [](const gfx::ImagePtr& image) {
+        const gfx::Size size = image->size();
+        const double side = std::max(0.0, std::min(40.0, (size.width - 1) / 2));
+        const double edge = std::max(0.0, std::min(10.0, (size.height - 1) / 2));
+        return image->resizable(gfx::EdgeInsets{edge, side, edge, side}, gfx::ResizingMode::Stretch);
+    };
     if (const auto image = manager->imageForKey("news_feed_commentlist_bg")) {
-        imgBackGround_->setImage(image->resizable(caps, gfx::ResizingMode::Stretch));
+        imgBackGround_->setImage(panel(image));
     }
     if (const auto image = manager->imageForKey("news_feed_commentlist_bg_hl")) {
-        imgBackGround_->setHighlightedImage(image->resizable(caps, gfx::ResizingMode::Stretch));
+        imgBackGround_->setHighlightedImage(panel(image));
     }
 }
 
