@@ -22,6 +22,7 @@
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Shell/Screens/UIViewKNAdditions.h"
 
@@ -225,9 +226,17 @@ void KNNewsFeedNativeViewController::viewDidLoad() {
 
 void KNNewsFeedNativeViewController::viewWillAppear(bool animated) {
     KNNavigationTableViewController::viewWillAppear(animated);
+    // The list takes the finger's drags; the menu opens from the bar's button.
+    setpanGestureType(1);
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kMessageRedDot));
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kChatRedDot));
+}
+
+void KNNewsFeedNativeViewController::setpanGestureType(int32_t type) {
+    if (const auto stack = std::dynamic_pointer_cast<KNNavigationController>(navigationController())) {
+        stack->setPanGestureType(type);
+    }
 }
 
 void KNNewsFeedNativeViewController::kelvorViewDidUnload() {

@@ -70,6 +70,8 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Which pans move the screen's stack aside (the navigation controller's types).
+    void setpanGestureType(int32_t type);
     void kelvorViewDidUnload() override;
     void changeSkinAction(KCResManager& manager) override;
 

@@ -7,6 +7,7 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
@@ -19,6 +20,8 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,17 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ShowsCachedRowsThenAsksTheServer) {
     EXPECT_FALSE(screen->isFirstTime());
     idle(*screen);
     writePicture(*window, "news_feed");
+}
+
+// The root container keeps the feed in a stack that a finger could slide aside; on the feed the list takes the drag.
+TEST_F(KNNewsFeedNativeViewControllerTest, ItsStackDoesNotSlideUnderAFinger) {
+    auto screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
+    screen->initWithParams(base::Value());
+    auto stack = KNNavigationController::createWithCustomRoot(screen);
+    ASSERT_EQ(stack->panGestureType(), KNNavigationController::kPanGestureWholeView);
+    window->setRootViewController(stack);
+    runUntilIdle();
+    EXPECT_EQ(stack->panGestureType(), 1);
 }
 
 TEST_F(KNNewsFeedNativeViewControllerTest, AnEmptyCacheGoesToTheServerAtOnce) {
