@@ -273,12 +273,12 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
     auto comments = std::make_shared<CommentStore>();
     for (const auto& [method, family] : commentReads()) {
         router.add(method, ApiRouter::Access::Session,
-                   [comments, &family](ApiCall& call) { return readComments(*comments, family, call); });
+                   [comments, family = &family](ApiCall& call) { return readComments(*comments, *family, call); });
     }
     for (const auto& [method, family] : commentWrites()) {
         const bool voice = method == "status/createVoiceComment";
-        router.addPublishing(method, ApiRouter::Access::Session, [comments, &family, voice](ApiCall& call) {
-            return writeComment(*comments, family, call, voice);
+        router.addPublishing(method, ApiRouter::Access::Session, [comments, family = &family, voice](ApiCall& call) {
+            return writeComment(*comments, *family, call, voice);
         });
     }
 }

@@ -159,7 +159,7 @@ void PublishApi::registerIn(ApiRouter& router) {
     };
     for (const auto& [method, keys] : plain) {
         router.addPublishing(method, ApiRouter::Access::Session,
-                             [keys](ApiCall& call) { return publishedWith(call, keys); });
+                             [keys = keys](ApiCall& call) { return publishedWith(call, keys); });
     }
     router.addPublishing("friends/request", ApiRouter::Access::Session, friendRequest);
     router.add("place/poiList", ApiRouter::Access::Session, placesNear);
