@@ -296,6 +296,14 @@ bool TesselURLCache::saveDataWithFileName(const base::Bytes& data, std::string_v
         clearDiskUsageToSize(tesselDiskCapacity_);
     }
     const std::string name(fileName);
+    {
+        // A copy held in memory would hide the new body.
+        std::lock_guard memoryLock(memoryLock_);
+        if (const auto it = cachedResponses_.find(name); it != cachedResponses_.end() && it->second.data != data) {
+            currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second.data.size());
+            cachedResponses_.erase(it);
+        }
+    }
     if (mimeType || encodingName) {
         fileMimeAndEncodings_[name] = mimeType.value_or("") + "," + encodingName.value_or("");
     }
@@ -482,6 +490,16 @@ void TesselURLCache::clearMemoryUsageToSize(uint64_t target) {
             break;
         }
     }
+}
+
+void TesselURLCache::keepInMemory(const std::string& fileName, web::CachedUrlResponse response) {
+    std::lock_guard memoryLock(memoryLock_);
+    const uint64_t size = response.data.size();
+    if (const auto it = cachedResponses_.find(fileName); it != cachedResponses_.end()) {
+        currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second.data.size());
+    }
+    cachedResponses_[fileName] = std::move(response);
+    currentMemoryUsage_ += size;
 }
 
 void TesselURLCache::didReceiveMemoryWarning() {

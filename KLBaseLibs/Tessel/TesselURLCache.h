@@ -115,6 +115,10 @@ public:
     };
     Entry entryForFileName(std::string_view fileName) const;
 
+protected:
+    // Holds a response in memory under the file name, counted in the memory usage.
+    void keepInMemory(const std::string& fileName, web::CachedUrlResponse response);
+
 private:
     void loadCacheMap();
     base::Value cacheMapValue() const;

@@ -186,8 +186,11 @@ bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::L
 
     KSAppContext::shareAppContext()->setWebCounterSinceApplicationLoaded(0);
     const auto user = KCMainUser::getInstance();
-    TesselURLCache::setSharedURLCache(
-        std::make_shared<TesselURLCache>(TesselURLCache::kDefaultMemoryCapacity, TesselURLCache::kDefaultDiskCapacity));
+    auto pageCache = KSShellPages::get()->makePageCache();
+    TesselURLCache::setSharedURLCache(pageCache
+                                          ? pageCache
+                                          : std::make_shared<TesselURLCache>(TesselURLCache::kDefaultMemoryCapacity,
+                                                                             TesselURLCache::kDefaultDiskCapacity));
     KSShellScreens::get()->registerViewControllerURLs();
     KSShellTelemetry::get()->reportFirstRun();
 

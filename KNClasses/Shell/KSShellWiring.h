@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+class TesselURLCache;
+
 // A step of the start-up chain (KCStartup) given `done` calls it once when it has ended, after success and
 // failure alike; the chain goes on from there. A default step ends at once.
 using KSStepDone = std::function<void()>;
@@ -224,6 +226,8 @@ public:
     // The web view's own agent, to which the client appends its name and version.
     virtual std::string webViewUserAgent() { return "Mozilla/5.0"; }
     virtual void savePageCacheMap() {}
+    // The page cache installed at launch; nothing keeps the framework's plain cache.
+    virtual std::shared_ptr<TesselURLCache> makePageCache() { return nullptr; }
     // Files of the page cache and the voice cache that may be deleted.
     virtual uint64_t deletableCacheFileCount() { return 0; }
     // Clears the page cache and the voice cache's disk (any thread).

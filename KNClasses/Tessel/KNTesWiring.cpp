@@ -4,6 +4,7 @@
 #include "KNClasses/Tessel/KNHotShareViewController.h"
 #include "KNClasses/Tessel/KNPublicHomeListViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
+#include "KNClasses/Tessel/KNTesURLCache.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesPlugin.h"
@@ -20,6 +21,10 @@ public:
     std::string webViewUserAgent() override {
         const std::string& agent = TesselSettings::shareInstance().webViewUserAgent();
         return agent.empty() ? KSShellPages::webViewUserAgent() : agent;
+    }
+    std::shared_ptr<TesselURLCache> makePageCache() override {
+        return std::make_shared<KNTesURLCache>(TesselURLCache::kDefaultMemoryCapacity,
+                                               TesselURLCache::kDefaultDiskCapacity);
     }
     void savePageCacheMap() override { (void)TesselURLCache::sharedURLCache()->saveCacheMap(); }
     uint64_t deletableCacheFileCount() override {

@@ -1,0 +1,116 @@
+#include "KNClasses/Tessel/KNTesURLCache.h"
+
+#include "KLBaseLibs/KLServerKVSource.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KLBaseLibs/Tessel/TesselURLAction.h"
+
+#include "KCCommon/KCMainUser.h"
+
+#include "platform/base/Json.h"
+
+namespace {
+
+constexpr std::string_view kSkinSheet = "min.client.skin.css";
+constexpr std::string_view kNightSkinSheet = "min.client.skin.night.css";
+
+struct KNTesURLCacheResource {
+    std::string_view ending;
+    std::string_view bundleFile;
+    std::string_view mimeType;
+};
+
+// The rows are tried in this order.
+std::optional<KNTesURLCacheResource> knTesURLCacheResourceFor(std::string_view url, bool night) {
+    if (url.ends_with(kSkinSheet) || url.ends_with(kNightSkinSheet)) {
+        return KNTesURLCacheResource{url, night ? kNightSkinSheet : kSkinSheet, "text/css"};
+    }
+    if (url.ends_with("min.client.kelvor.css")) {
+        return KNTesURLCacheResource{url, "min.client.kelvor.css", "text/css"};
+    }
+    if (url.ends_with("qm.min.client.kelvor.js")) {
+        return KNTesURLCacheResource{url, "qm.min.client.kelvor.js", "application/x-javascript"};
+    }
+    return std::nullopt;
+}
+
+std::string knTesURLCacheReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+web::CachedUrlResponse knTesURLCacheResponse(std::string_view url, base::Bytes body, std::string_view mimeType) {
+    web::CachedUrlResponse cached;
+    cached.response.url = std::string(url);
+    cached.response.status = 200;
+    cached.response.expectedContentLength = static_cast<int64_t>(body.size());
+    cached.response.headers.emplace_back("Content-Type", std::string(mimeType));
+    cached.mimeType = std::string(mimeType);
+    cached.data = std::move(body);
+    return cached;
+}
+
+} // namespace
+
+KNTesURLCache::KNTesURLCache(uint64_t memoryCapacity, uint64_t diskCapacity,
+                             std::optional<std::filesystem::path> diskPath)
+    : TesselURLCache(memoryCapacity, diskCapacity, std::move(diskPath)),
+      defalutHostWhiteList_{std::string(TesselURLAction::kProductWebDomain), "kelvor.net", "kelvorimg.com"} {}
+
+std::vector<std::string> KNTesURLCache::getHostWhiteList() {
+    std::lock_guard lock(hostListLock_);
+    if (hostWhiteList_) {
+        return *hostWhiteList_;
+    }
+    const auto value = KLServerKVSource::valueForKey(kHostWhiteListKey);
+    const base::JsonResult parsed = value ? base::Json::read(*value) : base::JsonResult{};
+    if (!value || !parsed || !parsed.value.isArray()) {
+        return defalutHostWhiteList_;
+    }
+    std::vector<std::string> list;
+    for (const base::Value& entry : parsed.value.asArray()) {
+        if (const auto text = entry.asString()) {
+            list.emplace_back(*text);
+        }
+    }
+    hostWhiteList_ = list;
+    return list;
+}
+
+bool KNTesURLCache::hostNeedBeCached(const std::optional<std::string>& host) const {
+    if (!host) {
+        return false;
+    }
+    // The list may be read for the first time here, from any loading thread.
+    for (const std::string& suffix : const_cast<KNTesURLCache*>(this)->getHostWhiteList()) {
+        if (host->ends_with(suffix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<web::CachedUrlResponse> KNTesURLCache::specialCacheResponseForURLString(std::string_view urlString) {
+    const auto user = KCMainUser::getInstance();
+    const bool night = user && user->isUINightMode();
+    const auto resource = knTesURLCacheResourceFor(urlString, night);
+    if (!resource) {
+        return std::nullopt;
+    }
+    const bool skin = resource->bundleFile == kSkinSheet || resource->bundleFile == kNightSkinSheet;
+    const std::string lookup = night && skin
+                                   ? knTesURLCacheReplaceAll(std::string(urlString), kSkinSheet, kNightSkinSheet)
+                                   : std::string(urlString);
+    if (auto body = getCachedDataByURLString(lookup)) {
+        auto cached = knTesURLCacheResponse(urlString, std::move(*body), resource->mimeType);
+        keepInMemory(getFileNameForURLString(lookup), cached);
+        return cached;
+    }
+    auto bundled = TesselSettings::shareInstance().getBundleDataWithFullName(resource->bundleFile);
+    if (!bundled) {
+        return std::nullopt;
+    }
+    refreshCacheWithURLString(lookup);
+    return knTesURLCacheResponse(urlString, std::move(*bundled), resource->mimeType);
+}

@@ -1,0 +1,131 @@
+// The application's page cache: which hosts it keeps, the server's white list, and the client's own style
+// sheets and script answered from a downloaded copy or from the bundle while the copy downloads.
+
+#include "KNClasses/Tessel/KNTesURLCache.h"
+
+#include "tests/KNClasses/Tessel/TesselPageFixture.h"
+
+#include "KLBaseLibs/KLServerKVSource.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+
+#include "KCCommon/KCMainUser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KNTesURLCacheTest : public testsupport::TesselPageTest {
+protected:
+    KNTesURLCacheTest() : cache(std::make_shared<KNTesURLCache>(1 << 20, 1 << 24, dir.path())) {}
+    ~KNTesURLCacheTest() override {
+        KLServerKVSource::install(nullptr);
+        KCMainUser::getInstance()->setIsUINightMode(false);
+    }
+    void serverList(std::optional<std::string> value) {
+        KLServerKVSource::install([value](std::string_view key) -> std::optional<std::string> {
+            return key == "59101" ? value : std::nullopt;
+        });
+    }
+    static std::string body(const std::optional<web::CachedUrlResponse>& response) {
+        return response ? std::string(response->data.begin(), response->data.end()) : "<none>";
+    }
+    static std::string bundled(std::string_view file) {
+        const auto data = TesselSettings::shareInstance().getBundleDataWithFullName(file);
+        return data ? std::string(data->begin(), data->end()) : "<missing>";
+    }
+
+    std::shared_ptr<KNTesURLCache> cache;
+};
+
+TEST_F(KNTesURLCacheTest, KeepsOnlyHostsEndingWithAWhiteListEntry) {
+    serverList(std::nullopt);
+    struct Case {
+        std::optional<std::string> host;
+        bool cached;
+    };
+    const Case cases[] = {{"kelvor.com", true},  {"m.kelvor.com", true},         {"pic.kelvorimg.com", true},
+                          {"xkelvor.net", true}, {"kelvor.com.evil.org", false}, {"pic.other.com", false},
+                          {std::nullopt, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(cache->hostNeedBeCached(c.host), c.cached) << c.host.value_or("nil");
+    }
+
+    // An image of an image host is kept when the network answers it; the same image elsewhere is not.
+    web::CachedUrlResponse picture;
+    picture.data = {'G', 'I', 'F', '8', '9', 'a'};
+    picture.mimeType = "image/gif";
+    net::UrlRequest request;
+    request.url = "http://pic.kelvorimg.com/a.gif";
+    cache->storeCachedResponse(picture, request);
+    EXPECT_TRUE(cache->hasCacheForURLString(request.url));
+    request.url = "http://pic.other.com/a.gif";
+    cache->storeCachedResponse(picture, request);
+    EXPECT_FALSE(cache->hasCacheForURLString(request.url));
+}
+
+TEST_F(KNTesURLCacheTest, TheServersListReplacesTheBuiltInOneOnceItReadsAsJSON) {
+    serverList("not json [");
+    EXPECT_TRUE(cache->hostNeedBeCached("m.kelvor.com"));
+    EXPECT_EQ(cache->getHostWhiteList(), cache->defalutHostWhiteList());
+
+    serverList(R"(["example.org"])");
+    EXPECT_TRUE(cache->hostNeedBeCached("www.example.org"));
+    EXPECT_FALSE(cache->hostNeedBeCached("m.kelvor.com"));
+    // Read once, kept for the cache's life.
+    serverList(R"(["kelvor.com"])");
+    EXPECT_EQ(cache->getHostWhiteList(), std::vector<std::string>{"example.org"});
+}
+
+TEST_F(KNTesURLCacheTest, NightModeAnswersTheNightSheetAndDownloadsItsAddress) {
+    KCMainUser::getInstance()->setIsUINightMode(true);
+    host.setPage("/css/min.client.skin.night.css", "body{color:#777}");
+    const std::string day = host.url("/css/min.client.skin.css");
+    const std::string night = host.url("/css/min.client.skin.night.css");
+
+    // Nothing downloaded: the bundle's night sheet for the day address, while the night address downloads.
+    const auto first = cache->specialCacheResponseForURLString(day);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(body(first), bundled("min.client.skin.night.css"));
+    EXPECT_EQ(first->mimeType, "text/css");
+    EXPECT_EQ(first->response.url, day);
+    EXPECT_TRUE(runUntil([&] { return cache->hasCacheForURLString(night); }));
+    EXPECT_EQ(host.requests("/css/min.client.skin.night.css"), 1);
+    EXPECT_EQ(host.requests("/css/min.client.skin.css"), 0);
+
+    // From then on the downloaded copy, held in memory.
+    const uint64_t memoryBefore = cache->currentMemoryUsage();
+    const auto second = cache->specialCacheResponseForURLString(day);
+    EXPECT_EQ(body(second), "body{color:#777}");
+    EXPECT_EQ(second->response.expectedContentLength, 16);
+    EXPECT_EQ(cache->currentMemoryUsage(), memoryBefore + 16);
+}
+
+TEST_F(KNTesURLCacheTest, DayModeUsesTheNightAddressesOwnCopyElseTheBundledDaySheet) {
+    host.setPage("/css/min.client.skin.night.css", "downloaded");
+    const std::string night = host.url("/css/min.client.skin.night.css");
+    EXPECT_EQ(body(cache->specialCacheResponseForURLString(night)), bundled("min.client.skin.css"));
+    ASSERT_TRUE(runUntil([&] { return cache->hasCacheForURLString(night); }));
+    EXPECT_EQ(body(cache->specialCacheResponseForURLString(night)), "downloaded");
+
+    const base::Bytes own = {'n', 'i', 'g', 'h', 't'};
+    ASSERT_TRUE(cache->saveData(own, night));
+    EXPECT_EQ(body(cache->specialCacheResponseForURLString(night)), "night");
+}
+
+TEST_F(KNTesURLCacheTest, ScriptAndSheetsHaveTheirTypesAndOtherAddressesAreNotSpecial) {
+    host.setPage("/qm.min.client.kelvor.js", "var a;");
+    host.setPage("/min.client.kelvor.css", "a{}");
+    EXPECT_EQ(cache->specialCacheResponseForURLString(host.url("/qm.min.client.kelvor.js"))->mimeType,
+              "application/x-javascript");
+    EXPECT_EQ(body(cache->specialCacheResponseForURLString(host.url("/min.client.kelvor.css"))),
+              bundled("min.client.kelvor.css"));
+    // Let both downloads land before the host goes.
+    EXPECT_TRUE(runUntil([&] {
+        return cache->hasCacheForURLString(host.url("/qm.min.client.kelvor.js")) &&
+               cache->hasCacheForURLString(host.url("/min.client.kelvor.css"));
+    }));
+    EXPECT_FALSE(cache->specialCacheResponseForURLString(host.url("/min.client.kelvor.css?v=2")));
+    EXPECT_FALSE(cache->specialCacheResponseForURLString(host.url("/feed")));
+}
+
+} // namespace
