@@ -9,6 +9,7 @@
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "server/StandInServer.h"
+#include "server/TlsHosts.h"
 #endif
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
@@ -16,6 +17,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
+#include "platform/net/TrustSettings.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
@@ -79,6 +81,16 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
     setenv("KELVOR_CHAT_PORT", std::to_string(standIn->port(server::Endpoint::Chat)).c_str(), 1);
     setenv("KELVOR_TESSEL_HOST", hostOf(server::Endpoint::Web).c_str(), 1);
+    // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
+    const std::filesystem::path caFile = stateDir / "stand-in-ca.pem";
+    if (standIn->tls().start() && standIn->tls().authority().writeCaFile(caFile) &&
+        net::TrustSettings::setExtraCaFile(caFile)) {
+        const std::string tlsWeb = "127.0.0.1:" + std::to_string(standIn->tls().port(server::TlsHosts::Host::Web));
+        setenv("KELVOR_LOGIN_HOST", tlsWeb.c_str(), 1);
+        setenv("KELVOR_OAUTH_HOST", tlsWeb.c_str(), 1);
+    } else {
+        std::cerr << "kelvor: the stand-in's TLS hosts did not start; the web sign-in pages are unreachable\n";
+    }
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
               << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
     return true;

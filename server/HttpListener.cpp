@@ -55,6 +55,9 @@ void shutdownServerSockets(int localPort, std::optional<int> peerPort) {
 HttpListener::HttpListener(std::string name, Routes routes, size_t threads)
     : name_(std::move(name)), routes_(std::move(routes)), threads_(threads) {}
 
+HttpListener::HttpListener(std::string name, Routes routes, ServerFactory factory, size_t threads)
+    : name_(std::move(name)), routes_(std::move(routes)), factory_(std::move(factory)), threads_(threads) {}
+
 HttpListener::~HttpListener() {
     stop();
 }
@@ -63,7 +66,11 @@ bool HttpListener::start(const std::string& host, int port) {
     std::lock_guard lock(mutex_);
     if (running_)
         return true;
-    auto server = std::make_unique<httplib::Server>();
+    auto server = factory_ ? factory_() : std::make_unique<httplib::Server>();
+    if (!server) {
+        base::log(base::LogLevel::Error, "stand-in " + name_ + ": no server to listen with");
+        return false;
+    }
     size_t threads = threads_;
     // httplib owns the queue it is given and deletes it when its listen loop ends.
     server->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };

@@ -26,8 +26,11 @@ inline constexpr const char kNotFoundPage[] =
 class HttpListener {
 public:
     using Routes = std::function<void(httplib::Server&)>;
+    // Makes the server at each start (a TLS one, say); null: the port is not opened.
+    using ServerFactory = std::function<std::unique_ptr<httplib::Server>()>;
 
     HttpListener(std::string name, Routes routes, size_t threads = 16);
+    HttpListener(std::string name, Routes routes, ServerFactory factory, size_t threads = 16);
     ~HttpListener();
     HttpListener(const HttpListener&) = delete;
     HttpListener& operator=(const HttpListener&) = delete;
@@ -42,6 +45,7 @@ public:
     bool resume();
 
     const std::string& name() const { return name_; }
+    const Routes& routes() const { return routes_; }
     int port() const;
     bool listening() const;
 
@@ -59,6 +63,7 @@ private:
 
     const std::string name_;
     const Routes routes_;
+    const ServerFactory factory_;
     const size_t threads_;
 
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include "server/ApiFrame.h"
 #include "server/HttpListener.h"
 #include "server/ServerState.h"
+#include "server/TlsHosts.h"
 #include "server/api/AccountsApi.h"
 #include "server/api/BatchApi.h"
 #include "server/api/ClientLogApi.h"
@@ -117,6 +118,9 @@ void StandInServer::stop() {
     image_->stop();
     chat_->stop();
     web_->stop();
+    if (tls_) {
+        tls_->stop();
+    }
     running_ = false;
 }
 
@@ -226,6 +230,13 @@ ChatHost& StandInServer::chatHost() {
 
 WebHost& StandInServer::webHost() {
     return *webHost_;
+}
+
+TlsHosts& StandInServer::tls() {
+    if (!tls_) {
+        tls_ = std::make_unique<TlsHosts>(host_, web_->routes(), image_->routes());
+    }
+    return *tls_;
 }
 
 ImageHost& StandInServer::imageHost() {

@@ -42,6 +42,7 @@ namespace server {
 class ApiFrame;
 class HttpListener;
 class ServerState;
+class TlsHosts;
 
 struct StandInOptions {
     std::string host = "127.0.0.1";
@@ -111,6 +112,8 @@ public:
     ChatHost& chatHost();
     // The web host of the hybrid and sign-in pages; baseUrl(Endpoint::Web) is its address.
     WebHost& webHost();
+    // HTTPS listeners of the web and image hosts, made on first use and started by their start().
+    TlsHosts& tls();
 
     // What arrived.
     RequestLog& log();
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<ChatHost> chat_;
     std::unique_ptr<WebHost> webHost_;
     std::unique_ptr<HttpListener> web_;
+    std::unique_ptr<TlsHosts> tls_;
     std::atomic<bool> running_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/base/Text.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/CurlHandle.h"
+#include "platform/net/TrustSettings.h"
 
 #include <curl/curl.h>
 
@@ -13,6 +14,10 @@ void CurlTransfer::SlistDeleter::operator()(curl_slist* list) const {
 }
 
 struct CurlTransfer::Callbacks {
+    static CURLcode sslContext(CURL*, void* context, void*) {
+        TrustSettings::addExtraAuthorities(context);
+        return CURLE_OK;
+    }
     static size_t header(char* data, size_t size, size_t count, void* userdata) {
         auto* transfer = static_cast<CurlTransfer*>(userdata);
         const size_t length = size * count;
@@ -112,6 +117,9 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A cached authority store would outlive a change of the extra authorities.
+    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Callbacks::sslContext);
 
     const std::string& method = request.httpMethod;
     if (method == "HEAD") {

@@ -18,6 +18,7 @@
 
 #include "server/HttpListener.h"
 #include "server/StandInServer.h"
+#include "server/TlsAuthority.h"
 #include "server/WebHost.h"
 
 #include "platform/base/Keychain.h"
@@ -26,6 +27,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/TrustSettings.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -83,6 +85,7 @@ protected:
         runUntilIdle();
         BlockBackground::resetForTesting();
         KNAuthorizeSites::setCurrent(std::nullopt);
+        net::TrustSettings::clearExtraCaFile();
         net::CookieStore::shared().deleteAllCookies();
         device::UrlOpener::reset();
         web::UrlCache::setShared(nullptr);
@@ -407,6 +410,44 @@ TEST_F(KNAuthorizeViewController2Test, AuthorisePageFailureShowsTheErrorPanelAnd
     waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
     EXPECT_EQ(frontPanel(*screen), screen->authorizeWebview());
     EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kAuthorizePath)), asked + 1);
+}
+
+// The sign-in and authorise pages over TLS: refused while the host's authority is unknown, answered once it
+// is trusted.
+TEST_F(KNAuthorizeViewController2Test, PagesOverTlsNeedTheTrustedAuthority) {
+    server::TlsAuthority authority;
+    server::HttpListener tls("web-tls", webListener.routes(),
+                             server::TlsAuthority::serverFactory(authority.issue({"127.0.0.1"})), 4);
+    ASSERT_TRUE(tls.start("127.0.0.1", 0));
+    // As the client's own sites: pages over https, the redirect and cancel addresses (only ever matched,
+    // never loaded) in plain http.
+    const std::string host = "127.0.0.1:" + std::to_string(tls.port());
+    KNAuthorizeSites::setCurrent(KNAuthorizeSites{.loginBase = "https://" + host,
+                                                  .authorizeBase = "https://" + host,
+                                                  .authorizeRedirectBase = "http://" + host,
+                                                  .mobileSiteBase = "http://" + host,
+                                                  .cookieDomain = "127.0.0.1",
+                                                  .cancelUrl = "http://" + host + "/oauth/cancel"});
+    storeAccount(kAuthorizingAccount, kAuthorizingPassword);
+    signedInOnTheWeb();
+
+    auto screen = open(request("2.0"));
+    ASSERT_TRUE(runUntil([&] { return frontPanel(*screen) == screen->authorizeLoginView(); }));
+    EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kLoginPath)), 0u);
+
+    ASSERT_TRUE(authority.writeCaFile(dir.path() / "ca.pem"));
+    ASSERT_TRUE(net::TrustSettings::setExtraCaFile(dir.path() / "ca.pem"));
+    screen = open(request("2.0"));
+    waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
+    EXPECT_EQ(webHost.requestCount(std::string(server::WebHost::kLoginPath)), 1u);
+    tapGrantLink(*screen);
+    ASSERT_TRUE(runUntil([&] { return !device::UrlOpener::opened().empty(); }));
+    const auto grants = webHost.grants();
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(device::UrlOpener::opened().front().rfind(
+                  "thirdapp://success?app_id=A1&access_token=" + grants[0].accessToken + "&", 0),
+              0u);
+    tls.stop();
 }
 
 TEST_F(KNAuthorizeViewController2Test, FormButtonFollowsTheFieldsAndTheEmptyFormIsRefused) {

@@ -6,16 +6,15 @@
 #include "tests/KNClasses/Audio/AudioFixture.h"
 
 #include "platform/base/FileManager.h"
+#include "platform/net/TrustSettings.h"
 #include "server/HttpListener.h"
+#include "server/TlsAuthority.h"
 #include "server/VoiceHost.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
-
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 namespace {
 
@@ -141,39 +140,46 @@ TEST_F(AudioStreamerTest, RedirectedStreamPlays) {
     EXPECT_EQ(AudioStreamer::hintForFileExtension("aac"), 0x61647473u);
 }
 
-// A TLS voice host whose certificate no authority signed: the stream must not be read.
-TEST_F(AudioStreamerTest, UntrustedHttpsHostFails) {
-    EVP_PKEY* key = EVP_RSA_gen(2048);
-    ASSERT_NE(key, nullptr);
-    X509* cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
-    X509_set_issuer_name(cert, name);
-    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
-    httplib::SSLServer tls(cert, key);
-    host.install(tls);
-    const int port = tls.bind_to_any_port("127.0.0.1");
-    std::thread serving([&tls] { tls.listen_after_bind(); });
-
-    const std::string path = "/voice/tls_1s.mp3";
-    streamer = AudioStreamer::create("https://127.0.0.1:" + std::to_string(port) + path);
-    streamer->setDelegate(events);
-    streamer->start();
-    ASSERT_TRUE(playUntil([&] { return !events->errors.empty(); }, 5));
-    EXPECT_EQ(events->errors, std::vector<int64_t>{7});
-    EXPECT_EQ(host.requestCount(path), 0u); // the handshake failed before any request
-    EXPECT_FALSE(KVFileDataCache::sharedInstance()->isCacheFileExistByKey(
-        "https://127.0.0.1:" + std::to_string(port) + path, 0));
-    streamer->stop();
-    tls.stop();
-    serving.join();
-    X509_free(cert);
-    EVP_PKEY_free(key);
+// TLS voice hosts under the run's own authority: the trusted one plays into the cache; a certificate for
+// another name, or one no authority signed, is refused before any request.
+TEST_F(AudioStreamerTest, HttpsPlaysOnlyFromATrustedHostOfTheRightName) {
+    server::TlsAuthority authority;
+    ASSERT_TRUE(authority.writeCaFile(dir.path() / "ca.pem"));
+    ASSERT_TRUE(net::TrustSettings::setExtraCaFile(dir.path() / "ca.pem"));
+    struct Case {
+        const char* what;
+        server::TlsAuthority::Identity identity;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"trusted", authority.issue({"127.0.0.1"}), true},
+        {"other name", authority.issue({"other.invalid"}), false},
+        {"self-signed", server::TlsAuthority::selfSigned("127.0.0.1"), false},
+    };
+    for (const auto& c : cases) {
+        events = std::make_shared<StreamEvents>();
+        server::HttpListener tls("voice-tls", listener.routes(), server::TlsAuthority::serverFactory(c.identity), 2);
+        ASSERT_TRUE(tls.start("127.0.0.1", 0)) << c.what;
+        const std::string path = std::string("/voice/tls_") + (c.plays ? "ok" : "refused") + "_1s.mp3";
+        const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + path;
+        const uint64_t asked = host.requestCount(path);
+        streamer = AudioStreamer::create(address);
+        streamer->setDelegate(events);
+        streamer->start();
+        if (c.plays) {
+            ASSERT_TRUE(playUntil([&] { return events->saw("finished"); }, 4)) << c.what;
+            EXPECT_TRUE(events->errors.empty()) << c.what;
+            EXPECT_TRUE(KVFileDataCache::sharedInstance()->isCacheFileExistByKey(address, 0)) << c.what;
+        } else {
+            ASSERT_TRUE(playUntil([&] { return !events->errors.empty(); }, 5)) << c.what;
+            EXPECT_EQ(events->errors, std::vector<int64_t>{7}) << c.what;
+            EXPECT_EQ(host.requestCount(path), asked) << c.what; // the handshake failed before any request
+            EXPECT_FALSE(KVFileDataCache::sharedInstance()->isCacheFileExistByKey(address, 0)) << c.what;
+        }
+        streamer->stop();
+        tls.stop();
+    }
+    net::TrustSettings::clearExtraCaFile();
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// The stand-in's HTTPS listeners, all signed by one authority made when they first start: the web host's pages
+// (the sign-in and authorise pages a client reaches over TLS), the image host with its voices, and the same
+// image host under a certificate that names another host, which a client must refuse. A client trusts them
+// once it is given caPem() (net::TrustSettings).
+//
+//     server.tls().start();
+//     server.tls().authority().writeCaFile(folder / "ca.pem");
+//     ... server.tls().baseUrl(server::TlsHosts::Host::Web) ...   // "https://127.0.0.1:<port>"
+//
+// Not for: what the hosts answer (their plain listeners' routes serve here too).
+
+#include "server/HttpListener.h"
+#include "server/TlsAuthority.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace server {
+
+class TlsHosts {
+public:
+    enum class Host {
+        Web,            // certificate for 127.0.0.1 and localhost
+        Image,          // certificate for 127.0.0.1 and localhost
+        ImageOtherName, // the image host, its certificate naming only "other.invalid"
+    };
+
+    TlsHosts(std::string host, HttpListener::Routes webRoutes, HttpListener::Routes imageRoutes);
+    ~TlsHosts();
+    TlsHosts(const TlsHosts&) = delete;
+    TlsHosts& operator=(const TlsHosts&) = delete;
+
+    // Makes the authority (once) and listens on free ports; false, with nothing listening, on failure.
+    bool start();
+    void stop();
+    bool listening() const;
+
+    const TlsAuthority& authority() const { return authority_; }
+    int port(Host host) const;
+    // "https://127.0.0.1:<port>"; empty while not listening.
+    std::string baseUrl(Host host) const;
+
+private:
+    HttpListener& listener(Host host) const;
+
+    const std::string host_;
+    TlsAuthority authority_;
+    std::unique_ptr<HttpListener> web_;
+    std::unique_ptr<HttpListener> image_;
+    std::unique_ptr<HttpListener> imageOtherName_;
+};
+
+} // namespace server
