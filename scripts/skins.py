@@ -269,6 +269,10 @@ comment_audio_preview_stop_icon audio_unread_tag play_audio_icon_1_little play_a
 play_audio_icon_3_little play_audio_icon_1_photo play_audio_icon_2_photo play_audio_icon_3_photo
 """.split()
 
+# The publish bar's button backgrounds, each with its pressed form.
+IMAGE_KEYS += """publisher_view_btn_bg_left publisher_view_btn_bg_left_hl publisher_view_btn_bg_center
+publisher_view_btn_bg_center_hl publisher_view_btn_bg_right publisher_view_btn_bg_right_hl""".split()
+
 # ---------------------------------------------------------------------------------------------------------------
 # The palette: every colour with its light and its night value. Styles and pictures both take from here.
 

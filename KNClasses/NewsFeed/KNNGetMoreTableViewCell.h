@@ -1,6 +1,7 @@
 #pragma once
-// The last row of a feed list: a title button ("点击查看更多" or "无更多内容") that gives way to a spinner while
-// the next page loads. showIndicator tells the delegate to start loading.
+// The last row of a paged list. Active ("getMoreTableViewCell"): a title button that gives way to a spinner
+// while the next page loads; showIndicator tells the delegate to start loading, once until hideIndicator.
+// Passive (any other identifier): a grey line of text that takes no touches.
 //
 // Main thread only.
 
@@ -29,6 +30,8 @@ public:
     static std::string_view noMoreIdentifier() { return kNoMoreIdentifier; }
     static double height() { return kHeight; }
 
+    static constexpr double kIndicatorSize = 32;
+
     static std::shared_ptr<KNNGetMoreTableViewCell> create(const std::string& identifier, const std::string& title);
     KNNGetMoreTableViewCell(const std::string& identifier, const std::string& title);
 
@@ -37,7 +40,11 @@ public:
     }
     void showIndicator();
     void hideIndicator();
-    bool isLoading() const { return !indicator_->isHidden(); }
+    // The button's action.
+    void getMoreButtonClicked() { showIndicator(); }
+    bool isActive() const { return indicator_ != nullptr; }
+    bool isLoading() const { return indicator_ && !indicator_->isHidden(); }
+    const std::shared_ptr<ui::ActivityIndicator>& indicator() const { return indicator_; }
     const ui::ButtonPtr& getMoreButton() const { return button_; }
     void changeSkin();
 

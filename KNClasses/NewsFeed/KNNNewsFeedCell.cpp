@@ -279,19 +279,27 @@ void KNNNewsFeedCell::nameButtonAction(int64_t userId) {
     }
 }
 
+std::optional<std::string> KNNNewsFeedCell::checkInTrackingAddress(const base::Value& para, std::string_view link,
+                                                                   int32_t actionType, int32_t nc) {
+    const std::string clickUrl(para.find("ss_click_url").asString().value_or(""));
+    if (clickUrl.empty()) {
+        return std::nullopt;
+    }
+    const int64_t uid = KCMainUser::getInstance()->userId().value_or(0);
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "&platformref=3G&uid=%lld&action_type=%d&nc=%d", static_cast<long long>(uid),
+                  actionType, nc);
+    return clickUrl + NSStringEx::urlEncode(std::string(link)).value_or("") + tail;
+}
+
 void KNNNewsFeedCell::checkInClickReport(int32_t actionType) {
     const base::Value* para = checkInPara();
     if (!para || !para->isDictionary()) {
         return;
     }
-    const std::string clickUrl(para->find("ss_click_url").asString().value_or(""));
-    const std::string userUrl =
-        NSStringEx::urlEncode(std::string(para->find("user_url").asString().value_or(""))).value_or("");
-    const int64_t uid = KCMainUser::getInstance()->userId().value_or(0);
-    char tail[96];
-    std::snprintf(tail, sizeof tail, "&platformref=3G&uid=%lld&action_type=%d&nc=%d", static_cast<long long>(uid),
-                  actionType, 0);
-    KCBaseRequest::create()->sendCPCLogRequest(clickUrl + userUrl + tail);
+    if (auto address = checkInTrackingAddress(*para, para->find("user_url").asString().value_or(""), actionType, 0)) {
+        KCBaseRequest::create()->sendCPCLogRequest(*address);
+    }
 }
 
 void KNNNewsFeedCell::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {

@@ -131,6 +131,11 @@ public:
     const std::shared_ptr<KNNNewsFeedCellTitleControl>& cellTitleControl() const { return cellTitleControl_; }
     int32_t operationType() const { return operationType_; }
 
+    // The promotion tracking address of a click on a merchant's link; none without the tracking base
+    // ("ss_click_url"), which would give no usable address.
+    static std::optional<std::string> checkInTrackingAddress(const base::Value& para, std::string_view link,
+                                                             int32_t actionType, int32_t nc);
+
 protected:
     // An action with the item, when the screen listens.
     void report(KNNFeedActionCode code);

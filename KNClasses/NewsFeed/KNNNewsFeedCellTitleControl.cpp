@@ -44,9 +44,8 @@ KNNNewsFeedCellTitleControl::create(const gfx::Rect& frame, const std::shared_pt
     return header;
 }
 
-KNNNewsFeedCellTitleControl::KNNNewsFeedCellTitleControl(const gfx::Rect& frame) : ui::View(frame) {
-    setClipsToBounds(true);
-}
+// No clipping: the time and client lines under the name run past the header's 41 points with the fonts here.
+KNNNewsFeedCellTitleControl::KNNNewsFeedCellTitleControl(const gfx::Rect& frame) : ui::View(frame) {}
 
 void KNNNewsFeedCellTitleControl::resetWitnFrame(const gfx::Rect& frame,
                                                  const std::shared_ptr<KNNNewsFeedItemBase>& item, int32_t cellType) {
@@ -254,7 +253,11 @@ void KNNNewsFeedCellTitleControl::setTerminal(const std::shared_ptr<KNNCustomRic
     terminalButton_->setRichData(terminal->richData());
     const double x = timeLabel_ ? timeLabel_->frame().x() : 0;
     const double y = titleCtl_ ? titleCtl_->frame().maxY() + 6 : 6;
-    terminalButton_->setFrame({x, y, terminal->width(), terminal->height()});
+    // One line: a client name that wraps past the time would run into the body under the header.
+    const auto font = KCResManager::getInstance()->fontForKey(kTimeStyleKey);
+    const double height = font ? std::min(terminal->height(), font->lineHeight()) : terminal->height();
+    terminalButton_->setClipsToBounds(true);
+    terminalButton_->setFrame({x, y, terminal->width(), height});
     addSubview(terminalButton_);
 }
 

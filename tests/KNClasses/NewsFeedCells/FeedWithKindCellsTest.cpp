@@ -5,6 +5,10 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/RichText/KNNElementAt.h"
+#include "KNClasses/RichText/KNNElementEmotion.h"
+#include "platform/ui/Snapshot.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +54,20 @@ TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtR
     auto table = screen->tableView();
     ASSERT_TRUE(table);
 
-    EXPECT_FALSE(visible<KNNSimpleNewsFeedCell>(*table).empty()) << "the feed opens on statuses";
+    const auto statuses = visible<KNNSimpleNewsFeedCell>(*table);
+    ASSERT_FALSE(statuses.empty()) << "the feed opens on statuses";
+    // The world's first status carries a mention and an emoticon: they show as a name link and a picture.
+    const auto status = std::dynamic_pointer_cast<KNNSimpleFeedItem>(statuses.front()->newsFeedItem());
+    ASSERT_TRUE(status && status->content() && status->content()->richData());
+    bool mention = false;
+    bool emoticon = false;
+    for (const auto& element : *status->content()->richData()) {
+        mention = mention || std::dynamic_pointer_cast<KNNElementAt>(element) != nullptr;
+        emoticon = emoticon || std::dynamic_pointer_cast<KNNElementEmotion>(element) != nullptr;
+    }
+    EXPECT_TRUE(mention);
+    EXPECT_TRUE(emoticon);
+    ui::Snapshot::writePng(ui::Snapshot::screen(2), "feed_kind_cells_top.png");
 
     // Scroll until a photo upload is on screen, then let the list rest.
     std::shared_ptr<KNNPhotoNewsFeedCell> photoCell;

@@ -227,6 +227,9 @@ TEST_F(KNNFeedKindCellsTest, StatusBlocksStackAsLaidOut) {
     ASSERT_TRUE(cell);
     const auto item = std::dynamic_pointer_cast<KNNSimpleFeedItem>(items[1].second);
     EXPECT_EQ(cell->simpleContent()->frame().origin, gfx::Point(46, 51));
+    // The time line under the name shows whole, even where it runs past the header's bottom.
+    const auto& header = cell->cellTitleControl();
+    EXPECT_TRUE(!header->clipsToBounds() || header->timeLabel()->frame().maxY() <= header->bounds().height());
     const double voiceTop = 51 + item->content()->height() + 7;
     ASSERT_TRUE(cell->audioStateControl());
     EXPECT_EQ(cell->audioStateControl()->frame(), gfx::Rect(46, voiceTop, 124, 36));
@@ -244,6 +247,20 @@ TEST_F(KNNFeedKindCellsTest, StatusBlocksStackAsLaidOut) {
     auto voiceOnly = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[2].second, 2));
     EXPECT_EQ(voiceOnly->audioStateControl()->frame().y(), 51);
     EXPECT_FALSE(shows(*voiceOnly, voiceOnly->commentList() ? voiceOnly->commentList()->imgBackGround() : nullptr));
+}
+
+TEST_F(KNNFeedKindCellsTest, ClientLineKeepsToOneLineUnderTheName) {
+    const std::string title = "来自" + std::string(60, 'c');
+    auto item = status(R"({"type": 502, "title": "a", "id": 9, "user_id": 5, "user_name": "b", "time": 1700000000,
+                          "origin_title": ")" +
+                       title + R"("})");
+    auto cell = fill(item, 2);
+    const auto& client = cell->cellTitleControl()->terminalButton();
+    ASSERT_TRUE(client);
+    const auto font = KCResManager::getInstance()->fontForKey("_newsFeedTimeAndDeviceDescribe");
+    ASSERT_TRUE(font);
+    EXPECT_LE(client->frame().height(), font->lineHeight());
+    EXPECT_LT(client->frame().maxY(), 51) << "a 480-point client name would wrap into the body";
 }
 
 TEST_F(KNNFeedKindCellsTest, ReusedCellsDropTheBlocksTheNextItemLacks) {
