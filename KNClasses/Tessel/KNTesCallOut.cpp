@@ -1,13 +1,19 @@
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
+#include "KCCommon/KCBasePost.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Tessel/KNTesPageKinds.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
+#include "platform/ui/Keyboard.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
@@ -50,6 +56,7 @@ std::string degrees(int64_t millionths) {
 KNTesCallOut::KNTesCallOut(const std::shared_ptr<TesselBaseViewController>& page, std::optional<base::Value> settings)
     : TesPlugin(page, std::move(settings)) {
     arguments_.reserve(20);
+    registerCommand("public", &KNTesCallOut::publicCommand);
     registerCommand("collectNewsFeed", &KNTesCallOut::collectNewsFeed);
     registerCommand("callOutPasswordInput", &KNTesCallOut::callOutPasswordInput);
     registerCommand("sendCallback", &KNTesCallOut::sendCallback);
@@ -65,6 +72,41 @@ KNTesCallOut::KNTesCallOut(const std::shared_ptr<TesselBaseViewController>& page
     registerCommand("modifyNearByMapItems", &KNTesCallOut::modifyNearByMapItems);
     registerCommand("scrollTo", &KNTesCallOut::scrollTo);
     registerCommand("updateFriendRelationLoaded", &KNTesCallOut::updateFriendRelationLoaded);
+    registerCommand("enterFullScreen", &KNTesCallOut::enterFullScreen);
+    registerCommand("callOutPOIList", &KNTesCallOut::callOutPOIList);
+    registerCommand("openMap", &KNTesCallOut::openMap);
+    registerCommand("addFilterToolbar", &KNTesCallOut::addFilterToolbar);
+    registerCommand("openPhotos", &KNTesCallOut::openPhotos);
+    registerCommand("uploadPictures", &KNTesCallOut::uploadPictures);
+    registerCommand("addArgsToBlackList", &KNTesCallOut::addArgsToBlackList);
+    registerCommand("updateFeedLoaded", &KNTesCallOut::updateFeedLoaded);
+    // The tokens are members: no handler runs once the plug-in is gone.
+    auto& center = base::NotificationCenter::defaultCenter();
+    observations_.push_back(center.addObserver(kPostTypeWebViewNotification, base::mainQueue(),
+                                               [this](const base::Notification& notice) { updateComments(notice); }));
+    observations_.push_back(
+        center.addObserver(ui::kKeyboardWillShowNotification, base::mainQueue(),
+                           [this](const base::Notification& notice) { keyboardHeightAdjust(notice, true); }));
+    observations_.push_back(
+        center.addObserver(ui::kKeyboardWillHideNotification, base::mainQueue(),
+                           [this](const base::Notification& notice) { keyboardHeightAdjust(notice, false); }));
+}
+
+KNTesCallOut::~KNTesCallOut() {
+    observations_.clear();
+    if (transparentView_) {
+        transparentView_->removeFromSuperview();
+    }
+    if (miniPublisher_) {
+        miniPublisher_->removeFromSuperview();
+    }
+    const auto location = KCLBSCacheManager::sharedInstance();
+    location->setDelegate({});
+    location->setKeepLocOpening(false);
+}
+
+std::weak_ptr<KNTesCallOut> KNTesCallOut::weakSelf() {
+    return std::static_pointer_cast<KNTesCallOut>(shared_from_this());
 }
 
 bool KNTesCallOut::signedIn() {
@@ -169,6 +211,9 @@ void KNTesCallOut::openURL(base::Array& arguments, base::Dictionary&) {
         delegate->dismissModelViewController(1);
     }
     (void)device::UrlOpener::open(*url);
+    if (const auto splash = std::dynamic_pointer_cast<KNTesSplashPage>(controller())) {
+        KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 4));
+    }
 }
 
 void KNTesCallOut::canOpenURL(base::Array& arguments, base::Dictionary&) {
@@ -284,14 +329,57 @@ void KNTesCallOut::addRightNavButton(base::Array& arguments, base::Dictionary& o
 }
 
 void KNTesCallOut::rightButtonTapped() {
-    const base::Value& options = arguments_.find(kRightButtonOptionsKey);
+    const base::Value options = arguments_.find(kRightButtonOptionsKey);
     const int64_t type = options["buttonType"].asInt64().value_or(0);
-    static constexpr std::string_view kActions[] = {"", "MAP", "CHECKIN", "PUBLIC"};
-    std::string action(kActions[std::clamp<int64_t>(type, 0, 3)]);
-    if (type == 3 && !options["publishertype"].isNull()) {
-        action += std::to_string(options["publishertype"].asInt64().value_or(0));
+    std::string action;
+    if (type == 1) {
+        openNearByMap();
+        action = "MAP";
+    } else if (type == 2) {
+        checkIn();
+        action = "CHECKIN";
+    } else if (type == 3) {
+        base::Array arguments = arguments_.find(kRightButtonArgumentsKey).asArray();
+        base::Dictionary publishOptions = options.asDictionary();
+        publicCommand(arguments, publishOptions);
+        action = "PUBLIC";
+        if (!options["publishertype"].isNull()) {
+            action += std::to_string(options["publishertype"].asInt64().value_or(0));
+        }
+    } else {
+        return;
     }
     sendLBSLog(base::Dictionary{{"action_type", base::Value(action)}});
+}
+
+void KNTesCallOut::openNearByMap() {
+    const auto page = std::dynamic_pointer_cast<KNTesViewController>(controller());
+    const KNControllerClass* map = KNControllerFactory::classNamed("KNNNearByMapViewController");
+    if (!page || !map) {
+        return;
+    }
+    if (auto screen = KNControllerFactory::invoke(
+            *map, "initWithItems:title:", {base::Value(page->nearByMapItems()), base::Value(page->title())})) {
+        page->pushViewController(std::move(screen), true);
+    }
+}
+
+void KNTesCallOut::checkIn() {
+    const base::Value options = arguments_.find(kRightButtonOptionsKey);
+    if (!options["place_data"].isNull()) {
+        base::Array arguments = arguments_.find(kRightButtonArgumentsKey).asArray();
+        base::Dictionary publishOptions = options.asDictionary();
+        publicCommand(arguments, publishOptions);
+        return;
+    }
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10306");
+    const KNControllerClass* places = KNControllerFactory::classNamed("KNPoiListViewController");
+    const auto delegate = KSAppDelegate::shared();
+    if (places && delegate) {
+        if (auto screen = places->make()) {
+            delegate->presentModelViewController(std::move(screen), 1);
+        }
+    }
 }
 
 void KNTesCallOut::modifyNearByMapItems(base::Array&, base::Dictionary& options) {
@@ -317,6 +405,116 @@ void KNTesCallOut::scrollTo(base::Array&, base::Dictionary& options) {
         return;
     }
     scroll->setContentOffset({x.asDouble().value_or(0), y.asDouble().value_or(0)}, animated.asInt64().value_or(0) != 0);
+}
+
+void KNTesCallOut::enterFullScreen(base::Array&, base::Dictionary&) {
+    if (const auto page = std::dynamic_pointer_cast<KNTesFullScreenPage>(controller())) {
+        page->enterFullScreen();
+    }
+}
+
+void KNTesCallOut::callOutPOIList(base::Array& arguments, base::Dictionary&) {
+    if (!signedIn()) {
+        return;
+    }
+    storeId(kPOIListKey, arguments);
+    KNActionLogManager::getInstance()->addAnActionWithHtf("12006");
+    const KNControllerClass* report = KNControllerFactory::classNamed("KNQuickReportViewController");
+    const auto delegate = KSAppDelegate::shared();
+    if (!report || !delegate) {
+        return;
+    }
+    if (auto screen = report->make()) {
+        delegate->presentModelViewController(std::move(screen), 1);
+    }
+}
+
+void KNTesCallOut::openMap(base::Array&, base::Dictionary& options) {
+    if (!signedIn()) {
+        return;
+    }
+    const base::Value& lat = options.find("lat");
+    const base::Value& lon = options.find("lon");
+    const base::Value& title = options.find("title");
+    const base::Value& subtitle = options.find("subtitle");
+    const auto page = controller();
+    const auto navigation = page ? page->navigationController() : nullptr;
+    const KNControllerClass* map = KNControllerFactory::classNamed("KNMapViewController");
+    if (lat.isNull() || lon.isNull() || title.isNull() || subtitle.isNull() || !navigation || !map) {
+        return;
+    }
+    const base::Value annotation(base::Dictionary{
+        {"latitude", base::Value(static_cast<double>(static_cast<float>(lat.asDouble().value_or(0))))},
+        {"longitude", base::Value(static_cast<double>(static_cast<float>(lon.asDouble().value_or(0))))},
+        {"title", title},
+        {"subtitle", subtitle}});
+    if (auto screen = KNControllerFactory::invoke(*map, "initWithAnnotation:", {annotation})) {
+        navigation->pushViewController(std::move(screen), true);
+    }
+}
+
+void KNTesCallOut::addFilterToolbar(base::Array&, base::Dictionary& options) {
+    const auto page = std::dynamic_pointer_cast<KNTesNearbyPage>(controller());
+    if (!page) {
+        return;
+    }
+    const auto title = options.find("title").asString();
+    page->showTopTitleBar(options.find("show").asInt64().value_or(0) != 0,
+                          title ? std::optional<std::string>(*title) : std::nullopt, options.find("leftItems"),
+                          options.find("rightItems"), options.find("leftSelected").asInt64().value_or(0),
+                          options.find("rightSelected").asInt64().value_or(0));
+}
+
+void KNTesCallOut::openPhotos(base::Array&, base::Dictionary& options) {
+    const auto page = controller();
+    const KNControllerClass* viewer = KNControllerFactory::classNamed("KNPhotoViewController");
+    if (!page || !viewer) {
+        return;
+    }
+    auto screen = KNControllerFactory::invoke(
+        *viewer, "initWithPhotoUrlStrings:initialPageIndex:",
+        {options.find("photoUrls"), base::Value(options.find("index").asInt64().value_or(0))});
+    if (!screen) {
+        return;
+    }
+    auto navigation = KNNavigationController::create(std::move(screen));
+    navigation->setNavigationBarHidden(true, false);
+    page->presentModalScreen(std::move(navigation), true);
+}
+
+void KNTesCallOut::uploadPictures(base::Array&, base::Dictionary& options) {
+    if (!options.empty()) {
+        arguments_.set(std::string(kPublicOptionsKey), base::Value(options));
+    }
+    const KNControllerClass* picker = KNControllerFactory::classNamed(KNNavigation::kImagePickerClass);
+    const auto delegate = KSAppDelegate::shared();
+    if (!picker || !delegate) {
+        return;
+    }
+    if (auto screen = KNControllerFactory::invoke(*picker, "initWithDefaultAsset", {})) {
+        delegate->presentModelViewController(std::move(screen), 1);
+    }
+}
+
+void KNTesCallOut::addArgsToBlackList(base::Array&, base::Dictionary& options) {
+    const base::Value& value = options.find("isAddToBlackList");
+    const auto splash = std::dynamic_pointer_cast<KNTesSplashPage>(controller());
+    if (options.empty() || value.isNull() || !splash) {
+        return;
+    }
+    splash->addSelfToBlackList(value.asString().value_or("") == "YES");
+}
+
+void KNTesCallOut::updateFeedLoaded(base::Array&, base::Dictionary&) {
+    const std::weak_ptr<TesselBaseViewController> page = controller();
+    if (!std::dynamic_pointer_cast<KNTesFeedPage>(page.lock())) {
+        return;
+    }
+    base::mainQueue().async([page] {
+        if (const auto feed = std::dynamic_pointer_cast<KNTesFeedPage>(page.lock())) {
+            feed->hideNewsFeedNotificationBar();
+        }
+    });
 }
 
 void KNTesCallOut::updateFriendRelationLoaded(base::Array&, base::Dictionary& options) {

@@ -7,18 +7,29 @@
 // Commands that act for the member ask for a sign-in first ("notificationShowActionLogin") when nobody is
 // signed in.
 //
+// It also hosts the page's publishers: the full-screen publisher and the comment bar at the bottom of the page,
+// with a transparent view over the page while the bar is open; the page's callback gets the member's details
+// before a post is sent and the server's reply once the queued post was answered.
+//
 // Main thread only.
 
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Tessel/KNTesPublisherTransparentView.h"
 #include "KNClasses/Tessel/TesPlugin.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-class KNTesCallOut : public TesPlugin {
+class KNPublisherViewController;
+
+class KNTesCallOut : public TesPlugin, public KNMiniPublisherDelegate, public ui::GestureRecognizerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNTesCallOut";
     static constexpr std::string_view kPublicOptionsKey = "public.options";
@@ -30,8 +41,15 @@ public:
     static constexpr std::string_view kRightButtonOptionsKey = "addRightNavButton.options";
     static constexpr std::string_view kPlaceLogMethod = "place/callUrlLog";
     static constexpr int64_t kNoNetworkCode = 40002;
+    static constexpr std::string_view kPOIListKey = "tes.callOutPOIList";
+    static constexpr double kDefaultKeyboardHeight = 216;
+    static constexpr double kBarHeight = 307;
+    static constexpr double kBarVisibleHeight = 68;
+    static constexpr double kBigJump = 920;
+    static constexpr std::string_view kNotFriendText = "加为好友后才能回复哦~";
 
     KNTesCallOut(const std::shared_ptr<TesselBaseViewController>& page, std::optional<base::Value> settings);
+    ~KNTesCallOut() override;
 
     // The stored callback ids and options.
     const base::Dictionary& storedArguments() const { return arguments_; }
@@ -41,8 +59,52 @@ public:
     // The place log ("place/callUrlLog") with the page's address, the member's id and session, and the entries.
     void sendLBSLog(const base::Dictionary& entries);
 
+    // --- Publishers and the comment bar
+    // The full-screen publisher with the stored options; nothing without a page, while one shows or when nobody
+    // is signed in.
+    std::shared_ptr<KNPublisherViewController> createBigPublisher();
+    void createMiniPublisher(const base::Dictionary& options);
+    void resetMiniPublisher(const base::Dictionary& options);
+    void setOffSetWithPublisher(bool animated);
+    void showAndPullUpMiniPublisher();
+    bool miniPublisherStatus() const;
+    void setMiniPublisherStatus(bool status);
+    // Comment pages and blog pages keep their bar at the bottom.
+    bool isKindOfBottomMiniPublisherController() const;
+    // Content height left visible above the opened bar and the keyboard.
+    static double visibleHeight();
+    static double keyboardHeight();
+    const std::shared_ptr<KNMiniPublisherView>& miniPublisher() const { return miniPublisher_; }
+    const std::shared_ptr<KNTesPublisherTransparentView>& transparentView() const { return transparentView_; }
+    const base::Dictionary& callIdMaps() const { return callIdMaps_; }
+    void onSingleTap();
+    void onPanGesture(ui::PanGestureRecognizer& pan);
+
+    // KNMiniPublisherDelegate
+    void publishRequestData(const base::Dictionary& data) override;
+    void pullUpFinished() override;
+    void pullDownFinished() override;
+    void sendDataFinished() override;
+    void onClickCommentCountButton() override;
+    void pullDownBegin();
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+
+    // The photo picker's answers: the picked media go to the photo publisher.
+    void imagePickerDidFinishPickingMedia(const base::Value& mediaInfo);
+    // The share request's answers: the full-screen publisher, preset with the shared item's chain.
+    void onGetShareSuccess(const base::Dictionary& reply);
+    void onGetShareFailed();
+
 private:
     void publicCommand(base::Array& arguments, base::Dictionary& options);
+    void callOutPOIList(base::Array& arguments, base::Dictionary& options);
+    void openMap(base::Array& arguments, base::Dictionary& options);
+    void addFilterToolbar(base::Array& arguments, base::Dictionary& options);
+    void openPhotos(base::Array& arguments, base::Dictionary& options);
+    void uploadPictures(base::Array& arguments, base::Dictionary& options);
+    void addArgsToBlackList(base::Array& arguments, base::Dictionary& options);
+    void updateFeedLoaded(base::Array& arguments, base::Dictionary& options);
+    void enterFullScreen(base::Array& arguments, base::Dictionary& options);
     void collectNewsFeed(base::Array& arguments, base::Dictionary& options);
     void callOutPasswordInput(base::Array& arguments, base::Dictionary& options);
     void sendCallback(base::Array& arguments, base::Dictionary& options);
@@ -56,7 +118,6 @@ private:
     void refreshCache(base::Array& arguments, base::Dictionary& options);
     void addRightNavButton(base::Array& arguments, base::Dictionary& options);
     void modifyNearByMapItems(base::Array& arguments, base::Dictionary& options);
-    void setPOICache(base::Array& arguments, base::Dictionary& options);
     void scrollTo(base::Array& arguments, base::Dictionary& options);
     void updateFriendRelationLoaded(base::Array& arguments, base::Dictionary& options);
 
@@ -66,8 +127,26 @@ private:
     void storeId(std::string_view key, const base::Array& arguments);
     void showPasswordPrompt(const base::Dictionary& options, std::string callbackId);
     void rightButtonTapped();
+    void openNearByMap();
+    void checkIn();
+    void initTransparentView();
+    void keyboardHeightAdjust(const base::Notification& notice, bool willShow);
+    void updateComments(const base::Notification& notice);
+    // B: the offset at which the item's bottom sits just above the bar.
+    double bottomLimit() const;
+    double contentHeight() const;
+    void scrollPageTo(double y, bool animated);
+    std::weak_ptr<KNTesCallOut> weakSelf();
 
     base::Dictionary arguments_;
+    base::Dictionary callIdMaps_;
+    std::shared_ptr<KNMiniPublisherView> miniPublisher_;
+    std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
+    std::shared_ptr<ui::PanGestureRecognizer> panGesture_;
+    double panGestureOffsetY_ = 0;
+    std::shared_ptr<KNTesPublisherTransparentView> transparentView_;
+    bool isMiniPublisherEnabled_ = false;
+    std::vector<base::ObserverToken> observations_;
 };
 
 // The small plug-in of heads-up messages and the vibration.

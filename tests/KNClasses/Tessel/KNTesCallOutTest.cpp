@@ -7,7 +7,12 @@
 
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Tessel/KNTesPageKinds.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
+
+#include "KCCommon/KCBasePost.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
 #include "KCCommon/KCMainUser.h"
 
@@ -51,11 +56,64 @@ protected:
         runUntilIdle();
         return eval("answers.join('|')");
     }
+    // Runs a command that answers nothing.
+    void send(const std::string& command, const std::string& args = "[]", const std::string& options = "{}") {
+        eval("call('com.tessel.tes', '" + command + "', " + args + ", " + options + ")");
+        runUntilIdle();
+    }
     std::shared_ptr<KNTesCallOut> plugin() {
         return std::dynamic_pointer_cast<KNTesCallOut>(page->getPluginInstance("com.tessel.tes"));
     }
 
     std::shared_ptr<KNTesViewController> page;
+};
+
+// A page of every kind the plug-in serves beyond the product page, recording what it was asked.
+class KNTesCallOutKindsPage : public KNTesViewController,
+                              public KNTesFullScreenPage,
+                              public KNTesFeedPage,
+                              public KNTesSplashPage,
+                              public KNTesNearbyPage {
+public:
+    using KNTesViewController::KNTesViewController;
+    void enterFullScreen() override { asked.push_back("fullScreen"); }
+    void hideNewsFeedNotificationBar() override { asked.push_back("hideBar"); }
+    int32_t splashId() const override { return 9000; }
+    void addSelfToBlackList(bool add) override { asked.push_back(add ? "blackList YES" : "blackList NO"); }
+    void showTopTitleBar(bool show, const std::optional<std::string>& title, const base::Value& left,
+                         const base::Value& right, int64_t leftSelected, int64_t rightSelected) override {
+        asked.push_back("filter " + std::to_string(show) + " " + title.value_or("-") + " " +
+                        std::to_string(left.asArray().size()) + std::to_string(right.asArray().size()) + " " +
+                        std::to_string(leftSelected) + std::to_string(rightSelected));
+    }
+    std::vector<std::string> asked;
+};
+
+class KNTesCallOutSignedInTest : public KNTesCallOutTest {
+protected:
+    KNTesCallOutSignedInTest() {
+        const auto user = KCMainUser::getInstance();
+        user->setUserId(7001);
+        user->setUserName("小明");
+        user->setSessionKey("session");
+        user->setUserSecretKey("secret");
+    }
+    ~KNTesCallOutSignedInTest() override {
+        KCMainUser::resetForTesting();
+        KNControllerFactory::resetForTesting();
+    }
+    // Registers a stand-in screen class whose initialiser records its arguments.
+    void registerScreen(const std::string& className, const std::string& selector) {
+        KNControllerClass screenClass = KNControllerClass::of<KNBaseViewController>(className);
+        screenClass.initialisers[selector] = [this, className](const base::Array& arguments) {
+            made.emplace_back(className, arguments);
+            auto screen = KNBaseViewController::make<KNBaseViewController>();
+            screen->setTitle(className);
+            return screen;
+        };
+        KNControllerFactory::registerClass(std::move(screenClass));
+    }
+    std::vector<std::pair<std::string, base::Array>> made;
 };
 
 TEST_F(KNTesCallOutTest, NetworkStateCounterAndOpenableUrls) {
@@ -130,6 +188,123 @@ TEST_F(KNTesCallOutTest, PlacesScrollingAndTheVibration) {
     media::SystemSound::reset();
     run("vibrate", "[]", "{}", "com.tessel.notification");
     EXPECT_EQ(media::SystemSound::log().entries(), std::vector<std::string>{"vibrate"});
+}
+
+TEST_F(KNTesCallOutSignedInTest, CommentBarOpensOverThePageAndScrollsTheItemAboveIt) {
+    const double visible = UIDeviceIdentifierAddition::mainScreenHeight() - 155 - 216 + 4;
+    EXPECT_EQ(KNTesCallOut::visibleHeight(), visible);
+    page->webView()->layoutIfNeeded();
+    const double content = page->webScrollView()->contentSize().height;
+    ASSERT_GT(content, 400 + visible) << "the bridge page is long enough to scroll";
+
+    send("public", "['c1']", "{publishertype: 9, comment_type: 1, uid: 42, offset_top: 100, offset_bottom: 400}");
+    const auto bar = plugin()->miniPublisher();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->superview(), page->view());
+    // A member's status comment from the page becomes a comment of kind 13.
+    EXPECT_EQ(bar->commentType(), 13);
+    EXPECT_EQ(plugin()->transparentView()->superview(), page->view());
+    advanceBy(0.5);
+    EXPECT_DOUBLE_EQ(page->webScrollView()->contentOffset().y, 400 - visible);
+
+    // A bottom edge above the visible height is raised to it: the page goes to its top.
+    send("public", "['c2']", "{publishertype: 9, comment_type: 1, uid: 42, offset_bottom: 10}");
+    advanceBy(0.5);
+    EXPECT_DOUBLE_EQ(page->webScrollView()->contentOffset().y, 0);
+    EXPECT_EQ(plugin()->miniPublisher(), bar) << "the same kind reuses the bar";
+    writePicture(*window, "tes_comment_bar");
+
+    // Another kind replaces it; collapsing takes the transparent view away and gives the page its gestures.
+    send("public", "['c3']", "{publishertype: 9, comment_type: 2}");
+    EXPECT_NE(plugin()->miniPublisher(), bar);
+    plugin()->pullUpFinished();
+    EXPECT_TRUE(plugin()->miniPublisherStatus());
+    EXPECT_TRUE(page->donotReceiveGesture());
+    plugin()->pullDownFinished();
+    advanceBy(0.5);
+    EXPECT_FALSE(plugin()->miniPublisherStatus());
+    EXPECT_FALSE(page->donotReceiveGesture());
+    EXPECT_FALSE(plugin()->transparentView()->superview());
+    EXPECT_FALSE(plugin()->miniPublisher()->superview());
+}
+
+TEST_F(KNTesCallOutSignedInTest, ANonFriendsItemOfKindEightIsRefused) {
+    eval("TES = {isFriend: function () { return '0'; }}");
+    send("public", "['c1']", "{publishertype: 9, comment_type: '8'}");
+    EXPECT_FALSE(plugin()->miniPublisher());
+    eval("TES = {isFriend: function () { return '1'; }}");
+    send("public", "['c1']", "{publishertype: 9, comment_type: '8'}");
+    EXPECT_TRUE(plugin()->miniPublisher());
+}
+
+TEST_F(KNTesCallOutSignedInTest, TheLatestCallerGetsTheMembersDetailsThenTheServersReply) {
+    eval("answers = []; TES = {isFriend: function () { return '1'; }};"
+         "Tessel.exec(function (m) { answers.push('first ' + JSON.stringify(m)); }, null, 'com.tessel.tes', "
+         "'public', [], {publishertype: 9, comment_type: 2});"
+         "Tessel.exec(function (m) { answers.push('second ' + JSON.stringify(m)); }, null, 'com.tessel.tes', "
+         "'public', [], {publishertype: 9, comment_type: 2});");
+    runUntilIdle();
+    const auto callOut = plugin();
+    callOut->publishRequestData(base::Dictionary{{"call_id", base::Value("77")},
+                                                 {"publisher_type", base::Value(int64_t{1})},
+                                                 {"is_comment", base::Value(int64_t{1})},
+                                                 {"content", base::Value("好")}});
+    runUntilIdle();
+    EXPECT_EQ(eval("answers.join('|')"), R"(second {"content":"好","is_comment":1,"user_id":7001,"user_name":"小明"})");
+    EXPECT_FALSE(callOut->callIdMaps().find("77").isNull());
+
+    // The reply of another post is not the page's; its own reply answers the same callback again.
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(
+        kPostTypeWebViewNotification,
+        base::Value(base::Dictionary{{"call_id", base::Value("78")}, {"result", base::Value(base::Dictionary{})}}));
+    center.post(kPostTypeWebViewNotification,
+                base::Value(base::Dictionary{{"call_id", base::Value("77")},
+                                             {"is_comment", base::Value(int64_t{1})},
+                                             {"result", base::Value(base::Dictionary{{"id", base::Value(5)}})}}));
+    runUntilIdle();
+    EXPECT_EQ(eval("answers[1]"), R"(second {"id":5,"is_comment":1})");
+    EXPECT_TRUE(callOut->callIdMaps().empty());
+}
+
+TEST_F(KNTesCallOutSignedInTest, ScreensOfOtherFeaturesOpenByClassName) {
+    registerScreen("KNMapViewController", "initWithAnnotation:");
+    registerScreen("KNPhotoViewController", "initWithPhotoUrlStrings:initialPageIndex:");
+    send("openMap", "[]", "{lat: 39.9, lon: 116.4, title: '天安门'}");
+    EXPECT_TRUE(made.empty()) << "a missing subtitle opens nothing";
+    send("openMap", "[]", "{lat: 39.9, lon: 116.4, title: '天安门', subtitle: '北京'}");
+    ASSERT_EQ(made.size(), 1u);
+    const base::Value& annotation = made[0].second.at(0);
+    EXPECT_FLOAT_EQ(static_cast<float>(annotation["latitude"].asDouble().value_or(0)), 39.9f);
+    EXPECT_EQ(annotation["subtitle"].asString(), "北京");
+    advanceBy(1);
+    EXPECT_EQ(navigation->topViewController()->title(), "KNMapViewController");
+
+    send("openPhotos", "[]", "{photoUrls: ['http://p/1.jpg', 'http://p/2.jpg'], index: 1}");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1].second.at(0).asArray().size(), 2u);
+    EXPECT_EQ(made[1].second.at(1).asInt64(), 1);
+}
+
+TEST_F(KNTesCallOutSignedInTest, PageKindCommandsReachOnlyPagesOfTheirKind) {
+    send("enterFullScreen");
+    send("updateFeedLoaded");
+    send("addArgsToBlackList", "[]", "{isAddToBlackList: 'YES'}");
+
+    auto kinds = KNBaseViewController::make<KNTesCallOutKindsPage>(host.url("/bridge"));
+    page = kinds;
+    show(kinds);
+    kinds->loadFromServerShouldBeCached(false);
+    ASSERT_TRUE(runUntil([&] { return eval("document.title") == "桥" && !kinds->webView()->isLoading(); }));
+    send("enterFullScreen");
+    send("updateFeedLoaded");
+    send("addArgsToBlackList", "[]", "{isAddToBlackList: 'YES'}");
+    send("addArgsToBlackList", "[]", "{isAddToBlackList: 1}");
+    send("addArgsToBlackList", "[]", "{}");
+    send("addFilterToolbar", "[]",
+         "{show: 1, title: '附近', leftItems: ['a', 'b'], rightItems: ['c'], rightSelected: 1}");
+    EXPECT_EQ(kinds->asked, (std::vector<std::string>{"fullScreen", "hideBar", "blackList YES", "blackList NO",
+                                                      "filter 1 附近 21 01"}));
 }
 
 } // namespace

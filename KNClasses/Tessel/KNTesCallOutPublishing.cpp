@@ -1,0 +1,502 @@
+// The product plug-in's publishers: the full-screen publisher, the comment bar with its transparent view and
+// the page scrolling around it, and the answers that reach the page's callbacks.
+
+#include "KNClasses/Tessel/KNTesCallOut.h"
+
+#include "KNClasses/Home/KCProfileInfo.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Tessel/KNTesPageKinds.h"
+#include "KNClasses/Tessel/KNTesViewController.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+
+#include "KCCommon/KCBasePost.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+
+#include "platform/ui/HUD.h"
+#include "platform/ui/Keyboard.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// One keyboard for every page.
+double knTesCallOutKeyboardHeight = KNTesCallOut::kDefaultKeyboardHeight;
+
+constexpr std::string_view kReplyKeys[] = {"rid", "re_id", "reUserId"};
+
+std::optional<std::string> knTesCallOutReplyKey(const base::Dictionary& query) {
+    for (const std::string_view key : kReplyKeys) {
+        if (!query.find(key).isNull()) {
+            return std::string(key);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string knTesCallOutText(const base::Value& value) {
+    if (const auto text = value.asString()) {
+        return std::string(*text);
+    }
+    if (const auto number = value.asInt64()) {
+        return std::to_string(*number);
+    }
+    return {};
+}
+
+} // namespace
+
+double KNTesCallOut::keyboardHeight() {
+    return knTesCallOutKeyboardHeight;
+}
+
+double KNTesCallOut::visibleHeight() {
+    return (UIDeviceIdentifierAddition::mainScreenHeight() - 20 - 44 - 43 - 48) - knTesCallOutKeyboardHeight + 4;
+}
+
+double KNTesCallOut::contentHeight() const {
+    const auto page = controller();
+    const auto scroll = page ? page->webScrollView() : nullptr;
+    return scroll ? scroll->contentSize().height : 0;
+}
+
+double KNTesCallOut::bottomLimit() const {
+    return (transparentView_ ? transparentView_->newsFeedBottom() : 0) - visibleHeight();
+}
+
+void KNTesCallOut::scrollPageTo(double y, bool animated) {
+    const auto page = controller();
+    const auto scroll = page ? page->webScrollView() : nullptr;
+    if (!scroll) {
+        return;
+    }
+    if (animated) {
+        ui::View::animate(0.3, [&] { scroll->setContentOffset({0, y}); });
+    } else {
+        scroll->setContentOffset({0, y});
+    }
+}
+
+bool KNTesCallOut::isKindOfBottomMiniPublisherController() const {
+    const auto page = controller();
+    return page && (KNControllerFactory::isKindOfClass(page.get(), "KNBaseCommentViewController") ||
+                    KNControllerFactory::isKindOfClass(page.get(), "KNBlogViewController"));
+}
+
+bool KNTesCallOut::miniPublisherStatus() const {
+    return std::dynamic_pointer_cast<KNTesViewController>(controller()) && isMiniPublisherEnabled_;
+}
+
+void KNTesCallOut::setMiniPublisherStatus(bool status) {
+    if (std::dynamic_pointer_cast<KNTesViewController>(controller())) {
+        isMiniPublisherEnabled_ = status;
+    }
+}
+
+// --- The public command
+
+void KNTesCallOut::publicCommand(base::Array& arguments, base::Dictionary& options) {
+    if (!signedIn()) {
+        return;
+    }
+    arguments_.set(std::string(kPublicOptionsKey), base::Value(options));
+    storeId(kPublicKey, arguments);
+    const int64_t type = options.find("publishertype").asInt64().value_or(0);
+    if (type == 9) {
+        const auto page = controller();
+        const std::string friendAnswer = page ? writeJavascript("TES.isFriend()").value_or("") : "";
+        if (std::atoll(friendAnswer.c_str()) == 0 && knTesCallOutText(options.find("comment_type")) == "8") {
+            if (page && page->view()) {
+                const auto hud = ui::HUD::showHUDAddedTo(page->view(), true);
+                hud->setMode(ui::HUD::Mode::Text);
+                hud->setLabelText(std::string(kNotFriendText));
+                hud->setRemoveFromSuperViewOnHide(true);
+                hud->hide(true, 1.3);
+            }
+            return;
+        }
+        base::Dictionary commentOptions = options;
+        if (const base::Value& kind = options.find("comment_type"); !kind.isNull()) {
+            const int64_t commentType = std::atoll(knTesCallOutText(kind).c_str());
+            const base::Value* owner = nullptr;
+            int64_t newType = 0;
+            if (commentType == 4) {
+                owner = &options.find("owner_id");
+                newType = 15;
+            } else if (commentType == 1) {
+                owner = &options.find("uid");
+                newType = 13;
+            }
+            if (owner && !owner->isNull() && !KCUser::isPageUser(*owner)) {
+                commentOptions.set("comment_type", base::Value(newType));
+            }
+        }
+        createMiniPublisher(commentOptions);
+        return;
+    }
+    if (type == 2 || type == 11 || type == 12) {
+        KNActionLogManager::getInstance()->addAnActionWithHtf(type == 2 ? "12001" : type == 11 ? "12029" : "12030");
+    }
+    (void)createBigPublisher();
+    if (const auto splash = std::dynamic_pointer_cast<KNTesSplashPage>(controller())) {
+        KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 5));
+    }
+}
+
+std::shared_ptr<KNPublisherViewController> KNTesCallOut::createBigPublisher() {
+    const auto delegate = KSAppDelegate::shared();
+    if (!controller() || (delegate && delegate->isPublishShow())) {
+        return nullptr;
+    }
+    if (!signedIn()) {
+        return nullptr;
+    }
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(arguments_.find(kPublicOptionsKey));
+    publisher->setRequestDelegate(std::static_pointer_cast<KNTesCallOut>(shared_from_this()));
+    const std::string text(arguments_.find(kPublicOptionsKey)["publisherContent"].asString().value_or(""));
+    if (!text.empty()) {
+        publisher->setPublishDefaultText(text);
+    }
+    if (delegate) {
+        delegate->presentModelViewController(publisher, 1);
+    }
+    return publisher;
+}
+
+// --- The comment bar
+
+void KNTesCallOut::initTransparentView() {
+    if (transparentView_) {
+        return;
+    }
+    transparentView_ = std::make_shared<KNTesPublisherTransparentView>(gfx::Rect(
+        0, 0, UIDeviceIdentifierAddition::screenWidth(), UIDeviceIdentifierAddition::mainScreenHeight() - 20));
+    const auto weak = weakSelf();
+    tapGesture_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+        if (const auto self = weak.lock()) {
+            self->onSingleTap();
+        }
+    });
+    tapGesture_->setNumberOfTapsRequired(1);
+    tapGesture_->setNumberOfTouchesRequired(1);
+    tapGesture_->setDelegate(weak);
+    panGesture_ = ui::PanGestureRecognizer::create([weak](ui::PanGestureRecognizer& pan) {
+        if (const auto self = weak.lock()) {
+            self->onPanGesture(pan);
+        }
+    });
+    panGesture_->setMinimumNumberOfTouches(1);
+    panGesture_->setMaximumNumberOfTouches(1);
+    panGesture_->setDelegate(weak);
+    transparentView_->addGestureRecognizer(tapGesture_);
+    transparentView_->addGestureRecognizer(panGesture_);
+}
+
+void KNTesCallOut::createMiniPublisher(const base::Dictionary& options) {
+    const auto page = controller();
+    if (!page || !page->view()) {
+        return;
+    }
+    initTransparentView();
+    const bool bottomBar = isKindOfBottomMiniPublisherController();
+    if (!bottomBar && !transparentView_->superview()) {
+        page->view()->addSubview(transparentView_);
+    }
+    transparentView_->setNewsFeedTop(options.find("offset_top").asDouble().value_or(0));
+    const base::Value& bottom = options.find("offset_bottom");
+    transparentView_->setNewsFeedBottom(bottom.isNull() ? contentHeight()
+                                                        : std::max(bottom.asDouble().value_or(0), visibleHeight()));
+    resetMiniPublisher(options);
+    if (!bottomBar) {
+        setOffSetWithPublisher(true);
+    }
+}
+
+void KNTesCallOut::resetMiniPublisher(const base::Dictionary& options) {
+    const auto page = controller();
+    if (!page || !page->view()) {
+        return;
+    }
+    const int commentType = static_cast<int>(std::atoll(knTesCallOutText(options.find("comment_type")).c_str()));
+    if (miniPublisher_ && miniPublisher_->commentType() == commentType) {
+        miniPublisher_->resetQuery(options);
+        miniPublisher_->setHidden(false);
+        miniPublisher_->setAlpha(1);
+    } else {
+        if (miniPublisher_) {
+            miniPublisher_->removeFromSuperview();
+        }
+        const double height = UIDeviceIdentifierAddition::mainScreenHeight();
+        miniPublisher_ = KNMiniPublisherView::create(
+            gfx::Rect(0, height - kBarVisibleHeight, UIDeviceIdentifierAddition::screenWidth(), kBarHeight),
+            commentType, options, false);
+        miniPublisher_->setMiniPublisherDelegate(std::static_pointer_cast<KNTesCallOut>(shared_from_this()));
+        miniPublisher_->setParentControl(page);
+        if (KNControllerFactory::isKindOfClass(page.get(), "KNBlogViewController")) {
+            miniPublisher_->setShowCommentCount(true);
+        }
+        miniPublisher_->resetQuery(options);
+    }
+    const bool reply = knTesCallOutReplyKey(options).has_value();
+    page->view()->addSubview(miniPublisher_);
+    if (isKindOfBottomMiniPublisherController() && !reply) {
+        miniPublisher_->setMiniEnable(false);
+    } else {
+        // The bar rises with the keyboard for typing.
+        miniPublisher_->growingTextView()->becomeFirstResponder();
+    }
+}
+
+void KNTesCallOut::setOffSetWithPublisher(bool animated) {
+    if (!controller()) {
+        return;
+    }
+    const double height = contentHeight();
+    const double limit = bottomLimit();
+    scrollPageTo(height > limit ? limit : height, animated);
+}
+
+void KNTesCallOut::showAndPullUpMiniPublisher() {
+    const auto page = controller();
+    if (!page || !page->view() || !miniPublisher_) {
+        return;
+    }
+    initTransparentView();
+    transparentView_->setNewsFeedTop(0);
+    transparentView_->setNewsFeedBottom(contentHeight());
+    if (!transparentView_->superview()) {
+        page->view()->addSubview(transparentView_);
+    }
+    page->view()->addSubview(miniPublisher_);
+    miniPublisher_->growingTextView()->becomeFirstResponder();
+    const auto scroll = page->webScrollView();
+    const double target = bottomLimit();
+    if (scroll && target - scroll->contentOffset().y <= kBigJump) {
+        scrollPageTo(target, true);
+    }
+}
+
+void KNTesCallOut::onSingleTap() {
+    if (miniPublisher_) {
+        miniPublisher_->pullViewDown();
+    }
+}
+
+void KNTesCallOut::onPanGesture(ui::PanGestureRecognizer& pan) {
+    const auto page = controller();
+    const auto scroll = page ? page->webScrollView() : nullptr;
+    if (!scroll || !transparentView_) {
+        return;
+    }
+    if (pan.state() == ui::GestureRecognizerState::Began) {
+        panGestureOffsetY_ = scroll->contentOffset().y;
+        return;
+    }
+    if (pan.state() == ui::GestureRecognizerState::Ended) {
+        panGestureOffsetY_ = 0;
+        return;
+    }
+    const double height = contentHeight();
+    const double limit = bottomLimit();
+    const double upper = height > limit ? limit : height;
+    const double top = transparentView_->newsFeedTop();
+    const double lower = std::min(top > 0 ? top : 0.0, upper);
+    const double y = panGestureOffsetY_ - pan.translationInView(page->webView().get()).y;
+    scroll->setContentOffset({0, std::clamp(y, lower, upper)});
+}
+
+bool KNTesCallOut::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
+    const auto page = controller();
+    if (!miniPublisher_ || miniPublisher_->isHidden() || !page || !page->view()) {
+        return false;
+    }
+    const gfx::Point at = touch.locationInView(page->view().get());
+    const gfx::Rect bar = page->view()->convertRectFrom(miniPublisher_->frame(), miniPublisher_->superview().get());
+    return at.y < bar.y();
+}
+
+// --- Bar events
+
+void KNTesCallOut::pullUpFinished() {
+    const auto page = controller();
+    const auto scroll = page ? page->webScrollView() : nullptr;
+    if (scroll && isKindOfBottomMiniPublisherController() && bottomLimit() - scroll->contentOffset().y > kBigJump) {
+        scroll->setContentOffset({0, bottomLimit()});
+    }
+    setMiniPublisherStatus(true);
+    if (const auto product = std::dynamic_pointer_cast<KNTesViewController>(page)) {
+        product->setDonotReceiveGesture(true);
+    }
+}
+
+void KNTesCallOut::pullDownBegin() {
+    setMiniPublisherStatus(false);
+    const auto page = controller();
+    if (const auto product = std::dynamic_pointer_cast<KNTesViewController>(page)) {
+        product->setDonotReceiveGesture(false);
+    }
+    if (transparentView_) {
+        transparentView_->removeFromSuperview();
+    }
+    const auto scroll = page ? page->webScrollView() : nullptr;
+    if (!scroll) {
+        return;
+    }
+    const double end = contentHeight() - page->webView()->frame().height();
+    if (isKindOfBottomMiniPublisherController() || scroll->contentOffset().y > end) {
+        scroll->setContentOffset({0, end});
+    }
+}
+
+void KNTesCallOut::pullDownFinished() {
+    pullDownBegin();
+    if (isKindOfBottomMiniPublisherController() || !miniPublisher_) {
+        return;
+    }
+    const std::weak_ptr<KNMiniPublisherView> bar = miniPublisher_;
+    ui::View::animate(
+        0.3, [&] { miniPublisher_->setAlpha(0); },
+        [bar](bool) {
+            if (const auto view = bar.lock()) {
+                view->removeFromSuperview();
+            }
+        });
+}
+
+void KNTesCallOut::sendDataFinished() {
+    if (!isKindOfBottomMiniPublisherController() || !miniPublisher_) {
+        return;
+    }
+    base::Dictionary query = miniPublisher_->query();
+    if (const auto key = knTesCallOutReplyKey(query)) {
+        query.erase(*key);
+        miniPublisher_->resetQuery(query);
+    }
+}
+
+void KNTesCallOut::keyboardHeightAdjust(const base::Notification& notice, bool willShow) {
+    knTesCallOutKeyboardHeight = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey).height();
+    if (!willShow) {
+        knTesCallOutKeyboardHeight = kDefaultKeyboardHeight;
+    }
+    if (miniPublisherStatus()) {
+        setOffSetWithPublisher(willShow);
+    }
+}
+
+// --- Answers to the page
+
+void KNTesCallOut::publishRequestData(const base::Dictionary& data) {
+    const auto user = KCMainUser::getInstance();
+    const auto page = controller();
+    if (!user || !page || KNControllerFactory::isKindOfClass(page.get(), "KNBlogViewController") ||
+        arguments_.empty()) {
+        return;
+    }
+    const base::Value& callbackId = KNControllerFactory::isKindOfClass(page.get(), "KNBaseCommentViewController")
+                                        ? arguments_.find(kSendCallbackKey)
+                                        : arguments_.find(kPublicKey);
+    if (const base::Value& callId = data.find("call_id"); !callId.isNull()) {
+        base::Dictionary context;
+        for (const auto& [key, value] : {std::pair<std::string_view, const base::Value*>{"callbackId", &callbackId},
+                                         {"publisher_type", &data.find("publisher_type")},
+                                         {"source_type", &data.find("source_type")},
+                                         {"is_comment", &data.find("is_comment")}}) {
+            if (!value->isNull()) {
+                context.set(std::string(key), *value);
+            }
+        }
+        callIdMaps_.set(knTesCallOutText(callId), base::Value(std::move(context)));
+    }
+    base::Dictionary answer;
+    const int64_t type = std::atoll(knTesCallOutText(data.find("publisher_type")).c_str());
+    const bool comment = type == 1 && !data.find("is_comment").isNull();
+    if (comment || type == 0) {
+        auto put = [&answer](std::string_view key, const base::Value& value) {
+            if (!value.isNull()) {
+                answer.set(std::string(key), value);
+            }
+        };
+        if (comment) {
+            put("is_comment", data.find("is_comment"));
+        }
+        put("user_id", user->userId() ? base::Value(*user->userId()) : base::Value());
+        put("user_name", user->userName() ? base::Value(*user->userName()) : base::Value());
+        const auto& profile = user->profileInfo();
+        put("tiny_url", profile && profile->tinyURL() ? base::Value(*profile->tinyURL()) : base::Value());
+        put("content", data.find("content"));
+        put("is_whisper", data.find("is_whisper"));
+    }
+    TesPluginResult result(TesPluginResult::kOK, base::Value(std::move(answer)));
+    result.setKeepCallbackAsBool(true);
+    writeJavascript(result.toSuccessCallbackString(callbackId.asString().value_or("")));
+}
+
+void KNTesCallOut::updateComments(const base::Notification& notice) {
+    const base::Value& info = notice.userInfo();
+    const std::string callId = knTesCallOutText(info["call_id"]);
+    const base::Value& context = callIdMaps_.find(callId);
+    if (callId.empty() || context.isNull()) {
+        return;
+    }
+    if (std::atoll(knTesCallOutText(context["publisher_type"]).c_str()) == 1) {
+        base::Dictionary reply = info["result"].asDictionary();
+        if (!info["is_comment"].isNull()) {
+            reply.set("is_comment", info["is_comment"]);
+        }
+        answer(context["callbackId"], base::Value(std::move(reply)));
+    }
+    callIdMaps_.erase(callId);
+}
+
+void KNTesCallOut::onClickCommentCountButton() {
+    // Blog pages open their comment list themselves.
+}
+
+// --- Photos and shares
+
+void KNTesCallOut::imagePickerDidFinishPickingMedia(const base::Value& mediaInfo) {
+    const auto delegate = KSAppDelegate::shared();
+    if (!delegate) {
+        return;
+    }
+    delegate->dismissModelViewController(0);
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(base::Value(base::Dictionary{{"KNPublisherViewControllerInfoMediaProperty", mediaInfo}}));
+    publisher->setPublishType(KNPublisherViewController::kPhoto);
+    if (const auto chain = arguments_.find(kPublicOptionsKey)["content"].asString()) {
+        publisher->setShareChain(std::string(*chain));
+    }
+    delegate->presentModelViewController(publisher, 1);
+}
+
+void KNTesCallOut::onGetShareSuccess(const base::Dictionary& reply) {
+    if (!controller()) {
+        return;
+    }
+    const auto publisher = createBigPublisher();
+    if (!publisher) {
+        return;
+    }
+    const std::string name(reply.find("user_name").asString().value_or(""));
+    const base::Value& forward = reply.find("forward_comment");
+    if (forward.isNull()) {
+        publisher->setPublishDefaultText("转自" + name);
+    } else if (const std::string text(forward.asString().value_or("")); !text.empty()) {
+        publisher->setPublishDefaultText("//" + name + ":" + text);
+    } else {
+        publisher->setPublishDefaultText("//" + name);
+    }
+    publisher->setCheckBoxInfo("评论给" + name);
+}
+
+void KNTesCallOut::onGetShareFailed() {
+    (void)createBigPublisher();
+}
