@@ -259,6 +259,9 @@ IMAGE_KEYS += "minipub_bg minipub_input_bg minipub_reply_bg minipub_reply_cancel
 IMAGE_KEYS += """publsih_at_left_bg publsih_at_left_bg_hl publsih_at_mid_bg publsih_at_mid_bg_hl publsih_at_right_bg
 publsih_at_right_bg_hl""".split()
 
+# The friend pickers' selection strip: its OK button while nobody is picked.
+IMAGE_KEYS += "chat_okbtn_disable".split()
+
 # The send-queue strip's status icons (its view picks them by status, so no lookup names them as a text).
 IMAGE_KEYS += "send_error send_excute send_network_error send_success".split()
 

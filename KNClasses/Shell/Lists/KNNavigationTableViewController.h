@@ -36,7 +36,7 @@ public:
 
     // The table made by loadView, or the one a search display lends the screen (any table).
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    void setTableView(std::shared_ptr<ui::TableView> tableView) { tableView_ = std::move(tableView); }
+    virtual void setTableView(std::shared_ptr<ui::TableView> tableView) { tableView_ = std::move(tableView); }
     bool dragToRefresh() const { return dragToRefresh_; }
     void setDragToRefresh(bool drag) { dragToRefresh_ = drag; }
     bool loadMoreEnable() const { return loadMoreEnable_; }

@@ -1,0 +1,229 @@
+#include "KNClasses/Chat/Pickers/KNChatFriendsSearchViewController.h"
+
+#include "KNClasses/Chat/Pickers/KNChatFriendsTableItemCell.h"
+#include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
+
+#include "KCCommon/SocketCenter/KSChatMessage.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/ui/Label.h"
+
+namespace {
+
+constexpr std::string_view kSearchMatchIdentifier = "friendsCell";
+constexpr std::string_view kSearchEmptyIdentifier = "friendsCellSearch";
+
+} // namespace
+
+KNChatFriendsSearchViewController::~KNChatFriendsSearchViewController() = default;
+
+void KNChatFriendsSearchViewController::createModel() {
+    setModel(KNFriendsModel::create(std::nullopt));
+}
+
+void KNChatFriendsSearchViewController::loadView() {
+    KNNavigationTableViewController::loadView();
+    tableView()->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+}
+
+void KNChatFriendsSearchViewController::viewDidLoad() {
+    KNNavigationTableViewController::viewDidLoad();
+    std::weak_ptr<KNChatFriendsSearchViewController> weak =
+        std::dynamic_pointer_cast<KNChatFriendsSearchViewController>(sharedFromThis());
+    selectItemObservation_ = base::NotificationCenter::defaultCenter().addObserver(
+        KNChatMucSelectedFriendsView::kSelectItemNotification, [weak](const base::Notification& notification) {
+            if (const auto screen = weak.lock()) {
+                screen->selectItemChange(notification.objectAs<KNChatMucSelectedFriendItem>());
+            }
+        });
+}
+
+void KNChatFriendsSearchViewController::resetCheckedFromStrip() {
+    checkedFriends_ = strip_ ? strip_->checkMarks() : std::map<int64_t, bool>();
+}
+
+void KNChatFriendsSearchViewController::setTableView(std::shared_ptr<ui::TableView> table) {
+    const auto& current = tableView();
+    if (table != current) {
+        if (isViewLoaded() && current && view()->subviews().size() > 1) {
+            for (const auto& subview : std::vector<ui::ViewPtr>(view()->subviews())) {
+                if (subview != current) {
+                    subview->removeFromSuperview();
+                }
+            }
+        }
+        KNNavigationTableViewController::setTableView(table);
+        if (table) {
+            const auto self = std::dynamic_pointer_cast<KNChatFriendsSearchViewController>(sharedFromThis());
+            table->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+            table->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+            table->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+        }
+        resetCheckedFromStrip();
+    }
+    if (const auto& shown = tableView()) {
+        const double width = UIDeviceIdentifierAddition::screenWidth();
+        const double height = UIDeviceIdentifierAddition::mainScreenHeight();
+        shown->setFrame(gfx::Rect(0, 88, width, height - 20 - 88 - bottomReserve()));
+        shown->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+        shown->reloadData();
+        shown->setContentOffset({0, 0});
+    }
+}
+
+void KNChatFriendsSearchViewController::setTableViewDelegate(bool attached) {
+    const auto& table = tableView();
+    if (!table) {
+        return;
+    }
+    const auto self = std::dynamic_pointer_cast<KNChatFriendsSearchViewController>(sharedFromThis());
+    table->setDataSource(attached ? std::static_pointer_cast<ui::TableViewDataSource>(self) : nullptr);
+    table->setDelegate(attached ? std::static_pointer_cast<ui::TableViewDelegate>(self) : nullptr);
+}
+
+void KNChatFriendsSearchViewController::modelDidFinishLoad(KNModel&) {
+    if (tableView()) {
+        tableView()->reloadData();
+    }
+}
+
+const base::Array& KNChatFriendsSearchViewController::matches() const {
+    static const base::Array none;
+    const auto& sections = searchModel().chatSectionPersons();
+    return sections.empty() ? none : sections.front().personsInfo;
+}
+
+int KNChatFriendsSearchViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return 1;
+}
+
+int KNChatFriendsSearchViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return std::max(1, static_cast<int>(matches().size()));
+}
+
+std::optional<std::string> KNChatFriendsSearchViewController::titleForHeaderInSection(ui::TableView&, int) {
+    return std::string(KNFriendsModel::kSearchLetter);
+}
+
+ui::ViewPtr KNChatFriendsSearchViewController::viewForHeaderInSection(ui::TableView&, int) {
+    auto skin = KCResManager::getInstance();
+    const double width = view()->bounds().width();
+    auto header = ui::ImageView::create(gfx::Rect(0, 0, width, kHeaderHeight));
+    header->setImage(skin->imageForKey("queue_section_header"));
+    auto label = ui::Label::create(gfx::Rect(10, 0, width, kHeaderHeight));
+    label->setFont(gfx::Font::systemFont(14));
+    label->setBackgroundColor(gfx::Color::clearColor());
+    skin->setLabel(label.get(), "20SectionOutOfTableView");
+    label->setText(std::string(KNFriendsModel::kSearchLetter));
+    header->addSubview(label);
+    return header;
+}
+
+std::optional<double> KNChatFriendsSearchViewController::heightForHeaderInSection(ui::TableView&, int) {
+    return kHeaderHeight;
+}
+
+std::optional<double> KNChatFriendsSearchViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                                 const ui::IndexPath& indexPath) {
+    return indexPath.row == static_cast<int>(matches().size()) ? kNoResultRowHeight : kMatchRowHeight;
+}
+
+ui::ViewPtr KNChatFriendsSearchViewController::createSearchCell() {
+    const double width = view()->bounds().width();
+    auto holder = ui::View::create(gfx::Rect(0, 0, width, kNoResultRowHeight));
+    auto label = ui::Label::create(gfx::Rect(0, 0, width - 35, kNoResultRowHeight));
+    label->setBackgroundColor(gfx::Color::clearColor());
+    label->setFont(gfx::Font::systemFont(14));
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    label->setText(std::string(kNoResultFormat) + searchModel().searchText());
+    holder->addSubview(label);
+    return holder;
+}
+
+ui::TableViewCellPtr KNChatFriendsSearchViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                              const ui::IndexPath& indexPath) {
+    const base::Array& found = matches();
+    if (indexPath.row >= static_cast<int>(found.size())) {
+        auto cell = KNChatFriendsTableItemCell::create(std::string(kSearchEmptyIdentifier));
+        cell->contentView()->addSubview(createSearchCell());
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
+        cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
+        return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<KNChatMucFriendsTableItemCell>(
+        tableView.dequeueReusableCellWithIdentifier(std::string(kSearchMatchIdentifier)));
+    if (!cell) {
+        cell = KNChatMucFriendsTableItemCell::create(std::string(kSearchMatchIdentifier));
+    }
+    const auto item = KCFriendItem::itemWithDicInfo(found[static_cast<size_t>(indexPath.row)]);
+    bool checked = false;
+    if (ticksMatches()) {
+        const auto entry = checkedFriends_.try_emplace(item->uid, false).first;
+        checked = entry->second;
+    }
+    checked ? cell->setCellChecked() : cell->setCellUnChecked();
+    cell->setObject(*item, KNChatMucFriendsTableItemCell::kFriend);
+    return cell;
+}
+
+void KNChatFriendsSearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                                const ui::IndexPath& indexPath) {
+    tableView.deselectRowAtIndexPath(indexPath, true);
+    const base::Array& found = matches();
+    if (indexPath.row >= static_cast<int>(found.size())) {
+        return;
+    }
+    didSelectMatch(found[static_cast<size_t>(indexPath.row)], indexPath);
+}
+
+void KNChatFriendsSearchViewController::didSelectMatch(const base::Value&, const ui::IndexPath& indexPath) {
+    checkCell(indexPath);
+}
+
+void KNChatFriendsSearchViewController::checkCell(const ui::IndexPath& indexPath) {
+    if (const auto delegate = delegate_.lock()) {
+        delegate->cellclick();
+    }
+    const auto cell = tableView() ? tableView()->cellForRowAtIndexPath(indexPath) : nullptr;
+    toggleCheck(std::dynamic_pointer_cast<KNChatMucFriendsTableItemCell>(cell), checkedFriends_, strip_.get());
+}
+
+void KNChatFriendsSearchViewController::toggleCheck(const std::shared_ptr<KNChatMucFriendsTableItemCell>& cell,
+                                                    std::map<int64_t, bool>& marks,
+                                                    KNChatMucSelectedFriendsView* strip) {
+    if (!cell) {
+        return;
+    }
+    const auto item = cell->selectedFriendItem();
+    bool& marked = marks[cell->friendId()];
+    if (marked) {
+        marked = false;
+        cell->setCellUnChecked();
+        if (strip) {
+            strip->removeItem(item, true);
+        }
+        return;
+    }
+    if (strip) {
+        strip->addItem(item, true);
+        // The strip refuses at the limit (and has its delegate say so); then the row stays unmarked.
+        if (strip->indexOfItem(item) == KNChatMucSelectedFriendsView::npos) {
+            return;
+        }
+    }
+    marks[cell->friendId()] = true;
+    cell->setCellChecked();
+}
+
+void KNChatFriendsSearchViewController::selectItemChange(const KNChatMucSelectedFriendItemPtr& item) {
+    if (!item || !item->userId) {
+        return;
+    }
+    if (const auto found = checkedFriends_.find(*item->userId); found != checkedFriends_.end() && found->second) {
+        found->second = false;
+    }
+    if (tableView()) {
+        tableView()->reloadData();
+    }
+}

@@ -1,0 +1,93 @@
+#include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
+
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/gfx/TextMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::shared_ptr<KNChatMucFriendsTableItemCell> KNChatMucFriendsTableItemCell::create(std::string reuseIdentifier,
+                                                                                     double indexViewWidth) {
+    auto cell = std::make_shared<KNChatMucFriendsTableItemCell>(std::move(reuseIdentifier), indexViewWidth);
+    cell->build();
+    return cell;
+}
+
+KNChatMucFriendsTableItemCell::KNChatMucFriendsTableItemCell(std::string reuseIdentifier, double indexViewWidth)
+    : ui::TableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)), indexViewWidth_(indexViewWidth) {}
+
+void KNChatMucFriendsTableItemCell::build() {
+    auto skin = KCResManager::getInstance();
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    background_ = ui::ImageView::create();
+    background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
+    background_->setUserInteractionEnabled(true);
+    setBackgroundView(background_);
+    nameLabel_ = ui::Label::create();
+    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
+    skin->setLabel(nameLabel_.get(), "4ListMainLabel");
+    detailLabel_ = ui::Label::create();
+    detailLabel_->setBackgroundColor(gfx::Color::clearColor());
+    detailLabel_->setFont(gfx::Font::systemFont(12));
+    skin->setLabel(detailLabel_.get(), "5ListViceLabel");
+    selectImageView_ = ui::ImageView::create();
+    headImageView_ = KNUserHead::create();
+    for (const auto& part :
+         std::initializer_list<ui::ViewPtr>{selectImageView_, headImageView_, nameLabel_, detailLabel_}) {
+        contentView()->addSubview(part);
+    }
+    setCellUnChecked();
+}
+
+void KNChatMucFriendsTableItemCell::setObject(const KCFriendItem& item, int cellType) {
+    cellType_ = cellType == 0 ? kFriend : cellType;
+    friendId_ = item.uid;
+    friendName_ = item.userName;
+    nameLabel_->setText(item.userName);
+    detailLabel_->setText(item.networkName);
+    headUrl_ = item.headURL;
+    flexUrl_ = item.flexUrl;
+    const auto placeholder = KCResManager::getInstance()->imageForKey("main_head_profile");
+    headImageView_->setImageWithResetURL(!item.headURL.empty() ? item.headURL : item.flexUrl, gfx::Size(), placeholder);
+    setNeedsLayout();
+}
+
+KNChatMucSelectedFriendItemPtr KNChatMucFriendsTableItemCell::selectedFriendItem() const {
+    auto item = std::make_shared<KNChatMucSelectedFriendItem>();
+    item->userId = friendId_;
+    item->imageUrl = headUrl_;
+    item->userName = friendName_;
+    return item;
+}
+
+void KNChatMucFriendsTableItemCell::setCellChecked() {
+    checked_ = true;
+    selectImageView_->setImage(KCResManager::getInstance()->imageForKey("chat_checkbox_sel"));
+}
+
+void KNChatMucFriendsTableItemCell::setCellUnChecked() {
+    checked_ = false;
+    selectImageView_->setImage(KCResManager::getInstance()->imageForKey("chat_checkbox"));
+}
+
+void KNChatMucFriendsTableItemCell::setHighlighted(bool highlighted, bool animated) {
+    ui::TableViewCell::setHighlighted(highlighted, animated);
+    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+                                      : UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
+}
+
+void KNChatMucFriendsTableItemCell::layoutSubviews() {
+    ui::TableViewCell::layoutSubviews();
+    const double width = bounds().width();
+    const double height = bounds().height();
+    selectImageView_->setFrame(gfx::Rect(10, 18, 26, 26));
+    headImageView_->setFrame(gfx::Rect(45, std::floor((height - 35) / 2), 35, 35));
+    const double nameWidth = std::min(std::ceil(gfx::TextMeasure::width(nameLabel_->text(), nameLabel_->font())),
+                                      width - 142 - indexViewWidth_);
+    nameLabel_->setFrame(gfx::Rect(92, 13, std::max(0.0, nameWidth), 21.5));
+    const double detailWidth =
+        std::min(std::ceil(gfx::TextMeasure::width(detailLabel_->text(), detailLabel_->font())), 150.0);
+    detailLabel_->setFrame(gfx::Rect(92, 32.5, detailWidth, 17.5));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The check-box row of the chat friend pickers: a check box, the friend's head, name and network.
+//
+// Main thread only.
+
+#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendView.h"
+#include "KNClasses/Friends/KCFriendItem.h"
+
+#include "KNClasses/Components/Heads/KNUserHead.h"
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KNChatMucFriendsTableItemCell : public ui::TableViewCell {
+public:
+    enum CellType : int { kFriend = 1 };
+    static constexpr double kRowHeight = 61;
+
+    static std::shared_ptr<KNChatMucFriendsTableItemCell> create(std::string reuseIdentifier,
+                                                                 double indexViewWidth = 0);
+    KNChatMucFriendsTableItemCell(std::string reuseIdentifier, double indexViewWidth);
+
+    void setObject(const KCFriendItem& item, int cellType);
+    // The row's friend as the selection strip keeps it (a 38 x 38 tile).
+    KNChatMucSelectedFriendItemPtr selectedFriendItem() const;
+    void setCellChecked();
+    void setCellUnChecked();
+    bool isChecked() const { return checked_; }
+    void setHighlighted(bool highlighted, bool animated) override;
+    void layoutSubviews() override;
+
+    int64_t friendId() const { return friendId_; }
+    const std::string& headUrl() const { return headUrl_; }
+    const std::string& flexUrl() const { return flexUrl_; }
+    const std::string& friendName() const { return friendName_; }
+    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<ui::Label>& detailLabel() const { return detailLabel_; }
+    const std::shared_ptr<ui::ImageView>& selectImageView() const { return selectImageView_; }
+    const std::shared_ptr<KNUserHead>& headImageView() const { return headImageView_; }
+
+private:
+    void build();
+
+    std::shared_ptr<ui::ImageView> selectImageView_;
+    std::shared_ptr<KNUserHead> headImageView_;
+    std::shared_ptr<ui::Label> nameLabel_;
+    std::shared_ptr<ui::Label> detailLabel_;
+    std::shared_ptr<ui::ImageView> background_;
+    int cellType_ = kFriend;
+    int64_t friendId_ = 0;
+    double indexViewWidth_ = 0;
+    bool checked_ = false;
+    std::string headUrl_;
+    std::string flexUrl_;
+    std::string friendName_;
+};
