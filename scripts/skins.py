@@ -596,6 +596,8 @@ SPECIAL = {
     "search_basemap": ("panel", (20, 45)),
     "publsih_at_left_bg": ("button", (24, 28)), "publsih_at_mid_bg": ("button", (24, 28)),
     "publsih_at_right_bg": ("button", (24, 28)),
+    # the multi-photo strip's add tile and the photo button's count
+    "imagepicker_add_photo_button": ("addtile", (65, 65)), "imagepicker_badgebutton_bg": ("badge", (20, 20)),
     # the comment bar's row and the rounded frame its input field sits in
     "minipub_bg": ("panel", (20, 48)), "minipub_input_bg": ("field", (40, 40)),
     "bl_minipub_bg": ("darkpanel", (20, 44)), "bl_minipub_input_bg": ("darkpanel", (40, 40)),
@@ -1141,6 +1143,14 @@ def draw(key, night):
         else:
             p.glyph("checkbox-blank-circle-outline" if round_ else "checkbox-blank-outline", w / 2, h / 2, w,
                     pal("hint", night))
+    elif kind == "addtile":
+        p.rounded(1, 1, w - 2, h - 2, 6)
+        p.colour(pal("cell", night))
+        p.cr.fill_preserve()
+        p.cr.set_dash([4, 3])
+        p.stroke(icon if pressed else pal("hint", night), 1.5)
+        p.cr.set_dash([])
+        p.glyph("plus", w / 2, h / 2, 30, icon if pressed else pal("hint", night))
     elif kind == "badge":
         p.circle(w / 2, h / 2, w / 2 - 0.5)
         p.fill(WHITE)

@@ -1,5 +1,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 
+#include "platform/base/Json.h"
+
 #include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
 
@@ -23,20 +25,6 @@ constexpr double kKeyboardHeight = 216;
 
 int32_t utf16Count(std::string_view text) {
     return static_cast<int32_t>(base::text::utf16Length(text));
-}
-
-std::optional<double> gpsNumber(const base::Value& value) {
-    if (auto number = value.asDouble()) {
-        return number;
-    }
-    if (auto text = value.asString()) {
-        try {
-            return std::stod(std::string(*text));
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -400,28 +388,6 @@ void KNPublishBigCommentViewController::setPhotoLocation(const base::Dictionary*
     }
 }
 
-std::optional<base::Dictionary> KNPublishBigCommentViewController::photoLocationFromGPS(const base::Value& gps,
-                                                                                        bool refuse) {
-    const auto latitude = gpsNumber(gps.find(gfx::prop::kGPSLatitude));
-    const auto longitude = gpsNumber(gps.find(gfx::prop::kGPSLongitude));
-    if (!latitude || !longitude) {
-        return std::nullopt;
-    }
-    if (refuse && ((*longitude > -1 && *longitude < 11 && *latitude > -1 && *latitude < 5) || *longitude > 180 ||
-                   *latitude > 60)) {
-        return std::nullopt;
-    }
-    // Millionths of a degree, computed in single precision as the photo's own reader does.
-    auto millionths = [](double degrees, bool negative) {
-        const auto value = static_cast<int64_t>(static_cast<float>(degrees) * 1000000.0f);
-        return negative ? -value : value;
-    };
-    const bool south = gps.find(gfx::prop::kGPSLatitudeRef).asString().value_or("") == "S";
-    const bool west = gps.find(gfx::prop::kGPSLongitudeRef).asString().value_or("") == "W";
-    return base::Dictionary{{"lat_gps", base::Value(millionths(*latitude, south))},
-                            {"lon_gps", base::Value(millionths(*longitude, west))}};
-}
-
 void KNPublishBigCommentViewController::takePhotoInfo(const base::Value& info) {
     if (info.contains(gfx::prop::kExifDictionary) || info.contains(gfx::prop::kTIFFDictionary)) {
         base::Dictionary exif;
@@ -533,6 +499,28 @@ void KNPublishBigCommentViewController::publishSinglePhoto(const base::Dictionar
         publishPost_->setIsHDPhoto(currentPrgam_.find("isHDPhoto").asBool().value_or(false));
     }
     publishPostWith(photoimage_, fields, "photos/uploadbin");
+}
+
+std::optional<base::Value> KNPublishBigCommentViewController::photoMediaInfo() {
+    if (!std::dynamic_pointer_cast<KNPublisherContainer>(parentControl_.lock())) {
+        return std::nullopt;
+    }
+    return mediaInfo_.isDictionary() ? mediaInfo_ : base::Value(base::Dictionary());
+}
+
+bool KNPublishBigCommentViewController::sendSelectedPhotos(const std::string& caption) {
+    const base::Value& assets = mediaInfo_.find(kKNImagePickerControllerALAssets);
+    if (!assets.isArray() || assets.size() == 0) {
+        return false;
+    }
+    base::Value media = mediaInfo_;
+    media.set(std::string(kKNMultiPicsCaption), caption);
+    const base::Dictionary& place = bottombar_->locationInfo();
+    if (!place.empty()) {
+        media.set("place_data", base::Json::write(base::Value(place)));
+    }
+    KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(media);
+    return true;
 }
 
 void KNPublishBigCommentViewController::finishSend(std::optional<std::string> content) {

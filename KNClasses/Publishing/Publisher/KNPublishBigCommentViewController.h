@@ -67,10 +67,10 @@ public:
     void delSelectPhoto();
     void setPhotoLocation(const base::Dictionary* location);
     const gfx::ImagePtr& photoimage() const { return photoimage_; }
-    // {lat_gps, lon_gps} in millionths of a degree, signed by the hemisphere, from a "{GPS}" dictionary with
-    // Latitude and Longitude; nothing without them. With `refuse`, positions that are no place are refused too:
-    // the box around (0, 0), longitudes above 180 and latitudes above 60.
-    static std::optional<base::Dictionary> photoLocationFromGPS(const base::Value& gps, bool refuse);
+    // The bar's reading of a photo's position.
+    static std::optional<base::Dictionary> photoLocationFromGPS(const base::Value& gps, bool refuse) {
+        return KNPublisherBottomBar::photoLocationFromGPS(gps, refuse);
+    }
 
     // --- Alerts
     std::string getMsgWithCode(int64_t code) const;
@@ -83,6 +83,12 @@ public:
     void onUpdateText(const std::string& text, int kind) override;
     void onUpdatePhotoImage(const gfx::ImagePtr& image, const base::Value& info) override;
     bool atFriendFinished(const base::Value* list, bool dismissed) override;
+    // The selection lives in mediaInfo while this editor sits in the publisher container.
+    std::optional<base::Value> photoMediaInfo() override;
+    void setPhotoMediaInfo(const base::Value& mediaInfo) override { mediaInfo_ = mediaInfo; }
+    // Several photos: the media information with the caption and the bar's place goes to the multi-photo
+    // pipeline. False without selected photos.
+    bool sendSelectedPhotos(const std::string& caption);
 
     // --- Top bar
     void publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) override;

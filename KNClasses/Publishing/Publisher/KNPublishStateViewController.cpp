@@ -128,6 +128,8 @@ void KNPublishStateViewController::publisherAccessoryBarRightButtonClick(KNPubli
             post->setIsLocation(true);
         }
         publishSinglePhoto(fields, text);
+    } else if (sendSelectedPhotos(text)) {
+        // The photo uploads carry the text; nothing goes through the post.
     } else {
         const bool sendable = (!text.empty() && count != 0 && !checkReturnOnly(text)) || !place.empty();
         if (!sendable) {

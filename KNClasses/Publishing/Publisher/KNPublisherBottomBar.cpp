@@ -245,11 +245,18 @@ bool KNPublisherBottomBar::btnChange(int code) {
         return false;
     }
     case kPhoto:
-        photoButtonFocus_ = !photoButtonFocus_;
-        photoButton_->setSelected(photoButtonFocus_);
-        if (photoButtonFocus_ && expressionButtonFocus_) {
-            expressionButtonFocus_ = false;
-            expressionButton_->setSelected(false);
+        expressionButtonFocus_ = false;
+        expressionButton_->setSelected(false);
+        bottomExtView_->removeFromSuperview();
+        updatePhotoButtonBadgeNumber();
+        if (photoButtonFocus_) {
+            // The strip stays; the keyboard the editor brings back covers it.
+            photoButtonFocus_ = false;
+            photoButton_->setSelected(false);
+        } else {
+            photoButtonFocus_ = true;
+            photoButton_->setSelected(true);
+            addMultiPicsContainerView();
         }
         return false;
     case kEmoticon:
@@ -280,6 +287,106 @@ bool KNPublisherBottomBar::btnChange(int code) {
     default:
         return false;
     }
+}
+
+// --- Photos
+
+const std::shared_ptr<KNPublisherMultiPicsContainerView>& KNPublisherBottomBar::multiPicsContainerView() {
+    if (!multiPicsContainerView_) {
+        const auto holder = superview();
+        const double height = holder ? holder->bounds().height() : bounds().height();
+        multiPicsContainerView_ = KNPublisherMultiPicsContainerView::create(
+            {0, height - kPanelHeight, gfx::Screen::size().width, kPanelHeight});
+        multiPicsContainerView_->setTag(kMultiPicsTag);
+        const auto owner = delegate_.lock();
+        if (const auto media = owner ? owner->photoMediaInfo() : std::nullopt) {
+            std::weak_ptr<KNPublisherBottomBar> weak =
+                std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
+            multiPicsContainerView_->setMediaInfo(*media);
+            multiPicsContainerView_->setPickCompletionBlock([weak](const base::Value& exif, const base::Value& info) {
+                if (const auto self = weak.lock()) {
+                    self->photosPicked(exif, info);
+                }
+            });
+            multiPicsContainerView_->setChangeImageQualityBlock([weak](bool high) {
+                const auto self = weak.lock();
+                const auto delegate = self ? self->delegate_.lock() : nullptr;
+                if (auto info = delegate ? delegate->photoMediaInfo() : std::nullopt) {
+                    info->set(std::string(kKNMultiPicsImageQuality), high);
+                    delegate->setPhotoMediaInfo(*info);
+                }
+            });
+        }
+        multiPicsContainerView_->setParentViewContoller(parent_);
+    }
+    multiPicsContainerView_->setPickerType(pickerType_);
+    return multiPicsContainerView_;
+}
+
+void KNPublisherBottomBar::addMultiPicsContainerView() {
+    const auto holder = superview();
+    if (!holder) {
+        return;
+    }
+    if (holder->viewWithTag(kMultiPicsTag)) {
+        holder->bringSubviewToFront(multiPicsContainerView());
+    } else {
+        holder->addSubview(multiPicsContainerView());
+    }
+}
+
+void KNPublisherBottomBar::photosPicked(const base::Value& photoExifInfo, const base::Value& mediaInfo) {
+    const auto owner = delegate_.lock();
+    if (owner) {
+        owner->setPhotoMediaInfo(mediaInfo);
+    }
+    if (locationButtonEnable_ && !locationButton_->isSelected() && !hasForceEnableLocationButton_) {
+        hasForceEnableLocationButton_ = true;
+        buttonClick(*locationButton_);
+    }
+    if (locationButtonEnable_) {
+        const base::Value& gps = photoExifInfo.find(gfx::prop::kGPSDictionary);
+        if (gps.isDictionary() && gps.size() > 0) {
+            if (const auto place = photoLocationFromGPS(gps, true)) {
+                setPhotoLocation(&*place);
+            }
+        }
+    }
+    updatePhotoButtonBadgeNumber();
+}
+
+void KNPublisherBottomBar::updatePhotoButtonBadgeNumber() {
+    const auto owner = delegate_.lock();
+    const auto media = owner ? owner->photoMediaInfo() : std::nullopt;
+    const base::Value& assets = media ? media->find(kKNImagePickerControllerALAssets) : base::Value::null();
+    setPhotoBadgeNumber(assets.isArray() ? assets.size() : 0);
+}
+
+void KNPublisherBottomBar::setPhotoBadgeNumber(size_t count) {
+    if (!photoBadgeButton_) {
+        const gfx::ImagePtr background = KCResManager::getInstance()->imageForKey("imagepicker_badgebutton_bg");
+        const gfx::Size size = background ? background->size() : gfx::Size(20, 20);
+        photoBadgeButton_ = ui::Button::create({137, 0, size.width, size.height});
+        photoBadgeButton_->setBackgroundImage(background, ui::ControlStateNormal);
+        photoBadgeButton_->setBackgroundImage(background, ui::ControlStateHighlighted);
+        photoBadgeButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(13));
+        photoBadgeButton_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
+        photoBadgeButton_->setUserInteractionEnabled(false);
+        buttonBgView_->addSubview(photoBadgeButton_);
+    }
+    placePhotoBadge();
+    photoBadgeButton_->setHidden(count == 0);
+    photoBadgeButton_->setTitle(std::to_string(count), ui::ControlStateNormal);
+}
+
+void KNPublisherBottomBar::placePhotoBadge() {
+    if (!photoBadgeButton_) {
+        return;
+    }
+    // On the photo button's upper right corner, wherever the row puts that button.
+    const gfx::Rect button = photoButton_->frame();
+    const gfx::Rect frame = photoBadgeButton_->frame();
+    photoBadgeButton_->setFrame({button.maxX() - frame.width() * 0.8, button.y() + 2, frame.width(), frame.height()});
 }
 
 // --- Mentions
@@ -519,6 +626,45 @@ bool KNPublisherBottomBar::commonAlertViewDone(KVAlertView& alert) {
     return true;
 }
 
+namespace {
+
+std::optional<double> knBarGpsNumber(const base::Value& value) {
+    if (auto number = value.asDouble()) {
+        return number;
+    }
+    if (auto text = value.asString()) {
+        try {
+            return std::stod(std::string(*text));
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<base::Dictionary> KNPublisherBottomBar::photoLocationFromGPS(const base::Value& gps, bool refuse) {
+    const auto latitude = knBarGpsNumber(gps.find(gfx::prop::kGPSLatitude));
+    const auto longitude = knBarGpsNumber(gps.find(gfx::prop::kGPSLongitude));
+    if (!latitude || !longitude) {
+        return std::nullopt;
+    }
+    if (refuse && ((*longitude > -1 && *longitude < 11 && *latitude > -1 && *latitude < 5) || *longitude > 180 ||
+                   *latitude > 60)) {
+        return std::nullopt;
+    }
+    // Millionths of a degree, computed in single precision as the photo's own reader does.
+    auto millionths = [](double degrees, bool negative) {
+        const auto value = static_cast<int64_t>(static_cast<float>(degrees) * 1000000.0f);
+        return negative ? -value : value;
+    };
+    const bool south = gps.find(gfx::prop::kGPSLatitudeRef).asString().value_or("") == "S";
+    const bool west = gps.find(gfx::prop::kGPSLongitudeRef).asString().value_or("") == "W";
+    return base::Dictionary{{"lat_gps", base::Value(millionths(*latitude, south))},
+                            {"lon_gps", base::Value(millionths(*longitude, west))}};
+}
+
 void KNPublisherBottomBar::setPhotoLocation(const base::Dictionary* location) {
     photoLocation_ = {};
     if (!location || !location->contains("lat_gps") || !location->contains("lon_gps")) {
@@ -638,4 +784,5 @@ void KNPublisherBottomBar::layoutSubviews() {
         const double labelX = c.width + 7;
         checkLabel_->setFrame(gfx::Rect(labelX, 4, boxWidth - labelX + 5, 35));
     }
+    placePhotoBadge();
 }

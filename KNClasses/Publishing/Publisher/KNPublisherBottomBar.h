@@ -10,6 +10,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionContentView.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
@@ -37,6 +38,9 @@ public:
     virtual void onUpdateText(const std::string& text, int kind) = 0;
     virtual void onUpdatePhotoImage(const gfx::ImagePtr& image, const base::Value& info) { (void)image, (void)info; }
     virtual void checkBoxClick(bool checked) { (void)checked; }
+    // The owner's multi-photo selection; nothing when it takes none (its photo strip then reports to nobody).
+    virtual std::optional<base::Value> photoMediaInfo() { return std::nullopt; }
+    virtual void setPhotoMediaInfo(const base::Value& mediaInfo) { (void)mediaInfo; }
     // The @-picker opens (no list, false), closes with a list (list, true) or the place list returns (no list,
     // true). True: the owner inserted the mentions itself.
     virtual bool atFriendFinished(const base::Value* list, bool dismissed) {
@@ -127,6 +131,14 @@ public:
     bool hasForceEnableLocationButton() const { return hasForceEnableLocationButton_; }
     const std::shared_ptr<ui::View>& bottomExtView() const { return bottomExtView_; }
     const std::shared_ptr<ui::View>& infoBgView() const { return infoBgView_; }
+    // The photo strip, built on first use in the view that holds the bar (tag 1048).
+    static constexpr int kMultiPicsTag = 1048;
+    const std::shared_ptr<KNPublisherMultiPicsContainerView>& multiPicsContainerView();
+    void addMultiPicsContainerView();
+    // The badge counts the owner's selected photos; hidden at 0.
+    void updatePhotoButtonBadgeNumber();
+    void setPhotoBadgeNumber(size_t count);
+    const std::shared_ptr<ui::Button>& photoBadgeButton() const { return photoBadgeButton_; }
 
     // The emoticon keyboard's code goes to the owner's text (kind 2).
     void addEmotionInText(const std::string& code) override;
@@ -163,6 +175,10 @@ public:
     void setPhotoLocation(const base::Dictionary* location);
     // The place of the current position, unless a photo decides it.
     void getPoiListFromCache();
+    // {lat_gps, lon_gps} in millionths of a degree, signed by the hemisphere, from a "{GPS}" dictionary with
+    // Latitude and Longitude; nothing without them. With `refuse`, positions that are no place are refused too:
+    // the box around (0, 0), longitudes above 180 and latitudes above 60.
+    static std::optional<base::Dictionary> photoLocationFromGPS(const base::Value& gps, bool refuse);
     void getPhotoPoi();
     bool isLocationSucess() const { return isLocationSucess_; }
     // The next locating was not asked for by the member (location switched on by the setting): a failure only
@@ -187,6 +203,10 @@ private:
     void build();
     // A one-button alert with the text of the code.
     void showAlertWithCode(int64_t code);
+    // A new selection from the photo strip: the owner takes it, location comes on once, the photo's GPS
+    // decides the place.
+    void photosPicked(const base::Value& photoExifInfo, const base::Value& mediaInfo);
+    void placePhotoBadge();
     void openAtPicker();
     // The place row's text: a name (ok) or a state.
     void layoutLocationWithName(const std::string& name, bool ok);
@@ -216,6 +236,8 @@ private:
     std::shared_ptr<ui::Button> atButton_;
     std::shared_ptr<ui::Button> expressionButton_;
     std::shared_ptr<ui::View> bottomExtView_;
+    std::shared_ptr<KNPublisherMultiPicsContainerView> multiPicsContainerView_;
+    std::shared_ptr<ui::Button> photoBadgeButton_;
     base::Dictionary locationInfo_;
     base::Dictionary photoLocation_;
     int32_t maxCount_ = kDefaultMaxCount;

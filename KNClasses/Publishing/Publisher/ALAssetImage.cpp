@@ -1,0 +1,76 @@
+#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
+
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageOps.h"
+#include "platform/gfx/ImageProperties.h"
+#include "platform/gfx/ImageSource.h"
+
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+base::Value ALAssetImage::assetWithData(base::Bytes data) {
+    const size_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%08zX.JPG", hash & 0xffffffffu);
+    base::Value asset;
+    asset.set("name", std::string(name));
+    asset.set("data", base::Value(std::move(data)));
+    return asset;
+}
+
+std::string ALAssetImage::fileName(const base::Value& asset) {
+    return std::string(asset.find("name").asString().value_or(""));
+}
+
+const base::Bytes* ALAssetImage::rawImageData(const base::Value& asset) {
+    const base::Value& data = asset.find("data");
+    return data.isBytes() ? &data.asBytes() : nullptr;
+}
+
+gfx::Size ALAssetImage::dimensions(const base::Value& asset) {
+    const base::Bytes* data = rawImageData(asset);
+    const auto header = data ? gfx::ImageDecoder::readHeader(*data) : std::nullopt;
+    return header ? gfx::Size(header->width, header->height) : gfx::Size();
+}
+
+gfx::ImagePtr ALAssetImage::fullSizeImage(const base::Value& asset, int maxLongSide) {
+    const base::Bytes* data = rawImageData(asset);
+    const auto header = data ? gfx::ImageDecoder::readHeader(*data) : std::nullopt;
+    if (!header) {
+        return nullptr;
+    }
+    const gfx::ImagePtr stored = gfx::ImageDecoder::thumbnail(*data, maxLongSide);
+    if (!stored) {
+        return nullptr;
+    }
+    return gfx::ImageOps::upright(stored->withScale(1.0, gfx::orientationFromExif(header->exifOrientation)),
+                                  maxLongSide);
+}
+
+gfx::ImagePtr ALAssetImage::thumbnail(const base::Value& asset) {
+    const gfx::ImagePtr image = fullSizeImage(asset, kThumbnailSide * 2);
+    return gfx::ImageOps::centreCrop(image, kThumbnailSide, kThumbnailSide);
+}
+
+base::Dictionary ALAssetImage::metadata(const base::Value& asset) {
+    const base::Bytes* data = rawImageData(asset);
+    if (!data || data->empty()) {
+        return {};
+    }
+    const auto source = gfx::ImageSource::create(*data);
+    const base::Value properties = source->propertiesAt(0);
+    if (!properties.isDictionary()) {
+        return {};
+    }
+    // Only the file's own metadata counts: a picture without EXIF has none, whatever its pixel facts.
+    base::Dictionary result;
+    for (const std::string_view key :
+         {gfx::prop::kExifDictionary, gfx::prop::kTIFFDictionary, gfx::prop::kGPSDictionary, gfx::prop::kOrientation}) {
+        if (properties.contains(key)) {
+            result.set(std::string(key), properties.find(key));
+        }
+    }
+    return result;
+}

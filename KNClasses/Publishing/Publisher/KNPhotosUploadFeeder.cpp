@@ -1,0 +1,361 @@
+#include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
+
+#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Publishing/Publisher/KNImagePickerCachManager.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPostState.h"
+#include "KCCommon/KCPublishPost.h"
+#include "KCCommon/KCSendQueueNotifyWindow.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/Json.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::shared_ptr<KNPhotosUploadFeeder>& knFeederSlot() {
+    static base::NoDestructor<std::shared_ptr<KNPhotosUploadFeeder>> feeder;
+    static const base::ResetRegistry::Registration reset("KNPhotosUploadFeeder",
+                                                         [] { KNPhotosUploadFeeder::resetForTesting(); });
+    return *feeder;
+}
+
+std::string knFeederTime() {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", base::Clock::currentNow());
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<KNPhotosUploadFeeder> KNPhotosUploadFeeder::getInstance() {
+    auto& feeder = knFeederSlot();
+    if (!feeder) {
+        feeder = std::make_shared<KNPhotosUploadFeeder>();
+    }
+    return feeder;
+}
+
+void KNPhotosUploadFeeder::resetForTesting() {
+    auto& feeder = knFeederSlot();
+    if (feeder && KCPhotosUploadManager::current() == feeder) {
+        KCPhotosUploadManager::install(nullptr);
+    }
+    feeder.reset();
+}
+
+void KNPhotosUploadFeeder::hookIn() {
+    const auto manager = KNPhotosUploadManager::getInstance();
+    if (KCPhotosUploadManager::current() != shared_from_this()) {
+        KCPhotosUploadManager::install(shared_from_this());
+    }
+    std::weak_ptr<KNPhotosUploadFeeder> weak = weak_from_this();
+    manager->setRetryHandler([weak](const KNPhotoQueueItemPtr& queue) {
+        if (const auto self = weak.lock(); self && queue) {
+            self->retrySendQueue(queue->queueId);
+        }
+    });
+}
+
+int64_t KNPhotosUploadFeeder::addPhotosToUpload(const std::filesystem::path& folder,
+                                                const std::vector<std::string>& names, const std::string& caption,
+                                                const std::optional<std::string>& albumId,
+                                                const std::vector<base::Dictionary>& photoExifs,
+                                                const std::vector<std::string>& waterMarkWords,
+                                                const std::vector<std::string>& waterMarkTypeLogs,
+                                                const std::vector<base::Array>& tags) {
+    base::assertMainThread();
+    if (names.empty()) {
+        return 0;
+    }
+    hookIn();
+    const auto manager = KNPhotosUploadManager::getInstance();
+    // Ids are whole seconds: a second queue within the same second takes the next free one.
+    auto queueId = static_cast<int64_t>(base::Clock::currentNow());
+    while (getQueueWithQueueId(queueId) || manager->getQueueWithQueueId(queueId)) {
+        ++queueId;
+    }
+    Queue queue;
+    queue.queueId = queueId;
+    queue.folder = folder;
+    for (size_t i = 0; i < names.size(); ++i) {
+        Photo photo;
+        photo.photoName = names[i];
+        photo.info = i < photoExifs.size() ? photoExifs[i] : base::Dictionary();
+        if (i == 0) {
+            photo.caption = caption;
+            photo.placeData = std::string(photo.info.find("place_data").asString().value_or(""));
+        }
+        photo.albumIdStr = albumId.value_or(" ");
+        if (photo.placeData.empty()) {
+            photo.placeData = " ";
+        }
+        photo.tagList = i < tags.size() ? tags[i] : base::Array();
+        photo.waterMarkWords = i < waterMarkWords.size() ? waterMarkWords[i] : std::string();
+        if (i < waterMarkTypeLogs.size() && !waterMarkTypeLogs[i].empty()) {
+            photo.waterMarkTypeLogString = base::Json::write(base::Value(
+                base::Dictionary{{"source", base::Value("vu-ri")}, {"other", base::Value(waterMarkTypeLogs[i])}}));
+        }
+        queue.photos.push_back(std::move(photo));
+    }
+
+    auto record = std::make_shared<KNPhotoQueueItem>();
+    record->queueId = queueId;
+    record->queueSendTime = knFeederTime();
+    record->allPhotosCount = static_cast<int32_t>(names.size());
+    if (const auto first = KNImagePickerCachManager::readData(folder, names.front())) {
+        record->thumbnailImg = gfx::ImageDecoder::thumbnail(*first, 70);
+    }
+    queues_.push_back(std::move(queue));
+    manager->addQueue(record);
+    addPhotoToSendQueue();
+    return queueId;
+}
+
+KNPhotosUploadFeeder::Queue* KNPhotosUploadFeeder::getQueueWithQueueId(int64_t queueId) {
+    const auto found = std::find_if(queues_.begin(), queues_.end(),
+                                    [queueId](const Queue& queue) { return queue.queueId == queueId; });
+    return found == queues_.end() ? nullptr : &*found;
+}
+
+KNPhotosUploadFeeder::Photo* KNPhotosUploadFeeder::photoOf(int64_t queueId, int32_t photoId) {
+    Queue* queue = getQueueWithQueueId(queueId);
+    if (!queue || photoId < 0 || static_cast<size_t>(photoId) >= queue->photos.size()) {
+        return nullptr;
+    }
+    return &queue->photos[static_cast<size_t>(photoId)];
+}
+
+bool KNPhotosUploadFeeder::allSent(const Queue& queue) {
+    return !queue.photos.empty() && std::all_of(queue.photos.begin(), queue.photos.end(),
+                                                [](const Photo& photo) { return photo.state == kSent; });
+}
+
+void KNPhotosUploadFeeder::addPhotoToSendQueue() {
+    if (isUploadingPhoto_) {
+        return;
+    }
+    // Queues the member deleted on the send-queue screen are dropped here.
+    const auto manager = KNPhotosUploadManager::getInstance();
+    std::erase_if(queues_, [&manager](const Queue& queue) { return !manager->getQueueWithQueueId(queue.queueId); });
+    isUploadingPhoto_ = true;
+    if (Queue* current = getQueueWithQueueId(currentSendQueueId_); current && allSent(*current)) {
+        sendFeed(*current);
+        return;
+    }
+    for (Queue& queue : queues_) {
+        for (size_t i = 0; i < queue.photos.size(); ++i) {
+            Photo& photo = queue.photos[i];
+            if (photo.state != kReady) {
+                continue;
+            }
+            const auto data = KNImagePickerCachManager::readData(queue.folder, photo.photoName);
+            if (!data) {
+                photo.state = kFailed;
+                continue;
+            }
+            currentSendQueueId_ = queue.queueId;
+            base::Dictionary params;
+            if (!photo.tagList.empty()) {
+                params.set("has_tag", base::Value(int64_t{1}));
+                params.set("tag_list", base::Value(base::Json::write(base::Value(photo.tagList))));
+            }
+            params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+            params.set("aid", base::Value(photo.albumIdStr));
+            params.set("caption", base::Value(photo.caption.empty() ? std::string(" ") : photo.caption));
+            if (!photo.waterMarkWords.empty()) {
+                params.set("watermarkinfo", base::Value(photo.waterMarkWords));
+            }
+            if (!photo.waterMarkTypeLogString.empty()) {
+                params.set("log_info", base::Value(photo.waterMarkTypeLogString));
+            }
+            params.set("place_data", base::Value(photo.placeData));
+            params.set("upload_type", base::Value(" "));
+            params.set("photo_id", base::Value(std::to_string(i)));
+            params.set("photo_total", base::Value(std::to_string(queue.photos.size())));
+            params.set("qid", base::Value(std::to_string(queue.queueId)));
+
+            auto post = std::make_shared<KCPublishPost>();
+            KCPostState& state = *post->postState();
+            state.setIsMultiPhotosPost(true);
+            state.setItemType(KCPostState::kItemPhoto);
+            state.setQueueId(queue.queueId);
+            state.setPhotoId(static_cast<int32_t>(i));
+            post->setIsSendFeed(false);
+            base::Dictionary exif;
+            for (const char* key : {"{Exif}", "{TIFF}", "{GPS}"}) {
+                if (photo.info.contains(key)) {
+                    exif.set(key, photo.info.find(key));
+                }
+            }
+            post->setImageExifInfo(std::move(exif));
+            post->publishPostWithPhotoData(*data, params, "photos/uploadbin");
+            return;
+        }
+    }
+    isUploadingPhoto_ = false;
+}
+
+void KNPhotosUploadFeeder::sendFeed(const Queue& queue) {
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"aid", base::Value(queue.photos.front().albumIdStr)},
+                            {"qid", base::Value(std::to_string(queue.queueId))},
+                            {"send_feed", base::Value("1")}};
+    auto post = std::make_shared<KCPublishPost>();
+    post->postState()->setItemType(KCPostState::kItemHidden);
+    post->postState()->setQueueId(queue.queueId);
+    post->setIsSendFeed(true);
+    post->publishPostWith(nullptr, params, "photos/sendFeed");
+}
+
+void KNPhotosUploadFeeder::retrySendQueue(int64_t queueId) {
+    Queue* queue = getQueueWithQueueId(queueId);
+    if (!queue) {
+        return;
+    }
+    if (queue->feedFailed) {
+        queue->feedFailed = false;
+        currentSendQueueId_ = queueId;
+    } else {
+        for (Photo& photo : queue->photos) {
+            if (photo.state == kFailed) {
+                photo.state = kReady;
+            }
+        }
+    }
+    addPhotoToSendQueue();
+}
+
+void KNPhotosUploadFeeder::postStatusToStatusBar(int code) {
+    if (ui::Application::shared().applicationState() != base::ApplicationState::Active ||
+        !KCMainUser::getInstance()->checkLoginInfo()) {
+        return;
+    }
+    const auto strip = KCSendQueueNotifyWindow::current();
+    if (!strip) {
+        return;
+    }
+    switch (code) {
+    case 0: {
+        int count = 0;
+        if (const Queue* queue = getQueueWithQueueId(currentSendQueueId_)) {
+            count = static_cast<int>(std::count_if(queue->photos.begin(), queue->photos.end(), [](const Photo& p) {
+                return p.state == kSent || p.state == kSending;
+            }));
+        }
+        strip->sendExcute(count);
+        break;
+    }
+    case 1:
+        strip->sendSuccess();
+        break;
+    case 2:
+    case 3:
+        strip->sendError();
+        break;
+    case 4:
+        strip->sendStop();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- The send queue's reports
+
+void KNPhotosUploadFeeder::excutingSendOnePhotoInQueue(int64_t queueId, int32_t photoId) {
+    if (Photo* photo = photoOf(queueId, photoId)) {
+        photo->state = kSending;
+    }
+    KNPhotosUploadManager::getInstance()->excutingSendOnePhotoInQueue(queueId, photoId);
+    postStatusToStatusBar(0);
+}
+
+void KNPhotosUploadFeeder::successSendOnePhotoInQueue(int64_t queueId, int32_t photoId) {
+    KNPhotosUploadManager::getInstance()->successSendOnePhotoInQueue(queueId, photoId);
+    isUploadingPhoto_ = false;
+    Photo* photo = photoOf(queueId, photoId);
+    if (photo) {
+        photo->state = kSent;
+    }
+    addPhotoToSendQueue();
+    postStatusToStatusBar(photo ? 0 : 3);
+}
+
+void KNPhotosUploadFeeder::failedSendPhotoBecauseServerErrorInQueue(int64_t queueId, const std::string& message) {
+    KNPhotosUploadManager::getInstance()->failedSendPhotoBecauseServerErrorInQueue(queueId, message);
+    Queue* queue = getQueueWithQueueId(queueId);
+    if (queue) {
+        for (Photo& photo : queue->photos) {
+            photo.state = kFailed;
+        }
+    }
+    isUploadingPhoto_ = false;
+    addPhotoToSendQueue();
+    postStatusToStatusBar(queue ? 2 : 3);
+}
+
+void KNPhotosUploadFeeder::failedSendOnePhotoInQueue(int64_t queueId, int32_t photoId, const net::Error& error) {
+    KNPhotosUploadManager::getInstance()->failedSendOnePhotoInQueue(queueId, photoId, error);
+    Photo* photo = photoOf(queueId, photoId);
+    if (photo) {
+        photo->state = kFailed;
+    }
+    isUploadingPhoto_ = false;
+    addPhotoToSendQueue();
+    postStatusToStatusBar(photo ? 2 : 3);
+}
+
+void KNPhotosUploadFeeder::notReachableTheNetworkInQueue(int64_t queueId, int32_t photoId) {
+    KNPhotosUploadManager::getInstance()->notReachableTheNetworkInQueue(queueId, photoId);
+    if (Queue* queue = getQueueWithQueueId(queueId)) {
+        for (size_t i = static_cast<size_t>(std::max(photoId, 0)); i < queue->photos.size(); ++i) {
+            queue->photos[i].state = kFailed;
+        }
+    }
+    isUploadingPhoto_ = false;
+    addPhotoToSendQueue();
+}
+
+void KNPhotosUploadFeeder::logoutWhenSendingQueue(int64_t queueId, int32_t afterPhotoId) {
+    KNPhotosUploadManager::getInstance()->logoutWhenSendingQueue(queueId, afterPhotoId);
+    postStatusToStatusBar(4);
+    for (Queue& queue : queues_) {
+        for (size_t i = 0; i < queue.photos.size(); ++i) {
+            if (queue.queueId != queueId || static_cast<int32_t>(i) >= afterPhotoId) {
+                if (queue.photos[i].state != kSent) {
+                    queue.photos[i].state = kFailed;
+                }
+            }
+        }
+    }
+    isUploadingPhoto_ = false;
+}
+
+void KNPhotosUploadFeeder::sendFeedSuccess(int64_t queueId) {
+    KNPhotosUploadManager::getInstance()->sendFeedSuccess(queueId);
+    isUploadingPhoto_ = false;
+    std::erase_if(queues_, [queueId](const Queue& queue) { return queue.queueId == queueId; });
+    postStatusToStatusBar(1);
+    addPhotoToSendQueue();
+}
+
+void KNPhotosUploadFeeder::sendFeedFailed(int64_t queueId) {
+    KNPhotosUploadManager::getInstance()->sendFeedFailed(queueId);
+    isUploadingPhoto_ = false;
+    Queue* queue = getQueueWithQueueId(queueId);
+    if (queue) {
+        queue->feedFailed = true;
+    }
+    postStatusToStatusBar(queue ? 2 : 3);
+    currentSendQueueId_ = -1;
+    addPhotoToSendQueue();
+}

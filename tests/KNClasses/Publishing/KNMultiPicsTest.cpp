@@ -1,0 +1,386 @@
+// Several photos from one publisher: the panel under the editor (its strip, album and quality, kept per
+// member), the pipeline that renders each photo into the picker cache within the quality limits, and the
+// uploads that carry them to the stand-in one by one before the closing feed call.
+
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
+#include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
+#include "KNClasses/Publishing/Publisher/KNImageEditViewController.h"
+#include "KNClasses/Publishing/Publisher/KNImagePickerCachManager.h"
+#include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
+#include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
+
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/ImageProperties.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Snapshot.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using publishtest::PublisherTest;
+
+// A plain picture; its pixels vary with the seed so that two photos are two files.
+base::Bytes jpegOf(int width, int height, int seed = 0, const base::Value& properties = base::Value()) {
+    auto context = gfx::Context::createBitmap(width, height, true, gfx::Context::Origin::TopLeft);
+    context->setFillColor(gfx::Color(0.2 + 0.1 * seed, 0.5, 0.7 - 0.05 * seed, 1));
+    context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
+    context->setFillColor(gfx::Color(0.9, 0.8 - 0.05 * seed, 0.3, 1));
+    context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height) / 2});
+    return *gfx::ImageEncoder::jpeg(*context->image(), 0.9, properties);
+}
+
+base::Value gpsProperties() {
+    base::Value gps;
+    gps.set("Latitude", 39.9);
+    gps.set("LatitudeRef", "N");
+    gps.set("Longitude", 116.4);
+    gps.set("LongitudeRef", "E");
+    base::Value exif;
+    exif.set("DateTimeOriginal", "2026:12:01 10:00:00");
+    base::Value properties;
+    properties.set(std::string(gfx::prop::kGPSDictionary), std::move(gps));
+    properties.set(std::string(gfx::prop::kExifDictionary), std::move(exif));
+    return properties;
+}
+
+base::Value mediaOf(const std::vector<base::Value>& assets, bool highQuality) {
+    base::Value media;
+    media.set(std::string(kKNImagePickerControllerALAssets), base::Value(base::Array(assets.begin(), assets.end())));
+    media.set(std::string(kKNMultiPicsImageQuality), highQuality);
+    media.set(std::string(kKNMultiPicsCaption), "周末的海边");
+    return media;
+}
+
+class MultiPicsTest : public PublisherTest {
+protected:
+    ~MultiPicsTest() override {
+        KNPublisherMultiPicsContainerView::setJobLimitForTesting(0);
+        KNImagePickerCachManager::setWriteFailureForTesting(nullptr);
+        device::ImagePicker::reset();
+    }
+
+    // Runs the pipeline and waits for its hand-over; the new queue's id.
+    int64_t sendPhotos(const base::Value& media) {
+        std::optional<int64_t> queueId;
+        KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(media, [&](int64_t id) { queueId = id; });
+        EXPECT_TRUE(runUntil([&] { return queueId.has_value(); }));
+        return queueId.value_or(-1);
+    }
+    // Lets the uploads of every queue reach the stand-in until the method arrived count times.
+    void waitForCalls(const std::string& method, size_t count) {
+        for (int round = 0; round < 40 && callsOf(method) < count; ++round) {
+            runUntil([&] { return callsOf(method) >= count; }, 0.5);
+            ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+            settle();
+        }
+        ASSERT_GE(callsOf(method), count) << method;
+        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        settle();
+    }
+    gfx::Size uploadedSize(int64_t queueId, size_t photo) {
+        const auto* queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
+        if (!queue || photo >= queue->photos.size()) {
+            return {};
+        }
+        const auto data = KNImagePickerCachManager::readData(queue->folder, queue->photos[photo].photoName);
+        return data ? KNImageEditViewController::sizeOfImageWithData(*data) : gfx::Size();
+    }
+};
+
+TEST_F(MultiPicsTest, EachPhotoIsRenderedWithinItsQualityLimit) {
+    struct Case {
+        int width, height;
+        bool highQuality;
+        gfx::Size expected;
+        bool storedBytes;
+    };
+    const Case cases[] = {
+        {1024, 768, true, {1024, 768}, true},   // unedited within the limit: the stored file as it is
+        {1025, 768, true, {1024, 767}, false},  // one pixel over: scaled to 1024
+        {4000, 1000, true, {1600, 400}, false}, // very long: 1600 in both qualities
+        {4000, 1000, false, {1600, 400}, false},
+        {800, 600, false, {800, 600}, false}, // normal quality re-encodes even a small photo
+        {1000, 900, false, {900, 810}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.highQuality ? " high" : " normal"));
+        const base::Bytes stored = jpegOf(c.width, c.height);
+        const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(stored)}, c.highQuality));
+        ASSERT_GT(queueId, 0);
+        EXPECT_EQ(uploadedSize(queueId, 0), c.expected);
+        const auto* queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
+        ASSERT_NE(queue, nullptr);
+        const auto data = KNImagePickerCachManager::readData(queue->folder, queue->photos[0].photoName);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(*data == stored, c.storedBytes);
+        EXPECT_EQ(queue->isHighQuality, c.highQuality ? "1" : "2");
+        EXPECT_EQ(queue->allImageLengthArray.front(),
+                  KNPublisherMultiPicsContainerView::formateDataLength(data->size()));
+        waitForCalls("photos/sendFeed", callsOf("photos/sendFeed") + 1);
+    }
+    EXPECT_EQ(KNPublisherMultiPicsContainerView::formateDataLength(1572864), "1.50M");
+}
+
+TEST_F(MultiPicsTest, APhotoThatCannotBeWrittenIsLeftOutAndThePlaceGoesWithTheFirstSent) {
+    std::vector<base::Value> assets;
+    base::Value records{base::Dictionary()};
+    for (int i = 0; i < 3; ++i) {
+        assets.push_back(ALAssetImage::assetWithData(jpegOf(300, 200, i)));
+        KNFilterEffectRecord record;
+        record.waterMarkWords = "水印" + std::to_string(i + 1);
+        record.waterMarkState = true;
+        record.waterMarkTypeStringForLog = "log" + std::to_string(i + 1);
+        record.tagList = base::Array{base::Value("tag" + std::to_string(i + 1))};
+        records.set(KNImageEditViewController::keyForFilterEffectRecordWithAsset(assets.back()), record.toValue());
+    }
+    const std::string second = ALAssetImage::fileName(assets[1]);
+    KNImagePickerCachManager::setWriteFailureForTesting(
+        [second](const std::string& name) { return name.rfind(second, 0) == 0; });
+    base::Value media = mediaOf(assets, false);
+    media.set(std::string(kKNImagePickerControllerFilterEffectDic), records);
+    media.set("place_data", R"({"place_id":"p1","place_name":"海滨公园"})");
+    media.set(std::string(kKNMultiPicsAlbumId), "3001");
+
+    const int64_t queueId = sendPhotos(media);
+    ASSERT_GT(queueId, 0);
+    waitForCalls("photos/sendFeed", 1);
+
+    const auto photos = server.log().forMethod("photos/uploadbin");
+    ASSERT_EQ(photos.size(), 2u);
+    const struct {
+        const char* photoId;
+        const char* caption;
+        const char* words;
+        const char* tags;
+        const char* place;
+    } expected[] = {{"0", "周末的海边", "水印1", R"(["tag1"])", R"({"place_id":"p1","place_name":"海滨公园"})"},
+                    {"1", " ", "水印3", R"(["tag3"])", " "}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto& params = photos[i].params;
+        EXPECT_EQ(params.get("photo_id"), expected[i].photoId);
+        EXPECT_EQ(params.get("photo_total"), "2");
+        EXPECT_EQ(params.get("qid"), std::to_string(queueId));
+        EXPECT_EQ(params.get("aid"), "3001");
+        EXPECT_EQ(params.get("caption"), expected[i].caption);
+        EXPECT_EQ(params.get("watermarkinfo"), expected[i].words);
+        EXPECT_EQ(params.get("tag_list"), expected[i].tags);
+        EXPECT_EQ(params.get("has_tag"), "1");
+        EXPECT_EQ(params.get("place_data"), expected[i].place);
+        EXPECT_NE(params.get("log_info").value_or("").find("log" + std::to_string(i == 0 ? 1 : 3)), std::string::npos);
+        ASSERT_EQ(photos[i].files.size(), 1u);
+        EXPECT_EQ(photos[i].files[0].name, "data");
+    }
+    EXPECT_EQ(sent("photos/sendFeed", "qid"), std::to_string(queueId));
+    EXPECT_EQ(sent("photos/sendFeed", "send_feed"), "1");
+    // The finished queue is gone from the send-queue screen's list.
+    EXPECT_EQ(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId), nullptr);
+}
+
+TEST_F(MultiPicsTest, ASelectionThatCannotBeWrittenMakesNoQueue) {
+    KNImagePickerCachManager::setWriteFailureForTesting([](const std::string&) { return true; });
+    EXPECT_EQ(sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(200, 200))}, true)), 0);
+    EXPECT_TRUE(KNPhotosUploadFeeder::getInstance()->queues().empty());
+    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+}
+
+TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
+    KNPublisherMultiPicsContainerView::setJobLimitForTesting(2);
+    std::vector<base::Value> assets;
+    for (int i = 0; i < 6; ++i) {
+        assets.push_back(ALAssetImage::assetWithData(jpegOf(1200, 900, i)));
+    }
+    const int64_t queueId = sendPhotos(mediaOf(assets, true));
+    ASSERT_GT(queueId, 0);
+    EXPECT_GE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 1);
+    EXPECT_LE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 2);
+    EXPECT_EQ(KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId)->photos.size(), 6u);
+    waitForCalls("photos/sendFeed", 1);
+    EXPECT_EQ(callsOf("photos/uploadbin"), 6u);
+}
+
+TEST_F(MultiPicsTest, MetadataComesFromTheFirstPhotoThatHasAnyAndTheUploadIsUpright) {
+    const base::Value plain = ALAssetImage::assetWithData(jpegOf(100, 80, 1));
+    base::Value turned = gpsProperties();
+    base::Value tiff;
+    tiff.set("Orientation", int64_t{6});
+    turned.set(std::string(gfx::prop::kTIFFDictionary), std::move(tiff));
+    const base::Value located = ALAssetImage::assetWithData(jpegOf(1600, 1200, 2, turned));
+    EXPECT_TRUE(KNPublisherMultiPicsContainerView::readPhotoInfoFromeSelectAssets(base::Value()).isNull());
+    EXPECT_TRUE(
+        KNPublisherMultiPicsContainerView::readPhotoInfoFromeSelectAssets(base::Value(base::Array{plain})).isNull());
+    const base::Value info =
+        KNPublisherMultiPicsContainerView::readPhotoInfoFromeSelectAssets(base::Value(base::Array{plain, located}));
+    EXPECT_NEAR(info.find("{GPS}").find("Latitude").asDouble().value_or(0), 39.9, 1e-4);
+
+    // Turned a quarter by its metadata: sent upright, and its metadata no longer turns it.
+    const int64_t queueId = sendPhotos(mediaOf({located}, true));
+    EXPECT_EQ(uploadedSize(queueId, 0), gfx::Size(768, 1024));
+    waitForCalls("photos/uploadbin", 1);
+    const auto upload = server.lastRequest("photos/uploadbin");
+    ASSERT_TRUE(upload && !upload->files.empty());
+    const std::string& jpeg = upload->files[0].content;
+    const auto header =
+        gfx::ImageDecoder::readHeader(std::span(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->exifOrientation, 1);
+    EXPECT_EQ(header->width, 768);
+}
+
+// --- The panel
+
+class MultiPicsPanelTest : public MultiPicsTest {
+protected:
+    std::shared_ptr<KNPublisherMultiPicsContainerView> panel() {
+        auto made = KNPublisherMultiPicsContainerView::create({0, 0, 320, 216});
+        made->setMediaInfo(base::Value(base::Dictionary()));
+        made->settingTableView()->reloadData();
+        made->settingTableView()->layoutIfNeeded();
+        return made;
+    }
+    void pickFile(const base::Bytes& data) {
+        const auto file = dir.path() / ("pick" + std::to_string(++picks_) + ".jpg");
+        ASSERT_TRUE(base::AtomicFile::write(file, data).ok());
+        device::ImagePicker::setPickedFile(file);
+    }
+    int picks_ = 0;
+};
+
+TEST_F(MultiPicsPanelTest, HighQualityStartsOnForAMembersFirstPanelAndThenKeepsTheirChoice) {
+    auto first = panel();
+    ASSERT_NE(first->highQualityUISwitch(), nullptr);
+    EXPECT_TRUE(first->highQualityUISwitch()->isOn());
+    EXPECT_EQ(first->mediaInfo().find(kKNMultiPicsImageQuality).asBool(), true);
+    first->highQualityUISwitch()->setOn(false);
+    first->changeHighQuality();
+
+    auto later = panel();
+    EXPECT_FALSE(later->highQualityUISwitch()->isOn());
+    EXPECT_EQ(later->mediaInfo().find(kKNMultiPicsImageQuality).asBool(), false);
+}
+
+TEST_F(MultiPicsPanelTest, TheChosenAlbumIsKeptUntilTheClientIsUpdated) {
+    auto first = panel();
+    EXPECT_EQ(first->albumName(), "手机相册");
+    EXPECT_FALSE(first->albumIdString());
+    first->didFinishSelectedAlbum("旅行", 3001);
+    EXPECT_EQ(first->mediaInfo().find(kKNMultiPicsAlbumId).asString(), "3001");
+
+    auto again = panel();
+    EXPECT_EQ(again->albumName(), "旅行");
+    EXPECT_EQ(again->albumIdString(), "3001");
+    EXPECT_EQ(again->mediaInfo().find(kKNMultiPicsAlbumId).asString(), "3001");
+
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    defaults.setObject(base::Value("0.0.1"), KNPublisherMultiPicsContainerView::kAlbumVersionKey);
+    auto updated = panel();
+    EXPECT_EQ(updated->albumName(), "手机相册");
+    EXPECT_FALSE(updated->albumIdString());
+    EXPECT_TRUE(defaults.objectForKey("kAlbumDicInfo_" + std::to_string(publishtest::kXiaoming)).isNull());
+}
+
+TEST_F(MultiPicsPanelTest, TheAddButtonPicksUpToNinePhotosAndRefusesATenth) {
+    auto strip = panel();
+    std::vector<base::Value> reported;
+    strip->setPickCompletionBlock([&](const base::Value&, const base::Value& media) { reported.push_back(media); });
+    for (int i = 0; i < 9; ++i) {
+        pickFile(jpegOf(120, 90, i));
+        strip->multiSelectView()->addButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        settle();
+    }
+    ASSERT_EQ(reported.size(), 9u);
+    EXPECT_EQ(reported.back().find(kKNImagePickerControllerALAssets).size(), 9u);
+    EXPECT_EQ(strip->multiSelectView()->items().size(), 9u);
+    strip->multiSelectView()->layoutIfNeeded();
+    EXPECT_TRUE(strip->multiSelectView()->addButton()->isHidden());
+    // The add button is gone; asked anyway, the panel refuses with the limit.
+    strip->multiSelectView()->setMaxItemsCount(10);
+    strip->multiSelectView()->layoutIfNeeded();
+    strip->multiSelectView()->addButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    ASSERT_FALSE(shown->alerts().empty());
+    EXPECT_EQ(shown->alerts().back().title, "最多只能选择9张照片");
+    EXPECT_EQ(reported.size(), 9u);
+
+    // A cancelled pick adds nothing and lets the next visit open.
+    device::ImagePicker::setPickedFile(std::nullopt);
+    strip->multiSelectView()->setMaxItemsCount(20);
+    strip->setMediaInfo(mediaOf({reported[0].find(kKNImagePickerControllerALAssets)[0]}, true));
+    strip->multiSelectView()->addButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    EXPECT_FALSE(strip->isShowingAsssetOrEditController());
+    EXPECT_EQ(strip->selectedAssets().size(), 1u);
+}
+
+TEST_F(MultiPicsPanelTest, ACancelledPickerDeletesOnlyTheEditsOfItsVisit) {
+    auto strip = panel();
+    const auto older = dir.path() / "older.jpg";
+    const auto fresh = dir.path() / "fresh.jpg";
+    for (const auto& file : {older, fresh}) {
+        ASSERT_TRUE(base::AtomicFile::write(file, jpegOf(10, 10)).ok());
+    }
+    KNFilterEffectRecord kept;
+    kept.filterImageFilePath = older.string();
+    KNFilterEffectRecord made;
+    made.filterImageFilePath = fresh.string();
+    base::Value media = mediaOf({}, true);
+    media.set(std::string(kKNImagePickerControllerFilterEffectDic),
+              base::Value(base::Dictionary{{"image_cach_a", kept.toValue()}}));
+    strip->setMediaInfo(media);
+    strip->knImagePickerControllerDidCancel(
+        base::Value(base::Dictionary{{"image_cach_a", kept.toValue()}, {"image_cach_b", made.toValue()}}));
+    EXPECT_TRUE(std::filesystem::exists(older));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(MultiPicsPanelTest, TheStatusEditorSendsTwoPickedPhotosWithItsText) {
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    const auto editor = publisher->currentViewControl();
+    auto& bar = *editor->bottombar();
+    type("两张照片");
+    tap(*bar.photoButton());
+    settle();
+    const auto strip = bar.multiPicsContainerView();
+    ASSERT_NE(strip->superview(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        pickFile(jpegOf(640, 480, i, i == 0 ? gpsProperties() : base::Value()));
+        tap(*strip->multiSelectView()->addButton());
+        settle();
+    }
+    EXPECT_EQ(editor->mediaInfo().find(kKNImagePickerControllerALAssets).size(), 2u);
+    EXPECT_FALSE(bar.photoBadgeButton()->isHidden());
+    EXPECT_EQ(bar.photoBadgeButton()->titleForState(ui::ControlStateNormal), "2");
+    // The first selection switched location on by itself.
+    EXPECT_TRUE(bar.locationButton()->isSelected());
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "multi_photo_panel.png");
+    EXPECT_EQ(editor->contentView()->text(), "两张照片");
+
+    send(*publisher);
+    waitForCalls("photos/sendFeed", 1);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(callsOf("status/set"), 0u);
+    const auto photos = server.log().forMethod("photos/uploadbin");
+    ASSERT_EQ(photos.size(), 2u);
+    EXPECT_EQ(photos[0].params.get("caption"), "两张照片");
+    EXPECT_EQ(photos[0].params.get("photo_total"), "2");
+}
+
+} // namespace
