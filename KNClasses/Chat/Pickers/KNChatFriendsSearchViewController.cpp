@@ -23,12 +23,17 @@ void KNChatFriendsSearchViewController::createModel() {
 }
 
 void KNChatFriendsSearchViewController::loadView() {
+    // A table the search display lent before the view loaded stays the one the results show in.
+    const auto lent = tableView();
     KNNavigationTableViewController::loadView();
     tableView()->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+    if (lent) {
+        KNNavigationTableViewController::setTableView(lent);
+    }
 }
 
-void KNChatFriendsSearchViewController::viewDidLoad() {
-    KNNavigationTableViewController::viewDidLoad();
+void KNChatFriendsSearchViewController::setSelectedFriendsView(std::shared_ptr<KNChatMucSelectedFriendsView> strip) {
+    strip_ = std::move(strip);
     std::weak_ptr<KNChatFriendsSearchViewController> weak =
         std::dynamic_pointer_cast<KNChatFriendsSearchViewController>(sharedFromThis());
     selectItemObservation_ = base::NotificationCenter::defaultCenter().addObserver(
@@ -44,7 +49,7 @@ void KNChatFriendsSearchViewController::resetCheckedFromStrip() {
 }
 
 void KNChatFriendsSearchViewController::setTableView(std::shared_ptr<ui::TableView> table) {
-    const auto& current = tableView();
+    const auto current = tableView();
     if (table != current) {
         if (isViewLoaded() && current && view()->subviews().size() > 1) {
             for (const auto& subview : std::vector<ui::ViewPtr>(view()->subviews())) {
@@ -106,9 +111,9 @@ std::optional<std::string> KNChatFriendsSearchViewController::titleForHeaderInSe
     return std::string(KNFriendsModel::kSearchLetter);
 }
 
-ui::ViewPtr KNChatFriendsSearchViewController::viewForHeaderInSection(ui::TableView&, int) {
+ui::ViewPtr KNChatFriendsSearchViewController::viewForHeaderInSection(ui::TableView& tableView, int) {
     auto skin = KCResManager::getInstance();
-    const double width = view()->bounds().width();
+    const double width = tableView.bounds().width();
     auto header = ui::ImageView::create(gfx::Rect(0, 0, width, kHeaderHeight));
     header->setImage(skin->imageForKey("queue_section_header"));
     auto label = ui::Label::create(gfx::Rect(10, 0, width, kHeaderHeight));
@@ -130,7 +135,7 @@ std::optional<double> KNChatFriendsSearchViewController::heightForRowAtIndexPath
 }
 
 ui::ViewPtr KNChatFriendsSearchViewController::createSearchCell() {
-    const double width = view()->bounds().width();
+    const double width = tableView() ? tableView()->bounds().width() : UIDeviceIdentifierAddition::screenWidth();
     auto holder = ui::View::create(gfx::Rect(0, 0, width, kNoResultRowHeight));
     auto label = ui::Label::create(gfx::Rect(0, 0, width - 35, kNoResultRowHeight));
     label->setBackgroundColor(gfx::Color::clearColor());

@@ -39,13 +39,13 @@ public:
 
     void createModel() override;
     void loadView() override;
-    void viewDidLoad() override;
     void setTableView(std::shared_ptr<ui::TableView> tableView) override;
     void setTableViewDelegate(bool attached) override;
     void modelDidFinishLoad(KNModel& model) override;
 
     KNFriendsModel& searchModel() const { return static_cast<KNFriendsModel&>(*model()); }
-    void setSelectedFriendsView(std::shared_ptr<KNChatMucSelectedFriendsView> strip) { strip_ = std::move(strip); }
+    // Also follows the strip's tile taps.
+    void setSelectedFriendsView(std::shared_ptr<KNChatMucSelectedFriendsView> strip);
     void setDelegate(std::weak_ptr<KNChatFriendsSearchViewControllerDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
