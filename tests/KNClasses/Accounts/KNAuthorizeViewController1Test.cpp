@@ -313,6 +313,7 @@ TEST_F(AuthorizeForm1Test, CancelAndBackAnswerCancelEvenWhileTheInformationIsOnI
     delegate->window()->layoutIfNeeded();
     tap(*screen->navBar()->backButton());
     EXPECT_EQ(device::UrlOpener::opened(), std::vector<std::string>{std::string("km") + kDemoAppId + "://cancel"});
+    ASSERT_TRUE(api.faults().waitForStalled(1)); // the worker may not have sent it yet
     api.faults().releaseStalled();
     settle();
 
