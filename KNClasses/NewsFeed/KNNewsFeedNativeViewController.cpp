@@ -8,6 +8,7 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
+#include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -17,6 +18,7 @@
 #include "KNClasses/RichText/KNNLayoutParams.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Lists/KNTableView.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
@@ -757,10 +759,6 @@ void KNNewsFeedNativeViewController::showPublishView(bool show, bool animated) {
     }
 }
 
-void KNNewsFeedNativeViewController::publishViewButtonAction(ui::Button& button) {
-    (void)button;
-}
-
 // --- Refreshing
 
 void KNNewsFeedNativeViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) {
@@ -939,10 +937,14 @@ void KNNewsFeedNativeViewController::preloadNewsFeedImages(bool alsoVisible) {
 // --- Cell actions
 
 void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) {
-    if (!data || code < 0 || code > static_cast<int32_t>(KNNFeedActionCode::Merchant)) {
+    if (!data) {
         return;
     }
-    switch (static_cast<KNNFeedActionCode>(code)) {
+    closeAdvertWebView();
+    if (code < 0 || code > static_cast<int32_t>(KNNFeedActionCode::Merchant)) {
+        return;
+    }
+    switch (const auto action = static_cast<KNNFeedActionCode>(code)) {
     case KNNFeedActionCode::Like:
         likeItem(data, true);
         break;
@@ -959,16 +961,58 @@ void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const
         blockFriend(data);
         break;
     case KNNFeedActionCode::Author:
-        openUserHome(data->userId());
+        authorAction(data);
+        break;
+    case KNNFeedActionCode::SourceOwner:
+        sourceOwnerAction(data);
+        break;
+    case KNNFeedActionCode::Location:
+        locationAction(data);
+        break;
+    case KNNFeedActionCode::Terminal:
+        terminalAction(data);
+        break;
+    case KNNFeedActionCode::Photo:
+        photoAction(data, false);
+        break;
+    case KNNFeedActionCode::SecondPhoto:
+        photoAction(data, true);
+        break;
+    case KNNFeedActionCode::Album:
+        albumAction(data);
+        break;
+    case KNNFeedActionCode::WebPhoto:
+        webPhotoAction(data);
+        break;
+    case KNNFeedActionCode::Link:
+        linkAction(data);
+        break;
+    case KNNFeedActionCode::Video:
+        videoAction(data);
+        break;
+    case KNNFeedActionCode::Blog:
+        blogAction(data);
+        break;
+    case KNNFeedActionCode::Activity:
+    case KNNFeedActionCode::PlayingApplication:
+    case KNNFeedActionCode::GameDefine:
+        applicationPageAction(action, data);
+        break;
+    case KNNFeedActionCode::VipIcon:
+        vipIconTap();
+        break;
+    case KNNFeedActionCode::Merchant:
+        merchantAction(data);
         break;
     case KNNFeedActionCode::Share:
         turnToSharePublisherWithItem(data, 0);
+        recordFeedEvent("share", *data);
         break;
     case KNNFeedActionCode::Collect:
         turnToSharePublisherWithItem(data, 1);
         break;
     case KNNFeedActionCode::CommentList:
-        openCommentList(data);
+        commentListAction(data);
         break;
     default:
         break;
@@ -998,7 +1042,18 @@ void KNNewsFeedNativeViewController::likeItem(const KNNFeedItemPtr& item, bool l
     reloadTable();
 }
 
+void KNNewsFeedNativeViewController::recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item) {
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+        identifier, base::Array{std::string(kRoute), std::to_string(item.feedId()), std::to_string(item.type()), "0"},
+        "0", false);
+}
+
 void KNNewsFeedNativeViewController::deleteItem(const KNNFeedItemPtr& item) {
+    recordFeedEvent("delete", *item);
+    // Hides the feed for the member on the server too.
+    std::make_shared<KNNNewsFeedReadPost>()->requestWithId(base::Value(item->feedId()), item->type(),
+                                                           base::Value(item->feedSourceId()), base::Value(int64_t{0}));
+    stopVoicePlayback();
     const auto feeds = feedModel();
     if (!feeds) {
         return;

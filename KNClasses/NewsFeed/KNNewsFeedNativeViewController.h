@@ -8,6 +8,7 @@
 // Main thread only; the list model parses on a worker and swaps rows on the main thread with the table
 // detached.
 
+#include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
@@ -16,6 +17,7 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -36,7 +38,8 @@ class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public NewsFeedTableCellDelegate,
                                        public KNNGetMoreTableViewCellDelegate,
                                        public KNNPublishViewDelegate,
-                                       public KNMiniPublisherDelegate {
+                                       public KNMiniPublisherDelegate,
+                                       public KSModelViewDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -111,6 +114,37 @@ public:
     void showPublishView(bool show, bool animated);
     void publishViewButtonAction(ui::Button& button) override;
 
+    // --- The publish bar's screens
+    static constexpr double kPublishClickGuard = 0.6;
+    static constexpr int32_t kPublishVoice = 0;
+    static constexpr int32_t kPublishPhoto = 1;
+    static constexpr int32_t kPublishStatus = 2;
+    static constexpr int32_t kPublishCheckIn = 3;
+    static constexpr int32_t kPublishTypeStatus = 0;
+    static constexpr int32_t kPublishTypePhoto = 1;
+    static constexpr int32_t kPublishTypeCheckIn = 2;
+    static constexpr std::string_view kPickedMediaKey = "KNPublisherViewControllerInfoMediaProperty";
+    static constexpr std::string_view kRecordScreenClass = "KNNRecordViewController";
+    static constexpr std::string_view kImagePickerScreenClass = "KNImagePickerController";
+    static constexpr std::string_view kPoiListScreenClass = "KNPoiListViewController";
+    void speakBtnClick();
+    void photobtnClick();
+    void statusbtnClick();
+    void localebtnClick();
+    // Whether a press of the button comes too soon after a press of another one.
+    bool checkPublisherClickTooFast(int32_t item);
+    void RefreshLastPublisherClickTime();
+    bool modelViewDidDismiss() override;
+    void showImagePickerContoller();
+    // The multi-photo picker's result: the picker goes, the photo publisher comes.
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info);
+    void showphotoPage(const base::Value& info);
+    // The place list's choice.
+    void didSlectedPoiItem(const base::Value& place);
+    void showReportPage(const base::Value& place);
+    bool hasPublishAction() const { return hasPublishAction_; }
+    int32_t lastClickPublishItem() const { return lastClickPublishItem_; }
+
     // --- Refreshing
     void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
     bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
@@ -166,6 +200,37 @@ public:
     bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
     bool attributedLabelLinkAction(const std::string& linkUrl) override;
 
+    // --- Leaving the feed
+    static constexpr std::string_view kPhotoRoute = "photo";
+    static constexpr std::string_view kAlbumRoute = "album";
+    static constexpr std::string_view kPageHomeRoute = "publishPageHome";
+    static constexpr std::string_view kBlogRoute = "blogPage";
+    static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
+    // Client links that lead to the topic site are counted apart.
+    static constexpr std::string_view kTopicHost = "topic.kelvor.com";
+    // A photo or album as the viewers take it: owner, photo, and the share it was reached through.
+    struct FeedPhotoRef {
+        std::optional<int64_t> uid;
+        std::optional<int64_t> pid;
+        std::optional<int64_t> shareId;
+        std::optional<int64_t> shareUid;
+    };
+    void turnToPhotoViewController(const FeedPhotoRef& photo, const base::Value& likeInfo);
+    void turnToAlbumViewControllerWithAid(const FeedPhotoRef& album, std::optional<int64_t> albumId,
+                                          const base::Value& likeInfo);
+    // Asks the server which album holds the photo, then opens that album.
+    void turnToAlbumViewControllerWithPid(const FeedPhotoRef& photo);
+    void turnToPageHomeViewControllerWithPageId(int64_t pageId);
+    void turnToPoiBaseViewControllerWithUrl(const std::string& url);
+    // Over everything, on the root navigation controller; an empty URL opens nothing.
+    void openWebViewWithUrl(const std::string& url);
+    void openUrlLink(const std::string& url);
+    void openMediaWebView(const std::string& url, int32_t sizeType);
+    void closeAdvertWebView();
+    void vipIconTap();
+    void showProfilePopup(int64_t userId);
+    const std::shared_ptr<KNMediaAdvertWebView>& advertWebView() const { return advertWebView_; }
+
     // --- State
     std::shared_ptr<KNNNewsFeedListModel> feedModel() const;
     int32_t curPageId() const { return curPageId_; }
@@ -198,6 +263,31 @@ private:
     // A person's home; pages have homes of their own.
     void openUserHome(int64_t userId);
     void menuBadgeClear(int32_t id);
+    // --- Cell action cases
+    void authorAction(const KNNFeedItemPtr& item);
+    void sourceOwnerAction(const KNNFeedItemPtr& item);
+    void terminalAction(const KNNFeedItemPtr& item);
+    void merchantAction(const KNNFeedItemPtr& item);
+    void photoAction(const KNNFeedItemPtr& item, bool second);
+    void albumAction(const KNNFeedItemPtr& item);
+    void webPhotoAction(const KNNFeedItemPtr& item);
+    void locationAction(const KNNFeedItemPtr& item);
+    void linkAction(const KNNFeedItemPtr& item);
+    void videoAction(const KNNFeedItemPtr& item);
+    void commentListAction(const KNNFeedItemPtr& item);
+    void blogAction(const KNNFeedItemPtr& item);
+    void applicationPageAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
+    void finishPublishClick(int32_t item);
+    void presentPublisher(const std::shared_ptr<ui::ViewController>& screen);
+    // --- Steps the cases share
+    static void recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item);
+    static void stopVoicePlayback();
+    void clickTracking(const std::string& url);
+    static void merchantTracking(const base::Value& checkInPara, const std::string& second, int32_t actionType);
+    static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
+    void openModalWebPage(const std::string& url, const std::string& title);
+    void pushScreen(const std::string& route, const base::Dictionary& params);
+    void showPersonOrPage(int64_t userId);
 
     int32_t curPageId_ = kAllFeeds;
     bool needLoadFromCache_ = true;
@@ -226,4 +316,8 @@ private:
     std::vector<base::ObserverToken> observers_;
     std::shared_ptr<KNMiniPublisherView> miniPublisher_;
     bool isTableViewNeedUpdate_ = false;
+    std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
+    std::optional<double> lastClickPublishTime_;
+    int32_t lastClickPublishItem_ = -1;
+    bool hasPublishAction_ = false;
 };

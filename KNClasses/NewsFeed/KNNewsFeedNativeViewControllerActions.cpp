@@ -1,0 +1,640 @@
+// The feed screen's cell actions that leave the feed: people and pages, the client line, photos and albums,
+// places, links, videos, blogs and application pages, and the screens they open.
+
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNGameDefineFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNPlayingApplicationFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Tessel/KNTesWebViewController.h"
+
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/ui/NavigationController.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+bool feedActionsTypeIn(int32_t type, std::initializer_list<int32_t> types) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+std::string feedActionsPlainText(const std::shared_ptr<KNNCustomRichText>& text) {
+    return text ? text->richText() : std::string();
+}
+
+base::Value feedActionsId(const std::optional<int64_t>& id) {
+    return id ? base::Value(*id) : base::Value();
+}
+
+// The merchant promotion of a check-in or a shared check-in.
+const base::Value* feedActionsCheckInPara(const KNNNewsFeedItemBase& item) {
+    const base::Value* para = nullptr;
+    if (const auto* checkIn = dynamic_cast<const KNNCheckInFeedItem*>(&item)) {
+        para = &checkIn->checkInPara();
+    } else if (const auto* shared = dynamic_cast<const KNNShareCheckInFeedItem*>(&item)) {
+        para = &shared->checkInPara();
+    }
+    return para && para->isDictionary() && para->size() > 0 ? para : nullptr;
+}
+
+std::string feedActionsEntry(const base::Value& dictionary, std::string_view key) {
+    return std::string(dictionary.find(key).asString().value_or(""));
+}
+
+// The photo at the tapped index; nothing when the index lies outside the photos.
+std::shared_ptr<KNNNewsSharePhotoAttacheMent> feedActionsClickedPhoto(const KNNNewsFeedItemBase& item,
+                                                                      const KNNNewsFeedAlbumParts& album) {
+    const int32_t index = item.clickedPhotoIndex();
+    if (index < 0 || static_cast<size_t>(index) >= album.photos().size()) {
+        return nullptr;
+    }
+    return album.photos()[static_cast<size_t>(index)];
+}
+
+const KNNNewsFeedAlbumParts* feedActionsAlbumParts(const KNNNewsFeedItemBase& item) {
+    if (const auto* photo = dynamic_cast<const KNNPhotoFeedItem*>(&item)) {
+        return photo;
+    }
+    return dynamic_cast<const KNNCheckInFeedItem*>(&item);
+}
+
+// The shared photo or check-in's attachment and sharer click URL.
+struct KNNFeedActionsShare {
+    std::shared_ptr<KNNNewsSharePhotoAttacheMent> attachment;
+    std::string clickUrl;
+    int64_t albumId = 0;
+};
+
+KNNFeedActionsShare feedActionsShare(const KNNNewsFeedItemBase& item) {
+    if (const auto* photo = dynamic_cast<const KNNSharedPhotoFeedItem*>(&item)) {
+        return {photo->attachMent(), photo->ssClickurl(), photo->albumId()};
+    }
+    if (const auto* checkIn = dynamic_cast<const KNNShareCheckInFeedItem*>(&item)) {
+        return {checkIn->attachMent(), checkIn->ssClickurl(), checkIn->albumId()};
+    }
+    return {};
+}
+
+// A new screen of the registered name, made with the parameters; nothing for a name nobody registered.
+std::shared_ptr<ui::ViewController> feedActionsScreen(const std::string& route, const base::Value& params) {
+    return KNControllerFactory::createControllerWithInfo(
+        KNControllerInitInfo::controllerInitInfoWithClassURL(route, std::string(KNControllerInitInfo::kInitWithParams),
+                                                             base::Array{params}, KNControllerInitInfo::kModeNew));
+}
+
+std::optional<int64_t> feedActionsNonZero(int64_t id) {
+    return id ? std::optional<int64_t>(id) : std::nullopt;
+}
+
+} // namespace
+
+// --- Shared steps
+
+void KNNewsFeedNativeViewController::stopVoicePlayback() {
+    if (const auto voices = KNNAudioPlayListManager::shareInstance()) {
+        voices->stopAll();
+    }
+}
+
+void KNNewsFeedNativeViewController::clickTracking(const std::string& url) {
+    if (const auto feeds = feedModel(); feeds && !url.empty()) {
+        feeds->sendCPCLogRequest(url);
+    }
+}
+
+void KNNewsFeedNativeViewController::merchantTracking(const base::Value& checkInPara, const std::string& second,
+                                                      int32_t actionType) {
+    const std::string escaped = NSStringEx::urlEncode(second).value_or("");
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "&platformref=3G&uid=%lld&action_type=%d&nc=%d",
+                  static_cast<long long>(KCMainUser::getInstance()->userId().value_or(0)), actionType, 0);
+    KCBaseRequest::create()->sendCPCLogRequest(feedActionsEntry(checkInPara, "ss_click_url") + escaped + tail);
+}
+
+void KNNewsFeedNativeViewController::presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated) {
+    const auto root = KNNavigation::appRootNavController();
+    if (!root || !screen) {
+        return;
+    }
+    if (root->presentedViewController()) {
+        root->dismissModalViewControllerAnimated(false);
+    }
+    root->presentModalViewController(screen, animated);
+}
+
+void KNNewsFeedNativeViewController::openModalWebPage(const std::string& url, const std::string& title) {
+    auto page = std::make_shared<KNTesWebViewController>(url);
+    page->setTitle(title);
+    presentOnRoot(KNNavigationController::createWithCustomRoot(page), true);
+}
+
+void KNNewsFeedNativeViewController::pushScreen(const std::string& route, const base::Dictionary& params) {
+    if (const auto navigation = navigationController()) {
+        if (const auto screen = feedActionsScreen(route, base::Value(params))) {
+            navigation->pushViewController(screen, true);
+        }
+    }
+}
+
+// --- Screens opened from a feed
+
+void KNNewsFeedNativeViewController::turnToPhotoViewController(const FeedPhotoRef& photo, const base::Value& likeInfo) {
+    stopVoicePlayback();
+    const auto viewer = feedActionsScreen(std::string(kPhotoRoute),
+                                          base::Value(base::Dictionary{{"uid", feedActionsId(photo.uid)},
+                                                                       {"pid", feedActionsId(photo.pid)},
+                                                                       {"shareId", feedActionsId(photo.shareId)},
+                                                                       {"shareUid", feedActionsId(photo.shareUid)},
+                                                                       {"shareLikeInfo", likeInfo},
+                                                                       {"noWhisper", ""}}));
+    if (!viewer) {
+        return;
+    }
+    auto wrapper = KNNavigationController::create(viewer);
+    wrapper->setNavigationBarHidden(true, false);
+    presentOnRoot(wrapper, false);
+}
+
+void KNNewsFeedNativeViewController::turnToAlbumViewControllerWithAid(const FeedPhotoRef& album,
+                                                                      std::optional<int64_t> albumId,
+                                                                      const base::Value& likeInfo) {
+    stopVoicePlayback();
+    base::Dictionary params{{"uid", feedActionsId(album.uid)}, {"aid", feedActionsId(albumId)}, {"noWhisper", ""}};
+    // Without a share the album opens as its owner's.
+    if (album.shareId.value_or(0) > 0) {
+        params.set("shareId", base::Value(*album.shareId));
+        params.set("shareUid", feedActionsId(album.shareUid));
+        params.set("shareLikeInfo", likeInfo);
+    }
+    pushScreen(std::string(kAlbumRoute), params);
+}
+
+void KNNewsFeedNativeViewController::turnToAlbumViewControllerWithPid(const FeedPhotoRef& photo) {
+    stopVoicePlayback();
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    request->setOnCompletion(
+        base::bindWeak(this, [photo](KNNewsFeedNativeViewController& screen, const base::Value& reply) {
+            const auto albumId = reply.find("album_id").asInt64();
+            screen.turnToAlbumViewControllerWithAid(photo, albumId, base::Value());
+        }));
+    request->setOnError(base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const KCError& error) {
+        screen.showSimpleHUD(error.titleForError());
+    }));
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+                                        {"pid", feedActionsId(photo.pid)},
+                                        {"uid", feedActionsId(photo.uid)}},
+                       "photos/get");
+}
+
+void KNNewsFeedNativeViewController::turnToPageHomeViewControllerWithPageId(int64_t pageId) {
+    stopVoicePlayback();
+    pushScreen(std::string(kPageHomeRoute), base::Dictionary{{"pageId", base::Value(pageId)}});
+}
+
+void KNNewsFeedNativeViewController::turnToPoiBaseViewControllerWithUrl(const std::string& url) {
+    stopVoicePlayback();
+    if (const auto navigation = navigationController()) {
+        navigation->pushViewController(std::make_shared<KNTesWebViewController>(url), true);
+    }
+}
+
+void KNNewsFeedNativeViewController::openWebViewWithUrl(const std::string& url) {
+    if (url.empty()) {
+        return;
+    }
+    presentOnRoot(KNNavigationController::createWithCustomRoot(std::make_shared<KNTesWebViewController>(url)), true);
+}
+
+void KNNewsFeedNativeViewController::openUrlLink(const std::string& url) {
+    openWebViewWithUrl(url);
+}
+
+void KNNewsFeedNativeViewController::vipIconTap() {
+    std::string url(base::UserDefaults::standardUserDefaults().stringForKey(std::string(kVipClickUrlKey)).value_or(""));
+    if (url.empty()) {
+        return;
+    }
+    const auto fragment = url.find('#');
+    const std::string tail = fragment == std::string::npos ? "" : url.substr(fragment);
+    url = url.substr(0, fragment);
+    url += (url.find('?') == std::string::npos ? "?" : "&") + std::string("no_share=1") + tail;
+    stopVoicePlayback();
+    openModalWebPage(url, url);
+}
+
+void KNNewsFeedNativeViewController::showPersonOrPage(int64_t userId) {
+    if (KCUser::isPageUser(userId)) {
+        turnToPageHomeViewControllerWithPageId(userId);
+    } else {
+        showProfilePopup(userId);
+    }
+}
+
+void KNNewsFeedNativeViewController::showProfilePopup(int64_t userId) {
+    openUserHome(userId);
+}
+
+// --- Codes 0, 1, 3 and 35: people, pages and the client line
+
+void KNNewsFeedNativeViewController::authorAction(const KNNFeedItemPtr& item) {
+    const int32_t type = item->type();
+    if (type == 8001 || type == 8002) {
+        const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(item.get());
+        if (!link || link->linkUrl().empty()) {
+            return;
+        }
+        stopVoicePlayback();
+        // Media links of the newer kind open in the panel over the table.
+        if (link->renderType() == 3 && type == 8001) {
+            openMediaWebView(link->linkUrl(), 0);
+        } else {
+            openModalWebPage(link->linkUrl(), feedActionsPlainText(link->title()));
+        }
+        return;
+    }
+    if (type == 8026 || type == 8028) {
+        const base::Value* para = feedActionsCheckInPara(*item);
+        if (para) {
+            if (const auto navigation = navigationController()) {
+                navigation->pushViewController(
+                    std::make_shared<KNTesWebViewController>(feedActionsEntry(*para, "user_url")), false);
+            }
+        }
+        return;
+    }
+    if (type == 8027 || type == 8029) {
+        if (const base::Value* para = feedActionsCheckInPara(*item)) {
+            merchantTracking(*para, feedActionsEntry(*para, "imageUrl"), 9);
+        }
+    }
+    showPersonOrPage(item->userId());
+    if (const auto* photo = dynamic_cast<const KNNPhotoFeedItem*>(item.get())) {
+        clickTracking(photo->ppClickUrl());
+    }
+}
+
+void KNNewsFeedNativeViewController::sourceOwnerAction(const KNNFeedItemPtr& item) {
+    const int32_t type = item->type();
+    int64_t ownerId = 0;
+    if (feedActionsTypeIn(type, {103, 111, 2004, 104, 2009, 8020, 2035, 2036, 8022, 8025, 8027, 8029})) {
+        const auto share = feedActionsShare(*item);
+        ownerId = share.attachment ? share.attachment->sourceOwnerID() : 0;
+        clickTracking(share.clickUrl);
+    } else if (feedActionsTypeIn(type, {102, 2003, 2032, 110, 2006, 504, 2109})) {
+        if (const auto* parts = dynamic_cast<const KNNNewsFeedShareParts*>(item.get())) {
+            ownerId = parts->sourceOwnerID();
+        }
+    } else if (type == 2002) {
+        if (const auto* page = dynamic_cast<const KNNPubPageAttentionFeedItem*>(item.get())) {
+            ownerId = page->sourceID();
+        }
+    }
+    showPersonOrPage(ownerId);
+}
+
+void KNNewsFeedNativeViewController::terminalAction(const KNNFeedItemPtr& item) {
+    const int32_t type = item->type();
+    std::shared_ptr<KNNNewsFeedTerminal> terminal;
+    if (const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(item.get())) {
+        terminal = footer->terminal();
+    } else if (const auto* update = dynamic_cast<const KNNUpdateFeedItem*>(item.get())) {
+        terminal = update->terminal();
+    } else if (const auto* activity = dynamic_cast<const KNNActivityFeedItem*>(item.get())) {
+        terminal = activity->terminal();
+    } else if (const auto* playing = dynamic_cast<const KNNPlayingApplicationFeedItem*>(item.get())) {
+        terminal = playing->terminal();
+    } else if (const auto* game = dynamic_cast<const KNNGameDefineFeedItem*>(item.get())) {
+        terminal = game->terminal();
+    }
+    if (!terminal) {
+        return;
+    }
+    const bool linkOnly = type == 8905 || type == 8906;
+    const bool listed = linkOnly || feedActionsTypeIn(type, {501,  2015, 503,  580,  1104, 1101, 1105, 701,  710,  709,
+                                                             8024, 8026, 8028, 103,  111,  2004, 104,  2009, 2035, 2036,
+                                                             8022, 8025, 8027, 8029, 102,  2003, 2032, 107,  2005, 8002,
+                                                             8001, 110,  2006, 3802, 504,  2109, 411,  8197, 8201});
+    if (!listed) {
+        return;
+    }
+    if (!linkOnly && terminal->pageId() != 0) {
+        turnToPageHomeViewControllerWithPageId(terminal->pageId());
+        return;
+    }
+    const std::string& link = terminal->url();
+    if (link.empty()) {
+        return;
+    }
+    if (feedActionsTypeIn(type, {503, 580, 1104, 1101, 1105}) && link.find(kTopicHost) != std::string::npos) {
+        KNStatistician::sharedStatistican()->addRecordWithIdentifier("topictail", base::Array(), std::nullopt, false);
+    }
+    stopVoicePlayback();
+    openModalWebPage(link, link);
+}
+
+void KNNewsFeedNativeViewController::merchantAction(const KNNFeedItemPtr& item) {
+    if (item->type() != 8027 && item->type() != 8029) {
+        return;
+    }
+    const base::Value* para = feedActionsCheckInPara(*item);
+    const std::string proposal = para ? feedActionsEntry(*para, "proposal_url") : std::string();
+    if (proposal.empty()) {
+        return;
+    }
+    if (const auto navigation = navigationController()) {
+        navigation->pushViewController(std::make_shared<KNTesWebViewController>(proposal), true);
+    }
+    merchantTracking(*para, proposal, 9);
+}
+
+// --- Codes 12, 14, 15 and 34: photos and albums
+
+void KNNewsFeedNativeViewController::photoAction(const KNNFeedItemPtr& item, bool second) {
+    const int32_t type = item->type();
+    FeedPhotoRef photo;
+    if (second) {
+        const auto* album = feedActionsAlbumParts(*item);
+        if (!album || !feedActionsTypeIn(type, {701, 710, 709, 2013, 8024, 8026, 8028}) || album->photos().size() < 2) {
+            return;
+        }
+        photo.uid = feedActionsNonZero(item->userId());
+        photo.pid = feedActionsNonZero(album->photos()[1]->mediaID());
+        if (photo.uid && photo.pid) {
+            turnToPhotoViewController(photo, base::Value());
+        }
+        return;
+    }
+    if (type == 501 || type == 2015) {
+        if (const auto* update = dynamic_cast<const KNNUpdateFeedItem*>(item.get())) {
+            photo.uid = feedActionsNonZero(item->userId());
+            photo.pid = feedActionsNonZero(std::strtoll(update->photoId().c_str(), nullptr, 10));
+        }
+    } else if (feedActionsTypeIn(type, {701, 710, 709, 2013, 2038, 8024, 8026, 8028})) {
+        if (const auto* album = feedActionsAlbumParts(*item)) {
+            photo.uid = feedActionsNonZero(item->userId());
+            if (const auto clicked = feedActionsClickedPhoto(*item, *album)) {
+                photo.pid = feedActionsNonZero(clicked->mediaID());
+            }
+            clickTracking(album->ppClickUrl());
+        }
+    } else if (feedActionsTypeIn(type, {103, 111, 2004, 8020, 2035, 2036, 8022, 8025, 8027, 8029})) {
+        const auto share = feedActionsShare(*item);
+        if (share.attachment) {
+            photo = {feedActionsNonZero(share.attachment->sourceOwnerID()),
+                     feedActionsNonZero(share.attachment->mediaID()), feedActionsNonZero(share.attachment->sourceID()),
+                     feedActionsNonZero(item->userId())};
+        }
+        clickTracking(share.clickUrl);
+    }
+    if (photo.uid && photo.pid) {
+        turnToPhotoViewController(photo, item->likeInfoDic());
+    }
+}
+
+void KNNewsFeedNativeViewController::albumAction(const KNNFeedItemPtr& item) {
+    const int32_t type = item->type();
+    if (type == 8905) {
+        if (const auto* album = feedActionsAlbumParts(*item)) {
+            openWebViewWithUrl(album->chewenClickUrl().value_or(""));
+        }
+        return;
+    }
+    FeedPhotoRef album;
+    std::optional<int64_t> albumId;
+    if (feedActionsTypeIn(type, {8024, 8026, 8028, 701, 710, 709, 2013, 2038})) {
+        if (const auto* parts = feedActionsAlbumParts(*item)) {
+            album.uid = feedActionsNonZero(item->userId());
+            albumId = feedActionsNonZero(std::strtoll(parts->albumId().c_str(), nullptr, 10));
+            clickTracking(parts->ppClickUrl());
+        }
+    } else if (feedActionsTypeIn(type, {104, 2009, 8020, 2035})) {
+        const auto share = feedActionsShare(*item);
+        if (share.attachment) {
+            // A shared album's attachment is the album itself.
+            album = {feedActionsNonZero(share.attachment->sourceOwnerID()), std::nullopt,
+                     feedActionsNonZero(share.attachment->sourceID()), feedActionsNonZero(item->userId())};
+            albumId = feedActionsNonZero(share.attachment->mediaID());
+        }
+        clickTracking(share.clickUrl);
+    } else if (feedActionsTypeIn(type, {103, 111, 2004, 2036, 8022, 8025, 8027, 8029})) {
+        const auto share = feedActionsShare(*item);
+        if (share.attachment) {
+            album = {feedActionsNonZero(share.attachment->sourceOwnerID()),
+                     feedActionsNonZero(share.attachment->mediaID()), feedActionsNonZero(share.attachment->sourceID()),
+                     feedActionsNonZero(item->userId())};
+        }
+        clickTracking(share.clickUrl);
+        if (share.albumId > 0) {
+            albumId = share.albumId;
+        }
+        if (!albumId && album.pid && album.uid && album.shareId && album.shareUid) {
+            turnToAlbumViewControllerWithPid(album);
+            return;
+        }
+    }
+    if (album.uid && albumId) {
+        turnToAlbumViewControllerWithAid(album, albumId, item->likeInfoDic());
+    }
+}
+
+void KNNewsFeedNativeViewController::webPhotoAction(const KNNFeedItemPtr& item) {
+    if (item->type() != 8905) {
+        return;
+    }
+    if (const auto* album = feedActionsAlbumParts(*item)) {
+        if (const auto clicked = feedActionsClickedPhoto(*item, *album)) {
+            openWebViewWithUrl(clicked->mainUrl());
+        }
+    }
+}
+
+// --- Codes 2, 13, 16, 17, 18, 25, 30 and 31
+
+void KNNewsFeedNativeViewController::locationAction(const KNNFeedItemPtr& item) {
+    const int32_t type = item->type();
+    const bool classFits =
+        (feedActionsTypeIn(type, {503, 1104, 1101, 1105, 2108}) &&
+         dynamic_cast<const KNNSimpleFeedItem*>(item.get())) ||
+        (feedActionsTypeIn(type, {701, 710, 709, 2013, 2038}) && dynamic_cast<const KNNPhotoFeedItem*>(item.get())) ||
+        (feedActionsTypeIn(type, {8024, 8026, 8028}) && dynamic_cast<const KNNCheckInFeedItem*>(item.get()));
+    const auto* footer = classFits ? dynamic_cast<const KNNNewsFeedFooterParts*>(item.get()) : nullptr;
+    if (!footer || !footer->place()) {
+        return;
+    }
+    const auto& host = TesselSettings::shareInstance().defaultHost();
+    if (!host || host->empty()) {
+        return;
+    }
+    const auto& place = *footer->place();
+    if (!place.pid().empty()) {
+        turnToPoiBaseViewControllerWithUrl("http://" + *host + "/place/poi/" + place.pid());
+        return;
+    }
+    // The member's own place page; the page expects an empty no_whisper from the feed.
+    const std::string url = "http://" + *host + "/place/poi/" + std::to_string(item->userId()) + "/" +
+                            std::to_string(place.placeId()) + "?no_feed=1&no_whisper=";
+    turnToPoiBaseViewControllerWithUrl(url);
+    if (const base::Value* para = feedActionsCheckInPara(*item)) {
+        merchantTracking(*para, url, 1);
+    }
+}
+
+void KNNewsFeedNativeViewController::linkAction(const KNNFeedItemPtr& item) {
+    if (!feedActionsTypeIn(item->type(), {107, 2005, 8002, 8001, 8015})) {
+        return;
+    }
+    const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(item.get());
+    if (!link || link->linkUrl().empty()) {
+        return;
+    }
+    stopVoicePlayback();
+    openUrlLink(link->linkUrl());
+}
+
+void KNNewsFeedNativeViewController::videoAction(const KNNFeedItemPtr& item) {
+    if (item->type() != 110 && item->type() != 2006) {
+        return;
+    }
+    const auto* video = dynamic_cast<const KNNSharedVideoFeedItem*>(item.get());
+    if (!video || video->videoLinkUrl().empty()) {
+        return;
+    }
+    stopVoicePlayback();
+    openModalWebPage(video->videoLinkUrl(), feedActionsPlainText(video->title()));
+}
+
+void KNNewsFeedNativeViewController::commentListAction(const KNNFeedItemPtr& item) {
+    if (item->type() == 2013 || item->type() == 2038) {
+        if (const auto* album = feedActionsAlbumParts(*item)) {
+            clickTracking(album->ppClickUrl());
+        }
+    }
+    openCommentList(item);
+}
+
+void KNNewsFeedNativeViewController::blogAction(const KNNFeedItemPtr& item) {
+    const int32_t type = item->type();
+    if (type == 8906) {
+        if (const auto* blog = dynamic_cast<const KNNBlogFeedItem*>(item.get())) {
+            openWebViewWithUrl(blog->clickUrl().value_or(""));
+        }
+        return;
+    }
+    int64_t blogId = 0;
+    if (type == 601 || type == 2012) {
+        const auto* blog = dynamic_cast<const KNNBlogFeedItem*>(item.get());
+        if (!blog) {
+            return;
+        }
+        blogId = blog->sourceID();
+    } else if (feedActionsTypeIn(type, {102, 2003, 2032})) {
+        blogId = item->feedSourceId();
+    } else {
+        return;
+    }
+    stopVoicePlayback();
+    pushScreen(std::string(kBlogRoute), base::Dictionary{{"blogId", base::Value(blogId)},
+                                                         {"userId", base::Value(item->userId())},
+                                                         {"userName", item->userName()},
+                                                         {"type", base::Value(int64_t{type})},
+                                                         {"isCollection", false}});
+}
+
+void KNNewsFeedNativeViewController::applicationPageAction(KNNFeedActionCode code, const KNNFeedItemPtr& item) {
+    std::string url;
+    if (const auto* activity = dynamic_cast<const KNNActivityFeedItem*>(item.get());
+        activity && code == KNNFeedActionCode::Activity) {
+        url = activity->clickUrl();
+    } else if (const auto* playing = dynamic_cast<const KNNPlayingApplicationFeedItem*>(item.get());
+               playing && code == KNNFeedActionCode::PlayingApplication) {
+        url = playing->appIosUrl();
+    } else if (const auto* game = dynamic_cast<const KNNGameDefineFeedItem*>(item.get());
+               game && code == KNNFeedActionCode::GameDefine) {
+        url = game->appUrl();
+    } else {
+        return;
+    }
+    stopVoicePlayback();
+    openWebViewWithUrl(url);
+}
+
+// --- The media advert panel
+
+void KNNewsFeedNativeViewController::openMediaWebView(const std::string& url, int32_t sizeType) {
+    const auto table = tableView();
+    if (!table) {
+        return;
+    }
+    int32_t target = static_cast<int32_t>(table->frame().height() + 2);
+    if (sizeType == 1) {
+        target = static_cast<int32_t>(target * 0.66);
+    }
+    const gfx::Rect start{0, table->frame().y() - 2, 320, 50};
+    if (advertWebView_) {
+        advertWebView_->setFrame(start);
+    } else {
+        advertWebView_ = KNMediaAdvertWebView::create(start);
+    }
+    view()->addSubview(advertWebView_);
+    const auto closeImage = KCResManager::getInstance()->imageForKey("feed_adver_close");
+    const gfx::Size closeSize = closeImage ? closeImage->size() : gfx::Size{};
+    auto close = ui::Button::create({320 - closeSize.width, 0, closeSize.width, closeSize.height});
+    close->setBackgroundColor(gfx::Color::clearColor());
+    close->setImage(closeImage, ui::ControlStateNormal);
+    close->addTarget(this, ui::ControlEventTouchUpInside,
+                     base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, ui::Control&) {
+                         screen.closeAdvertWebView();
+                     }));
+    advertWebView_->addSubview(close);
+    const std::weak_ptr<KNMediaAdvertWebView> panel = advertWebView_;
+    ui::View::animate(
+        0.5,
+        [panel, target] {
+            if (const auto shown = panel.lock()) {
+                gfx::Rect frame = shown->frame();
+                frame.size.height = target;
+                shown->setFrame(frame);
+            }
+        },
+        [panel, url](bool) {
+            if (const auto shown = panel.lock()) {
+                shown->loadRequestWithUrl(url);
+            }
+        });
+}
+
+void KNNewsFeedNativeViewController::closeAdvertWebView() {
+    if (advertWebView_) {
+        advertWebView_->removeFromSuperview();
+        advertWebView_.reset();
+    }
+}

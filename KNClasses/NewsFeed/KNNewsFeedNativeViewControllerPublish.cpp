@@ -1,0 +1,160 @@
+// The feed screen's publish bar: the four buttons that open the voice recorder, the photo picker, the status
+// publisher and the place list, and the hand-off of the chosen pictures or place to the publisher.
+
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "platform/base/Clock.h"
+
+namespace {
+
+// A screen of a class that another feature registers; nothing when it is not there.
+std::shared_ptr<ui::ViewController> feedPublishScreenOfClass(std::string_view className) {
+    const KNControllerClass* screenClass = KNControllerFactory::classNamed(className);
+    return screenClass && screenClass->make ? screenClass->make() : nullptr;
+}
+
+} // namespace
+
+void KNNewsFeedNativeViewController::publishViewButtonAction(ui::Button& button) {
+    closeAdvertWebView();
+    switch (button.tag()) {
+    case KNNPublishView::kSpeakTag:
+        speakBtnClick();
+        break;
+    case KNNPublishView::kStatusTag:
+        statusbtnClick();
+        break;
+    case KNNPublishView::kPhotoTag:
+        photobtnClick();
+        break;
+    case KNNPublishView::kCheckInTag:
+        localebtnClick();
+        break;
+    default:
+        break;
+    }
+}
+
+bool KNNewsFeedNativeViewController::checkPublisherClickTooFast(int32_t item) {
+    if (!lastClickPublishTime_) {
+        RefreshLastPublisherClickTime();
+        return false;
+    }
+    // A second tap on another button while the first one's screen comes up would stack two screens.
+    return base::Clock::currentNow() - *lastClickPublishTime_ < kPublishClickGuard && item != lastClickPublishItem_;
+}
+
+void KNNewsFeedNativeViewController::RefreshLastPublisherClickTime() {
+    lastClickPublishTime_ = base::Clock::currentNow();
+}
+
+void KNNewsFeedNativeViewController::finishPublishClick(int32_t item) {
+    RefreshLastPublisherClickTime();
+    lastClickPublishItem_ = item;
+}
+
+void KNNewsFeedNativeViewController::presentPublisher(const std::shared_ptr<ui::ViewController>& screen) {
+    const auto delegate = KSAppDelegate::shared();
+    if (!delegate || !screen) {
+        return;
+    }
+    delegate->presentModelViewController(screen, self(), KNPublisherViewController::kSlideAnimation);
+    hasPublishAction_ = true;
+}
+
+void KNNewsFeedNativeViewController::speakBtnClick() {
+    if (!checkPublisherClickTooFast(kPublishVoice)) {
+        stopVoicePlayback();
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10908");
+        presentPublisher(feedPublishScreenOfClass(kRecordScreenClass));
+    }
+    finishPublishClick(kPublishVoice);
+}
+
+void KNNewsFeedNativeViewController::photobtnClick() {
+    if (!checkPublisherClickTooFast(kPublishPhoto)) {
+        showImagePickerContoller();
+    }
+    finishPublishClick(kPublishPhoto);
+}
+
+void KNNewsFeedNativeViewController::statusbtnClick() {
+    if (!checkPublisherClickTooFast(kPublishStatus)) {
+        stopVoicePlayback();
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10304");
+        auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+        publisher->setPublishType(kPublishTypeStatus);
+        presentPublisher(publisher);
+    }
+    finishPublishClick(kPublishStatus);
+}
+
+void KNNewsFeedNativeViewController::localebtnClick() {
+    if (!checkPublisherClickTooFast(kPublishCheckIn)) {
+        stopVoicePlayback();
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10306");
+        presentPublisher(feedPublishScreenOfClass(kPoiListScreenClass));
+    }
+    finishPublishClick(kPublishCheckIn);
+}
+
+bool KNNewsFeedNativeViewController::modelViewDidDismiss() {
+    hasPublishAction_ = false;
+    return true;
+}
+
+// --- Photo and place hand-offs
+
+void KNNewsFeedNativeViewController::showImagePickerContoller() {
+    if (const auto delegate = KSAppDelegate::shared()) {
+        if (const auto picker = feedPublishScreenOfClass(kImagePickerScreenClass)) {
+            delegate->presentModelViewController(picker, KNPublisherViewController::kSlideAnimation);
+        }
+    }
+}
+
+void KNNewsFeedNativeViewController::knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info) {
+    const auto delegate = KSAppDelegate::shared();
+    if (!delegate) {
+        return;
+    }
+    delegate->dismissModelViewController(0);
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(base::Value(base::Dictionary{{std::string(kPickedMediaKey), info}}));
+    publisher->setPublishType(kPublishTypePhoto);
+    delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+}
+
+void KNNewsFeedNativeViewController::showphotoPage(const base::Value& info) {
+    const auto delegate = KSAppDelegate::shared();
+    if (!delegate) {
+        return;
+    }
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(info);
+    publisher->setPublishType(kPublishTypePhoto);
+    delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+}
+
+void KNNewsFeedNativeViewController::didSlectedPoiItem(const base::Value& place) {
+    if (!place.isNull()) {
+        showReportPage(place);
+    }
+}
+
+void KNNewsFeedNativeViewController::showReportPage(const base::Value& place) {
+    const auto delegate = KSAppDelegate::shared();
+    if (!delegate) {
+        return;
+    }
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(place);
+    publisher->setPublishType(kPublishTypeCheckIn);
+    // The place list gives way to the publisher instead of staying under it.
+    delegate->setModelViewControllers({publisher}, {self()}, KNPublisherViewController::kSlideAnimation);
+}

@@ -1,0 +1,324 @@
+// The feed screen's cell actions that leave the feed: which photo, album, page, place, blog or web page each
+// feed kind opens, and how (pushed, or over everything on the root navigation controller).
+
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+
+#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Tessel/KNTesWebViewController.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+
+#include "platform/base/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using feedtest::FeedScreenTest;
+
+// A screen that keeps the parameters it was opened with.
+class FeedActionsOpened : public KNBaseViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    base::Value opened;
+};
+
+std::shared_ptr<KNNNewsSharePhotoAttacheMent> photoOf(int64_t mediaId, int64_t ownerId = 0, int64_t sourceId = 0) {
+    auto photo = std::make_shared<KNNNewsSharePhotoAttacheMent>();
+    photo->setMediaID(mediaId);
+    photo->setSourceOwnerID(ownerId);
+    photo->setSourceID(sourceId);
+    photo->setMainUrl("http://img/photo/m_" + std::to_string(mediaId) + ".jpg");
+    return photo;
+}
+
+class KNNewsFeedActionsTest : public FeedScreenTest {
+protected:
+    void SetUp() override {
+        FeedScreenTest::SetUp();
+        for (const auto route :
+             {KNNewsFeedNativeViewController::kPhotoRoute, KNNewsFeedNativeViewController::kAlbumRoute,
+              KNNewsFeedNativeViewController::kPageHomeRoute, KNNewsFeedNativeViewController::kBlogRoute,
+              std::string_view("userhome")}) {
+            KNControllerFactory::registerControllerWithURL(
+                std::string(route), KNControllerClass::of<FeedActionsOpened>("FeedActionsOpened"));
+        }
+        hostBefore = TesselSettings::shareInstance().defaultHost();
+        delegate = KSAppDelegate::create();
+        app().launch(delegate);
+        runUntilIdle();
+        screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
+        root = KNNavigationController::create(screen);
+        delegate->setRootNavViewController(root);
+        window->setRootViewController(root);
+        runUntilIdle();
+        ASSERT_TRUE(runUntil([&] { return !screen->isFirstTime() && !screen->feedModel()->isLoadingData(); }));
+        settle();
+        // Whatever the launch itself put up (its sign-in steps) is not the feed's.
+        presented();
+    }
+    void TearDown() override { TesselSettings::shareInstance().setDefaultHost(hostBefore); }
+
+    // What the last action pushed, when it was one of the recorded screens.
+    base::Value pushed() {
+        advanceBy(1);
+        const auto opened = std::dynamic_pointer_cast<FeedActionsOpened>(root->topViewController());
+        if (!opened) {
+            return base::Value();
+        }
+        base::Value params = opened->opened;
+        root->popViewControllerAnimated(false);
+        return params;
+    }
+    // The screen shown over everything, when there is one; it is closed again.
+    std::shared_ptr<ui::ViewController> presented() {
+        advanceBy(1);
+        const auto shown = root->presentedViewController();
+        if (shown) {
+            root->dismissModalViewControllerAnimated(false);
+            runUntilIdle();
+        }
+        if (const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(shown)) {
+            return wrapper->viewControllers().front();
+        }
+        return shown;
+    }
+
+    std::optional<std::string> hostBefore;
+    std::shared_ptr<KSAppDelegate> delegate;
+    std::shared_ptr<KNNewsFeedNativeViewController> screen;
+    std::shared_ptr<KNNavigationController> root;
+};
+
+TEST_F(KNNewsFeedActionsTest, PhotosOpenTheViewerAtTheTappedPhotoOnlyInsideThePhotos) {
+    auto upload = std::make_shared<KNNPhotoFeedItem>(701);
+    upload->setUserId(200000002);
+    upload->setPhotos({photoOf(71), photoOf(72), photoOf(73)});
+    upload->setClickedPhotoIndex(2);
+    screen->newsFeedTableCellAction(12, upload);
+    auto viewer = std::dynamic_pointer_cast<FeedActionsOpened>(presented());
+    ASSERT_TRUE(viewer) << "the viewer comes over everything";
+    EXPECT_EQ(viewer->opened["uid"].asInt64(), 200000002);
+    EXPECT_EQ(viewer->opened["pid"].asInt64(), 73);
+    EXPECT_TRUE(viewer->opened["shareId"].isNull());
+
+    upload->setClickedPhotoIndex(3);
+    screen->newsFeedTableCellAction(12, upload);
+    EXPECT_FALSE(presented()) << "an index equal to the photo count opens nothing";
+
+    // The second photo; a single photo has none.
+    screen->newsFeedTableCellAction(14, upload);
+    viewer = std::dynamic_pointer_cast<FeedActionsOpened>(presented());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->opened["pid"].asInt64(), 72);
+    upload->setPhotos({photoOf(71)});
+    screen->newsFeedTableCellAction(14, upload);
+    EXPECT_FALSE(presented());
+
+    // A shared photo names its owner, and the share it was reached through.
+    auto shared = std::make_shared<KNNSharedPhotoFeedItem>(103);
+    shared->setUserId(200000003);
+    shared->setAttachMent(photoOf(6100000001, 200000002, 5555));
+    screen->newsFeedTableCellAction(12, shared);
+    viewer = std::dynamic_pointer_cast<FeedActionsOpened>(presented());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->opened["uid"].asInt64(), 200000002);
+    EXPECT_EQ(viewer->opened["pid"].asInt64(), 6100000001);
+    EXPECT_EQ(viewer->opened["shareId"].asInt64(), 5555);
+    EXPECT_EQ(viewer->opened["shareUid"].asInt64(), 200000003);
+}
+
+TEST_F(KNNewsFeedActionsTest, AlbumsOpenByTheirIdOrAskTheServerWhichAlbumHoldsASharedPhoto) {
+    // A shared album's attachment is the album.
+    auto album = std::make_shared<KNNSharedPhotoFeedItem>(104);
+    album->setUserId(200000003);
+    album->setAttachMent(photoOf(990001, 200000002, 4444));
+    screen->newsFeedTableCellAction(15, album);
+    base::Value opened = pushed();
+    EXPECT_EQ(opened["aid"].asInt64(), 990001);
+    EXPECT_EQ(opened["uid"].asInt64(), 200000002);
+    EXPECT_EQ(opened["shareId"].asInt64(), 4444);
+
+    // A shared photo without an album id: the server names the album.
+    auto photo = std::make_shared<KNNSharedPhotoFeedItem>(103);
+    photo->setUserId(200000003);
+    photo->setAttachMent(photoOf(6100000001, 200000002, 5555));
+    const size_t before = callsOf("photos/get");
+    screen->newsFeedTableCellAction(15, photo);
+    waitForCall("photos/get", before);
+    EXPECT_EQ(sent("photos/get", "pid"), "6100000001");
+    opened = pushed();
+    EXPECT_EQ(opened["aid"].asInt64(), 990001);
+    EXPECT_EQ(opened["shareUid"].asInt64(), 200000003);
+
+    // With its album id it opens that album at once.
+    photo->setAlbumId(990002);
+    screen->newsFeedTableCellAction(15, photo);
+    EXPECT_EQ(pushed()["aid"].asInt64(), 990002);
+    EXPECT_EQ(callsOf("photos/get"), before + 1);
+}
+
+TEST_F(KNNewsFeedActionsTest, LinksPlacesClientLinesAndBlogsLeadWhereTheyShould) {
+    // A media link opens the panel over the table; the next action, whatever it is, closes it.
+    auto media = std::make_shared<KNNSharedLinkFeedItem>(8001);
+    media->setLinkUrl(server.apiUrl() + "/media");
+    media->setRenderType(3);
+    screen->newsFeedTableCellAction(0, media);
+    advanceBy(1);
+    ASSERT_TRUE(screen->advertWebView());
+    EXPECT_EQ(screen->advertWebView()->frame().height(), static_cast<int>(screen->tableView()->frame().height() + 2));
+    EXPECT_EQ(screen->advertWebView()->loadedUrl(), server.apiUrl() + "/media");
+    screen->newsFeedTableCellAction(36, media);
+    EXPECT_FALSE(screen->advertWebView());
+
+    // The same render type on the older link kind opens an ordinary page, titled with the link's title.
+    auto older = std::make_shared<KNNSharedLinkFeedItem>(8002);
+    older->setLinkUrl(server.apiUrl() + "/older");
+    older->setRenderType(3);
+    screen->newsFeedTableCellAction(0, older);
+    auto page = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(screen->advertWebView());
+
+    // A client line with a page id opens the page, not its link.
+    auto status = std::make_shared<KNNSimpleFeedItem>(503);
+    status->setUserId(200000002);
+    auto terminal = std::make_shared<KNNNewsFeedTerminal>();
+    terminal->setPageId(600000123);
+    terminal->setUrl("http://topic.kelvor.com/t/1");
+    status->setTerminal(terminal);
+    screen->newsFeedTableCellAction(3, status);
+    EXPECT_EQ(pushed()["pageId"].asInt64(), 600000123);
+    terminal->setPageId(0);
+    screen->newsFeedTableCellAction(3, status);
+    page = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->urlString().rfind("http://topic.kelvor.com/t/1?", 0), 0u) << page->urlString();
+
+    // A place without a place id: the member's own place page; nothing without the web host.
+    auto place = std::make_shared<KNNNewsFeedPlace>();
+    place->setPlaceId(77);
+    status->setPlace(place);
+    TesselSettings::shareInstance().setDefaultHost(std::nullopt);
+    screen->newsFeedTableCellAction(2, status);
+    advanceBy(1);
+    EXPECT_EQ(root->topViewController(), screen);
+    TesselSettings::shareInstance().setDefaultHost("m.kelvor.test");
+    screen->newsFeedTableCellAction(2, status);
+    advanceBy(1);
+    auto poi = std::dynamic_pointer_cast<KNTesWebViewController>(root->topViewController());
+    ASSERT_TRUE(poi);
+    EXPECT_EQ(poi->urlString().rfind("http://m.kelvor.test/place/poi/200000002/77?no_feed=1&no_whisper=", 0), 0u)
+        << poi->urlString();
+    root->popViewControllerAnimated(false);
+
+    // A shared blog opens the reader with the shared post's id.
+    auto blog = std::make_shared<KNNNewsFeedItemBase>(102);
+    blog->setFeedSourceId(880001);
+    blog->setUserId(200000002);
+    blog->setUserName("李娜");
+    screen->newsFeedTableCellAction(18, blog);
+    const base::Value reader = pushed();
+    EXPECT_EQ(reader["blogId"].asInt64(), 880001);
+    EXPECT_EQ(reader["type"].asInt64(), 102);
+
+    // Outside the table of codes, or without data, nothing happens.
+    for (const int32_t code : {-1, 4, 11, 27, 36}) {
+        screen->newsFeedTableCellAction(code, blog);
+        EXPECT_EQ(pushed(), base::Value()) << code;
+        EXPECT_FALSE(presented()) << code;
+    }
+}
+
+TEST_F(KNNewsFeedActionsTest, TheVipIconOpensTheMembershipPageWithoutSharing) {
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(std::string(KNNewsFeedNativeViewController::kVipClickUrlKey));
+    screen->newsFeedTableCellAction(24, std::make_shared<KNNNewsFeedItemBase>(503));
+    EXPECT_FALSE(presented()) << "no membership address yet";
+    defaults.setObject(base::Value(server.apiUrl() + "/vip?from=home"),
+                       std::string(KNNewsFeedNativeViewController::kVipClickUrlKey));
+    screen->newsFeedTableCellAction(24, std::make_shared<KNNNewsFeedItemBase>(503));
+    const auto page = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
+    defaults.removeObjectForKey(std::string(KNNewsFeedNativeViewController::kVipClickUrlKey));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->urlString().rfind(server.apiUrl() + "/vip?from=home&no_share=1", 0), 0u) << page->urlString();
+}
+
+// The place list and the picker as other features register them.
+class FeedActionsPicker : public KNBaseViewController {};
+
+TEST_F(KNNewsFeedActionsTest, ThePublishBarOpensOneScreenAtATimeAndAPlaceReplacesThePlaceList) {
+    for (const auto name : {KNNewsFeedNativeViewController::kImagePickerScreenClass,
+                            KNNewsFeedNativeViewController::kPoiListScreenClass}) {
+        KNControllerFactory::registerClass(KNControllerClass::of<FeedActionsPicker>(std::string(name)));
+    }
+    const auto stack = delegate->modalStack();
+    // The stack shows each screen inside a navigation controller of its own.
+    const auto shownAt = [&](size_t index) -> std::shared_ptr<ui::ViewController> {
+        if (index >= stack->viewControllers().size()) {
+            return nullptr;
+        }
+        const auto& shown = stack->viewControllers()[index];
+        const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(shown);
+        return wrapper && !wrapper->viewControllers().empty() ? wrapper->viewControllers().front() : shown;
+    };
+    const auto press = [&](int tag) {
+        const auto button = std::dynamic_pointer_cast<ui::Button>(screen->publishView()->viewWithTag(tag));
+        ASSERT_TRUE(button) << tag;
+        screen->publishViewButtonAction(*button);
+    };
+    // The first press is never held back; another button within 0.6 s is.
+    press(KNNPublishView::kPhotoTag);
+    press(KNNPublishView::kStatusTag);
+    ASSERT_EQ(stack->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<FeedActionsPicker>(shownAt(stack->viewControllers().size() - 1)));
+    EXPECT_EQ(screen->lastClickPublishItem(), KNNewsFeedNativeViewController::kPublishStatus);
+    advanceBy(1);
+
+    // The picker's photos go to a photo publisher in its place.
+    const base::Value media(base::Array{base::Value(base::Dictionary{{"url", "file:///photo/1.jpg"}})});
+    screen->knImagePickerControllerDidFinishPickingMediaWithInfo(media);
+    advanceBy(1);
+    ASSERT_EQ(stack->viewControllers().size(), 1u);
+    auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(shownAt(stack->viewControllers().size() - 1));
+    ASSERT_TRUE(publisher);
+    EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypePhoto);
+    delegate->dismissAllModelViewControllersWithAnimation(0);
+    advanceBy(1);
+
+    // The same button twice in a row is not held back; the status publisher tells the screen when it goes.
+    press(KNNPublishView::kStatusTag);
+    advanceBy(0.1);
+    EXPECT_TRUE(screen->hasPublishAction());
+    publisher = std::dynamic_pointer_cast<KNPublisherViewController>(shownAt(stack->viewControllers().size() - 1));
+    ASSERT_TRUE(publisher);
+    EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypeStatus);
+    delegate->dismissModelViewController(0);
+    advanceBy(1);
+    EXPECT_FALSE(screen->hasPublishAction());
+
+    // A chosen place replaces the place list by the check-in publisher.
+    press(KNNPublishView::kCheckInTag);
+    advanceBy(1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<FeedActionsPicker>(shownAt(stack->viewControllers().size() - 1)));
+    screen->didSlectedPoiItem(base::Value(base::Dictionary{{"pid", "B000A8"}, {"name", "故宫"}}));
+    advanceBy(1);
+    ASSERT_EQ(stack->viewControllers().size(), 1u);
+    publisher = std::dynamic_pointer_cast<KNPublisherViewController>(shownAt(0));
+    ASSERT_TRUE(publisher);
+    EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypeCheckIn);
+    delegate->dismissAllModelViewControllersWithAnimation(0);
+    advanceBy(1);
+}
+
+} // namespace
