@@ -241,7 +241,7 @@ TEST_F(IntroTest, GuidePicturesFollowTheScreenTheManagerWasMadeOn) {
     const device::DeviceProfile before = device::Device::profile();
     for (const Case& c : {Case{568, "water_mark_guide_ip5", 548}, Case{480, "water_mark_guide", 460}}) {
         device::DeviceProfile profile = before;
-        profile.screen = device::Screen{320, c.height, 2};
+        profile.screen = device::Screen{320, static_cast<double>(c.height), 2};
         device::Device::setProfile(profile);
         FeatureIntroManager::resetForTesting();
         const auto& manager = FeatureIntroManager::getInstance();
