@@ -132,6 +132,12 @@ void KSChatSessionService::onQueue(std::function<void()> work) {
     }
 }
 
+void KSChatSessionService::withSessionsLocked(
+    const std::function<void(const std::vector<KSChatSessionPtr>&)>& work) const {
+    std::lock_guard lock(listMutex_);
+    work(sessions_);
+}
+
 std::vector<KSChatSessionPtr> KSChatSessionService::sessions() const {
     std::lock_guard lock(listMutex_);
     return sessions_;
@@ -489,6 +495,7 @@ void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
         return;
     }
     std::optional<size_t> index;
+    SessionDeletedBlock deleted;
     {
         std::lock_guard lock(listMutex_);
         index = indexOfSessions(*session);
@@ -496,6 +503,7 @@ void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
             return;
         }
         sessions_.erase(sessions_.begin() + static_cast<std::ptrdiff_t>(*index));
+        deleted = sessionDeletedBlock;
     }
     cancelUploadObservation(session->targetUserId);
     if (session->pk() > 0) {
@@ -505,8 +513,8 @@ void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
                                {base::Value(session->targetUserId)});
     }
     postRedDot();
-    if (sessionDeletedBlock) {
-        sessionDeletedBlock(*index);
+    if (deleted) {
+        deleted(*index);
     }
 }
 
@@ -523,6 +531,7 @@ void KSChatSessionService::deleteSessionForGroupQuit(std::string_view groupId) {
 }
 
 void KSChatSessionService::deleteAllSessions() {
+    std::function<void()> cleaned;
     {
         std::lock_guard lock(listMutex_);
         if (sessions_.empty()) {
@@ -530,6 +539,7 @@ void KSChatSessionService::deleteAllSessions() {
         }
         total_ = 0;
         sessions_.clear();
+        cleaned = sessionsCleanedBlock;
     }
     {
         std::lock_guard lock(stateMutex_);
@@ -539,8 +549,8 @@ void KSChatSessionService::deleteAllSessions() {
     if (totalUnreadMessageCountChangedBlock) {
         totalUnreadMessageCountChangedBlock(0);
     }
-    if (sessionsCleanedBlock) {
-        sessionsCleanedBlock();
+    if (cleaned) {
+        cleaned();
     }
 }
 

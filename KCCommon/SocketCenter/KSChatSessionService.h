@@ -47,6 +47,9 @@ public:
     ~KSChatSessionService() override;
 
     std::vector<KSChatSessionPtr> sessions() const;
+    // Runs `work` with the list locked, so no change (and no block call) falls between reading the list and
+    // installing the blocks. Install or clear the blocks only inside it.
+    void withSessionsLocked(const std::function<void(const std::vector<KSChatSessionPtr>&)>& work) const;
     KSChatSessionPtr getSessionByTargetUserId(std::string_view targetUserId) const;
     std::optional<size_t> indexOfSessions(const KSChatSession& session) const;
     size_t sortIndexOfSession(const KSChatSession& session) const;

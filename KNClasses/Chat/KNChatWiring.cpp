@@ -20,6 +20,7 @@
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+#include "KCCommon/SocketCenter/Socket/KNNewProtocolDispatchCenterStanza.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
@@ -163,8 +164,14 @@ void chatSignOut() {
 
 void KNChatWiring::install() {
     KSXMPPCore::install();
-    KSAsycSocket::shared()->setDictionaryHandler(
-        [](const base::Value& dictionary) { KNDispatchCenter::sharedInstance()->filterAndDispatch(dictionary); });
+    KSAsycSocket::shared()->setDictionaryHandler([](const base::Value& dictionary) {
+        KNNewProtocolDispatchCenterStanza::sharedInstance().didReceiveStanza();
+        KNDispatchCenter::sharedInstance()->filterAndDispatch(dictionary);
+    });
+    KNNewProtocolDispatchCenterStanza::sharedInstance().setConnectionProbe([] {
+        const auto socket = KSAsycSocket::shared();
+        return socket && socket->isConnected() && socket->isLogined();
+    });
     KSShellChat::install(std::make_shared<ChatForShell>());
     KSChatUserServices::install(std::make_shared<ServicesFromContext>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());

@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Audio/KNAudioWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
+#include "KNClasses/Chat/Home/KNChatHomeWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNHomeWiring.h"
@@ -156,6 +157,7 @@ void KSAppLaunch::installServices() {
     KNNFeedCellsWiring::install();
     KNChatWiring::install();
     KNChatDialogueWiring::install();
+    KNChatHomeWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

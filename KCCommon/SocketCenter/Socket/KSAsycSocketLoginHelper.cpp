@@ -1,4 +1,5 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
+#include "KCCommon/SocketCenter/Socket/KNNewProtocolDispatchCenterStanza.h"
 
 #include "platform/base/Log.h"
 
@@ -224,6 +225,7 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
                 }
                 isColdStart_ = false;
                 authFailures_ = 0;
+                KNNewProtocolDispatchCenterStanza::sharedInstance().didLogin();
                 // Last, so that observers find the heartbeat scheduled before them on the main queue.
                 updateLoginState(kKSOfflineMessageBeginRecevieNotication);
                 return;

@@ -1,0 +1,396 @@
+#include "KNClasses/Chat/Home/KNFriendListViewController.h"
+
+#include "KNClasses/Chat/Home/KNChatHomeServices.h"
+#include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
+#include "KNClasses/Chat/Home/KNFriendSectionView.h"
+#include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/gfx/Screen.h"
+
+namespace {
+
+constexpr std::string_view kFriendListRoomsId = "chatlistforIM";
+constexpr std::string_view kFriendListFriendsId = "friendlistforIM";
+constexpr std::string_view kFriendListAccountsId = "chatAccountlistforIM";
+
+} // namespace
+
+KNFriendListViewController::KNFriendListViewController() = default;
+
+KNFriendListViewController::~KNFriendListViewController() = default;
+
+void KNFriendListViewController::openChatDialogue(const std::string& uid, const std::string& name, bool isGroup) {
+    base::Dictionary params{{"uid", base::Value(uid)}, {"name", base::Value(name)}};
+    if (isGroup) {
+        params.set("group", base::Value(std::string("YES")));
+    }
+    params.set("domain", base::Value(KCConfig::globalConfig()->talkServerAddr()));
+    KNNavigation::pushFromIMNavWithPath(std::string(KNNavigation::kChatDialogueName), base::Value(std::move(params)));
+}
+
+void KNFriendListViewController::openPublicAccountDialogue(const KNAccountItem& account) {
+    base::Dictionary params{{"uid", base::Value(std::to_string(account.uid))},
+                            {"name", base::Value(account.name)},
+                            {"domain", base::Value(KCConfig::globalConfig()->talkServerAddr())},
+                            {"group", base::Value(std::string("NO"))}};
+    KNNavigation::pushFromIMNavWithPath(std::string(KNNavigation::kChatDialogueName), base::Value(std::move(params)));
+}
+
+void KNFriendListViewController::cleanSearch() {
+    if (friendsModel_) {
+        friendsModel_->cleanSearchResult();
+    }
+}
+
+// --- Loading
+
+void KNFriendListViewController::loadRoomsFromStore() {
+    allRooms_.emplace();
+    const auto rooms = KNChatHomeServices::rooms();
+    if (!rooms) {
+        return;
+    }
+    for (const auto& room : rooms->loadMucRooms()) {
+        if (!room || !room->isInContactList()) {
+            continue;
+        }
+        allRooms_->push_back(room);
+        if (rooms->loadMucMemebers(room->roomId()).empty()) {
+            rooms->queryMember(room->roomId());
+        }
+    }
+}
+
+void KNFriendListViewController::queryRooms() {
+    if (const auto rooms = KNChatHomeServices::rooms()) {
+        rooms->queryRoomsWithRelationType(1);
+    }
+}
+
+void KNFriendListViewController::reLoadMucRooms() {
+    const bool first = !allRooms_;
+    loadRoomsFromStore();
+    if (first) {
+        queryRooms();
+    }
+}
+
+void KNFriendListViewController::loadPublicAccounts() {
+    allPublicAccounts_.clear();
+    for (const auto& stored : KCDataPersistenceAssistant::getPublicAccount().asArray()) {
+        allPublicAccounts_.push_back(KNAccountItem::initWithDic(stored));
+    }
+}
+
+void KNFriendListViewController::dealUpadate(const std::string& roomId) {
+    const auto rooms = KNChatHomeServices::rooms();
+    const auto room = rooms ? rooms->loadMucRoom(roomId, false) : nullptr;
+    if (room && room->isInContactList() && !updateCellWithRoom(room)) {
+        reLoadMucRooms();
+        tableView_->reloadData();
+    }
+}
+
+bool KNFriendListViewController::updateCellWithRoom(const KNChatMucRoomPtr& room) {
+    if (!allRooms_) {
+        return false;
+    }
+    for (size_t i = 0; i < allRooms_->size(); ++i) {
+        if ((*allRooms_)[i]->roomId() == room->roomId()) {
+            (*allRooms_)[i] = room;
+            tableView_->reloadRowsAtIndexPaths({ui::IndexPath::forRow(static_cast<int>(i), 0)},
+                                               ui::TableViewRowAnimation::None);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KNFriendListViewController::refreshTableView() {
+    if (!tableView_) {
+        return;
+    }
+    tableView_->reloadData();
+    const bool empty =
+        friendsModel_->allFriendsList().empty() && (!allRooms_ || allRooms_->empty()) && allPublicAccounts_.empty();
+    if (empty) {
+        if (!emptyView_) {
+            emptyView_ = ui::ImageView::create(gfx::Rect(80, 20, 220, 213));
+            emptyView_->setImage(KCResManager::getInstance()->imageForKey("friendlist_empty_icon"));
+        }
+        view()->addSubview(emptyView_);
+    } else if (emptyView_) {
+        emptyView_->removeFromSuperview();
+    }
+    headView_->kvRefreshScrollViewDataSourceDidFinishedLoading(tableView_.get());
+}
+
+// --- Screen
+
+void KNFriendListViewController::loadView() {
+    KNBaseViewController::loadView();
+    view()->setBackgroundColor(gfx::Color::clearColor());
+    tableView_ = ui::TableView::create(view()->bounds(), ui::TableViewStyle::Plain);
+    tableView_->setBackgroundColor(gfx::Color::clearColor());
+    tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
+    const auto self = std::static_pointer_cast<KNFriendListViewController>(shared_from_this());
+    tableView_->setDataSource(self);
+    tableView_->setDelegate(self);
+    tableView_->setSectionIndexTrackingBackgroundColor(KCResManager::getInstance()->colorForKey("40SectionIndexColor"));
+    view()->addSubview(tableView_);
+    const double h = tableView_->frame().height();
+    headView_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -h, gfx::Screen::size().width, h), 30);
+    headView_->setDelegate(self);
+    tableView_->addSubview(headView_);
+}
+
+void KNFriendListViewController::viewDidLoad() {
+    KNBaseViewController::viewDidLoad();
+    friendsModel_ = KNChatFriendsModel::initWithUserID(KCMainUser::getInstance()->userId());
+    const std::weak_ptr<KNFriendListViewController> weak =
+        std::static_pointer_cast<KNFriendListViewController>(shared_from_this());
+    friendsModel_->addDelegate(weak.lock());
+    friendsModel_->loadAllFriends();
+    loadPublicAccounts();
+
+    auto& center = base::NotificationCenter::defaultCenter();
+    tokens_.push_back(center.addObserver(kDeleteRoomNotification, [weak](const base::Notification&) {
+        if (const auto self = weak.lock()) {
+            self->reLoadMucRooms();
+            self->tableView_->reloadData();
+        }
+    }));
+    for (const auto kind :
+         {KNChatMucNotification::Kind::DidGetRoomConfig, KNChatMucNotification::Kind::DidSetRoomConfig,
+          KNChatMucNotification::Kind::DidQueryMember, KNChatMucNotification::Kind::OnNameChanged}) {
+        tokens_.push_back(center.addObserver(KNChatMucNotification::nameOf(kind), [weak](const base::Notification& n) {
+            const auto roomId = n.userInfo()[kMucNotificationKey]["roomId"].asString();
+            if (const auto self = weak.lock(); self && roomId && !roomId->empty()) {
+                self->dealUpadate(std::string(*roomId));
+            }
+        }));
+    }
+    tokens_.push_back(center.addObserver(
+        KNChatMucNotification::nameOf(KNChatMucNotification::Kind::DidQueryRoom), [weak](const base::Notification& n) {
+            const auto self = weak.lock();
+            if (!self || n.userInfo()[kMucNotificationKey]["isError"].asBool().value_or(false)) {
+                return;
+            }
+            self->loadRoomsFromStore();
+            self->refreshTableView();
+        }));
+}
+
+void KNFriendListViewController::viewWillAppear(bool animated) {
+    KNBaseViewController::viewWillAppear(animated);
+    tableView_->setFrame(view()->bounds());
+    if (!allRooms_) {
+        loadRoomsFromStore();
+        queryRooms();
+        tableView_->reloadData();
+    }
+}
+
+void KNFriendListViewController::viewWillDisappear(bool animated) {
+    KNBaseViewController::viewWillDisappear(animated);
+    cleanSearch();
+    tableView_->setScrollsToTop(false);
+}
+
+// --- Table
+
+std::pair<KNFriendListViewController::SectionKind, int> KNFriendListViewController::sectionAt(int section) const {
+    const bool rooms = allRooms_ && !allRooms_->empty();
+    if (rooms) {
+        if (section == 0) {
+            return {SectionKind::Rooms, 0};
+        }
+        --section;
+    }
+    const int friends = static_cast<int>(friendsModel_->sectionedFriendsList().size());
+    if (section < friends) {
+        return {SectionKind::Friends, section};
+    }
+    return {SectionKind::Accounts, section - friends};
+}
+
+int KNFriendListViewController::numberOfSectionsInTableView(ui::TableView&) {
+    return (allRooms_ && !allRooms_->empty() ? 1 : 0) + static_cast<int>(friendsModel_->sectionedFriendsList().size()) +
+           (allPublicAccounts_.empty() ? 0 : 1);
+}
+
+int KNFriendListViewController::countOf(int section) const {
+    const auto [kind, index] = sectionAt(section);
+    switch (kind) {
+    case SectionKind::Rooms:
+        return static_cast<int>(allRooms_->size());
+    case SectionKind::Friends:
+        return static_cast<int>(friendsModel_->sectionedFriendsList()[static_cast<size_t>(index)].personsInfo.size());
+    case SectionKind::Accounts:
+        return static_cast<int>(allPublicAccounts_.size());
+    }
+    return 0;
+}
+
+int KNFriendListViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    return countOf(section);
+}
+
+std::string KNFriendListViewController::titleOf(int section) const {
+    const auto [kind, index] = sectionAt(section);
+    switch (kind) {
+    case SectionKind::Rooms:
+        return std::string(kRoomsTitle);
+    case SectionKind::Friends:
+        return friendsModel_->sectionedFriendsList()[static_cast<size_t>(index)].sectionInfo.letter;
+    case SectionKind::Accounts:
+        return std::string(kAccountsTitle);
+    }
+    return {};
+}
+
+std::optional<std::string> KNFriendListViewController::titleForHeaderInSection(ui::TableView&, int section) {
+    const auto [kind, index] = sectionAt(section);
+    switch (kind) {
+    case SectionKind::Rooms:
+        return "@";
+    case SectionKind::Friends:
+        return friendsModel_->sectionedFriendsList()[static_cast<size_t>(index)].sectionInfo.letter;
+    case SectionKind::Accounts:
+        return "*";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> KNFriendListViewController::sectionIndexTitlesForTableView(ui::TableView& table) {
+    std::vector<std::string> titles;
+    const int count = numberOfSectionsInTableView(table);
+    for (int section = 0; section < count; ++section) {
+        const auto kind = sectionAt(section).first;
+        titles.push_back(kind == SectionKind::Rooms ? "@" : kind == SectionKind::Accounts ? "公" : titleOf(section));
+    }
+    return titles;
+}
+
+std::optional<double> KNFriendListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return kRowHeight;
+}
+
+std::optional<double> KNFriendListViewController::heightForHeaderInSection(ui::TableView&, int section) {
+    return titleOf(section).empty() ? 0 : std::max(kHeaderHeight, KNFriendSectionView::kHeight);
+}
+
+ui::ViewPtr KNFriendListViewController::viewForHeaderInSection(ui::TableView&, int section) {
+    const std::string title = titleOf(section);
+    if (title.empty()) {
+        return nullptr;
+    }
+    auto header = KNFriendSectionView::create(gfx::Rect(0, 0, 320, KNFriendSectionView::kHeight));
+    header->setTitle(title, std::to_string(countOf(section)));
+    return header;
+}
+
+ui::TableViewCellPtr KNFriendListViewController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                       const ui::IndexPath& indexPath) {
+    const auto [kind, index] = sectionAt(indexPath.section);
+    const auto row = static_cast<size_t>(indexPath.row);
+    if (kind == SectionKind::Rooms) {
+        auto cell = std::dynamic_pointer_cast<KNChatMucGroupItemCell>(
+            table.dequeueReusableCellWithIdentifier(std::string(kFriendListRoomsId)));
+        if (!cell) {
+            cell = KNChatMucGroupItemCell::create(std::string(kFriendListRoomsId));
+        }
+        cell->setItem(*(*allRooms_)[row]);
+        return cell;
+    }
+    if (kind == SectionKind::Friends) {
+        auto cell = std::dynamic_pointer_cast<KNChatFriendItemCell>(
+            table.dequeueReusableCellWithIdentifier(std::string(kFriendListFriendsId)));
+        if (!cell) {
+            cell = KNChatFriendItemCell::create(std::string(kFriendListFriendsId));
+        }
+        cell->setDelegate(std::static_pointer_cast<KNFriendListViewController>(shared_from_this()));
+        const auto& persons = friendsModel_->sectionedFriendsList()[static_cast<size_t>(index)].personsInfo;
+        if (row < persons.size()) {
+            cell->setObject(KCFriendItem::itemWithDicInfo(persons[row]), false);
+        }
+        return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<KNChatAccountItemCell>(
+        table.dequeueReusableCellWithIdentifier(std::string(kFriendListAccountsId)));
+    if (!cell) {
+        cell = KNChatAccountItemCell::create(std::string(kFriendListAccountsId));
+    }
+    if (row < allPublicAccounts_.size()) {
+        cell->setItem(allPublicAccounts_[row]);
+    }
+    return cell;
+}
+
+void KNFriendListViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    const auto [kind, index] = sectionAt(indexPath.section);
+    const auto row = static_cast<size_t>(indexPath.row);
+    if (kind == SectionKind::Rooms && row < allRooms_->size()) {
+        const auto& room = (*allRooms_)[row];
+        openChatDialogue(room->roomId(), room->roomName(), true);
+    } else if (kind == SectionKind::Friends) {
+        const auto& persons = friendsModel_->sectionedFriendsList()[static_cast<size_t>(index)].personsInfo;
+        if (row < persons.size()) {
+            KNActionLogManager::getInstance()->addAnActionWithHtf(kFriendActionCode);
+            const KCFriendItem item = KCFriendItem::itemWithDicInfo(persons[row]);
+            openChatDialogue(std::to_string(item.uid), item.userName, false);
+        }
+    } else if (kind == SectionKind::Accounts && row < allPublicAccounts_.size()) {
+        openPublicAccountDialogue(allPublicAccounts_[row]);
+    }
+}
+
+void KNFriendListViewController::headviewButtonClicked(const KCFriendItem& item) {
+    base::Dictionary params{{"uid", base::Value(std::to_string(item.uid))},
+                            {"name", base::Value(item.userName)},
+                            {"domain", base::Value(KCConfig::globalConfig()->talkServerAddr())}};
+    KNNavigation::pushFromIMNavWithPath(std::string(KNNavigation::kChatDialogueName), base::Value(std::move(params)));
+}
+
+void KNFriendListViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    headView_->kvRefreshScrollViewDidScroll(scrollView);
+}
+
+void KNFriendListViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
+    headView_->kvRefreshScrollViewDidEndDragging(scrollView);
+}
+
+// --- Models
+
+void KNFriendListViewController::modelDidFinishLoad(KNModel&) {
+    refreshTableView();
+}
+
+void KNFriendListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) {
+    header.setState(KVRefreshTableHeaderView::kStateRefreshing);
+    friendsModel_->loadFriendFromNewWork();
+    KSChatPublicAccountManager::sharedInstance()->loadAllPublicAccounts();
+    loadPublicAccounts();
+    queryRooms();
+}
+
+bool KNFriendListViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) {
+    return friendsModel_->isLoadding();
+}
+
+std::shared_ptr<ui::ScrollView>
+KNFriendListViewController::kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView&) {
+    friendsModel_->didCancelLoad();
+    return tableView_;
+}
