@@ -667,6 +667,24 @@ for frame in (1, 2, 3):
 
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
+# The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
+SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
+GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
+
+# The conversation's input bar: its three tool buttons with their pressed forms, and the extension panel's entries.
+IMAGE_KEYS += """chat_pub_audio_bg chat_pub_audio_bg_hl chat_pub_keyboard chat_pub_keyboard_hl chat_pub_plus
+chat_pub_plus_hl chat_pub_x chat_pub_x_hl chat_pub_emotion chat_pub_emotion_hl bottombar_select_image bottombar_camera
+bottombar_maposition bottombar_namecard_image""".split()
+GLYPHS[:0] = [(r"^chat_pub_audio_bg", "microphone"), (r"^chat_pub_keyboard", "keyboard-variant"),
+              (r"^chat_pub_plus", "plus-circle-outline"), (r"^chat_pub_x", "close-circle-outline"),
+              (r"^chat_pub_emotion", "emoticon-happy"), (r"^bottombar_select_image$", "image-multiple"),
+              (r"^bottombar_camera$", "camera"), (r"^bottombar_private_photo", "lock"),
+              (r"^bottombar_maposition$", "map-marker"), (r"^bottombar_namecard_image$", "account-card-details")]
+for _key in ("chat_pub_audio_bg", "chat_pub_keyboard", "chat_pub_plus", "chat_pub_x", "chat_pub_emotion"):
+    SPECIAL[_key] = ("glyph", (30, 30))
+for _key in ("bottombar_select_image", "bottombar_camera", "bottombar_private_photo", "bottombar_maposition",
+             "bottombar_namecard_image"):
+    SPECIAL[_key] = ("glyph", (40, 40))
 
 
 def number_in(name, default):

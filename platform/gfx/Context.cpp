@@ -1010,8 +1010,14 @@ void Context::drawImage(const Image& image, const Rect& rect, BlendMode mode, do
     const double st = std::min(c.top, s.height), sb = std::min(c.bottom, s.height - st);
     const double srcX[4] = {0, sl, s.width - sr, s.width};
     const double srcY[4] = {0, st, s.height - sb, s.height};
-    const double dstX[4] = {r.x(), r.x() + dl, r.maxX() - dr, r.maxX()};
-    const double dstY[4] = {r.y(), r.y() + dt, r.maxY() - db, r.maxY()};
+    // Inner edges on whole device pixels: two parts that meet inside a pixel would each leave it half covered,
+    // a seam of the background across the picture.
+    const AffineTransform& m = state().ctm;
+    const bool axisAligned = m.b == 0 && m.c == 0 && m.a != 0 && m.d != 0;
+    auto snapX = [&](double x) { return axisAligned ? (std::round(m.a * x + m.tx) - m.tx) / m.a : x; };
+    auto snapY = [&](double y) { return axisAligned ? (std::round(m.d * y + m.ty) - m.ty) / m.d : y; };
+    const double dstX[4] = {r.x(), snapX(r.x() + dl), snapX(r.maxX() - dr), r.maxX()};
+    const double dstY[4] = {r.y(), snapY(r.y() + dt), snapY(r.maxY() - db), r.maxY()};
     const double px = image.scale();
     for (int iy = 0; iy < 3; ++iy) {
         for (int ix = 0; ix < 3; ++ix) {

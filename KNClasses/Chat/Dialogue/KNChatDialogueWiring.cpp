@@ -1,7 +1,13 @@
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Chat/Dialogue/KSPromptCell.h"
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
+#include "KNClasses/Chat/Dialogue/KSTextCell.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+
+#include "KLBaseLibs/KLBundle.h"
+#include "platform/ui/StyledLabel.h"
 
 #include <memory>
 
@@ -21,6 +27,7 @@ public:
             others_->installStyleSheet();
         }
         KSStyleSheet::install();
+        ui::StyledLabel::setBundlePath(KLBundle::resourcePath());
     }
 
 private:
@@ -30,5 +37,14 @@ private:
 } // namespace
 
 void KNChatDialogueWiring::install() {
+    KSChatMucDialogueViewController::registerClass();
+    registerMessageCells();
     KSShellEngines::install(std::make_shared<KNChatDialogueEngines>(KSShellEngines::current()));
+}
+
+void KNChatDialogueWiring::registerMessageCells() {
+    using DataSource = KSChatDialogueDataSource;
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSTextReceiveCell>(), &KSTextReceiveCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSTextSendCell>(), &KSTextSendCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSPromptCell>(), &KSPromptCell::rowHeight);
 }

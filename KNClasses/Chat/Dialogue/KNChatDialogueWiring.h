@@ -1,7 +1,11 @@
 #pragma once
-// What the program assembly installs of the conversation screen: the styled-text style sheet at launch.
-// Installed after the engines' other owners, whose set-up it keeps.
+// What the program assembly installs of the conversation screen: the screen under its class name (the route
+// "chatDialogueViewController" names it), its message rows, the styled-text style sheet and where the
+// styled-text labels find their inline pictures. Installed after the engines' other owners, whose set-up it
+// keeps.
 
 struct KNChatDialogueWiring {
     static void install();
+    // The message rows of each kind, with the conversation's data source.
+    static void registerMessageCells();
 };

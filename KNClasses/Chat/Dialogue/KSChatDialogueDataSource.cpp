@@ -386,11 +386,29 @@ std::map<std::string, const KSTableViewCellClass*, std::less<>>& KSChatDialogueD
     return *classes;
 }
 
+std::map<std::string, KSChatDialogueDataSource::MessageRowHeight, std::less<>>& KSChatDialogueDataSourceRowHeights() {
+    static base::NoDestructor<std::map<std::string, KSChatDialogueDataSource::MessageRowHeight, std::less<>>> heights;
+    return *heights;
+}
+
 } // namespace
 
-void KSChatDialogueDataSource::registerMessageCellClass(const KSTableViewCellClass& cellClass) {
+void KSChatDialogueDataSource::registerMessageCellClass(const KSTableViewCellClass& cellClass,
+                                                        MessageRowHeight height) {
     base::assertMainThread();
     KSChatDialogueDataSourceCellClasses()[cellClass.name()] = &cellClass;
+    if (height) {
+        KSChatDialogueDataSourceRowHeights()[cellClass.name()] = height;
+    }
+}
+
+double KSChatDialogueDataSource::rowHeightForMessage(const KSChatMessage& message, bool showNameLabel) {
+    const auto& heights = KSChatDialogueDataSourceRowHeights();
+    const auto found = heights.find(cellClassNameForMessage(message));
+    if (found == heights.end() || !KSChatDialogueDataSourceCellClasses().contains(found->first)) {
+        return KSBaseCell::cellHeightForMessage<KSBaseCell>(message, showNameLabel);
+    }
+    return found->second(message, showNameLabel);
 }
 
 std::string_view KSChatDialogueDataSource::cellClassNameForMessage(const KSChatMessage& message) {

@@ -88,9 +88,13 @@ public:
     // --- Message cells
     // The name of the cell class that shows the message, by its kind, direction and elements.
     static std::string_view cellClassNameForMessage(const KSChatMessage& message);
+    // A kind's row height for a message, with or without the sender's name line.
+    using MessageRowHeight = double (*)(const KSChatMessage& message, bool showNameLabel);
     // Each message cell class registers itself under its name; a message whose class has not registered is
     // shown by the base row.
-    static void registerMessageCellClass(const KSTableViewCellClass& cellClass);
+    static void registerMessageCellClass(const KSTableViewCellClass& cellClass, MessageRowHeight height = nullptr);
+    // The row height of the message's cell class (the base row's when it has none).
+    static double rowHeightForMessage(const KSChatMessage& message, bool showNameLabel);
 
     // --- The table's questions
     int numberOfSectionsInTableView(ui::TableView& tableView) override;

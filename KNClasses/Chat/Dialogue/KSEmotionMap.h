@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KSEmotionMap {
 public:
@@ -17,7 +18,14 @@ public:
     static std::string transAliSymbol(std::string_view code, std::string_view content);
     // The markup of one picture.
     static std::string imageTag(std::string_view path);
-    // Every emoticon code of the built-in sets in the text as picture markup, the picture paths shortened to
-    // "bundle:/" (the application's resources) and "documents:/" (the documents folder).
+    // The codes written in parentheses (square brackets) in the order they occur, repeats included; an
+    // opening bracket inside a code belongs to it, an unclosed code at the end is dropped.
+    static std::vector<std::string> extraBaseSymbolsFromContent(std::string_view text);
+    static std::vector<std::string> extraALiSymbolsFromContent(std::string_view text);
+    // Emoji stay as they are.
+    static std::string transEmoji(std::string_view text) { return std::string(text); }
+    // Every code with a picture as picture markup, then the application's resource path shortened to
+    // "bundle:/" and the documents folder to "documents:/" wherever they occur, so sources read
+    // "bundle://..." and "documents://...".
     static std::string preParseEmotion(std::string_view text);
 };

@@ -56,4 +56,33 @@ TEST_F(KSEmotionMapTest, BubbleCountsEachPictureAsTwoLetters) {
     EXPECT_EQ(helper.calculateSize(text, 200, 16), gfx::Size(48 + 3.2, 20));
 }
 
+TEST_F(KSEmotionMapTest, CodesAreFoundInOneScan) {
+    using Codes = std::vector<std::string>;
+    EXPECT_EQ(KSEmotionMap::extraBaseSymbolsFromContent(""), Codes{});
+    // A doubled opening bracket belongs to the code; an unclosed rest is dropped; repeats stay.
+    EXPECT_EQ(KSEmotionMap::extraBaseSymbolsFromContent("a((微笑)b(x)[y](open"), (Codes{"((微笑)", "(x)"}));
+    EXPECT_EQ(KSEmotionMap::extraBaseSymbolsFromContent("(a)(a)"), (Codes{"(a)", "(a)"}));
+    EXPECT_EQ(KSEmotionMap::extraALiSymbolsFromContent("(x)[al06] [b"), Codes{"[al06]"});
+}
+
+TEST_F(KSEmotionMapTest, DisplayMarkupHasPicturesUnderTheLabelSchemes) {
+    const std::string smile = KSEmotionMap::imageTag("bundle://emoticons/" + *NSStringEx::md5("(微笑)") + ".gif");
+    const std::string ali = KSEmotionMap::imageTag("bundle://emoticons/" + *NSStringEx::md5("[al06]") + ".gif");
+    struct Case {
+        std::string text;
+        std::string markup;
+    };
+    const std::vector<Case> cases{
+        {"早(微笑)好(微笑)", "早" + smile + "好" + smile},
+        {"(微笑)[al06](没有)[", smile + ali + "(没有)["},
+        // "((微笑)" is one code without a picture.
+        {"((微笑)", "((微笑)"},
+        // The resource path written as plain text is shortened too.
+        {"见 " + bundle.path().string() + "/a", "见 bundle://a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KSEmotionMap::preParseEmotion(c.text), c.markup) << c.text;
+    }
+}
+
 } // namespace

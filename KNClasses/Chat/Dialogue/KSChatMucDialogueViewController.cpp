@@ -1,0 +1,1066 @@
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+
+#include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
+#include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/KSChatReports.h"
+#include "KLBaseLibs/KLBundle.h"
+#include "core/Skin/KCResManager.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Text.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The tap on the list closes the keyboard and the panels and lets the touch go on.
+class KSChatMucDialogueTapListener final : public ui::GestureRecognizerDelegate {
+public:
+    explicit KSChatMucDialogueTapListener(std::weak_ptr<KNChatMucBottomToolBar> bar) : bar_(std::move(bar)) {}
+    bool shouldReceiveTouch(ui::GestureRecognizer& /*recognizer*/, const ui::Touch& /*touch*/) override {
+        if (auto bar = bar_.lock()) {
+            bar->textView()->resignFirstResponder();
+            bar->pullBackInput();
+        }
+        return false;
+    }
+
+private:
+    std::weak_ptr<KNChatMucBottomToolBar> bar_;
+};
+
+class KSChatMucDialogueForwardListener final : public ui::AlertViewDelegate {
+public:
+    explicit KSChatMucDialogueForwardListener(std::function<void(bool)> answer) : answer_(std::move(answer)) {}
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override {
+        answer_(index != alert.cancelButtonIndex());
+    }
+
+private:
+    std::function<void(bool)> answer_;
+};
+
+std::shared_ptr<KNChatMucService> KSChatMucDialogueRooms() {
+    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+}
+
+std::string KSChatMucDialogueMemberId() {
+    return std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+}
+
+} // namespace
+
+void KSChatMucDialogueViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KSChatMucDialogueViewController>(std::string(kClassName)));
+}
+
+KSChatMucDialogueViewController::~KSChatMucDialogueViewController() {
+    if (dataSource_) {
+        KSChatController::sharedInstance()->saveElementsInMessages(dataSource_->getAllMessages());
+    }
+    if (tableView_) {
+        tableView_->setDelegate({});
+        tableView_->setDataSource({});
+    }
+    if (bottomToolBar_) {
+        bottomToolBar_->setDelegate({});
+    }
+}
+
+std::shared_ptr<KSChatMucDialogueViewController> KSChatMucDialogueViewController::self() {
+    return std::static_pointer_cast<KSChatMucDialogueViewController>(sharedFromThis());
+}
+
+void KSChatMucDialogueViewController::onMain(std::function<void(KSChatMucDialogueViewController&)> work) {
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    base::mainQueue().async([weak, work = std::move(work)] {
+        if (auto screen = weak.lock()) {
+            work(*screen);
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::observe(std::string_view name,
+                                              std::function<void(const base::Notification&)> handler) {
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    tokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+        name, [weak, handler = std::move(handler)](const base::Notification& notification) {
+            if (auto screen = weak.lock()) {
+                handler(notification);
+            }
+        }));
+}
+
+// --- Creation
+
+void KSChatMucDialogueViewController::initWithParams(const base::Value& params) {
+    initWithDictionary(params);
+}
+
+void KSChatMucDialogueViewController::initWithDictionary(const base::Value& params) {
+    isFirstShow_ = true;
+    targetUserID_ = std::string(params["uid"].asString().value_or(""));
+    targetUserName_ = std::string(params["name"].asString().value_or(""));
+    targetDomain_ = std::string(params["domain"].asString().value_or(""));
+    isGroupChat_ = params["group"].asString().value_or("") == "YES";
+    // The message to forward travels as its local id.
+    if (const auto localId = params["forwardMsg"].asInt64(); localId && *localId > 0) {
+        if (const auto store = KSChatUserServices::messages()) {
+            forwardedMessage_ = store->getMessageWithLocalMessageId(static_cast<uint64_t>(*localId));
+        }
+    }
+
+    const auto manager = KSChatPublicAccountManager::sharedInstance();
+    if (KSChatPublicAccountManager::isPublicAccount(static_cast<uint64_t>(base::text::longLongValue(targetUserID_)))) {
+        publicAccount_ = manager->getPublicAccountWithId(targetUserID_);
+        if (!publicAccount_) {
+            manager->loadAllPublicAccounts();
+        }
+        isKelvorWall_ = KSChatPublicAccountManager::isKelvorWall(targetUserID_);
+        if (isKelvorWall_) {
+            activityID_ = std::string(params["kelvorwallActivityID"].asString().value_or(""));
+        }
+    }
+
+    const auto sessions = KSChatUserServices::sessions();
+    currentSession_ = sessions ? sessions->getSessionByTargetUserId(targetUserID_) : nullptr;
+    if (!currentSession_) {
+        currentSession_ = std::make_shared<KSChatSession>();
+        currentSession_->targetUserId = targetUserID_;
+        currentSession_->targetUserName = targetUserName_;
+        currentSession_->domain = targetDomain_;
+        currentSession_->telegraphType = isGroupChat_ ? 2 : 1;
+    }
+    if (publicAccount_) {
+        currentSession_->auxChatType = "1000";
+    }
+    if (isGroupChat_) {
+        chatRoom_ = loadRoom();
+        if (chatRoom_) {
+            targetUserName_ = chatRoom_->roomName();
+            if (const auto rooms = KSChatMucDialogueRooms()) {
+                chatRoomMembers_ = rooms->loadMucMemebers(targetUserID_);
+            }
+        }
+    }
+}
+
+std::shared_ptr<KNChatMucRoom> KSChatMucDialogueViewController::loadRoom() const {
+    const auto rooms = KSChatMucDialogueRooms();
+    return rooms ? rooms->loadMucRoom(targetUserID_, false) : nullptr;
+}
+
+// --- Layout
+
+double KSChatMucDialogueViewController::loadMoreCellHeight() const {
+    return KVChatMoreTableItemCell::kRowHeight;
+}
+
+void KSChatMucDialogueViewController::loadView() {
+    KNNavigationViewController::loadView();
+    const auto& root = view();
+    const gfx::Rect bounds = root->bounds();
+    const double barHeight = KNNavigationBar::kBarHeight;
+    const gfx::Size barSize = KNChatMucBottomToolBar::bottomBarSize();
+    const double loadMore = loadMoreCellHeight();
+
+    tableView_ =
+        KSBaseTableView::create({{0, barHeight - loadMore},
+                                 {bounds.size.width, bounds.size.height - barSize.height + 4 - barHeight + loadMore}},
+                                ui::TableViewStyle::Plain);
+    tableView_->setBackgroundColor(gfx::Color::clearColor());
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    tableView_->setShowsVerticalScrollIndicator(false);
+    tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    tableView_->setScrollsToTop(false);
+    tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
+    root->addSubview(tableView_);
+    tableView_->setContentOffset({0, tableviewOffsetY_});
+    tableviewOffsetY_ = 0;
+
+    backgroundView_ = ui::View::create(bounds);
+    if (const auto pattern = KCResManager::getInstance()->imageForKey("chat_background")) {
+        backgroundView_->setBackgroundColor(gfx::Color::patternImage(pattern));
+    }
+    root->insertSubviewBelow(backgroundView_, tableView_);
+    setBackgroundImage();
+
+    const auto& bar = navBar();
+    settingButton_ = ui::Button::create();
+    settingButton_->setImage(KCResManager::getInstance()->imageForKey(isGroupChat_ ? "chat_button_group_setting"
+                                                                                   : "chat_button_oneoneone_setting"));
+    settingButton_->sizeToFit();
+    const gfx::Size setting = settingButton_->frame().size;
+    settingButton_->setFrame({{bounds.size.width - 14 - (setting.width + 28), 0}, {setting.width + 28, barHeight}});
+    settingButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { settingButtonTouchUp(); });
+    if (isGroupChat_) {
+        if (!chatRoom_) {
+            settingButton_->setEnabled(false);
+            if (const auto rooms = KSChatMucDialogueRooms()) {
+                rooms->queryRooms();
+            }
+        } else if (chatRoom_->roomType() == KNChatMucRoom::kUnknownType) {
+            settingButton_->setEnabled(false);
+            if (const auto rooms = KSChatMucDialogueRooms()) {
+                rooms->getRoomConfig(targetUserID_);
+            }
+        }
+    }
+    bellButton_ = ui::Button::create();
+    bellButton_->setImage(KCResManager::getInstance()->imageForKey("chat_pushonicon"));
+    bellButton_->sizeToFit();
+    const gfx::Size bell = bellButton_->frame().size;
+    bellButton_->setFrame(
+        {{settingButton_->frame().center().x - 27 - bell.width / 2, barHeight / 2 - bell.height / 2}, bell});
+    bellButton_->setAdjustsImageWhenHighlighted(false);
+    bellButton_->setHidden(true);
+    bar->addExtendButton(bellButton_);
+    bar->addExtendButton(settingButton_);
+
+    bottomToolBar_ =
+        KNChatMucBottomToolBar::create({{0, bounds.size.height - barSize.height}, {bounds.size.width, barSize.height}});
+    bottomToolBar_->setPrivatePicButtonHidden(isGroupChat_);
+    bottomToolBar_->setDelegate(std::static_pointer_cast<KNChatMucBottomToolBarDelegate>(self()));
+    bottomToolBar_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
+    root->addSubview(bottomToolBar_);
+
+    tapListener_ = std::make_shared<KSChatMucDialogueTapListener>(bottomToolBar_);
+    auto tap = ui::TapGestureRecognizer::create();
+    tap->setDelegate(tapListener_);
+    tableView_->addGestureRecognizer(tap);
+
+    setTitle(targetUserName_);
+}
+
+void KSChatMucDialogueViewController::viewDidLoad() {
+    KNNavigationViewController::viewDidLoad();
+    navBar()->backButton()->removeTarget(nullptr);
+    navBar()->backButton()->addTarget(this, ui::ControlEventTouchUpInside,
+                                      [this](ui::Control&) { backButtonAction(); });
+
+    auto saved = KNChatMucInputStateManager::sharedInstance()->inputStateForSessionId(targetUserID_);
+    if (isKelvorWall_ && saved) {
+        if (!activityID_.empty()) {
+            saved->setInputText("");
+        } else {
+            activityID_ = KSChatPublicAccountManager::searchForActivityIdInText(saved->inputText()).value_or("");
+        }
+    }
+    bottomToolBar_->restoreStateFromSavedInputState(saved);
+    resetDataSource();
+
+    if (!registeredWithController_) {
+        KSChatController::sharedInstance()->addDelegate(std::static_pointer_cast<KSChatControllerDelegate>(self()));
+        registeredWithController_ = true;
+    }
+    observe(kKSChatMessageMsgKeyUpdateNotification, [this](const base::Notification& notification) {
+        const auto message = notification.objectAs<KSChatMessage>();
+        if (message && message->targetUserId() == targetUserID_) {
+            msgKeyUpdated(message->msgKey(), message->timeStamp(), message->objectId());
+        }
+    });
+    for (const std::string_view name :
+         {std::string_view("kKNChatMucNotificationDidGetName"), kKNChatMucNotificationOnNameChanged,
+          std::string_view("kKNChatMucNotificationDidQueryRoom"), kKNChatMucNotificationDidGetRoomConfig}) {
+        observe(name, [this](const base::Notification&) { refreshChatRoomInfo(); });
+    }
+    observe(kKVNetCenterDeleteAllLocalMessagesNotification, [this](const base::Notification& notification) {
+        if (notification.userInfo()["targetId"].asString().value_or("") == targetUserID_) {
+            onMain([](KSChatMucDialogueViewController& screen) { screen.resetDataSource(); });
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::kelvorViewDidUnload() {
+    bottomToolBar_.reset();
+    if (tableView_) {
+        tableviewOffsetY_ = tableView_->contentOffset().y;
+    }
+    navBar()->cleanExtendButtons();
+    KNNavigationViewController::kelvorViewDidUnload();
+}
+
+void KSChatMucDialogueViewController::setBackgroundImage() {
+    if (!backgroundView_) {
+        return;
+    }
+    const auto image = KCResManager::getInstance()->imageForKey("chat_background");
+    if (image) {
+        backgroundView_->setBackgroundColor(gfx::Color::patternImage(image));
+    }
+}
+
+// --- Showing and leaving
+
+void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
+    KNNavigationViewController::viewWillAppear(animated);
+    setBackgroundImage();
+    endPullToRefresh(false);
+    const auto controller = KSChatController::sharedInstance();
+    // Another conversation may have been on top: hear the controller again.
+    controller->addDelegate(std::static_pointer_cast<KSChatControllerDelegate>(self()));
+    registeredWithController_ = true;
+
+    if (isFirstShow_) {
+        scrollToBottom(false);
+        hasSentMessages_ = false;
+        isFirstShow_ = false;
+        if (publicAccount_) {
+            checkInputText();
+            KSChatPublicAccountManager::sharedInstance()->sendEnterDialogueCommandForPublicAccount(*publicAccount_);
+        } else if (KSChatPublicAccountManager::isPublicAccount(
+                       static_cast<uint64_t>(base::text::longLongValue(targetUserID_)))) {
+            settingButton_->setEnabled(false);
+        }
+    } else if (isGroupChat_) {
+        const bool show = KCDataPersistenceAssistant::getNameDisplayStatus(base::text::longLongValue(targetUserID_));
+        if (show != shouldShowNameLabel_) {
+            shouldShowNameLabel_ = show;
+            tableView_->reloadData();
+        }
+    }
+
+    controller->enterSession(*currentSession_);
+    controller->sendReadReports(*currentSession_);
+    controller->getPushStatusForSession(currentSession_);
+    refreshChatRoomInfo();
+
+    if (const auto sessions = KSChatUserServices::sessions()) {
+        sessions->setCurrentChatTargetId(targetUserID_);
+    }
+    if (const auto store = KCDataPersistenceAssistant::getInstance()) {
+        store->removeRedDotValue(targetUserID_, 0);
+    }
+    enableKeyboardObservers(true);
+
+    if (forwardedMessage_) {
+        std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+        auto listener = std::make_shared<KSChatMucDialogueForwardListener>([weak](bool forward) {
+            auto screen = weak.lock();
+            if (!screen) {
+                return;
+            }
+            const auto message = std::move(screen->forwardedMessage_);
+            screen->forwardedMessage_.reset();
+            if (forward && message) {
+                KSChatController::sharedInstance()->forwardMessage(*message, *screen->currentSession_);
+            }
+        });
+        forwardListener_ = listener;
+        ui::AlertView::create("", std::string(kForwardQuestion), listener, std::string("否"), {"是"})->show();
+    }
+    isTopmost_ = true;
+}
+
+void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
+    enableKeyboardObservers(false);
+    writeSessionSummary();
+    if (hasSentMessages_) {
+        base::NotificationCenter::defaultCenter().post(kSentMessageNotification);
+    }
+    if (bottomToolBar_) {
+        const auto state = bottomToolBar_->inputState();
+        KNChatMucInputStateManager::sharedInstance()->saveInputStateForSessionId(targetUserID_, state->inputType(),
+                                                                                 state->inputText());
+    }
+    if (const auto sessions = KSChatUserServices::sessions()) {
+        sessions->setCurrentChatTargetId(std::nullopt);
+    }
+    isTopmost_ = false;
+    KNNavigationViewController::viewWillDisappear(animated);
+}
+
+void KSChatMucDialogueViewController::writeSessionSummary() {
+    const auto sessions = KSChatUserServices::sessions();
+    if (!sessions || !dataSource_) {
+        return;
+    }
+    KSChatMessagePtr last;
+    const auto messages = dataSource_->getAllMessages();
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if ((*it)->canShowInSessionList()) {
+            last = *it;
+            break;
+        }
+    }
+    const auto session = sessions->getSessionByTargetUserId(targetUserID_);
+    if (session && !last && session->targetUserId != KSPresenceSnSys::snsysFixedId()) {
+        auto empty = std::make_shared<KSChatDialogueMessage>();
+        empty->setUserId(KSChatMucDialogueMemberId());
+        empty->setTargetUserId(targetUserID_);
+        empty->setTargetUserName(targetUserName_);
+        empty->setTelType(isGroupChat_ ? 2 : 1);
+        empty->setTimeStamp(session->timeStamp);
+        last = empty;
+    }
+    if (!last) {
+        return;
+    }
+    last->setTargetUserName(targetUserName_);
+    if (session && session->timeStamp > last->timeStamp()) {
+        last->setTimeStamp(session->timeStamp);
+    }
+    sessions->updateSessionWithChatMessage(last, false);
+}
+
+void KSChatMucDialogueViewController::backButtonAction() {
+    if (const auto navigation = navigationController()) {
+        navigation->popToRootViewControllerAnimated(true);
+    }
+}
+
+void KSChatMucDialogueViewController::enableKeyboardObservers(bool enable) {
+    if (bottomToolBar_) {
+        bottomToolBar_->enableKeyboardObservers(enable);
+    }
+}
+
+// --- Room, push and settings
+
+void KSChatMucDialogueViewController::refreshChatRoomInfo() {
+    if (!isGroupChat_) {
+        return;
+    }
+    chatRoom_ = loadRoom();
+    if (!chatRoom_) {
+        return;
+    }
+    targetUserName_ = chatRoom_->roomName();
+    setTitle(targetUserName_);
+    if (const auto rooms = KSChatMucDialogueRooms()) {
+        chatRoomMembers_ = rooms->loadMucMemebers(targetUserID_);
+    }
+    if (settingButton_) {
+        settingButton_->setEnabled(chatRoom_->roomType() != KNChatMucRoom::kUnknownType);
+    }
+    if (chatRoom_->roomType() == KNChatMucRoom::kLocationGroupType) {
+        KCDataPersistenceAssistant::updateOpenNameDisplay(base::text::longLongValue(targetUserID_), true);
+    }
+}
+
+void KSChatMucDialogueViewController::refreshPushStatus() {
+    KSChatController::sharedInstance()->getPushStatusForSession(currentSession_);
+}
+
+void KSChatMucDialogueViewController::pushStatusChanged(bool pushOn) {
+    isPushOn_ = pushOn;
+    onMain([pushOn](KSChatMucDialogueViewController& screen) {
+        if (screen.bellButton_) {
+            screen.bellButton_->setHidden(pushOn);
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::settingButtonTouchUp() {
+    base::Dictionary params;
+    const auto oneToOne = [&](std::string_view isGroup) {
+        params.set("targetUserId", base::Value(targetUserID_));
+        params.set("targetUserName", base::Value(targetUserName_));
+        params.set("isGroup", base::Value(std::string(isGroup)));
+        KNNavigation::pushFromNavWithPath("KNChatMucSettingViewController", base::Value(std::move(params)));
+    };
+    if (isGroupChat_) {
+        const auto rooms = KSChatMucDialogueRooms();
+        if (!chatRoom_) {
+            settingButton_->setEnabled(false);
+            if (rooms) {
+                rooms->queryRooms();
+            }
+        } else if (chatRoom_->roomType() == 1) {
+            oneToOne("YES");
+        } else if (chatRoom_->roomType() == KNChatMucRoom::kLocationGroupType) {
+            params.set("groupid", base::Value(base::text::longLongValue(targetUserID_)));
+            params.set("log_info", base::Value(std::string(R"({"source":"ggp-chat","action":"click"})")));
+            KNNavigation::pushFromNavWithPath("KNGroupMainProfileViewController", base::Value(std::move(params)));
+        } else {
+            settingButton_->setEnabled(false);
+            if (chatRoom_->roomType() == KNChatMucRoom::kUnknownType && rooms) {
+                rooms->getRoomConfig(targetUserID_);
+            }
+        }
+        return;
+    }
+    if (publicAccount_) {
+        params.set("publicAccountId", base::Value(publicAccount_->userId));
+        KNNavigation::pushFromNavWithPath("KNPublicPlatformViewController", base::Value(std::move(params)));
+        return;
+    }
+    oneToOne("NO");
+}
+
+// --- The list: first page and filters
+
+void KSChatMucDialogueViewController::markStaleSendsFailed(std::vector<KSChatMessagePtr>& messages) const {
+    const auto store = KSChatUserServices::messages();
+    for (const auto& message : messages) {
+        if (message->messageState() == static_cast<uint32_t>(KSMessageState::Sending) &&
+            !KSChatMessageOutQueue::sharedInstance().containsMessage(message->objectId())) {
+            message->setMessageState(static_cast<uint32_t>(KSMessageState::Failed));
+            if (store) {
+                store->updateMessageStateForMessageWithLocalMessageId(message->objectId(),
+                                                                      static_cast<uint32_t>(KSMessageState::Failed));
+            }
+        }
+    }
+}
+
+void KSChatMucDialogueViewController::resetDataSource(Completion completion) {
+    dataSource_ = std::make_shared<KSChatDialogueDataSource>();
+    dataSource_->setDelegate(std::static_pointer_cast<KSChatDialogueDataSourceDelegate>(self()));
+    dataSource_->setCellDelegate(std::static_pointer_cast<KSBaseCellDelegate>(self()));
+    const auto store = KSChatUserServices::messages();
+    std::vector<KSChatMessagePtr> messages;
+    if (store) {
+        messages = store->getLastMessagesWithUserId(KSChatMucDialogueMemberId(), targetUserID_, kStorePageSize, false);
+    }
+    markStaleSendsFailed(messages);
+    if (tableView_) {
+        tableView_->setDataSource(dataSource_);
+        tableView_->reloadData();
+    }
+    if (isGroupChat_) {
+        shouldShowNameLabel_ =
+            KCDataPersistenceAssistant::getNameDisplayStatus(base::text::longLongValue(targetUserID_));
+    }
+    std::reverse(messages.begin(), messages.end());
+    addChatMessagesWithChatDialogObjects(messages, false, false, false, completion);
+}
+
+bool KSChatMucDialogueViewController::shouldDisplayMessage(const KSChatMessage& message) const {
+    if (dynamic_cast<const KSChatReadSecretMessage*>(&message)) {
+        return false;
+    }
+    if (dynamic_cast<const KSChatGroupInvitationMessage*>(&message)) {
+        return !message.isSend();
+    }
+    return true;
+}
+
+std::string KSChatMucDialogueViewController::getHeadUrlForUserId(std::string_view userId) const {
+    const int64_t uid = base::text::longLongValue(userId);
+    std::optional<std::string> url;
+    if (isGroupChat_) {
+        for (auto it = chatRoomMembers_.rbegin(); it != chatRoomMembers_.rend(); ++it) {
+            if ((*it)->uid() == uid) {
+                url = (*it)->headUrl();
+                break;
+            }
+        }
+    } else if (publicAccount_) {
+        url = publicAccount_->headUrl;
+    } else {
+        url = KCDataPersistenceAssistant::loadFriendHeadUrlsWithID(uid);
+    }
+    if (!url || url->empty()) {
+        url = KCMainUser::transFormIDTo100HeadUrl(base::Value(std::string(userId)));
+    }
+    return url.value_or("");
+}
+
+std::vector<KSChatMessagePtr> KSChatMucDialogueViewController::filterMessage(const KSChatMessagePtr& message,
+                                                                             bool rejectDuplicates) {
+    if (!message || !shouldDisplayMessage(*message)) {
+        return {};
+    }
+    if (rejectDuplicates && dataSource_ && !dataSource_->getMessagesWithMessageId(message->objectId()).empty()) {
+        return {};
+    }
+    if (message->isSend()) {
+        message->setHeadUrl(KCMainUser::getInstance()->headurl());
+    } else {
+        message->setHeadUrl(getHeadUrlForUserId(message->fromUserId()));
+    }
+    return {message};
+}
+
+std::vector<KSChatMessagePtr>
+KSChatMucDialogueViewController::filterMessagesForDisplay(const std::vector<KSChatMessagePtr>& messages,
+                                                          bool rejectDuplicates) {
+    std::vector<KSChatMessagePtr> shown;
+    for (const auto& message : messages) {
+        // A batch may carry the same message twice.
+        if (rejectDuplicates && std::any_of(shown.begin(), shown.end(), [&](const KSChatMessagePtr& taken) {
+                return taken->objectId() == message->objectId();
+            })) {
+            continue;
+        }
+        for (auto& kept : filterMessage(message, rejectDuplicates)) {
+            shown.push_back(std::move(kept));
+        }
+    }
+    return shown;
+}
+
+// --- Adding
+
+bool KSChatMucDialogueViewController::shouldTableViewScrollToBottomAfterAddingItem() {
+    if (ui::MenuController::shared().isMenuVisible()) {
+        return false;
+    }
+    const auto& items = dataSource_->messageSectionItems();
+    if (items.size() <= 2 || !tableView_) {
+        return true;
+    }
+    for (size_t i = items.size() - 3; i < items.size(); ++i) {
+        const auto path = ui::IndexPath::forRow(static_cast<int>(i), KSChatDialogueDataSource::kMessageSection);
+        if (tableView_->cellForRowAtIndexPath(path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KSChatMucDialogueViewController::scrollToBottom(bool animated) {
+    if (!tableView_ || !dataSource_) {
+        return;
+    }
+    const auto& items = dataSource_->messageSectionItems();
+    if (items.empty()) {
+        return;
+    }
+    tableView_->scrollToRowAtIndexPath(
+        ui::IndexPath::forRow(static_cast<int>(items.size() - 1), KSChatDialogueDataSource::kMessageSection),
+        ui::TableViewScrollPosition::Bottom, animated);
+}
+
+void KSChatMucDialogueViewController::playReceivingSound(bool voice) {
+    if (!isTopmost_ || AudioManager::sharedInstance()->recording()) {
+        return;
+    }
+    ++receiveSoundsPlayed_;
+    const auto file = KLBundle::resourcePath() / (voice ? "send_receive_audio_msg.wav" : "receive_msg.wav");
+    AudioManager::sharedInstance()->playSystemSoundWithFile(file.string());
+}
+
+void KSChatMucDialogueViewController::addChatMessage(const KSChatMessagePtr& message, bool isSending, bool animated,
+                                                     bool isNewMessage, const Completion& completion) {
+    if (!message || !dataSource_) {
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    const bool scroll = isSending || shouldTableViewScrollToBottomAfterAddingItem();
+    const auto paths = dataSource_->addItem(message);
+    if (tableView_) {
+        tableView_->reloadData();
+    }
+    if (animated && !paths.empty() &&
+        dataSource_->messageSectionItems().size() == static_cast<size_t>(paths.back().row) + 1) {
+        if (scroll) {
+            onMain([](KSChatMucDialogueViewController& screen) { screen.scrollToBottom(true); });
+        }
+        if (isNewMessage && !message->isSend()) {
+            const auto last = message->lastElement();
+            if (std::dynamic_pointer_cast<KSAudioElement>(last)) {
+                playReceivingSound(true);
+            } else if (!std::dynamic_pointer_cast<KSInfoElement>(last)) {
+                playReceivingSound(false);
+            }
+        }
+    }
+    if (completion) {
+        completion();
+    }
+}
+
+void KSChatMucDialogueViewController::addChatMessages(const std::vector<KSChatMessagePtr>& messages, bool /*isSending*/,
+                                                      bool /*isNewMessage*/, const Completion& completion) {
+    dataSource_->addItems(messages);
+    if (tableView_) {
+        tableView_->reloadData();
+    }
+    if (completion) {
+        completion();
+    }
+}
+
+void KSChatMucDialogueViewController::addChatMessagesWithChatDialogObjects(
+    const std::vector<KSChatMessagePtr>& messages, bool isSending, bool animated, bool isNewMessage,
+    const Completion& completion) {
+    const auto shown = filterMessagesForDisplay(messages, true);
+    if (shown.empty()) {
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    if (animated || shown.size() == 1) {
+        for (const auto& message : shown) {
+            addChatMessage(message, isSending, animated, isNewMessage, completion);
+        }
+        return;
+    }
+    addChatMessages(shown, isSending, isNewMessage, completion);
+}
+
+// --- Older messages
+
+void KSChatMucDialogueViewController::triggerPullToRefresh() {
+    const auto& loadMore = dataSource_->loadMoreItem();
+    if (loadMore->isTriggered()) {
+        return;
+    }
+    if (tableView_) {
+        gfx::EdgeInsets inset = tableView_->contentInset();
+        if (inset.top != loadMoreCellHeight()) {
+            inset.top = loadMoreCellHeight();
+            tableView_->setContentInset(inset);
+        }
+    }
+    loadMore->setIsTriggered(true);
+    std::string key = std::to_string(UINT64_MAX);
+    uint64_t localId = UINT64_MAX;
+    if (const auto first = dataSource_->getFirstTableItem()) {
+        key = first->msgKey();
+        localId = first->objectId();
+    }
+    std::vector<KSChatMessagePtr> older;
+    if (const auto store = KSChatUserServices::messages()) {
+        older = store->getMessagesBeforeMessageWithTargetUserId(targetUserID_, key, localId, kStorePageSize, false);
+    }
+    markStaleSendsFailed(older);
+    std::reverse(older.begin(), older.end());
+    const auto shown = filterMessagesForDisplay(older, true);
+    if (!shown.empty()) {
+        receivedHistoryTableItems(shown);
+        return;
+    }
+    KSChatController::sharedInstance()->queryHistoryMessagesForSession(
+        currentSession_, static_cast<uint64_t>(dataSource_->getMinValidMessageKey()), kServerPageSize);
+}
+
+void KSChatMucDialogueViewController::receivedHistoryTableItems(const std::vector<KSChatMessagePtr>& messages) {
+    const double before = tableView_ ? tableView_->contentSize().height : 0;
+    addChatMessages(messages, false, false, [this, before] {
+        if (tableView_) {
+            tableView_->layoutIfNeeded();
+            const double grown = tableView_->contentSize().height - before;
+            if (grown > 0) {
+                const gfx::Point offset = tableView_->contentOffset();
+                tableView_->setContentOffset({offset.x, offset.y + grown});
+            }
+        }
+        endPullToRefresh(true);
+    });
+}
+
+void KSChatMucDialogueViewController::receivedHistoryMessages(const std::vector<KSChatMessagePtr>& messages) {
+    receivedHistoryTableItems(filterMessagesForDisplay(messages, true));
+}
+
+void KSChatMucDialogueViewController::endPullToRefresh(bool animated) {
+    if (!tableView_ || !dataSource_ || tableView_->contentInset().top != loadMoreCellHeight()) {
+        return;
+    }
+    gfx::EdgeInsets inset = tableView_->contentInset();
+    inset.top = 0;
+    gfx::Point offset = tableView_->contentOffset();
+    if (tableView_->cellForRowAtIndexPath(ui::IndexPath::forRow(0, KSChatDialogueDataSource::kLoadMoreSection))) {
+        offset = {0, 0};
+    }
+    const auto table = tableView_;
+    ui::View::animate(animated ? 0.3 : 0, 0,
+                      ui::AnimationOptionBeginFromCurrentState | ui::AnimationOptionAllowUserInteraction,
+                      [table, inset, offset] {
+                          table->setContentInset(inset);
+                          table->setContentOffset(offset);
+                      });
+    dataSource_->loadMoreItem()->setIsTriggered(false);
+}
+
+// --- Table and scrolling
+
+std::optional<double> KSChatMucDialogueViewController::heightForRowAtIndexPath(ui::TableView& tableView,
+                                                                               const ui::IndexPath& indexPath) {
+    if (!dataSource_) {
+        return std::nullopt;
+    }
+    const auto object = dataSource_->objectForRowAtIndexPath(tableView, indexPath);
+    if (const auto row = std::dynamic_pointer_cast<KSChatMessageRow>(object); row && row->message()) {
+        return KSChatDialogueDataSource::rowHeightForMessage(*row->message(), shouldShowNameLabel_);
+    }
+    return dataSource_->cellClassForObject(tableView, object).rowHeightForObject(tableView, object);
+}
+
+void KSChatMucDialogueViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
+                                                              const ui::IndexPath& indexPath) {
+    if (dataSource_) {
+        didSelectObject(dataSource_->objectForRowAtIndexPath(tableView, indexPath), indexPath);
+    }
+}
+
+void KSChatMucDialogueViewController::didSelectObject(const KSObjectPtr& object, const ui::IndexPath& /*indexPath*/) {
+    if (std::dynamic_pointer_cast<KVChatMoreTableItem>(object)) {
+        triggerPullToRefresh();
+    }
+}
+
+void KSChatMucDialogueViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
+    tableViewContentOffset_ = scrollView.contentOffset();
+}
+
+void KSChatMucDialogueViewController::scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) {
+    if ((scrollView.isTracking() || scrollView.isDragging()) &&
+        scrollView.contentOffset().y < tableViewContentOffset_.y) {
+        gfx::EdgeInsets inset = scrollView.contentInset();
+        inset.top = loadMoreCellHeight();
+        const gfx::Point offset = scrollView.contentOffset();
+        ui::View::animate(0.3, 0, ui::AnimationOptionBeginFromCurrentState | ui::AnimationOptionAllowUserInteraction,
+                          [&scrollView, inset, offset] {
+                              scrollView.setContentInset(inset);
+                              scrollView.setContentOffset(offset);
+                          });
+    }
+}
+
+void KSChatMucDialogueViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    KNNavigationViewController::scrollViewDidEndDecelerating(scrollView);
+    if (scrollView.isDragging() || scrollView.contentOffset().y >= tableViewContentOffset_.y || !dataSource_) {
+        return;
+    }
+    const auto first = ui::IndexPath::forRow(0, KSChatDialogueDataSource::kLoadMoreSection);
+    if (scrollView.contentOffset().y <= 40 &&
+        std::dynamic_pointer_cast<KSTableViewLoadMoreItem>(dataSource_->objectForRowAtIndexPath(*tableView_, first))) {
+        didSelectObject(dataSource_->loadMoreItem(), first);
+    }
+    if (!dataSource_->loadMoreItem()->isTriggered()) {
+        endPullToRefresh(true);
+    }
+}
+
+// --- Rows
+
+void KSChatMucDialogueViewController::updateCellWithMessage(const KSChatMessagePtr& message) {
+    if (!message || !tableView_ || !dataSource_) {
+        return;
+    }
+    const auto row = dataSource_->rowOfMessage(*message);
+    if (!row) {
+        return;
+    }
+    if (const auto path = dataSource_->indexPathForObject(*tableView_, row)) {
+        if (const auto cell = tableView_->cellForRowAtIndexPath(*path)) {
+            cell->setNeedsLayout();
+        }
+    }
+}
+
+void KSChatMucDialogueViewController::reloadCellWithMessage(const KSChatMessagePtr& message) {
+    if (!message || !tableView_ || !dataSource_) {
+        return;
+    }
+    const auto row = dataSource_->rowOfMessage(*message);
+    if (!row) {
+        return;
+    }
+    if (const auto path = dataSource_->indexPathForObject(*tableView_, row)) {
+        tableView_->beginUpdates();
+        tableView_->reloadRowsAtIndexPaths({*path}, ui::TableViewRowAnimation::Automatic);
+        tableView_->endUpdates();
+    }
+}
+
+void KSChatMucDialogueViewController::msgKeyUpdated(const std::string& key, double timeStamp, uint64_t localId) {
+    onMain([key, timeStamp, localId](KSChatMucDialogueViewController& screen) {
+        if (key.empty() || !screen.dataSource_) {
+            return;
+        }
+        const auto copies = screen.dataSource_->getMessagesWithMessageId(localId);
+        if (copies.empty()) {
+            return;
+        }
+        for (const auto& copy : copies) {
+            copy->setMsgKey(key);
+            copy->setTimeStamp(timeStamp);
+            screen.updateCellWithMessage(copy);
+        }
+        // Placed again, so they sort by their new time.
+        screen.dataSource_->deleteItems(copies);
+        screen.dataSource_->addItems(copies);
+        if (screen.tableView_) {
+            screen.tableView_->reloadData();
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::receivedNewMessages(const std::vector<KSChatMessagePtr>& messages,
+                                                          bool isRequested) {
+    for (const auto& message : messages) {
+        if (shouldDisplayMessage(*message)) {
+            addChatMessagesWithChatDialogObjects({message}, false, true, !isRequested, {});
+        }
+    }
+}
+
+// --- The chat controller's news
+
+void KSChatMucDialogueViewController::chatControllerDidReceiveNewMessage(const KSChatMessagePtr& message) {
+    onMain([message](KSChatMucDialogueViewController& screen) {
+        if (message && message->targetUserId() == screen.targetUserID_) {
+            screen.receivedNewMessages({message}, false);
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::chatControllerDidReceiveLatestMessages(
+    const std::optional<std::vector<KSChatMessagePtr>>& messages, const KSChatSessionPtr& session) {
+    onMain([messages, session](KSChatMucDialogueViewController& screen) {
+        if (!session || session->targetUserId != screen.currentSession_->targetUserId) {
+            return;
+        }
+        KSChatController::sharedInstance()->sendReadReports(*screen.currentSession_);
+        screen.endPullToRefresh(true);
+        screen.receivedNewMessages(messages.value_or(std::vector<KSChatMessagePtr>{}), true);
+    });
+}
+
+void KSChatMucDialogueViewController::chatControllerDidReceiveHistoryMessages(
+    const std::optional<std::vector<KSChatMessagePtr>>& messages, const KSChatSessionPtr& session) {
+    onMain([messages, session](KSChatMucDialogueViewController& screen) {
+        if (!session || session->targetUserId != screen.currentSession_->targetUserId) {
+            return;
+        }
+        if (messages && !messages->empty()) {
+            screen.receivedHistoryMessages(*messages);
+        } else {
+            screen.endPullToRefresh(true);
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::chatControllerDidStartToSendMessage(const KSChatMessagePtr& message) {
+    onMain([message](KSChatMucDialogueViewController& screen) {
+        if (message && message->targetUserId() == screen.targetUserID_) {
+            screen.hasSentMessages_ = true;
+            screen.addChatMessagesWithChatDialogObjects({message}, true, true, true, {});
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::chatControllerSuccessfullySentMessage(uint64_t localId) {
+    onMain([localId](KSChatMucDialogueViewController& screen) {
+        if (!screen.dataSource_) {
+            return;
+        }
+        const auto copies = screen.dataSource_->getMessagesWithMessageId(localId);
+        if (copies.empty()) {
+            return;
+        }
+        const auto& last = copies.back();
+        if (std::dynamic_pointer_cast<KSAudioElement>(last->lastElement())) {
+            screen.playReceivingSound(true);
+        }
+        screen.updateCellWithMessage(last);
+    });
+}
+
+void KSChatMucDialogueViewController::chatControllerFailedToSendMessage(uint64_t localId) {
+    onMain([localId](KSChatMucDialogueViewController& screen) {
+        if (!screen.dataSource_) {
+            return;
+        }
+        for (const auto& copy : screen.dataSource_->getMessagesWithMessageId(localId)) {
+            screen.updateCellWithMessage(copy);
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::chatControllerDidUpdateMessage(const KSChatMessagePtr& message) {
+    onMain([message](KSChatMucDialogueViewController& screen) { screen.updateCellWithMessage(message); });
+}
+
+void KSChatMucDialogueViewController::chatControllerDidGetPushStatus(bool pushOn, const KSChatSessionPtr& session) {
+    onMain([pushOn, session](KSChatMucDialogueViewController& screen) {
+        if (session && session->targetUserId == screen.currentSession_->targetUserId) {
+            screen.pushStatusChanged(pushOn);
+        }
+    });
+}
+
+// --- Sending
+
+void KSChatMucDialogueViewController::bottomBarWillChangeFrame(KNChatMucBottomToolBar& /*bar*/,
+                                                               const gfx::Rect& frame) {
+    if (!tableView_) {
+        return;
+    }
+    const auto table = tableView_;
+    ui::View::animate(KNChatMucBottomToolBar::kAnimationDuration, [this, table, frame] {
+        gfx::EdgeInsets inset = table->contentInset();
+        const gfx::Rect tableFrame = table->frame();
+        inset.bottom = std::max(0.0, tableFrame.origin.y + tableFrame.size.height - frame.origin.y);
+        inset.left = inset.right = 0;
+        table->setContentInset(inset);
+        scrollToBottom(false);
+    });
+}
+
+std::optional<bool> KSChatMucDialogueViewController::bottomBarSendTextMessage(KNChatMucBottomToolBar& /*bar*/,
+                                                                              const std::string& text) {
+    KSChatController::sharedInstance()->sendTextMessage(text, *currentSession_);
+    if (isKelvorWall_) {
+        activityID_ = KSChatPublicAccountManager::searchForActivityIdInText(text).value_or("");
+        checkInputText();
+    }
+    return true;
+}
+
+void KSChatMucDialogueViewController::bottomBarSendGifEmotionMessage(KNChatMucBottomToolBar& /*bar*/,
+                                                                     const std::string& code) {
+    KSChatController::sharedInstance()->sendGifEmotionMessage(code, *currentSession_);
+}
+
+void KSChatMucDialogueViewController::checkInputText() {
+    if (!isKelvorWall_ || !bottomToolBar_) {
+        return;
+    }
+    const std::string tag = activityID_.empty() ? "##" : "#" + activityID_ + "#";
+    const size_t caret = activityID_.empty() ? 1 : base::text::utf16Length(tag);
+    const auto& field = bottomToolBar_->textView();
+    if (field->text().empty()) {
+        field->setText(tag);
+    }
+    if (field->text().starts_with(tag)) {
+        field->becomeFirstResponder();
+        std::weak_ptr<ui::TextView> weak = field;
+        base::mainQueue().async([weak, caret] {
+            if (auto text = weak.lock()) {
+                text->setSelectedRange({caret, 0});
+            }
+        });
+    }
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToResendMessage(KSBaseCell& cell) {
+    const auto message = cell.item();
+    if (!message) {
+        return;
+    }
+    KSChatController::sharedInstance()->resendMessage(message);
+    onMain([message](KSChatMucDialogueViewController& screen) { screen.updateCellWithMessage(message); });
+}
+
+bool KSChatMucDialogueViewController::messageCellShouldShowNameLabel(KSBaseCell& /*cell*/) {
+    return shouldShowNameLabel_;
+}

@@ -1,0 +1,183 @@
+#pragma once
+// The one conversation screen: a one-to-one chat, a discussion group, a location-based group's room or a
+// public account (the wall account too), opened by name as "chatDialogueViewController" with {"uid", "name",
+// "domain", "group", "forwardMsg", "kelvorwallActivityID"}. It shows the stored messages in dated groups,
+// pages older ones from the store and then the server, follows the chat controller's news while it lives,
+// sends what the input bar gives it, and leaves the session's summary and unsent input behind when it goes.
+//
+// Main thread; the chat controller's callbacks move here themselves.
+
+#include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
+#include "KNClasses/Chat/Dialogue/KSBaseCell.h"
+#include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+
+#include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
+#include "KCCommon/SocketCenter/KSChatSession.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TableView.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class KNChatMucRoom;
+class KNChatMucMember;
+class KSBaseTableView;
+
+class KSChatMucDialogueViewController : public KNNavigationViewController,
+                                        public KNNavigationViewControllerDelegate,
+                                        public KSChatControllerDelegate,
+                                        public KSBaseCellDelegate,
+                                        public KSChatDialogueDataSourceDelegate,
+                                        public KNChatMucBottomToolBarDelegate {
+public:
+    static constexpr std::string_view kClassName = "KSChatMucDialogueViewController";
+    static constexpr std::string_view kRoute = "chatDialogueViewController";
+    static constexpr std::string_view kSentMessageNotification = "ChatSentMessageNotification";
+    static constexpr std::string_view kForwardQuestion = "确定转发到当前聊天?";
+    static constexpr int kStorePageSize = 15;
+    static constexpr int kServerPageSize = 16;
+
+    static void registerClass();
+
+    ~KSChatMucDialogueViewController() override;
+
+    void initWithParams(const base::Value& params) override;
+    void initWithDictionary(const base::Value& params);
+
+    // --- View life
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void kelvorViewDidUnload() override;
+    void backButtonAction();
+    void settingButtonTouchUp();
+    void refreshChatRoomInfo();
+    void refreshPushStatus();
+    void pushStatusChanged(bool pushOn);
+    void enableKeyboardObservers(bool enable);
+    void setBackgroundImage();
+
+    // --- The list
+    using Completion = std::function<void()>;
+    void resetDataSource(Completion completion = {});
+    bool shouldDisplayMessage(const KSChatMessage& message) const;
+    std::vector<KSChatMessagePtr> filterMessage(const KSChatMessagePtr& message, bool rejectDuplicates);
+    std::vector<KSChatMessagePtr> filterMessagesForDisplay(const std::vector<KSChatMessagePtr>& messages,
+                                                           bool rejectDuplicates);
+    void addChatMessage(const KSChatMessagePtr& message, bool isSending, bool animated, bool isNewMessage,
+                        const Completion& completion);
+    void addChatMessages(const std::vector<KSChatMessagePtr>& messages, bool isSending, bool isNewMessage,
+                         const Completion& completion);
+    void addChatMessagesWithChatDialogObjects(const std::vector<KSChatMessagePtr>& messages, bool isSending,
+                                              bool animated, bool isNewMessage, const Completion& completion);
+    bool shouldTableViewScrollToBottomAfterAddingItem();
+    void scrollToBottom(bool animated);
+    void triggerPullToRefresh();
+    void endPullToRefresh(bool animated);
+    void receivedHistoryMessages(const std::vector<KSChatMessagePtr>& messages);
+    void receivedHistoryTableItems(const std::vector<KSChatMessagePtr>& messages);
+    void receivedNewMessages(const std::vector<KSChatMessagePtr>& messages, bool isRequested);
+    double loadMoreCellHeight() const;
+    std::string getHeadUrlForUserId(std::string_view userId) const;
+    void updateCellWithMessage(const KSChatMessagePtr& message);
+    void reloadCellWithMessage(const KSChatMessagePtr& message);
+    void msgKeyUpdated(const std::string& key, double timeStamp, uint64_t localId);
+
+    // --- Sending (the input bar's delegate)
+    void bottomBarWillChangeFrame(KNChatMucBottomToolBar& bar, const gfx::Rect& frame) override;
+    std::optional<bool> bottomBarSendTextMessage(KNChatMucBottomToolBar& bar, const std::string& text) override;
+    void bottomBarSendGifEmotionMessage(KNChatMucBottomToolBar& bar, const std::string& code) override;
+    // The wall account's "#activity#" tag at the start of an empty input.
+    void checkInputText();
+
+    // --- The chat controller
+    void chatControllerDidReceiveNewMessage(const KSChatMessagePtr& message) override;
+    void chatControllerDidReceiveLatestMessages(const std::optional<std::vector<KSChatMessagePtr>>& messages,
+                                                const KSChatSessionPtr& session) override;
+    void chatControllerDidReceiveHistoryMessages(const std::optional<std::vector<KSChatMessagePtr>>& messages,
+                                                 const KSChatSessionPtr& session) override;
+    void chatControllerDidStartToSendMessage(const KSChatMessagePtr& message) override;
+    void chatControllerSuccessfullySentMessage(uint64_t localId) override;
+    void chatControllerFailedToSendMessage(uint64_t localId) override;
+    void chatControllerDidUpdateMessage(const KSChatMessagePtr& message) override;
+    void chatControllerDidGetPushStatus(bool pushOn, const KSChatSessionPtr& session) override;
+
+    // --- Cells
+    void messageCellRequestToResendMessage(KSBaseCell& cell) override;
+    bool messageCellShouldShowNameLabel(KSBaseCell& cell) override;
+
+    // --- Table and scrolling
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+    void scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    void didSelectObject(const KSObjectPtr& object, const ui::IndexPath& indexPath);
+
+    // --- What the screen shows
+    const std::string& targetUserID() const { return targetUserID_; }
+    const std::string& targetUserName() const { return targetUserName_; }
+    const std::string& targetDomain() const { return targetDomain_; }
+    bool isGroupChat() const { return isGroupChat_; }
+    bool isKelvorWall() const { return isKelvorWall_; }
+    const std::optional<KSChatPublicAccount>& publicAccount() const { return publicAccount_; }
+    const std::string& activityID() const { return activityID_; }
+    const KSChatMessagePtr& forwardedMessage() const { return forwardedMessage_; }
+    const KSChatSessionPtr& currentSession() const { return currentSession_; }
+    const std::shared_ptr<KSChatDialogueDataSource>& dataSource() const { return dataSource_; }
+    const std::shared_ptr<KSBaseTableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<KNChatMucBottomToolBar>& bottomToolBar() const { return bottomToolBar_; }
+    const ui::ButtonPtr& settingButton() const { return settingButton_; }
+    const ui::ButtonPtr& bellButton() const { return bellButton_; }
+    bool isPushOn() const { return isPushOn_; }
+    bool hasSentMessages() const { return hasSentMessages_; }
+    bool shouldShowNameLabel() const { return shouldShowNameLabel_; }
+    // How many times the member's sounds were asked for (the voice sound, the receive sound).
+    int receiveSoundsPlayed() const { return receiveSoundsPlayed_; }
+
+private:
+    std::shared_ptr<KSChatMucDialogueViewController> self();
+    // Work for the list, moved to the main queue; nothing once the screen is gone.
+    void onMain(std::function<void(KSChatMucDialogueViewController&)> work);
+    void playReceivingSound(bool voice);
+    void observe(std::string_view name, std::function<void(const base::Notification&)> handler);
+    void writeSessionSummary();
+    void markStaleSendsFailed(std::vector<KSChatMessagePtr>& messages) const;
+    std::shared_ptr<KNChatMucRoom> loadRoom() const;
+    ui::ViewPtr backgroundView_;
+
+    std::string targetUserID_, targetUserName_, targetDomain_, activityID_;
+    bool isGroupChat_ = false;
+    bool isKelvorWall_ = false;
+    std::optional<KSChatPublicAccount> publicAccount_;
+    KSChatMessagePtr forwardedMessage_;
+    KSChatSessionPtr currentSession_;
+    std::shared_ptr<KNChatMucRoom> chatRoom_;
+    std::vector<std::shared_ptr<KNChatMucMember>> chatRoomMembers_;
+    std::shared_ptr<KSChatDialogueDataSource> dataSource_;
+    std::shared_ptr<KSBaseTableView> tableView_;
+    std::shared_ptr<KNChatMucBottomToolBar> bottomToolBar_;
+    std::shared_ptr<ui::GestureRecognizerDelegate> tapListener_;
+    std::shared_ptr<ui::AlertViewDelegate> forwardListener_;
+    ui::ButtonPtr settingButton_;
+    ui::ButtonPtr bellButton_;
+    std::vector<base::ObserverToken> tokens_;
+    gfx::Point tableViewContentOffset_;
+    double tableviewOffsetY_ = 0;
+    bool isFirstShow_ = true;
+    bool isPushOn_ = true;
+    bool isTopmost_ = false;
+    bool hasSentMessages_ = false;
+    bool shouldShowNameLabel_ = false;
+    bool registeredWithController_ = false;
+    int receiveSoundsPlayed_ = 0;
+};

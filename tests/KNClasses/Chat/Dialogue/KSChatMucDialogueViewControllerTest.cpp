@@ -1,0 +1,260 @@
+// The conversation screen against the stand-in's chat: opened by its route for 王小明's chat with 李娜, it
+// shows the stored history, pages older messages from the store and then the server, sends typed text
+// through the chat host and shows the answer that comes back; leaving it keeps the unsent text.
+
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
+#include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
+#include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "KLBaseLibs/KLBundle.h"
+#include "core/KCConfig.h"
+#include "platform/base/FileLocations.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/StyledLabel.h"
+#include "server/StandInServer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+constexpr uint64_t kDialogueXiaoMing = 200000001;
+constexpr uint64_t kDialogueLiNa = 200000002;
+
+class KSChatMucDialogueViewControllerTest : public testsupport::ScreensTest {
+protected:
+    void SetUp() override {
+        net::Reachability::shared().resetForTesting();
+        base::FileLocations::setShared(base::FileLocations(data.path()));
+        ASSERT_TRUE(server.start());
+        auto config = std::make_shared<KCConfig>();
+        config->setTalkServerAddr("127.0.0.1");
+        config->setTalkServerPort(static_cast<uint16_t>(server.port(server::Endpoint::Chat)));
+        config->setApiURL(server.apiUrl());
+        KCConfig::setGlobalConfig(config);
+        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
+        KNChatWiring::install();
+        KSChatMucDialogueViewController::registerClass();
+        KNChatDialogueWiring::registerMessageCells();
+        ui::StyledLabel::setBundlePath(KLBundle::resourcePath());
+        ASSERT_TRUE(KNControllerFactory::registerControllerWithURL(std::string(KSChatMucDialogueViewController::kRoute),
+                                                                   KSChatMucDialogueViewController::kClassName));
+    }
+    ~KSChatMucDialogueViewControllerTest() override {
+        navigation.reset();
+        KSAppContext::shareAppContext()->resetForUserLogout();
+        KSAsycSocket::resetForTesting();
+        KSNetControlCenter::resetForTesting();
+        server.stop();
+        KNChatMucInputStateManager::resetForTesting();
+        KNControllerFactory::resetForTesting();
+        KCMainUser::resetForTesting();
+        KCConfig::setGlobalConfig(nullptr);
+    }
+
+    // Signed in and connected; the offline messages from 李娜 are stored.
+    void signIn() {
+        const auto session = server.signIn(kDialogueXiaoMing);
+        auto user = KCMainUser::getInstance();
+        user->setUserId(static_cast<int64_t>(kDialogueXiaoMing));
+        user->setUserName(std::string("王小明"));
+        user->setSessionKey(session.sessionKey);
+        user->setUserSecretKey(session.secretKey);
+        KSAppContext::shareAppContext()->initialForUserLogin();
+        KSShellChat::get()->setSocketColdStart(true);
+        KSShellChat::get()->forceRestartSession();
+        ASSERT_TRUE(runUntil([&] {
+            settle();
+            return storedWithLiNa().size() >= 5;
+        }));
+    }
+
+    void settle() {
+        KSAsycSocket::shared()->delegateQueue().drain();
+        KSXMPPCore::shared()->drain();
+        KSChatController::sharedInstance()->messageQueue().drain();
+        if (const auto sessions = KSChatUserServices::sessions()) {
+            sessions->drain();
+        }
+        runUntilIdle();
+    }
+
+    bool settleUntil(const std::function<bool()>& done) {
+        return runUntil([&] {
+            settle();
+            return done();
+        });
+    }
+
+    static KSMessageService::Messages storedWithLiNa() {
+        const auto store = KSChatUserServices::messages();
+        return store ? store->getLastMessagesWithUserId("200000001", "200000002", 100, true)
+                     : KSMessageService::Messages{};
+    }
+
+    std::shared_ptr<KSChatMucDialogueViewController> open(base::Dictionary params) {
+        auto screen = std::dynamic_pointer_cast<KSChatMucDialogueViewController>(
+            KNControllerFactory::createControllerWithInfo(KNControllerInitInfo(
+                std::string(KSChatMucDialogueViewController::kRoute),
+                std::string(KNControllerInitInfo::kInitWithParams), base::Array{base::Value(std::move(params))}, 0)));
+        EXPECT_TRUE(screen);
+        if (screen) {
+            navigation = KNNavigationController::create(screen);
+            window->setRootViewController(navigation);
+            window->layoutIfNeeded();
+            settle();
+        }
+        return screen;
+    }
+
+    std::shared_ptr<KSChatMucDialogueViewController> openLiNa() {
+        return open(base::Dictionary{{"uid", base::Value("200000002")},
+                                     {"name", base::Value("李娜")},
+                                     {"domain", base::Value("talk.kelvor.com")}});
+    }
+
+    // The texts of the message rows, oldest first (other kinds as "*").
+    static std::vector<std::string> rowTexts(const KSChatMucDialogueViewController& screen) {
+        std::vector<std::string> texts;
+        for (const auto& message : screen.dataSource()->getAllMessages()) {
+            const auto text = std::dynamic_pointer_cast<KSTextElement>(message->firstElement());
+            texts.push_back(text ? text->text() : "*");
+        }
+        return texts;
+    }
+
+    testsupport::TempDir data;
+    server::StandInServer server;
+    std::shared_ptr<KNNavigationController> navigation;
+};
+
+TEST_F(KSChatMucDialogueViewControllerTest, TypedTextReachesTheChatHostAndTheAnswerComesBack) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->navBar()->title(), "李娜");
+    EXPECT_FALSE(screen->isGroupChat());
+    EXPECT_EQ(rowTexts(*screen),
+              (std::vector<std::string>{"明天一起去图书馆吗？", "*", "我在门口等你", "*", "我先进去占座了"}));
+
+    // The member types and presses the send key.
+    const auto& field = screen->bottomToolBar()->textView();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ui::Keyboard::shared().typeText("好的(微笑)");
+    ui::Keyboard::shared().pressReturn();
+    EXPECT_EQ(field->text(), "");
+    ASSERT_TRUE(settleUntil([&] { return !server.chatHost().messages().empty(); }));
+    const auto sent = server.chatHost().messages().back();
+    EXPECT_EQ(sent.from, kDialogueXiaoMing);
+    EXPECT_NE(sent.text.find("好的(微笑)"), std::string::npos);
+    // The host's acknowledgement marks the row sent; the bubble shows the picture of the code.
+    ASSERT_TRUE(settleUntil([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
+    }));
+    const auto own =
+        std::dynamic_pointer_cast<KSTextElement>(screen->dataSource()->getAllMessages().back()->firstElement());
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->parsedText().find("class=\"emotionImage\" src=\"bundle://"), std::string::npos);
+    EXPECT_TRUE(screen->hasSentMessages());
+
+    // 李娜 answers while the conversation is open.
+    const auto answer = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
+                                                        "<font>那我们明天见</font>", 1.9e12, false);
+    ASSERT_TRUE(server.chatHost().push(kDialogueXiaoMing, answer.stanza));
+    ASSERT_TRUE(settleUntil([&] { return rowTexts(*screen).back() == "那我们明天见"; }));
+    advanceBy(1);
+    writePicture(*window, "chat_dialogue_li_na");
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, LeavingKeepsTheUnsentTextAndTellsTheSessionList) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    int sentNotices = 0;
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        KSChatMucDialogueViewController::kSentMessageNotification, [&](const base::Notification&) { ++sentNotices; });
+    auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    screen->bottomToolBar()->textView()->setText("还没写完");
+    screen->viewWillDisappear(false);
+    EXPECT_EQ(sentNotices, 0);
+    const auto saved = KNChatMucInputStateManager::sharedInstance()->inputStateForSessionId("200000002");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->inputText(), "还没写完");
+    // The session summary is the newest shown message.
+    EXPECT_EQ(KSChatUserServices::sessions()->getSessionByTargetUserId("200000002")->messageContent, "我先进去占座了");
+
+    // Opened again, the text is back in the field.
+    navigation.reset();
+    screen.reset();
+    screen = openLiNa();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->bottomToolBar()->textView()->text(), "还没写完");
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
+    // Thirty more of 李娜's messages lie on the server, older than the ones the member will have stored.
+    for (int i = 1; i <= 30; ++i) {
+        server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
+                                        "<font>旧消息" + std::to_string(i) + "</font>", 1600000000000.0 + i * 1000.0,
+                                        true);
+    }
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const size_t first = screen->dataSource()->getAllMessages().size();
+    ASSERT_LE(first, static_cast<size_t>(KSChatMucDialogueViewController::kStorePageSize));
+
+    // Nothing older is stored: the server is asked for 16 before the oldest key, once, however often the
+    // member pulls while it is pending.
+    const size_t queriesBefore = server.chatHost().received("iq").size();
+    screen->triggerPullToRefresh();
+    EXPECT_TRUE(screen->dataSource()->loadMoreItem()->isTriggered());
+    screen->triggerPullToRefresh();
+    ASSERT_TRUE(settleUntil([&] { return !screen->dataSource()->loadMoreItem()->isTriggered(); }));
+    EXPECT_EQ(server.chatHost().received("iq").size(), queriesBefore + 1);
+    const size_t afterServer = screen->dataSource()->getAllMessages().size();
+    EXPECT_EQ(afterServer, first + KSChatMucDialogueViewController::kServerPageSize);
+
+    // A send that never finished before the screen opens again shows as failed.
+    const auto stored = storedWithLiNa();
+    ASSERT_GE(stored.size(), afterServer);
+    const auto stale = stored.front();
+    KSChatUserServices::messages()->updateMessageStateForMessageWithLocalMessageId(stale->objectId(), 1);
+
+    // Opened again: 15 from the store, then the older stored ones 15 at a time, without asking the server.
+    navigation.reset();
+    screen.reset();
+    screen = openLiNa();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->dataSource()->getAllMessages().size(), 15u);
+    EXPECT_EQ(KSChatUserServices::messages()->getMessageWithLocalMessageId(stale->objectId())->messageState(), 2u);
+    screen->triggerPullToRefresh();
+    EXPECT_EQ(screen->dataSource()->getAllMessages().size(), std::min<size_t>(30, afterServer));
+    EXPECT_FALSE(screen->dataSource()->loadMoreItem()->isTriggered());
+    settle();
+    EXPECT_EQ(server.chatHost().received("iq").size(), queriesBefore + 1);
+    std::set<uint64_t> ids;
+    for (const auto& message : screen->dataSource()->getAllMessages()) {
+        EXPECT_TRUE(ids.insert(message->objectId()).second) << "listed twice: " << message->msgKey();
+    }
+}
+
+} // namespace
