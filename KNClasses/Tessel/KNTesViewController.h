@@ -62,7 +62,7 @@ public:
     void loadWithCacheThenServerByURLString(std::string_view urlString);
     void loadWithCacheThenServer();
     void goTopRefresh();
-    void startLoading();
+    virtual void startLoading();
     void stopLoading();
     void loadBlankPage();
     void refresh() override;
@@ -126,6 +126,7 @@ public:
     void setDonotReceiveGesture(bool ignore) { donotReceiveGesture_ = ignore; }
     bool isLoading() const { return isLoading_; }
     bool needLoadFromServerAfterCacheLoaded() const { return needLoadFromServerAfterCacheLoaded_; }
+    void setNeedLoadFromServerAfterCacheLoaded(bool need) { needLoadFromServerAfterCacheLoaded_ = need; }
     const std::shared_ptr<ui::Button>& quickRefreshButton() const { return quickRefreshButton_; }
     const std::shared_ptr<KVRefreshTableHeaderView>& refreshTableHeaderView() const { return refreshTableHeaderView_; }
     const std::shared_ptr<ui::View>& backgroundView() const { return backgroundView_; }

@@ -2,6 +2,7 @@
 
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
+#include "KNClasses/Tessel/KNNewsFeedViewController.h"
 #include "KNClasses/Tessel/KNPublicHomeListViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 #include "KNClasses/Tessel/KNTesURLCache.h"
@@ -48,6 +49,7 @@ void KNTesWiring::registerClasses() {
     KNHotShareViewController::registerClass();
     KNPublicHomeListViewController::registerClass();
     KNTesWebViewController::registerClass();
+    KNNewsFeedViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();
