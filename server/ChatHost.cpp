@@ -619,6 +619,11 @@ void ChatHost::answerQuery(Connection& c, const std::string& element) {
     if (!answerQueries_) {
         return;
     }
+    if (const auto room =
+            mucRooms_.answer(c.uid, element, [this](uint64_t uid, const std::string& text) { push(uid, text); })) {
+        c.write(*room);
+        return;
+    }
     if (const auto reply = ChatHostReplies::answer(ledger_, c.uid, element)) {
         c.write(*reply);
     }

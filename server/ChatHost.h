@@ -16,6 +16,7 @@
 // Written apart from the client's parsers on purpose: a tolerant scanner of top-level elements.
 
 #include "server/chat/ChatLedger.h"
+#include "server/chat/MucRooms.h"
 
 #include "platform/base/Value.h"
 
@@ -100,6 +101,8 @@ public:
 
     // The kept conversations (keys chained per conversation), the world's histories among them.
     ChatLedger& ledger() { return ledger_; }
+    // The discussion groups made through the host.
+    MucRooms& mucRooms() { return mucRooms_; }
     // The world's histories, unless kept state brought messages already.
     void seedWorld(std::string_view imageUrl);
     // Switches of the message road: refuse messages (acknowledged with keys 0, not kept); close the
@@ -125,6 +128,7 @@ private:
     void event();
 
     const Secrets secrets_;
+    MucRooms mucRooms_;
     int listenFd_ = -1;
     int wakeFd_ = -1; // eventfd: ends poll() in every thread on stop
     int port_ = 0;

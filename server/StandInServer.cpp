@@ -85,6 +85,12 @@ StandInServer::StandInServer(StandInOptions options)
         "messages", [chat] { return chat->keptMessages(); },
         [chat](const base::Value& saved) { chat->restoreMessages(saved); });
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
+    chat_->mucRooms().setDirectory([state = state_.get()](uint64_t uid) {
+        const base::Value* member = state->world().member(uid);
+        return member ? MucRooms::Person{std::string(member->find("user_name").asString().value_or("")),
+                                         state->expandHosts(member->find("head_url").asString().value_or(""))}
+                      : MucRooms::Person{};
+    });
 }
 
 StandInServer::~StandInServer() {

@@ -1,0 +1,330 @@
+#include "server/chat/MucRooms.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace server {
+
+namespace {
+
+std::optional<std::string> mucAttribute(std::string_view element, std::string_view key) {
+    const std::regex pattern(std::string("\\s") + std::string(key) + "\\s*=\\s*['\"]([^'\"]*)['\"]");
+    std::match_results<std::string_view::const_iterator> match;
+    if (std::regex_search(element.begin(), element.end(), match, pattern)) {
+        return match[1].str();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> mucTagText(std::string_view element, std::string_view tag) {
+    const std::regex pattern("<" + std::string(tag) + ">([^<]*)</" + std::string(tag) + ">");
+    std::match_results<std::string_view::const_iterator> match;
+    if (std::regex_search(element.begin(), element.end(), match, pattern)) {
+        return match[1].str();
+    }
+    return std::nullopt;
+}
+
+std::vector<uint64_t> mucUids(std::string_view element, const std::regex& pattern) {
+    std::vector<uint64_t> uids;
+    for (std::regex_iterator<std::string_view::const_iterator> it(element.begin(), element.end(), pattern), end;
+         it != end; ++it) {
+        const uint64_t uid = std::strtoull((*it)[1].str().c_str(), nullptr, 10);
+        if (uid != 0 && std::find(uids.begin(), uids.end(), uid) == uids.end()) {
+            uids.push_back(uid);
+        }
+    }
+    return uids;
+}
+
+// Names and texts go into attributes and element text as the client writes them: with entities.
+std::string mucEscaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string mucUnescaped(std::string text) {
+    for (const auto& [entity, plain] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&apos;", "'"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + plain.size())) {
+            text.replace(at, entity.size(), plain);
+        }
+    }
+    return text;
+}
+
+std::string mucNs(std::string_view suffix) {
+    return "http://" + std::string(MucRooms::kDomain) + std::string(suffix);
+}
+
+std::string mucJid(const std::string& roomId, std::optional<uint64_t> resource = std::nullopt) {
+    return roomId + "@" + std::string(MucRooms::kDomain) + (resource ? "/" + std::to_string(*resource) : "");
+}
+
+std::string mucResult(std::string_view id, const std::string& from, std::string_view suffix, const std::string& body) {
+    return "<iq id='" + std::string(id) + "' from='" + from + "' type='result'><query xmlns='" + mucNs(suffix) + "'" +
+           (body.empty() ? "/>" : ">" + body + "</query>") + "</iq>";
+}
+
+std::string mucError(std::string_view id, std::optional<std::string> roomId, std::string_view suffix,
+                     std::string_view code, std::string_view description) {
+    return "<iq id='" + std::string(id) + "'" + (roomId ? " from='" + mucJid(*roomId) + "'" : std::string()) +
+           " type='error'><query xmlns='" + mucNs(suffix) + "'/><error code='" + std::string(code) + "' description='" +
+           mucEscaped(description) + "'/></iq>";
+}
+
+} // namespace
+
+void MucRooms::setDirectory(Directory directory) {
+    std::lock_guard lock(mutex_);
+    directory_ = std::move(directory);
+}
+
+MucRooms::Person MucRooms::person(uint64_t uid) const {
+    return directory_ ? directory_(uid) : Person{};
+}
+
+std::string MucRooms::names(const std::vector<uint64_t>& uids) const {
+    std::string text;
+    for (const uint64_t uid : uids) {
+        text += (text.empty() ? "" : "、") + person(uid).name;
+    }
+    return text;
+}
+
+std::string MucRooms::memberItems(const Room& room) const {
+    std::string items;
+    for (const uint64_t uid : room.members) {
+        const Person who = person(uid);
+        items += "<item uid='" + std::to_string(uid) + "' name='" + mucEscaped(who.name) + "' portrait='" +
+                 mucEscaped(who.headUrl) + "' state='online' equipment='iphone'/>";
+    }
+    return items;
+}
+
+std::vector<MucRooms::Room> MucRooms::rooms() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Room> all;
+    for (const auto& [id, room] : rooms_) {
+        all.push_back(room);
+    }
+    return all;
+}
+
+std::optional<MucRooms::Room> MucRooms::room(std::string_view id) const {
+    std::lock_guard lock(mutex_);
+    const auto found = rooms_.find(std::string(id));
+    return found == rooms_.end() ? std::nullopt : std::optional<Room>(found->second);
+}
+
+std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, const Push& push) {
+    const size_t query = iq.find("<query");
+    if (query == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> space = mucAttribute(iq.substr(query), "xmlns");
+    const std::string prefix = mucNs("/");
+    if (!space || space->rfind(prefix, 0) != 0) {
+        return std::nullopt;
+    }
+    const std::string suffix = space->substr(prefix.size() - 1);
+    const std::string id = mucAttribute(iq, "id").value_or("0");
+    const std::string type = mucAttribute(iq.substr(0, iq.find('>')), "type").value_or("");
+    const std::optional<std::string> to = mucAttribute(iq.substr(0, iq.find('>')), "to");
+    const std::optional<std::string> roomId =
+        to ? std::optional<std::string>(to->substr(0, to->find('@'))) : std::nullopt;
+
+    std::vector<std::pair<uint64_t, std::string>> pushes;
+    std::string reply;
+    {
+        std::lock_guard lock(mutex_);
+        const Person self = person(uid);
+        if (suffix == "/grouplist") {
+            std::string items;
+            for (const auto& [key, room] : rooms_) {
+                if (std::find(room.members.begin(), room.members.end(), uid) == room.members.end()) {
+                    continue;
+                }
+                const auto relation = room.relation.find(uid);
+                items += "<item id='" + room.id + "' name='" + mucEscaped(room.name) + "' type='1' relationtype='" +
+                         std::to_string(relation == room.relation.end() ? 0 : relation->second) + "'/>";
+            }
+            return mucResult(id, std::string(kDomain), suffix, items);
+        }
+        if (suffix == "/create") {
+            const std::vector<uint64_t> invitees = mucUids(iq, std::regex("<member>\\s*(\\d+)\\s*</member>"));
+            if (invitees.size() < 2) {
+                return mucError(id, std::nullopt, suffix, "400", "讨论组至少需要两位好友");
+            }
+            Room room;
+            room.id = std::to_string(nextId_++);
+            room.creator = uid;
+            room.members.push_back(uid);
+            for (const uint64_t invitee : invitees) {
+                if (invitee != uid) {
+                    room.members.push_back(invitee);
+                }
+            }
+            room.name = mucUnescaped(mucAttribute(iq, "name").value_or(""));
+            if (room.name.empty()) {
+                room.name = names(room.members);
+            }
+            rooms_[room.id] = room;
+            const std::vector<uint64_t> others(room.members.begin() + 1, room.members.end());
+            // The creator sees who joined; each invitee learns it was put into the group.
+            std::string items;
+            for (const uint64_t member : others) {
+                const Person who = person(member);
+                items += "<item type='join' uid='" + std::to_string(member) + "' name='" + mucEscaped(who.name) +
+                         "' portrait='" + mucEscaped(who.headUrl) + "'/>";
+            }
+            pushes.emplace_back(uid, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" + mucNs("/user") +
+                                         "'/><room room-name='" + mucEscaped(room.name) + "'/>" + items +
+                                         "<info description='" + mucEscaped("你邀请" + names(others) + "加入了讨论组") +
+                                         "'/></presence>");
+            for (const uint64_t member : others) {
+                pushes.emplace_back(member, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
+                                                mucNs("/user") + "'/><room room-name='" + mucEscaped(room.name) +
+                                                "' inviter-name='" + mucEscaped(self.name) + "'/><info description='" +
+                                                mucEscaped(self.name + "邀请你加入了讨论组") + "'/></presence>");
+            }
+            reply = "<iq id='" + id + "' from='" + mucJid(room.id) + "' type='result'><query xmlns='" + *space +
+                    "'><item name='" + mucEscaped(room.name) + "'/></query></iq>";
+        } else {
+            const auto found = roomId ? rooms_.find(*roomId) : rooms_.end();
+            const bool member =
+                found != rooms_.end() && std::find(found->second.members.begin(), found->second.members.end(), uid) !=
+                                             found->second.members.end();
+            if (!member) {
+                return mucError(id, roomId, suffix, "404", "讨论组不存在或你已不在该讨论组");
+            }
+            Room& room = found->second;
+            const std::string from = mucJid(room.id);
+            if (suffix == "/items") {
+                reply = mucResult(id, from, suffix,
+                                  "<creator>" + std::to_string(room.creator) + "</creator>" + memberItems(room));
+            } else if (suffix == "/invite") {
+                std::vector<uint64_t> added;
+                for (const uint64_t invitee : mucUids(iq, std::regex("<member>\\s*(\\d+)\\s*</member>"))) {
+                    if (std::find(room.members.begin(), room.members.end(), invitee) == room.members.end()) {
+                        added.push_back(invitee);
+                    }
+                }
+                const std::vector<uint64_t> before = room.members;
+                room.members.insert(room.members.end(), added.begin(), added.end());
+                std::string items;
+                for (const uint64_t joined : added) {
+                    const Person who = person(joined);
+                    items += "<item type='join' uid='" + std::to_string(joined) + "' name='" + mucEscaped(who.name) +
+                             "' portrait='" + mucEscaped(who.headUrl) + "'/>";
+                }
+                if (!added.empty()) {
+                    for (const uint64_t old : before) {
+                        const std::string inviter = old == uid ? std::string("你") : self.name;
+                        pushes.emplace_back(old, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
+                                                     mucNs("/user") + "'/><room room-name='" + mucEscaped(room.name) +
+                                                     "'/>" + items + "<info description='" +
+                                                     mucEscaped(inviter + "邀请" + names(added) + "加入了讨论组") +
+                                                     "'/></presence>");
+                    }
+                    for (const uint64_t joined : added) {
+                        pushes.emplace_back(joined,
+                                            "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
+                                                mucNs("/user") + "'/><room room-name='" + mucEscaped(room.name) +
+                                                "' inviter-name='" + mucEscaped(self.name) + "'/><info description='" +
+                                                mucEscaped(self.name + "邀请你加入了讨论组") + "'/></presence>");
+                    }
+                }
+                reply = mucResult(id, from, suffix, "");
+            } else if (suffix == "/kick") {
+                if (uid != room.creator) {
+                    return mucError(id, roomId, suffix, "403", "只有创建者可以移除成员");
+                }
+                const std::vector<uint64_t> kicked = mucUids(iq, std::regex("uid\\s*=\\s*['\"](\\d+)['\"]"));
+                for (const uint64_t gone : kicked) {
+                    const std::string item = "<item type='kick' uid='" + std::to_string(gone) + "'/>";
+                    for (const uint64_t told : room.members) {
+                        const std::string text = told == gone ? self.name + "将你移出了讨论组"
+                                                              : (told == uid ? std::string("你") : self.name) + "将" +
+                                                                    person(gone).name + "移出了讨论组";
+                        pushes.emplace_back(told, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
+                                                      mucNs("/user") + "'/>" + item + "<info description='" +
+                                                      mucEscaped(text) + "'/></presence>");
+                    }
+                    room.members.erase(std::remove(room.members.begin(), room.members.end(), gone), room.members.end());
+                }
+                reply = mucResult(id, from, suffix, "");
+            } else if (suffix == "/quit") {
+                room.members.erase(std::remove(room.members.begin(), room.members.end(), uid), room.members.end());
+                for (const uint64_t told : room.members) {
+                    pushes.emplace_back(told, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
+                                                  mucNs("/user") + "'/><item type='out' uid='" + std::to_string(uid) +
+                                                  "'/><info description='" + mucEscaped(self.name + "退出了讨论组") +
+                                                  "'/></presence>");
+                }
+                reply = mucResult(id, from, suffix, "");
+            } else if (suffix == "/config" && type == "get") {
+                const auto relation = room.relation.find(uid);
+                reply = mucResult(id, from, suffix,
+                                  "<name>" + mucEscaped(room.name) + "</name><relationtype>" +
+                                      std::to_string(relation == room.relation.end() ? 0 : relation->second) +
+                                      "</relationtype><type>1</type><id>" + room.id + "</id>");
+            } else if (suffix == "/config") {
+                if (const auto relation = mucTagText(iq, "relationtype")) {
+                    room.relation[uid] = std::atoi(relation->c_str()) == 1 ? 1 : 0;
+                }
+                if (const auto name = mucTagText(iq, "name")) {
+                    room.name = mucUnescaped(*name);
+                    for (const uint64_t told : room.members) {
+                        const std::string who = told == uid ? std::string("你") : self.name;
+                        pushes.emplace_back(
+                            told, "<presence from='" + from + "'><x xmlns='" + mucNs("/group") + "'/><item name='" +
+                                      mucEscaped(room.name) + "'/><info description='" +
+                                      mucEscaped(who + "修改讨论组名称为“" + room.name + "”") + "'/></presence>");
+                    }
+                }
+                reply = mucResult(id, from, suffix, "");
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    // The asker hears its answer before the pushes that follow from it.
+    if (push) {
+        for (const auto& [to, text] : pushes) {
+            if (to != uid) {
+                push(to, text);
+            }
+        }
+    }
+    std::string own;
+    for (const auto& [to, text] : pushes) {
+        if (to == uid) {
+            own += text;
+        }
+    }
+    return reply + own;
+}
+
+} // namespace server
