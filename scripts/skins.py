@@ -680,6 +680,8 @@ GLYPHS[:0] = [(r"^chat_pub_audio_bg", "microphone"), (r"^chat_pub_keyboard", "ke
               (r"^chat_pub_emotion", "emoticon-happy"), (r"^bottombar_select_image$", "image-multiple"),
               (r"^bottombar_camera$", "camera"), (r"^bottombar_private_photo", "lock"),
               (r"^bottombar_maposition$", "map-marker"), (r"^bottombar_namecard_image$", "account-card-details")]
+GLYPHS[:0] = [(r"^chat_cell_resend$", "alert-circle")]
+SPECIAL["chat_cell_resend"] = ("glyph", (24, 24))
 for _key in ("chat_pub_audio_bg", "chat_pub_keyboard", "chat_pub_plus", "chat_pub_x", "chat_pub_emotion"):
     SPECIAL[_key] = ("glyph", (30, 30))
 for _key in ("bottombar_select_image", "bottombar_camera", "bottombar_private_photo", "bottombar_maposition",
@@ -1180,7 +1182,8 @@ def draw(key, night):
                pal("line", night))
     elif kind == "bubble":
         mine = re.search(r"send", lower)
-        fill = pal("brand", night) if mine else pal("cell", night)
+        # The member's own bubbles in a light tint of the brand, so dark text and blue links read on them.
+        fill = mix(pal("brand", night), pal("cell", night), 0.72) if mine else pal("cell", night)
         if pressed:
             fill = shade(fill, 0.88)
         p.rounded(0.5, 0.5, w - 1, h - 1, 10)
