@@ -89,6 +89,10 @@ KNNewsFeedViewController::KNNewsFeedViewController() : KNTesViewController(feedA
 
 void KNNewsFeedViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNNewsFeedViewController>(std::string(kClassName)));
+    // A feed link opens the feed page itself, whatever its address says.
+    TesselURLAction::registerControllerClass(std::string(kClassName), [](const std::shared_ptr<TesselURLAction>&) {
+        return KNBaseViewController::make<KNNewsFeedViewController>();
+    });
 }
 
 std::string KNNewsFeedViewController::feedAddress() {

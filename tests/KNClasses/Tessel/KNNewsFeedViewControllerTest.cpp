@@ -10,6 +10,8 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
+#include "KLBaseLibs/Tessel/TesselURLAction.h"
+
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 
@@ -76,6 +78,13 @@ TEST_F(KNNewsFeedViewControllerTest, ShowsTheFeedUnderTheMenusTitleWithThePublis
     EXPECT_EQ(eval("typeof window.AppId"), "string");
     EXPECT_FALSE(page->bUpdateLocationSignal());
     writePicture(*window, "hybrid_feed");
+}
+
+TEST_F(KNNewsFeedViewControllerTest, AFeedLinkOpensTheFeedPage) {
+    const auto screen = TesselURLAction::controllerByURLString(host.url("/feed?from=link"));
+    const auto feed = std::dynamic_pointer_cast<KNNewsFeedViewController>(screen);
+    ASSERT_TRUE(feed);
+    EXPECT_EQ(feed->urlString(), host.url("/feed"));
 }
 
 TEST_F(KNNewsFeedViewControllerTest, PushedFeedsShowOnceEachAndATapHandsTheirIdsToThePage) {
