@@ -141,11 +141,11 @@ void KNNNewsFeedListModel::loadMore(bool more, bool byUser) {
         }
         return;
     }
-    if (!more && isLoadingData_) {
+    if (!more && isLoadding()) {
         isPageChangeReload_ = true;
         return;
     }
-    if (!isLoadingData_) {
+    if (!isLoadding()) {
         load(more);
     }
 }
@@ -158,7 +158,6 @@ void KNNNewsFeedListModel::load(bool more) {
     if (method().empty()) {
         return;
     }
-    isLoadingData_ = true;
     ++autoIncNumber_;
     base::Dictionary& q = query();
     q.set(std::string(KCBaseRequest::kRequestIdentifierKey), newsFeedListType_);
@@ -210,7 +209,7 @@ void KNNNewsFeedListModel::load(bool more) {
 }
 
 void KNNNewsFeedListModel::cancelCurrenRequest() {
-    isLoadingData_ = false;
+    setIsLoadding(false);
     request()->cancelRequest();
     isUserLoadMore_ = false;
 }
@@ -243,7 +242,7 @@ void KNNNewsFeedListModel::parseOffMain(base::Value feeds, std::function<void(KN
             }
             // A sign-out (or another member) while the page was parsed: nothing of it is shown.
             if (!signedIn || member == 0 || signedInUserId() != member) {
-                model->isLoadingData_ = false;
+                model->setIsLoadding(false);
                 return;
             }
             done(*model, std::move(items));
@@ -265,7 +264,7 @@ void KNNNewsFeedListModel::didFinishLoad(const base::Value& reply) {
     const bool firstPage = !loadMore();
     const bool cachePage = cellType_ == 2 || cellType_ == 4;
     if (loadUserId_ == 0 || signedInUserId() != loadUserId_) {
-        isLoadingData_ = false;
+        setIsLoadding(false);
         return;
     }
     const std::vector<std::string> renderExtras{KNPageIdentity::pageIDWithSource(kFeedScreenClass)};
@@ -302,7 +301,7 @@ void KNNNewsFeedListModel::takeParsedItems(Items items, bool isLoadMore) {
 }
 
 void KNNNewsFeedListModel::applyReplyItems(Items items, bool hasMore, int32_t replyListType) {
-    isLoadingData_ = false;
+    setIsLoadding(false);
     if (isPageChangeReload_ || replyListType != newsFeedListType_) {
         isPageChangeReload_ = false;
         preLoadArray_.clear();
@@ -386,7 +385,7 @@ bool KNNNewsFeedListModel::checkNeedFetchModelData() {
 
 void KNNNewsFeedListModel::didFailLoadWithError(const KCError& error) {
     KLTelemetry::endTimedRecord(kRefreshRecord, refreshExtras(), true);
-    isLoadingData_ = false;
+    setIsLoadding(false);
     if (isUserLoadMore_ && isSignedIn()) {
         tellDelegates([this, &error](KNModelDelegate& d) { d.modelDidFailLoadWithError(*this, error); });
     }
@@ -394,7 +393,7 @@ void KNNNewsFeedListModel::didFailLoadWithError(const KCError& error) {
 }
 
 void KNNNewsFeedListModel::didCancelLoad() {
-    isLoadingData_ = false;
+    setIsLoadding(false);
     if (isUserLoadMore_) {
         tellDelegates([this](KNModelDelegate& d) { d.modelDidCancelLoad(*this); });
     }

@@ -85,7 +85,8 @@ public:
     int32_t cellType() const { return cellType_; }
     void setCellType(int32_t cellType) { cellType_ = cellType; }
     const std::optional<std::string>& feedTypeString() const { return feedTypeString_; }
-    bool isLoadingData() const { return isLoadingData_; }
+    // The one loading flag of the list, cleared on every end of a load: reply, failure, cancel or a sign-out.
+    bool isLoadingData() const { return isLoadding(); }
     bool isPageChangeReload() const { return isPageChangeReload_; }
     bool needSetResultAry() const { return needSetResultAry_; }
     bool isFeedListHasMore() const { return isFeedListHasMore_; }
@@ -122,7 +123,6 @@ private:
     std::optional<std::string> feedTypeString_;
     bool isPageChangeReload_ = false;
     int32_t autoIncNumber_ = 0;
-    bool isLoadingData_ = false;
     bool needSetResultAry_ = false;
     bool isFeedListHasMore_ = false;
     bool isUserLoadMore_ = false;

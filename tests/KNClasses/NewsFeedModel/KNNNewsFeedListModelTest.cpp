@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 namespace {
@@ -299,3 +301,32 @@ TEST_F(KNNNewsFeedListModelTest, RequestIdentifiers) {
 }
 
 } // namespace
+
+TEST_F(KNNNewsFeedListModelTest, AFailedOrCancelledLoadEndsTheLoadingState) {
+    const auto model = makeModel(100);
+    for (const server::Fault& fault : {server::Fault(server::Fault::ServerError), server::Fault::error(10)}) {
+        server.failNext("feed/get", fault);
+        model->loadMore(false, true);
+        EXPECT_TRUE(model->isLoadding());
+        waitForScreen();
+        EXPECT_FALSE(model->isLoadding()) << server::Fault::name(fault.kind);
+        EXPECT_FALSE(model->isLoadingData());
+    }
+    // The pull-to-refresh header asks the model whether it loads: a refresh after the failures loads again.
+    const auto feedCalls = [&] {
+        const auto all = server.requests();
+        return std::count_if(all.begin(), all.end(), [](const auto& r) { return r.method == "feed/get"; });
+    };
+    const auto calls = feedCalls();
+    loadAndWait(*model, false);
+    EXPECT_EQ(feedCalls(), calls + 1);
+    EXPECT_FALSE(model->isLoadding()) << "a reply ends it too";
+
+    server.failNext("feed/get", server::Fault::Stall);
+    model->loadMore(false, true);
+    ASSERT_TRUE(server.waitForStalled(1));
+    model->cancelCurrenRequest();
+    model->didCancelLoad();
+    EXPECT_FALSE(model->isLoadding());
+    server.releaseStalled();
+}
