@@ -1,14 +1,12 @@
-// The assembled program's launch installs the client's style sheet for styled-text labels.
+// The assembled program's launch installs the client's style sheet for styled-text labels and the
+// conversation screen under its route.
 
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
-#include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
-#include "KCCommon/KCMainUser.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
-
-#include "platform/base/UserDefaults.h"
-#include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +21,17 @@ protected:
     }
 };
 
-TEST_F(ChatDialogueLaunchTest, LaunchInstallsTheStyleSheet) {
+TEST_F(ChatDialogueLaunchTest, LaunchInstallsTheStyleSheetAndTheConversationRoute) {
     gfx::StyleSheet::setGlobalStyleSheet(nullptr);
-    base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-    std::string error;
-    const auto delegate = KSAppLaunch::prepare({}, error);
-    ASSERT_NE(delegate, nullptr) << error;
-    ui::Application::shared().launch(delegate);
-    runUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
     const auto sheet = gfx::StyleSheet::globalStyleSheet();
     ASSERT_TRUE(std::dynamic_pointer_cast<const KSStyleSheet>(sheet));
     EXPECT_EQ(sheet->styleNamed("emotionImage", gfx::kStyleNormal)->box->margin, (gfx::EdgeInsets{2, 0, -1, 0}));
+
+    const auto* screenClass =
+        KNControllerFactory::registeredClass(std::string(KSChatMucDialogueViewController::kRoute));
+    ASSERT_NE(screenClass, nullptr);
+    EXPECT_EQ(screenClass->name, KSChatMucDialogueViewController::kClassName);
 }
 
 } // namespace

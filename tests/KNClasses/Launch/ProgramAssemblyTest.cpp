@@ -163,16 +163,6 @@ protected:
     ProgramAssemblyTest() { launchtest::resetProgram(); }
     ~ProgramAssemblyTest() override { launchtest::resetProgram(); }
 
-    // As the program does: assembled, then launched on a device without a sign-in.
-    void assembleAndLaunch() {
-        base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        std::string error;
-        const auto delegate = KSAppLaunch::prepare({}, error);
-        ASSERT_NE(delegate, nullptr) << error;
-        ui::Application::shared().launch(delegate);
-        runUntilIdle();
-    }
-
     // Installed, or on the list; not both.
     static void expectWired(const std::vector<Wiring>& wiring) {
         for (const Wiring& entry : wiring) {
@@ -192,7 +182,7 @@ TEST_F(ProgramAssemblyTest, TheSlotListsNameEveryInterface) {
 }
 
 TEST_F(ProgramAssemblyTest, EveryHookAndInterfaceIsInstalled) {
-    ASSERT_NO_FATAL_FAILURE(assembleAndLaunch());
+    ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
     expectWired(subsystemInterfaces());
     expectWired(installedInterfaces());
     // The start-up chain's default is the application context's own.
@@ -200,7 +190,7 @@ TEST_F(ProgramAssemblyTest, EveryHookAndInterfaceIsInstalled) {
 }
 
 TEST_F(ProgramAssemblyTest, EveryScreenNameThatIsOpenedIsRegistered) {
-    ASSERT_NO_FATAL_FAILURE(assembleAndLaunch());
+    ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
     std::vector<Wiring> routes;
     for (const std::string& route : routesOpened()) {
         routes.push_back(

@@ -4,6 +4,7 @@
 // signed-in member (read again from disk on next use). Files stay, so calling it between two launches is a restart.
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -18,9 +19,13 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+
+#include <gtest/gtest.h>
 
 namespace launchtest {
 
@@ -44,6 +49,16 @@ inline void resetProgram() {
     KCResManager::setNightModeSource(nullptr);
     KCResManager::resetForTesting();
     KCMainUser::resetForTesting();
+}
+
+// As the program does: assembled, then launched on a device without a sign-in.
+inline void assembleAndLaunch() {
+    base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
+    std::string error;
+    const auto delegate = KSAppLaunch::prepare({}, error);
+    ASSERT_NE(delegate, nullptr) << error;
+    ui::Application::shared().launch(delegate);
+    base::RunLoop::main().runUntilIdle();
 }
 
 } // namespace launchtest
