@@ -1,6 +1,7 @@
 #include "KNClasses/Accounts/KNAccountsScreens.h"
 
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
+#include "KNClasses/Accounts/KNGuideSteps.h"
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
 #include "KNClasses/Accounts/KNMatchForUnRegController.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
@@ -33,6 +34,7 @@ std::vector<KNAccountsScreens::ScreenClass> KNAccountsScreens::screenClasses() {
         screenClass<KNSelectSchoolByManualRegisterViewController>("KNSelectSchoolByManualRegisterViewController"),
         screenClass<KNSelectFriendsRecommendViewController>("KNSelectFriendsRecommendViewController"),
         screenClass<KNMatchForUnRegController>("KNMatchForUnRegController"),
+        screenClass<KNRmdPagesForGuideController>("KNRmdPagesForGuideController"),
     };
 }
 

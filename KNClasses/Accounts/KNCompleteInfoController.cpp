@@ -153,6 +153,8 @@ void KNCompleteInfoController::fillSucceeded() {
     user->setUserName(nameCell_->getFillInfo());
     user->persist();
     KNUserGuideMgr::getInstance().dealHoldRequests();
+    KNUserGuideMgr::getInstance().addHoldFriends();
+    KNUserGuideMgr::getInstance().focusHoldPages();
     KNActionLogManager::getInstance()->addAnActionWithHtf("10482");
     base::UserDefaults::standardUserDefaults().setObject(base::Value("1"), kNewUserFromFillInfoKey);
     base::NotificationCenter::defaultCenter().post(kFeatureIntroNotification);

@@ -2,6 +2,7 @@
 
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "core/Skin/KCResManager.h"
@@ -38,6 +39,18 @@ void pushNext(ui::ViewController& screen, std::shared_ptr<ui::ViewController> ne
     }
 }
 
+std::vector<base::Value> guideStepsEntries(const base::Value& list) {
+    std::vector<base::Value> entries;
+    if (list.isArray()) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].isDictionary()) {
+                entries.push_back(list[i]);
+            }
+        }
+    }
+    return entries;
+}
+
 } // namespace
 
 std::shared_ptr<ui::ViewController> KNGuideSteps::firstStep(std::vector<base::Value> senders) {
@@ -55,72 +68,44 @@ KNFriendsRequestForGuideController::create(std::vector<base::Value> requests) {
 }
 
 KNFriendsRequestForGuideController::KNFriendsRequestForGuideController(std::vector<base::Value> requests)
-    : requests_(std::move(requests)) {
-    for (const auto& request : requests_) {
-        friendItems_.push_back(KNUserGuideItem::initWithDic(request));
-    }
-}
+    : KNUserGuideBaseViewController(std::move(requests), kGridType) {}
 
 void KNFriendsRequestForGuideController::loadView() {
-    KNNavigationViewController::loadView();
+    KNUserGuideBaseViewController::loadView();
     setTitle(std::string(kTitle));
-    view()->setBackgroundColor(gfx::Color::rgb255(245, 245, 245));
-    navBar()->setBackButtonEnable(false);
-    addSkipButton(*this, [](KNFriendsRequestForGuideController& self) { self.steptoNextView(); });
-    const gfx::Rect bounds = view()->bounds();
-    contentView_ = KNMultiSelectView::create({0, 44, bounds.width(), bounds.height() - 44 - kBottomHeight});
-    contentView_->setMarkDelegate(std::static_pointer_cast<KNFriendsRequestForGuideController>(shared_from_this()));
-    std::vector<std::any> items(requests_.begin(), requests_.end());
-    contentView_->resetWithCellItems(std::move(items), kGridType);
-    view()->addSubview(contentView_);
-    if (!friendItems_.empty()) {
-        initBottomView();
-    }
 }
 
 void KNFriendsRequestForGuideController::initBottomView() {
-    if (bottomView_) {
+    if (bottomView()) {
         return;
     }
     const gfx::Rect bounds = view()->bounds();
-    bottomView_ = ui::View::create({0, bounds.height() - kBottomHeight, 320, kBottomHeight});
-    auto background = ui::ImageView::create(bottomView_->bounds());
-    background->setImage(KCResManager::getInstance()->imageForKey("sync_bottom_bg"));
-    bottomView_->addSubview(background);
-    const auto makeButton = [this](const gfx::Rect& frame, const char* title, std::string_view image,
-                                   gfx::Color titleColor) {
-        auto button = ui::Button::create(frame);
-        button->setTitle(std::string(title));
-        button->titleLabel()->setFont(gfx::Font::systemFont(15));
-        button->setTitleColor(titleColor);
-        button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(image));
-        bottomView_->addSubview(button);
-        return button;
-    };
-    ignoreBtn_ = makeButton({7, 14, 147, 41}, "忽略", "btn_white_41", gfx::Color::rgb255(40, 135, 214));
-    agreeBtn_ = makeButton({166, 14, 147, 41}, "接受", "btn_blue_41", gfx::Color::whiteColor());
-    view()->addSubview(bottomView_);
+    setBottomView(KNGuideRequestBottomView::create({0, bounds.height() - kBottomHeight, 320, kBottomHeight}));
+}
+
+const ui::ButtonPtr& KNFriendsRequestForGuideController::ignoreBtn() const {
+    static const ui::ButtonPtr none;
+    const auto bar = std::dynamic_pointer_cast<KNGuideRequestBottomView>(bottomView());
+    return bar ? bar->ignoreBtn() : none;
+}
+
+const ui::ButtonPtr& KNFriendsRequestForGuideController::agreeBtn() const {
+    static const ui::ButtonPtr none;
+    const auto bar = std::dynamic_pointer_cast<KNGuideRequestBottomView>(bottomView());
+    return bar ? bar->agreeBtn() : none;
 }
 
 void KNFriendsRequestForGuideController::viewDidLoad() {
-    KNNavigationViewController::viewDidLoad();
+    KNUserGuideBaseViewController::viewDidLoad();
     KNUserGuideMgr::getInstance().setState(2);
-    if (ignoreBtn_) {
-        ignoreBtn_->addTarget(
+    if (ignoreBtn()) {
+        ignoreBtn()->addTarget(
             this, ui::ControlEventTouchUpInside,
             base::bindWeak(this, [](KNFriendsRequestForGuideController& self, ui::Control&) { self.denyAction(); }));
-        agreeBtn_->addTarget(
+        agreeBtn()->addTarget(
             this, ui::ControlEventTouchUpInside,
             base::bindWeak(this, [](KNFriendsRequestForGuideController& self, ui::Control&) { self.agreeAction(); }));
     }
-}
-
-void KNFriendsRequestForGuideController::kelvorViewDidUnload() {
-    contentView_.reset();
-    bottomView_.reset();
-    ignoreBtn_.reset();
-    agreeBtn_.reset();
-    KNNavigationViewController::kelvorViewDidUnload();
 }
 
 void KNFriendsRequestForGuideController::agreeAction() {
@@ -131,44 +116,24 @@ void KNFriendsRequestForGuideController::denyAction() {
 }
 
 void KNFriendsRequestForGuideController::answer(bool accept) {
-    const std::vector<int> dealed = contentView_->getSelectedItems();
-    if (dealed.empty()) {
+    const std::vector<KNUserGuideItem> marked = takeMarkedItems();
+    if (marked.empty()) {
         return;
     }
     KNUserGuideMgr::HeldLists ids;
     auto& list = accept ? ids.acceptRequests : ids.denyRequests;
-    for (const int index : dealed) {
-        if (index >= 0 && static_cast<size_t>(index) < friendItems_.size() && friendItems_[size_t(index)].userId) {
-            list.push_back(*friendItems_[size_t(index)].userId);
+    for (const auto& item : marked) {
+        if (item.userId) {
+            list.push_back(*item.userId);
         }
     }
     KNUserGuideMgr::getInstance().persistWithState(2, ids, true);
-    // updateWithDealedItems: the grid, the records and the entries lose the handled indexes.
-    contentView_->updateForDealedItems(dealed);
-    std::vector<int> sorted = dealed;
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (const int index : sorted) {
-        if (index >= 0 && static_cast<size_t>(index) < friendItems_.size()) {
-            friendItems_.erase(friendItems_.begin() + index);
-            requests_.erase(requests_.begin() + index);
-        }
-    }
-    if (friendItems_.empty()) {
-        bottomView_->setHidden(true);
-        steptoNextView();
-    }
-}
-
-void KNFriendsRequestForGuideController::changeMarkedState(bool noneMarked) {
-    if (agreeBtn_) {
-        agreeBtn_->setEnabled(!noneMarked);
-        ignoreBtn_->setEnabled(!noneMarked);
-    }
+    updateWithDealedItems(dealedItems());
 }
 
 void KNFriendsRequestForGuideController::steptoNextView() {
     KNActionLogManager::getInstance()->addAnActionWithHtf("10541");
-    pushNext(*this, KNMatchForGuideController::create());
+    pushNext(KNMatchForGuideController::create());
 }
 
 // --- Address book
@@ -201,6 +166,195 @@ void KNMatchForGuideController::viewDidLoad() {
 }
 
 void KNMatchForGuideController::navBarRightBtnAction() {
-    // The recommendation steps come with the friends screens; the guide goes on to the profile.
-    pushNext(*this, KNCompleteInfoController::create());
+    if (const auto& found = KNUserGuideMgr::getInstance().whoUploadMeResult()) {
+        setepToFriendRecommendCtl(*found);
+        return;
+    }
+    pushNext(*this, KNRmdPagesForGuideController::create());
+}
+
+void KNMatchForGuideController::setepToFriendRecommendCtl(const base::Value& reply) {
+    pushNext(*this, KNRmdFriendsForGuideController::create(guideStepsEntries(reply["friend_list"])));
+}
+
+// --- Recommended friends
+
+std::shared_ptr<KNRmdFriendsForGuideController>
+KNRmdFriendsForGuideController::create(std::vector<base::Value> people) {
+    return make<KNRmdFriendsForGuideController>(std::move(people));
+}
+
+KNRmdFriendsForGuideController::KNRmdFriendsForGuideController(std::vector<base::Value> people)
+    : KNUserGuideBaseViewController(std::move(people), KNMultiSelectView::kTypeFoundFriends) {}
+
+void KNRmdFriendsForGuideController::loadView() {
+    KNUserGuideBaseViewController::loadView();
+    setTitle(std::string(kTitle));
+    if (friendItems().empty()) {
+        overlayView()->setEmptyText(std::string(kEmptyText));
+        setOverlayStatus(KNOverlayView::kStatusEmpty);
+    }
+}
+
+void KNRmdFriendsForGuideController::initBottomView() {
+    if (bottomView()) {
+        return;
+    }
+    const gfx::Rect bounds = view()->bounds();
+    const double height = KNGuideFriendsRecommendView::kHeight;
+    setBottomView(KNGuideFriendsRecommendView::create({0, bounds.height() - height, bounds.width(), height}));
+}
+
+std::shared_ptr<KNGuideFriendsRecommendView> KNRmdFriendsForGuideController::recommendView() const {
+    return std::dynamic_pointer_cast<KNGuideFriendsRecommendView>(bottomView());
+}
+
+void KNRmdFriendsForGuideController::viewDidLoad() {
+    KNUserGuideBaseViewController::viewDidLoad();
+    if (const auto bar = recommendView()) {
+        bar->addBtn()->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(this, [](KNRmdFriendsForGuideController& self, ui::Control&) { self.addFriendAction(); }));
+        bar->markCtl()->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(this, [](KNRmdFriendsForGuideController& self, ui::Control&) { self.focusAction(); }));
+    }
+}
+
+void KNRmdFriendsForGuideController::focusAction() {
+    if (const auto bar = recommendView()) {
+        bar->markCtl()->setIsMarked(!bar->markCtl()->isMarked());
+    }
+}
+
+void KNRmdFriendsForGuideController::addFriendAction() {
+    const std::vector<KNUserGuideItem> marked = takeMarkedItems();
+    const auto bar = recommendView();
+    const bool focus = bar && bar->markCtl()->isMarked() && !marked.empty();
+    KNUserGuideMgr::HeldLists chosen;
+    for (const auto& person : marked) {
+        if (person.phoneNumber) {
+            chosen.quasiFriends.push_back(*person.phoneNumber);
+        } else if (person.userId) {
+            chosen.recommendFriends.push_back(*person.userId);
+        }
+        if (focus && person.userId) {
+            chosen.focusFriends.push_back(*person.userId);
+        }
+    }
+    KNUserGuideMgr::getInstance().persistWithState(2, chosen, true);
+    updateWithDealedItems(dealedItems());
+}
+
+void KNRmdFriendsForGuideController::steptoNextView() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10453");
+    pushNext(KNRmdPagesForGuideController::create());
+}
+
+// --- Recommended pages
+
+KNRmdPagesModel::KNRmdPagesModel() {
+    setMethod("page/recommend");
+    setPageSize(50);
+    query().set("fields", "");
+    query().set("head_url_switch", int64_t(31));
+}
+
+void KNRmdPagesModel::didFinishLoad(const base::Value& reply) {
+    setTotal(static_cast<int32_t>(reply["count"].asInt64().value_or(0)));
+    for (auto& page : guideStepsEntries(reply["page_list"])) {
+        resultAry().push_back(std::move(page));
+    }
+    KNModel::didFinishLoad(reply);
+}
+
+std::shared_ptr<KNRmdPagesForGuideController> KNRmdPagesForGuideController::create() {
+    return make<KNRmdPagesForGuideController>();
+}
+
+KNRmdPagesForGuideController::KNRmdPagesForGuideController()
+    : KNUserGuideBaseViewController({}, KNMultiSelectView::kTypeFoundPages, true) {}
+
+void KNRmdPagesForGuideController::loadView() {
+    KNUserGuideBaseViewController::loadView();
+    setTitle(std::string(kTitle));
+    contentView()->setHidden(true);
+    if (!model_) {
+        model_ = std::make_shared<KNRmdPagesModel>();
+        model_->addDelegate(std::static_pointer_cast<KNRmdPagesForGuideController>(shared_from_this()));
+    }
+    model_->load(false);
+    setOverlayStatus(KNOverlayView::kStatusLoading);
+}
+
+void KNRmdPagesForGuideController::initBottomView() {
+    if (bottomView()) {
+        return;
+    }
+    const gfx::Rect bounds = view()->bounds();
+    const double height = KNGuidePageBottomView::kHeight;
+    auto bar = KNGuidePageBottomView::create({0, bounds.height() - height, bounds.width(), height});
+    bar->focusBtn()->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNRmdPagesForGuideController& self, ui::Control&) { self.focusAction(); }));
+    setBottomView(std::move(bar));
+}
+
+std::shared_ptr<KNGuidePageBottomView> KNRmdPagesForGuideController::pageBottomView() const {
+    return std::dynamic_pointer_cast<KNGuidePageBottomView>(bottomView());
+}
+
+void KNRmdPagesForGuideController::modelDidFinishLoad(KNModel& model) {
+    std::vector<base::Value> pages;
+    for (const auto& row : model.resultAry()) {
+        if (const auto* page = std::any_cast<base::Value>(&row)) {
+            pages.push_back(*page);
+        }
+    }
+    const bool none = pages.empty();
+    resetEntries(std::move(pages));
+    if (!view()) {
+        return;
+    }
+    contentView()->setHidden(false);
+    initBottomView();
+    if (none) {
+        overlayView()->setEmptyText(std::string(kEmptyText));
+        setOverlayStatus(KNOverlayView::kStatusEmpty);
+    } else {
+        setOverlayStatus(KNOverlayView::kStatusNone);
+    }
+}
+
+void KNRmdPagesForGuideController::modelDidFailLoadWithError(KNModel&, const KCError& error) {
+    auto weakSelf = std::weak_ptr<KNRmdPagesForGuideController>(
+        std::static_pointer_cast<KNRmdPagesForGuideController>(shared_from_this()));
+    KVAlertView::alertViewWith(
+        error.titleForError(), std::nullopt, "重试",
+        [weakSelf] {
+            if (const auto self = weakSelf.lock(); self && self->model_) {
+                self->model_->load(false);
+            }
+        },
+        "取消", [] {})
+        ->show();
+}
+
+void KNRmdPagesForGuideController::focusAction() {
+    const std::vector<KNUserGuideItem> marked = takeMarkedItems();
+    KNUserGuideMgr::HeldLists follows;
+    follows.focusPages.reserve(10);
+    for (const auto& page : marked) {
+        if (page.userId) {
+            follows.focusPages.push_back(*page.userId);
+        }
+    }
+    KNUserGuideMgr::getInstance().persistWithState(2, follows, true);
+    updateWithDealedItems(dealedItems());
+}
+
+void KNRmdPagesForGuideController::steptoNextView() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10456");
+    pushNext(KNCompleteInfoController::create());
+    KNUserGuideMgr::getInstance().persistWithStateOnly(3);
 }

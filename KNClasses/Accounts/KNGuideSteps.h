@@ -1,16 +1,15 @@
 #pragma once
-// Two steps of the new-user guide. The friend-request step shows the member's pending requests as a grid of
-// marked tiles; "接受" and "忽略" hand the marked senders to the guide manager, which holds the answers until
-// the profile step succeeds, and take them off the grid; when none is left, or on "跳过", the address-book
-// step follows. The address-book step records that the guide reached it and, on "跳过", goes on to the
-// profile step.
+// The steps of the new-user guide, each pushed by the one before: pending friend requests (accept or ignore
+// the marked senders), the address book, recommended friends (add the marked people, optionally as special
+// focus), recommended public pages (follow the marked ones), then the profile step. Every answer is held by
+// the guide manager until the profile step succeeds; the steps themselves send nothing but the pages list.
 //
 // Main thread only.
 
-#include "KNClasses/Accounts/KNUserGuideItem.h"
-#include "KNClasses/Components/Heads/KNMultiSecletViewMarkDelegate.h"
-#include "KNClasses/Components/Heads/KNMultiSelectView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Accounts/KNUserGuideBaseViewController.h"
+#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Shell/Lists/KNModelDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/Button.h"
 
@@ -24,7 +23,7 @@ struct KNGuideSteps {
     static std::shared_ptr<ui::ViewController> firstStep(std::vector<base::Value> senders);
 };
 
-class KNFriendsRequestForGuideController : public KNNavigationViewController, public KNMultiSecletViewMarkDelegate {
+class KNFriendsRequestForGuideController : public KNUserGuideBaseViewController {
 public:
     static constexpr std::string_view kTitle = "好友请求";
     static constexpr int32_t kGridType = 1;
@@ -36,30 +35,18 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    void kelvorViewDidUnload() override;
 
+    void initBottomView() override;
     void agreeAction();
     void denyAction();
-    void steptoNextView();
-    void changeMarkedState(bool noneMarked) override;
+    void steptoNextView() override;
 
-    const std::vector<KNUserGuideItem>& friendItems() const { return friendItems_; }
-    const std::shared_ptr<KNMultiSelectView>& contentView() const { return contentView_; }
-    const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
-    const std::shared_ptr<ui::Button>& ignoreBtn() const { return ignoreBtn_; }
-    const std::shared_ptr<ui::Button>& agreeBtn() const { return agreeBtn_; }
+    const ui::ButtonPtr& ignoreBtn() const;
+    const ui::ButtonPtr& agreeBtn() const;
 
 private:
-    void initBottomView();
     // Hands the marked senders to the guide manager as accepted or denied and takes them off the grid.
     void answer(bool accept);
-
-    std::vector<base::Value> requests_;
-    std::vector<KNUserGuideItem> friendItems_;
-    std::shared_ptr<KNMultiSelectView> contentView_;
-    std::shared_ptr<ui::View> bottomView_;
-    std::shared_ptr<ui::Button> ignoreBtn_;
-    std::shared_ptr<ui::Button> agreeBtn_;
 };
 
 class KNMatchForGuideController : public KNNavigationViewController {
@@ -71,6 +58,64 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
-    // The skip button.
+    // The skip button: the people of the first batch's "contact.whoUploadMe" as recommended friends, else the
+    // recommended pages.
     void navBarRightBtnAction();
+    // setepToFriendRecommendCtl: the reply's friend_list as the recommended-friends step.
+    void setepToFriendRecommendCtl(const base::Value& reply);
+};
+
+class KNRmdFriendsForGuideController : public KNUserGuideBaseViewController {
+public:
+    static constexpr std::string_view kTitle = "好友推荐";
+    static constexpr std::string_view kEmptyText = "当前无好友推荐";
+
+    static std::shared_ptr<KNRmdFriendsForGuideController> create(std::vector<base::Value> people);
+    explicit KNRmdFriendsForGuideController(std::vector<base::Value> people);
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void initBottomView() override;
+
+    // The marked people: invited by phone when they have a number, else added by id; with the mark set, those
+    // with an id also as special focus.
+    void addFriendAction();
+    void focusAction();
+    void steptoNextView() override;
+
+    std::shared_ptr<KNGuideFriendsRecommendView> recommendView() const;
+};
+
+// "page/recommend", 50 pages a request; the rows are the reply's page entries.
+class KNRmdPagesModel : public KNModel {
+public:
+    KNRmdPagesModel();
+    void didFinishLoad(const base::Value& reply) override;
+};
+
+class KNRmdPagesForGuideController : public KNUserGuideBaseViewController,
+                                     public KNModelDelegate,
+                                     public KNNavigationViewControllerDelegate {
+public:
+    static constexpr std::string_view kTitle = "公共主页";
+    static constexpr std::string_view kEmptyText = "很遗憾，没有找到公共主页~~";
+
+    static std::shared_ptr<KNRmdPagesForGuideController> create();
+    KNRmdPagesForGuideController();
+
+    void initWithParams(const base::Value& params) override { (void)params; }
+    void loadView() override;
+    void initBottomView() override;
+
+    void focusAction();
+    void steptoNextView() override;
+
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+
+    const std::shared_ptr<KNRmdPagesModel>& model() const { return model_; }
+    std::shared_ptr<KNGuidePageBottomView> pageBottomView() const;
+
+private:
+    std::shared_ptr<KNRmdPagesModel> model_;
 };

@@ -50,6 +50,8 @@ void KNUserGuideMgr::resetForTesting() {
     manager.state_ = 0;
     manager.held_ = {};
     manager.whoUploadMeResult_.reset();
+    manager.friendsAdded_ = false;
+    manager.pagesFocused_ = false;
 }
 
 std::filesystem::path KNUserGuideMgr::filePath() {
@@ -149,6 +151,51 @@ void KNUserGuideMgr::dealHoldRequests() {
     base::assertMainThread();
     sendAnswers(held_.acceptRequests, "friends/accept", "friends.accept");
     sendAnswers(held_.denyRequests, "friends/deny", "friends.deny");
+}
+
+void KNUserGuideMgr::addHoldFriends() {
+    base::assertMainThread();
+    if (friendsAdded_ || (held_.recommendFriends.empty() && held_.quasiFriends.empty())) {
+        return;
+    }
+    friendsAdded_ = true;
+    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const auto log = KNActionLogManager::getInstance();
+    auto batch = std::make_shared<KCBatchRequest>();
+    for (const int64_t uid : held_.recommendFriends) {
+        log->addAnActionWithHtf("10454");
+        batch->requestAry().push_back(
+            base::Value(base::Dictionary{{"session_key", base::Value(sessionKey)},
+                                         {"uid", base::Value(uid)},
+                                         {"method", base::Value("friends/request")},
+                                         {"misc", base::Value(log->getMiscWithHtf("10343"))}}));
+    }
+    for (const int64_t phone : held_.quasiFriends) {
+        log->addAnActionWithHtf("10454");
+        batch->requestAry().push_back(
+            base::Value(base::Dictionary{{"session_key", base::Value(sessionKey)},
+                                         {"phone_number", base::Value(phone)},
+                                         {"method", base::Value("contact/quasiFriendRequest")}}));
+    }
+    batch->sendBatchQuery();
+}
+
+void KNUserGuideMgr::focusHoldPages() {
+    base::assertMainThread();
+    if (pagesFocused_ || held_.focusPages.empty()) {
+        return;
+    }
+    pagesFocused_ = true;
+    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string misc = KNActionLogManager::getInstance()->getMiscWithHtf("10457");
+    auto batch = std::make_shared<KCBatchRequest>();
+    for (const int64_t page : held_.focusPages) {
+        batch->requestAry().push_back(base::Value(base::Dictionary{{"misc", base::Value(misc)},
+                                                                   {"session_key", base::Value(sessionKey)},
+                                                                   {"page_id", base::Value(page)},
+                                                                   {"method", base::Value("page/becomeFan")}}));
+    }
+    batch->sendBatchQuery();
 }
 
 void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {

@@ -46,6 +46,11 @@ public:
     // Sends the held accepted requests ("friends/accept", one "batch/run" for several) and the held denied
     // ones ("friends/deny") for the signed-in member.
     void dealHoldRequests();
+    // One batch of friend requests for the held recommended friends ("friends/request") and address-book
+    // contacts ("contact/quasiFriendRequest"), and one batch following the held pages ("page/becomeFan"): each
+    // at most once until the guide is reset.
+    void addHoldFriends();
+    void focusHoldPages();
 
     // The guide's first batch ("friends.getRequests" and "contact.whoUploadMe"): `respond` hears the senders of
     // the member's pending requests (reply entries; none also for a reply that cannot be read), from which the
@@ -69,4 +74,6 @@ private:
     int32_t state_ = 0;
     HeldLists held_;
     std::optional<base::Value> whoUploadMeResult_;
+    bool friendsAdded_ = false;
+    bool pagesFocused_ = false;
 };

@@ -5,13 +5,19 @@
 
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "tests/KCCommon/ApiFixture.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/Json.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +84,7 @@ TEST_F(GuideStepsTest, NothingMarkedRecordsNothing) {
     EXPECT_EQ(stack->viewControllers().size(), 1u);
 }
 
-TEST_F(GuideStepsTest, TheAddressBookStepIsRememberedAndSkipsToTheProfile) {
+TEST_F(GuideStepsTest, TheAddressBookStepIsRememberedAndSkipsToFoundPeopleOrPages) {
     auto screen = KNMatchForGuideController::create();
     stack = ui::NavigationController::create(screen);
     window->setRootViewController(stack);
@@ -86,7 +92,151 @@ TEST_F(GuideStepsTest, TheAddressBookStepIsRememberedAndSkipsToTheProfile) {
     KNUserGuideMgr::getInstance().reload();
     EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 1) << "written to the guide's file";
     screen->navBarRightBtnAction();
-    EXPECT_TRUE(std::dynamic_pointer_cast<KNCompleteInfoController>(stack->topViewController()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNRmdPagesForGuideController>(stack->topViewController()));
+
+    KNUserGuideMgr::getInstance().setWhoUploadMeResult(
+        base::Json::read(R"({"count":1,"friend_list":[{"user_id":200000003,"user_name":"张伟"}]})").value);
+    stack->popToRootViewControllerAnimated(false);
+    screen->navBarRightBtnAction();
+    const auto friends = std::dynamic_pointer_cast<KNRmdFriendsForGuideController>(stack->topViewController());
+    ASSERT_TRUE(friends);
+    runUntilIdle();
+    ASSERT_EQ(friends->friendItems().size(), 1u);
+    EXPECT_EQ(friends->friendItems()[0].userName, "张伟");
+}
+
+// The recommended friends: phone numbers invite, ids add, and the special-focus mark adds ids to the focus list.
+TEST_F(GuideStepsTest, RecommendedFriendsAreHeldByPhoneOrIdWithTheFocusMark) {
+    struct Case {
+        const char* what;
+        bool focus;
+        std::vector<int64_t> recommend, quasi, focusFriends;
+    };
+    const Case cases[] = {
+        {"mark set", true, {200000001}, {13800000000}, {200000001, 200000003}},
+        {"mark cleared", false, {200000001}, {13800000000}, {}},
+    };
+    for (const auto& c : cases) {
+        KNUserGuideMgr::resetForTesting();
+        std::vector<base::Value> people;
+        for (const char* entry :
+             {R"({"user_id":200000001,"user_name":"王小明"})",
+              R"({"user_id":200000003,"user_name":"张伟","phone_number":13800000000})", R"({"user_name":"无名"})"}) {
+            people.push_back(base::Json::read(entry).value);
+        }
+        auto screen = KNRmdFriendsForGuideController::create(std::move(people));
+        stack = ui::NavigationController::create(screen);
+        stack->setNavigationBarHidden(true, false);
+        window->setRootViewController(stack);
+        runUntilIdle();
+        ASSERT_TRUE(screen->recommendView()) << c.what;
+        EXPECT_TRUE(screen->recommendView()->markCtl()->isMarked()) << c.what;
+        if (!c.focus) {
+            screen->focusAction();
+        }
+        if (c.focus) {
+            writePicture(*window, "guide_recommended_friends");
+        }
+        screen->addFriendAction();
+        const auto& held = KNUserGuideMgr::getInstance().held();
+        EXPECT_EQ(held.recommendFriends, c.recommend) << c.what;
+        EXPECT_EQ(held.quasiFriends, c.quasi) << c.what;
+        EXPECT_EQ(held.focusFriends, c.focusFriends) << c.what;
+        EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 2) << c.what;
+        EXPECT_TRUE(std::dynamic_pointer_cast<KNRmdPagesForGuideController>(stack->topViewController())) << c.what;
+        EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10453"), base::Value(1)) << c.what;
+        KNActionLogManager::getInstance()->setActionLogDic({});
+    }
+}
+
+TEST_F(GuideStepsTest, UnmarkingEveryoneClearsTheFocusMarkAndDisablesAdding) {
+    auto screen = KNRmdFriendsForGuideController::create({base::Json::read(R"({"user_id":200000001})").value});
+    stack = ui::NavigationController::create(screen);
+    window->setRootViewController(stack);
+    runUntilIdle();
+    screen->contentView()->cells()[0]->toggleMark();
+    EXPECT_FALSE(screen->recommendView()->markCtl()->isMarked());
+    EXPECT_FALSE(screen->recommendView()->addBtn()->isEnabled());
+    screen->contentView()->cells()[0]->toggleMark();
+    EXPECT_TRUE(screen->recommendView()->addBtn()->isEnabled());
+    EXPECT_FALSE(screen->recommendView()->markCtl()->isMarked()) << "a returning mark does not set it again";
 }
 
 } // namespace guidestepstest
+
+// The pages step loads the recommended pages from the stand-in, holds the follows and leaves for the profile.
+namespace guidepagestest {
+
+class GuidePagesTest : public apitest::ApiFixture {
+protected:
+    GuidePagesTest() { KNUserGuideMgr::resetForTesting(); }
+    ~GuidePagesTest() override {
+        if (window) {
+            window->setRootViewController(nullptr);
+        }
+        KNUserGuideMgr::resetForTesting();
+    }
+    void SetUp() override {
+        ApiFixture::SetUp();
+        std::filesystem::remove(KNUserGuideMgr::filePath());
+        KNUserGuideMgr::getInstance().reload();
+        KNActionLogManager::getInstance()->setActionLogDic({});
+        window = ui::Window::create(gfx::Screen::bounds());
+    }
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(GuidePagesTest, PagesLoadAreFollowedAndTheStepLeavesForTheProfile) {
+    auto screen = KNRmdPagesForGuideController::create();
+    auto stack = ui::NavigationController::create(screen);
+    window->setRootViewController(stack);
+    window->layoutIfNeeded();
+    // Before the loop runs, so the answer cannot have arrived.
+    EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusLoading);
+    ASSERT_TRUE(runUntil([&] { return !screen->friendItems().empty(); }));
+    settle();
+    const auto asked = server.log().forMethod("page/recommend");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].params.value("page_size"), "50");
+    EXPECT_EQ(asked[0].params.value("head_url_switch"), "31");
+    EXPECT_EQ(screen->friendItems()[0].userId, 600100001);
+    EXPECT_EQ(screen->friendItems()[0].userName, "凯沃新闻");
+    EXPECT_FALSE(screen->contentView()->isHidden());
+    ASSERT_TRUE(screen->pageBottomView());
+
+    screen->focusAction();
+    EXPECT_EQ(KNUserGuideMgr::getInstance().held().focusPages, std::vector<int64_t>{600100001});
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNCompleteInfoController>(stack->topViewController()));
+    EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 3);
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10456"), base::Value(1));
+}
+
+TEST_F(GuidePagesTest, AFailedLoadOffersRetryAndNoPagesShowTheEmptyText) {
+    server.failNext("page/recommend", server::Fault::error(2, "服务器忙"));
+    auto screen = KNRmdPagesForGuideController::create();
+    auto stack = ui::NavigationController::create(screen);
+    window->setRootViewController(stack);
+    ASSERT_TRUE(runUntil([&] { return !BlockBackground::sharedInstance()->subviews().empty(); }));
+    EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusLoading);
+    std::shared_ptr<ui::Button> retry;
+    for (const auto& part : BlockBackground::sharedInstance()->subviews().back()->subviews()) {
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && button->currentTitle() == "重试") {
+            retry = button;
+        }
+    }
+    ASSERT_TRUE(retry);
+    retry->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return !screen->friendItems().empty(); }));
+    EXPECT_EQ(server.log().forMethod("page/recommend").size(), 2u);
+    EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusNone);
+
+    // A reply without pages.
+    screen->model()->resultAry().clear();
+    screen->modelDidFinishLoad(*screen->model());
+    EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusEmpty);
+    EXPECT_EQ(screen->overlayView()->emptyText(), KNRmdPagesForGuideController::kEmptyText);
+    EXPECT_TRUE(screen->friendItems().empty());
+    BlockBackground::resetForTesting();
+}
+
+} // namespace guidepagestest

@@ -112,6 +112,40 @@ TEST_F(UserGuideMgrTest, HeldAnswersGoOneByOneOrInOneBatch) {
     EXPECT_TRUE(server.log().forMethod("friends/deny").empty());
 }
 
+TEST_F(UserGuideMgrTest, HeldFriendsAndPagesGoOnceEachInOneBatch) {
+    KNUserGuideMgr::HeldLists chosen;
+    chosen.recommendFriends = {200000001, 200000003};
+    chosen.quasiFriends = {13800000000};
+    chosen.focusPages = {600100001};
+    guide().persistWithState(2, chosen, true);
+    KNActionLogManager::getInstance()->setActionLogDic({});
+    for (int twice = 0; twice < 2; ++twice) {
+        guide().addHoldFriends();
+        guide().focusHoldPages();
+    }
+    EXPECT_TRUE(runUntil([&] { return server.log().forMethod("batch/run").size() == 2; }));
+    EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    settle();
+    const auto batches = server.log().forMethod("batch/run");
+    ASSERT_EQ(batches.size(), 2u) << "each sent once";
+    const auto& friends = batches[0].innerCalls.size() == 3 ? batches[0] : batches[1];
+    const auto& pages = batches[0].innerCalls.size() == 3 ? batches[1] : batches[0];
+    ASSERT_EQ(friends.innerCalls.size(), 3u);
+    EXPECT_EQ(friends.innerCalls[0].method, "friends/request");
+    EXPECT_EQ(friends.innerCalls[0].params.value("uid"), "200000001");
+    EXPECT_FALSE(friends.innerCalls[0].params.value("misc").empty());
+    EXPECT_EQ(friends.innerCalls[2].method, "contact/quasiFriendRequest");
+    EXPECT_EQ(friends.innerCalls[2].params.value("phone_number"), "13800000000");
+    for (const auto& call : friends.innerCalls) {
+        EXPECT_EQ(call.errorCode, 0) << call.method;
+    }
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10454"), base::Value(3));
+    ASSERT_EQ(pages.innerCalls.size(), 1u);
+    EXPECT_EQ(pages.innerCalls[0].method, "page/becomeFan");
+    EXPECT_EQ(pages.innerCalls[0].params.value("page_id"), "600100001");
+    EXPECT_EQ(pages.innerCalls[0].errorCode, 0);
+}
+
 TEST_F(UserGuideMgrTest, OnlyAWhoUploadedMeAnswerWithPeopleIsKept) {
     guide().setWhoUploadMeResult(json(R"({"count":0,"friend_list":[]})"));
     EXPECT_FALSE(guide().whoUploadMeResult());
