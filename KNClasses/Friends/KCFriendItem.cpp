@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-int64_t KCFriendItem::uidOf(const base::Value& info) {
-    const base::Value& id = info.find("user_id");
+int64_t KCFriendItem::uidOf(const base::Value& entry) {
+    const base::Value& id = entry.find("user_id");
     if (const auto number = id.asInt64()) {
         return *number;
     }
@@ -17,24 +17,15 @@ int64_t KCFriendItem::uidOf(const base::Value& info) {
     return 0;
 }
 
-std::shared_ptr<KCFriendItem> KCFriendItem::itemWithDicInfo(const base::Value& info) {
-    auto item = std::make_shared<KCFriendItem>();
-    if (!info.isDictionary()) {
-        return item;
-    }
-    item->uid = uidOf(info);
-    item->userName = std::string(info.find("user_name").asString().value_or(""));
-    item->headURL = std::string(info.find("head_url").asString().value_or(""));
-    const base::Value& urls = info.find("user_urls");
-    if (urls.isDictionary() || urls.isArray()) {
-        // The record's own head address list wins where the server sends one.
-        const base::Value& first =
-            urls.isArray() && !urls.asArray().empty() ? urls.asArray().front() : urls.find("head_url");
-        if (const auto url = first.asString(); url && !url->empty()) {
-            item->headURL = std::string(*url);
-        }
-    }
-    item->flexUrl = std::string(info.find("flex_url").asString().value_or(""));
-    item->networkName = std::string(info.find("network").asString().value_or(""));
+KCFriendItem KCFriendItem::itemWithDicInfo(const base::Value& entry) {
+    KCFriendItem item;
+    item.uid = uidOf(entry);
+    item.userName = std::string(entry.find("user_name").asString().value_or(""));
+    item.networkName = std::string(entry.find("network").asString().value_or(""));
+    const base::Value& urls = entry.find("user_urls");
+    item.headURL =
+        std::string(entry.find("head_url").asString().value_or(urls.find("head_url").asString().value_or("")));
+    item.flexUrl =
+        std::string(entry.find("flex_url").asString().value_or(urls.find("flex_url").asString().value_or("")));
     return item;
 }

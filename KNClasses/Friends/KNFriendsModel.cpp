@@ -116,12 +116,9 @@ std::vector<KNFriendsSection> KNFriendsModel::sectionsOf(const base::Array& sort
         KNFriendsSection& section = sections.back();
         const std::u16string name = friendsModelName(person);
         const std::string surname = name.empty() ? std::string() : base::text::fromUtf16(name.substr(0, 1));
-        auto& families = section.sectionInfo->familyArray;
-        const bool known = std::any_of(families.begin(), families.end(),
-                                       [&](const KSFamilyNameInfo& family) { return family.familyName == surname; });
-        if (!known && !surname.empty()) {
-            families.push_back({surname, ui::IndexPath::forRow(static_cast<int>(section.personsInfo.size()),
-                                                               static_cast<int>(sections.size() - 1))});
+        if (!surname.empty()) {
+            section.sectionInfo->addFamilyName(
+                {surname, static_cast<int>(section.personsInfo.size()), static_cast<int>(sections.size() - 1)});
         }
         section.personsInfo.push_back(person);
     }

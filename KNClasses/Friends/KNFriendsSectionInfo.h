@@ -1,22 +1,23 @@
 #pragma once
-// What a friends list knows about one of its letter sections: the letter and the surnames in it, each with the
-// row of its first friend (so that a tap on a surname can scroll there).
-
-#include "platform/ui/IndexPath.h"
+// The index of one letter section of a friend list: its letter and, once per family name, the first character
+// with the row and section of the first friend who bears it (so that a tap on a surname can scroll there).
 
 #include <memory>
 #include <string>
 #include <vector>
 
 struct KSFamilyNameInfo {
-    std::string familyName;
-    ui::IndexPath indexPath;
+    std::string name;
+    int row = 0;
+    int section = 0;
 };
 
-class KNFriendsSectionInfo {
-public:
+struct KNFriendsSectionInfo {
     std::string letter;
-    std::vector<KSFamilyNameInfo> familyArray;
+    std::vector<KSFamilyNameInfo> familyNames;
+
+    // A family name already present is not added twice.
+    void addFamilyName(KSFamilyNameInfo info);
 };
 
 using KNFriendsSectionInfoPtr = std::shared_ptr<KNFriendsSectionInfo>;

@@ -43,8 +43,8 @@ void KNFriendsSectionView::build() {
     std::weak_ptr<KNFriendsSectionView> weak = std::static_pointer_cast<KNFriendsSectionView>(shared_from_this());
     for (const KSFamilyNameInfo& family : families_) {
         auto button = KNFriendsSectionButton::create({});
-        button->indexPath = family.indexPath;
-        button->setTitle(family.familyName);
+        button->indexPath = ui::IndexPath::forRow(family.row, family.section);
+        button->setTitle(family.name);
         button->titleLabel()->setFont(gfx::Font::systemFont(14));
         skin->setButton(button.get(), "38FriendListSectionZhIndex", false);
         button->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control& control) {

@@ -45,7 +45,7 @@ ui::TableViewCellPtr KNChatCardMucFriendsViewController::cellForRowAtIndexPath(u
         cell = KNChatMucFriendsTableItemCell::create(std::string(kCellIdentifier));
     }
     if (const base::Value* person = personAt(indexPath.section, indexPath.row)) {
-        cell->setObject(*KCFriendItem::itemWithDicInfo(*person), KNChatMucFriendsTableItemCell::kFriend);
+        cell->setObject(KCFriendItem::itemWithDicInfo(*person), KNChatMucFriendsTableItemCell::kFriend);
     }
     cell->setCellUnChecked();
     return cell;
@@ -62,9 +62,9 @@ void KNChatCardMucFriendsViewController::didSelectRowAtIndexPath(ui::TableView& 
     pop();
 }
 
-void KNChatCardMucFriendsViewController::selectSearchFriend(const KCFriendItemPtr& item) {
+void KNChatCardMucFriendsViewController::selectSearchFriend(const KCFriendItem& item) {
     const auto delegate = delegate_.lock();
-    if (!item || !delegate) {
+    if (!delegate) {
         return;
     }
     delegate->selectFriend(item);

@@ -17,13 +17,13 @@
 class KNChatCardMucFriendsViewControllerDelegate {
 public:
     virtual ~KNChatCardMucFriendsViewControllerDelegate() = default;
-    virtual void selectFriend(const KCFriendItemPtr& item) = 0;
+    virtual void selectFriend(const KCFriendItem& item) = 0;
 };
 
 class KNChatCardSearchFriendsViewControllerDelegate {
 public:
     virtual ~KNChatCardSearchFriendsViewControllerDelegate() = default;
-    virtual void selectSearchFriend(const KCFriendItemPtr& item) = 0;
+    virtual void selectSearchFriend(const KCFriendItem& item) = 0;
 };
 
 // The matches without check boxes; a tap reports the friend.
@@ -59,7 +59,7 @@ public:
 
     ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void selectSearchFriend(const KCFriendItemPtr& item) override;
+    void selectSearchFriend(const KCFriendItem& item) override;
 
 private:
     void pop();

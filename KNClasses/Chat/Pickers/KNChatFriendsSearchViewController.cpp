@@ -161,14 +161,14 @@ ui::TableViewCellPtr KNChatFriendsSearchViewController::cellForRowAtIndexPath(ui
     if (!cell) {
         cell = KNChatMucFriendsTableItemCell::create(std::string(kSearchMatchIdentifier));
     }
-    const auto item = KCFriendItem::itemWithDicInfo(found[static_cast<size_t>(indexPath.row)]);
+    const KCFriendItem item = KCFriendItem::itemWithDicInfo(found[static_cast<size_t>(indexPath.row)]);
     bool checked = false;
     if (ticksMatches()) {
-        const auto entry = checkedFriends_.try_emplace(item->uid, false).first;
+        const auto entry = checkedFriends_.try_emplace(item.uid, false).first;
         checked = entry->second;
     }
     checked ? cell->setCellChecked() : cell->setCellUnChecked();
-    cell->setObject(*item, KNChatMucFriendsTableItemCell::kFriend);
+    cell->setObject(item, KNChatMucFriendsTableItemCell::kFriend);
     return cell;
 }
 

@@ -43,7 +43,7 @@ const std::shared_ptr<ui::Label>& KNChatFriendsTableItemCell::nameLabel() {
 }
 
 void KNChatFriendsTableItemCell::setObject(const std::shared_ptr<KNFriendsTableItem>& object) {
-    if (!object || !object->friendItem()) {
+    if (!object) {
         return;
     }
     friendItem_ = object->friendItem();

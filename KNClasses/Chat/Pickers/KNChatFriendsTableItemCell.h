@@ -13,6 +13,7 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class KNChatFriendsTableItemCell : public ui::TableViewCell {
@@ -31,7 +32,7 @@ public:
 
     bool isSearchCell() const { return isSearchCell_; }
     void setIsSearchCell(bool search) { isSearchCell_ = search; }
-    const KCFriendItemPtr& friendItem() const { return friendItem_; }
+    const std::optional<KCFriendItem>& friendItem() const { return friendItem_; }
     // Made on first use.
     const std::shared_ptr<KNUserHead>& headImageView();
     const std::shared_ptr<ui::Label>& nameLabel();
@@ -43,5 +44,5 @@ private:
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::ImageView> background_;
     bool isSearchCell_ = false;
-    KCFriendItemPtr friendItem_;
+    std::optional<KCFriendItem> friendItem_;
 };

@@ -61,7 +61,7 @@ void KNChatFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
         return;
     }
     KLTelemetry::addAction(std::string(kOpenChatAction));
-    const auto item = KCFriendItem::itemWithDicInfo(*person);
-    KNChatPickerRoutes::openDialogue(KNChatPickerRoutes::dialogueParams(std::to_string(item->uid), item->userName, ""),
+    const KCFriendItem item = KCFriendItem::itemWithDicInfo(*person);
+    KNChatPickerRoutes::openDialogue(KNChatPickerRoutes::dialogueParams(std::to_string(item.uid), item.userName, ""),
                                      forwardMsg_);
 }

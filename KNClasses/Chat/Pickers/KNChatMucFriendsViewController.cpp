@@ -198,10 +198,10 @@ ui::TableViewCellPtr KNChatMucFriendsViewController::cellForRowAtIndexPath(ui::T
         cell = KNChatMucFriendsTableItemCell::create(std::string(kCellIdentifier));
     }
     if (const base::Value* person = personAt(indexPath.section - modelSectionOffset(), indexPath.row)) {
-        const auto item = KCFriendItem::itemWithDicInfo(*person);
-        const bool checked = checkedFriends_.try_emplace(item->uid, false).first->second;
+        const KCFriendItem item = KCFriendItem::itemWithDicInfo(*person);
+        const bool checked = checkedFriends_.try_emplace(item.uid, false).first->second;
         checked ? cell->setCellChecked() : cell->setCellUnChecked();
-        cell->setObject(*item, KNChatMucFriendsTableItemCell::kFriend);
+        cell->setObject(item, KNChatMucFriendsTableItemCell::kFriend);
     }
     return cell;
 }

@@ -184,9 +184,9 @@ ui::ViewPtr KNFriendsBaseViewController::viewForHeaderInSection(ui::TableView& t
         return nullptr;
     }
     // The surnames scroll to rows of this table section, wherever the model's section sits.
-    std::vector<KSFamilyNameInfo> families = record->sectionInfo->familyArray;
+    std::vector<KSFamilyNameInfo> families = record->sectionInfo->familyNames;
     for (KSFamilyNameInfo& family : families) {
-        family.indexPath = ui::IndexPath::forRow(family.indexPath.row, section);
+        family.section = section;
     }
     auto header = KNFriendsSectionView::initWithTitleArray(families, tableView.bounds().width());
     header->setExpButtonTitle(record->sectionInfo->letter, static_cast<int>(record->personsInfo.size()));

@@ -115,8 +115,8 @@ TEST_F(MucPickerTest, OneFriendOpensTheOneToOneConversation) {
 
 class CardDelegate : public KNChatCardMucFriendsViewControllerDelegate {
 public:
-    void selectFriend(const KCFriendItemPtr& item) override { picked.push_back(item); }
-    std::vector<KCFriendItemPtr> picked;
+    void selectFriend(const KCFriendItem& item) override { picked.push_back(item); }
+    std::vector<KCFriendItem> picked;
 };
 
 using CardPickerTest = PickersTest;
@@ -136,8 +136,8 @@ TEST_F(CardPickerTest, ThePartnerIsLeftOutAndATapReportsOneFriendAndCloses) {
     tapRow(*card->tableView(), ui::IndexPath::forRow(0, 2)); // 张三
     advanceBy(1);
     ASSERT_EQ(delegate->picked.size(), 1u);
-    EXPECT_EQ(delegate->picked[0]->uid, 200000004);
-    EXPECT_EQ(delegate->picked[0]->userName, "张三");
+    EXPECT_EQ(delegate->picked[0].uid, 200000004);
+    EXPECT_EQ(delegate->picked[0].userName, "张三");
     EXPECT_EQ(navigation->topViewController(), below);
 }
 

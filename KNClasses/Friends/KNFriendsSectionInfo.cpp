@@ -1,4 +1,4 @@
-#include "KNClasses/Chat/Home/KNFriendsSectionInfo.h"
+#include "KNClasses/Friends/KNFriendsSectionInfo.h"
 
 #include <algorithm>
 
