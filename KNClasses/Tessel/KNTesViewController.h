@@ -63,7 +63,7 @@ public:
     void loadWithCacheThenServer();
     void goTopRefresh();
     virtual void startLoading();
-    void stopLoading();
+    virtual void stopLoading();
     void loadBlankPage();
     void refresh() override;
     void loadForNormarlRequestByURLString(std::string_view urlString) override;

@@ -1,6 +1,7 @@
 #include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
 #include "KNClasses/Tessel/KNNewsFeedViewController.h"
 #include "KNClasses/Tessel/KNPublicHomeListViewController.h"
@@ -50,6 +51,7 @@ void KNTesWiring::registerClasses() {
     KNPublicHomeListViewController::registerClass();
     KNTesWebViewController::registerClass();
     KNNewsFeedViewController::registerClass();
+    KNBaseCommentViewController::registerClasses();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();
