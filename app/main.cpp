@@ -6,6 +6,7 @@
 #include "app/DemoApplicationDelegate.h"
 #include "app/HostLoop.h"
 #include "app/HostOptions.h"
+#include "app/OpenUrlHost.h"
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "server/StandInServer.h"
@@ -83,6 +84,8 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     setenv("KELVOR_TESSEL_HOST", hostOf(server::Endpoint::Web).c_str(), 1);
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
     const std::filesystem::path caFile = stateDir / "stand-in-ca.pem";
+    std::error_code madeFolder;
+    std::filesystem::create_directories(stateDir, madeFolder);
     if (standIn->tls().start() && standIn->tls().authority().writeCaFile(caFile) &&
         net::TrustSettings::setExtraCaFile(caFile)) {
         const std::string tlsWeb = "127.0.0.1:" + std::to_string(standIn->tls().port(server::TlsHosts::Host::Web));
@@ -96,24 +99,6 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     return true;
 }
 #endif
-
-// The calling application of --open-url: it is installed, so the client can answer at its schemes (the first
-// sign-on form answers at "km<app_id>", the second at its "url_scheme"), and it receives the URL once the client
-// runs, as when the member switches to the client from it.
-void playCallingApplication(const std::string& url) {
-    for (std::string_view key : {"app_id=", "url_scheme="}) {
-        const size_t at = url.find(key);
-        if (at == std::string::npos || (at > 0 && url[at - 1] != '&' && url[at - 1] != '?' && url[at - 1] != ';')) {
-            continue;
-        }
-        const size_t start = at + key.size();
-        const std::string value = url.substr(start, url.find_first_of("&;", start) - start);
-        if (!value.empty()) {
-            device::UrlOpener::registerScheme(key == "app_id=" ? "km" + value : value);
-        }
-    }
-    base::mainQueue().async([url] { ui::Application::shared().receiveOpenURL(url, "com.example.caller"); });
-}
 
 } // namespace
 
@@ -178,7 +163,7 @@ int main(int argc, char** argv) {
     host.openWindow();
     ui::Application::shared().launch(delegate);
     if (options.openUrl) {
-        playCallingApplication(*options.openUrl);
+        OpenUrlHost::playCallingApplication(*options.openUrl);
     }
     const int status = host.run();
     if (options.openUrl) {
