@@ -689,6 +689,23 @@ for _key in ("bottombar_select_image", "bottombar_camera", "bottombar_private_ph
     SPECIAL[_key] = ("glyph", (40, 40))
 
 
+# The chat home's tab bar: a light strip per tab, the chosen one with a brand line along its top, and each tab's
+# icon grey or, chosen, in the brand colour.
+IMAGE_KEYS += "chat friend tab_chat_btn_left tab_chat_btn_left_hl tab_chat_btn_right bottom_button_hl".split()
+SPECIAL.update({
+    "tab_chat_btn_left": ("tabstrip", (20, 46)), "tab_chat_btn_right": ("tabstrip", (20, 46)),
+    "tab_chat_btn_left_hl": ("tabstrip", (20, 46)), "bottom_button_hl": ("tabstrip", (20, 46)),
+    "chat": ("hintglyph:message-text-outline", (20, 20)), "chatsel": ("brandglyph:message-text", (20, 20)),
+    "friend": ("hintglyph:account-multiple-outline", (20, 20)), "friendsel": ("brandglyph:account-multiple", (20, 20)),
+    "lbs_group_tab_icon": ("hintglyph:google-circles-communities", (20, 20)),
+    "lbs_group_tab_icon_hl": ("brandglyph:google-circles-communities", (20, 20)),
+    # The title bar's action button of each tab: start a discussion group, add friends, create a group.
+    "chat_btn_normal": ("brandglyph:message-plus", (30, 30)),
+    "chat_friend_addicon": ("brandglyph:account-plus", (30, 30)),
+    "lbs_group_create_group_icon": ("brandglyph:plus-circle-outline", (30, 30)),
+})
+
+
 def number_in(name, default):
     m = re.search(r"_(\d{2})(?:_|$)", name)
     return int(m.group(1)) if m else default
@@ -1095,6 +1112,14 @@ def draw(key, night):
         p.circle(w / 2, h / 2, w / 2 - 1.5)
         p.fill(shade(pal("brand", night), 0.86 if pressed else 1.0))
         p.glyph(spec, w / 2, h / 2, w * 0.5, WHITE)
+    elif kind == "brandglyph":
+        p.glyph(spec, w / 2, h / 2, min(w, h) * 0.85, pal("brand", night))
+    elif kind == "tabstrip":
+        chosen = base in ("tab_chat_btn_left_hl", "bottom_button_hl")
+        p.box(0, 0, w, h, pal("selection" if chosen else "cell", night))
+        p.box(0, 0, w, 0.5, pal("line", night))
+        if chosen:
+            p.box(0, 0, w, 2, pal("brand", night))
     elif kind == "hintglyph":
         p.glyph(spec, w / 2, h / 2, min(w, h) * 0.85, pal("hint", night))
     elif kind == "whiteglyph":

@@ -1,4 +1,5 @@
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
+#include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
@@ -81,10 +82,7 @@ void KNChatFriendItemCell::prepareForReuse() {
 
 void KNChatFriendItemCell::setHighlighted(bool highlighted, bool animated) {
     KSTableViewCell::setHighlighted(highlighted, animated);
-    auto background = ui::ImageView::create(bounds());
-    background->setImage(highlighted ? KCResManager::getInstance()->imageForKey("sessioncellbg")
-                                     : UIImageKNAdditions::middleStretchableImageWithKey("main_cell_bg"));
-    setBackgroundView(background);
+    KNSettingCellBackground::setRowHighlighted(*this, highlighted);
 }
 
 void KNChatFriendItemCell::changeSkinAction(KCResManager& manager) {

@@ -41,7 +41,8 @@ std::string chatFriendPinyinOfText(const Pinyin::Map* map, const std::u16string&
 
 std::shared_ptr<KNChatFriendsModel> KNChatFriendsModel::initWithUserID(std::optional<int64_t> userId) {
     auto model = std::make_shared<KNChatFriendsModel>();
-    base::Dictionary query;
+    // Added to the model's own query, which carries the session.
+    base::Dictionary& query = model->query();
     if (userId) {
         query.set("userId", base::Value(*userId));
     }
@@ -50,7 +51,6 @@ std::shared_ptr<KNChatFriendsModel> KNChatFriendsModel::initWithUserID(std::opti
     query.set("count", base::Value(int64_t{20}));
     query.set("head_url_switch", base::Value(int64_t{31}));
     query.set("user_id", base::Value(KCMainUser::getInstance()->userId().value_or(0)));
-    model->setQuery(std::move(query));
     model->setMethod(std::string(kMethod));
     model->setPageSize(kPageSize);
     return model;

@@ -52,16 +52,24 @@ void KNChatMucGroupItemCell::setItem(const KNChatMucRoom& room, bool isSearch) {
 
 void KNChatMucGroupItemCell::setHighlighted(bool highlighted, bool animated) {
     KSTableViewCell::setHighlighted(highlighted, animated);
-    auto background = ui::ImageView::create(bounds());
-    background->setImage(highlighted ? KCResManager::getInstance()->imageForKey("sessioncellbg")
-                                     : UIImageKNAdditions::middleStretchableImageWithKey("main_cell_bg"));
-    setBackgroundView(background);
+    KNSettingCellBackground::setRowHighlighted(*this, highlighted);
 }
 
 void KNChatMucGroupItemCell::changeSkinAction(KCResManager& manager) {
     KSTableViewCell::changeSkinAction(manager);
     portraitBGImageview_->setImage(manager.imageForKey("chat_userhead"));
     manager.setLabel(groupName_.get(), "chatusername");
+}
+
+void KNSettingCellBackground::setRowHighlighted(ui::TableViewCell& cell, bool highlighted) {
+    // Unpressed rows keep the list's own light colour: the skin's plain cell picture is the menu's dark one.
+    if (!highlighted) {
+        cell.setBackgroundView(nullptr);
+        return;
+    }
+    auto background = ui::ImageView::create(cell.bounds());
+    background->setImage(KCResManager::getInstance()->imageForKey("sessioncellbg"));
+    cell.setBackgroundView(background);
 }
 
 void KNSettingCellBackground::setBackgroundImage(ui::TableViewCell& cell, int position) {

@@ -45,4 +45,6 @@ private:
 // other value a row alone.
 struct KNSettingCellBackground {
     static void setBackgroundImage(ui::TableViewCell& cell, int position);
+    // The pressed look of the chat home's rows.
+    static void setRowHighlighted(ui::TableViewCell& cell, bool highlighted);
 };

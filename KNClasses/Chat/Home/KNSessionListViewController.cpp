@@ -503,9 +503,12 @@ void KNSessionListViewController::loadView() {
     table->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
     deleteButton_ = ui::Button::create();
     deleteButton_->setBackgroundColor(gfx::Color::clearColor());
-    deleteButton_->setImage(KCResManager::getInstance()->imageForKey("system_del_button"));
-    deleteButton_->setImage(KCResManager::getInstance()->imageForKey("system_del_button_hl"),
-                            ui::ControlStateHighlighted);
+    deleteButton_->setTitle(std::string("删除"));
+    deleteButton_->setTitleColor(gfx::Color::whiteColor());
+    deleteButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(14));
+    deleteButton_->setBackgroundImage(KCResManager::getInstance()->imageForKey("system_del_button"));
+    deleteButton_->setBackgroundImage(KCResManager::getInstance()->imageForKey("system_del_button_hl"),
+                                      ui::ControlStateHighlighted);
     deleteButton_->addTarget(this, ui::ControlEventTouchUpInside,
                              [this](ui::Control& button) { computeDelete(static_cast<ui::Button&>(button)); });
     maskButton_ = ui::Button::create(gfx::Rect(0, 0, table->frame().width(), view()->frame().height()));
@@ -545,6 +548,7 @@ void KNSessionListViewController::viewDidLoad() {
     }
     shouldNext_ = true;
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    tableView()->setBackgroundColor(gfx::Color::clearColor());
     tableView()->setScrollsToTop(false);
 }
 

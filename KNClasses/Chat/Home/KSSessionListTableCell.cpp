@@ -1,4 +1,5 @@
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
+#include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 
 #include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KSGroupImageView.h"
@@ -275,10 +276,7 @@ void KSSessionListTableCell::layoutSubviews() {
 
 void KSSessionListTableCell::setHighlighted(bool highlighted, bool animated) {
     KSTableViewCell::setHighlighted(highlighted, animated);
-    auto background = ui::ImageView::create(contentView()->frame());
-    background->setImage(highlighted ? sessionCellImage("sessioncellbg")
-                                     : UIImageKNAdditions::middleStretchableImageWithKey("main_cell_bg"));
-    setBackgroundView(background);
+    KNSettingCellBackground::setRowHighlighted(*this, highlighted);
 }
 
 void KSSessionListTableCell::changeSkinAction(KCResManager& manager) {
