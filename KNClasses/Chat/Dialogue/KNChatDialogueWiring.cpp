@@ -4,7 +4,9 @@
 #include "KNClasses/Chat/Dialogue/KSPromptCell.h"
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
+#include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "platform/ui/StyledLabel.h"
@@ -39,6 +41,12 @@ private:
 void KNChatDialogueWiring::install() {
     KSChatMucDialogueViewController::registerClass();
     registerMessageCells();
+    KNChatPickerRoutes::setDialogueOpener([](const base::Value& params, const std::shared_ptr<KSChatMessage>& message) {
+        KSChatMucDialogueViewController::setPendingForwardMessage(message);
+        KNNavigation::pushFromNavWithPath(std::string(KSChatMucDialogueViewController::kRoute), params);
+        // A screen that did not open leaves nothing for the next one.
+        KSChatMucDialogueViewController::setPendingForwardMessage(nullptr);
+    });
     KSShellEngines::install(std::make_shared<KNChatDialogueEngines>(KSShellEngines::current()));
 }
 

@@ -1,13 +1,16 @@
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 
 #include "KNClasses/Audio/KSChatRecordManager.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/TextMeasure.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 
@@ -135,7 +138,9 @@ KNChatMucBottomToolBar::KNChatMucBottomToolBar(const gfx::Rect& frame)
         {{left, 8}, {right - left, std::round(KNChatMucBottomToolBarImageSize("minipub_record_bg").height)}});
     recordButton_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     recordButton_->setHidden(true);
+    recordButton_->setExclusiveTouch(true);
     addSubview(recordButton_);
+    recordManager_ = KSChatRecordManager::initWithDelegate({});
 
     bottomExtView_ = ui::View::create({{0, 0}, {width, kPanelHeight}});
     bottomExtView_->setClipsToBounds(true);
@@ -155,6 +160,11 @@ KNChatMucBottomToolBar::KNChatMucBottomToolBar(const gfx::Rect& frame)
     changeSkin();
 
     inputButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { inputButtonTouchUp(); });
+    recordButton_->addTarget(this, ui::ControlEventTouchDown, [this](ui::Control&) { startRecordAnimationAction(); });
+    recordButton_->addTarget(this, ui::ControlEventTouchDragOutside, [this](ui::Control&) {
+        recordButton_->setEnabled(true);
+        recordButton_->setHighlighted(true);
+    });
     extensionButton_->addTarget(this, ui::ControlEventTouchUpInside,
                                 [this](ui::Control&) { extensionButtonTouchUp(); });
     albumButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) {
@@ -192,6 +202,7 @@ KNChatMucBottomToolBar::~KNChatMucBottomToolBar() {
     for (const auto& button : {inputButton_, extensionButton_}) {
         button->removeTarget(this);
     }
+    recordButton_->removeTarget(this);
     for (const auto& button : {albumButton_, cameraButton_, privetePicButton_, positionBtn_, cardBtn_}) {
         button->removeTarget(this);
     }
@@ -244,7 +255,7 @@ void KNChatMucBottomToolBar::changeSkin() {
     recordButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("minipub_record_bg_hl"),
                                       ui::ControlStateHighlighted);
     manager->setButton(recordButton_.get(), "21PubliserCommentCountButton", false);
-    recordButton_->setTitle(std::string("按住说话"));
+    recordButton_->setTitle(std::string(kHoldToTalk));
     if (const auto color = manager->colorForKey("colorOfChatBarExtensionButtonBackground")) {
         bottomExtView_->setBackgroundColor(*color);
     }
@@ -564,4 +575,86 @@ void KNChatMucBottomToolBar::addEmotionInText(const std::string& code) {
     }
     textView_->setText(joined);
     textDidChange();
+}
+
+// --- Hold to talk
+
+void KNChatMucBottomToolBar::setRecordManagerDelegate(std::weak_ptr<KSChatRecordManagerDelegate> delegate) {
+    recordManager_ = KSChatRecordManager::initWithDelegate(std::move(delegate));
+}
+
+void KNChatMucBottomToolBar::setRecordButtonLook(bool pressed) {
+    recordButton_->setTitle(std::string(pressed ? kReleaseToSend : kHoldToTalk));
+    KCResManager::getInstance()->setButton(
+        recordButton_.get(), pressed ? "16MiniPublishRecordButtonPressTitle" : "16MiniPublishRecordButtonTitle", false);
+}
+
+void KNChatMucBottomToolBar::addRecordCommonTarget() {
+    if (recordTargetsAdded_) {
+        return;
+    }
+    recordTargetsAdded_ = true;
+    recordButton_->addTarget(this, ui::ControlEventTouchDragExit,
+                             [this](ui::Control&) { recordManager_->readyToCancelRecord(); });
+    recordButton_->addTarget(this, ui::ControlEventTouchDragEnter,
+                             [this](ui::Control&) { recordManager_->restoreFromReadyCancel(); });
+    recordButton_->addTarget(this, ui::ControlEventTouchUpOutside,
+                             [this](ui::Control&) { recordButtonTouchUpOutside(); });
+    recordButton_->addTarget(this, ui::ControlEventTouchUpInside,
+                             [this](ui::Control&) { recordButtonTouchUpInside(); });
+    recordButton_->addTarget(this, ui::ControlEventTouchCancel, [this](ui::Control&) { recordButtonTouchCancel(); });
+}
+
+void KNChatMucBottomToolBar::startRecordAnimationAction() {
+    // A refusal is shown once its answer comes; the press goes by the answer known now.
+    std::weak_ptr<std::atomic<bool>> permitted = recordPermitted_;
+    media::AudioSession::shared().requestRecordPermission([permitted](bool granted) {
+        if (const auto flag = permitted.lock()) {
+            flag->store(granted);
+        }
+        if (!granted) {
+            base::mainQueue().async([] {
+                KVAlertView::alertViewWith(
+                    std::string(kNoMicrophoneTitle), std::nullopt, [] {}, nullptr)
+                    ->show();
+            });
+        }
+    });
+    if (!recordPermitted_->load()) {
+        return;
+    }
+    setRecordButtonLook(true);
+    if (!recordManager_->isRecordDelay()) {
+        recordButton_->setHighlighted(true);
+        addRecordCommonTarget();
+        recordManager_->startRecordWithAudioType(1);
+    }
+}
+
+void KNChatMucBottomToolBar::recordButtonTouchUpInside() {
+    recordButton_->setEnabled(false);
+    setRecordButtonLook(false);
+    recordManager_->endRecordAnimationAction();
+}
+
+void KNChatMucBottomToolBar::recordButtonTouchUpOutside() {
+    setRecordButtonLook(false);
+    recordManager_->cancelRecord();
+}
+
+void KNChatMucBottomToolBar::recordButtonTouchCancel() {
+    setRecordButtonLook(false);
+    recordManager_->endRecordAnimationAction();
+}
+
+void KNChatMucBottomToolBar::recordVoiceViewWillShow() {
+    recordButton_->setEnabled(false);
+}
+
+void KNChatMucBottomToolBar::recordVoiceAlarmViewShow() {
+    recordButton_->setEnabled(false);
+}
+
+void KNChatMucBottomToolBar::recordVoiceViewDidDismiss() {
+    recordButton_->setEnabled(true);
 }

@@ -14,12 +14,14 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextView.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 
 class KNChatMucBottomToolBar;
 class KSChatRecordManager;
+class KSChatRecordManagerDelegate;
 
 // A tool button with two pairs of pictures: its own, and the one it shows while its panel or mode is on.
 class KNChatMucBottomToolBarButton : public ui::Button {
@@ -68,6 +70,9 @@ public:
     static constexpr double kEntrySize = 61;
     static constexpr std::string_view kTooLongMessage = "对不起，您输入的文字超过2000字，无法发送 :(";
     static constexpr std::string_view kNoCameraMessage = "您的设备不支持拍照";
+    static constexpr std::string_view kHoldToTalk = "按住说话";
+    static constexpr std::string_view kReleaseToSend = "松开发送";
+    static constexpr std::string_view kNoMicrophoneTitle = "请在设置->隐私->麦克风中打开凯沃，以便使用麦克风录音";
 
     // The size of the bar's background picture.
     static gfx::Size bottomBarSize();
@@ -77,6 +82,18 @@ public:
 
     void setDelegate(std::weak_ptr<KNChatMucBottomToolBarDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::shared_ptr<KSChatRecordManager>& recordManager() const { return recordManager_; }
+    // The recorder reports to the conversation screen.
+    void setRecordManagerDelegate(std::weak_ptr<KSChatRecordManagerDelegate> delegate);
+
+    // --- Hold to talk
+    void startRecordAnimationAction();
+    void recordButtonTouchUpInside();
+    void recordButtonTouchUpOutside();
+    void recordButtonTouchCancel();
+    // The recorder's overlay: the button takes no new press while it shows.
+    void recordVoiceViewWillShow();
+    void recordVoiceAlarmViewShow();
+    void recordVoiceViewDidDismiss();
 
     // The state to keep: the field's text in text mode, the parked text in voice mode.
     std::shared_ptr<KNChatMucInputState> inputState();
@@ -136,6 +153,8 @@ private:
     void setEntryImage(const ui::ButtonPtr& button, std::string_view key, const std::string& title);
     void tellWillChangeFrame(const gfx::Rect& frame);
     void keyboardWillShow(const base::Notification& notification);
+    void setRecordButtonLook(bool pressed);
+    void addRecordCommonTarget();
     double superviewHeight() const;
 
     std::weak_ptr<KNChatMucBottomToolBarDelegate> delegate_;
@@ -154,6 +173,9 @@ private:
     ui::ButtonPtr albumButton_, cameraButton_, privetePicButton_, positionBtn_, cardBtn_;
     std::vector<base::ObserverToken> keyboardTokens_;
     base::text::Range newInputRange_;
+    // The last answer of the microphone permission (it may arrive on another thread).
+    std::shared_ptr<std::atomic<bool>> recordPermitted_ = std::make_shared<std::atomic<bool>>(true);
+    bool recordTargetsAdded_ = false;
     bool isInputModeText_ = true;
     bool isKeyBoardVisible_ = false;
     bool sendingEnabled_ = false;

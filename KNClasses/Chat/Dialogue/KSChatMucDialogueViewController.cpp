@@ -3,6 +3,7 @@
 #include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
+#include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Components/Table/KSBaseTableView.h"
@@ -24,8 +25,14 @@
 #include "KLBaseLibs/KLBundle.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/ImageOps.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
@@ -49,6 +56,7 @@ private:
     std::weak_ptr<KNChatMucBottomToolBar> bar_;
 };
 
+// The confirmation alerts: the answer is whether the member chose the other button.
 class KSChatMucDialogueForwardListener final : public ui::AlertViewDelegate {
 public:
     explicit KSChatMucDialogueForwardListener(std::function<void(bool)> answer) : answer_(std::move(answer)) {}
@@ -64,6 +72,11 @@ std::shared_ptr<KNChatMucService> KSChatMucDialogueRooms() {
     return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
 }
 
+KSChatMessagePtr& KSChatMucDialoguePendingForward() {
+    static base::NoDestructor<KSChatMessagePtr> pending;
+    return *pending;
+}
+
 std::string KSChatMucDialogueMemberId() {
     return std::to_string(KCMainUser::getInstance()->userId().value_or(0));
 }
@@ -72,6 +85,10 @@ std::string KSChatMucDialogueMemberId() {
 
 void KSChatMucDialogueViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KSChatMucDialogueViewController>(std::string(kClassName)));
+}
+
+void KSChatMucDialogueViewController::setPendingForwardMessage(KSChatMessagePtr message) {
+    KSChatMucDialoguePendingForward() = std::move(message);
 }
 
 KSChatMucDialogueViewController::~KSChatMucDialogueViewController() {
@@ -123,7 +140,9 @@ void KSChatMucDialogueViewController::initWithDictionary(const base::Value& para
     targetUserName_ = std::string(params["name"].asString().value_or(""));
     targetDomain_ = std::string(params["domain"].asString().value_or(""));
     isGroupChat_ = params["group"].asString().value_or("") == "YES";
-    // The message to forward travels as its local id.
+    forwardedMessage_ = std::move(KSChatMucDialoguePendingForward());
+    KSChatMucDialoguePendingForward().reset();
+    // A stored message to forward may also come as its local id.
     if (const auto localId = params["forwardMsg"].asInt64(); localId && *localId > 0) {
         if (const auto store = KSChatUserServices::messages()) {
             forwardedMessage_ = store->getMessageWithLocalMessageId(static_cast<uint64_t>(*localId));
@@ -241,6 +260,7 @@ void KSChatMucDialogueViewController::loadView() {
         KNChatMucBottomToolBar::create({{0, bounds.size.height - barSize.height}, {bounds.size.width, barSize.height}});
     bottomToolBar_->setPrivatePicButtonHidden(isGroupChat_);
     bottomToolBar_->setDelegate(std::static_pointer_cast<KNChatMucBottomToolBarDelegate>(self()));
+    bottomToolBar_->setRecordManagerDelegate(std::static_pointer_cast<KSChatRecordManagerDelegate>(self()));
     bottomToolBar_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     root->addSubview(bottomToolBar_);
 
@@ -1063,4 +1083,106 @@ void KSChatMucDialogueViewController::messageCellRequestToResendMessage(KSBaseCe
 
 bool KSChatMucDialogueViewController::messageCellShouldShowNameLabel(KSBaseCell& /*cell*/) {
     return shouldShowNameLabel_;
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToForwardMessage(KSBaseCell& cell) {
+    forwardSelectedMessage(cell.item());
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToCopyMessage(KSBaseCell& cell) {
+    const auto message = cell.item();
+    const auto text = message ? std::dynamic_pointer_cast<KSTextElement>(message->firstElement()) : nullptr;
+    if (text) {
+        ui::Pasteboard::general().setString(text->text());
+    }
+}
+
+void KSChatMucDialogueViewController::forwardSelectedMessage(const KSChatMessagePtr& message) {
+    const auto root = KNNavigation::appRootNavController();
+    if (!message || !root) {
+        return;
+    }
+    auto picker = KNBaseViewController::make<KNChatMucFriendsViewController>();
+    picker->setForwardMsg(message);
+    root->presentModalViewController(KNNavigationController::create(picker), true);
+}
+
+void KSChatMucDialogueViewController::bottomBarDidSelectCard() {
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    auto picker = KNBaseViewController::make<KNChatCardMucFriendsViewController>();
+    const auto user = KCMainUser::getInstance();
+    picker->initWithRoomId(KSChatMucDialogueMemberId(), user->userName().value_or(""), true);
+    picker->setDelegate(std::static_pointer_cast<KNChatCardMucFriendsViewControllerDelegate>(self()));
+    navigation->pushViewController(picker, true);
+}
+
+void KSChatMucDialogueViewController::selectFriend(const KCFriendItem& item) {
+    curFriendItem_ = item;
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    cardListener_ = std::make_shared<KSChatMucDialogueForwardListener>([weak](bool send) {
+        const auto screen = weak.lock();
+        if (!screen || !send || !screen->curFriendItem_) {
+            return;
+        }
+        const auto& card = *screen->curFriendItem_;
+        KSChatController::sharedInstance()->sendNameCard(
+            KSNameCardPerson{card.userName, card.headURL, card.uid, card.networkName}, *screen->currentSession_);
+    });
+    const std::string question = base::text::replaceAll(kNameCardQuestion, "%s", item.userName);
+    ui::AlertView::create("", question, cardListener_, std::string("取消"), {"确定"})->show();
+}
+
+void KSChatMucDialogueViewController::bottomBarDidSelectPicture(KNChatMucBottomToolBar& /*bar*/, int sourceType) {
+    const auto picked = device::ImagePicker::pick(sourceType == 1 ? device::ImagePickerSource::Camera
+                                                                  : device::ImagePickerSource::PhotoLibrary);
+    if (picked) {
+        sendPhoto(*picked);
+    }
+}
+
+void KSChatMucDialogueViewController::sendPhoto(const base::Bytes& picked) {
+    const auto image = gfx::ImageOps::upright(gfx::ImageDecoder::decode(picked), kPhotoMaxLength);
+    if (!image) {
+        return;
+    }
+    const auto jpeg = gfx::ImageEncoder::jpeg(*image, kPhotoJpegQuality);
+    if (jpeg) {
+        KSChatController::sharedInstance()->sendImageMessageWithPhotoData(*jpeg, *jpeg, std::nullopt, *currentSession_);
+    }
+}
+
+// --- The voice recorder
+
+std::optional<gfx::Rect> KSChatMucDialogueViewController::recordManagerGetViewBounds(KSChatRecordManager&) {
+    return view()->bounds();
+}
+
+void KSChatMucDialogueViewController::recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) {
+    if (!success) {
+        return;
+    }
+    KSChatController::sharedInstance()->sendAudioMessageWithAudioFilePath(
+        KSChatRecordManager::recordFilePath(1).string(), manager.getRecordTotalTime(), *currentSession_);
+}
+
+void KSChatMucDialogueViewController::recordManagerShowViewOnParentView(KSChatRecordManager&,
+                                                                        const std::vector<ui::ViewPtr>& views) {
+    for (const auto& shown : views) {
+        view()->addSubview(shown);
+    }
+}
+
+void KSChatMucDialogueViewController::recordVoiceAlarmViewShow() {
+    bottomToolBar_->recordVoiceAlarmViewShow();
+}
+
+void KSChatMucDialogueViewController::recordVoiceViewWillShow() {
+    bottomToolBar_->recordVoiceViewWillShow();
+}
+
+void KSChatMucDialogueViewController::recordVoiceViewDidDismiss() {
+    bottomToolBar_->recordVoiceViewDidDismiss();
 }

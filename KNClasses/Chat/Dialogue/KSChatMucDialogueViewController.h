@@ -7,9 +7,11 @@
 //
 // Main thread; the chat controller's callbacks move here themselves.
 
+#include "KNClasses/Audio/KSChatRecordManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
+#include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -36,16 +38,24 @@ class KSChatMucDialogueViewController : public KNNavigationViewController,
                                         public KSChatControllerDelegate,
                                         public KSBaseCellDelegate,
                                         public KSChatDialogueDataSourceDelegate,
-                                        public KNChatMucBottomToolBarDelegate {
+                                        public KNChatMucBottomToolBarDelegate,
+                                        public KSChatRecordManagerDelegate,
+                                        public KNChatCardMucFriendsViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KSChatMucDialogueViewController";
     static constexpr std::string_view kRoute = "chatDialogueViewController";
     static constexpr std::string_view kSentMessageNotification = "ChatSentMessageNotification";
     static constexpr std::string_view kForwardQuestion = "确定转发到当前聊天?";
+    static constexpr std::string_view kNameCardQuestion = "确定发送%s的名片到当前聊天";
+    static constexpr double kPhotoJpegQuality = 0.2;
+    static constexpr int kPhotoMaxLength = 1024;
     static constexpr int kStorePageSize = 15;
     static constexpr int kServerPageSize = 16;
 
     static void registerClass();
+    // A message to forward into the next conversation that opens (messages cannot travel in the route's
+    // parameters); the pickers hand it over through their dialogue opener.
+    static void setPendingForwardMessage(KSChatMessagePtr message);
 
     ~KSChatMucDialogueViewController() override;
 
@@ -96,8 +106,25 @@ public:
     void bottomBarWillChangeFrame(KNChatMucBottomToolBar& bar, const gfx::Rect& frame) override;
     std::optional<bool> bottomBarSendTextMessage(KNChatMucBottomToolBar& bar, const std::string& text) override;
     void bottomBarSendGifEmotionMessage(KNChatMucBottomToolBar& bar, const std::string& code) override;
+    void bottomBarDidSelectPicture(KNChatMucBottomToolBar& bar, int sourceType) override;
+    void bottomBarDidSelectCard() override;
     // The wall account's "#activity#" tag at the start of an empty input.
     void checkInputText();
+    // The picked picture, upright within 1024 pixels, as JPEG of quality 0.2 for both photo and thumbnail.
+    void sendPhoto(const base::Bytes& picked);
+    // The name card picker's choice, after the member confirms.
+    void selectFriend(const KCFriendItem& item) override;
+    const std::optional<KCFriendItem>& curFriendItem() const { return curFriendItem_; }
+    void forwardSelectedMessage(const KSChatMessagePtr& message);
+
+    // --- The voice recorder
+    std::optional<gfx::Rect> recordManagerGetViewBounds(KSChatRecordManager& manager) override;
+    void recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) override;
+    void recordManagerShowViewOnParentView(KSChatRecordManager& manager,
+                                           const std::vector<ui::ViewPtr>& views) override;
+    void recordVoiceAlarmViewShow() override;
+    void recordVoiceViewWillShow() override;
+    void recordVoiceViewDidDismiss() override;
 
     // --- The chat controller
     void chatControllerDidReceiveNewMessage(const KSChatMessagePtr& message) override;
@@ -113,6 +140,8 @@ public:
 
     // --- Cells
     void messageCellRequestToResendMessage(KSBaseCell& cell) override;
+    void messageCellRequestToForwardMessage(KSBaseCell& cell) override;
+    void messageCellRequestToCopyMessage(KSBaseCell& cell) override;
     bool messageCellShouldShowNameLabel(KSBaseCell& cell) override;
 
     // --- Table and scrolling
@@ -168,6 +197,8 @@ private:
     std::shared_ptr<KNChatMucBottomToolBar> bottomToolBar_;
     std::shared_ptr<ui::GestureRecognizerDelegate> tapListener_;
     std::shared_ptr<ui::AlertViewDelegate> forwardListener_;
+    std::shared_ptr<ui::AlertViewDelegate> cardListener_;
+    std::optional<KCFriendItem> curFriendItem_;
     ui::ButtonPtr settingButton_;
     ui::ButtonPtr bellButton_;
     std::vector<base::ObserverToken> tokens_;

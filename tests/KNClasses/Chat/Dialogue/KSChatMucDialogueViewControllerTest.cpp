@@ -18,13 +18,16 @@
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "core/KCConfig.h"
 #include "platform/base/FileLocations.h"
+#include "platform/device/ImagePicker.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/StyledLabel.h"
 #include "server/StandInServer.h"
@@ -141,6 +144,19 @@ protected:
         return texts;
     }
 
+    // The alert on screen whose message is `text`, once shown, answered by a tap on the button of that title.
+    bool answerAlert(const std::string& text, const std::string& button) {
+        advanceBy(1);
+        for (const auto& alert : ui::AlertView::visibleAlerts()) {
+            if (alert->message() == text && alert->tapButtonWithTitle(button)) {
+                advanceBy(1);
+                settle();
+                return true;
+            }
+        }
+        return false;
+    }
+
     testsupport::TempDir data;
     server::StandInServer server;
     std::shared_ptr<KNNavigationController> navigation;
@@ -255,6 +271,47 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     for (const auto& message : screen->dataSource()->getAllMessages()) {
         EXPECT_TRUE(ids.insert(message->objectId()).second) << "listed twice: " << message->msgKey();
     }
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, PhotosCardsAndForwardsGoThroughTheChatHost) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // A message to forward comes with the route; the member confirms it when the conversation shows.
+    const auto forwarded = storedWithLiNa().front();
+    KSChatMucDialogueViewController::setPendingForwardMessage(forwarded);
+    auto screen = open(base::Dictionary{{"uid", base::Value("4294967397")}, {"name", base::Value("张伟")}});
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->forwardedMessage());
+    ASSERT_TRUE(answerAlert(std::string(KSChatMucDialogueViewController::kForwardQuestion), "是"));
+    EXPECT_FALSE(screen->forwardedMessage());
+    ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == 1; }));
+
+    // A name card after the member says "确定"; "取消" sends nothing.
+    KCFriendItem card;
+    card.uid = 200000002;
+    card.userName = "李娜";
+    screen->selectFriend(card);
+    ASSERT_TRUE(answerAlert("确定发送李娜的名片到当前聊天", "取消"));
+    screen->selectFriend(card);
+    ASSERT_TRUE(answerAlert("确定发送李娜的名片到当前聊天", "确定"));
+    ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == 2; }));
+    EXPECT_NE(server.chatHost().messages().back().text.find("200000002"), std::string::npos);
+
+    // A photo from the library: upright within 1024 pixels, one JPEG for photo and thumbnail.
+    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    screen->bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
+    device::ImagePicker::setPickedFile(std::nullopt);
+    ASSERT_TRUE(settleUntil([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        return !all.empty() && std::dynamic_pointer_cast<KSPhotoElement>(all.back()->firstElement()) &&
+               all.back()->messageState() == 3;
+    }));
+    EXPECT_EQ(server.chatHost().messages().size(), 3u);
+    // A cancelled pick sends nothing.
+    const size_t rows = screen->dataSource()->getAllMessages().size();
+    screen->bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
+    settle();
+    EXPECT_EQ(screen->dataSource()->getAllMessages().size(), rows);
+    EXPECT_TRUE(screen->hasSentMessages());
 }
 
 } // namespace
