@@ -665,6 +665,17 @@ for frame in (1, 2, 3):
     SPECIAL["play_audio_icon_%d_little" % frame] = ("glyph", (14, 14))
     SPECIAL["play_audio_icon_%d_photo" % frame] = ("glyph", (20, 20))
 
+# The round voice state view: its icons over the ring, the ring's track, its unread dot and the photo viewer's
+# dark capsule.
+IMAGE_KEYS += "audio_play_icon_bg feednews_audio_unread_tag".split()
+SPECIAL.update({
+    "audio_play_icon_bg": ("hintglyph:play", (18, 18)), "audio_stop_icon_bg": ("hintglyph:pause", (18, 18)),
+    "audio_loading_icon_bg": ("hintglyph:download", (18, 18)), "feednews_audio_unread_tag": ("badge", (9, 9)),
+    "feed_audio_play_progress_bg": ("hintglyph:checkbox-blank-circle-outline", (24, 24)),
+    "photo_audio_view_play_icon": ("whiteglyph:play", (18, 18)), "photo_audio_view_stop_icon": ("whiteglyph:pause", (18, 18)),
+    "photo_audio_view_bg": ("darkpanel", (20, 32)),
+})
+
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.

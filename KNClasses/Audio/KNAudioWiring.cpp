@@ -3,6 +3,7 @@
 #include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Audio/KVFileDataCache.h"
+#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ private:
 
 void KNAudioWiring::install() {
     KVFileDataCache::sharedInstance();
+    KSAppContext::setAudioPlayListSource([] { return KSAudioPlayListManager::sharedInstance(); });
     KSShellEngines::install(std::make_shared<AudioEngines>());
     // After the pages' hooks are in (they may be the default ones).
     KSShellPages::install(std::make_shared<PagesWithVoices>(KSShellPages::get()));

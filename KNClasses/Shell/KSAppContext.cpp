@@ -48,6 +48,32 @@ std::shared_ptr<KSAppContext> KSAppContext::shareAppContext() {
     return shared.context;
 }
 
+namespace {
+
+struct KSAppContextAudioSource {
+    std::mutex mutex;
+    KSAppContext::AudioPlayListSource source;
+};
+
+KSAppContextAudioSource& appContextAudioSource() {
+    static base::NoDestructor<KSAppContextAudioSource> source;
+    return *source;
+}
+
+} // namespace
+
+std::shared_ptr<KSAudioPlayListManager> KSAppContext::audioPlayListManager() const {
+    KSAppContextAudioSource& shared = appContextAudioSource();
+    std::lock_guard lock(shared.mutex);
+    return shared.source ? shared.source() : nullptr;
+}
+
+void KSAppContext::setAudioPlayListSource(AudioPlayListSource source) {
+    KSAppContextAudioSource& shared = appContextAudioSource();
+    std::lock_guard lock(shared.mutex);
+    shared.source = std::move(source);
+}
+
 void KSAppContext::resetForTesting() {
     SharedContext& shared = sharedContext();
     std::shared_ptr<KSAppContext> old;

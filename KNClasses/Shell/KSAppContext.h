@@ -34,6 +34,7 @@
 
 class KCServerKVManager;
 class KCStartup;
+class KSAudioPlayListManager;
 
 class KSAppContext {
 public:
@@ -90,6 +91,10 @@ public:
     void resetForUserLogout();
 
     std::shared_ptr<KCServerKVManager> serverKVManager() const { return serverKVManager_; }
+    // The one chat voice queue, as the audio feature gives it (installed at launch); nothing before.
+    using AudioPlayListSource = std::function<std::shared_ptr<KSAudioPlayListManager>()>;
+    std::shared_ptr<KSAudioPlayListManager> audioPlayListManager() const;
+    static void setAudioPlayListSource(AudioPlayListSource source);
     // The one start-up chain of the process.
     const std::shared_ptr<KCStartup>& startup() const { return startup_; }
     // 0 from launch until the first return to the foreground, then 1.

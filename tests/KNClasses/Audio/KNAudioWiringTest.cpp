@@ -2,7 +2,9 @@
 
 #include "KNClasses/Audio/KNAudioWiring.h"
 #include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Audio/KVFileDataCache.h"
+#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "tests/KNClasses/Audio/AudioFixture.h"
 
@@ -20,7 +22,10 @@ struct Pages final : KSShellPages {
 
 class KNAudioWiringTest : public audiotest::AudioFixture {
 protected:
-    ~KNAudioWiringTest() override { KSShellWiring::resetForTesting(); }
+    ~KNAudioWiringTest() override {
+        KSShellWiring::resetForTesting();
+        KSAppContext::setAudioPlayListSource(nullptr);
+    }
 };
 
 TEST_F(KNAudioWiringTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
@@ -34,6 +39,10 @@ TEST_F(KNAudioWiringTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
     EXPECT_TRUE(manager->audioRecorder());
     EXPECT_TRUE(manager->proximityMonitoringEnabled());
     EXPECT_TRUE(manager->replayWhenProximityChanged());
+    // The shell reaches the one chat voice queue, also after the queue was made anew.
+    EXPECT_EQ(KSAppContext::shareAppContext()->audioPlayListManager(), KSAudioPlayListManager::sharedInstance());
+    KSAudioPlayListManager::resetForTesting();
+    EXPECT_EQ(KSAppContext::shareAppContext()->audioPlayListManager(), KSAudioPlayListManager::sharedInstance());
 
     auto cache = KVFileDataCache::sharedInstance();
     for (const auto* key : {"a", "b"}) {

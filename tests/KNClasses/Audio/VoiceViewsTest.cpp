@@ -2,6 +2,7 @@
 // the gloss bar, the level meter and the voice buttons. Pictures are written beside the test for a look.
 
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/Audio/KNNAudioStateView.h"
 #include "KNClasses/Audio/KNNRecordVoiceView.h"
 #include "KNClasses/Audio/KSChatRecordVoiceVisualizer.h"
 #include "KNClasses/Audio/ZGGlossProgressView.h"
@@ -169,6 +170,45 @@ TEST_F(VoiceViewsTest, VoiceButtonsInTheirStates) {
     buttons[2]->audioPlayObjStateChanged(object, KNNAudioPlayObject::Stopped);
     EXPECT_FALSE(buttons[2]->playControl()->rightImageView()->isAnimating());
     EXPECT_EQ(buttons[2]->playControl()->titleLabel()->text(), "12''");
+}
+
+// The round voice state view: what each state shows, and the ring following the played time on the clock.
+TEST_F(VoiceViewsTest, RoundStateViewShowsEachStateAndFollowsThePlay) {
+    auto panel = board(280, 120);
+    struct Case {
+        int state;
+        bool ring;
+        bool dot;
+        bool spinning;
+    };
+    const Case cases[] = {{0, false, false, false}, {1, true, true, false},  {2, true, false, false},
+                          {3, true, false, true},   {5, true, false, false}, {7, false, false, false}};
+    std::vector<std::shared_ptr<KNNAudioStateView>> views;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto view = KNNAudioStateView::create({10.0 + (i % 3) * 90, 10.0 + (i / 3) * 50, 80, 32}, i % 2);
+        view->setTotalTime(12);
+        view->setViewState(cases[i].state);
+        panel->addSubview(view);
+        views.push_back(view);
+        EXPECT_EQ(!view->progressView()->isHidden(), cases[i].ring) << cases[i].state;
+        EXPECT_EQ(!view->timeLabel()->isHidden(), cases[i].ring) << cases[i].state;
+        EXPECT_EQ(!view->unreadView()->isHidden(), cases[i].dot) << cases[i].state;
+        EXPECT_EQ(view->spinner()->isAnimating(), cases[i].spinning) << cases[i].state;
+    }
+    EXPECT_EQ(views[1]->timeLabel()->text(), "12秒");
+    EXPECT_EQ(views[1]->type(), 1);
+    EXPECT_NE(views[2]->iconView()->image(), views[4]->iconView()->image()) << "play and pause icons differ";
+    writePicture(*panel, "voice_round_states");
+
+    auto playing = KNNAudioStateView::create({0, 0, 80, 32});
+    playing->setTotalTime(4);
+    playing->setPlayedTime(1);
+    playing->setViewState(KNNAudioStateView::kPlaying);
+    advanceBy(1);
+    EXPECT_NEAR(playing->progressView()->progress(), 0.5, 0.02);
+    advanceBy(3.1);
+    EXPECT_DOUBLE_EQ(playing->progressView()->progress(), 1.0);
+    playing->setViewState(KNNAudioStateView::kStopped);
 }
 
 } // namespace
