@@ -682,6 +682,12 @@ SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
 GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
 
+# The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
+GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),
+              (r"^checkinsell$", "flash")]
+SPECIAL.update({"renzheng": ("glyph", (30, 15)), "youhui": ("glyph", (30, 15)), "tuan": ("glyph", (15, 15)),
+                "checkinphone": ("glyph", (20, 20)), "checkinsell": ("glyph", (20, 20))})
+
 # The conversation's input bar: its three tool buttons with their pressed forms, and the extension panel's entries.
 IMAGE_KEYS += """chat_pub_audio_bg chat_pub_audio_bg_hl chat_pub_keyboard chat_pub_keyboard_hl chat_pub_plus
 chat_pub_plus_hl chat_pub_x chat_pub_x_hl chat_pub_emotion chat_pub_emotion_hl bottombar_select_image bottombar_camera

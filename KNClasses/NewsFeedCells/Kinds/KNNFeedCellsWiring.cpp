@@ -1,6 +1,9 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 
+#include <algorithm>
+
 #include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
@@ -12,7 +15,16 @@
 
 namespace {
 
+std::vector<std::string_view>& KNNFeedCellsWiringNames() {
+    static std::vector<std::string_view> names;
+    return names;
+}
+
 template <class Cell> void KNNFeedCellsWiringRegister() {
+    auto& names = KNNFeedCellsWiringNames();
+    if (std::find(names.begin(), names.end(), Cell::kClassName) == names.end()) {
+        names.push_back(Cell::kClassName);
+    }
     KNNNewsFeedCell::registerCellClass(Cell::kClassName,
                                        {[](const std::string& identifier) {
                                             return std::static_pointer_cast<KNNNewsFeedCell>(Cell::create(identifier));
@@ -21,6 +33,10 @@ template <class Cell> void KNNFeedCellsWiringRegister() {
 }
 
 } // namespace
+
+const std::vector<std::string_view>& KNNFeedCellsWiring::cellClassNames() {
+    return KNNFeedCellsWiringNames();
+}
 
 void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNSimpleNewsFeedCell>();
@@ -32,4 +48,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNPubPageAttentionNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareLinkNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareVideoNewsFeedCell>();
+    KNNFeedCellsWiringRegister<KNNCheckInFeedCell>();
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-bool KNNPhotoNewsFeedCellHasVoice(const KNNPhotoFeedItem& item) {
-    return item.voice() && item.voice()->voiceUrl() && !item.voice()->voiceUrl()->empty();
+bool KNNPhotoNewsFeedCellHasVoice(const KNNNewsFeedFooterParts& parts) {
+    return parts.voice() && parts.voice()->voiceUrl() && !parts.voice()->voiceUrl()->empty();
 }
 
 // The large photo's own address: the large picture, else the main or plain one.
@@ -27,14 +27,13 @@ const std::string& KNNPhotoNewsFeedCellLargeSource(const KNNNewsSharePhotoAttach
 
 // The photos the grid shows, as indices into the item's photos: photos without an address are left out, and
 // the indices keep a tap on grid photo i pointing at the photo the item holds there.
-std::vector<size_t> KNNPhotoNewsFeedCellShownPhotos(const KNNPhotoFeedItem& item) {
+std::vector<size_t> KNNPhotoNewsFeedCellShownPhotos(const KNNNewsFeedAlbumParts& album, int32_t type, bool large) {
     std::vector<size_t> shown;
-    const auto& photos = item.photos();
-    const bool large = KNNPhotoNewsFeedCell::showsLargePhoto(item.type());
+    const auto& photos = album.photos();
     for (size_t i = 0; i < photos.size() && shown.size() < KNNPhotoLayer::kMaxPhotos; ++i) {
         const auto& photo = photos[i];
         const bool usable = !photo ? false
-                            : item.type() == KNNPhotoNewsFeedCell::kWebAlbumType
+                            : type == KNNPhotoNewsFeedCell::kWebAlbumType
                                 ? !photo->url().empty()
                                 : !KNNPhotoNewsFeedCellLargeSource(*photo).empty();
         if (usable) {
@@ -47,12 +46,13 @@ std::vector<size_t> KNNPhotoNewsFeedCellShownPhotos(const KNNPhotoFeedItem& item
     return shown;
 }
 
-double KNNPhotoNewsFeedCellPhotoHeight(const KNNPhotoFeedItem& item, const std::vector<size_t>& shown) {
+double KNNPhotoNewsFeedCellPhotoHeight(const KNNNewsFeedAlbumParts& album, const std::vector<size_t>& shown,
+                                       bool large) {
     if (shown.empty()) {
         return 0;
     }
-    if (KNNPhotoNewsFeedCell::showsLargePhoto(item.type())) {
-        const auto& photo = item.photos()[shown.front()];
+    if (large) {
+        const auto& photo = album.photos()[shown.front()];
         return KNNPhotoLayer::getLargePhotoLayerHeight(photo->big_width(), photo->big_height());
     }
     return KNNPhotoLayer::getHeightWithPhotoCount(shown.size());
@@ -75,39 +75,63 @@ gfx::Size KNNPhotoNewsFeedCell::albumTitleSize(const std::string& albumName, dou
                                   gfx::LineBreakMode::WordWrap);
 }
 
+std::optional<KNNPhotoNewsFeedCell::PhotoBody> KNNPhotoNewsFeedCell::photoBody(const KNNFeedItemPtr& data) const {
+    const auto item = std::dynamic_pointer_cast<KNNPhotoFeedItem>(data);
+    if (!item) {
+        return std::nullopt;
+    }
+    return PhotoBody{item.get(), item.get(), item.get()};
+}
+
+int KNNPhotoNewsFeedCell::voiceSourceType() const {
+    return KNNAudioPlayObject::kPhotoVoice;
+}
+
 float KNNPhotoNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
     const auto item = std::dynamic_pointer_cast<KNNPhotoFeedItem>(data);
     if (!item) {
         return 6;
     }
+    return bodyHeight({item.get(), item.get(), item.get()}, table, cellType, showsLargePhoto(item->type()), 0,
+                      item->type() != kWebAlbumType);
+}
+
+float KNNPhotoNewsFeedCell::bodyHeight(const PhotoBody& body, ui::TableView* table, int32_t cellType, bool large,
+                                       double afterPlace, bool footer) {
     const double width = table ? table->bounds().width() : 320;
     const double edge = KNNFeedCellFrame::bodyEdge(cellType);
     double y = KNNFeedCellFrame::kHeaderBottom;
-    if (item->photoDescription()) {
-        y += item->photoDescription()->height() + KNNFeedCellFrame::kBottomGap;
+    if (body.album->photoDescription()) {
+        y += body.album->photoDescription()->height() + KNNFeedCellFrame::kBottomGap;
     }
-    y += KNNPhotoNewsFeedCellPhotoHeight(*item, KNNPhotoNewsFeedCellShownPhotos(*item)) + KNNFeedCellFrame::kBottomGap;
-    if (KNNPhotoNewsFeedCellHasVoice(*item)) {
+    const auto shown = KNNPhotoNewsFeedCellShownPhotos(*body.album, body.item->type(), large);
+    y += KNNPhotoNewsFeedCellPhotoHeight(*body.album, shown, large) + KNNFeedCellFrame::kBottomGap;
+    if (KNNPhotoNewsFeedCellHasVoice(*body.footer)) {
         y += 41;
     }
-    y += albumTitleSize(item->albumName(), KNNFeedCellFrame::bodyWidth(width, edge)).height;
-    return static_cast<float>(KNNFeedCellFrame::rowHeightFrom(y, item->place().get(), *item, *item, cellType, width,
-                                                              edge, item->type() != kWebAlbumType));
+    y += albumTitleSize(body.album->albumName(), KNNFeedCellFrame::bodyWidth(width, edge)).height;
+    y += afterPlace;
+    return static_cast<float>(KNNFeedCellFrame::rowHeightFrom(y, body.footer->place().get(), *body.footer, *body.item,
+                                                              cellType, width, edge, footer));
 }
 
 void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
-    const auto item = std::dynamic_pointer_cast<KNNPhotoFeedItem>(data);
-    if (!item) {
+    const auto parts = photoBody(data);
+    if (!parts) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
+    KNNNewsFeedAlbumParts& album = *parts->album;
+    const KNNNewsFeedFooterParts& footer = *parts->footer;
+    const int32_t type = data->type();
+    const bool large = showsLarge(type);
     auto manager = KCResManager::getInstance();
     const int32_t cellType = newsFeedCellType();
     const double edge = KNNFeedCellFrame::bodyEdge(cellType);
     const double bodyWidth = KNNFeedCellFrame::bodyWidth(bounds().width(), edge);
     double y = KNNFeedCellFrame::kHeaderBottom;
 
-    if (const auto& description = item->photoDescription()) {
+    if (const auto& description = album.photoDescription()) {
         if (!desLabel_) {
             desLabel_ = KNNCustomRichLabel::create();
             desLabel_->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
@@ -125,7 +149,7 @@ void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     if (!photoLayer_) {
         photoLayer_ = KNNPhotoLayer::create();
     }
-    const auto shown = KNNPhotoNewsFeedCellShownPhotos(*item);
+    const auto shown = KNNPhotoNewsFeedCellShownPhotos(album, type, large);
     const auto delegate = std::dynamic_pointer_cast<KNNPhotoLayerClickDelegate>(shared_from_this());
     if (shown.empty()) {
         photoLayer_->clearOldData();
@@ -133,17 +157,17 @@ void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         std::vector<std::string> urls;
         std::vector<bool> gifs;
         for (size_t index : shown) {
-            const auto& photo = *item->photos()[index];
+            const auto& photo = *album.photos()[index];
             gifs.push_back(photo.isGif());
-            if (showsLargePhoto(item->type())) {
+            if (large) {
                 const std::string thumbnail = KNNFeedCellFrame::transformPhotoURLIfNeeded(
                     static_cast<float>(photo.big_width()), static_cast<float>(photo.big_height()),
                     KNNPhotoNewsFeedCellLargeSource(photo));
                 if (thumbnail != photo.mainUrl()) {
-                    item->photos()[index]->setMainUrl(thumbnail);
+                    album.photos()[index]->setMainUrl(thumbnail);
                 }
                 urls.push_back(buildWebPUrl(thumbnail));
-            } else if (item->type() == kWebAlbumType) {
+            } else if (type == kWebAlbumType) {
                 urls.push_back(photo.url());
             } else {
                 const std::string thumbnail = getMultiblePhotoCompressUrl(
@@ -153,23 +177,23 @@ void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
             }
         }
         photoLayer_->isAllowedAddGifIcon(std::move(gifs));
-        if (showsLargePhoto(item->type())) {
-            const auto& first = *item->photos()[shown.front()];
+        if (large) {
+            const auto& first = *album.photos()[shown.front()];
             photoLayer_->resetWithLargeUrls(urls, edge, y, gfx::Size(first.big_width(), first.big_height()), delegate);
         } else {
-            photoLayer_->resetWithPhotoURLS(urls, item->uploadCount(), edge, y, delegate);
+            photoLayer_->resetWithPhotoURLS(urls, album.uploadCount(), edge, y, delegate);
         }
         contentView()->addSubview(photoLayer_);
     }
     shownPhotos_ = shown;
     y += photoLayer_->getLayerHeight() + KNNFeedCellFrame::kBottomGap;
 
-    if (layoutVoice(item->voice(), {edge - 2, y - 3, KNNFeedCellFrame::kVoiceWidth, KNNFeedCellFrame::kVoiceHeight},
-                    KNNAudioPlayObject::kPhotoVoice, cellType == 4)) {
+    if (layoutVoice(footer.voice(), {edge - 2, y - 3, KNNFeedCellFrame::kVoiceWidth, KNNFeedCellFrame::kVoiceHeight},
+                    voiceSourceType(), cellType == 4)) {
         y += 41;
     }
 
-    if (!item->albumName().empty()) {
+    if (!album.albumName().empty()) {
         if (!albumNameButton_) {
             albumNameButton_ = ui::Button::create();
             albumNameButton_->setBackgroundColor(gfx::Color::clearColor());
@@ -186,30 +210,31 @@ void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
                                             self.albumNameButtonClickedAction();
                                         }));
         }
-        const gfx::Size size = albumTitleSize(item->albumName(), bodyWidth);
+        const gfx::Size size = albumTitleSize(album.albumName(), bodyWidth);
         albumNameButton_->setFrame({edge, y, size.width, size.height});
-        albumNameButton_->setTitle(albumTitle(item->albumName()), ui::ControlStateNormal);
+        albumNameButton_->setTitle(albumTitle(album.albumName()), ui::ControlStateNormal);
         contentView()->addSubview(albumNameButton_);
         y += size.height;
     }
     if (albumNameButton_) {
-        albumNameButton_->setUserInteractionEnabled(item->type() != kWebAlbumType);
+        albumNameButton_->setUserInteractionEnabled(type != kWebAlbumType);
     }
 
-    y = layoutPlace(item->place(), edge, y);
+    y = layoutPlace(footer.place(), edge, y);
+    y = layoutAfterPlace(y, edge, bodyWidth);
 
     if (const auto& header = cellTitleControl()) {
         if (cellType == 4) {
             if (header->timeLabel()) {
                 header->timeLabel()->setFrame({});
             }
-        } else if (item->terminal()) {
-            header->setTerminal(item->terminal()->name(),
+        } else if (footer.terminal()) {
+            header->setTerminal(footer.terminal()->name(),
                                 std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
         }
     }
-    if (item->type() != kWebAlbumType) {
-        y = layoutFooter(*item, edge, y, false);
+    if (showsFooter(type)) {
+        y = layoutFooter(footer, edge, y, false);
     }
     finishLayout(y);
 }
@@ -282,6 +307,6 @@ void KNNPhotoNewsFeedCell::changeSkinAction(KCResManager& manager) {
 }
 
 std::shared_ptr<KNNNewsFeedVoice> KNNPhotoNewsFeedCell::shownVoice() const {
-    const auto item = std::dynamic_pointer_cast<KNNPhotoFeedItem>(newsFeedItem());
-    return item ? item->voice() : nullptr;
+    const auto parts = photoBody(newsFeedItem());
+    return parts ? parts->footer->voice() : nullptr;
 }

@@ -8,7 +8,10 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 
-class KNNPhotoFeedItem;
+#include <optional>
+
+class KNNNewsFeedAlbumParts;
+class KNNNewsFeedFooterParts;
 
 class KNNPhotoNewsFeedCell : public KNNFeedBodyCell, public KNNPhotoLayerClickDelegate {
 public:
@@ -35,11 +38,34 @@ public:
     void photoLayerDidClick(const ui::ImageViewPtr& photo) override;
     void albumNameButtonClickedAction() { report(KNNFeedActionCode::Album); }
 
+    // What a photo body reads of its item: the photo uploads and the check-ins hold the same parts.
+    struct PhotoBody {
+        const KNNNewsFeedItemBase* item = nullptr;
+        const KNNNewsFeedFooterParts* footer = nullptr;
+        KNNNewsFeedAlbumParts* album = nullptr;
+    };
+
     const std::shared_ptr<KNNCustomRichLabel>& desLabel() const { return desLabel_; }
     const std::shared_ptr<KNNPhotoLayer>& photoLayer() const { return photoLayer_; }
     const ui::ButtonPtr& albumNameButton() const { return albumNameButton_; }
 
 protected:
+    // The photo upload's parts; none for an item of another kind.
+    virtual std::optional<PhotoBody> photoBody(const KNNFeedItemPtr& item) const;
+    virtual bool showsLarge(int32_t type) const { return showsLargePhoto(type); }
+    virtual int voiceSourceType() const;
+    // The blocks a kind adds under the place line, from y; returns the y below them.
+    virtual double layoutAfterPlace(double y, double edge, double bodyWidth) {
+        (void)edge;
+        (void)bodyWidth;
+        return y;
+    }
+    // Whether the comment summary and operation row show.
+    virtual bool showsFooter(int32_t type) const { return type != kWebAlbumType; }
+    // The row height of a photo body: `afterPlace` is the height of the blocks a kind adds under the place line.
+    static float bodyHeight(const PhotoBody& body, ui::TableView* table, int32_t cellType, bool large,
+                            double afterPlace, bool footer);
+
     KNNPhotoLayer* loadedPhotos() const override { return photoLayer_.get(); }
     std::shared_ptr<KNNNewsFeedVoice> shownVoice() const override;
     bool hidesPlayCount() const override { return newsFeedCellType() == 4; }

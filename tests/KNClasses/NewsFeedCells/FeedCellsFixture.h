@@ -17,6 +17,13 @@
 
 namespace testsupport {
 
+// Leaves the cell factory as the feed screens alone make it.
+inline void unregisterFeedKindCells() {
+    for (const auto name : KNNFeedCellsWiring::cellClassNames()) {
+        KNNNewsFeedCell::unregisterCellClass(name);
+    }
+}
+
 class FeedCellsScreen : public NewsFeedTableCellDelegate {
 public:
     void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override {
@@ -52,12 +59,7 @@ protected:
         KNNFeedCellsWiring::install();
     }
     ~FeedCellsTest() override {
-        for (const auto* name :
-             {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell", "KNNShareStatusNewsFeedCell",
-              "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell", "KNNPubPageAttentionNewsFeedCell",
-              "KNNShareLinkNewsFeedCell", "KNNShareVideoNewsFeedCell"}) {
-            KNNNewsFeedCell::unregisterCellClass(name);
-        }
+        unregisterFeedKindCells();
         KCMainUser::resetForTesting();
     }
 

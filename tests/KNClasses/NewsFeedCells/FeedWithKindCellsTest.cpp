@@ -10,6 +10,7 @@
 #include "KNClasses/RichText/KNNElementEmotion.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+#include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,7 @@ namespace {
 class FeedWithKindCellsTest : public feedtest::FeedScreenTest {
 protected:
     FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
-    ~FeedWithKindCellsTest() override {
-        for (const auto* name :
-             {"KNNSimpleNewsFeedCell", "KNNPhotoNewsFeedCell", "KNNShareBlogNewsFeedCell", "KNNShareStatusNewsFeedCell",
-              "KNNUpdateHeadNewsFeedCell", "KNNAdvertNewsFeedCell", "KNNPubPageAttentionNewsFeedCell",
-              "KNNShareLinkNewsFeedCell", "KNNShareVideoNewsFeedCell"}) {
-            KNNNewsFeedCell::unregisterCellClass(name);
-        }
-    }
+    ~FeedWithKindCellsTest() override { testsupport::unregisterFeedKindCells(); }
 
     template <class Cell> std::vector<std::shared_ptr<Cell>> visible(ui::TableView& table) {
         std::vector<std::shared_ptr<Cell>> cells;

@@ -4,6 +4,7 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
@@ -13,6 +14,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
@@ -66,6 +68,11 @@ protected:
     }
     KNNFeedItemPtr video(const std::string& body, int cellType = 2) {
         auto item = KNNSharedVideoFeedItem::getNewsFeedWithData(json(body), cellType);
+        EXPECT_TRUE(item) << body;
+        return item;
+    }
+    KNNFeedItemPtr checkIn(const std::string& body, int cellType = 2) {
+        auto item = KNNCheckInFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
         return item;
     }
@@ -165,6 +172,17 @@ protected:
                  cellType)},
             {"shared video bare", video(R"({"type": 2006, "share": {"owner_id": 7}})", cellType)},
             {"shared blog bare", blog(R"({"type": 2003, )" + head + R"(, "share": {"owner_id": 5}})", cellType)},
+            {"check-in photos voice place",
+             checkIn(R"({"type": 8024, "source_id": 5, "title": "签到", )" + head + R"(, "attachement_list": )" +
+                         photos(3, R"(, "digest": "老地方")") + ", " + voice + ", " + place + ", " + like + "}",
+                     cellType)},
+            {"check-in empty voice url",
+             checkIn(R"({"type": 8024, )" + head + R"(, "voice": {"voice_id": 8, "voice_url": ""}})", cellType)},
+            {"promoted check-in",
+             checkIn(R"({"type": 8026, "source_id": 6, "content": 12, "imageSrc": "http://img/m/1.jpg", )" + head +
+                         R"(, "merchant": {"name": "店", "promotionType": 1, "actionType": 2, "orderNum3G": "1"}, )" +
+                         R"("ss_click_url": "http://t/c?", "imageUrl": "http://m/1", "place": {"pname": "西单"}})",
+                     cellType)},
         };
     }
 

@@ -1,0 +1,34 @@
+#include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
+
+#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+
+#include "KCCommon/KCBaseRequest.h"
+#include "platform/base/Log.h"
+
+KNNCheckInStatic& KNNCheckInStatic::sharedInstance() {
+    static KNNCheckInStatic reporter;
+    return reporter;
+}
+
+void KNNCheckInStatic::checkInCharging(std::string_view address) {
+    if (!address.starts_with("http://") && !address.starts_with("https://")) {
+        base::log(base::LogLevel::Warning, "check-in charging failed!");
+        return;
+    }
+    KCBaseRequest::create()->sendCPCLogRequest(address);
+}
+
+std::optional<std::string> KNNCheckInStatic::trackingAddress(const base::Value& para, std::string_view link,
+                                                             int32_t actionType, int32_t nc) {
+    return KNNNewsFeedCell::checkInTrackingAddress(para, link, actionType, nc);
+}
+
+void KNNCheckInStatic::reportClick(const base::Value& para, std::string_view linkKey, int32_t actionType, int32_t nc) {
+    const auto link = para.find(linkKey).asString();
+    if (!link || link->empty()) {
+        return;
+    }
+    if (auto address = trackingAddress(para, *link, actionType, nc)) {
+        checkInCharging(*address);
+    }
+}
