@@ -907,7 +907,7 @@ def button_colour(lower, night):
     # The alert's buttons all carry white titles, so its grey button is a mid grey.
     if lower.startswith("alert-gray"):
         return pal("grey_button", night), True
-    if re.search(r"blue|send|ok|accept|confirm|complete|finish|join|record|next|quanren_entrance", lower):
+    if re.search(r"blue|send|ok|accept|confirm|complete|finish|join|record|next|quanren_entrance|chatbtn", lower):
         return pal("brand", night), True
     if re.search(r"red|del|ignor", lower):
         return pal("red", night), True
@@ -1284,6 +1284,8 @@ def plist(value):
 APP_IMAGE_KEYS = ["sync_resultlabel_bg", "userInfo_frame_bg", "userInfo_head_bg", "userInfo_explain_bg",
                   "userInfo_btn_photo", "userInfo_cell_bg", "userInfo_cell_tip", "userInfo_btn_male",
                   "userInfo_btn_female", "userInfo_btn_male_white", "userInfo_btn_female_white"]
+# The discussion group info page's "进入聊天" button, normal and pressed.
+APP_IMAGE_KEYS += ["setting_chatbtn_normal", "setting_chatbtn_hover"]
 
 
 def all_image_keys():

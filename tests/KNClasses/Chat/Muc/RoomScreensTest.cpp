@@ -1,0 +1,212 @@
+// The discussion group's info page and its contact row over a signed-in member's stored group: the grid with
+// the member first and those who left out, the conversation it opens, a failed member query, and the row's
+// composed head and taps.
+
+#include "KNClasses/Chat/Home/KSGroupImageView.h"
+#include "KNClasses/Chat/Muc/KNChatMucRoomInfoViewController.h"
+#include "KNClasses/Chat/Muc/KNChatMucRoomTableItemCell.h"
+#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
+#include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr int64_t kMe = 200000001;
+
+class RoomScreensTest : public testsupport::ScreensTest {
+protected:
+    RoomScreensTest() {
+        auto config = std::make_shared<KCConfig>();
+        config->setTalkServerAddr("talk.kelvor.com");
+        KCConfig::setGlobalConfig(config);
+        auto user = KCMainUser::getInstance();
+        user->setUserId(kMe);
+        user->setSessionKey("session-rooms");
+        user->setUserSecretKey("secret-rooms");
+        KNChatMucWiring::install();
+        KSAppContext::shareAppContext()->initialForUserLogin();
+        // Room queries are kept, not sent: nothing answers them unless a test does.
+        KNChatMucProtocol::sharedInstance().setStanzaSink([this](std::string stanza) {
+            std::lock_guard lock(mutex);
+            sent.push_back(std::move(stanza));
+        });
+        KNChatPickerRoutes::setDialogueOpener(
+            [this](const base::Value& params, const std::shared_ptr<KSChatMessage>&) { opened.push_back(params); });
+        service = KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    }
+    ~RoomScreensTest() override {
+        navigation.reset();
+        KNChatPickerRoutes::resetForTesting();
+        KNChatMucProtocol::sharedInstance().resetForTesting();
+        KSAppContext::shareAppContext()->resetForUserLogout();
+        KNControllerFactory::resetForTesting();
+        KCMainUser::resetForTesting();
+        KCConfig::setGlobalConfig(nullptr);
+    }
+
+    // A group of nine members still in it, the signed-in member stored last, and one who left.
+    void storeGroup() {
+        auto room = std::make_shared<KNChatMucRoom>("700000009");
+        room->setRoomName("周末约饭");
+        room->setRoomType(1);
+        service->saveMucRoom(room);
+        std::vector<KNChatMucMemberPtr> members;
+        int32_t position = 0;
+        const std::vector<std::pair<int64_t, std::string>> people{
+            {200000002, "李娜"}, {200000003, "张伟"}, {200000004, "张三"}, {200000005, "王芳"},     {200000006, "赵敏"},
+            {200000007, "刘洋"}, {200000008, "陈静"}, {200000009, "杨帆"}, {200000010, "离开的人"}, {kMe, "王小明"}};
+        for (const auto& [uid, name] : people) {
+            auto member = std::make_shared<KNChatMucMember>();
+            member->setRoomId("700000009");
+            member->setUid(uid);
+            member->setName(name);
+            member->setHeadUrl(uid == kMe ? "" : "http://img.kelvor.test/head/" + std::to_string(uid) + ".jpg");
+            member->setIsQuitted(uid == 200000010);
+            member->setSerialNo(position++);
+            members.push_back(member);
+        }
+        service->saveMucMembers("700000009", members);
+    }
+    std::shared_ptr<KNChatMucRoomInfoViewController> openInfo() {
+        KNChatRoomsWiring::install();
+        auto screen = std::dynamic_pointer_cast<KNChatMucRoomInfoViewController>(
+            KNControllerFactory::createControllerWithInfo(KNControllerInitInfo(
+                "KNChatMucRoomInfoViewController", std::string(KNControllerInitInfo::kInitWithParams),
+                base::Array{base::Value(
+                    base::Dictionary{{"roomId", base::Value("700000009")}, {"roomName", base::Value("旧名字")}})},
+                0)));
+        EXPECT_NE(screen, nullptr);
+        navigation = KNNavigationController::create(screen);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        runUntilIdle();
+        window->layoutIfNeeded();
+        return screen;
+    }
+    // Whether a window shows a label with the text (alerts sit in windows of their own).
+    static bool labelShown(const std::string& text) {
+        std::function<bool(const ui::View&)> find = [&](const ui::View& view) {
+            if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) {
+                return !view.isHidden();
+            }
+            for (const auto& child : view.subviews()) {
+                if (find(*child)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const auto& shown : ui::Application::shared().windows()) {
+            if (find(*shown)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    size_t sentCount() {
+        KNChatMucProtocol::sharedInstance().moduleQueue().drain();
+        std::lock_guard lock(mutex);
+        return sent.size();
+    }
+
+    std::shared_ptr<KNChatMucService> service;
+    std::shared_ptr<KNNavigationController> navigation;
+    std::mutex mutex;
+    std::vector<std::string> sent;
+    std::vector<base::Value> opened;
+};
+
+TEST_F(RoomScreensTest, TheInfoPageShowsTheMembersStillInTheGroupWithTheMemberFirst) {
+    storeGroup();
+    const auto screen = openInfo();
+    ASSERT_NE(screen, nullptr);
+    std::vector<std::string> names;
+    for (const auto& member : screen->shownMembers()) {
+        names.push_back(member->name());
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"王小明", "张伟", "张三", "王芳", "赵敏", "刘洋", "陈静", "杨帆", "李娜"}));
+    EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(0, 0)).height(), 3 * 96 + 10);
+    EXPECT_EQ(screen->membersView()->subviews().size(), 9u);
+    // Each appearance asks the server for the member list.
+    EXPECT_EQ(sentCount(), 1u);
+    EXPECT_NE(sent[0].find("700000009@muc.talk.kelvor.com"), std::string::npos);
+    writePicture(*window, "room_info");
+
+    ASSERT_NE(screen->goChatButton(), nullptr);
+    screen->goChatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_EQ(opened.size(), 1u);
+    // The conversation takes the name the page was opened with.
+    EXPECT_EQ(opened[0], base::Value(base::Dictionary{{"uid", base::Value("700000009")},
+                                                      {"name", base::Value("旧名字")},
+                                                      {"group", base::Value("YES")},
+                                                      {"domain", base::Value("talk.kelvor.com")}}));
+}
+
+TEST_F(RoomScreensTest, AnUnansweredMemberQueryAlertsOverTheStoredGrid) {
+    storeGroup();
+    const auto screen = openInfo();
+    advanceBy(21);
+    KNChatMucProtocol::sharedInstance().moduleQueue().drain();
+    runUntilIdle();
+    EXPECT_TRUE(labelShown("请求超时"));
+    EXPECT_EQ(screen->shownMembers().size(), 9u);
+}
+
+TEST_F(RoomScreensTest, WithoutAStoredGroupThePageHasNoCards) {
+    const auto screen = openInfo();
+    EXPECT_TRUE(screen->shownMembers().empty());
+    EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(0, 0)).height(), 10);
+}
+
+class RoomRowDelegate : public chatMucRoomTableItemCellDelegate {
+public:
+    void mucHeadImageButtonAction(const KNChatMucRoomPtr& room) override { heads.push_back(room->roomId()); }
+    void mucChatButtonAction(const KNChatMucRoomPtr& room) override { chats.push_back(room->roomId()); }
+    std::vector<std::string> heads, chats;
+};
+
+TEST_F(RoomScreensTest, TheContactRowComposesTheOthersHeadsAndReportsItsTaps) {
+    storeGroup();
+    auto row = KNChatMucRoomTableItemCell::create("room");
+    row->setFrame(gfx::Rect(0, 20, 320, KNChatMucRoomTableItemCell::kRowHeight));
+    auto delegate = std::make_shared<RoomRowDelegate>();
+    row->setDelegate(delegate);
+    row->setObject(service->loadMucRoom("700000009", false));
+    window->addSubview(row);
+    window->layoutIfNeeded();
+    EXPECT_EQ(row->nameLabel()->text(), "周末约饭");
+    EXPECT_EQ(row->chatButton()->frame(), gfx::Rect(220, 3, 58, 45));
+    // The others' heads, as a group head of four of them shows them.
+    auto four = KSGroupImageView::create(gfx::Rect(10, 8, 35, 35));
+    four->setHeadUrls({"a", "b", "c", "d"}, gfx::Rect(10, 8, 35, 35));
+    EXPECT_EQ(row->headImageView()->subviews().size(), four->subviews().size());
+    row->chatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    input().tap(row->headImageView()->convertPointTo({17, 17}, nullptr));
+    advanceBy(0.5);
+    EXPECT_EQ(delegate->chats, std::vector<std::string>{"700000009"});
+    EXPECT_EQ(delegate->heads, std::vector<std::string>{"700000009"});
+    writePicture(*row, "room_contact_row");
+}
+
+} // namespace
