@@ -698,6 +698,14 @@ GLYPHS[:0] = [(r"^chat_pub_audio_bg", "microphone"), (r"^chat_pub_keyboard", "ke
               (r"^bottombar_camera$", "camera"), (r"^bottombar_private_photo", "lock"),
               (r"^bottombar_maposition$", "map-marker"), (r"^bottombar_namecard_image$", "account-card-details")]
 GLYPHS[:0] = [(r"^chat_cell_resend$", "alert-circle")]
+# Voice rows: the still speaker and its three frames while playing.
+IMAGE_KEYS += ["chat_audio_stopped_receive", "chat_audio_stopped_send"] + [
+    "chat_cell_animation_%s_%d" % (side, frame) for side in ("receive", "send") for frame in (1, 2, 3)]
+GLYPHS[:0] = [(r"^chat_audio_stopped_", "volume-high"), (r"^chat_cell_animation_\w+_1$", "volume-low"),
+              (r"^chat_cell_animation_\w+_2$", "volume-medium"), (r"^chat_cell_animation_\w+_3$", "volume-high")]
+for _key in ["chat_audio_stopped_receive", "chat_audio_stopped_send"] + [
+        "chat_cell_animation_%s_%d" % (side, frame) for side in ("receive", "send") for frame in (1, 2, 3)]:
+    SPECIAL[_key] = ("glyph", (20, 20))
 SPECIAL["chat_cell_resend"] = ("glyph", (24, 24))
 for _key in ("chat_pub_audio_bg", "chat_pub_keyboard", "chat_pub_plus", "chat_pub_x", "chat_pub_emotion"):
     SPECIAL[_key] = ("glyph", (30, 30))

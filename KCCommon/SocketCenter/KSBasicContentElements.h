@@ -5,6 +5,8 @@
 
 #include "KCCommon/SocketCenter/KSMessageContentElement.h"
 
+#include <utility>
+
 class KSTextElement : public KSMessageContentElement {
 public:
     static constexpr std::string_view kUnsupportedText = "本版本不支持此消息类型";
@@ -102,6 +104,11 @@ public:
     // Upload progress in percent (transient).
     float imageUploadingProgress() const { return imageUploadingProgress_.load(); }
     void setImageUploadingProgress(float value) { imageUploadingProgress_ = value; }
+    // What the conversation shows (transient): the picture's address or file and its full size in points.
+    const std::optional<std::string>& imageUrl() const { return imageUrl_; }
+    void setImageUrl(std::optional<std::string> value) { imageUrl_ = std::move(value); }
+    std::pair<double, double> imageOriginalSize() const { return imageOriginalSize_; }
+    void setImageOriginalSize(std::pair<double, double> value) { imageOriginalSize_ = value; }
 
 protected:
     void copyPhotoFieldsInto(KSPhotoElement& copy) const;
@@ -109,6 +116,8 @@ protected:
 private:
     std::optional<std::string> mainUrl_, largeUrl_, watermarkText_;
     std::atomic<float> imageUploadingProgress_{0};
+    std::optional<std::string> imageUrl_;
+    std::pair<double, double> imageOriginalSize_{0, 0};
 };
 
 class KSGifEmotionElement : public KSMessageContentElement {

@@ -1,6 +1,8 @@
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 
+#include "KNClasses/Chat/Dialogue/KSAudioCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Chat/Dialogue/KSPhotoCell.h"
 #include "KNClasses/Chat/Dialogue/KSPromptCell.h"
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
@@ -55,4 +57,10 @@ void KNChatDialogueWiring::registerMessageCells() {
     DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSTextReceiveCell>(), &KSTextReceiveCell::rowHeight);
     DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSTextSendCell>(), &KSTextSendCell::rowHeight);
     DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSPromptCell>(), &KSPromptCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSPhotoReceiveCell>(),
+                                         &KSPhotoReceiveCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSPhotoSendCell>(), &KSPhotoSendCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSAudioReceiveCell>(),
+                                         &KSAudioReceiveCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSAudioSendCell>(), &KSAudioSendCell::rowHeight);
 }

@@ -1,6 +1,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 
 #include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
@@ -14,6 +15,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
@@ -21,9 +23,13 @@
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "core/Picwell/PWImageCache.h"
+#include "core/Picwell/PicwellManager.h"
 #include "core/Skin/KCResManager.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
@@ -81,6 +87,23 @@ std::string KSChatMucDialogueMemberId() {
     return std::to_string(KCMainUser::getInstance()->userId().value_or(0));
 }
 
+// Picture downloads of the list: one asker for the screen, whose requests go with it.
+class KSChatMucDialoguePictures final : public PicwellManagerDelegate {};
+
+// A picture file's image, when the text is a path to an existing file.
+gfx::ImagePtr KSChatMucDialogueFileImage(const std::optional<std::string>& url) {
+    if (!url || url->empty() || url->front() != '/' || !std::filesystem::exists(*url)) {
+        return nullptr;
+    }
+    const auto bytes = base::AtomicFile::read(*url);
+    return bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
+}
+
+void KSChatMucDialogueShow(KSPhotoElement& photo, const std::string& url, const gfx::ImagePtr& image) {
+    photo.setImageUrl(url);
+    photo.setImageOriginalSize({image->size().width, image->size().height});
+}
+
 } // namespace
 
 void KSChatMucDialogueViewController::registerClass() {
@@ -101,6 +124,9 @@ KSChatMucDialogueViewController::~KSChatMucDialogueViewController() {
     }
     if (bottomToolBar_) {
         bottomToolBar_->setDelegate({});
+    }
+    if (pictureAsker_) {
+        PicwellManager::sharedManager()->cancelForDelegate(pictureAsker_);
     }
 }
 
@@ -610,6 +636,10 @@ std::vector<KSChatMessagePtr> KSChatMucDialogueViewController::filterMessage(con
     } else {
         message->setHeadUrl(getHeadUrlForUserId(message->fromUserId()));
     }
+    if (const auto audio = message->lastElementAs<KSAudioElement>()) {
+        KSAudioPlayListManager::sharedInstance()->cacheAudioOfItem(audio);
+    }
+    cacheImagesInMessage(message);
     return {message};
 }
 
@@ -629,6 +659,75 @@ KSChatMucDialogueViewController::filterMessagesForDisplay(const std::vector<KSCh
         }
     }
     return shown;
+}
+
+void KSChatMucDialogueViewController::cacheImagesInMessage(const KSChatMessagePtr& message) {
+    const auto cache = PWImageCache::sharedImageCache();
+    for (const auto& element : message->elements()) {
+        const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(element);
+        if (!photo) {
+            continue;
+        }
+        const auto large = photo->largeUrl();
+        const auto main = photo->mainUrl();
+        gfx::ImagePtr largeImage = KSChatMucDialogueFileImage(large);
+        if (!largeImage && large && !large->empty() && cache) {
+            largeImage = cache->imageFromKey(*large);
+        }
+        gfx::ImagePtr mainImage = KSChatMucDialogueFileImage(main);
+        if (!mainImage && !largeImage && main && !main->empty() && cache) {
+            mainImage = cache->imageFromKey(*main);
+        }
+        if (largeImage) {
+            KSChatMucDialogueShow(*photo, *large, largeImage);
+            continue;
+        }
+        if (mainImage) {
+            KSChatMucDialogueShow(*photo, *main, mainImage);
+            continue;
+        }
+        if (std::dynamic_pointer_cast<KSPrivatePhotoElement>(photo) || !main || main->empty()) {
+            continue;
+        }
+        if (!pictureAsker_) {
+            pictureAsker_ = std::make_shared<KSChatMucDialoguePictures>();
+        }
+        std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+        std::weak_ptr<KSPhotoElement> weakPhoto = photo;
+        const auto loaded = [weak, weakPhoto](const std::string& url, bool isLarge) {
+            return [weak, weakPhoto, url, isLarge](const gfx::ImagePtr& image) {
+                const auto screen = weak.lock();
+                const auto shown = weakPhoto.lock();
+                if (!screen || !shown || !image) {
+                    return;
+                }
+                if (const auto store = PWImageCache::sharedImageCache()) {
+                    store->storeImage(image, url);
+                }
+                // The large picture, once shown, is not replaced by the thumbnail.
+                if (!isLarge && shown->imageUrl() && shown->imageUrl() == shown->largeUrl()) {
+                    return;
+                }
+                KSChatMucDialogueShow(*shown, url, image);
+                if (const auto row = screen->messageForElement(*shown)) {
+                    screen->reloadCellWithMessage(row);
+                }
+            };
+        };
+        const auto manager = PicwellManager::sharedManager();
+        manager->downloadWithURL(*main, pictureAsker_, PicwellRetryFailed, loaded(*main, false), nullptr);
+        if (KCMainSendQueue::sharedMainQueue()->reachabilityStatus() == 2 && large && !large->empty()) {
+            manager->downloadWithURL(*large, pictureAsker_, PicwellRetryFailed, loaded(*large, true), nullptr);
+        }
+    }
+}
+
+KSChatMessagePtr KSChatMucDialogueViewController::messageForElement(const KSMessageContentElement& element) const {
+    if (!dataSource_) {
+        return nullptr;
+    }
+    const auto copies = dataSource_->getMessagesWithMessageId(element.objectId());
+    return copies.empty() ? nullptr : copies.back();
 }
 
 // --- Adding

@@ -30,6 +30,7 @@
 #include <vector>
 
 class KNChatMucRoom;
+class PicwellManagerDelegate;
 class KNChatMucMember;
 class KSBaseTableView;
 
@@ -98,8 +99,13 @@ public:
     void receivedNewMessages(const std::vector<KSChatMessagePtr>& messages, bool isRequested);
     double loadMoreCellHeight() const;
     std::string getHeadUrlForUserId(std::string_view userId) const;
+    // What each photo of the message shows: a picture already at hand (file, or the image cache), else the
+    // thumbnail downloaded (and the large one on Wi-Fi), the row reloaded when it comes.
+    void cacheImagesInMessage(const KSChatMessagePtr& message);
     void updateCellWithMessage(const KSChatMessagePtr& message);
     void reloadCellWithMessage(const KSChatMessagePtr& message);
+    // The last listed message with the element's local message id.
+    KSChatMessagePtr messageForElement(const KSMessageContentElement& element) const;
     void msgKeyUpdated(const std::string& key, double timeStamp, uint64_t localId);
 
     // --- Sending (the input bar's delegate)
@@ -198,6 +204,7 @@ private:
     std::shared_ptr<ui::GestureRecognizerDelegate> tapListener_;
     std::shared_ptr<ui::AlertViewDelegate> forwardListener_;
     std::shared_ptr<ui::AlertViewDelegate> cardListener_;
+    std::shared_ptr<PicwellManagerDelegate> pictureAsker_;
     std::optional<KCFriendItem> curFriendItem_;
     ui::ButtonPtr settingButton_;
     ui::ButtonPtr bellButton_;
