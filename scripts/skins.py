@@ -678,6 +678,9 @@ SPECIAL.update({
 
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
+
+# The comment tool bar's light row, beside its dark one.
+IMAGE_KEYS += ["minipub_commentbar_button_bg"]
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
 SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
 GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]

@@ -77,6 +77,10 @@ void KNNUserHomeViewController::refreshWithParams(const base::Value& params) {
 }
 
 void KNNUserHomeViewController::loadView() {
+    // Opened by its name alone (the menu's head): the signed-in member's own home.
+    if (userId_ == 0) {
+        initWithUserId(std::nullopt);
+    }
     KNNavigationViewController::loadView();
     const gfx::Size screen = gfx::Screen::size();
     auto skin = KCResManager::getInstance();

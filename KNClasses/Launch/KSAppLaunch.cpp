@@ -15,6 +15,7 @@
 #include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
@@ -152,6 +153,7 @@ void KSAppLaunch::installServices() {
     KNTesWiring::install();
     KNChatMucWiring::install();
     KNPublishingWiring::install();
+    KNFeedCommentToolBar::install();
     KNHomeWiring::install();
     KNAudioWiring::install();
     KNNFeedCellsWiring::install();

@@ -439,6 +439,8 @@ int KNMiniPublisherView::checkSameCacheComment(const base::Dictionary& query) co
 
 void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
     base::Dictionary loaded = withoutKeys(query, {"offset_bottom", "offset_top"});
+    // Every target gets a fresh tool bar from its host.
+    buildCommentToolBar(base::Value());
     bottomBar_->resetAllState();
     std::string text;
     bool hasDraft = false;
@@ -886,6 +888,92 @@ void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
     }
 }
 
+// --- Comment tool bar
+
+void KNMiniPublisherView::buildCommentToolBar(const base::Value& likeDic) {
+    const std::string gid(likeDic.find("gid").asString().value_or(""));
+    if (gid.empty() || commentToolBar_) {
+        if (commentToolBar_) {
+            commentToolBar_->removeFromSuperview();
+        }
+        commentToolBar_.reset();
+        if (gid.empty()) {
+            return;
+        }
+    }
+    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    commentToolBar_ =
+        KNMiniPublisherToolBar::make(gfx::Rect(0, 0, bounds().width(), kRowHeight), likeDic, [weak](int type) {
+            if (const auto self = weak.lock()) {
+                self->rncommentToolBar(type);
+            }
+        });
+    if (!commentToolBar_) {
+        return;
+    }
+    commentToolBar_->setIsBlackStyle(isBlackStyle_);
+    commentToolBar_->setShowCommentAndLikeCount(showCommentCount_);
+    commentToolBar_->setCommentCount(static_cast<uint32_t>(std::max(commentNum_, 0)));
+    commentToolBar_->setHidden(!needShowToolBar_ || isMiniPublishShow_);
+    addSubview(commentToolBar_);
+}
+
+void KNMiniPublisherView::setNeedShowToolBar(bool show) {
+    needShowToolBar_ = show;
+    if (commentToolBar_) {
+        commentToolBar_->setHidden(!show || isMiniPublishShow_);
+    }
+}
+
+void KNMiniPublisherView::rncommentToolBar(int buttonType) {
+    const auto delegate = delegate_.lock();
+    std::string_view identifier;
+    switch (buttonType) {
+    case KNMiniPublisherToolBar::kLike:
+        if (delegate && commentToolBar_) {
+            delegate->onClickLikeButton(commentToolBar_->isLike());
+        }
+        break;
+    case KNMiniPublisherToolBar::kComment:
+        identifier = "reply";
+        if (commentToolBar_) {
+            commentToolBar_->setHidden(true);
+        }
+        growingTextView_->becomeFirstResponder();
+        break;
+    case KNMiniPublisherToolBar::kCount:
+        if (delegate) {
+            delegate->onClickCommentCountButton();
+        }
+        break;
+    case KNMiniPublisherToolBar::kShare:
+        identifier = "share";
+        if (delegate) {
+            delegate->onClickShareButton();
+        }
+        break;
+    case KNMiniPublisherToolBar::kMore:
+        identifier = "more";
+        if (delegate) {
+            delegate->onClickMoreButton();
+        }
+        break;
+    default:
+        break;
+    }
+    if (!identifier.empty()) {
+        const int64_t pid = NSDictionaryKNAdditions::longLongForKey(base::Value(query_), "pid", 0);
+        KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+            identifier, base::Array{base::Value("1"), base::Value(std::to_string(pid))}, std::string_view(), false);
+    }
+}
+
+void KNMiniPublisherView::likeButtonAction() {
+    if (commentToolBar_) {
+        commentToolBar_->likeButtonAction();
+    }
+}
+
 void KNMiniPublisherView::keyboardHidden(const base::Notification&) {
     if (isMiniPublishShow_ && !bottomBar_->expressionButtonFocus()) {
         pullViewDown();
@@ -897,6 +985,9 @@ void KNMiniPublisherView::pullViewDown() {
         return;
     }
     isMiniPublishShow_ = false;
+    if (commentToolBar_ && needShowToolBar_) {
+        commentToolBar_->setHidden(false);
+    }
     saveCommentDraft();
     growingTextView_->resignFirstResponder();
     bottomBar_->resetButtonState();

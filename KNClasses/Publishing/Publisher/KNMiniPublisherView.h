@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Shell/Screens/KNView.h"
@@ -42,6 +43,10 @@ public:
     virtual void sendDataFinished() {}
     virtual void updateCommentCountCompletion(KNMiniPublisherView& bar) { (void)bar; }
     virtual void onClickCommentCountButton() {}
+    // The comment tool bar's like (its new state), share and more.
+    virtual void onClickLikeButton(bool liked) { (void)liked; }
+    virtual void onClickShareButton() {}
+    virtual void onClickMoreButton() {}
     // The comment as sent ("content") and the host's own dictionary.
     virtual void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) {
         (void)info, (void)userInfo;
@@ -120,6 +125,16 @@ public:
     bool showCommentCount() const { return showCommentCount_; }
     const std::optional<std::string>& replyHead() const { return replyHead_; }
 
+    // --- Comment tool bar
+    // A fresh strip for the target's like information (with "gid"); without one, the old strip goes.
+    void buildCommentToolBar(const base::Value& likeDic);
+    const std::shared_ptr<KNMiniPublisherToolBar>& commentToolBar() const { return commentToolBar_; }
+    void setNeedShowToolBar(bool show);
+    bool needShowToolBar() const { return needShowToolBar_; }
+    void rncommentToolBar(int buttonType);
+    // The input row's like: the strip toggles and reports.
+    void likeButtonAction();
+
     // --- Drafts (newest first, at most 20, one per target)
     void saveCommentDraft();
     void deleteCommentDraft();
@@ -193,6 +208,8 @@ private:
     void moveFrame(const gfx::Rect& frame);
 
     std::weak_ptr<KNMiniPublisherDelegate> delegate_;
+    std::shared_ptr<KNMiniPublisherToolBar> commentToolBar_;
+    bool needShowToolBar_ = false;
     std::weak_ptr<ui::ViewController> parentControl_;
     std::shared_ptr<ui::ImageView> rowBackground_;
     std::shared_ptr<ui::View> containerView_;

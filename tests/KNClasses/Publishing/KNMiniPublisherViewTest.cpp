@@ -4,6 +4,7 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
@@ -291,6 +292,58 @@ TEST_F(MiniPublisherTest, TheBarRisesWithTheKeyboardAndComesBack) {
     settle();
     type("好看");
     ui::Snapshot::writePng(ui::Snapshot::screen(), "comment_bar_dark.png");
+}
+
+} // namespace
+
+namespace {
+
+struct ToolBarHost final : KNMiniPublisherDelegate {
+    void onClickLikeButton(bool liked) override { events.push_back(liked ? "liked" : "unliked"); }
+    void onClickShareButton() override { events.push_back("share"); }
+    void onClickMoreButton() override { events.push_back("more"); }
+    void onClickCommentCountButton() override { events.push_back("count"); }
+    std::vector<std::string> events;
+};
+
+TEST_F(MiniPublisherTest, TheFeedsToolBarStandsOverTheCollapsedBarAndReportsItsButtons) {
+    KNFeedCommentToolBar::install();
+    place(4);
+    auto toolBarHost = std::make_shared<ToolBarHost>();
+    bar->setMiniPublisherDelegate(toolBarHost);
+    bar->setNeedShowToolBar(true);
+    bar->setShowCommentCount(true);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("7")}});
+    bar->buildCommentToolBar(base::Value(base::Dictionary{{"gid", base::Value("status_7")},
+                                                          {"owner_id", base::Value(int64_t{200000003})},
+                                                          {"like_count", base::Value(int64_t{2})},
+                                                          {"is_like", base::Value(int64_t{0})}}));
+    settle();
+    const auto strip = std::dynamic_pointer_cast<KNFeedCommentToolBar>(bar->commentToolBar());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isHidden());
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "comment_bar_tool_bar.png");
+
+    tap(*strip->toolBar()->likeButton());
+    waitForCall("like/addUser");
+    EXPECT_EQ(server.log().forMethod("like/addUser").back().params.value("gid_str"), "status_7");
+    tap(*strip->toolBar()->commentCountButton());
+    EXPECT_EQ(toolBarHost->events, (std::vector<std::string>{"liked", "count"}));
+
+    // Comment opens the input over the keyboard; going down brings the strip back.
+    tap(*strip->toolBar()->commentButton());
+    advanceBy(0.5);
+    settle();
+    EXPECT_TRUE(bar->isMiniPublishShow());
+    EXPECT_TRUE(strip->isHidden());
+    bar->pullViewDown();
+    settle();
+    EXPECT_FALSE(strip->isHidden());
+
+    // Another target without like information has no strip.
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("8")}});
+    EXPECT_EQ(bar->commentToolBar(), nullptr);
+    EXPECT_EQ(strip->superview(), nullptr);
 }
 
 } // namespace
