@@ -5,6 +5,7 @@
 #include "server/ServerState.h"
 #include "server/TlsHosts.h"
 #include "server/api/AccountsApi.h"
+#include "server/api/BlogApi.h"
 #include "server/api/BatchApi.h"
 #include "server/api/ClientLogApi.h"
 #include "server/api/EmoticonApi.h"
@@ -45,6 +46,7 @@ ApiRouter apiMethods() {
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);
+    BlogApi::registerIn(router);
     VoiceApi::registerIn(router);
     return router;
 }

@@ -3,6 +3,7 @@
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
+#include "KNClasses/Tessel/KNNBlogViewController.h"
 #include "KNClasses/Tessel/KNNewsFeedViewController.h"
 #include "KNClasses/Tessel/KNPublicHomeListViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
@@ -52,6 +53,7 @@ void KNTesWiring::registerClasses() {
     KNTesWebViewController::registerClass();
     KNNewsFeedViewController::registerClass();
     KNBaseCommentViewController::registerClasses();
+    KNNBlogViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();

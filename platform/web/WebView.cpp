@@ -335,7 +335,9 @@ void WebView::commit(std::unique_ptr<HtmlDocument> document, const std::string& 
     page_ = std::move(page);
     page_->scripts = ScriptContext::create(*this, scriptTimeLimit_);
     scriptNavigation_.reset();
-    scrollView_->setContentOffset({0, 0});
+    // A new page opens at its top, headers above the content included.
+    const gfx::EdgeInsets inset = scrollView_->contentInset();
+    scrollView_->setContentOffset({-inset.left, -inset.top});
     documentChanged();
 }
 
