@@ -228,8 +228,9 @@ void KNNewsFeedNativeViewController::viewDidLoad() {
 
 void KNNewsFeedNativeViewController::viewWillAppear(bool animated) {
     KNNavigationTableViewController::viewWillAppear(animated);
-    // The list takes the finger's drags; the menu opens from the bar's button.
-    setpanGestureType(1);
+    // The list takes the finger's drags; only a drag on the bar slides the stack, so the menu and the chat list
+    // can be pushed back.
+    setpanGestureType(KNNavigationController::kPanGestureTopStrip);
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kMessageRedDot));
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kChatRedDot));

@@ -84,14 +84,14 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ShowsCachedRowsThenAsksTheServer) {
 }
 
 // The root container keeps the feed in a stack that a finger could slide aside; on the feed the list takes the drag.
-TEST_F(KNNewsFeedNativeViewControllerTest, ItsStackDoesNotSlideUnderAFinger) {
+TEST_F(KNNewsFeedNativeViewControllerTest, ItsStackSlidesOnlyUnderAFingerOnTheBar) {
     auto screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
     screen->initWithParams(base::Value());
     auto stack = KNNavigationController::createWithCustomRoot(screen);
     ASSERT_EQ(stack->panGestureType(), KNNavigationController::kPanGestureWholeView);
     window->setRootViewController(stack);
     runUntilIdle();
-    EXPECT_EQ(stack->panGestureType(), 1);
+    EXPECT_EQ(stack->panGestureType(), KNNavigationController::kPanGestureTopStrip);
 }
 
 TEST_F(KNNewsFeedNativeViewControllerTest, AnEmptyCacheGoesToTheServerAtOnce) {
