@@ -676,6 +676,17 @@ SPECIAL.update({
     "photo_audio_view_bg": ("darkpanel", (20, 32)),
 })
 
+# The voice recorder's column: the add-photo tile, the photo's mount, and light play-back and @ buttons.
+SPECIAL.update({
+    "voice_record_add_photo_btn_bg": ("addtile", (163, 163)), "voice_record_photo_edge_bg": ("photoframe", (160, 160)),
+    "voice_record_preview_btn_bg": ("field", (20, 36)), "voice_record_preview_btn_bg_hl": ("field", (20, 36)),
+    "record_view_at_btn_bg": ("field", (20, 36)), "record_view_at_btn_bg_hl": ("field", (20, 36)),
+    # the lock and cancel targets: dark panels with white marks, and the lock on the record button
+    "record_view_bg_little": ("recordhud", (117, 117)), "record_view_lock_icon": ("whiteglyph:lock", (18, 18)),
+    "record_view_lock_normal": ("recordglyph", (101, 101)), "record_view_lock": ("recordglyph", (101, 101)),
+    "record_view_cancel_normal": ("recordglyph", (101, 101)), "record_view_cancel": ("recordglyph", (101, 101)),
+})
+
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 
@@ -1194,7 +1205,9 @@ def draw(key, night):
         p.rounded(0, 0, w, h, 14)
         p.fill(BLACK, 0.62)
     elif kind == "recordglyph":
-        glyph = {"chat_audio_record_cancel": "undo-variant", "chat_audio_record_alert": "alert-circle-outline"}
+        glyph = {"chat_audio_record_cancel": "undo-variant", "chat_audio_record_alert": "alert-circle-outline",
+                 "record_view_lock_normal": "lock-open-outline", "record_view_lock": "lock",
+                 "record_view_cancel_normal": "close-circle-outline", "record_view_cancel": "close-circle"}
         p.glyph(glyph.get(base, "microphone"), w / 2, h / 2, w * 0.62, WHITE, 0.92)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)

@@ -4,6 +4,7 @@
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Audio/KNAudioWiring.h"
+#include "KNClasses/Audio/Recorder/KNVoiceRecorderWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Home/KNChatHomeWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
@@ -156,6 +157,7 @@ void KSAppLaunch::installServices() {
     KNFeedCommentToolBar::install();
     KNHomeWiring::install();
     KNAudioWiring::install();
+    KNVoiceRecorderWiring::install();
     KNNFeedCellsWiring::install();
     KNChatWiring::install();
     KNChatDialogueWiring::install();

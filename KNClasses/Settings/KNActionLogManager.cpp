@@ -46,6 +46,16 @@ std::string KNActionLogManager::getMiscWithHtf(std::optional<std::string_view> c
     return misc + ",1,";
 }
 
+std::string KNActionLogManager::getMiscWithHtf(std::optional<std::string_view> code, bool hasVoice,
+                                               int64_t voiceLen) const {
+    std::string misc = getMiscWithHtf(code);
+    // Offline the plain text already ends in its empty last field.
+    if (!misc.ends_with(",")) {
+        misc += ",";
+    }
+    return misc + (hasVoice ? "1" : "0") + ":" + std::to_string(voiceLen);
+}
+
 void KNActionLogManager::addAnActionWithHtf(std::string_view code) {
     std::lock_guard lock(mutex_);
     const int64_t count = actionLogDic_.find(code).asInt64().value_or(0);

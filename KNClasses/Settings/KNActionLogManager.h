@@ -37,6 +37,8 @@ public:
     // The misc text of a call tied to the action code (none: the empty text), with the network state read
     // from net::Reachability.
     std::string getMiscWithHtf(std::optional<std::string_view> code) const;
+    // The same for a publishing call, with "hasVoice:voiceLen" (1 or 0, whole seconds) as its last field.
+    std::string getMiscWithHtf(std::optional<std::string_view> code, bool hasVoice, int64_t voiceLen) const;
     // One more of the action (decimal code text); a new code starts at 1.
     void addAnActionWithHtf(std::string_view code);
 
