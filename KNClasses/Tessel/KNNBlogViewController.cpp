@@ -8,6 +8,7 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Tessel/KNBlogBarSlider.h"
 
 #include "KLBaseLibs/Categories/NSDateExt.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
@@ -400,42 +401,15 @@ void KNNBlogViewController::toggleBars() {
 }
 
 void KNNBlogViewController::hideNavBar() {
-    if (!webView_ || (navBar()->frame().y() <= -44 && webView_->frame().y() == 0)) {
-        return;
+    if (webView_) {
+        KNBlogBarSlider::hide(*navBar(), *webView_);
     }
-    const double width = UIDeviceIdentifierAddition::screenWidth();
-    const double height = UIDeviceIdentifierAddition::mainScreenHeight();
-    const std::weak_ptr<ComposeWebView> page = webView_;
-    const std::weak_ptr<KNNavigationBar> bar = navBar();
-    ui::View::animate(
-        kBarSlide,
-        [&] {
-            navBar()->setFrame({0, -44, width, 44});
-            webView_->setFrame({0, 0, width, height - 20});
-        },
-        [](bool) {
-            // Reading mode: no pop-ups over the text.
-            base::NotificationCenter::defaultCenter().post(kMessagePopShowNotification,
-                                                           std::make_shared<const base::Value>(int64_t{13}));
-        });
 }
 
 void KNNBlogViewController::showNavBar() {
-    if (!webView_ || (navBar()->frame().y() == 0 && webView_->frame().y() == 44)) {
-        return;
+    if (webView_) {
+        KNBlogBarSlider::show(*navBar(), *webView_);
     }
-    const double width = UIDeviceIdentifierAddition::screenWidth();
-    const double height = UIDeviceIdentifierAddition::mainScreenHeight();
-    ui::View::animate(
-        kBarSlide,
-        [&] {
-            navBar()->setFrame({0, 0, width, 44});
-            webView_->setFrame({0, 44, width, height - 64});
-        },
-        [](bool) {
-            base::NotificationCenter::defaultCenter().post(kMessagePopShowNotification,
-                                                           std::make_shared<const base::Value>(int64_t{12}));
-        });
 }
 
 void KNNBlogViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) {

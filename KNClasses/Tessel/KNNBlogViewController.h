@@ -39,8 +39,6 @@ public:
     static constexpr std::string_view kScreenName = "blogPage";
     static constexpr int32_t kMoreButtonTag = 1001;
     static constexpr double kBarSlide = 0.5;
-    // In-app pop-ups off (13) while reading, on (12) again when the bar is back.
-    static constexpr std::string_view kMessagePopShowNotification = "kKNNotifyMessagePopShow";
 
     KNNBlogViewController();
     // initWithBlogID:withUserID:withUserName:withType:isCollection:

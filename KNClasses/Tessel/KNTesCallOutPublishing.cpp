@@ -8,6 +8,8 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Tessel/KNBaseCommentViewController.h"
+#include "KNClasses/Tessel/KNBlogViewController.h"
 #include "KNClasses/Tessel/KNTesPageKinds.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 
@@ -457,7 +459,37 @@ void KNTesCallOut::updateComments(const base::Notification& notice) {
 }
 
 void KNTesCallOut::onClickCommentCountButton() {
-    // Blog pages open their comment list themselves.
+    const auto page = std::dynamic_pointer_cast<KNBlogViewController>(controller());
+    const auto navigation = page ? page->navigationController() : nullptr;
+    if (!navigation) {
+        return;
+    }
+    const base::Dictionary& blog = page->blogInfoDic();
+    const TesselSettings& settings = TesselSettings::shareInstance();
+    const std::string share = knTesCallOutText(blog.find("f_share"));
+    std::string url;
+    if (std::atoll(share.c_str()) != 0 || (!blog.find("siteId").isNull() && !blog.find("ugcId").isNull())) {
+        url = "http://" + settings.defaultSiteHost().value_or("") + "/blog/" + knTesCallOutText(blog.find("siteId")) +
+              "/" + knTesCallOutText(blog.find("ugcId")) + "/comments?no_feed=1&no_collection=1&f_share=" + share +
+              "&source_owner_id=" + knTesCallOutText(blog.find("source_owner_id"));
+    } else {
+        const std::string section(blog.find("firstSection").asString().value_or(""));
+        const std::string owner = "http://" + settings.defaultHost().value_or("") + "/";
+        const std::string ownerId = knTesCallOutText(blog.find("ownerId"));
+        if (section == "blog") {
+            url = owner + "blog/" + ownerId + "/" + knTesCallOutText(blog.find("blogId")) + "/comments?no_feed=1";
+        } else if (section == "share" || section == "collection") {
+            url = owner + section + "/" + ownerId + "/" + knTesCallOutText(blog.find("shareId")) +
+                  "/blog/comments?no_feed=1";
+        } else {
+            return;
+        }
+    }
+    if (const base::Value& whisper = blog.find("no_whisper"); !whisper.isNull()) {
+        url += "&no_whisper=" + std::to_string(std::atoll(knTesCallOutText(whisper).c_str()));
+    }
+    navigation->pushViewController(KNBaseViewController::make<KNPublishCommentViewController>(std::string_view(url)),
+                                   true);
 }
 
 // --- Photos and shares

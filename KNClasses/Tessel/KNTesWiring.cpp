@@ -2,6 +2,7 @@
 
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
+#include "KNClasses/Tessel/KNBlogViewController.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
 #include "KNClasses/Tessel/KNNBlogViewController.h"
 #include "KNClasses/Tessel/KNNewsFeedViewController.h"
@@ -54,6 +55,7 @@ void KNTesWiring::registerClasses() {
     KNNewsFeedViewController::registerClass();
     KNBaseCommentViewController::registerClasses();
     KNNBlogViewController::registerClass();
+    KNBlogViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();
