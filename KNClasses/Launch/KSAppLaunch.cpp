@@ -7,6 +7,7 @@
 #include "KNClasses/Audio/Recorder/KNVoiceRecorderWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Home/KNChatHomeWiring.h"
+#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNHomeWiring.h"
@@ -162,6 +163,7 @@ void KSAppLaunch::installServices() {
     KNChatWiring::install();
     KNChatDialogueWiring::install();
     KNChatHomeWiring::install();
+    KNChatRoomsWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

@@ -125,6 +125,8 @@ std::vector<std::string> routesOpened() {
         KNNavURLUtil::parse(KNNavURLUtil::defaultURL())->path.substr(1),
         "login",
         "loginGuide",
+        // The friends list's page of a saved discussion group.
+        "KNChatMucRoomInfoViewController",
     };
     for (int64_t step = 0; step <= 8; ++step) {
         for (const bool signedIn : {false, true}) {
