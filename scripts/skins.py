@@ -692,6 +692,15 @@ SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 
 # The comment tool bar's light row, beside its dark one.
 IMAGE_KEYS += ["minipub_commentbar_button_bg"]
+
+# The comment bar's switch between typing and holding to record, and the dark record button.
+IMAGE_KEYS += """minipub_audio_bg minipub_audio_bg_hl minipub_keyboard_bg minipub_keyboard_bg_hl bl_minipub_audio_bg
+bl_minipub_audio_bg_hl bl_minipub_keyboard_bg bl_minipub_keyboard_bg_hl bl_minipub_record_bg
+bl_minipub_record_bg_hl""".split()
+GLYPHS[:0] = [(r"minipub_audio_bg", "microphone"), (r"minipub_keyboard_bg", "keyboard-variant")]
+for _key in ("minipub_audio_bg", "minipub_keyboard_bg", "bl_minipub_audio_bg", "bl_minipub_keyboard_bg"):
+    SPECIAL[_key] = ("glyph", (36, 36))
+SPECIAL["bl_minipub_record_bg"] = ("darkpanel", (40, 40))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
 SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
 GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]

@@ -1,5 +1,8 @@
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 
+#include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Audio/KVFileDataCache.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -8,6 +11,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
@@ -214,6 +218,30 @@ void KNMiniPublisherView::build() {
         }
     });
     containerView_->addSubview(sendButton_);
+    inputButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto bar = weak.lock()) {
+            bar->inputTypeChange();
+        }
+    });
+    recordButton_ = ui::Button::create();
+    recordButton_->setTag(kRecordButtonTag);
+    recordButton_->titleLabel()->setFont(gfx::Font::systemFont(16));
+    recordButton_->setHidden(true);
+    const std::pair<uint32_t, void (KNMiniPublisherView::*)()> recordEvents[] = {
+        {ui::ControlEventTouchDown, &KNMiniPublisherView::recordButtonTouchDown},
+        {ui::ControlEventTouchDragExit, &KNMiniPublisherView::recordButtonTouchDragExit},
+        {ui::ControlEventTouchDragEnter, &KNMiniPublisherView::recordButtonTouchDragEnter},
+        {ui::ControlEventTouchUpInside, &KNMiniPublisherView::recordButtonTouchUpInside},
+        {ui::ControlEventTouchUpOutside, &KNMiniPublisherView::recordButtonTouchUpOutSide},
+        {ui::ControlEventTouchCancel, &KNMiniPublisherView::recordButtonTouchCancel}};
+    for (const auto& [event, handler] : recordEvents) {
+        recordButton_->addTarget(this, event, [weak, handler = handler](ui::Control&) {
+            if (const auto bar = weak.lock()) {
+                ((*bar).*handler)();
+            }
+        });
+    }
+    containerView_->addSubview(recordButton_);
 
     gTextViewBackgroundView_ = ui::ImageView::create(gfx::Rect(79, 4, 174, 44));
     addSubview(gTextViewBackgroundView_);
@@ -358,6 +386,9 @@ void KNMiniPublisherView::overAllSubviews() {
         right = w - 66;
     }
     const double d = right - 1 - x;
+    if (!recordButton_->isHidden()) {
+        recordButton_->setFrame(gfx::Rect(x, 4, d, 36));
+    }
     gfx::Rect field = growingTextView_->frame();
     growingTextView_->setFrame(gfx::Rect(x, field.y(), d, field.height()));
     gfx::Rect frameImage = gTextViewBackgroundView_->frame();
@@ -369,9 +400,161 @@ void KNMiniPublisherView::overAllSubviews() {
 // --- Input types
 
 int KNMiniPublisherView::checkInputType(int commentType, const base::Dictionary& query) const {
-    (void)commentType, (void)query;
-    // Voice comments (types 10 to 15) need the recorder this bar does not have.
-    return kTextOnly;
+    if (commentType < 10 || commentType > 15) {
+        return kTextOnly;
+    }
+    if (truthy(query.find("hasDraft"))) {
+        return kTextWithVoice;
+    }
+    const int64_t last = base::UserDefaults::standardUserDefaults().integerForKey(kLastInputTypeKey);
+    return last == kVoice ? kVoice : kTextWithVoice;
+}
+
+void KNMiniPublisherView::inputTypeChange() {
+    int type = kTextWithVoice;
+    if (currentInputType_ == kTextWithVoice) {
+        type = kVoice;
+        content_ = growingTextView_->text();
+        setCurrentInputType(kVoice);
+        growingTextView_->setText("");
+        if (growingTextView_->isFirstResponder()) {
+            growingTextView_->resignFirstResponder();
+        } else {
+            pullViewDown();
+        }
+    } else {
+        setCurrentInputType(kTextWithVoice);
+        growingTextView_->setText(content_);
+        updatePlaceholder();
+        growingTextView_->becomeFirstResponder();
+    }
+    if (const auto delegate = delegate_.lock()) {
+        delegate->miniPublishInputTypeChanged(type);
+    }
+}
+
+// --- Voice
+
+void KNMiniPublisherView::resetRecordTitle() {
+    recordButton_->setTitle(std::string(kRecordTitle), ui::ControlStateNormal);
+}
+
+void KNMiniPublisherView::enableRowButtons(bool enable) {
+    inputButton_->setEnabled(enable);
+    sendButton_->setEnabled(enable);
+}
+
+void KNMiniPublisherView::recordButtonTouchDown() {
+    recordButton_->setEnabled(false);
+    recordButton_->setTitle(std::string(kReleaseTitle), ui::ControlStateNormal);
+    if (const auto delegate = delegate_.lock()) {
+        delegate->miniPublishBeginRecord();
+    }
+    enableRowButtons(false);
+    if (!recordManager_) {
+        recordManager_ =
+            KSChatRecordManager::initWithDelegate(std::static_pointer_cast<KNMiniPublisherView>(shared_from_this()));
+    }
+    // The previous recording is still being finished: the buttons wait for its view to go.
+    if (recordManager_->isRecordDelay()) {
+        return;
+    }
+    recordButton_->setHighlighted(true);
+    recordManager_->startRecordWithAudioType(2);
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10920");
+}
+
+void KNMiniPublisherView::recordButtonTouchDragExit() {
+    if (recordManager_) {
+        recordManager_->readyToCancelRecord();
+    }
+}
+
+void KNMiniPublisherView::recordButtonTouchDragEnter() {
+    if (recordManager_) {
+        recordManager_->restoreFromReadyCancel();
+    }
+}
+
+void KNMiniPublisherView::recordButtonTouchUpInside() {
+    resetRecordTitle();
+    recordButton_->setEnabled(false);
+    if (recordManager_) {
+        recordManager_->endRecordAnimationAction();
+    }
+}
+
+void KNMiniPublisherView::recordButtonTouchUpOutSide() {
+    resetRecordTitle();
+    if (recordManager_) {
+        recordManager_->cancelRecord();
+    }
+}
+
+void KNMiniPublisherView::recordButtonTouchCancel() {
+    resetRecordTitle();
+    if (recordManager_) {
+        recordManager_->endRecordAnimationAction();
+    }
+}
+
+void KNMiniPublisherView::recordVoiceViewDidDismiss() {
+    recordButton_->setEnabled(true);
+    recordButton_->setHighlighted(false);
+    enableRowButtons(true);
+    if (const auto delegate = delegate_.lock()) {
+        delegate->miniPublishEndRecord();
+    }
+}
+
+std::optional<double> KNMiniPublisherView::recordVoiceViewBottomEdge() {
+    return superview() ? std::optional<double>(convertRectTo(bounds(), nullptr).y()) : std::nullopt;
+}
+
+void KNMiniPublisherView::recordManagerCancelRecord(KSChatRecordManager&) {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10919");
+}
+
+void KNMiniPublisherView::recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) {
+    if (!success) {
+        return;
+    }
+    if (manager.localUrl()) {
+        query_.set("voice_url", base::Value(*manager.localUrl()));
+    }
+    sendComment(true);
+}
+
+bool KNMiniPublisherView::addVoice(KCPublishPost& post, base::Dictionary& params, base::Dictionary& info) {
+    const std::string key = textOf(query_.find("voice_url"));
+    if (key.empty()) {
+        return false;
+    }
+    const auto path = KVFileDataCache::sharedInstance()->cachePathForKey(key, KCVoiceFileStore::kCommentVoices);
+    const auto voice = base::AtomicFile::read(path);
+    if (!voice || voice->empty()) {
+        return false;
+    }
+    const auto seconds = static_cast<int64_t>(AudioManager::getEstimateDuration(path.string()));
+    // A reply by rid names the person replied to; other replies and comments say only what they are.
+    std::string content(kVoiceContent);
+    if (query_.contains("rid") && query_.contains("user_name")) {
+        content = "回复" + textOf(query_.find("user_name")) + ": " + content;
+    }
+    params.set("voice_length", base::Value(std::to_string(seconds)));
+    params.set("voice_rate", base::Value(kVoiceRate));
+    params.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, true, seconds)));
+    params.set("content", base::Value(content));
+    info.set("content", base::Value(content));
+    info.set("voice_url", base::Value(key));
+    info.set("voice_id", base::Value(int64_t{0}));
+    info.set("voice_length", base::Value(seconds));
+    info.set("voice_rate", base::Value(kVoiceRate));
+    info.set("voice_size", base::Value(int64_t{0}));
+    info.set("voice_count", base::Value(int64_t{0}));
+    post.setVoiceFileKey(key);
+    post.publishPostWith(nullptr, *voice, params, method_);
+    return true;
 }
 
 void KNMiniPublisherView::setCurrentInputType(int type) {
@@ -380,6 +563,20 @@ void KNMiniPublisherView::setCurrentInputType(int type) {
     }
     const bool text = type != kVoice;
     inputButton_->setHidden(type == kTextOnly);
+    recordButton_->setHidden(type != kVoice);
+    const std::string prefix = isBlackStyle_ ? "bl_" : "";
+    const std::string image = prefix + (type == kVoice ? "minipub_keyboard_bg" : "minipub_audio_bg");
+    auto skin = KCResManager::getInstance();
+    inputButton_->setImage(skin->imageForKey(image), ui::ControlStateNormal);
+    inputButton_->setImage(skin->imageForKey(image + "_hl"), ui::ControlStateHighlighted);
+    recordButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_record_bg"),
+                                      ui::ControlStateNormal);
+    recordButton_->setBackgroundImage(
+        UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_record_bg_hl"),
+        ui::ControlStateHighlighted);
+    recordButton_->setTitleColor(isBlackStyle_ ? gfx::Color::whiteColor() : gfx::Color::darkGrayColor(),
+                                 ui::ControlStateNormal);
+    resetRecordTitle();
     growingTextView_->setHidden(!text);
     gTextViewBackgroundView_->setHidden(!text);
     bottomBar_->setExpressionButtonEnable(text);
@@ -832,6 +1029,12 @@ void KNMiniPublisherView::sendComment(bool voice) {
         }
         if (!voice) {
             publishPost_->publishPostWith(nullptr, params, method_);
+        } else {
+            // The typed text stays a draft beside the recording.
+            saveCommentDraft();
+            if (!addVoice(*publishPost_, params, info)) {
+                publishPost_.reset();
+            }
         }
     }
     const auto delegate = delegate_.lock();

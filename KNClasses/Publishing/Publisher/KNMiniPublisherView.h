@@ -5,10 +5,12 @@
 // count and add comments for the target's comment type, keeps a draft per target, refuses more than 140
 // characters, marks whispers, prefixes replies and hands the comment to the send queue.
 //
-// Voice comments need the hold-to-talk recorder: without it every target takes text.
+// Voice comment targets (types 10 to 15) offer a switch to a hold-to-record button; the recording goes out as
+// a multipart voice comment.
 //
 // Main thread only.
 
+#include "KNClasses/Audio/KSChatRecordManager.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
@@ -51,6 +53,9 @@ public:
     virtual void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) {
         (void)info, (void)userInfo;
     }
+    virtual void miniPublishBeginRecord() {}
+    virtual void miniPublishEndRecord() {}
+    virtual void miniPublishInputTypeChanged(int inputType) { (void)inputType; }
     virtual void miniPublishFramWillChange(const gfx::Rect& oldFrame, const gfx::Rect& newFrame) {
         (void)oldFrame, (void)newFrame;
     }
@@ -59,7 +64,8 @@ public:
 class KNMiniPublisherView : public KNView,
                             public KNPublisherBottomBtnDelegate,
                             public ui::TextViewDelegate,
-                            public KVAlertViewDelegate {
+                            public KVAlertViewDelegate,
+                            public KSChatRecordManagerDelegate {
 public:
     // What one comment type counts and adds, and which query keys travel with each.
     struct CommentTypeInfo {
@@ -85,6 +91,11 @@ public:
     static constexpr double kPanelHeight = 216;
     static constexpr int kContainerTag = 19900218;
     static constexpr int kRowBackgroundTag = 1003;
+    static constexpr int kRecordButtonTag = 19900219;
+    static constexpr std::string_view kRecordTitle = "按住评论";
+    static constexpr std::string_view kReleaseTitle = "松开发送";
+    static constexpr std::string_view kVoiceContent = "这是一条语音评论。";
+    static constexpr int64_t kVoiceRate = 16000;
     static constexpr std::string_view kPlaceholder = "添加评论";
     static constexpr std::string_view kTooLongText = "您输入的字数应少于140个字，请编辑后重试";
     static constexpr std::string_view kLastInputTypeKey = "lastInputType";
@@ -145,6 +156,22 @@ public:
     int currentInputType() const { return currentInputType_; }
     void setCurrentInputType(int type);
     int checkInputType(int commentType, const base::Dictionary& query) const;
+    // The input button: text and voice swap.
+    void inputTypeChange();
+    const std::shared_ptr<ui::Button>& recordButton() const { return recordButton_; }
+    const std::shared_ptr<KSChatRecordManager>& recordManager() const { return recordManager_; }
+    // The record button's touches, as the recorder wants them.
+    void recordButtonTouchDown();
+    void recordButtonTouchDragExit();
+    void recordButtonTouchDragEnter();
+    void recordButtonTouchUpInside();
+    void recordButtonTouchUpOutSide();
+    void recordButtonTouchCancel();
+    // --- KSChatRecordManagerDelegate
+    void recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) override;
+    void recordManagerCancelRecord(KSChatRecordManager& manager) override;
+    void recordVoiceViewDidDismiss() override;
+    std::optional<double> recordVoiceViewBottomEdge() override;
     // UTF-16 units of the text and the reply prefix.
     int32_t contentLength() const;
     // The trimmed text after the reply prefix.
@@ -201,6 +228,10 @@ private:
     void keyboardShow(const base::Notification& notice);
     void keyboardHidden(const base::Notification& notice);
     void setSendButtonMode(int mode);
+    void resetRecordTitle();
+    void enableRowButtons(bool enable);
+    // The voice parts of a voice comment's request and of the host's description; false without a recording.
+    bool addVoice(KCPublishPost& post, base::Dictionary& params, base::Dictionary& info);
     void createReplyTipView();
     void showReplyTip(const std::string& text);
     void updateLengthCounter();
@@ -215,6 +246,8 @@ private:
     std::shared_ptr<ui::View> containerView_;
     std::shared_ptr<ui::Button> inputButton_;
     std::shared_ptr<ui::Button> sendButton_;
+    std::shared_ptr<ui::Button> recordButton_;
+    std::shared_ptr<KSChatRecordManager> recordManager_;
     std::shared_ptr<ui::TextView> growingTextView_;
     std::shared_ptr<ui::ImageView> gTextViewBackgroundView_;
     std::shared_ptr<ui::Label> placeHolderLabel_;

@@ -4,13 +4,17 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "tests/KNClasses/Audio/AudioSignals.h"
 
+#include "platform/base/UserDefaults.h"
 #include "platform/gfx/Screen.h"
+#include "platform/media/InputQueue.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 
@@ -344,6 +348,108 @@ TEST_F(MiniPublisherTest, TheFeedsToolBarStandsOverTheCollapsedBarAndReportsItsB
     bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("8")}});
     EXPECT_EQ(bar->commentToolBar(), nullptr);
     EXPECT_EQ(strip->superview(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct VoiceHost final : KNMiniPublisherDelegate {
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary&) override {
+        sent.push_back(info);
+    }
+    void miniPublishBeginRecord() override { events.push_back("begin"); }
+    void miniPublishEndRecord() override { events.push_back("end"); }
+    void miniPublishInputTypeChanged(int type) override { events.push_back("type " + std::to_string(type)); }
+    std::vector<base::Dictionary> sent;
+    std::vector<std::string> events;
+};
+
+class VoiceCommentTest : public MiniPublisherTest {
+protected:
+    VoiceCommentTest() {
+        media::Microphone::setSource(media::PcmAudio{16000, 1, audiotest::speechLike(60, 16000)});
+        AudioManager::sharedInstance()->setAudioRecorder(AudioManager::defaultAudioRecorder());
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KNMiniPublisherView::kLastInputTypeKey);
+    }
+    // Holds the record button for the seconds and lets go.
+    void record(double seconds) {
+        bar->recordButtonTouchDown();
+        ASSERT_TRUE(runUntil([] { return AudioManager::sharedInstance()->recordState() == 3; }));
+        advanceBy(seconds);
+        bar->recordButtonTouchUpInside();
+        advanceBy(1);
+        settle();
+    }
+    std::shared_ptr<VoiceHost> voiceHost = std::make_shared<VoiceHost>();
+};
+
+TEST_F(VoiceCommentTest, OnlyVoiceTargetsOfferTheSwitchAndTheLastChoiceComesBack) {
+    place(4);
+    EXPECT_TRUE(bar->inputButton()->isHidden());
+    EXPECT_TRUE(bar->recordButton()->isHidden());
+    place(10);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("7")}});
+    EXPECT_FALSE(bar->inputButton()->isHidden());
+    EXPECT_EQ(bar->currentInputType(), KNMiniPublisherView::kTextWithVoice);
+    bar->setMiniPublisherDelegate(voiceHost);
+    tap(*bar->inputButton());
+    settle();
+    EXPECT_EQ(bar->currentInputType(), KNMiniPublisherView::kVoice);
+    EXPECT_FALSE(bar->recordButton()->isHidden());
+    EXPECT_TRUE(bar->growingTextView()->isHidden());
+    EXPECT_EQ(bar->recordButton()->titleForState(ui::ControlStateNormal), "按住评论");
+    EXPECT_EQ(voiceHost->events, std::vector<std::string>{"type 1"});
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "comment_bar_voice.png");
+
+    // The next voice target starts in voice; one with a draft starts in text.
+    place(10);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("8")}});
+    EXPECT_EQ(bar->currentInputType(), KNMiniPublisherView::kVoice);
+    bar->resetQuery(base::Dictionary{
+        {"owner_id", base::Value("200000003")}, {"status_id", base::Value("9")}, {"hasDraft", base::Value(true)}});
+    EXPECT_EQ(bar->currentInputType(), KNMiniPublisherView::kTextWithVoice);
+}
+
+TEST_F(VoiceCommentTest, AHeldRecordButtonSendsTheRecordingAsAVoiceComment) {
+    place(10);
+    bar->setMiniPublisherDelegate(voiceHost);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")},
+                                     {"status_id", base::Value("7")},
+                                     {"re_id", base::Value("55")},
+                                     {"user_name", base::Value("李娜")}});
+    bar->inputTypeChange();
+    ASSERT_NO_FATAL_FAILURE(record(3));
+    waitForCall("status/createVoiceComment");
+    const auto posted = server.lastRequest("status/createVoiceComment");
+    ASSERT_TRUE(posted);
+    // A reply by re_id (not rid) says only that it is a voice comment.
+    EXPECT_EQ(posted->params.get("content"), "这是一条语音评论。");
+    EXPECT_EQ(posted->params.get("voice_rate"), "16000");
+    EXPECT_EQ(posted->params.get("voice_length"), "3");
+    EXPECT_EQ(posted->params.get("status_id"), "7");
+    ASSERT_EQ(posted->files.size(), 1u);
+    EXPECT_EQ(posted->files[0].name, "voicedata");
+    EXPECT_EQ(posted->params.get("voice_size"), std::to_string(posted->files[0].content.size()));
+    ASSERT_EQ(voiceHost->sent.size(), 1u);
+    EXPECT_EQ(voiceHost->sent[0].find("voice_length").asInt64(), 3);
+    EXPECT_EQ(voiceHost->events, (std::vector<std::string>{"type 1", "begin", "end"}));
+    EXPECT_TRUE(bar->recordButton()->isEnabled());
+}
+
+TEST_F(VoiceCommentTest, ALiftedFingerOffTheButtonSendsNothing) {
+    place(10);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("7")}});
+    bar->inputTypeChange();
+    bar->recordButtonTouchDown();
+    ASSERT_TRUE(runUntil([] { return AudioManager::sharedInstance()->recordState() == 3; }));
+    advanceBy(2);
+    bar->recordButtonTouchDragExit();
+    bar->recordButtonTouchUpOutSide();
+    advanceBy(2);
+    settle();
+    EXPECT_EQ(callsOf("status/createVoiceComment"), 0u);
+    EXPECT_EQ(bar->recordButton()->titleForState(ui::ControlStateNormal), "按住评论");
 }
 
 } // namespace
