@@ -1,12 +1,14 @@
 #include "server/StandInServer.h"
 
+#include "platform/base/Json.h"
+
 #include "server/ApiFrame.h"
 #include "server/HttpListener.h"
 #include "server/ServerState.h"
 #include "server/TlsHosts.h"
 #include "server/api/AccountsApi.h"
-#include "server/api/BlogApi.h"
 #include "server/api/BatchApi.h"
+#include "server/api/BlogApi.h"
 #include "server/api/ClientLogApi.h"
 #include "server/api/EmoticonApi.h"
 #include "server/api/FailoverApi.h"
@@ -51,6 +53,19 @@ ApiRouter apiMethods() {
     return router;
 }
 
+// The voice a member sent in a chat: the file of the "talk/voiceUploadBin2" call whose answer named the path.
+std::optional<base::Bytes> uploadedVoice(ServerState& state, std::string_view path) {
+    for (const auto& upload : state.log().forMethod("talk/voiceUploadBin2")) {
+        const auto answer = base::Json::read(upload.reply);
+        const auto url = answer ? answer.value["url"].asString() : std::nullopt;
+        if (upload.errorCode == 0 && !upload.files.empty() && url && url->ends_with(path)) {
+            const std::string& content = upload.files.front().content;
+            return base::Bytes(content.begin(), content.end());
+        }
+    }
+    return std::nullopt;
+}
+
 ApiRouter failoverMethods() {
     ApiRouter router;
     FailoverApi::registerIn(router);
@@ -87,6 +102,8 @@ StandInServer::StandInServer(StandInOptions options)
         "messages", [chat] { return chat->keptMessages(); },
         [chat](const base::Value& saved) { chat->restoreMessages(saved); });
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
+    voiceHost_->setUploadedVoices(
+        [state = state_.get()](std::string_view path) { return uploadedVoice(*state, path); });
     chat_->mucRooms().setDirectory([state = state_.get()](uint64_t uid) {
         const base::Value* member = state->world().member(uid);
         return member ? MucRooms::Person{std::string(member->find("user_name").asString().value_or("")),

@@ -162,7 +162,22 @@ uint64_t VoiceHost::requestCount(std::string_view path) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
+void VoiceHost::setUploadedVoices(UploadedVoices source) {
+    std::lock_guard lock(mutex_);
+    uploaded_ = std::move(source);
+}
+
 std::optional<base::Bytes> VoiceHost::voice(std::string_view path) {
+    UploadedVoices uploaded;
+    {
+        std::lock_guard lock(mutex_);
+        uploaded = uploaded_;
+    }
+    if (uploaded) {
+        if (auto bytes = uploaded(path)) {
+            return bytes;
+        }
+    }
     const auto seconds = secondsOf(path);
     if (!seconds) {
         return std::nullopt;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,10 @@ public:
     uint64_t requestCount(std::string_view path) const;
     // The bytes served for a path; nothing for a path that is no voice.
     std::optional<base::Bytes> voice(std::string_view path);
+    // Where members' own voices come from: the bytes a client uploaded for a path (the chat's voice upload
+    // answers with such a path); checked before a voice is made.
+    using UploadedVoices = std::function<std::optional<base::Bytes>(std::string_view path)>;
+    void setUploadedVoices(UploadedVoices source);
 
     // The stand-in's own encoders, independent of the client's.
     static base::Bytes makeMp3(double seconds);
@@ -62,6 +67,7 @@ private:
     int waitingChunks_ = 0;
     bool releaseAll_ = false;
     bool stopping_ = false;
+    UploadedVoices uploaded_;
 };
 
 } // namespace server

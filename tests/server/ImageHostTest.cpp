@@ -1,5 +1,8 @@
 #include "tests/server/StandInFixture.h"
 
+#include "server/ApiSignature.h"
+#include "server/VoiceHost.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -135,6 +138,24 @@ TEST_F(ImageHostTest, StopEndsSlowBodies) {
     ASSERT_TRUE(host().waitForWaitingChunks(1));
     server.stop();
     EXPECT_FALSE(reply.get().ok());
+}
+
+// A chat voice goes up through "talk/voiceUploadBin2" and the address in its answer serves those very bytes; a
+// voice nobody uploaded is made by the host.
+TEST_F(ImageHostTest, AnUploadedChatVoiceIsServedAtTheAddressItsAnswerGives) {
+    server::Session session = server.signIn(200000001);
+    server::FormParams fields = withCommon({{"session_key", session.sessionKey}, {"toid", "200000002"}});
+    fields.add("sig", *server::ApiSignature::sign(fields, session.secretKey));
+    const base::Bytes spx = server::VoiceHost::makeSpx(4);
+    HttpReply reply = http.postMultipart(server.apiUrl() + "/talk/voiceUploadBin2", fields.entries(), "data",
+                                         "voice.spx", std::string(spx.begin(), spx.end()));
+    const std::string address(json(reply)["url"].asString().value_or(""));
+    ASSERT_TRUE(address.starts_with(server.imageUrl() + "/voice/")) << reply.body;
+    HttpReply voice = http.get(address);
+    EXPECT_EQ(voice.status, 200);
+    EXPECT_EQ(voice.body, std::string(spx.begin(), spx.end()));
+    EXPECT_EQ(http.get(url("/voice/other_2s.spx")).body.size(),
+              server.voiceHost().voice("/voice/other_2s.spx")->size());
 }
 
 } // namespace
