@@ -26,6 +26,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/Shell/Screens/UIViewKNAdditions.h"
 
 #include "KCCommon/DataPersistence/KCRedDotStore.h"
@@ -423,6 +424,10 @@ void KNNewsFeedNativeViewController::showOverlayViewWithStatus(int32_t status) {
 void KNNewsFeedNativeViewController::modelDidStartLoad(KNModel&) {}
 
 void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
+    if (getAdvertModel_ && &loaded == getAdvertModel_.get()) {
+        advertModelDidFinish();
+        return;
+    }
     const auto feeds = feedModel();
     const bool isFeeds = feeds && &loaded == feeds.get();
     if (isFeeds) {
@@ -432,9 +437,13 @@ void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
             KNNavigationTableViewController::modelDidFinishLoad(loaded);
             quickRefreshButtonAnimate(false);
             showOverlayViewWithStatus(3);
+            getAdvertWithType(advertType_);
             return;
         }
         setOverlayStatus(1);
+        if (curPageId_ == kAllFeeds || curPageId_ == kTimeOrdered) {
+            getAdvertWithType(feeds->loadMore() ? kBottomAdvert : advertType_);
+        }
     }
     stopLoadMoreIndicator();
     reloadTable();
@@ -446,6 +455,10 @@ void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
 }
 
 void KNNewsFeedNativeViewController::modelDidFailLoadWithError(KNModel& loaded, const KCError& error) {
+    if (getAdvertModel_ && &loaded == getAdvertModel_.get()) {
+        advertModelDidFail();
+        return;
+    }
     const auto feeds = feedModel();
     if (feeds && &loaded == feeds.get() && feeds->resultAry().empty()) {
         setOverlayStatus(4);
@@ -546,6 +559,10 @@ ui::TableViewCellPtr KNNewsFeedNativeViewController::cellForRowAtIndexPath(ui::T
         }
         cell->setFrame({0, 0, table.bounds().width(), *heightForRowAtIndexPath(table, indexPath)});
         cell->setObject(item);
+        if (const auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(item);
+            advert && !advert->hasSendShowLog() && advert->dataType() != kRelationshipBarType) {
+            sendAdveLog(advert, kAdvertLogShown);
+        }
         if (!table.isDragging() && !table.isDecelerating()) {
             cell->loadMyImage();
         }
@@ -999,6 +1016,17 @@ void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const
     case KNNFeedActionCode::GameDefine:
         applicationPageAction(action, data);
         break;
+    case KNNFeedActionCode::Advert:
+        advertAction(data);
+        break;
+    case KNNFeedActionCode::RelationshipBar:
+        relationshipBarAction(data);
+        break;
+    case KNNFeedActionCode::AdvertClose:
+        if (const auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(data)) {
+            closeAdvertWithId(advert->advertId());
+        }
+        break;
     case KNNFeedActionCode::VipIcon:
         vipIconTap();
         break;
@@ -1045,7 +1073,9 @@ void KNNewsFeedNativeViewController::likeItem(const KNNFeedItemPtr& item, bool l
 
 void KNNewsFeedNativeViewController::recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item) {
     KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-        identifier, base::Array{std::string(kRoute), std::to_string(item.feedId()), std::to_string(item.type()), "0"},
+        identifier,
+        base::Array{KNPageIdentity::pageIDWithSource(kClassName), std::to_string(item.feedId()),
+                    std::to_string(item.type()), "0"},
         "0", false);
 }
 

@@ -14,6 +14,8 @@
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
 
+#include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"
+#include "KNClasses/NewsFeedModel/KNNGetAdvertModel.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
@@ -39,7 +41,8 @@ class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNGetMoreTableViewCellDelegate,
                                        public KNNPublishViewDelegate,
                                        public KNMiniPublisherDelegate,
-                                       public KSModelViewDelegate {
+                                       public KSModelViewDelegate,
+                                       public KNNAdvertDataManagerDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -200,6 +203,37 @@ public:
     bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
     bool attributedLabelLinkAction(const std::string& linkUrl) override;
 
+    // --- Adverts of the all-feeds lists
+    static constexpr int32_t kTopAdvert = 0;
+    static constexpr int32_t kLaterTopAdvert = 1;
+    static constexpr int32_t kBottomAdvert = 3;
+    static constexpr int32_t kRelationshipBarType = 3;
+    static constexpr int32_t kAdvertLogShown = 1;
+    static constexpr int32_t kAdvertLogClick = 2;
+    static constexpr int32_t kAdvertLogClose = 3;
+    static constexpr int32_t kAdvertLogLoaded = 4;
+    static constexpr std::string_view kAdvertSlotPrefix = "020302";
+    static constexpr std::string_view kHeadPhotoLink = "native://head_photo";
+    static constexpr std::string_view kFreshmanFillInfoLink = "native://freshman_fill_info";
+    static constexpr std::string_view kFreshmanJoinGroupLink = "native://freshman_join_group";
+    static constexpr std::string_view kMatchAddressBookLink = "native://match_address_book";
+    static constexpr std::string_view kFreshmanSchoolRoute = "KNFreshManSelectSchoolViewController";
+    static constexpr std::string_view kFreshmanGroupRoute = "KNJoinFreshmanGroupViewController";
+    static constexpr std::string_view kMatchAddressBookClass = "KNMatchForFindFriendsController";
+    // The slot of an advert kind; the bottom slot is numbered by the list's page.
+    static std::optional<std::string> advertSlotId(int32_t type, int32_t pageIndex);
+    void getAdvertWithType(int32_t type);
+    void advertDataLoadFinish(const std::shared_ptr<KNNAdvertFeedItem>& item, bool isTop) override;
+    void advertDataLoadFailed(const std::optional<net::Error>& error, bool isTop) override;
+    void advertAnimate();
+    void closeAdvertWithId(int64_t advertId);
+    // Entering the background takes every advert out of the list.
+    void cleanAllAdver();
+    void sendAdveLog(const std::shared_ptr<KNNAdvertFeedItem>& advert, int32_t logType);
+    void closeRelationShipViewBar();
+    int32_t advertType() const { return advertType_; }
+    bool hasGotAdvert() const { return hasGotAdvert_; }
+
     // --- Leaving the feed
     static constexpr std::string_view kPhotoRoute = "photo";
     static constexpr std::string_view kAlbumRoute = "album";
@@ -279,6 +313,10 @@ private:
     void applicationPageAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
     void finishPublishClick(int32_t item);
     void presentPublisher(const std::shared_ptr<ui::ViewController>& screen);
+    void advertModelDidFinish();
+    void advertModelDidFail();
+    void advertAction(const KNNFeedItemPtr& item);
+    void relationshipBarAction(const KNNFeedItemPtr& item);
     // --- Steps the cases share
     static void recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item);
     static void stopVoicePlayback();
@@ -317,6 +355,8 @@ private:
     std::shared_ptr<KNMiniPublisherView> miniPublisher_;
     bool isTableViewNeedUpdate_ = false;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
+    std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
+    std::shared_ptr<KNNAdvertDataManger> advertDataManager_;
     std::optional<double> lastClickPublishTime_;
     int32_t lastClickPublishItem_ = -1;
     bool hasPublishAction_ = false;

@@ -3,6 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -319,6 +320,72 @@ TEST_F(KNNewsFeedActionsTest, ThePublishBarOpensOneScreenAtATimeAndAPlaceReplace
     EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypeCheckIn);
     delegate->dismissAllModelViewControllersWithAnimation(0);
     advanceBy(1);
+}
+
+// The advert rows of the list, first to last.
+std::vector<std::shared_ptr<KNNAdvertFeedItem>> advertsOf(KNNNewsFeedListModel& feeds) {
+    std::vector<std::shared_ptr<KNNAdvertFeedItem>> adverts;
+    for (size_t row = 0; row < feeds.rowCount(); ++row) {
+        if (auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(feeds.feedAtIndex(static_cast<int64_t>(row)))) {
+            adverts.push_back(advert);
+        }
+    }
+    return adverts;
+}
+
+TEST_F(KNNewsFeedActionsTest, AdvertsComeAsTheFirstAndLastRowsAndReportWhatHappensToThem) {
+    const auto feeds = screen->feedModel();
+    const auto logsOf = [&](const std::string& action) {
+        size_t count = 0;
+        for (const auto& request : server.log().forMethod("ads/record")) {
+            count += request.params.value("action_type") == action ? 1 : 0;
+        }
+        return count;
+    };
+    // The first page asks for the first top advert, its answer for the bottom one of page 1.
+    ASSERT_TRUE(runUntil([&] { return advertsOf(*feeds).size() == 2; }));
+    settle();
+    const auto bars = server.log().forMethod("user/getBar");
+    ASSERT_GE(bars.size(), 2u);
+    EXPECT_EQ(bars[0].params.value("slot_id"), "020302999");
+    EXPECT_EQ(bars[1].params.value("slot_id"), "020302001");
+    EXPECT_EQ(bars[0].params.value("access_type"), "1");
+    const auto top = std::dynamic_pointer_cast<KNNAdvertFeedItem>(feeds->feedAtIndex(0));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->advertId(), 9000000001);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<KNNAdvertFeedItem>(feeds->feedAtIndex(static_cast<int64_t>(feeds->rowCount() - 1))));
+    advanceBy(1);
+    EXPECT_EQ(logsOf("4"), 2u) << "both pictures loaded";
+    EXPECT_GE(logsOf("1"), 1u) << "the top row was shown";
+    EXPECT_TRUE(top->hasSendShowLog());
+
+    // Closing one reports it and takes the row away.
+    screen->newsFeedTableCellAction(21, top);
+    EXPECT_FALSE(std::dynamic_pointer_cast<KNNAdvertFeedItem>(feeds->feedAtIndex(0)));
+    ASSERT_TRUE(runUntil([&] { return logsOf("3") == 1; }));
+    EXPECT_EQ(server.log().forMethod("ads/record").back().params.value("ads_id"), "9000000001");
+
+    // After an answer, a refresh asks for the later top slot: the relationship bar, shown but never reported.
+    screen->quickRefreshAction();
+    ASSERT_TRUE(runUntil([&] {
+        const auto first = std::dynamic_pointer_cast<KNNAdvertFeedItem>(feeds->feedAtIndex(0));
+        return first && first->advertId() == 9000000002;
+    }));
+    settle();
+    advanceBy(1);
+    EXPECT_EQ(server.log().forMethod("user/getBar")[2].params.value("slot_id"), "020302998");
+    for (const auto& request : server.log().forMethod("ads/record")) {
+        EXPECT_NE(request.params.value("ads_id"), "9000000002");
+    }
+    // Tapped, the bar leaves the list.
+    screen->newsFeedTableCellAction(20, feeds->feedAtIndex(0));
+    EXPECT_FALSE(std::dynamic_pointer_cast<KNNAdvertFeedItem>(feeds->feedAtIndex(0)));
+
+    // Entering the background takes every advert away.
+    screen->cleanAllAdver();
+    EXPECT_TRUE(advertsOf(*feeds).empty());
+    EXPECT_GT(feeds->rowCount(), 0u);
 }
 
 } // namespace
