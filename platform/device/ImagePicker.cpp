@@ -1,5 +1,7 @@
 #include "platform/device/ImagePicker.h"
 
+#include "platform/device/PhotoLibrary.h"
+
 #include "platform/base/AtomicFile.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
@@ -56,7 +58,18 @@ std::optional<base::Bytes> ImagePicker::pick(ImagePickerSource source) {
         }
         file = state.picked;
     }
-    return file ? base::AtomicFile::read(*file) : std::nullopt;
+    if (file) {
+        return base::AtomicFile::read(*file);
+    }
+    // Without a chosen file, a library pick takes the newest photo of the library's first album, if any.
+    if (source == ImagePickerSource::PhotoLibrary) {
+        for (const auto& album : PhotoLibrary::albums()) {
+            if (const auto photos = PhotoLibrary::assets(album); !photos.empty()) {
+                return PhotoLibrary::data(photos.front());
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 StandInLog& ImagePicker::log() {

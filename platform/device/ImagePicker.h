@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in of the platform's image picker: which sources the device has (the camera, the photo library),
 // and what the member picks. A run (or test) names the picture file of the next picks, or makes them
-// cancelled; by default the member cancels. Every pick is logged ("pick camera", "pick library").
+// cancelled; by default a library pick takes the newest photo of the photo library's first album
+// (PhotoLibrary) and any other pick is cancelled. Every pick is logged ("pick camera", "pick library").
 // Thread-safe.
 
 #include "platform/base/Value.h"
@@ -18,7 +19,7 @@ class ImagePicker {
 public:
     static bool isSourceTypeAvailable(ImagePickerSource source);
     static void setSourceTypeAvailable(ImagePickerSource source, bool available);
-    // The picture the next picks choose; nothing: they are cancelled.
+    // The picture the next picks choose; nothing: the library's newest photo, or cancelled.
     static void setPickedFile(std::optional<std::filesystem::path> file);
     // The bytes of the chosen picture, or nothing when the member cancelled (or the source is missing).
     static std::optional<base::Bytes> pick(ImagePickerSource source);

@@ -1,0 +1,128 @@
+#include "platform/device/PhotoLibrary.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+#include "platform/base/Text.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace device {
+
+namespace {
+
+std::optional<std::filesystem::path> photoLibraryFromEnvironment() {
+    const char* folder = std::getenv("KELVOR_PHOTO_LIBRARY");
+    if (folder == nullptr || *folder == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(folder);
+}
+
+struct PhotoLibraryState {
+    std::mutex mutex;
+    // A person points the running client at a folder with KELVOR_PHOTO_LIBRARY.
+    std::optional<std::filesystem::path> root = photoLibraryFromEnvironment();
+    bool authorized = true;
+    StandInLog log;
+};
+
+PhotoLibraryState& photoLibraryState() {
+    static base::NoDestructor<PhotoLibraryState> state;
+    static const base::ResetRegistry::Registration reset("device::PhotoLibrary", [] { PhotoLibrary::reset(); });
+    return *state;
+}
+
+bool photoLibraryIsPicture(const std::filesystem::path& file) {
+    const std::string extension = base::text::toLower(file.extension().string());
+    return extension == ".jpg" || extension == ".jpeg" || extension == ".png" || extension == ".gif" ||
+           extension == ".webp";
+}
+
+// The folder to read, when access is allowed; logs the read.
+std::optional<std::filesystem::path> photoLibraryFolder(const std::string& logLine) {
+    PhotoLibraryState& state = photoLibraryState();
+    std::lock_guard lock(state.mutex);
+    state.log.append(logLine);
+    if (!state.authorized || !state.root) {
+        return std::nullopt;
+    }
+    return state.root;
+}
+
+} // namespace
+
+void PhotoLibrary::setRoot(std::optional<std::filesystem::path> folder) {
+    PhotoLibraryState& state = photoLibraryState();
+    std::lock_guard lock(state.mutex);
+    state.root = std::move(folder);
+}
+
+bool PhotoLibrary::isAuthorized() {
+    PhotoLibraryState& state = photoLibraryState();
+    std::lock_guard lock(state.mutex);
+    return state.authorized;
+}
+
+void PhotoLibrary::setAuthorized(bool authorized) {
+    PhotoLibraryState& state = photoLibraryState();
+    std::lock_guard lock(state.mutex);
+    state.authorized = authorized;
+}
+
+std::vector<std::string> PhotoLibrary::albums() {
+    std::vector<std::string> names;
+    const auto root = photoLibraryFolder("albums");
+    std::error_code error;
+    if (!root || !std::filesystem::is_directory(*root, error)) {
+        return names;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(*root, error)) {
+        if (entry.is_directory(error)) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<PhotoAsset> PhotoLibrary::assets(std::string_view album) {
+    std::vector<PhotoAsset> photos;
+    const auto root = photoLibraryFolder("assets " + std::string(album));
+    // An album is one folder directly under the root, never a path that climbs out of it.
+    if (!root || album.empty() || album.find('/') != std::string_view::npos || album == "." || album == "..") {
+        return photos;
+    }
+    const std::filesystem::path folder = *root / std::string(album);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return photos;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.is_regular_file(error) && photoLibraryIsPicture(entry.path())) {
+            photos.push_back({std::string(album), entry.path().filename().string(), entry.path()});
+        }
+    }
+    std::sort(photos.begin(), photos.end(), [](const PhotoAsset& a, const PhotoAsset& b) { return a.name > b.name; });
+    return photos;
+}
+
+std::optional<base::Bytes> PhotoLibrary::data(const PhotoAsset& asset) {
+    return base::AtomicFile::read(asset.file);
+}
+
+StandInLog& PhotoLibrary::log() {
+    return photoLibraryState().log;
+}
+
+void PhotoLibrary::reset() {
+    PhotoLibraryState& state = photoLibraryState();
+    std::lock_guard lock(state.mutex);
+    state.root.reset();
+    state.authorized = true;
+    state.log.clear();
+}
+
+} // namespace device

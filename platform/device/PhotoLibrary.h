@@ -1,0 +1,46 @@
+#pragma once
+// The stand-in of the device's photo library: a fixture folder holds one folder per album, and each album's
+// pictures (JPEG, PNG, GIF, WebP files, with whatever EXIF they carry) are its photos, the newest first: in
+// reverse order of their file names. A run (KELVOR_PHOTO_LIBRARY) or test names the folder and whether the
+// member allowed access; without access or a folder the library is empty. Reads are logged ("albums",
+// "assets <album>").
+//
+// Thread-safe.
+
+#include "platform/base/Value.h"
+#include "platform/device/StandInLog.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace device {
+
+struct PhotoAsset {
+    std::string album;
+    std::string name; // the file name, which stays the asset's identity
+    std::filesystem::path file;
+    bool operator==(const PhotoAsset&) const = default;
+};
+
+class PhotoLibrary {
+public:
+    static void setRoot(std::optional<std::filesystem::path> folder);
+    static bool isAuthorized();
+    static void setAuthorized(bool authorized);
+
+    // The albums' names, in name order.
+    static std::vector<std::string> albums();
+    // The album's photos, the newest first; nothing for an unknown album.
+    static std::vector<PhotoAsset> assets(std::string_view album);
+    // The photo's bytes as stored; nothing when the file went.
+    static std::optional<base::Bytes> data(const PhotoAsset& asset);
+
+    static StandInLog& log();
+    // No folder, access allowed, an empty log.
+    static void reset();
+};
+
+} // namespace device

@@ -1,0 +1,72 @@
+// The photo library stand-in: albums from a fixture folder, photos newest first, access and bad album names.
+
+#include "platform/device/PhotoLibrary.h"
+
+#include "platform/device/ImagePicker.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+class PhotoLibraryTest : public ::testing::Test {
+protected:
+    PhotoLibraryTest() {
+        for (const char* file : {"相机胶卷/IMG_0001.JPG", "相机胶卷/IMG_0003.jpg", "相机胶卷/IMG_0002.png",
+                                 "相机胶卷/notes.txt", "旅行/beach.webp", "outside.jpg"}) {
+            const auto path = dir / file;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path) << file;
+        }
+        std::filesystem::create_directories(dir / "相机胶卷" / "folder.jpg");
+        device::PhotoLibrary::reset();
+        device::PhotoLibrary::setRoot(dir.path());
+    }
+    ~PhotoLibraryTest() override { device::PhotoLibrary::reset(); }
+
+    static std::vector<std::string> names(const std::vector<device::PhotoAsset>& assets) {
+        std::vector<std::string> out;
+        for (const auto& asset : assets) {
+            out.push_back(asset.name);
+        }
+        return out;
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(PhotoLibraryTest, AlbumsHoldTheirPicturesNewestFirst) {
+    EXPECT_EQ(device::PhotoLibrary::albums(), (std::vector<std::string>{"旅行", "相机胶卷"}));
+    const auto roll = device::PhotoLibrary::assets("相机胶卷");
+    EXPECT_EQ(names(roll), (std::vector<std::string>{"IMG_0003.jpg", "IMG_0002.png", "IMG_0001.JPG"}));
+    const auto bytes = device::PhotoLibrary::data(roll.back());
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "相机胶卷/IMG_0001.JPG");
+    EXPECT_TRUE(device::PhotoLibrary::log().contains("assets 相机胶卷"));
+
+    // A library pick without a chosen file takes the newest photo of the first album.
+    device::ImagePicker::reset();
+    const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(std::string(picked->begin(), picked->end()), "旅行/beach.webp");
+    EXPECT_FALSE(device::ImagePicker::pick(device::ImagePickerSource::Camera));
+
+    std::filesystem::remove(roll.back().file);
+    EXPECT_FALSE(device::PhotoLibrary::data(roll.back())) << "a photo whose file went has no bytes";
+}
+
+TEST_F(PhotoLibraryTest, NoAccessNoFolderOrABadAlbumGiveNothing) {
+    for (const char* album : {"", "..", ".", "旅行/../相机胶卷", "missing"}) {
+        EXPECT_TRUE(device::PhotoLibrary::assets(album).empty()) << album;
+    }
+    device::PhotoLibrary::setAuthorized(false);
+    EXPECT_TRUE(device::PhotoLibrary::albums().empty());
+    EXPECT_TRUE(device::PhotoLibrary::assets("旅行").empty());
+    device::PhotoLibrary::setAuthorized(true);
+    device::PhotoLibrary::setRoot(std::nullopt);
+    EXPECT_TRUE(device::PhotoLibrary::albums().empty());
+}
+
+} // namespace
