@@ -102,6 +102,7 @@ StandInServer::StandInServer(StandInOptions options)
         "messages", [chat] { return chat->keptMessages(); },
         [chat](const base::Value& saved) { chat->restoreMessages(saved); });
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
+    voiceHost_->setKnownLengths(VoiceHost::lengthsInWorldFiles(World::builtInFiles()));
     voiceHost_->setUploadedVoices(
         [state = state_.get()](std::string_view path) { return uploadedVoice(*state, path); });
     chat_->mucRooms().setDirectory([state = state_.get()](uint64_t uid) {

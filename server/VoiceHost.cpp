@@ -1,5 +1,7 @@
 #include "server/VoiceHost.h"
 
+#include "platform/base/Json.h"
+
 #include "server/HttpListener.h"
 
 #include <lame/lame.h>
@@ -162,6 +164,50 @@ uint64_t VoiceHost::requestCount(std::string_view path) const {
     return it == counts_.end() ? 0 : it->second;
 }
 
+namespace {
+
+void voiceHostCollectLengths(const base::Value& value, std::map<std::string, double, std::less<>>& lengths) {
+    constexpr std::string_view kImageHost = "{img}";
+    const auto take = [&](const base::Value& url, const base::Value& seconds) {
+        const auto address = url.asString();
+        const auto length = seconds.asDouble();
+        if (address && length && *length > 0 && address->starts_with(kImageHost)) {
+            lengths[std::string(address->substr(kImageHost.size()))] = *length;
+        }
+    };
+    if (value.isDictionary()) {
+        take(value["voice_url"], value["voice_length"]);
+        take(value["voice"], value["playtime"]);
+        for (const auto& [key, child] : value.asDictionary()) {
+            (void)key;
+            voiceHostCollectLengths(child, lengths);
+        }
+    } else if (value.isArray()) {
+        for (size_t i = 0; i < value.size(); ++i) {
+            voiceHostCollectLengths(value[i], lengths);
+        }
+    }
+}
+
+} // namespace
+
+std::map<std::string, double, std::less<>>
+VoiceHost::lengthsInWorldFiles(const std::map<std::string, std::string>& files) {
+    std::map<std::string, double, std::less<>> lengths;
+    for (const auto& [name, text] : files) {
+        (void)name;
+        if (const auto parsed = base::Json::read(text)) {
+            voiceHostCollectLengths(parsed.value, lengths);
+        }
+    }
+    return lengths;
+}
+
+void VoiceHost::setKnownLengths(std::map<std::string, double, std::less<>> lengths) {
+    std::lock_guard lock(mutex_);
+    knownLengths_ = std::move(lengths);
+}
+
 void VoiceHost::setUploadedVoices(UploadedVoices source) {
     std::lock_guard lock(mutex_);
     uploaded_ = std::move(source);
@@ -178,13 +224,19 @@ std::optional<base::Bytes> VoiceHost::voice(std::string_view path) {
             return bytes;
         }
     }
-    const auto seconds = secondsOf(path);
+    auto seconds = secondsOf(path);
     if (!seconds) {
         return std::nullopt;
     }
     std::string key(path);
     if (key.starts_with("/moved")) {
         key = key.substr(6);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto known = knownLengths_.find(key); known != knownLengths_.end()) {
+            seconds = known->second;
+        }
     }
     {
         std::lock_guard lock(mutex_);

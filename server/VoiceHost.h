@@ -48,6 +48,12 @@ public:
     // answers with such a path); checked before a voice is made.
     using UploadedVoices = std::function<std::optional<base::Bytes>(std::string_view path)>;
     void setUploadedVoices(UploadedVoices source);
+    // Lengths the world gives its voices by path ("/voice/902.mp3" → 12), over the length in the name.
+    void setKnownLengths(std::map<std::string, double, std::less<>> lengths);
+    // The world's voices in its files: {"voice_url", "voice_length"} anywhere, and chat messages' {"voice",
+    // "playtime"}; addresses under "{img}" only.
+    static std::map<std::string, double, std::less<>>
+    lengthsInWorldFiles(const std::map<std::string, std::string>& files);
 
     // The stand-in's own encoders, independent of the client's.
     static base::Bytes makeMp3(double seconds);
@@ -68,6 +74,7 @@ private:
     bool releaseAll_ = false;
     bool stopping_ = false;
     UploadedVoices uploaded_;
+    std::map<std::string, double, std::less<>> knownLengths_;
 };
 
 } // namespace server

@@ -2,6 +2,7 @@
 
 #include "server/ApiSignature.h"
 #include "server/VoiceHost.h"
+#include "server/World.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,21 @@ TEST_F(ImageHostTest, AnUploadedChatVoiceIsServedAtTheAddressItsAnswerGives) {
     EXPECT_EQ(voice.body, std::string(spx.begin(), spx.end()));
     EXPECT_EQ(http.get(url("/voice/other_2s.spx")).body.size(),
               server.voiceHost().voice("/voice/other_2s.spx")->size());
+}
+
+// The world's voices last as long as the world says: a feed voice of 12 s, 李娜's chat voice of 4 s.
+TEST_F(ImageHostTest, WorldVoicesHaveTheirStatedLengths) {
+    const auto lengths = server::VoiceHost::lengthsInWorldFiles(
+        {{"a.json", R"({"feeds":[{"voice":{"voice_url":"{img}/voice/7.mp3","voice_length":12}},)"
+                    R"({"voice":{"voice_url":"http://elsewhere/voice/8.mp3","voice_length":3}}]})"},
+         {"b.json", R"({"messages":[{"voice":"{img}/voice/x.spx","playtime":4},{"voice":"{img}/voice/y.spx"}]})"},
+         {"broken.json", "{"}});
+    EXPECT_EQ(lengths, (std::map<std::string, double, std::less<>>{{"/voice/7.mp3", 12}, {"/voice/x.spx", 4}}));
+
+    const auto world = server::VoiceHost::lengthsInWorldFiles(server::World::builtInFiles());
+    ASSERT_EQ(world.count("/voice/li_na_1.spx"), 1u);
+    const double chatSeconds = world.at("/voice/li_na_1.spx");
+    EXPECT_EQ(http.get(url("/voice/li_na_1.spx")).body.size(), server::VoiceHost::makeSpx(chatSeconds).size());
 }
 
 } // namespace
