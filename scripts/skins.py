@@ -690,6 +690,11 @@ SPECIAL.update({
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 
+# The arrow at the end of a settings row (an own chat background, a school): a chevron, not a button.
+GLYPHS[:0] = [(r"^btn_arrow", "chevron-right")]
+SPECIAL["btn_arrow"] = ("glyph", (20, 20))
+SPECIAL["btn_arrow_select"] = ("glyph", (20, 20))
+
 # The comment tool bar's light row, beside its dark one.
 IMAGE_KEYS += ["minipub_commentbar_button_bg"]
 

@@ -1,5 +1,6 @@
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 
+#include "KNClasses/Chat/Background/KNChatBackgroundSettingViewController.h"
 #include "KNClasses/Chat/Muc/KNChatMucRoomInfoViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatFriendsViewController.h"
@@ -41,6 +42,9 @@ void KNChatRoomsWiring::install() {
         KNControllerClass::of<KNChatFriendsViewController>("KNChatFriendsViewController"));
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNChatMucAllGroupViewController>("KNChatMucAllGroupViewController"));
+    // Pushed above a conversation by its settings.
+    KNControllerFactory::registerClass(
+        KNControllerClass::of<KNChatBackgroundSettingViewController>("KNChatBackgroundSettingViewController"));
     KNChatMucRoomInfoViewController::registerClass();
     const std::string room(KNChatMucRoomInfoViewController::kClassName);
     KNControllerFactory::registerControllerWithURL(room, room);
