@@ -82,6 +82,9 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
     setenv("KELVOR_CHAT_PORT", std::to_string(standIn->port(server::Endpoint::Chat)).c_str(), 1);
     setenv("KELVOR_TESSEL_HOST", hostOf(server::Endpoint::Web).c_str(), 1);
+    // The web host names the sign-in cookies' domain; the emoticon host answers codes outside the tables.
+    setenv("KELVOR_WEB_HOST", hostOf(server::Endpoint::Web).c_str(), 1);
+    setenv("KELVOR_EMOTICON_HOST", standIn->emoticonUrl().substr(std::string("http://").size()).c_str(), 1);
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
     const std::filesystem::path caFile = stateDir / "stand-in-ca.pem";
     std::error_code madeFolder;

@@ -102,6 +102,8 @@ StandInServer::StandInServer(StandInOptions options)
         "messages", [chat] { return chat->keptMessages(); },
         [chat](const base::Value& saved) { chat->restoreMessages(saved); });
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
+    emoticon_ =
+        std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
     voiceHost_->setKnownLengths(VoiceHost::lengthsInWorldFiles(World::builtInFiles()));
     voiceHost_->setUploadedVoices(
         [state = state_.get()](std::string_view path) { return uploadedVoice(*state, path); });
@@ -122,7 +124,7 @@ bool StandInServer::start() {
     imageHost_->setStopping(false);
     voiceHost_->setStopping(false);
     if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_) ||
-        !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_)) {
+        !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_) || !emoticon_->start(host_, 0)) {
         stop();
         return false;
     }
@@ -144,6 +146,7 @@ void StandInServer::stop() {
     image_->stop();
     chat_->stop();
     web_->stop();
+    emoticon_->stop();
     if (tls_) {
         tls_->stop();
     }
@@ -184,6 +187,10 @@ std::string StandInServer::apiUrl() const {
 
 std::string StandInServer::failoverUrl() const {
     return baseUrl(Endpoint::Failover) + "/api";
+}
+
+std::string StandInServer::emoticonUrl() const {
+    return "http://" + host_ + ":" + std::to_string(emoticon_->port());
 }
 
 std::string StandInServer::imageUrl() const {

@@ -81,6 +81,8 @@ public:
     std::string failoverUrl() const;
     // What "{img}" stands for: baseUrl(Image).
     std::string imageUrl() const;
+    // The emoticon code service ("/getcodeurl/ios/<code>"): "http://127.0.0.1:<port>".
+    std::string emoticonUrl() const;
 
     const World& world() const;
     // What members published, with the first reply of each publishing call.
@@ -147,6 +149,7 @@ private:
     std::unique_ptr<WebHost> webHost_;
     std::unique_ptr<HttpListener> web_;
     std::unique_ptr<TlsHosts> tls_;
+    std::unique_ptr<HttpListener> emoticon_;
     std::atomic<bool> running_ = false;
 };
 

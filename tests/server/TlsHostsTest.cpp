@@ -66,4 +66,20 @@ TEST(TlsHostsTest, WebAndImageHostsAnswerOverTlsAndTheOtherNameIsRefused) {
     EXPECT_TRUE(tls.baseUrl(server::TlsHosts::Host::Web).empty());
 }
 
+// The emoticon code service has a listener of its own beside the API.
+TEST(StandInEmoticonTest, TheCodeServiceAnswersOnItsOwnPort) {
+    server::StandInServer standIn;
+    ASSERT_TRUE(standIn.start());
+    ASSERT_TRUE(standIn.emoticonUrl().starts_with("http://127.0.0.1:"));
+    CURL* curl = curl_easy_init();
+    std::string body;
+    const std::string url = standIn.emoticonUrl() + "/getcodeurl/ios/unknown";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &tlsHostsAppend);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
+    curl_easy_cleanup(curl);
+    EXPECT_NE(body.find("\"error_code\":20000"), std::string::npos) << body;
+}
+
 } // namespace
