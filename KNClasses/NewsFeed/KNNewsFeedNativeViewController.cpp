@@ -39,6 +39,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Lifecycle.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
@@ -166,6 +167,7 @@ void KNNewsFeedNativeViewController::loadView() {
     remindAnimationImageView_->setImage(feedSkinImage("newfeed_remind_button_image"));
     remindAnimationImageView_->setHidden(true);
     view()->addSubview(remindAnimationImageView_);
+    makeNotificationButton();
 
     refreshPan_ = ui::PanGestureRecognizer::create(
         base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, ui::PanGestureRecognizer& pan) {
@@ -378,6 +380,13 @@ void KNNewsFeedNativeViewController::changePage(int32_t listType, bool loadNow) 
     if (listType == kSpecialFocus) {
         menuBadgeClear(kSpecialFocus);
     }
+    if (listType == kAllFeeds || listType == kTimeOrdered) {
+        if (notificationButton_) {
+            notificationButton_->setBFunctionEnabled(true);
+        }
+    } else {
+        hideNewsFeedNotificationBar();
+    }
     reloadTable();
     if (!feeds) {
         return;
@@ -448,7 +457,7 @@ void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
     stopLoadMoreIndicator();
     reloadTable();
     if (isFeeds) {
-        newsFeedNotifyReset();
+        newsFeedNotifyReset(true);
         KNNavigationTableViewController::modelDidFinishLoad(loaded);
         quickRefreshButtonAnimate(false);
     }
@@ -1188,6 +1197,11 @@ void KNNewsFeedNativeViewController::prepareNewsfeed() {
             screen.onGetNewsFeedNotification(notice);
         })));
     observers_.push_back(
+        center.addObserver(base::kApplicationDidEnterBackgroundNotification, base::mainQueue(),
+                           base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const base::Notification&) {
+                               screen.cleanAllAdver();
+                           })));
+    observers_.push_back(
         center.addObserver(kKNNotifyNewsFeedsBarShowing, base::mainQueue(),
                            base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const base::Notification&) {
                                screen.onHighLightedRefreshButton();
@@ -1304,9 +1318,15 @@ void KNNewsFeedNativeViewController::clearNewsFeedBarData() {
     }
 }
 
-void KNNewsFeedNativeViewController::newsFeedNotifyReset() {
-    base::NotificationCenter::defaultCenter().post(kMainCatalogClearTipNumNotification,
-                                                   std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)));
+void KNNewsFeedNativeViewController::newsFeedNotifyReset(bool hide) {
+    if (hide) {
+        hideNewsFeedNotificationBar();
+    } else if (notificationButton_) {
+        notificationButton_->setTitle(std::string(kUpdatingTitle), ui::ControlStateNormal);
+    }
+    if (notificationButton_) {
+        notificationButton_->setNotificationCountBackup(0);
+    }
     if (const auto dispatcher = KNDispatchCenter::sharedInstance()) {
         dispatcher->clearNewsFeedData();
     }

@@ -22,8 +22,10 @@
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Tessel/KNNewsFeedNotificationBtn.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Timer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PanGestureRecognizer.h"
 
@@ -42,7 +44,8 @@ class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNPublishViewDelegate,
                                        public KNMiniPublisherDelegate,
                                        public KSModelViewDelegate,
-                                       public KNNAdvertDataManagerDelegate {
+                                       public KNNAdvertDataManagerDelegate,
+                                       public KNNewsFeedNotificationBtnDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -188,7 +191,17 @@ public:
     std::optional<base::Array> newsFeedBarData() const;
     void setNewsFeedBarData(const base::Array& data);
     void clearNewsFeedBarData();
-    void newsFeedNotifyReset();
+    // hide: the bar goes and the time-out starts again; otherwise the bar says it is updating.
+    void newsFeedNotifyReset(bool hide);
+    static constexpr double kNotificationTimeOut = 180;
+    static constexpr std::string_view kNotifyCountTitle = "有%d条新鲜事，点击显示";
+    static constexpr std::string_view kUpdatingTitle = "更新中...";
+    void hideNewsFeedNotificationBar();
+    void onNewsFeedNotificationTimeOut();
+    void onClickNotifyBtn();
+    void onClickNotificationCancelButton() override;
+    const std::shared_ptr<KNNewsFeedNotificationBtn>& notificationButton() const { return notificationButton_; }
+    bool isNotificationTimeOutPending() const { return notificationTimeOut_.isValid(); }
     void onHighLightedRefreshButton();
     bool hasNewsFeedRemind() const { return hasNewsFeedRemind_; }
 
@@ -313,6 +326,7 @@ private:
     void applicationPageAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
     void finishPublishClick(int32_t item);
     void presentPublisher(const std::shared_ptr<ui::ViewController>& screen);
+    void makeNotificationButton();
     void advertModelDidFinish();
     void advertModelDidFail();
     void advertAction(const KNNFeedItemPtr& item);
@@ -356,6 +370,8 @@ private:
     bool isTableViewNeedUpdate_ = false;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
+    std::shared_ptr<KNNewsFeedNotificationBtn> notificationButton_;
+    base::Timer notificationTimeOut_;
     std::shared_ptr<KNNAdvertDataManger> advertDataManager_;
     std::optional<double> lastClickPublishTime_;
     int32_t lastClickPublishItem_ = -1;

@@ -19,6 +19,8 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
+#include "platform/base/Lifecycle.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -383,7 +385,8 @@ TEST_F(KNNewsFeedActionsTest, AdvertsComeAsTheFirstAndLastRowsAndReportWhatHappe
     EXPECT_FALSE(std::dynamic_pointer_cast<KNNAdvertFeedItem>(feeds->feedAtIndex(0)));
 
     // Entering the background takes every advert away.
-    screen->cleanAllAdver();
+    base::NotificationCenter::defaultCenter().post(base::kApplicationDidEnterBackgroundNotification);
+    runUntilIdle();
     EXPECT_TRUE(advertsOf(*feeds).empty());
     EXPECT_GT(feeds->rowCount(), 0u);
 }

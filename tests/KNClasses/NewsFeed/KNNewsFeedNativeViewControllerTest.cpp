@@ -259,6 +259,36 @@ TEST_F(KNNewsFeedNativeViewControllerTest, AnnouncementsFromTheChatThreadShowThe
     KNDispatchCenter::destory();
 }
 
+TEST_F(KNNewsFeedNativeViewControllerTest, TheNotificationBarIsReadyAgainThreeMinutesAfterTheLastHide) {
+    auto screen = open();
+    idle(*screen);
+    const auto bar = screen->notificationButton();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->alpha(), 0);
+    // A loaded page hid the bar: the time-out is pending and the bar is off.
+    ASSERT_TRUE(screen->isNotificationTimeOutPending());
+    EXPECT_FALSE(bar->bFunctionEnabled());
+
+    // Two hides 100 s apart leave one time-out, 180 s after the second.
+    screen->onClickNotificationCancelButton();
+    advanceBy(100);
+    screen->onClickNotificationCancelButton();
+    advanceBy(179);
+    EXPECT_FALSE(bar->bFunctionEnabled());
+    screen->setNewsFeedBarData(base::Array{base::Value(int64_t{901}), base::Value(int64_t{902})});
+    advanceBy(2);
+    EXPECT_TRUE(bar->bFunctionEnabled());
+    EXPECT_FALSE(screen->isNotificationTimeOutPending());
+    EXPECT_EQ(bar->notificationCountBackup(), 2) << "the time-out keeps the count it saw";
+
+    // A tap on the bar shows the whole feed again and empties the kept announcements.
+    screen->onClickNotifyBtn();
+    EXPECT_EQ(bar->titleForState(ui::ControlStateNormal), "更新中...");
+    EXPECT_FALSE(screen->newsFeedBarData());
+    EXPECT_EQ(bar->notificationCountBackup(), 0);
+    idle(*screen);
+}
+
 TEST_F(KNNewsFeedNativeViewControllerTest, CommentParametersByFeedKind) {
     struct Case {
         int32_t type;
