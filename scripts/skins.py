@@ -354,7 +354,7 @@ STYLE_RULES = [
     (r"SectionIndexColor", "index"),
     (r"(Cell|Item|TextView|Frame|Input|Cover|Popup|Header|Name)\w*(BG|Bg|Background|Backgroud)|cell_bg|feed_bg", "cell"),
     (r"(TopBar|Extension\w*Background|MiniPublisherBG|SearchBar)", "bar"),
-    (r"BG|Bg|Background|Backgroud|bg_color", "page"),
+    (r"BG|Bg|Background|Backgroud|bg_color|view_color", "page"),
     (r"Line|Divider|cutline|Cutline|Separate|Separator|Border", "line"),
     (r"NavigationBar|navBar|NavigationBtn|PushLabel|PushUnread|FriendListSectionCount|DateCell|SendBtn|"
      r"acceptFriendBtn|ButtonLittleHightLight|OKButton|ChatButton|GoHome|PressTitle", "white"),

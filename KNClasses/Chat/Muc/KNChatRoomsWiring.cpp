@@ -1,6 +1,7 @@
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 
 #include "KNClasses/Chat/Background/KNChatBackgroundSettingViewController.h"
+#include "KNClasses/Chat/Muc/KNChatMucRecommendFriendsViewController.h"
 #include "KNClasses/Chat/Muc/KNChatMucRoomInfoViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatFriendsViewController.h"
@@ -42,6 +43,8 @@ void KNChatRoomsWiring::install() {
         KNControllerClass::of<KNChatFriendsViewController>("KNChatFriendsViewController"));
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNChatMucAllGroupViewController>("KNChatMucAllGroupViewController"));
+    KNControllerFactory::registerClass(
+        KNControllerClass::of<KNChatMucRecommendFriendsViewController>("KNChatMucRecommendFriendsViewController"));
     // Pushed above a conversation by its settings.
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNChatBackgroundSettingViewController>("KNChatBackgroundSettingViewController"));
