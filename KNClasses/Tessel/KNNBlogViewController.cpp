@@ -10,6 +10,8 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Tessel/KNBlogBarSlider.h"
 
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+
 #include "KLBaseLibs/Categories/NSDateExt.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
@@ -321,6 +323,23 @@ void KNNBlogViewController::computeWebData() {
     addBarButtons();
     navBar()->setExpandEnable(false);
     view()->bringSubviewToFront(navBar());
+    if (!plugin_) {
+        const base::Value& settings = TesselSettings::shareInstance().pluginSettings()[KNNativeBlogPlugIn::kClassName];
+        plugin_ =
+            std::make_shared<KNNativeBlogPlugIn>(std::static_pointer_cast<KNNBlogViewController>(sharedFromThis()),
+                                                 settings.isNull() ? std::nullopt : std::optional(settings));
+    }
+    base::Dictionary comment = fetchAddCommentParams();
+    statisticalParams_ =
+        base::Dictionary{{"identifier", base::Value("reply")},
+                         {"extra1", base::Value("0")},
+                         {"expand", base::Value(std::to_string(userID_))},
+                         {"extra3", base::Value(std::to_string(comment.find("comment_type").asInt64().value_or(0)))}};
+    if (!blogData_["like"].isNull()) {
+        comment.set("like", blogData_["like"]);
+    }
+    plugin_->createMiniPublisher(comment);
+    plugin_->setOtherDelegate(std::static_pointer_cast<KNNBlogViewController>(sharedFromThis()));
     const auto weak = weakSelf();
     webView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
         if (const auto self = weak.lock()) {
@@ -388,7 +407,25 @@ bool KNNBlogViewController::shouldStartLoadWithRequest(web::WebView&, const net:
     return false;
 }
 
-void KNNBlogViewController::webViewDidFinishLoad(web::WebView&) {}
+void KNNBlogViewController::webViewDidFinishLoad(web::WebView&) {
+    if (plugin_ && plugin_->miniPublisher()) {
+        plugin_->miniPublisher()->setMiniEnable(true);
+    }
+}
+
+void KNNBlogViewController::onClickMiniPublisherSendButton(const base::Dictionary&, const base::Dictionary&) {
+    const base::Value& identifier = statisticalParams_.find("identifier");
+    if (identifier.isNull()) {
+        return;
+    }
+    base::Array extras;
+    for (const std::string_view key : {"extra1", "extra2", "extra3", "extra4", "extra5"}) {
+        const base::Value& value = statisticalParams_.find(key);
+        extras.push_back(value.isNull() ? base::Value("0") : value);
+    }
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(identifier.asString().value_or(""), extras,
+                                                                 statisticalParams_.find("expand").asString(), false);
+}
 
 // --- Bars
 
@@ -401,13 +438,14 @@ void KNNBlogViewController::toggleBars() {
 }
 
 void KNNBlogViewController::hideNavBar() {
-    if (webView_) {
+    // An open comment bar keeps the reader as it is.
+    if (webView_ && !(plugin_ && plugin_->miniPublisher() && plugin_->miniPublisher()->isMiniPublishShow())) {
         KNBlogBarSlider::hide(*navBar(), *webView_);
     }
 }
 
 void KNNBlogViewController::showNavBar() {
-    if (webView_) {
+    if (webView_ && !(plugin_ && plugin_->miniPublisher() && plugin_->miniPublisher()->isMiniPublishShow())) {
         KNBlogBarSlider::show(*navBar(), *webView_);
     }
 }

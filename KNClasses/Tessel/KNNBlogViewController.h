@@ -6,10 +6,12 @@
 //
 // Main thread only.
 
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/ComposeWebView.h"
 #include "KNClasses/Tessel/KNNBlogHeaderView.h"
+#include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
@@ -33,7 +35,9 @@ public:
 
 class KNNBlogViewController : public KNNavigationViewController,
                               public KNNavigationViewControllerDelegate,
-                              public web::WebViewDelegate {
+                              public web::WebViewDelegate,
+                              public KNMiniPublisherDelegate,
+                              public KNNativeBlogPlugInHost {
 public:
     static constexpr std::string_view kClassName = "KNNBlogViewController";
     static constexpr std::string_view kScreenName = "blogPage";
@@ -78,19 +82,27 @@ public:
     bool shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
                                     web::NavigationType type) override;
     void webViewDidFinishLoad(web::WebView& webView) override;
+    // A comment went out: one "reply" statistics record.
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    // The reader's comment bar, made with the page.
+    const std::shared_ptr<KNNativeBlogPlugIn>& plugin() const { return plugin_; }
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
 
     const std::shared_ptr<ComposeWebView>& webView() const { return webView_; }
     const std::shared_ptr<KNNBlogHeaderView>& headerView() const { return headerView_; }
     const std::string& htmlString() const { return htmlString_; }
-    const base::Value& blogData() const { return blogData_; }
-    const std::optional<std::string>& password() const { return password_; }
+    const base::Value& blogData() const override { return blogData_; }
+    const std::optional<std::string>& password() const override { return password_; }
+    std::shared_ptr<ui::ViewController> hostScreen() override { return sharedFromThis(); }
+    std::shared_ptr<ui::ScrollView> hostScrollView() const override {
+        return webView_ ? webView_->scrollViewios4() : nullptr;
+    }
     const std::string& forwardComment() const { return forwardComment_; }
     const std::string& blogDesc() const { return blogDesc_; }
     int64_t blogID() const { return blogID_; }
     int64_t userID() const { return userID_; }
     int64_t sourceOwnerID() const { return sourceOwnerID_; }
-    int32_t type() const { return type_; }
+    int32_t type() const override { return type_; }
     bool isShared() const { return isShared_; }
     const std::shared_ptr<class KVActionSheet>& moreSheet() const { return moreSheet_; }
     // The password prompt on screen, if any.
@@ -123,4 +135,6 @@ private:
     std::shared_ptr<class KCGeneralRequestAssistant> deleteRequest_;
     std::shared_ptr<class KVActionSheet> moreSheet_;
     std::weak_ptr<class KVPromptView> passwordPrompt_;
+    std::shared_ptr<KNNativeBlogPlugIn> plugin_;
+    base::Dictionary statisticalParams_;
 };

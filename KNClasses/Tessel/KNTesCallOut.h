@@ -143,7 +143,6 @@ private:
     std::shared_ptr<KNMiniPublisherView> miniPublisher_;
     std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
     std::shared_ptr<ui::PanGestureRecognizer> panGesture_;
-    double panGestureOffsetY_ = 0;
     std::shared_ptr<KNTesPublisherTransparentView> transparentView_;
     bool isMiniPublisherEnabled_ = false;
     std::vector<base::ObserverToken> observations_;

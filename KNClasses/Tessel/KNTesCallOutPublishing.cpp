@@ -178,27 +178,10 @@ void KNTesCallOut::initTransparentView() {
     if (transparentView_) {
         return;
     }
-    transparentView_ = std::make_shared<KNTesPublisherTransparentView>(gfx::Rect(
-        0, 0, UIDeviceIdentifierAddition::screenWidth(), UIDeviceIdentifierAddition::mainScreenHeight() - 20));
-    const auto weak = weakSelf();
-    tapGesture_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            self->onSingleTap();
-        }
-    });
-    tapGesture_->setNumberOfTapsRequired(1);
-    tapGesture_->setNumberOfTouchesRequired(1);
-    tapGesture_->setDelegate(weak);
-    panGesture_ = ui::PanGestureRecognizer::create([weak](ui::PanGestureRecognizer& pan) {
-        if (const auto self = weak.lock()) {
-            self->onPanGesture(pan);
-        }
-    });
-    panGesture_->setMinimumNumberOfTouches(1);
-    panGesture_->setMaximumNumberOfTouches(1);
-    panGesture_->setDelegate(weak);
-    transparentView_->addGestureRecognizer(tapGesture_);
-    transparentView_->addGestureRecognizer(panGesture_);
+    auto made = KNTesPublisherTransparentView::createFor(weakSelf().lock());
+    transparentView_ = std::move(made.view);
+    tapGesture_ = std::move(made.tap);
+    panGesture_ = std::move(made.pan);
 }
 
 void KNTesCallOut::createMiniPublisher(const base::Dictionary& options) {
@@ -294,34 +277,14 @@ void KNTesCallOut::onSingleTap() {
 void KNTesCallOut::onPanGesture(ui::PanGestureRecognizer& pan) {
     const auto page = controller();
     const auto scroll = page ? page->webScrollView() : nullptr;
-    if (!scroll || !transparentView_) {
-        return;
+    if (scroll && transparentView_) {
+        transparentView_->scrollWithPan(pan, *scroll, visibleHeight());
     }
-    if (pan.state() == ui::GestureRecognizerState::Began) {
-        panGestureOffsetY_ = scroll->contentOffset().y;
-        return;
-    }
-    if (pan.state() == ui::GestureRecognizerState::Ended) {
-        panGestureOffsetY_ = 0;
-        return;
-    }
-    const double height = contentHeight();
-    const double limit = bottomLimit();
-    const double upper = height > limit ? limit : height;
-    const double top = transparentView_->newsFeedTop();
-    const double lower = std::min(top > 0 ? top : 0.0, upper);
-    const double y = panGestureOffsetY_ - pan.translationInView(page->webView().get()).y;
-    scroll->setContentOffset({0, std::clamp(y, lower, upper)});
 }
 
 bool KNTesCallOut::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
     const auto page = controller();
-    if (!miniPublisher_ || miniPublisher_->isHidden() || !page || !page->view()) {
-        return false;
-    }
-    const gfx::Point at = touch.locationInView(page->view().get());
-    const gfx::Rect bar = page->view()->convertRectFrom(miniPublisher_->frame(), miniPublisher_->superview().get());
-    return at.y < bar.y();
+    return page && KNTesPublisherTransparentView::touchIsAboveBar(touch, page->view().get(), miniPublisher_.get());
 }
 
 // --- Bar events

@@ -7,6 +7,8 @@
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
@@ -165,6 +167,56 @@ TEST_F(KNNBlogViewControllerTest, ThePageDocumentAndTheSlidingBar) {
     reader->toggleBars();
     advanceBy(KNNBlogViewController::kBarSlide + 0.1);
     EXPECT_EQ(reader->navBar()->frame().y(), 0);
+}
+
+TEST_F(KNNBlogViewControllerTest, TheDockedCommentBarCarriesThePostAndKeepsTheReadersPlace) {
+    const auto reader = open(kWorldBlog, 601);
+    ASSERT_TRUE(settled([&] { return reader->plugin() && reader->plugin()->miniPublisher(); }));
+    const auto plugin = reader->plugin();
+    const auto bar = plugin->miniPublisher();
+    EXPECT_EQ(bar->superview(), reader->view());
+    EXPECT_EQ(bar->query().find("comment_type").asInt64(), 2);
+    EXPECT_EQ(plugin->likeInfoDic().find("like_count").asInt64(), 8) << "the post's like state travels with the bar";
+    ASSERT_TRUE(settled([&] { return text(reader).find("感谢我的导师") != std::string::npos; }));
+
+    // A short post: the end of the text meets the open bar even above the top of the post.
+    const auto scroll = reader->webView()->scrollViewios4();
+    plugin->textViewShouldBeginEditing();
+    EXPECT_EQ(plugin->transparentView()->superview(), reader->view());
+    plugin->pullUpFinished();
+    advanceBy(0.5);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, scroll->contentSize().height - plugin->currentScreenHeight());
+    plugin->pullDownFinished();
+    EXPECT_FALSE(plugin->transparentView()->superview());
+    EXPECT_GE(scroll->contentOffset().y, 0) << "closing never leaves the post above its top";
+
+    // A reply names its target in the bar at once.
+    plugin->resetMiniPublisher(base::Dictionary{{"comment_type", base::Value(int64_t{2})},
+                                                {"rid", base::Value(int64_t{5})},
+                                                {"user_name", base::Value("赵敏")}});
+    EXPECT_EQ(bar->growingTextView()->text(), "回复赵敏: ");
+    EXPECT_EQ(plugin->miniPublisher(), bar) << "the same kind reuses the bar";
+}
+
+TEST_F(KNNBlogViewControllerTest, TheCountButtonOpensTheCommentListWithThePassword) {
+    std::vector<base::Array> made;
+    KNControllerClass list = KNControllerClass::of<KNBaseViewController>("KNNCommentListController");
+    list.initialisers["initWithParamsWithoutFeed:wihtPassword:"] = [&made](const base::Array& arguments) {
+        made.push_back(arguments);
+        return KNBaseViewController::make<KNBaseViewController>();
+    };
+    KNControllerFactory::registerClass(std::move(list));
+    const auto reader = open(server::BlogApi::kProtectedBlogId, 2012);
+    ASSERT_TRUE(settled([&] { return reader->passwordPrompt() != nullptr; }));
+    const auto prompt = reader->passwordPrompt();
+    prompt->textField()->setText(std::string(server::BlogApi::kProtectedBlogPassword));
+    prompt->textFieldShouldReturn(*prompt->textField());
+    ASSERT_TRUE(settled([&] { return text(reader).find("火锅") != std::string::npos; }));
+    reader->plugin()->onClickCommentCountButton();
+    KNControllerFactory::resetForTesting();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].at(0)["feed"]["id"].asInt64(), static_cast<int64_t>(server::BlogApi::kProtectedBlogId));
+    EXPECT_EQ(made[0].at(1).asString(), server::BlogApi::kProtectedBlogPassword);
 }
 
 } // namespace

@@ -1,0 +1,218 @@
+#include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
+
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+
+#include "platform/ui/Keyboard.h"
+
+#include <algorithm>
+
+namespace {
+
+std::optional<std::string> knNativeBlogReplyKey(const base::Dictionary& params) {
+    for (const std::string_view key : {"rid", "re_id", "reUserId"}) {
+        if (!params.find(key).isNull()) {
+            return std::string(key);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+KNNativeBlogPlugIn::KNNativeBlogPlugIn(const std::shared_ptr<KNNativeBlogPlugInHost>& controller,
+                                       std::optional<base::Value> settings)
+    : controller_(controller), settings_(std::move(settings)) {
+    const auto reader = controller ? controller->hostScreen() : nullptr;
+    if (const auto navigation =
+            reader ? std::dynamic_pointer_cast<KNNavigationController>(reader->navigationController()) : nullptr) {
+        usedPanType_ = navigation->panGestureType();
+    }
+}
+
+std::shared_ptr<ui::ViewController> KNNativeBlogPlugIn::screen() const {
+    const auto host = controller_.lock();
+    return host ? host->hostScreen() : nullptr;
+}
+
+std::shared_ptr<ui::ScrollView> KNNativeBlogPlugIn::scrollView() const {
+    const auto host = controller_.lock();
+    return host ? host->hostScrollView() : nullptr;
+}
+
+double KNNativeBlogPlugIn::contentHeight() const {
+    const auto scroll = scrollView();
+    return scroll ? scroll->contentSize().height : 0;
+}
+
+double KNNativeBlogPlugIn::currentScreenHeight() const {
+    const double keyboard = ui::Keyboard::shared().isVisible() ? ui::Keyboard::shared().frame().height() : 0;
+    return UIDeviceIdentifierAddition::mainScreenHeight() - 20 - 44 -
+           (miniPublisher_ ? miniPublisher_->visibleHeight() : 0) - keyboard + 4;
+}
+
+void KNNativeBlogPlugIn::setNavigationPanType(int32_t type) const {
+    const auto reader = screen();
+    if (const auto navigation =
+            reader ? std::dynamic_pointer_cast<KNNavigationController>(reader->navigationController()) : nullptr) {
+        navigation->setPanGestureType(type);
+    }
+}
+
+void KNNativeBlogPlugIn::initTransparentView() {
+    if (transparentView_) {
+        return;
+    }
+    auto made = KNTesPublisherTransparentView::createFor(shared_from_this());
+    transparentView_ = std::move(made.view);
+    tapGesture_ = std::move(made.tap);
+    panGesture_ = std::move(made.pan);
+}
+
+void KNNativeBlogPlugIn::createMiniPublisher(const base::Dictionary& params) {
+    if (!controller_.lock()) {
+        return;
+    }
+    initTransparentView();
+    transparentView_->setNewsFeedTop(params.find("offset_top").asDouble().value_or(0));
+    const base::Value& bottom = params.find("offset_bottom");
+    transparentView_->setNewsFeedBottom(bottom.isNull() ? contentHeight() : bottom.asDouble().value_or(0));
+    resetMiniPublisher(params);
+}
+
+void KNNativeBlogPlugIn::resetMiniPublisher(const base::Dictionary& params) {
+    const auto reader = screen();
+    if (!reader || !reader->view()) {
+        return;
+    }
+    likeInfoDic_ = params.find("like").isDictionary() ? params.find("like").asDictionary() : base::Dictionary{};
+    const int commentType = static_cast<int>(params.find("comment_type").asInt64().value_or(0));
+    if (miniPublisher_ && miniPublisher_->commentType() == commentType) {
+        miniPublisher_->resetQuery(params);
+        miniPublisher_->setHidden(false);
+        miniPublisher_->setAlpha(1);
+    } else {
+        if (miniPublisher_) {
+            miniPublisher_->removeFromSuperview();
+        }
+        miniPublisher_ = KNMiniPublisherView::create({0, UIDeviceIdentifierAddition::mainScreenHeight() - 20 - 48,
+                                                      UIDeviceIdentifierAddition::screenWidth(), kBarHeight},
+                                                     commentType, params, true);
+        miniPublisher_->setMiniPublisherDelegate(weak_from_this());
+        miniPublisher_->setParentControl(reader);
+        miniPublisher_->resetQuery(params);
+    }
+    const auto reply = knNativeBlogReplyKey(params);
+    if (const auto name = params.find("user_name").asString(); reply && name) {
+        const auto& field = miniPublisher_->growingTextView();
+        if (field->text().empty()) {
+            field->setText("回复" + std::string(*name) + ": ");
+        }
+    }
+    miniPublisher_->removeFromSuperview();
+    reader->view()->addSubview(miniPublisher_);
+    if (!reply) {
+        // Enabled once the post has loaded.
+        miniPublisher_->setMiniEnable(false);
+    } else {
+        miniPublisher_->growingTextView()->becomeFirstResponder();
+    }
+}
+
+void KNNativeBlogPlugIn::textViewShouldBeginEditing() {
+    const auto reader = screen();
+    const auto scroll = scrollView();
+    if (!reader || !scroll || !miniPublisher_) {
+        return;
+    }
+    originalContentOffsetY_ = scroll->contentOffset().y;
+    initTransparentView();
+    transparentView_->setNewsFeedTop(0);
+    transparentView_->setNewsFeedBottom(contentHeight());
+    if (!transparentView_->superview()) {
+        reader->view()->addSubview(transparentView_);
+    }
+    reader->view()->addSubview(miniPublisher_);
+    setNavigationPanType(1);
+    miniPublisher_->growingTextView()->becomeFirstResponder();
+}
+
+void KNNativeBlogPlugIn::pullUpFinished() {
+    const auto scroll = scrollView();
+    if (!scroll) {
+        return;
+    }
+    // The end of the post meets the open bar, even when that lies above the top of a short post.
+    const double target = contentHeight() - currentScreenHeight();
+    if (target - scroll->contentOffset().y <= kBigJump) {
+        ui::View::animate(0.3, [&] { scroll->setContentOffset({0, target}); });
+    } else {
+        scroll->setContentOffset({0, target});
+    }
+}
+
+void KNNativeBlogPlugIn::pullDownBegin() {
+    if (transparentView_) {
+        transparentView_->removeFromSuperview();
+    }
+    const auto scroll = scrollView();
+    if (!scroll) {
+        return;
+    }
+    const double end = contentHeight() - scroll->frame().height();
+    scroll->setContentOffset({0, std::max(0.0, originalContentOffsetY_ < end ? originalContentOffsetY_ : end)});
+}
+
+void KNNativeBlogPlugIn::pullDownFinished() {
+    pullDownBegin();
+    setNavigationPanType(usedPanType_);
+}
+
+void KNNativeBlogPlugIn::onClickCommentCountButton() {
+    const auto reader = controller_.lock();
+    const auto host = screen();
+    const auto navigation = host ? host->navigationController() : nullptr;
+    const KNControllerClass* list = KNControllerFactory::classNamed("KNNCommentListController");
+    if (!navigation || !list || !reader->blogData().isDictionary()) {
+        return;
+    }
+    const base::Value& data = reader->blogData();
+    base::Dictionary feed{{"type", base::Value(int64_t{reader->type()})},
+                          {"user_id", data["user_id"]},
+                          {"id", data["id"]},
+                          {"head_url", data["head_url"]},
+                          {"user_name", data["user_name"]},
+                          {"like", base::Value(likeInfoDic_)}};
+    auto screen = KNControllerFactory::invoke(*list, "initWithParamsWithoutFeed:wihtPassword:",
+                                              {base::Value(base::Dictionary{{"feed", base::Value(std::move(feed))}}),
+                                               reader->password() ? base::Value(*reader->password()) : base::Value()});
+    if (screen) {
+        navigation->pushViewController(std::move(screen), true);
+    }
+}
+
+void KNNativeBlogPlugIn::onClickMiniPublisherSendButton(const base::Dictionary& info,
+                                                        const base::Dictionary& userInfo) {
+    if (const auto other = otherDelegate_.lock()) {
+        other->onClickMiniPublisherSendButton(info, userInfo);
+    }
+}
+
+bool KNNativeBlogPlugIn::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
+    const auto reader = screen();
+    return reader && KNTesPublisherTransparentView::touchIsAboveBar(touch, reader->view().get(), miniPublisher_.get());
+}
+
+void KNNativeBlogPlugIn::onSingleTap() {
+    if (miniPublisher_) {
+        miniPublisher_->pullViewDown();
+    }
+}
+
+void KNNativeBlogPlugIn::onPanGesture(ui::PanGestureRecognizer& pan) {
+    if (const auto scroll = scrollView(); scroll && transparentView_) {
+        transparentView_->scrollWithPan(pan, *scroll, currentScreenHeight());
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The comment and reply bar of the native blog reader: docked at the bottom of the reader, it opens for typing
+// over a cover that closes it on a tap and scrolls the post on a drag, brings the end of the post up to meet
+// it, and puts the post back where the reader left it when it closes. It fills in the reply prefix, opens the
+// post's comment list from its count button, and passes sends and @-mentions on to the reader.
+//
+// Main thread only.
+
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Tessel/KNTesPublisherTransparentView.h"
+
+#include "platform/base/Value.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/ViewController.h"
+
+#include <memory>
+#include <optional>
+
+// What the bar needs of the reader that hosts it.
+class KNNativeBlogPlugInHost {
+public:
+    virtual ~KNNativeBlogPlugInHost() = default;
+    virtual std::shared_ptr<ui::ViewController> hostScreen() = 0;
+    virtual std::shared_ptr<ui::ScrollView> hostScrollView() const = 0;
+    virtual const base::Value& blogData() const = 0;
+    virtual const std::optional<std::string>& password() const = 0;
+    virtual int32_t type() const = 0;
+};
+
+class KNNativeBlogPlugIn : public KNMiniPublisherDelegate,
+                           public ui::GestureRecognizerDelegate,
+                           public std::enable_shared_from_this<KNNativeBlogPlugIn> {
+public:
+    static constexpr std::string_view kClassName = "KNNativeBlogPlugIn";
+    static constexpr double kBarHeight = 307;
+    static constexpr double kBigJump = 920;
+
+    explicit KNNativeBlogPlugIn(const std::shared_ptr<KNNativeBlogPlugInHost>& controller,
+                                std::optional<base::Value> settings = std::nullopt);
+
+    void createMiniPublisher(const base::Dictionary& params);
+    void resetMiniPublisher(const base::Dictionary& params);
+    // Typing begins: the cover goes over the post and the bar opens.
+    void textViewShouldBeginEditing();
+    double currentScreenHeight() const;
+    bool isKindOfBottomMiniPublisherController() const { return true; }
+
+    void pullUpFinished() override;
+    void pullDownBegin();
+    void pullDownFinished() override;
+    void onClickCommentCountButton() override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    void onSingleTap();
+    void onPanGesture(ui::PanGestureRecognizer& pan);
+
+    const std::shared_ptr<KNMiniPublisherView>& miniPublisher() const { return miniPublisher_; }
+    const std::shared_ptr<KNTesPublisherTransparentView>& transparentView() const { return transparentView_; }
+    const base::Dictionary& likeInfoDic() const { return likeInfoDic_; }
+    const std::optional<base::Value>& settings() const { return settings_; }
+    void setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate> delegate) { otherDelegate_ = std::move(delegate); }
+    double originalContentOffsetY() const { return originalContentOffsetY_; }
+
+private:
+    void initTransparentView();
+    std::shared_ptr<ui::ScrollView> scrollView() const;
+    double contentHeight() const;
+    void setNavigationPanType(int32_t type) const;
+
+    std::shared_ptr<ui::ViewController> screen() const;
+
+    std::weak_ptr<KNNativeBlogPlugInHost> controller_;
+    std::optional<base::Value> settings_;
+    std::weak_ptr<KNMiniPublisherDelegate> otherDelegate_;
+    std::shared_ptr<KNMiniPublisherView> miniPublisher_;
+    std::shared_ptr<KNTesPublisherTransparentView> transparentView_;
+    std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
+    std::shared_ptr<ui::PanGestureRecognizer> panGesture_;
+    double originalContentOffsetY_ = 0;
+    int32_t usedPanType_ = 0;
+    base::Dictionary likeInfoDic_;
+};
