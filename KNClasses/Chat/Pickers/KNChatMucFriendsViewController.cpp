@@ -15,6 +15,7 @@
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/Text.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -290,7 +291,7 @@ void KNChatMucFriendsViewController::selectedFriendViewControllerDidFinishSelect
     std::vector<int64_t> invitees;
     if (hasTarget) {
         // The partner of the one-to-one chat joins the new group first.
-        invitees.push_back(KCFriendItem::uidOf(base::Value(*targetId())));
+        invitees.push_back(base::text::longLongValue(*targetId()));
     }
     for (const int64_t uid : mucPickerUids(items)) {
         invitees.push_back(uid);
