@@ -2,6 +2,7 @@
 // attempts, the lock and cancel targets, the 90 s limit, and what the send button queues for the stand-in.
 
 #include "KNClasses/Audio/Recorder/KNNRecordViewController.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "tests/KCCommon/SendQueueFixture.h"
 #include "tests/KNClasses/Audio/AudioSignals.h"
@@ -201,6 +202,31 @@ TEST_F(RecordScreenTest, SendingQueuesTheVoiceAloneOrWithThePhoto) {
     EXPECT_EQ(upload[0].params.value("default_album_switch"), "2");
     EXPECT_EQ(upload[0].params.value("upload_type"), "1");
     EXPECT_EQ(upload[0].params.value("voice_length"), "3");
+}
+
+TEST_F(RecordScreenTest, MentionsNameThePickedFriendsAndBackAsksOnlyWithSomethingToLose) {
+    base::Array picks;
+    for (const auto& [id, name] : {std::pair{"200000002", "李娜"}, {"200000003", "张伟"}, {"4294967397", "赵敏"}}) {
+        picks.push_back(base::Value(base::Dictionary{{id, base::Value(name)}}));
+    }
+    screen->atFriendFinished(&picks);
+    EXPECT_EQ(screen->atButton()->currentTitle(), "@了3人");
+    EXPECT_EQ(screen->atData(), "@李娜(200000002)@张伟(200000003)@赵敏(4294967397)");
+    const base::Array none;
+    screen->atFriendFinished(&none);
+    EXPECT_EQ(screen->atButton()->currentTitle(), "你想@谁");
+    EXPECT_EQ(screen->atData(), "");
+
+    // Nothing recorded and no photo: back leaves without a question.
+    screen->publisherAccessoryBarLeftButtonClick(*screen->accessoryBar());
+    runUntilIdle();
+    EXPECT_TRUE(BlockBackground::sharedInstance()->subviews().empty());
+    hold(2);
+    release(centreOf(screen->recordBtn()));
+    screen->publisherAccessoryBarLeftButtonClick(*screen->accessoryBar());
+    runUntilIdle();
+    EXPECT_FALSE(BlockBackground::sharedInstance()->subviews().empty()) << "a recording is not dropped unasked";
+    BlockBackground::resetForTesting();
 }
 
 } // namespace
