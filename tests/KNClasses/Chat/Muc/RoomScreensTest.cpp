@@ -6,6 +6,7 @@
 #include "KNClasses/Chat/Muc/KNChatMucRoomInfoViewController.h"
 #include "KNClasses/Chat/Muc/KNChatMucRoomTableItemCell.h"
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
+#include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
@@ -19,6 +20,7 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -51,7 +53,10 @@ protected:
             sent.push_back(std::move(stanza));
         });
         KNChatPickerRoutes::setDialogueOpener(
-            [this](const base::Value& params, const std::shared_ptr<KSChatMessage>&) { opened.push_back(params); });
+            [this](const base::Value& params, const std::shared_ptr<KSChatMessage>& message) {
+                opened.push_back(params);
+                forwarded.push_back(message);
+            });
         service = KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
     }
     ~RoomScreensTest() override {
@@ -134,6 +139,7 @@ protected:
     std::mutex mutex;
     std::vector<std::string> sent;
     std::vector<base::Value> opened;
+    std::vector<std::shared_ptr<KSChatMessage>> forwarded;
 };
 
 TEST_F(RoomScreensTest, TheInfoPageShowsTheMembersStillInTheGroupWithTheMemberFirst) {
@@ -177,6 +183,51 @@ TEST_F(RoomScreensTest, WithoutAStoredGroupThePageHasNoCards) {
     const auto screen = openInfo();
     EXPECT_TRUE(screen->shownMembers().empty());
     EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(0, 0)).height(), 10);
+}
+
+TEST_F(RoomScreensTest, TheGroupChooserListsDiscussionGroupsAndOpensOneWithTheForwardedMessage) {
+    storeGroup();
+    auto lone = std::make_shared<KNChatMucRoom>("700000010");
+    lone->setRoomName("只有我");
+    lone->setRoomType(1);
+    service->saveMucRoom(lone);
+    auto me = std::make_shared<KNChatMucMember>();
+    me->setRoomId("700000010");
+    me->setUid(kMe);
+    service->saveMucMembers("700000010", {me});
+    auto campus = std::make_shared<KNChatMucRoom>("700000011");
+    campus->setRoomName("凯沃校园群");
+    campus->setRoomType(KNChatMucRoom::kLocationGroupType);
+    service->saveMucRoom(campus);
+
+    auto chooser = KNBaseViewController::make<KNChatMucAllGroupViewController>();
+    const auto message = std::make_shared<KSChatMessage>();
+    chooser->setMessageToForward(message);
+    navigation = KNNavigationController::create(chooser);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    runUntilIdle();
+    window->layoutIfNeeded();
+    std::vector<std::string> names;
+    for (const auto& room : chooser->mucRooms()) {
+        names.push_back(room->roomName());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"只有我", "周末约饭"}));
+    EXPECT_TRUE(chooser->emptyView()->isHidden());
+    auto& table = *chooser->tableView();
+    int loneRow = chooser->mucRooms()[0]->roomId() == "700000010" ? 0 : 1;
+    const auto row = std::dynamic_pointer_cast<KNChatMucAllGroupTableViewCell>(
+        table.dataSource()->cellForRowAtIndexPath(table, ui::IndexPath::forRow(loneRow, 0)));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->countLabel()->text(), "(1)");
+    writePicture(*window, "group_chooser");
+
+    table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(loneRow, 0));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["uid"], base::Value("700000010"));
+    EXPECT_EQ(opened[0]["group"], base::Value("YES"));
+    EXPECT_EQ(forwarded[0], message);
 }
 
 class RoomRowDelegate : public chatMucRoomTableItemCellDelegate {
