@@ -735,6 +735,8 @@ for _key in ["chat_audio_stopped_receive", "chat_audio_stopped_send"] + [
         "chat_cell_animation_%s_%d" % (side, frame) for side in ("receive", "send") for frame in (1, 2, 3)]:
     SPECIAL[_key] = ("glyph", (20, 20))
 SPECIAL["chat_cell_resend"] = ("glyph", (24, 24))
+# The bar is as high as its background: one line of text and its frame.
+SPECIAL["chat_pub_bg"] = ("panel", (20, 46))
 for _key in ("chat_pub_audio_bg", "chat_pub_keyboard", "chat_pub_plus", "chat_pub_x", "chat_pub_emotion"):
     SPECIAL[_key] = ("glyph", (30, 30))
 for _key in ("bottombar_select_image", "bottombar_camera", "bottombar_private_photo", "bottombar_maposition",

@@ -562,6 +562,10 @@ void KNChatMucBottomToolBar::addEmotionInText(const std::string& code) {
         }
         return;
     }
+    addSpecialIntext(code);
+}
+
+void KNChatMucBottomToolBar::addSpecialIntext(const std::string& code) {
     const std::string text = textView_->text();
     const size_t length = base::text::utf16Length(text);
     size_t at = textView_->selectedRange().location;

@@ -122,6 +122,8 @@ public:
     // The panel's delete key: the last character (a trailing emoticon code as a whole).
     void deleteButtonTouchUp();
     void addEmotionInText(const std::string& code);
+    // Puts the text in at the caret (at the end when the caret lies beyond it), within the 2000 units.
+    void addSpecialIntext(const std::string& text);
     static bool isGifEmotion(std::string_view code);
 
     bool isInputModeText() const { return isInputModeText_; }

@@ -31,13 +31,16 @@
 #include "core/Skin/KCResManager.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Lifecycle.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
+#include "platform/gfx/Screen.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -224,7 +227,9 @@ double KSChatMucDialogueViewController::loadMoreCellHeight() const {
 void KSChatMucDialogueViewController::loadView() {
     KNNavigationViewController::loadView();
     const auto& root = view();
-    const gfx::Rect bounds = root->bounds();
+    // The view reaches under the status bar: what shows is the screen below it.
+    gfx::Rect bounds = root->bounds();
+    bounds.size.height = std::min(bounds.size.height, gfx::Screen::bounds().size.height - 20);
     const double barHeight = KNNavigationBar::kBarHeight;
     const gfx::Size barSize = KNChatMucBottomToolBar::bottomBarSize();
     const double loadMore = loadMoreCellHeight();
@@ -330,6 +335,24 @@ void KSChatMucDialogueViewController::viewDidLoad() {
           std::string_view("kKNChatMucNotificationDidQueryRoom"), kKNChatMucNotificationDidGetRoomConfig}) {
         observe(name, [this](const base::Notification&) { refreshChatRoomInfo(); });
     }
+    observe(KSAudioPlayListManager::KSChatAudioStartPlayNotification, [this](const base::Notification& n) {
+        const auto id = n.objectAs<std::string>();
+        onMain([id](KSChatMucDialogueViewController& screen) {
+            if (id) {
+                screen.audioStartPlayNotification(*id);
+            }
+        });
+    });
+    observe(KSAudioPlayListManager::KSChatAudioEndPlayNotification, [this](const base::Notification& n) {
+        const auto id = n.objectAs<std::string>();
+        onMain([id](KSChatMucDialogueViewController& screen) {
+            if (id) {
+                screen.audioEndPlayNotification(*id);
+            }
+        });
+    });
+    observe(base::kApplicationDidEnterBackgroundNotification,
+            [this](const base::Notification&) { stopPlayingAudio(); });
     observe(kKVNetCenterDeleteAllLocalMessagesNotification, [this](const base::Notification& notification) {
         if (notification.userInfo()["targetId"].asString().value_or("") == targetUserID_) {
             onMain([](KSChatMucDialogueViewController& screen) { screen.resetDataSource(); });
@@ -398,6 +421,7 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
         store->removeRedDotValue(targetUserID_, 0);
     }
     enableKeyboardObservers(true);
+    stopPlayingAudio();
 
     if (forwardedMessage_) {
         std::weak_ptr<KSChatMucDialogueViewController> weak = self();
@@ -420,6 +444,7 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
 
 void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
     enableKeyboardObservers(false);
+    stopPlayingAudio();
     writeSessionSummary();
     if (hasSentMessages_) {
         base::NotificationCenter::defaultCenter().post(kSentMessageNotification);
@@ -1180,8 +1205,9 @@ void KSChatMucDialogueViewController::messageCellRequestToResendMessage(KSBaseCe
     onMain([message](KSChatMucDialogueViewController& screen) { screen.updateCellWithMessage(message); });
 }
 
-bool KSChatMucDialogueViewController::messageCellShouldShowNameLabel(KSBaseCell& /*cell*/) {
-    return shouldShowNameLabel_;
+bool KSChatMucDialogueViewController::messageCellShouldShowNameLabel(KSBaseCell& cell) {
+    const auto message = cell.item();
+    return shouldShowNameLabel_ && message && !message->isSend();
 }
 
 void KSChatMucDialogueViewController::messageCellRequestToForwardMessage(KSBaseCell& cell) {
@@ -1190,9 +1216,211 @@ void KSChatMucDialogueViewController::messageCellRequestToForwardMessage(KSBaseC
 
 void KSChatMucDialogueViewController::messageCellRequestToCopyMessage(KSBaseCell& cell) {
     const auto message = cell.item();
-    const auto text = message ? std::dynamic_pointer_cast<KSTextElement>(message->firstElement()) : nullptr;
-    if (text) {
-        ui::Pasteboard::general().setString(text->text());
+    if (!message) {
+        return;
+    }
+    const std::string summary = message->summary();
+    if (!summary.empty()) {
+        // Whole characters: a cut never splits a pair of UTF-16 units.
+        ui::Pasteboard::general().setString(
+            base::text::prefixUtf16(summary, KNChatMucBottomToolBar::kMaxInputCharLength));
+    }
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToShowUserProfile(KSBaseCell& cell) {
+    const auto message = cell.item();
+    if (!message) {
+        return;
+    }
+    if (publicAccount_ && message->fromUserId() == publicAccount_->userId) {
+        settingButtonTouchUp();
+        return;
+    }
+    // Ids stay 64-bit.
+    KNNavigation::pushFromNavigation(
+        navigationController(), "userhome",
+        base::Value(base::Dictionary{{"fid", base::Value(base::text::longLongValue(message->fromUserId()))}}));
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToHeadViewLongPress(KSBaseCell& cell) {
+    const auto message = cell.item();
+    if (!message || message->fromUserName().empty() || !bottomToolBar_) {
+        return;
+    }
+    bottomToolBar_->addSpecialIntext("@" + message->fromUserName());
+    bottomToolBar_->textView()->becomeFirstResponder();
+}
+
+void KSChatMucDialogueViewController::messageCellDidTriggerMenuController(KSBaseCell&, ui::MenuController&) {}
+
+namespace {
+
+// The phone sheet: call (when the system can), save to contacts, copy.
+class KSChatMucDialoguePhoneSheet final : public ui::ActionSheetDelegate {
+public:
+    KSChatMucDialoguePhoneSheet(std::string number, std::string link, bool canCall)
+        : number_(std::move(number)), link_(std::move(link)), canCall_(canCall) {}
+    void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override {
+        const std::string title = sheet.buttonTitleAtIndex(index);
+        if (title == "拨打电话" && canCall_) {
+            ui::Application::shared().openURL(link_);
+        } else if (title == "复制") {
+            ui::Pasteboard::general().setString(number_);
+        }
+    }
+
+private:
+    std::string number_, link_;
+    bool canCall_;
+};
+
+} // namespace
+
+void KSChatMucDialogueViewController::messageCellLinkClicked(KSBaseCell& /*cell*/, const std::string& link) {
+    constexpr std::string_view kTel = "tel://";
+    if (link.starts_with(kTel)) {
+        std::string number = link.substr(kTel.size());
+        if (number.starts_with("+86")) {
+            number = number.substr(3);
+        }
+        const bool canCall = ui::Application::shared().canOpenURL(link);
+        std::vector<std::string> buttons;
+        if (canCall) {
+            buttons.emplace_back("拨打电话");
+        }
+        buttons.emplace_back("复制");
+        phoneListener_ = std::make_shared<KSChatMucDialoguePhoneSheet>(number, link, canCall);
+        ui::ActionSheet::create(number, phoneListener_, "取消", std::nullopt, buttons)->showInView(view());
+        return;
+    }
+    if (link.starts_with("kelvor://")) {
+        return;
+    }
+    KNNavigation::pushFromNavigation(navigationController(), "webView",
+                                     base::Value(base::Dictionary{{"url", base::Value(link)}}));
+}
+
+// --- Voices
+
+void KSChatMucDialogueViewController::messageCellRequestToToggleAudioPlaying(
+    KSBaseCell& cell, const std::shared_ptr<KSAudioElement>& /*element*/) {
+    toggleAudioPlaying(cell.item());
+}
+
+void KSChatMucDialogueViewController::toggleAudioPlaying(const KSChatMessagePtr& tapped) {
+    if (!tapped || !dataSource_) {
+        return;
+    }
+    const auto playList = KSAudioPlayListManager::sharedInstance();
+    const auto stopAll = [&] {
+        playList->clearAll();
+        AudioManager::sharedInstance()->clearPlayList();
+        AudioManager::sharedInstance()->stopPlay();
+        audioPlayTimer_.stop();
+    };
+    const auto messages = dataSource_->getAllMessages();
+    auto at = std::find(messages.begin(), messages.end(), tapped);
+    bool queued = false;
+    for (auto it = at; it != messages.end(); ++it) {
+        const auto& message = *it;
+        const auto voice = std::dynamic_pointer_cast<KSChatDialogueMessage>(message)
+                               ? message->lastElementAs<KSAudioElement>()
+                               : nullptr;
+        if (!voice) {
+            continue;
+        }
+        const bool first = it == at;
+        const bool heard = message->readStatus() == 1 || message->isSend();
+        if (!first && heard) {
+            continue;
+        }
+        if (voice->audioState() == 1) {
+            continue;
+        }
+        if (voice->audioState() != 0) {
+            stopAll();
+            break;
+        }
+        if (!queued) {
+            stopAll();
+        }
+        if (playList->addToPlayList(voice)) {
+            queued = true;
+            if (first && heard) {
+                break;
+            }
+        } else {
+            voice->setAudioState(1);
+        }
+    }
+    if (queued) {
+        playList->play();
+    }
+    updateCellWithMessage(tapped);
+}
+
+void KSChatMucDialogueViewController::stopPlayingAudio() {
+    audioPlayTimer_.stop();
+    KSAudioPlayListManager::sharedInstance()->clearAll();
+    const auto audio = AudioManager::sharedInstance();
+    audio->clearPlayList();
+    audio->stopPlay();
+    audio->resumeSystemMusic();
+}
+
+void KSChatMucDialogueViewController::audioStartPlayNotification(const std::string& elementId) {
+    const auto voice = dataSource_
+                           ? std::dynamic_pointer_cast<KSAudioElement>(dataSource_->getElementWithElementId(elementId))
+                           : nullptr;
+    if (!voice) {
+        return;
+    }
+    voice->setTimePlayed(0);
+    voice->setAudioState(2);
+    playingAudioElement_ = voice;
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    // Counts on while the list scrolls.
+    audioPlayTimer_.start(
+        1.0, true,
+        [weak] {
+            if (auto screen = weak.lock()) {
+                screen->onAudioPlayTimer();
+            }
+        },
+        base::RunLoopMode::Common);
+    if (const auto message = messageForElement(*voice)) {
+        message->setReadStatus(1);
+        if (const auto store = KSChatUserServices::messages()) {
+            store->updateReadStatusForMessageWithLocalMessageId(message->objectId(), true);
+        }
+        updateCellWithMessage(message);
+    }
+}
+
+void KSChatMucDialogueViewController::audioEndPlayNotification(const std::string& elementId) {
+    const auto voice = dataSource_
+                           ? std::dynamic_pointer_cast<KSAudioElement>(dataSource_->getElementWithElementId(elementId))
+                           : nullptr;
+    if (!voice) {
+        return;
+    }
+    voice->setTimePlayed(0);
+    voice->setAudioState(0);
+    if (const auto message = messageForElement(*voice)) {
+        updateCellWithMessage(message);
+    }
+    if (voice == playingAudioElement_) {
+        playingAudioElement_.reset();
+    }
+}
+
+void KSChatMucDialogueViewController::onAudioPlayTimer() {
+    if (!playingAudioElement_) {
+        return;
+    }
+    playingAudioElement_->setTimePlayed(playingAudioElement_->timePlayed() + 1);
+    if (const auto message = messageForElement(*playingAudioElement_)) {
+        updateCellWithMessage(message);
     }
 }
 

@@ -20,6 +20,8 @@
 #include "KCCommon/SocketCenter/KSChatSession.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Timer.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
@@ -148,6 +150,20 @@ public:
     void messageCellRequestToResendMessage(KSBaseCell& cell) override;
     void messageCellRequestToForwardMessage(KSBaseCell& cell) override;
     void messageCellRequestToCopyMessage(KSBaseCell& cell) override;
+    void messageCellRequestToShowUserProfile(KSBaseCell& cell) override;
+    void messageCellRequestToHeadViewLongPress(KSBaseCell& cell) override;
+    void messageCellDidTriggerMenuController(KSBaseCell& cell, ui::MenuController& menu) override;
+    void messageCellRequestToToggleAudioPlaying(KSBaseCell& cell,
+                                                const std::shared_ptr<KSAudioElement>& element) override;
+    void messageCellLinkClicked(KSBaseCell& cell, const std::string& link) override;
+
+    // --- Voices: the tapped one and the unheard ones after it play in turn.
+    void toggleAudioPlaying(const KSChatMessagePtr& message);
+    void stopPlayingAudio();
+    void audioStartPlayNotification(const std::string& elementId);
+    void audioEndPlayNotification(const std::string& elementId);
+    void onAudioPlayTimer();
+    const std::shared_ptr<KSAudioElement>& playingAudioElement() const { return playingAudioElement_; }
     bool messageCellShouldShowNameLabel(KSBaseCell& cell) override;
 
     // --- Table and scrolling
@@ -205,6 +221,9 @@ private:
     std::shared_ptr<ui::AlertViewDelegate> forwardListener_;
     std::shared_ptr<ui::AlertViewDelegate> cardListener_;
     std::shared_ptr<PicwellManagerDelegate> pictureAsker_;
+    std::shared_ptr<KSAudioElement> playingAudioElement_;
+    base::Timer audioPlayTimer_;
+    std::shared_ptr<ui::ActionSheetDelegate> phoneListener_;
     std::optional<KCFriendItem> curFriendItem_;
     ui::ButtonPtr settingButton_;
     ui::ButtonPtr bellButton_;

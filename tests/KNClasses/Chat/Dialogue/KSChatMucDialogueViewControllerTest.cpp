@@ -23,20 +23,33 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "KNClasses/Audio/KSAudioPlayListManager.h"
+#include "KNClasses/Chat/Dialogue/KSTextCell.h"
 #include "core/KCConfig.h"
 #include "platform/base/FileLocations.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/StyledLabel.h"
 #include "server/StandInServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <set>
 
 namespace {
+
+// The host's clock for an answer written now.
+double dialogueNowMillis() {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
 
 constexpr uint64_t kDialogueXiaoMing = 200000001;
 constexpr uint64_t kDialogueLiNa = 200000002;
@@ -194,7 +207,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, TypedTextReachesTheChatHostAndTheAns
 
     // 李娜 answers while the conversation is open.
     const auto answer = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
-                                                        "<font>那我们明天见</font>", 1.9e12, false);
+                                                        "<font>那我们明天见</font>", dialogueNowMillis(), false);
     ASSERT_TRUE(server.chatHost().push(kDialogueXiaoMing, answer.stanza));
     ASSERT_TRUE(settleUntil([&] { return rowTexts(*screen).back() == "那我们明天见"; }));
     advanceBy(1);
@@ -312,6 +325,48 @@ TEST_F(KSChatMucDialogueViewControllerTest, PhotosCardsAndForwardsGoThroughTheCh
     settle();
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), rows);
     EXPECT_TRUE(screen->hasSentMessages());
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, VoicesCountTheirSecondsAndLinksOfferTheirActions) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    KSChatMessagePtr voiceMessage;
+    for (const auto& message : screen->dataSource()->getAllMessages()) {
+        if (message->lastElementAs<KSAudioElement>()) {
+            voiceMessage = message;
+        }
+    }
+    ASSERT_TRUE(voiceMessage);
+    const auto voice = voiceMessage->lastElementAs<KSAudioElement>();
+    ASSERT_NE(voiceMessage->readStatus(), 1);
+
+    // The play list starts it: it plays, is heard for good, and counts its seconds until it ends.
+    base::NotificationCenter::defaultCenter().post(KSAudioPlayListManager::KSChatAudioStartPlayNotification,
+                                                   std::make_shared<std::string>(voice->elementId()));
+    settle();
+    EXPECT_EQ(screen->playingAudioElement(), voice);
+    EXPECT_EQ(voice->audioState(), 2);
+    EXPECT_EQ(KSChatUserServices::messages()->getMessageWithLocalMessageId(voiceMessage->objectId())->readStatus(), 1);
+    advanceBy(2);
+    EXPECT_EQ(voice->timePlayed(), 2);
+    base::NotificationCenter::defaultCenter().post(KSAudioPlayListManager::KSChatAudioEndPlayNotification,
+                                                   std::make_shared<std::string>(voice->elementId()));
+    settle();
+    EXPECT_EQ(voice->audioState(), 0);
+    EXPECT_EQ(voice->timePlayed(), 0);
+    EXPECT_FALSE(screen->playingAudioElement());
+
+    // A phone number: the sheet titled without +86.
+    KSTextReceiveCell cell(ui::TableViewCellStyle::Default, "KSTextReceiveCell");
+    screen->messageCellLinkClicked(cell, "tel://+8613800000002");
+    advanceBy(1);
+    const auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets.front()->title(), "13800000002");
+    EXPECT_TRUE(sheets.front()->tapButtonWithTitle("复制"));
+    advanceBy(1);
+    EXPECT_EQ(ui::Pasteboard::general().string(), "13800000002");
 }
 
 } // namespace

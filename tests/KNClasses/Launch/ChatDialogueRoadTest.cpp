@@ -1,0 +1,226 @@
+// The conversation's main road with the assembled program, from a fresh device: the member signs in as a
+// person does, opens the conversation with 李娜 by its route, reads the history the chat brought, types a
+// text with an emoticon and sends it; the chat host receives it, acknowledges it, and 李娜's answer comes
+// back into the open conversation.
+
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
+#include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "core/KCConfig.h"
+#include "tests/KCCommon/NetvaneFixture.h"
+#include "tests/KNClasses/Launch/ProgramReset.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+// The host's clock for an answer written now.
+double roadNowMillis() {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+class ChatDialogueRoadTest : public netvanetest::NetvaneFixture {
+protected:
+    ChatDialogueRoadTest() {
+        launchtest::resetProgram();
+        freshDevice();
+    }
+    ~ChatDialogueRoadTest() override {
+        launchtest::resetProgram();
+        freshDevice();
+        unsetenv("KELVOR_CHAT_HOST");
+        unsetenv("KELVOR_CHAT_PORT");
+        KCConfig::setGlobalConfig(nullptr);
+    }
+    void SetUp() override {
+        NetvaneFixture::SetUp();
+        setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
+        setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
+    }
+
+    static void freshDevice() {
+        auto& defaults = base::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
+        if (const auto config = KCConfig::globalConfig()) {
+            defaults.removeObjectForKey(std::string(KNSettingManager::kFeaturesShowedKeyPrefix) + config->version());
+        }
+    }
+
+    // The chat's own threads, then the main loop.
+    void settle() {
+        KSAsycSocket::shared()->delegateQueue().drain();
+        KSXMPPCore::shared()->drain();
+        KSChatController::sharedInstance()->messageQueue().drain();
+        if (const auto sessions = KSChatUserServices::sessions()) {
+            sessions->drain();
+        }
+        runUntilIdle();
+    }
+    // The clock in quarter seconds, the stand-in's answers let in between, until done or 30 s have passed.
+    bool within(const std::function<bool()>& done) {
+        for (double passed = 0; passed < 30; passed += 0.25) {
+            settle();
+            if (done()) {
+                return true;
+            }
+            advanceBy(0.25);
+        }
+        return done();
+    }
+    static std::shared_ptr<ui::ViewController> top(const std::shared_ptr<ui::NavigationController>& navigation) {
+        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
+    }
+    void tapOn(const ui::View& view) { input.tap(view.convertPointTo(view.bounds().center(), nullptr)); }
+    static void look(const std::string& name) {
+        ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / (name + ".png"));
+    }
+
+    // Guide, login screen, the new-features pages: the main container.
+    void signIn() {
+        std::shared_ptr<KNLoginGuideViewController> guide;
+        ASSERT_TRUE(within([&] {
+            return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(
+                        top(KNNavigation::appRootNavController()))) != nullptr;
+        }));
+        tapOn(*guide->loginBtn());
+        std::shared_ptr<KNLoginController> login;
+        ASSERT_TRUE(within([&] {
+            return (login = std::dynamic_pointer_cast<KNLoginController>(top(KNNavigation::appRootNavController()))) !=
+                   nullptr;
+        }));
+        advanceBy(1);
+        for (const auto& [field, text] : {std::pair{login->emailField(), "xiaoming@kelvor.test"},
+                                          std::pair{login->passwordField(), "xiaoming123"}}) {
+            tapOn(*field);
+            ui::Keyboard::shared().typeText(text);
+        }
+        tapOn(*login->loginBtn());
+        std::shared_ptr<KNFeaturesViewController> pages;
+        ASSERT_TRUE(within([&] {
+            return (pages = std::dynamic_pointer_cast<KNFeaturesViewController>(
+                        KNNavigation::appRootNavController()->presentedViewController())) != nullptr;
+        }));
+        for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
+            input.drag({280, 300}, {40, 300}, 0.2);
+            advanceBy(1);
+        }
+        tapOn(*pages->startButton());
+        ASSERT_TRUE(within([&] {
+            const auto main = KNNavigation::mainViewController();
+            return main && top(KNNavigation::appRootNavController()) == main &&
+                   !KNNavigation::appRootNavController()->presentedViewController();
+        }));
+    }
+
+    // A button with the title in any window, depth first.
+    static std::shared_ptr<ui::Button> buttonOnScreen(const std::string& title) {
+        const auto windows = ui::Application::shared().windows();
+        std::vector<ui::ViewPtr> pending(windows.begin(), windows.end());
+        while (!pending.empty()) {
+            const ui::ViewPtr view = pending.back();
+            pending.pop_back();
+            const auto button = std::dynamic_pointer_cast<ui::Button>(view);
+            if (button && button->titleForState(ui::ControlStateNormal) == title) {
+                return button;
+            }
+            const auto children = view->subviews();
+            pending.insert(pending.end(), children.begin(), children.end());
+        }
+        return nullptr;
+    }
+
+    static std::vector<std::string> texts(const KSChatMucDialogueViewController& screen) {
+        std::vector<std::string> all;
+        for (const auto& message : screen.dataSource()->getAllMessages()) {
+            if (const auto text = std::dynamic_pointer_cast<KSTextElement>(message->firstElement())) {
+                all.push_back(text->text());
+            }
+        }
+        return all;
+    }
+
+    ui::EventInjector input;
+};
+
+TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnswer) {
+    ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // The chat logs in after the sign-in and brings 李娜's offline messages.
+    ASSERT_TRUE(within([&] {
+        const auto store = KSChatUserServices::messages();
+        return store && store->getLastMessagesWithUserId("200000001", "200000002", 20, false).size() >= 5;
+    }));
+
+    KNNavigation::pushFromNavWithPath(std::string(KSChatMucDialogueViewController::kRoute),
+                                      base::Value(base::Dictionary{{"uid", base::Value("200000002")},
+                                                                   {"name", base::Value("李娜")},
+                                                                   {"domain", base::Value("talk.kelvor.com")}}));
+    std::shared_ptr<KSChatMucDialogueViewController> screen;
+    ASSERT_TRUE(within([&] {
+        const auto main = KNNavigation::mainViewController();
+        for (const auto& navigation :
+             {main ? main->activeContentViewController() : nullptr, main ? main->talkListController() : nullptr}) {
+            if (const auto shown = std::dynamic_pointer_cast<KSChatMucDialogueViewController>(top(navigation))) {
+                screen = shown;
+            }
+        }
+        return screen && screen->isViewLoaded();
+    }));
+    advanceBy(1);
+    const auto history = texts(*screen);
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back(), "我先进去占座了");
+
+    // The update offer that came with the sign-in is put off.
+    if (const auto later = buttonOnScreen("以后再说")) {
+        tapOn(*later);
+        advanceBy(1);
+    }
+    tapOn(*screen->bottomToolBar()->textView());
+    ASSERT_TRUE(screen->bottomToolBar()->textView()->isFirstResponder());
+    ui::Keyboard::shared().typeText("好的(微笑)");
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_TRUE(within([&] {
+        const auto sent = server.chatHost().messages();
+        return !sent.empty() && sent.back().text.find("好的(微笑)") != std::string::npos;
+    }));
+    ASSERT_TRUE(within([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
+    }));
+
+    const auto answer = server.chatHost().ledger().seed(200000002, "李娜", 200000001, "<font>那我们明天见</font>",
+                                                        roadNowMillis(), false);
+    ASSERT_TRUE(server.chatHost().push(200000001, answer.stanza));
+    ASSERT_TRUE(within([&] { return texts(*screen).back() == "那我们明天见"; }));
+    advanceBy(1);
+    look("chat_dialogue_road");
+}
+
+} // namespace
