@@ -709,6 +709,10 @@ SPECIAL["bl_minipub_record_bg"] = ("darkpanel", (40, 40))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
 SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
 GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
+# The feed's author card: a white card with a close mark, and its two buttons in the brand colour.
+GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
+SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})
+STYLE_RULES[:0] = [(r"^newsFeedPopupCoverImageViewColor$", "cell")]
 
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),
@@ -945,7 +949,8 @@ def button_colour(lower, night):
     # The alert's buttons all carry white titles, so its grey button is a mid grey.
     if lower.startswith("alert-gray"):
         return pal("grey_button", night), True
-    if re.search(r"blue|send|ok|accept|confirm|complete|finish|join|record|next|quanren_entrance|chatbtn", lower):
+    if re.search(r"blue|send|ok|accept|confirm|complete|finish|join|record|next|quanren_entrance|chatbtn|"
+                 r"newfeed_popup_(chat|homepage)_button", lower):
         return pal("brand", night), True
     if re.search(r"red|del|ignor", lower):
         return pal("red", night), True

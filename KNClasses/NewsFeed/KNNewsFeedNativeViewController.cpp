@@ -1164,7 +1164,7 @@ void KNNewsFeedNativeViewController::openUserHome(int64_t userId) {
 
 bool KNNewsFeedNativeViewController::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {
     if (user && user->userId()) {
-        openUserHome(*user->userId());
+        showPersonOrPage(*user);
     }
     return true;
 }

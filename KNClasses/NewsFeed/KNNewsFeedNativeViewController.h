@@ -8,6 +8,7 @@
 // Main thread only; the list model parses on a worker and swaps rows on the main thread with the table
 // detached.
 
+#include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
@@ -275,7 +276,10 @@ public:
     void openMediaWebView(const std::string& url, int32_t sizeType);
     void closeAdvertWebView();
     void vipIconTap();
-    void showProfilePopup(int64_t userId);
+    // The author card; the member's own head opens the home page.
+    void showProfilePopup(const KCUser& user);
+    void turnToChatWithUserInfo(int64_t userId, const std::string& name);
+    const std::shared_ptr<KNChatExpandAlertView>& chatExpand() const { return chatExpand_; }
     const std::shared_ptr<KNMediaAdvertWebView>& advertWebView() const { return advertWebView_; }
 
     // --- State
@@ -339,7 +343,8 @@ private:
     static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
     void openModalWebPage(const std::string& url, const std::string& title);
     void pushScreen(const std::string& route, const base::Dictionary& params);
-    void showPersonOrPage(int64_t userId);
+    void showPersonOrPage(const KCUser& user);
+    static std::shared_ptr<KCUser> feedPerson(int64_t userId, const std::string& name, const std::string& head);
 
     int32_t curPageId_ = kAllFeeds;
     bool needLoadFromCache_ = true;
@@ -370,6 +375,7 @@ private:
     bool isTableViewNeedUpdate_ = false;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
+    std::shared_ptr<KNChatExpandAlertView> chatExpand_;
     std::shared_ptr<KNNewsFeedNotificationBtn> notificationButton_;
     base::Timer notificationTimeOut_;
     std::shared_ptr<KNNAdvertDataManger> advertDataManager_;

@@ -4,6 +4,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
@@ -32,6 +33,7 @@
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "core/KCConfig.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
@@ -251,16 +253,53 @@ void KNNewsFeedNativeViewController::vipIconTap() {
     openModalWebPage(url, url);
 }
 
-void KNNewsFeedNativeViewController::showPersonOrPage(int64_t userId) {
+void KNNewsFeedNativeViewController::showPersonOrPage(const KCUser& user) {
+    const int64_t userId = user.userId().value_or(0);
     if (KCUser::isPageUser(userId)) {
         turnToPageHomeViewControllerWithPageId(userId);
     } else {
-        showProfilePopup(userId);
+        showProfilePopup(user);
     }
 }
 
-void KNNewsFeedNativeViewController::showProfilePopup(int64_t userId) {
-    openUserHome(userId);
+void KNNewsFeedNativeViewController::showProfilePopup(const KCUser& user) {
+    const int64_t userId = user.userId().value_or(0);
+    if (KCMainUser::getInstance()->isMainUserId(userId)) {
+        openUserHome(userId);
+        return;
+    }
+    chatExpand_ = KNChatExpandAlertView::initWithFeedItem(user);
+    const std::string name = user.userName().value_or("");
+    chatExpand_->setChatExpandDone(
+        base::bindWeak(this, [userId, name](KNNewsFeedNativeViewController& screen, int32_t choice) {
+            if (choice == KNChatExpandAlertView::kChoiceChat) {
+                screen.turnToChatWithUserInfo(userId, name);
+            } else if (choice == KNChatExpandAlertView::kChoiceHomePage) {
+                screen.openUserHome(userId);
+            } else if (choice == KNChatExpandAlertView::kChoiceClose && screen.chatExpand_) {
+                screen.chatExpand_->close();
+            }
+        }));
+    chatExpand_->show();
+}
+
+void KNNewsFeedNativeViewController::turnToChatWithUserInfo(int64_t userId, const std::string& name) {
+    stopVoicePlayback();
+    KNNavigation::pushFromNavWithPath(
+        std::string(KNNavigation::kChatDialogueName),
+        base::Value(base::Dictionary{
+            {"uid", std::to_string(userId)}, {"name", name}, {"domain", KCConfig::globalConfig()->talkServerAddr()}}));
+}
+
+// A person or page named in a feed, as the person-or-page step takes it.
+std::shared_ptr<KCUser> KNNewsFeedNativeViewController::feedPerson(int64_t userId, const std::string& name,
+                                                                   const std::string& head) {
+    auto user = std::make_shared<KCUser>(userId);
+    user->setUserName(name);
+    if (!head.empty()) {
+        user->setHeadurl(std::optional<std::string>(head));
+    }
+    return user;
 }
 
 // --- Codes 0, 1, 3 and 35: people, pages and the client line
@@ -296,7 +335,7 @@ void KNNewsFeedNativeViewController::authorAction(const KNNFeedItemPtr& item) {
             merchantTracking(*para, feedActionsEntry(*para, "imageUrl"), 9);
         }
     }
-    showPersonOrPage(item->userId());
+    showPersonOrPage(*feedPerson(item->userId(), item->userName(), item->headUrl()));
     if (const auto* photo = dynamic_cast<const KNNPhotoFeedItem*>(item.get())) {
         clickTracking(photo->ppClickUrl());
     }
@@ -305,20 +344,26 @@ void KNNewsFeedNativeViewController::authorAction(const KNNFeedItemPtr& item) {
 void KNNewsFeedNativeViewController::sourceOwnerAction(const KNNFeedItemPtr& item) {
     const int32_t type = item->type();
     int64_t ownerId = 0;
+    std::string ownerName;
+    std::string ownerHead;
     if (feedActionsTypeIn(type, {103, 111, 2004, 104, 2009, 8020, 2035, 2036, 8022, 8025, 8027, 8029})) {
         const auto share = feedActionsShare(*item);
         ownerId = share.attachment ? share.attachment->sourceOwnerID() : 0;
+        if (const auto* parts = dynamic_cast<const KNNNewsFeedShareParts*>(item.get())) {
+            ownerName = parts->sourceUserName();
+        }
         clickTracking(share.clickUrl);
     } else if (feedActionsTypeIn(type, {102, 2003, 2032, 110, 2006, 504, 2109})) {
         if (const auto* parts = dynamic_cast<const KNNNewsFeedShareParts*>(item.get())) {
             ownerId = parts->sourceOwnerID();
+            ownerName = parts->sourceUserName();
         }
     } else if (type == 2002) {
         if (const auto* page = dynamic_cast<const KNNPubPageAttentionFeedItem*>(item.get())) {
             ownerId = page->sourceID();
         }
     }
-    showPersonOrPage(ownerId);
+    showPersonOrPage(*feedPerson(ownerId, ownerName, ownerHead));
 }
 
 void KNNewsFeedNativeViewController::terminalAction(const KNNFeedItemPtr& item) {

@@ -17,6 +17,9 @@
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Snapshot.h"
+
+#include <filesystem>
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
@@ -426,26 +429,51 @@ public:
     base::Value opened;
 };
 
-TEST_F(KNNewsFeedNativeViewControllerTest, TheAuthorsNameOpensTheirHome) {
+TEST_F(KNNewsFeedNativeViewControllerTest, AnAuthorsHeadOpensTheirCardAndTheMembersOwnOpensTheHome) {
     KNControllerFactory::registerControllerWithURL("userhome", KNControllerClass::of<HomeStandIn>("HomeStandIn"));
     auto screen = open();
     idle(*screen);
     auto feed = std::make_shared<KNNNewsFeedItemBase>(503);
     feed->setUserId(200000002);
+    feed->setUserName("李娜");
+    feed->setHeadUrl(server.imageUrl() + "/head/200000002_head.jpg");
+    const size_t covers = callsOf("photos/getCover");
+    screen->newsFeedTableCellAction(0, feed);
+    const auto card = screen->chatExpand();
+    ASSERT_TRUE(card);
+    waitForCall("photos/getCover", covers);
+    EXPECT_EQ(sent("photos/getCover", "uid"), "200000002") << "no cover cached yet";
+    advanceBy(1.0);
+    const auto view = card->newsFeedChatExView();
+    EXPECT_EQ(view->nameLabel()->text(), "李娜");
+    EXPECT_EQ(BlockBackground::sharedInstance()->alpha(), 1);
+    ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / "feed_author_card.png");
+
+    // Shown again within a day, the cached cover needs no request.
     screen->newsFeedTableCellAction(0, feed);
     advanceBy(1.0);
+    EXPECT_EQ(callsOf("photos/getCover"), covers + 1);
+
+    // "去主页" closes the card and opens the home.
+    input().tap(screen->chatExpand()->newsFeedChatExView()->homeButton()->convertPointTo(
+        screen->chatExpand()->newsFeedChatExView()->homeButton()->bounds().center(), nullptr));
+    advanceBy(1.0);
+    EXPECT_FALSE(screen->chatExpand()->contentView());
     auto home = std::dynamic_pointer_cast<HomeStandIn>(navigation->topViewController());
     ASSERT_TRUE(home);
     EXPECT_EQ(home->opened["fid"].asInt64(), 200000002);
     navigation->popViewControllerAnimated(false);
 
-    // A mention in a feed's text opens the same home; a link opens the browser.
-    EXPECT_TRUE(screen->attributedLabelAtAction(std::make_shared<KCUser>(int64_t{200000003})));
+    // The member's own head opens the home at once.
+    feed->setUserId(feedtest::kXiaoming);
+    screen->newsFeedTableCellAction(0, feed);
     advanceBy(1.0);
     home = std::dynamic_pointer_cast<HomeStandIn>(navigation->topViewController());
     ASSERT_TRUE(home);
-    EXPECT_EQ(home->opened["fid"].asInt64(), 200000003);
+    EXPECT_EQ(home->opened["fid"].asInt64(), feedtest::kXiaoming);
     navigation->popViewControllerAnimated(false);
+
+    // A link in a feed's text opens the browser.
     EXPECT_TRUE(screen->attributedLabelLinkAction(server.apiUrl() + "/page"));
     advanceBy(1.0);
     EXPECT_TRUE(std::dynamic_pointer_cast<KNWebViewController>(navigation->topViewController()));
