@@ -11,6 +11,7 @@
 #include "KNClasses/Tessel/KNTesURLCache.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/TesLocation.h"
 #include "KNClasses/Tessel/TesPlugin.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -59,6 +60,7 @@ void KNTesWiring::registerClasses() {
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();
+    registerPlugin<TesLocation>();
 }
 
 void KNTesWiring::install() {

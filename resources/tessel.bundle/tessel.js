@@ -57,4 +57,43 @@
     Tessel.callbackError = function (callbackId, result) { answer(callbackId, result, 'fail'); };
 
     window.Tessel = Tessel;
+
+    // The page's geolocation: the client pushes positions and failures in; pages read them through the usual
+    // calls.
+    var geolocation = window.navigator && window.navigator.geolocation ? window.navigator.geolocation : {};
+    var watchers = [];
+    var nextWatch = 1;
+    geolocation.lastPosition = null;
+    geolocation.lastError = null;
+    geolocation.setLocation = function (position) {
+        geolocation.lastPosition = position;
+        watchers.slice().forEach(function (watcher) {
+            if (watcher.success) { watcher.success(position); }
+            if (watcher.once) { geolocation.clearWatch(watcher.id); }
+        });
+    };
+    geolocation.setError = function (error) {
+        geolocation.lastError = error;
+        watchers.slice().forEach(function (watcher) {
+            if (watcher.fail) { watcher.fail(error); }
+            if (watcher.once) { geolocation.clearWatch(watcher.id); }
+        });
+    };
+    function watch(success, fail, options, once) {
+        var id = nextWatch;
+        nextWatch += 1;
+        watchers.push({id: id, success: success, fail: fail, once: once});
+        Tessel.exec(null, null, 'com.tessel.geolocation', 'startLocation', [], options || {});
+        return id;
+    }
+    geolocation.getCurrentPosition = function (success, fail, options) { watch(success, fail, options, true); };
+    geolocation.watchPosition = function (success, fail, options) { return watch(success, fail, options, false); };
+    geolocation.clearWatch = function (id) {
+        watchers = watchers.filter(function (watcher) { return watcher.id !== id; });
+        if (watchers.length === 0) {
+            Tessel.exec(null, null, 'com.tessel.geolocation', 'stopLocation', [], {});
+        }
+    };
+    window.navigator = window.navigator || {};
+    window.navigator.geolocation = geolocation;
 })();

@@ -1,0 +1,110 @@
+#include "platform/device/LocationManager.h"
+
+#include "platform/base/RunLoop.h"
+
+#include <vector>
+
+namespace device {
+
+namespace {
+
+struct LocationStandIn {
+    bool servicesEnabled = true;
+    AuthorizationStatus status = AuthorizationStatus::NotDetermined;
+    bool headingAvailable = true;
+    std::vector<std::weak_ptr<LocationManager>> managers;
+};
+
+LocationStandIn& locationStandIn() {
+    static LocationStandIn standIn;
+    return standIn;
+}
+
+// Every live manager, dropping those that are gone.
+std::vector<std::shared_ptr<LocationManager>> locationLiveManagers() {
+    std::vector<std::shared_ptr<LocationManager>> live;
+    auto& managers = locationStandIn().managers;
+    std::erase_if(managers, [&live](const std::weak_ptr<LocationManager>& weak) {
+        auto manager = weak.lock();
+        const bool gone = !manager;
+        if (manager) {
+            live.push_back(std::move(manager));
+        }
+        return gone;
+    });
+    return live;
+}
+
+} // namespace
+
+std::shared_ptr<LocationManager> LocationManager::create() {
+    auto manager = std::make_shared<LocationManager>();
+    locationStandIn().managers.push_back(manager);
+    return manager;
+}
+
+bool LocationManager::locationServicesEnabled() {
+    return locationStandIn().servicesEnabled;
+}
+
+void LocationManager::setLocationServicesEnabled(bool enabled) {
+    locationStandIn().servicesEnabled = enabled;
+}
+
+AuthorizationStatus LocationManager::authorizationStatus() {
+    return locationStandIn().status;
+}
+
+void LocationManager::setAuthorizationStatus(AuthorizationStatus status) {
+    locationStandIn().status = status;
+}
+
+bool LocationManager::headingAvailable() {
+    return locationStandIn().headingAvailable;
+}
+
+void LocationManager::setHeadingAvailable(bool available) {
+    locationStandIn().headingAvailable = available;
+}
+
+void LocationManager::injectLocation(const Location& location) {
+    for (const auto& manager : locationLiveManagers()) {
+        base::RunLoop::main().post([weak = std::weak_ptr<LocationManager>(manager), location] {
+            const auto self = weak.lock();
+            const auto delegate = self ? self->delegate_.lock() : nullptr;
+            if (delegate && self->updatingLocation_) {
+                delegate->didUpdateToLocation(*self, location);
+            }
+        });
+    }
+}
+
+void LocationManager::injectHeading(const Heading& heading) {
+    for (const auto& manager : locationLiveManagers()) {
+        base::RunLoop::main().post([weak = std::weak_ptr<LocationManager>(manager), heading] {
+            const auto self = weak.lock();
+            const auto delegate = self ? self->delegate_.lock() : nullptr;
+            if (delegate && self->updatingHeading_) {
+                delegate->didUpdateHeading(*self, heading);
+            }
+        });
+    }
+}
+
+void LocationManager::injectError(const LocationError& error) {
+    for (const auto& manager : locationLiveManagers()) {
+        base::RunLoop::main().post([weak = std::weak_ptr<LocationManager>(manager), error] {
+            const auto self = weak.lock();
+            const auto delegate = self ? self->delegate_.lock() : nullptr;
+            if (delegate && (self->updatingLocation_ || self->updatingHeading_)) {
+                delegate->didFailWithError(*self, error);
+            }
+        });
+    }
+}
+
+void LocationManager::resetForTesting() {
+    locationStandIn() = LocationStandIn{};
+}
+
+} // namespace device
