@@ -11,6 +11,8 @@
 #include "KNClasses/Friends/KNFriendsModel.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "KCCommon/SocketCenter/KSRichContentElements.h"
+
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,44 @@ TEST_F(MucPickerTest, OneFriendOpensTheOneToOneConversation) {
                                                              {"group", base::Value("NO")},
                                                              {"domain", base::Value("talk.kelvor.com")}}));
     EXPECT_EQ(opened[0].forwardMsg, nullptr);
+}
+
+// The feed screen that shared an item into a chat.
+class SharingFeed : public KNNavigationViewController, public KNNewsFeedToTalkDelegate {
+public:
+    void switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
+                                 const std::shared_ptr<KSChatMessage>& message) override {
+        asked.push_back(targetName + "|" + targetId + "|" + message->messageType() + "|" +
+                        std::to_string(message->targetType()) + "|" + std::to_string(message->telType()));
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(MucPickerTest, AForwardedMessageGoesWithTheConversationAndASharedFeedItemBackToTheFeed) {
+    // A chat message to forward travels with the one-to-one conversation it opens.
+    auto forwarding = KNBaseViewController::make<KNChatMucFriendsViewController>();
+    const auto message = std::make_shared<KSChatMessage>();
+    forwarding->setForwardMsg(message);
+    show(forwarding);
+    tapRow(*forwarding->tableView(), ui::IndexPath::forRow(0, 2));
+    forwarding->selectedFriendsView()->okButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].forwardMsg, message);
+
+    // A shared feed item goes back to the feed screen, which confirms the share; nothing opens.
+    auto feed = KNBaseViewController::make<SharingFeed>();
+    show(feed);
+    auto sharing = KNBaseViewController::make<KNChatMucFriendsViewController>();
+    sharing->setForwardMsg(std::make_shared<KSNewsFeedBaseElement>());
+    sharing->setNewsFeedDelegate(feed);
+    navigation->pushViewController(sharing, false);
+    settle();
+    tapRow(*sharing->tableView(), ui::IndexPath::forRow(0, 3)); // 王芳
+    sharing->selectedFriendsView()->okButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    EXPECT_EQ(navigation->topViewController(), feed);
+    EXPECT_EQ(feed->asked, std::vector<std::string>{"王芳|200000005|chat|0|1"});
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 class CardDelegate : public KNChatCardMucFriendsViewControllerDelegate {
