@@ -143,6 +143,11 @@ void KNChatFriendsModel::install(std::vector<base::Value> friends, std::vector<S
         networkLoad_ = false;
         setIsLoadding(false);
     }
+    // A search typed while the list was on its way is answered from the list that came.
+    if (!searchText_.empty()) {
+        searchFriendWithText(std::string(searchText_));
+        return;
+    }
     tellFinished();
 }
 
@@ -233,6 +238,7 @@ void KNChatFriendsModel::searchFriendWithText(const std::string& text) {
     if (text.empty()) {
         return;
     }
+    searchText_ = text;
     searchResult_.clear();
     const std::string lowered = base::text::toLower(text);
     for (const base::Value& entry : allFriendsList_) {
@@ -281,6 +287,7 @@ void KNChatFriendsModel::searchChatSessionsWithText(const std::string& text) {
 }
 
 void KNChatFriendsModel::cleanSearchResult() {
+    searchText_.clear();
     searchResult_.clear();
     searchGroupResult_.clear();
     tellFinished();

@@ -92,4 +92,6 @@ private:
     std::vector<KNChatMucRoomPtr> searchGroupResult_;
     std::vector<KNAccountItem> publicAccounts_;
     bool networkLoad_ = false;
+    // The friend search last run, until the results are cleaned.
+    std::string searchText_;
 };

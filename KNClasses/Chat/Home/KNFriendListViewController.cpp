@@ -143,6 +143,8 @@ void KNFriendListViewController::loadView() {
     tableView_->setBackgroundColor(gfx::Color::clearColor());
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     tableView_->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
+    // An empty list still pulls down to refresh.
+    tableView_->setAlwaysBounceVertical(true);
     const auto self = std::static_pointer_cast<KNFriendListViewController>(shared_from_this());
     tableView_->setDataSource(self);
     tableView_->setDelegate(self);

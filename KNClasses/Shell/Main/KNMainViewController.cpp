@@ -270,8 +270,11 @@ void KNMainViewController::showLayer(const std::shared_ptr<ui::ViewController>& 
         layer->view()->setHidden(false);
         layer->endAppearanceTransition();
     } else {
+        // The first showing appears too, so the layer's screens set themselves up as on every later one.
         addChildViewController(layer);
+        layer->beginAppearanceTransition(true, false);
         view()->insertSubviewBelow(layer->view(), activeContent_->view());
+        layer->endAppearanceTransition();
         layer->didMoveToParentViewController(this);
     }
 }

@@ -167,8 +167,11 @@ TEST_F(ChatFriendsNetworkTest, AFailedLoadLeavesTheNextOneDueAndASuccessStampsAn
 
 TEST_F(ChatFriendsNetworkTest, SearchFindsNamesAndPinyinIgnoringCaseAndAnEmptyTextTellsNobody) {
     model->loadFriendFromNewWork();
-    ASSERT_TRUE(settleUntil([&] { return counter->finished > 0; }))
-        << counter->lastError << " " << friendRequests() << " " << model->result().find("friend_list").asArray().size();
+    // Typed before the list came: answered once it is there.
+    model->searchDataWithkey("li");
+    EXPECT_TRUE(model->searchResult().empty());
+    ASSERT_TRUE(settleUntil([&] { return model->allFriendsList().size() == 3; }));
+    EXPECT_EQ(namesOf(model->searchResult()), (std::vector<std::string>{"李娜"}));
     struct Case {
         std::string text;
         std::vector<std::string> found;

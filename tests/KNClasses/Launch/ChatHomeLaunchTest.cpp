@@ -1,0 +1,244 @@
+// The chat home in the assembled program, from a fresh device: a person signs in, slides the content to the
+// left to uncover the chat home, finds the conversations the stand-in's chat host holds for them, switches to
+// the friends, pulls them in and searches them, and opens a conversation (once, however quickly they tap
+// twice).
+
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
+#include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "core/KCConfig.h"
+#include "tests/KCCommon/NetvaneFixture.h"
+#include "tests/KNClasses/Launch/ProgramReset.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Keyboard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChatHomeLaunchTest : public netvanetest::NetvaneFixture {
+protected:
+    ChatHomeLaunchTest() { freshDevice(); }
+    ~ChatHomeLaunchTest() override {
+        KSAsycSocket::resetForTesting();
+        freshDevice();
+        unsetenv("KELVOR_CHAT_HOST");
+        unsetenv("KELVOR_CHAT_PORT");
+    }
+    void SetUp() override {
+        NetvaneFixture::SetUp();
+        setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
+        setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        // The chat's socket and the host wake the loop when they have news.
+        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
+    }
+    // Work of the chat's threads and of the clock together: real time only bounds the wait.
+    bool chatWithin(double seconds, const std::function<bool()>& done) {
+        for (double passed = 0; passed < seconds; passed += 0.25) {
+            if (runUntil(
+                    [&] {
+                        settle();
+                        return done();
+                    },
+                    0.05)) {
+                return true;
+            }
+            advanceBy(0.25);
+        }
+        return done();
+    }
+    static void freshDevice() {
+        launchtest::resetProgram();
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(
+            std::string(KNSettingManager::kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version());
+    }
+
+    void settle() {
+        runUntilIdle();
+        for (const auto& window : ui::Application::shared().windows()) {
+            window->layoutIfNeeded();
+        }
+    }
+    bool within(double seconds, const std::function<bool()>& done) {
+        for (double passed = 0; passed < seconds && !done(); passed += 0.25) {
+            settle();
+            advanceBy(0.25);
+        }
+        settle();
+        return done();
+    }
+    // The update offer of the stand-in comes up over the screen a while after the sign-in: a person answers
+    // it with its first button, "以后再说".
+    void declineUpdate() {
+        for (int alert = 0; alert < 3 && !BlockBackground::sharedInstance()->isHidden(); ++alert) {
+            std::shared_ptr<ui::Button> first;
+            for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
+                for (const auto& part : panel->subviews()) {
+                    if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && !first) {
+                        first = button;
+                    }
+                }
+            }
+            if (!first) {
+                return;
+            }
+            advanceBy(1);
+            input.tap(first->convertPointTo(first->bounds().center(), nullptr));
+            advanceBy(1);
+            settle();
+        }
+    }
+    void tapOn(const ui::View& view) {
+        declineUpdate();
+        input.tap(view.convertPointTo(view.bounds().center(), nullptr));
+    }
+    static std::shared_ptr<ui::ViewController> top() {
+        const auto navigation = KNNavigation::appRootNavController();
+        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
+    }
+
+    void signIn() {
+        std::shared_ptr<KNLoginGuideViewController> guide;
+        ASSERT_TRUE(within(
+            30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
+        tapOn(*guide->loginBtn());
+        std::shared_ptr<KNLoginController> login;
+        ASSERT_TRUE(
+            within(30, [&] { return (login = std::dynamic_pointer_cast<KNLoginController>(top())) != nullptr; }));
+        advanceBy(1);
+        for (const auto& [field, text] : {std::pair{login->emailField(), "xiaoming@kelvor.test"},
+                                          std::pair{login->passwordField(), "xiaoming123"}}) {
+            tapOn(*field);
+            ui::Keyboard::shared().typeText(text);
+        }
+        runUntilIdle();
+        tapOn(*login->loginBtn());
+        ASSERT_TRUE(within(30, [] { return KCMainUser::getInstance()->userId().value_or(0) == 200000001; }));
+
+        // Never seen on this device: the new-features pages first, paged through to their start button.
+        std::shared_ptr<KNFeaturesViewController> pages;
+        ASSERT_TRUE(within(30, [&] {
+            const auto root = KNNavigation::appRootNavController();
+            pages =
+                root ? std::dynamic_pointer_cast<KNFeaturesViewController>(root->presentedViewController()) : nullptr;
+            return pages != nullptr;
+        }));
+        for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
+            input.drag({280, 300}, {40, 300}, 0.2);
+            advanceBy(1);
+        }
+        tapOn(*pages->startButton());
+        ASSERT_TRUE(within(30, [&] {
+            const auto main = KNNavigation::mainViewController();
+            return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
+        }));
+    }
+
+    ui::EventInjector input;
+};
+
+TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAndOpensOne) {
+    ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // The chat logs in and the host's counters bring 李娜's conversation.
+    ASSERT_TRUE(chatWithin(30, [] {
+        const auto sessions = KSChatUserServices::sessions();
+        return sessions && sessions->getSessionByTargetUserId("200000002");
+    })) << "the chat connects after the start-up chain and brings 李娜's conversation";
+
+    // The start-up chain's update check offers the stand-in's newer version.
+    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    declineUpdate();
+    ASSERT_TRUE(BlockBackground::sharedInstance()->isHidden());
+
+    std::shared_ptr<KNMainViewController> container;
+    ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
+    input.drag(gfx::Point(280, 300), gfx::Point(40, 300), 0.4);
+    std::shared_ptr<KNInstantMessageViewController> home;
+    ASSERT_TRUE(within(10, [&] {
+        const auto& talk = container->talkListController();
+        home =
+            talk ? std::dynamic_pointer_cast<KNInstantMessageViewController>(talk->viewControllers().front()) : nullptr;
+        return home && home->isViewLoaded() && home->sessionListController()->sessionCount() > 0;
+    }));
+    const auto& list = home->sessionListController();
+    std::vector<std::string> names;
+    int liNaRow = -1;
+    for (size_t row = 0; row < static_cast<size_t>(list->sessionCount()); ++row) {
+        const auto item = list->sessionDataSource()->itemAtIndex(row);
+        names.push_back(item->userName());
+        if (item->session()->targetUserId == "200000002") {
+            liNaRow = static_cast<int>(row);
+            EXPECT_EQ(item->messageContent(), "我先进去占座了") << "the last of her three messages";
+        }
+    }
+    ASSERT_GE(liNaRow, 0) << ::testing::PrintToString(names);
+
+    // The friends: a pull brings them from the server, then a search by pinyin finds 李娜.
+    tapOn(*home->friendBtn());
+    ASSERT_TRUE(within(2, [&] { return home->friendListController() != nullptr; }));
+    const auto friends = home->friendListController();
+    // Nothing stored on a new device: a pull of the list, as its scroll view reports one, asks the server.
+    if (friends->friendsModel()->allFriendsList().empty()) {
+        const auto& friendTable = friends->tableView();
+        friendTable->setContentOffset(gfx::Point(0, -100));
+        friends->scrollViewDidEndDragging(*friendTable, false);
+    }
+    ASSERT_TRUE(within(10, [&] { return friends->friendsModel()->allFriendsList().size() == 3; }));
+    EXPECT_EQ(friends->tableView()->sectionIndexTitles(), (std::vector<std::string>{"L", "Z", "公"}))
+        << "the friends by letter, then the followed public accounts";
+
+    tapOn(*home->findFriendsBar()->searchField());
+    ASSERT_TRUE(within(2, [&] { return home->searchView() != nullptr; }));
+    ui::Keyboard::shared().typeText("li");
+    ASSERT_TRUE(within(5, [&] {
+        return home->searchTable() && !home->searchTable()->isHidden() &&
+               home->friendsModel()->searchResult().size() == 1;
+    }));
+    const auto cell = std::dynamic_pointer_cast<KNChatFriendItemCell>(
+        home->searchTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nameLabel()->text(), "李娜");
+
+    // Back to the sessions: two quick taps on her row open the conversation once.
+    // The search key puts the keyboard away, the cancel button ends the search (its press sent as the button
+    // sends it), and the first tab shows the sessions again.
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_TRUE(within(2, [&] { return !ui::Keyboard::shared().isVisible(); }));
+    home->findFriendsBar()->cancelButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(within(2, [&] { return !home->bottomView()->isHidden(); }));
+    tapOn(*home->sessionBtn());
+    ASSERT_TRUE(within(2, [&] { return home->isShowSessionList(); }));
+    const auto& talk = container->talkListController();
+    const size_t depth = talk->viewControllers().size();
+    const auto& table = list->tableView();
+    const gfx::Rect rowRect = table->rectForRowAtIndexPath(ui::IndexPath::forRow(liNaRow, 0));
+    const gfx::Point rowPoint = table->convertPointTo(rowRect.center(), nullptr);
+    declineUpdate();
+    input.tap(rowPoint);
+    input.tap(rowPoint);
+    ASSERT_TRUE(within(5, [&] { return talk->viewControllers().size() > depth; }));
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(talk->viewControllers().size(), depth + 1);
+    EXPECT_TRUE(KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController"));
+}
+
+} // namespace
