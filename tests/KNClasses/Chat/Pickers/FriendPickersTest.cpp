@@ -9,6 +9,7 @@
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Friends/KNFriendsModel.h"
+#include "KNClasses/Friends/KNFriendsSectionView.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
@@ -188,6 +189,42 @@ TEST_F(CardPickerTest, NoFriendsShowsTheEmptyState) {
     ASSERT_NE(card->overlayView(), nullptr);
     EXPECT_EQ(card->overlayView()->status(), KNOverlayView::kStatusEmpty);
     EXPECT_EQ(card->overlayView()->emptyText(), "没有可选的好友");
+}
+
+} // namespace
+
+namespace {
+
+using FriendListBaseTest = pickerstest::PickersTest;
+
+TEST_F(FriendListBaseTest, ASurnameScrollsToItsFirstFriendAndAnOpenedBarClosesWhenTheListMoves) {
+    auto picker = KNBaseViewController::make<KNChatCardMucFriendsViewController>();
+    show(picker);
+    auto& table = *picker->tableView();
+    // Section 2 is "Z" with the surname 张 (张三, 张伟).
+    const auto header =
+        std::dynamic_pointer_cast<KNFriendsSectionView>(table.delegate()->viewForHeaderInSection(table, 2));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleLabel()->text(), "Z");
+    EXPECT_EQ(header->countLabel()->text(), "2");
+    ASSERT_EQ(header->surnameButtons().size(), 1u);
+    EXPECT_EQ(header->surnameButtons()[0]->titleForState(ui::ControlStateNormal), "张");
+    EXPECT_EQ(header->surnameButtons()[0]->indexPath, ui::IndexPath::forRow(0, 2));
+
+    header->surnameButtons()[0]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    EXPECT_EQ(picker->inTopSection(), 2);
+
+    header->expButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(header->expButton()->open);
+    EXPECT_EQ(picker->markedExtendSectionView(), header);
+    picker->scrollViewWillBeginDragging(table);
+    EXPECT_FALSE(header->expButton()->open);
+    EXPECT_EQ(picker->markedExtendSectionView(), header) << "closed by a drag, still marked";
+    header->expButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    picker->viewWillDisappear(false);
+    EXPECT_FALSE(header->expButton()->open);
+    EXPECT_EQ(picker->markedExtendSectionView(), nullptr);
 }
 
 } // namespace
