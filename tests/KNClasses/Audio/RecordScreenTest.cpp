@@ -11,6 +11,7 @@
 #include "core/Skin/KCResManager.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Screen.h"
+#include "platform/media/AudioSession.h"
 #include "platform/media/InputQueue.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Snapshot.h"
@@ -227,6 +228,20 @@ TEST_F(RecordScreenTest, MentionsNameThePickedFriendsAndBackAsksOnlyWithSomethin
     runUntilIdle();
     EXPECT_FALSE(BlockBackground::sharedInstance()->subviews().empty()) << "a recording is not dropped unasked";
     BlockBackground::resetForTesting();
+}
+
+// An interruption (a call) ends the attempt at once, as a release would, and keeps what was recorded.
+TEST_F(RecordScreenTest, AnInterruptionFinishesTheAttempt) {
+    AudioManager::sharedInstance()->applicationDidBecomeActive();
+    hold(3);
+    media::AudioSession::shared().injectInterruption(media::InterruptionState::Begin);
+    step(0.5);
+    EXPECT_FALSE(AudioManager::sharedInstance()->recording());
+    EXPECT_EQ(screen->state(), 3);
+    EXPECT_NEAR(screen->totalTime(), 3, 0.5);
+    release(centreOf(screen->recordBtn()));
+    EXPECT_EQ(screen->state(), 3) << "the release after it changes nothing";
+    media::AudioSession::shared().injectInterruption(media::InterruptionState::End);
 }
 
 } // namespace
