@@ -21,6 +21,8 @@
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageProperties.h"
+#include "platform/gfx/ImageSource.h"
 #include "platform/ui/Touch.h"
 
 #include <cmath>
@@ -628,8 +630,7 @@ void KNNRecordViewController::audioManagerBeginInterruption(AudioManager& manage
 
 void KNNRecordViewController::openPicker() {
     // The platform's library picker stands in for the client's own picker here: single pick, no editing.
-    const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
-    imagePickerFinished(picked ? gfx::ImageDecoder::decode(*picked) : nullptr);
+    imagePickerFinished(device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary));
 }
 
 void KNNRecordViewController::addPhotoButtonAction() {
@@ -644,6 +645,7 @@ void KNNRecordViewController::photoButtonAction() {
     sheet->addButtonWithTitle("删除照片", [weak] {
         if (const auto screen = weak.lock()) {
             screen->imageValue_.reset();
+            screen->imageExifInfo_.clear();
             screen->edgeImgV_->setHidden(true);
             screen->setState(3);
         }
@@ -659,8 +661,20 @@ void KNNRecordViewController::photoButtonAction() {
     sheet->showInView(view());
 }
 
-void KNNRecordViewController::imagePickerFinished(gfx::ImagePtr image) {
-    imageValue_ = std::move(image);
+void KNNRecordViewController::imagePickerFinished(std::optional<base::Bytes> photo) {
+    imageValue_ = photo ? gfx::ImageDecoder::decode(*photo) : nullptr;
+    imageExifInfo_.clear();
+    if (imageValue_) {
+        if (const auto source = gfx::ImageSource::create(*photo)) {
+            const base::Value properties = source->propertiesAt(0);
+            for (const std::string_view key :
+                 {gfx::prop::kExifDictionary, gfx::prop::kTIFFDictionary, gfx::prop::kGPSDictionary}) {
+                if (properties[key].isDictionary()) {
+                    imageExifInfo_.set(std::string(key), properties[key]);
+                }
+            }
+        }
+    }
     setState(imageValue_ ? 9 : 3);
 }
 
@@ -800,7 +814,13 @@ void KNNRecordViewController::publisherAccessoryBarRightButtonClick(KNPublisherA
         if (!atData_.empty()) {
             params.set("caption", atData_);
         }
-        std::make_shared<KCPublishPost>()->publishPostWith(imageValue_, *voice, params, "photos/uploadbin");
+        auto post = std::make_shared<KCPublishPost>();
+        // The photo's own metadata goes with it when it has camera data.
+        if (imageExifInfo_.contains(gfx::prop::kExifDictionary) ||
+            imageExifInfo_.contains(gfx::prop::kTIFFDictionary)) {
+            post->setImageExifInfo(imageExifInfo_);
+        }
+        post->publishPostWith(imageValue_, *voice, params, "photos/uploadbin");
     }
     closeScreen();
 }

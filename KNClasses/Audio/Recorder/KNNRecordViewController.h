@@ -75,8 +75,8 @@ public:
     void previewButtonAction();
     void addPhotoButtonAction();
     void photoButtonAction();
-    // What the picker hands back: the picked photo, or nothing (cancelled or no image).
-    void imagePickerFinished(gfx::ImagePtr image);
+    // What the picker hands back: the picked photo's bytes, or nothing (cancelled or no image).
+    void imagePickerFinished(std::optional<base::Bytes> photo);
     void turnToAtFriendsPage();
     void showAtButton(bool show);
     void showAddPhotoBtnOnly();
@@ -148,6 +148,8 @@ private:
     double pausedTime_ = 0;
     double previewStart_ = 0;
     gfx::ImagePtr imageValue_;
+    // The photo's "{Exif}", "{TIFF}" and "{GPS}" as the file carries them.
+    base::Dictionary imageExifInfo_;
     bool localImage_ = false;
     base::Array atFriendArray_;
     std::string atData_;

@@ -8,8 +8,13 @@
 #include "tests/KNClasses/Audio/AudioSignals.h"
 #include "tests/support/TempDir.h"
 
+#include "KCCommon/KCPublishPost.h"
 #include "core/Skin/KCResManager.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/ImageSource.h"
 #include "platform/gfx/Screen.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/InputQueue.h"
@@ -169,7 +174,21 @@ TEST_F(RecordScreenTest, SendingQueuesTheVoiceAloneOrWithThePhoto) {
     window->layoutIfNeeded();
     hold(3);
     release(centreOf(screen->recordBtn()));
-    const auto photo = testsupport::sourcePath("resources/introduced_1.png");
+    // A camera photo: a JPEG carrying its camera's and place's metadata.
+    const auto png = base::AtomicFile::read(testsupport::sourcePath("resources/introduced_1.png"));
+    ASSERT_TRUE(png);
+    const auto picture = gfx::ImageDecoder::decode(*png);
+    ASSERT_TRUE(picture);
+    KCPublishPost tagger;
+    tagger.setImageExifInfo(
+        base::Dictionary{{"{TIFF}", base::Value(base::Dictionary{{"Make", base::Value("凯沃相机")}})},
+                         {"{GPS}", base::Value(base::Dictionary{{"Latitude", base::Value(39.9042)},
+                                                                {"LatitudeRef", base::Value("N")},
+                                                                {"Longitude", base::Value(116.4074)},
+                                                                {"LongitudeRef", base::Value("E")}})}});
+    const base::Bytes camera = tagger.writeExif(gfx::ImageEncoder::jpeg(*picture, 0.9).value_or(base::Bytes()));
+    const auto photo = dir.path() / "camera.jpg";
+    ASSERT_TRUE(base::AtomicFile::write(photo, std::span<const uint8_t>(camera)));
     device::ImagePicker::setPickedFile(photo);
     screen->addPhotoButtonAction();
     ASSERT_EQ(screen->state(), 9);
@@ -203,6 +222,13 @@ TEST_F(RecordScreenTest, SendingQueuesTheVoiceAloneOrWithThePhoto) {
     EXPECT_EQ(upload[0].params.value("default_album_switch"), "2");
     EXPECT_EQ(upload[0].params.value("upload_type"), "1");
     EXPECT_EQ(upload[0].params.value("voice_length"), "3");
+    ASSERT_FALSE(upload[0].files.empty());
+    const std::string& sentPhoto = upload[0].files.front().content;
+    const auto source = gfx::ImageSource::create(base::Bytes(sentPhoto.begin(), sentPhoto.end()));
+    ASSERT_TRUE(source);
+    const base::Value properties = source->propertiesAt(0);
+    EXPECT_NEAR(properties["{GPS}"]["Latitude"].asDouble().value_or(0), 39.9042, 1e-4);
+    EXPECT_EQ(properties["{TIFF}"]["Make"], base::Value("凯沃相机"));
 }
 
 TEST_F(RecordScreenTest, MentionsNameThePickedFriendsAndBackAsksOnlyWithSomethingToLose) {
