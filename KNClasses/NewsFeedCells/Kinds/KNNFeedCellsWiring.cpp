@@ -11,6 +11,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 
 namespace {
@@ -49,4 +50,5 @@ void KNNFeedCellsWiring::install() {
     KNNFeedCellsWiringRegister<KNNShareLinkNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNShareVideoNewsFeedCell>();
     KNNFeedCellsWiringRegister<KNNCheckInFeedCell>();
+    KNNFeedCellsWiringRegister<KNNSocialGraphicCell>();
 }

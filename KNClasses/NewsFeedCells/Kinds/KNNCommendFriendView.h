@@ -1,0 +1,79 @@
+#pragma once
+// One page of the people-you-may-know card: the person's head, name and reason with an add-friend button, or
+// the card's closing "更多好友" page that opens the full list. A tap on the page opens the person's home (or
+// the public page's); the button asks for friendship through the send queue and shows "已发送" at once.
+//
+// Main thread only.
+
+#include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+#include <memory>
+#include <optional>
+
+class AddFriendButton : public ui::Button {
+public:
+    static constexpr std::string_view kAddTitle = "加为好友";
+    static constexpr std::string_view kSentTitle = "已发送";
+
+    // The button of the record at `index` of the card; it writes "already_add" into that record.
+    static std::shared_ptr<AddFriendButton> create(const gfx::Rect& frame,
+                                                   const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index);
+    explicit AddFriendButton(const gfx::Rect& frame);
+
+    void addFriendButtonActionWithoutMessage();
+    void changeButtonStatus(bool added);
+    // The look of the blue button: stretched backgrounds and the skin's small-button title style.
+    void applySkin();
+
+private:
+    const base::Value* record() const;
+    void addFriendSucceed(const base::Notification& notification);
+
+    std::weak_ptr<KNNSocialGraphicFeedItem> item_;
+    size_t index_ = 0;
+    KNNAddFriendRequest addFriendRequest_;
+    base::ObserverToken sentObserver_;
+};
+
+class KNNCommendFriendView : public ui::View {
+public:
+    static constexpr double kPageWidth = 284;
+    static constexpr double kPageHeight = 84;
+
+    // `index` below the item's records: that person's page; `isEnd`: the closing page.
+    static std::shared_ptr<KNNCommendFriendView> create(const std::shared_ptr<KNNSocialGraphicFeedItem>& item,
+                                                        size_t index, bool isEnd);
+    KNNCommendFriendView(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd);
+
+    int64_t feedId() const;
+    bool isEndView() const { return isEndView_; }
+    const ui::LabelPtr& nameLabel() const { return nameLabel_; }
+    const ui::LabelPtr& reasonLabel() const { return reasonLabel_; }
+    const ui::LabelPtr& moreFriendLabel() const { return moreFriendLabel_; }
+    const std::shared_ptr<AddFriendButton>& addfriendbtn() const { return addfriendbtn_; }
+    const ui::ImageViewPtr& friendview() const { return friendview_; }
+
+    void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
+    void changeSkinAction();
+
+private:
+    void build();
+    const base::Value* record() const;
+
+    std::weak_ptr<KNNSocialGraphicFeedItem> item_;
+    size_t index_ = 0;
+    bool isEndView_ = false;
+    ui::ImageViewPtr backgroundImage_;
+    ui::ImageViewPtr photoLayerImage_;
+    ui::ImageViewPtr friendview_;
+    ui::LabelPtr nameLabel_;
+    ui::LabelPtr reasonLabel_;
+    ui::LabelPtr moreFriendLabel_;
+    std::shared_ptr<AddFriendButton> addfriendbtn_;
+};

@@ -1,0 +1,173 @@
+// The recommendation card and the friend requests it sends: the people card pages with dots and keeps the
+// item's page, a new card opens at its first page, and "加为好友" marks the person at once and queues the
+// request that reaches the stand-in.
+
+#include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
+#include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+#include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "platform/base/Json.h"
+#include "server/api/FeedApi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+base::Value KNNSocialGraphicCellTestJson(const std::string& text) {
+    auto result = base::Json::read(text);
+    EXPECT_TRUE(result.ok()) << text;
+    return std::move(result.value);
+}
+
+TEST(KNNAddFriendRequestTest, TheCallCarriesOnlyWhatItNeeds) {
+    KCMainUser::resetForTesting();
+    KCMainUser::getInstance()->setSessionKey("mine");
+    struct Case {
+        const char* params;
+        const char* method; // "" for no call
+        const char* sent;   // the call's parameters as JSON
+    };
+    const Case cases[] = {
+        {R"({"uid": 5, "phone_number": "138", "addfriendfrom": "x", "session_key": "theirs", "misc": 1})",
+         "friends/request", R"({"addfriendfrom":"x","session_key":"mine","uid":"5"})"},
+        {R"({"phone_number": "138", "addfriendfrom": "x"})", "contact/quasiFriendRequest",
+         R"({"phone_number":"138","session_key":"mine"})"},
+        {R"({"uid": "", "phone_number": "139"})", "contact/quasiFriendRequest",
+         R"({"phone_number":"139","session_key":"mine"})"},
+        {R"({"user_name": "a", "addfriendfrom": "x"})", "", ""},
+        {R"(null)", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto call = KNNAddFriendRequest::callFor(KNNSocialGraphicCellTestJson(c.params));
+        if (!*c.method) {
+            EXPECT_FALSE(call) << c.params;
+            continue;
+        }
+        ASSERT_TRUE(call) << c.params;
+        EXPECT_EQ(call->method, c.method) << c.params;
+        EXPECT_EQ(base::Json::write(base::Value(call->params)), c.sent) << c.params;
+    }
+    KCMainUser::resetForTesting();
+}
+
+class KNNSocialGraphicCellTest : public feedtest::FeedScreenTest {
+protected:
+    KNNSocialGraphicCellTest() { KNNFeedCellsWiring::install(); }
+    ~KNNSocialGraphicCellTest() override { testsupport::unregisterFeedKindCells(); }
+
+    std::shared_ptr<KNNSocialGraphicFeedItem> worldCard(int64_t id) {
+        for (const base::Value& feed : server::FeedApi::feedWorld()["feeds"].asArray()) {
+            if (feed["id"].asInt64() == id) {
+                std::string text = base::Json::write(feed);
+                const std::string mark = "{img}";
+                for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+                    text.replace(at, mark.size(), server.imageUrl());
+                }
+                return KNNSocialGraphicFeedItem::getNewsFeedWithData(KNNSocialGraphicCellTestJson(text), 2);
+            }
+        }
+        ADD_FAILURE() << id;
+        return nullptr;
+    }
+    std::shared_ptr<KNNSocialGraphicCell> shownCard(const std::shared_ptr<KNNSocialGraphicFeedItem>& card) {
+        auto cell = KNNSocialGraphicCell::create("socialgraphiccell");
+        cell->setFrame({0, 0, 320, KNNSocialGraphicCell::cellHeight(nullptr, card, 2)});
+        cell->setObject(card);
+        window->addSubview(cell);
+        window->layoutIfNeeded();
+        return cell;
+    }
+    template <class Page> std::vector<std::shared_ptr<Page>> pages(const KNNSocialGraphicCell& cell) {
+        std::vector<std::shared_ptr<Page>> found;
+        for (const auto& view : cell.newsFeedView()->subviews()) {
+            if (auto page = std::dynamic_pointer_cast<Page>(view)) {
+                found.push_back(page);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(KNNSocialGraphicCellTest, PeopleCardPagesWithDotsAndANewCardOpensAtItsFirstPage) {
+    const auto card = worldCard(9100000000050); // seven people, six shown
+    ASSERT_TRUE(card);
+    auto cell = shownCard(card);
+    EXPECT_EQ(cell->frame().height(), 126);
+    const auto people = pages<KNNCommendFriendView>(*cell);
+    ASSERT_EQ(people.size(), 7u) << "six people and the closing page";
+    EXPECT_TRUE(people.back()->isEndView());
+    EXPECT_EQ(people.back()->moreFriendLabel()->text(), "更多好友");
+    EXPECT_EQ(people[1]->frame().x(), 284);
+    EXPECT_EQ(cell->newsFeedView()->contentSize().width, 7 * 284);
+    EXPECT_EQ(cell->pageCtl()->numberOfPages(), 7);
+    EXPECT_EQ(people[0]->nameLabel()->text(), "陈静");
+    EXPECT_EQ(people[0]->addfriendbtn()->titleForState(ui::ControlStateNormal), "加为好友");
+
+    // The dots and the item follow the page: half a page turns it while scrolling, a quarter when resting.
+    cell->newsFeedView()->setContentOffset({284 * 2 + 150, 0});
+    EXPECT_EQ(cell->pageCtl()->currentPage(), 3);
+    EXPECT_EQ(card->currentRecordIndex(), 3);
+    cell->newsFeedView()->setContentOffset({284 + 71, 0});
+    EXPECT_EQ(card->currentRecordIndex(), 1);
+    cell->scrollViewDidEndDecelerating(*cell->newsFeedView());
+    EXPECT_EQ(card->currentRecordIndex(), 2);
+    EXPECT_EQ(cell->pageCtl()->dots()[2]->image(), cell->pageCtl()->activeImage());
+    EXPECT_EQ(cell->pageCtl()->dots()[0]->image(), cell->pageCtl()->inactiveImage());
+
+    // The same card again changes nothing; another card object opens at its first page.
+    cell->setObject(card);
+    EXPECT_EQ(cell->newsFeedView()->contentOffset().x, 284 + 71);
+    const auto again = worldCard(9100000000050);
+    again->setCurrentRecordIndex(4);
+    cell->setObject(again);
+    EXPECT_EQ(cell->newsFeedView()->contentOffset().x, 0);
+    EXPECT_EQ(again->currentRecordIndex(), 0);
+    EXPECT_EQ(cell->pageCtl()->currentPage(), 0);
+}
+
+TEST_F(KNNSocialGraphicCellTest, AddFriendShowsSentAtOnceAndQueuesTheRequest) {
+    const auto card = worldCard(9100000000050);
+    auto cell = shownCard(card);
+    const auto people = pages<KNNCommendFriendView>(*cell);
+    const auto button = people[1]->addfriendbtn();
+    int announced = 0;
+    const auto observer = base::NotificationCenter::defaultCenter().addObserver(
+        kKNNSendFriendRequestNotification, [&](const base::Notification&) { ++announced; });
+
+    const size_t before = callsOf("friends/request");
+    cell->newsFeedView()->setContentOffset({284, 0});
+    input().tap(button->convertPointTo({32, 14}, nullptr));
+    EXPECT_EQ(button->titleForState(ui::ControlStateNormal), "已发送") << "before any reply";
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE((*card->newsfeedrecords())[1]["already_add"].asBool().value_or(false));
+    EXPECT_EQ(announced, 2) << "the button's own notice and the queued request's";
+    waitForCall("friends/request", before);
+    EXPECT_EQ(sent("friends/request", "uid"), "4294967397");
+    EXPECT_EQ(sent("friends/request", "addfriendfrom"), "3G_iphone_NEWSFEED_addFriend_1");
+    EXPECT_EQ(sent("friends/request", "user_name"), "");
+    ASSERT_TRUE(runUntil([&] { return people[1]->friendview()->image() != nullptr; }));
+    writePicture(*cell, "people_card");
+
+    // A page rebuilt for the same card keeps "已发送"; a second tap sends nothing.
+    cell->setObject(worldCard(9100000000050));
+    cell->setObject(card);
+    const auto rebuilt = pages<KNNCommendFriendView>(*cell)[1]->addfriendbtn();
+    EXPECT_EQ(rebuilt->titleForState(ui::ControlStateNormal), "已发送");
+    EXPECT_FALSE(rebuilt->isEnabled());
+    rebuilt->addFriendButtonActionWithoutMessage();
+    runUntilIdle();
+    EXPECT_EQ(callsOf("friends/request"), before + 1);
+
+    // The direct path announces only a reply with result 1.
+    KNNAddFriendRequest direct;
+    announced = 0;
+    direct.sendFriendRequest(KNNSocialGraphicCellTestJson(R"({"uid": 200000006})"), false);
+    waitForCall("friends/request", before + 1);
+    ASSERT_TRUE(runUntil([&] { return announced == 1; }));
+}
+
+} // namespace
