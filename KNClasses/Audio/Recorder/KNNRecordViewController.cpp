@@ -87,6 +87,8 @@ std::shared_ptr<KNNImageViewWithBG> KNNRecordViewController::makeTarget(double x
 void KNNRecordViewController::loadView() {
     KNBaseViewController::loadView();
     AudioManager::sharedInstance()->addDelegate(std::static_pointer_cast<AudioManagerDelegate>(self()));
+    // The screen counts the fingers itself.
+    view()->setMultipleTouchEnabled(true);
     const gfx::Rect bounds = view()->bounds();
     const double w = bounds.width();
     const double h = bounds.height();

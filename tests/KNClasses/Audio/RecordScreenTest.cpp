@@ -270,4 +270,20 @@ TEST_F(RecordScreenTest, AnInterruptionFinishesTheAttempt) {
     media::AudioSession::shared().injectInterruption(media::InterruptionState::End);
 }
 
+// With two fingers down, moves are ignored, and only the last finger's lifting ends the attempt.
+TEST_F(RecordScreenTest, TwoFingersWaitForTheLastOne) {
+    hold(2);
+    input.down({20, 100}, 1);
+    input.move(centreOf(screen->lockAudioImageView()), 0);
+    runUntilIdle();
+    EXPECT_EQ(screen->overlayMode(), 3) << "moves with two fingers down change nothing";
+    input.up({20, 100}, 1);
+    step(0.3);
+    EXPECT_TRUE(AudioManager::sharedInstance()->recording());
+    input.move(centreOf(screen->recordBtn()), 0);
+    release(centreOf(screen->recordBtn()));
+    EXPECT_FALSE(AudioManager::sharedInstance()->recording());
+    EXPECT_EQ(screen->state(), 3);
+}
+
 } // namespace
