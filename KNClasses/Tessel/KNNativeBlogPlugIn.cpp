@@ -61,16 +61,6 @@ void KNNativeBlogPlugIn::setNavigationPanType(int32_t type) const {
     }
 }
 
-void KNNativeBlogPlugIn::initTransparentView() {
-    if (transparentView_) {
-        return;
-    }
-    auto made = KNTesPublisherTransparentView::createFor(shared_from_this());
-    transparentView_ = std::move(made.view);
-    tapGesture_ = std::move(made.tap);
-    panGesture_ = std::move(made.pan);
-}
-
 void KNNativeBlogPlugIn::createMiniPublisher(const base::Dictionary& params) {
     if (!controller_.lock()) {
         return;
@@ -100,7 +90,8 @@ void KNNativeBlogPlugIn::resetMiniPublisher(const base::Dictionary& params) {
         miniPublisher_ = KNMiniPublisherView::create({0, UIDeviceIdentifierAddition::mainScreenHeight() - 20 - 48,
                                                       UIDeviceIdentifierAddition::screenWidth(), kBarHeight},
                                                      commentType, params, true);
-        miniPublisher_->setMiniPublisherDelegate(weak_from_this());
+        miniPublisher_->setMiniPublisherDelegate(
+            std::weak_ptr<KNMiniPublisherDelegate>(std::static_pointer_cast<KNNativeBlogPlugIn>(shared_from_this())));
         miniPublisher_->setParentControl(reader);
         miniPublisher_->resetQuery(params);
     }
@@ -190,29 +181,5 @@ void KNNativeBlogPlugIn::onClickCommentCountButton() {
                                                reader->password() ? base::Value(*reader->password()) : base::Value()});
     if (screen) {
         navigation->pushViewController(std::move(screen), true);
-    }
-}
-
-void KNNativeBlogPlugIn::onClickMiniPublisherSendButton(const base::Dictionary& info,
-                                                        const base::Dictionary& userInfo) {
-    if (const auto other = otherDelegate_.lock()) {
-        other->onClickMiniPublisherSendButton(info, userInfo);
-    }
-}
-
-bool KNNativeBlogPlugIn::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
-    const auto reader = screen();
-    return reader && KNTesPublisherTransparentView::touchIsAboveBar(touch, reader->view().get(), miniPublisher_.get());
-}
-
-void KNNativeBlogPlugIn::onSingleTap() {
-    if (miniPublisher_) {
-        miniPublisher_->pullViewDown();
-    }
-}
-
-void KNNativeBlogPlugIn::onPanGesture(ui::PanGestureRecognizer& pan) {
-    if (const auto scroll = scrollView(); scroll && transparentView_) {
-        transparentView_->scrollWithPan(pan, *scroll, currentScreenHeight());
     }
 }

@@ -7,7 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Tessel/KNTesPublisherTransparentView.h"
+#include "KNClasses/Tessel/KNTesCommentBarOwner.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -28,9 +28,7 @@ public:
     virtual int32_t type() const = 0;
 };
 
-class KNNativeBlogPlugIn : public KNMiniPublisherDelegate,
-                           public ui::GestureRecognizerDelegate,
-                           public std::enable_shared_from_this<KNNativeBlogPlugIn> {
+class KNNativeBlogPlugIn : public KNTesCommentBarOwner {
 public:
     static constexpr std::string_view kClassName = "KNNativeBlogPlugIn";
     static constexpr double kBarHeight = 307;
@@ -43,27 +41,26 @@ public:
     void resetMiniPublisher(const base::Dictionary& params);
     // Typing begins: the cover goes over the post and the bar opens.
     void textViewShouldBeginEditing();
-    double currentScreenHeight() const;
+    double currentScreenHeight() const override;
     bool isKindOfBottomMiniPublisherController() const { return true; }
 
     void pullUpFinished() override;
     void pullDownBegin();
     void pullDownFinished() override;
     void onClickCommentCountButton() override;
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
-    void onSingleTap();
-    void onPanGesture(ui::PanGestureRecognizer& pan);
 
-    const std::shared_ptr<KNMiniPublisherView>& miniPublisher() const { return miniPublisher_; }
-    const std::shared_ptr<KNTesPublisherTransparentView>& transparentView() const { return transparentView_; }
     const base::Dictionary& likeInfoDic() const { return likeInfoDic_; }
     const std::optional<base::Value>& settings() const { return settings_; }
-    void setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate> delegate) { otherDelegate_ = std::move(delegate); }
     double originalContentOffsetY() const { return originalContentOffsetY_; }
 
+protected:
+    std::shared_ptr<ui::View> hostView() const override {
+        const auto reader = screen();
+        return reader ? reader->view() : nullptr;
+    }
+    std::shared_ptr<ui::ScrollView> hostContent() const override { return scrollView(); }
+
 private:
-    void initTransparentView();
     std::shared_ptr<ui::ScrollView> scrollView() const;
     double contentHeight() const;
     void setNavigationPanType(int32_t type) const;
@@ -72,11 +69,6 @@ private:
 
     std::weak_ptr<KNNativeBlogPlugInHost> controller_;
     std::optional<base::Value> settings_;
-    std::weak_ptr<KNMiniPublisherDelegate> otherDelegate_;
-    std::shared_ptr<KNMiniPublisherView> miniPublisher_;
-    std::shared_ptr<KNTesPublisherTransparentView> transparentView_;
-    std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
-    std::shared_ptr<ui::PanGestureRecognizer> panGesture_;
     double originalContentOffsetY_ = 0;
     int32_t usedPanType_ = 0;
     base::Dictionary likeInfoDic_;

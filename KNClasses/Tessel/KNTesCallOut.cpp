@@ -12,6 +12,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Tessel/KNTesPageKinds.h"
+#include "KNClasses/Tessel/KNTesPublishing.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 #include "platform/ui/Keyboard.h"
 
@@ -110,12 +111,7 @@ std::weak_ptr<KNTesCallOut> KNTesCallOut::weakSelf() {
 }
 
 bool KNTesCallOut::signedIn() {
-    const auto user = KCMainUser::getInstance();
-    if (user && user->checkLoginInfo()) {
-        return true;
-    }
-    base::NotificationCenter::defaultCenter().post(kNotificationShowActionLogin);
-    return false;
+    return KNTesPublishing::signedIn();
 }
 
 void KNTesCallOut::answer(const base::Value& callbackId, base::Value message) {
@@ -143,14 +139,7 @@ std::string KNTesCallOut::getNetworkStatus() {
 // --- Commands
 
 void KNTesCallOut::collectNewsFeed(base::Array&, base::Dictionary& options) {
-    if (!signedIn()) {
-        return;
-    }
-    if (!options.find("f_share").isNull()) {
-        KNPublisherViewController::publishSiteFavorites(options);
-    } else {
-        KNPublisherViewController::publishFavorites(options);
-    }
+    KNTesPublishing::collect(options);
 }
 
 void KNTesCallOut::callOutPasswordInput(base::Array& arguments, base::Dictionary& options) {

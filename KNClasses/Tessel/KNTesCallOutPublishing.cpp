@@ -11,6 +11,7 @@
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
 #include "KNClasses/Tessel/KNTesPageKinds.h"
+#include "KNClasses/Tessel/KNTesPublishing.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -142,9 +143,7 @@ void KNTesCallOut::publicCommand(base::Array& arguments, base::Dictionary& optio
         createMiniPublisher(commentOptions);
         return;
     }
-    if (type == 2 || type == 11 || type == 12) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(type == 2 ? "12001" : type == 11 ? "12029" : "12030");
-    }
+    KNTesPublishing::countPublisherType(type);
     (void)createBigPublisher();
     if (const auto splash = std::dynamic_pointer_cast<KNTesSplashPage>(controller())) {
         KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 5));
@@ -152,24 +151,12 @@ void KNTesCallOut::publicCommand(base::Array& arguments, base::Dictionary& optio
 }
 
 std::shared_ptr<KNPublisherViewController> KNTesCallOut::createBigPublisher() {
-    const auto delegate = KSAppDelegate::shared();
-    if (!controller() || (delegate && delegate->isPublishShow())) {
+    if (!controller()) {
         return nullptr;
     }
-    if (!signedIn()) {
-        return nullptr;
-    }
-    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-    publisher->initWithInfo(arguments_.find(kPublicOptionsKey));
-    publisher->setRequestDelegate(std::static_pointer_cast<KNTesCallOut>(shared_from_this()));
-    const std::string text(arguments_.find(kPublicOptionsKey)["publisherContent"].asString().value_or(""));
-    if (!text.empty()) {
-        publisher->setPublishDefaultText(text);
-    }
-    if (delegate) {
-        delegate->presentModelViewController(publisher, 1);
-    }
-    return publisher;
+    const base::Value& options = arguments_.find(kPublicOptionsKey);
+    return KNTesPublishing::presentBigPublisher(options, std::static_pointer_cast<KNTesCallOut>(shared_from_this()),
+                                                std::string(options["publisherContent"].asString().value_or("")));
 }
 
 // --- The comment bar
