@@ -286,4 +286,19 @@ TEST_F(RecordScreenTest, TwoFingersWaitForTheLastOne) {
     EXPECT_EQ(screen->state(), 3);
 }
 
+// Play-back counts the seconds left; a tap while it plays stops it and shows the whole length again.
+TEST_F(RecordScreenTest, PlayBackCountsDownAndATapStopsIt) {
+    hold(5.2);
+    release(centreOf(screen->recordBtn()));
+    ASSERT_EQ(playTitle(), "5''");
+    screen->previewButtonAction();
+    EXPECT_EQ(screen->audioPlayCntl()->tag(), KNNRecordViewController::kPlaying);
+    step(2.05);
+    EXPECT_EQ(playTitle(), "3''");
+    screen->previewButtonAction();
+    EXPECT_EQ(screen->audioPlayCntl()->tag(), KNNRecordViewController::kStopped);
+    EXPECT_FALSE(AudioManager::sharedInstance()->isPlaying());
+    EXPECT_EQ(playTitle(), "5''");
+}
+
 } // namespace
