@@ -1331,6 +1331,16 @@ APP_IMAGE_KEYS = ["sync_resultlabel_bg", "userInfo_frame_bg", "userInfo_head_bg"
                   "userInfo_btn_female", "userInfo_btn_male_white", "userInfo_btn_female_white"]
 # The discussion group info page's "进入聊天" button, normal and pressed.
 APP_IMAGE_KEYS += ["setting_chatbtn_normal", "setting_chatbtn_hover"]
+# The chat emoticon panel's tabs (each with its chosen form) and its send key.
+APP_IMAGE_KEYS += ["chat_emotion_button_%s%s" % (tab, chosen) for tab in (
+    "default", "ashma", "xiaoyaoji", "xiangpujun", "luoxiaohei") for chosen in ("", "_highlighted")]
+APP_IMAGE_KEYS += ["chat_button_send", "chat_button_send_hl"]
+GLYPHS[:0] = [(r"^chat_emotion_button_default", "emoticon-happy"), (r"^chat_emotion_button_ashma", "cat"),
+              (r"^chat_emotion_button_xiaoyaoji", "duck"), (r"^chat_emotion_button_xiangpujun", "ghost"),
+              (r"^chat_emotion_button_luoxiaohei", "panda")]
+GLYPHS[:0] = [(r"^chat_emotion_button_delete", "backspace")]
+for _key in ("default", "ashma", "xiaoyaoji", "xiangpujun", "luoxiaohei"):
+    SPECIAL["chat_emotion_button_" + _key] = ("glyph", (28, 28))
 
 
 def all_image_keys():

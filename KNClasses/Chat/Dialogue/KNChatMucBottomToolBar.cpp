@@ -145,6 +145,11 @@ KNChatMucBottomToolBar::KNChatMucBottomToolBar(const gfx::Rect& frame)
     bottomExtView_ = ui::View::create({{0, 0}, {width, kPanelHeight}});
     bottomExtView_->setClipsToBounds(true);
     bottomExtView_->setHidden(true);
+    emotionViewContainer_ = ui::View::create({{0, 0}, {width, kPanelHeight}});
+    emotionViewContainer_->setBackgroundColor(gfx::Color::clearColor());
+    emotionViewContainer_->setClipsToBounds(true);
+    emotionViewContainer_->setHidden(true);
+    KNChatEmotionView::getInstance()->changeSkin();
     albumButton_ = ui::Button::create({{0, 0}, {kEntrySize, kEntrySize}});
     cameraButton_ = ui::Button::create({{0, 0}, {kEntrySize, kEntrySize}});
     privetePicButton_ = ui::Button::create({{0, 0}, {kEntrySize, kEntrySize}});
@@ -167,6 +172,7 @@ KNChatMucBottomToolBar::KNChatMucBottomToolBar(const gfx::Rect& frame)
     });
     extensionButton_->addTarget(this, ui::ControlEventTouchUpInside,
                                 [this](ui::Control&) { extensionButtonTouchUp(); });
+    emotionButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { emotionButtonTouchUp(); });
     albumButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) {
         if (auto d = delegate()) {
             d->bottomBarDidSelectPicture(*this, 0);
@@ -199,7 +205,7 @@ KNChatMucBottomToolBar::KNChatMucBottomToolBar(const gfx::Rect& frame)
 KNChatMucBottomToolBar::~KNChatMucBottomToolBar() {
     keyboardTokens_.clear();
     textListener_->forget();
-    for (const auto& button : {inputButton_, extensionButton_}) {
+    for (const auto& button : {inputButton_, extensionButton_, emotionButton_}) {
         button->removeTarget(this);
     }
     recordButton_->removeTarget(this);
@@ -207,6 +213,7 @@ KNChatMucBottomToolBar::~KNChatMucBottomToolBar() {
         button->removeTarget(this);
     }
     bottomExtView_->removeFromSuperview();
+    emotionViewContainer_->removeFromSuperview();
 }
 
 void KNChatMucBottomToolBar::applyToolImages() {
@@ -321,7 +328,7 @@ void KNChatMucBottomToolBar::enableKeyboardObservers(bool enable) {
                                                  [this](const base::Notification&) { isKeyBoardVisible_ = true; }));
     keyboardTokens_.push_back(centre.addObserver(ui::kKeyboardWillHideNotification, [this](const base::Notification&) {
         isKeyBoardVisible_ = false;
-        if (bottomExtView_->isHidden()) {
+        if (bottomExtView_->isHidden() && emotionViewContainer_->isHidden()) {
             pullBackInput();
         }
     }));
@@ -356,6 +363,7 @@ void KNChatMucBottomToolBar::pullBackInput() {
         return;
     }
     hideExtensionView(true);
+    hideEmotionView(true);
     pullUpInputContainer(0);
 }
 
@@ -377,7 +385,73 @@ void KNChatMucBottomToolBar::layoutEntries() {
     }
 }
 
+void KNChatMucBottomToolBar::setSendingEnabled(bool enabled) {
+    sendingEnabled_ = enabled;
+    KNChatEmotionView::getInstance()->setSendingEnabled(enabled);
+}
+
+void KNChatMucBottomToolBar::showEmotionView() {
+    const auto panel = KNChatEmotionView::getInstance();
+    panel->removeFromSuperview();
+    emotionViewContainer_->addSubview(panel);
+    panel->setFrame(emotionViewContainer_->bounds());
+    panel->setDelegate(std::static_pointer_cast<KNChatMucBottomToolBar>(shared_from_this()));
+    const auto parent = superview();
+    const double height = superviewHeight();
+    if (parent) {
+        emotionViewContainer_->setFrame({{0, height}, {bounds().size.width, kPanelHeight}});
+        emotionViewContainer_->setHidden(false);
+        parent->insertSubviewBelow(emotionViewContainer_, std::static_pointer_cast<ui::View>(shared_from_this()));
+        ui::View::animate(
+            kAnimationDuration, 0, 0,
+            [this, height] {
+                emotionViewContainer_->setFrame({{0, height - kPanelHeight}, {bounds().size.width, kPanelHeight}});
+            },
+            [](bool finished) {
+                if (finished) {
+                    KNChatEmotionView::getInstance()->judgeGifImageViewAnimation();
+                }
+            });
+    }
+    pullUpInputContainer(kPanelHeight);
+    emotionButton_->setTriggered(true);
+    extensionButton_->setTriggered(false);
+}
+
+void KNChatMucBottomToolBar::hideEmotionView(bool animated) {
+    const double height = superviewHeight();
+    gfx::Rect down = emotionViewContainer_->frame();
+    down.origin.y = height;
+    if (animated && !emotionViewContainer_->isHidden()) {
+        ui::View::animate(
+            kAnimationDuration, 0, 0, [this, down] { emotionViewContainer_->setFrame(down); },
+            [this](bool) { emotionViewContainer_->setHidden(true); });
+    } else {
+        emotionViewContainer_->setFrame(down);
+        emotionViewContainer_->setHidden(true);
+    }
+    emotionButton_->setTriggered(false);
+}
+
+void KNChatMucBottomToolBar::emotionButtonTouchUp() {
+    if (isKeyBoardVisible_) {
+        cursorPos_ = static_cast<int>(textView_->selectedRange().location);
+        showEmotionView();
+        textView_->resignFirstResponder();
+    } else if (!emotionViewContainer_->isHidden()) {
+        setInputTypeTextWithKeyboardAction(true);
+        restoreCaret();
+    } else {
+        setInputTypeTextWithKeyboardAction(false);
+        cursorPos_ = static_cast<int>(textView_->selectedRange().location);
+        showExtensionView();
+        showEmotionView();
+        textView_->resignFirstResponder();
+    }
+}
+
 void KNChatMucBottomToolBar::showExtensionView() {
+    hideEmotionView(false);
     extensionButton_->setTriggered(true);
     const auto parent = superview();
     if (parent && bottomExtView_->isHidden()) {
@@ -461,7 +535,7 @@ void KNChatMucBottomToolBar::restoreCaret() {
 
 void KNChatMucBottomToolBar::extensionButtonTouchUp() {
     setInputTypeTextWithKeyboardAction(false);
-    if (isKeyBoardVisible_ || bottomExtView_->isHidden()) {
+    if (isKeyBoardVisible_ || !emotionViewContainer_->isHidden() || bottomExtView_->isHidden()) {
         cursorPos_ = static_cast<int>(textView_->selectedRange().location);
         showExtensionView();
         textView_->resignFirstResponder();

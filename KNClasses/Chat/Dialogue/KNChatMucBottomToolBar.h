@@ -6,6 +6,7 @@
 //
 // Main thread.
 
+#include "KNClasses/Chat/Dialogue/KNChatEmotionView.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
@@ -62,7 +63,7 @@ public:
     virtual void bottomBarDidSelectPosition() {}
 };
 
-class KNChatMucBottomToolBar : public KNView {
+class KNChatMucBottomToolBar : public KNView, public KNChatEmotionViewDelegate {
 public:
     static constexpr size_t kMaxInputCharLength = 2000;
     static constexpr double kPanelHeight = 216;
@@ -102,7 +103,7 @@ public:
 
     void setPrivatePicButtonHidden(bool hidden);
     void setPrivatePicButtonEnabled(bool enabled);
-    void setSendingEnabled(bool enabled) { sendingEnabled_ = enabled; }
+    void setSendingEnabled(bool enabled);
     bool sendingEnabled() const { return sendingEnabled_; }
 
     // --- Moving and panels
@@ -110,6 +111,10 @@ public:
     void pullBackInput();
     void showExtensionView();
     void hideExtensionView(bool animated);
+    void showEmotionView();
+    void hideEmotionView(bool animated);
+    void emotionButtonTouchUp();
+    const ui::ViewPtr& emotionViewContainer() const { return emotionViewContainer_; }
     void setInputTypeTextWithKeyboardAction(bool keyboard);
     void setInputTypeAudio();
 
@@ -119,9 +124,10 @@ public:
     bool shouldChangeText(base::text::Range range, std::string_view text);
     void textDidChange();
     void send();
-    // The panel's delete key: the last character (a trailing emoticon code as a whole).
-    void deleteButtonTouchUp();
-    void addEmotionInText(const std::string& code);
+    // The panel's keys: send; delete takes the last character (a trailing emoticon code as a whole).
+    void sendButtonTouchUp() override { send(); }
+    void deleteButtonTouchUp() override;
+    void addEmotionInText(const std::string& code) override;
     // Puts the text in at the caret (at the end when the caret lies beyond it), within the 2000 units.
     void addSpecialIntext(const std::string& text);
     static bool isGifEmotion(std::string_view code);
@@ -172,6 +178,7 @@ private:
     std::shared_ptr<KNChatMucBottomToolBarButton> extensionButton_;
     std::shared_ptr<KNChatMucBottomToolBarButton> emotionButton_;
     ui::ViewPtr bottomExtView_;
+    ui::ViewPtr emotionViewContainer_;
     ui::ButtonPtr albumButton_, cameraButton_, privetePicButton_, positionBtn_, cardBtn_;
     std::vector<base::ObserverToken> keyboardTokens_;
     base::text::Range newInputRange_;

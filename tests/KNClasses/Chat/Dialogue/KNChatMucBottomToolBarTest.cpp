@@ -4,6 +4,9 @@
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
+#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionMap.h"
+
 #include "platform/base/Text.h"
 #include "platform/ui/Keyboard.h"
 
@@ -32,7 +35,11 @@ struct KNChatMucBottomToolBarRecorder : KNChatMucBottomToolBarDelegate {
 
 class KNChatMucBottomToolBarTest : public testsupport::ScreensTest {
 protected:
+    ~KNChatMucBottomToolBarTest() override { KNChatEmotionView::resetForTesting(); }
+
     void SetUp() override {
+        // The built-in emoticon sets are read when the emoticon manager starts, before any bar shows.
+        KNEmotionCacheManager::getInstance();
         const gfx::Size size = KNChatMucBottomToolBar::bottomBarSize();
         ASSERT_GT(size.height, 0);
         holder = ui::View::create(window->bounds());
@@ -183,6 +190,52 @@ TEST_F(KNChatMucBottomToolBarTest, TheExtensionPanelLaysOutItsEntries) {
     bar->showExtensionView();
     advanceBy(1);
     expectAt(*bar->cardBtn(), {gap + 3 * (61 + gap), 20});
+}
+
+TEST_F(KNChatMucBottomToolBarTest, TheEmoticonPanelPagesItsSetsAndFeedsTheText) {
+    const auto panel = KNChatEmotionView::getInstance();
+    const auto defaults = panel->pagesForTab(KNChatEmotionView::kDefault);
+    ASSERT_TRUE(defaults);
+    // 23 emoticons and the delete key in the bottom-right cell of every page.
+    EXPECT_EQ(defaults->itemCountPerPage(), 23u);
+    const size_t count = KNEmotionMap::getInstance().defaultEmotionsArray().size();
+    ASSERT_GT(count, 46u);
+    EXPECT_EQ(defaults->numberOfPages(), (count + 22) / 23);
+    ASSERT_EQ(defaults->deleteButtons().size(), defaults->numberOfPages());
+    EXPECT_EQ(defaults->deleteButtons().front()->center(), (gfx::Point{284.5, 145.5}));
+    EXPECT_EQ(defaults->deleteButtons().back()->center(),
+              (gfx::Point{320 * (defaults->numberOfPages() - 1) + 284.5, 145.5}));
+    const auto cartoon = panel->pagesForTab(KNChatEmotionView::kLuoxiaohei);
+    EXPECT_EQ(cartoon->itemCountPerPage(), 8u);
+    EXPECT_TRUE(cartoon->deleteButtons().empty());
+    EXPECT_EQ(panel->pagesForTab(999), nullptr);
+
+    // The emoticon button with neither keyboard nor panel open: the extension panel, the emoticons over it.
+    bar->emotionButtonTouchUp();
+    advanceBy(1);
+    EXPECT_FALSE(bar->emotionViewContainer()->isHidden());
+    EXPECT_FALSE(bar->bottomExtView()->isHidden());
+    EXPECT_TRUE(bar->emotionButton()->triggered());
+    EXPECT_EQ(panel->visiblePages(), defaults);
+    writePicture(*window, "chat_emoticon_panel");
+
+    // A small emoticon goes into the text, a cartoon one is sent, the delete key takes the whole code.
+    defaults->emotionButtons().front()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    const std::string first = KNEmotionMap::getInstance().defaultEmotionsArray().front().escapeCode();
+    EXPECT_EQ(bar->textView()->text(), first);
+    panel->changeEmotions(KNChatEmotionView::kLuoxiaohei);
+    EXPECT_EQ(panel->visiblePages(), cartoon);
+    cartoon->emotionButtons().front()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_EQ(recorder->gifs.size(), 1u);
+    EXPECT_TRUE(KNChatMucBottomToolBar::isGifEmotion(recorder->gifs.front()));
+    defaults->deleteButtons().front()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(bar->textView()->text(), "");
+    // The send key sends the text.
+    bar->textView()->setText("好");
+    bar->textDidChange();
+    EXPECT_TRUE(panel->sendButton()->isEnabled());
+    panel->sendButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(recorder->texts, std::vector<std::string>{"好"});
 }
 
 } // namespace
