@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Home/KSSessionListDataSource.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
+#include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -13,8 +14,8 @@
 #include "platform/base/Text.h"
 #include "platform/ui/NavigationController.h"
 
-void KNChatMucRecommendFriendsViewController::initWithGroup(std::optional<int64_t> groupId, bool isRecommendFriends) {
-    groupId_ = groupId;
+void KNChatMucRecommendFriendsViewController::initWithGroup(KNGroupItemPtr group, bool isRecommendFriends) {
+    groupItem_ = std::move(group);
     isRecommendFriends_ = isRecommendFriends;
 }
 
@@ -91,8 +92,9 @@ void KNChatMucRecommendFriendsViewController::createDataSource() {
     bool groupLeftOut = false;
     for (size_t i = 0; i < source->count(); ++i) {
         const auto item = source->itemAtIndex(i);
-        const bool own = !groupLeftOut && item && item->session() &&
-                         base::text::longLongValue(item->session()->targetUserId) == groupId_.value_or(0);
+        const bool own =
+            !groupLeftOut && item && item->session() &&
+            base::text::longLongValue(item->session()->targetUserId) == (groupItem_ ? groupItem_->groupId : 0);
         if (own) {
             groupLeftOut = true;
             continue;
@@ -185,8 +187,12 @@ void KNChatMucRecommendFriendsViewController::didSelectRowAtIndexPath(ui::TableV
     const bool main = &tableView == tableView_.get();
     if (main && indexPath.section == 0) {
         auto picker = KNBaseViewController::make<KNChatMucFriendsViewController>();
-        picker->setNewsFeedDelegate(newsFeedDelegate_);
-        picker->setForwardMsg(forwardMsg_);
+        if (!groupItem_ && forwardMsg_) {
+            picker->setNewsFeedDelegate(newsFeedDelegate_);
+            picker->setForwardMsg(forwardMsg_);
+        } else {
+            picker->initWithGroup(groupItem_, true);
+        }
         if (const auto navigation = navigationController()) {
             navigation->pushViewController(picker, true);
         }
@@ -203,11 +209,16 @@ void KNChatMucRecommendFriendsViewController::choose(const std::shared_ptr<KSCha
     const auto delegate = newsFeedDelegate_.lock();
     const auto navigation = navigationController();
     const auto session = item ? item->session() : nullptr;
-    // Recommending a group needs the group's page below; only a share is handled here.
-    if (groupId_ || !forwardMsg_ || !delegate || !navigation || !session) {
+    if (!navigation || !session) {
         return;
     }
-    for (const auto& screen : navigation->viewControllers()) {
+    const bool forwarding = !groupItem_ && forwardMsg_ && delegate;
+    if (!forwarding) {
+        KNChatPickerRoutes::recommendFromGroupPage(
+            navigation, groupItem_, {base::text::longLongValue(session->targetUserId)}, KNGroupManager::kTargetFriend);
+        return;
+    }
+    for (const auto& screen : std::vector(navigation->viewControllers())) {
         if (dynamic_cast<KNNewsFeedToTalkDelegate*>(screen.get()) != delegate.get()) {
             continue;
         }

@@ -34,8 +34,8 @@ public:
     static constexpr std::string_view kSignInToSearch = "登录后可搜索";
     static constexpr double kRowHeight = 61;
 
-    // The group to recommend (its id; none for a share) and whether the flow recommends.
-    void initWithGroup(std::optional<int64_t> groupId, bool isRecommendFriends);
+    // The group to recommend (none for a share) and whether the flow recommends.
+    void initWithGroup(KNGroupItemPtr group, bool isRecommendFriends);
     void setForwardMsg(std::shared_ptr<KSChatMessage> message) { forwardMsg_ = std::move(message); }
     void setNewsFeedDelegate(std::weak_ptr<KNNewsFeedToTalkDelegate> delegate) {
         newsFeedDelegate_ = std::move(delegate);
@@ -72,7 +72,7 @@ private:
     void choose(const std::shared_ptr<KSChatSessionItem>& item);
     void endSearch();
 
-    std::optional<int64_t> groupId_;
+    KNGroupItemPtr groupItem_;
     bool isRecommendFriends_ = false;
     std::vector<std::shared_ptr<KSChatSessionItem>> sessions_;
     std::vector<std::shared_ptr<KSChatSessionItem>> results_;

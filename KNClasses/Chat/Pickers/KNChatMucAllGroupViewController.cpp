@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Pickers/KNPickerBar.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
@@ -14,6 +15,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/Text.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/NavigationController.h"
 
@@ -332,13 +334,19 @@ void KNChatMucAllGroupViewController::didSelectRowAtIndexPath(ui::TableView& tab
         return;
     }
     const auto room = mucRooms_[static_cast<size_t>(indexPath.row)];
+    if (isRecommendFriends_) {
+        KNChatPickerRoutes::recommendFromGroupPage(navigationController(), groupItem_,
+                                                   {base::text::longLongValue(room->roomId())},
+                                                   KNGroupManager::kTargetRoom);
+        return;
+    }
     if (std::dynamic_pointer_cast<KSNewsFeedBaseElement>(messageToForward_)) {
         const auto delegate = newsFeedDelegate_.lock();
         const auto navigation = navigationController();
         if (!delegate || !navigation) {
             return;
         }
-        for (const auto& screen : navigation->viewControllers()) {
+        for (const auto& screen : std::vector(navigation->viewControllers())) {
             if (dynamic_cast<KNNewsFeedToTalkDelegate*>(screen.get()) == delegate.get()) {
                 navigation->popToViewController(screen, true);
                 messageToForward_->setMessageType("muc");

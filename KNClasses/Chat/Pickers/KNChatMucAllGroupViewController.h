@@ -76,6 +76,11 @@ public:
     ~KNChatMucAllGroupViewController() override;
 
     void setMessageToForward(std::shared_ptr<KSChatMessage> message) { messageToForward_ = std::move(message); }
+    // Recommend mode: the chosen group gets the location-based group's name card.
+    void initWithGroupItem(KNGroupItemPtr group, bool isRecommendFriends) {
+        groupItem_ = std::move(group);
+        isRecommendFriends_ = isRecommendFriends;
+    }
     void setNewsFeedDelegate(std::weak_ptr<KNNewsFeedToTalkDelegate> delegate) {
         newsFeedDelegate_ = std::move(delegate);
     }
@@ -107,6 +112,8 @@ private:
     std::shared_ptr<ui::View> emptyView_;
     std::vector<KNChatMucRoomPtr> mucRooms_;
     std::shared_ptr<KSChatMessage> messageToForward_;
+    KNGroupItemPtr groupItem_;
+    bool isRecommendFriends_ = false;
     std::weak_ptr<KNNewsFeedToTalkDelegate> newsFeedDelegate_;
     std::vector<base::ObserverToken> observations_;
 };

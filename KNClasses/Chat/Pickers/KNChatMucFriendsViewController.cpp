@@ -4,6 +4,7 @@
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -219,8 +220,12 @@ void KNChatMucFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     }
     if (indexPath.section == 0) {
         auto chooser = KNBaseViewController::make<KNChatMucAllGroupViewController>();
-        chooser->setMessageToForward(forwardMsg_);
-        chooser->setNewsFeedDelegate(newsFeedDelegate_);
+        if (isRecommendFriends_) {
+            chooser->initWithGroupItem(groupItem_, true);
+        } else {
+            chooser->setMessageToForward(forwardMsg_);
+            chooser->setNewsFeedDelegate(newsFeedDelegate_);
+        }
         navigation->pushViewController(chooser, true);
     } else {
         KNNavigation::pushFromNavigation(navigation, std::string(kLBSGroupChooserRoute), base::Value());
@@ -271,6 +276,15 @@ void KNChatMucFriendsViewController::selectedFriendViewControllerDidFinishSelect
     KNChatMucSelectedFriendsView&, const std::vector<KNChatMucSelectedFriendItemPtr>& items) {
     const auto service = mucPickerService();
     const bool hasTarget = targetId().has_value();
+    if (isRecommendFriends_) {
+        if (items.size() > 1 && !hasTarget && service) {
+            showWaitView(false);
+            service->createRoom(mucPickerUids(items), std::string());
+        }
+        KNChatPickerRoutes::recommendFromGroupPage(navigationController(), groupItem_, mucPickerUids(items),
+                                                   KNGroupManager::kTargetFriend);
+        return;
+    }
     if (items.size() == 1 && !hasTarget) {
         if (forwardsFeedItem()) {
             shareFeedItemTo(items.front()->userName, std::to_string(items.front()->userId.value_or(0)), false);
@@ -374,7 +388,7 @@ bool KNChatMucFriendsViewController::shareFeedItemTo(const std::string& name, co
     if (!delegate || !navigation) {
         return false;
     }
-    for (const auto& screen : navigation->viewControllers()) {
+    for (const auto& screen : std::vector(navigation->viewControllers())) {
         if (dynamic_cast<KNNewsFeedToTalkDelegate*>(screen.get()) == delegate.get()) {
             navigation->popToViewController(screen, true);
             forwardMsg_->setMessageType(group ? "muc" : "chat");

@@ -48,6 +48,11 @@ public:
     // Add-member mode (initWithRoomId, then setBAddMemeber): the room (isGroup) or the one-to-one partner
     // whose chat becomes a group.
     void setBAddMemeber(bool add) { bAddMemeber_ = add; }
+    // Recommend mode: the picked friends get the group's name card (and several of them a discussion group).
+    void initWithGroup(KNGroupItemPtr group, bool isRecommendFriends) {
+        groupItem_ = std::move(group);
+        isRecommendFriends_ = isRecommendFriends;
+    }
     bool bAddMemeber() const { return bAddMemeber_; }
     void setForwardMsg(std::shared_ptr<KSChatMessage> message) { forwardMsg_ = std::move(message); }
     const std::shared_ptr<KSChatMessage>& forwardMsg() const { return forwardMsg_; }
@@ -110,6 +115,8 @@ private:
     std::map<int64_t, bool> checkedFriends_;
     std::shared_ptr<KSChatMessage> forwardMsg_;
     bool bAddMemeber_ = false;
+    KNGroupItemPtr groupItem_;
+    bool isRecommendFriends_ = false;
     std::weak_ptr<KNNewsFeedToTalkDelegate> newsFeedDelegate_;
     std::vector<base::ObserverToken> resultObservations_;
 };

@@ -1,8 +1,14 @@
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "core/KCConfig.h"
+
+#include "platform/ui/NavigationController.h"
 
 namespace {
 
@@ -38,4 +44,35 @@ base::Value KNChatPickerRoutes::dialogueParams(const std::string& uid, const std
 
 void KNChatPickerRoutes::resetForTesting() {
     pickerRoutesOpener() = nullptr;
+}
+
+bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::NavigationController>& navigation,
+                                                const KNGroupItemPtr& group, std::vector<int64_t> targets,
+                                                int32_t targetType) {
+    if (!navigation) {
+        return false;
+    }
+    // Over a copy: popping changes the stack being read.
+    for (const auto& screen : std::vector(navigation->viewControllers())) {
+        if (!KNControllerFactory::isKindOfClass(screen.get(), kGroupPageClass)) {
+            continue;
+        }
+        navigation->popToViewController(screen, true);
+        auto alert = KVAlertView::create(std::string(kRecommendQuestion), std::nullopt);
+        alert->setCancelButtonWithTitle(std::string(KVAlertView::kCancelTitle), nullptr);
+        std::weak_ptr<ui::ViewController> page = screen;
+        alert->addButtonWithTitle(std::string(KVAlertView::kDoneTitle), [page, group, targets, targetType] {
+            const auto tell = [page](std::string_view text) {
+                if (const auto shown = page.lock()) {
+                    HUDShortcuts::showHUDAddedTo(shown->view(), std::string(text), kRecommendMessageDelay);
+                }
+            };
+            KNGroupManager::sharedInstance()->recommendGroupToFriendsViaNameCard(
+                group, targets, "100", "1", targetType, [tell] { tell(kRecommendSent); },
+                [tell] { tell(kRecommendFailed); });
+        });
+        alert->show();
+        return true;
+    }
+    return false;
 }

@@ -7,14 +7,21 @@
 //
 // Main thread only.
 
+#include "KNClasses/Groups/KNGroupItem.h"
+
 #include "platform/base/Value.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KSChatMessage;
+
+namespace ui {
+class NavigationController;
+}
 
 // A feed screen that shares a feed item into a chat: it asks for the confirmation and sends.
 class KNNewsFeedToTalkDelegate {
@@ -35,4 +42,14 @@ struct KNChatPickerRoutes {
     // {"uid", "name", "group" ("YES" or "NO"; none when `group` is empty), "domain"}.
     static base::Value dialogueParams(const std::string& uid, const std::string& name, std::string_view group);
     static void resetForTesting();
+
+    static constexpr std::string_view kGroupPageClass = "KNGroupMainProfileViewController";
+    static constexpr std::string_view kRecommendQuestion = "确定推荐该群给好友？";
+    static constexpr std::string_view kRecommendSent = "发送成功，请等待对方确认";
+    static constexpr std::string_view kRecommendFailed = "邀请失败";
+    static constexpr double kRecommendMessageDelay = 1.3;
+    // Back to the group's page in the stack, then, once the member confirms, the group's name card to each
+    // target (friends or rooms); false when no group page is in the stack.
+    static bool recommendFromGroupPage(const std::shared_ptr<ui::NavigationController>& navigation,
+                                       const KNGroupItemPtr& group, std::vector<int64_t> targets, int32_t targetType);
 };

@@ -7,10 +7,17 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
+#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
+#include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
+#include "core/KCConfig.h"
 
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +45,7 @@ protected:
         navigation = KNNavigationController::create(feed);
         window->setRootViewController(navigation);
         picker = KNBaseViewController::make<KNChatMucRecommendFriendsViewController>();
-        picker->initWithGroup(std::nullopt, false);
+        picker->initWithGroup(nullptr, false);
         picker->setForwardMsg(std::make_shared<KSNewsFeedBaseElement>());
         picker->setNewsFeedDelegate(feed);
         navigation->pushViewController(picker, false);
@@ -102,6 +109,96 @@ TEST_F(RecommendPickerTest, TheSearchKeepsConversationsWhoseNameHoldsTheText) {
     picker->textDidChange(*bar, "没有的人");
     EXPECT_EQ(results.numberOfRowsInSection(0), 1);
     EXPECT_EQ(names(results, 0), std::vector<std::string>{"<none>"});
+}
+
+} // namespace
+
+namespace {
+
+// The home page of the location-based group being recommended.
+class GroupPage : public KNNavigationViewController {};
+
+template <class T> std::shared_ptr<T> shownView(const ui::ViewPtr& view, const std::function<bool(T&)>& matches) {
+    if (auto found = std::dynamic_pointer_cast<T>(view); found && !found->isHidden() && matches(*found)) {
+        return found;
+    }
+    for (const auto& child : view->subviews()) {
+        if (auto found = shownView<T>(child, matches)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+template <class T> std::shared_ptr<T> anywhere(const std::function<bool(T&)>& matches) {
+    for (const auto& window : ui::Application::shared().windows()) {
+        if (auto found = shownView<T>(window, matches)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+class RecommendGroupTest : public chathometest::ChatHomeTest {
+protected:
+    void SetUp() override {
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        receive(text("200000002", 100));
+        receive(text("800000001", 200, "群聊", true));
+        KNControllerFactory::registerClass(KNControllerClass::of<GroupPage>("KNGroupMainProfileViewController"));
+        group = std::make_shared<KNGroupItem>();
+        group->groupId = 800000001;
+        group->groupName = "凯沃跑步群";
+        page = KNBaseViewController::make<GroupPage>();
+        navigation = KNNavigationController::create(page);
+        window->setRootViewController(navigation);
+        picker = KNBaseViewController::make<KNChatMucRecommendFriendsViewController>();
+        picker->initWithGroup(group, true);
+        navigation->pushViewController(picker, false);
+        window->layoutIfNeeded();
+        runUntilIdle();
+        window->layoutIfNeeded();
+    }
+    ~RecommendGroupTest() override {
+        navigation.reset();
+        KSChatController::sharedInstance()->messageQueue().drain();
+        KSChatController::resetForTesting();
+        KNControllerFactory::resetForTesting();
+        KCConfig::setGlobalConfig(nullptr);
+    }
+
+    KNGroupItemPtr group;
+    std::shared_ptr<GroupPage> page;
+    std::shared_ptr<KNNavigationController> navigation;
+    std::shared_ptr<KNChatMucRecommendFriendsViewController> picker;
+};
+
+TEST_F(RecommendGroupTest, TheGroupsOwnConversationIsLeftOutAndAChoiceAsksBeforeTheCardGoes) {
+    auto& table = *picker->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(1), 1) << "the group's own conversation is not offered";
+    table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(0, 1));
+    advanceBy(1);
+    EXPECT_EQ(navigation->topViewController(), page);
+    const auto question = anywhere<ui::Label>([](ui::Label& label) { return label.text() == "确定推荐该群给好友？"; });
+    ASSERT_NE(question, nullptr);
+    const auto confirm = anywhere<ui::Button>([](ui::Button& button) {
+        return button.titleForState(ui::ControlStateNormal) == std::optional<std::string>("确定");
+    });
+    ASSERT_NE(confirm, nullptr);
+    confirm->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(0.5);
+    EXPECT_NE(anywhere<ui::HUD>([](ui::HUD& hud) { return hud.labelText() == "发送成功，请等待对方确认"; }), nullptr);
+}
+
+TEST_F(RecommendGroupTest, WithoutTheGroupPageBelowAChoiceDoesNothing) {
+    navigation = KNNavigationController::create(picker);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    auto& table = *picker->tableView();
+    table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(0, 1));
+    advanceBy(1);
+    EXPECT_EQ(navigation->topViewController(), picker);
+    EXPECT_EQ(anywhere<ui::Label>([](ui::Label& label) { return label.text() == "确定推荐该群给好友？"; }), nullptr);
 }
 
 } // namespace
