@@ -194,6 +194,12 @@ std::optional<uint64_t> WebHost::memberOf(const httplib::Request& request) const
 }
 
 void WebHost::login(const httplib::Request& request, httplib::Response& response) {
+    // Already signed in on the web: on to where the visitor came from.
+    if (!request.has_param("email") && memberOf(request)) {
+        const std::string from = param(request, "from");
+        response.set_redirect(from.empty() ? std::string(kLoginDonePath) : from);
+        return;
+    }
     const WorldAccount* account = world_.accountByLogin(param(request, "email"));
     const bool right = account && !account->frozen && param(request, "password_type") == "md5" &&
                        ApiSignature::md5Hex(account->password) == param(request, "password");

@@ -5,6 +5,7 @@
 //
 //   /mlogin/auth/login?email&password(MD5)&...   right account: the "mt" cookie is set and the answer moves on to
 //                                                /mlogin/auth/done; anything else: the sign-in page again
+//   /mlogin/auth/login?from=...                  with a live "mt" cookie: on to `from` (or /mlogin/auth/done)
 //   /oauth/v2/authorize?client_id&scope&sid&token_type&redirect_uri&cancel_url
 //                                                the member of `sid` (or of the "mt" cookie) decides: on the
 //                                                page's first line a link that grants (/oauth/v2/grant, carrying

@@ -1,6 +1,7 @@
 #include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Tessel/KNAppBaseViewController.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
@@ -57,6 +58,7 @@ void KNTesWiring::registerClasses() {
     KNBaseCommentViewController::registerClasses();
     KNNBlogViewController::registerClass();
     KNBlogViewController::registerClass();
+    KNAppGameViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();

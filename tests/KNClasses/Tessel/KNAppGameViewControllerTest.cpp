@@ -1,0 +1,108 @@
+// The apps-and-games centre against the stand-in: the web sign-in over TLS with the stored account before the
+// centre shows, the member still signed in on the web going straight to it, a refused account asking for a
+// sign-in again, and the sign-in address keeping an account's query characters.
+
+#include "KNClasses/Tessel/KNAppBaseViewController.h"
+
+#include "tests/KNClasses/Tessel/TesselPageFixture.h"
+
+#include "KLBaseLibs/Categories/NSStringEx.h"
+
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
+#include "server/StandInServer.h"
+#include "server/TlsHosts.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/net/TrustSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kAppAccount = "xiaoming@kelvor.test";
+constexpr const char* kAppPassword = "xiaoming123";
+
+class KNAppGameViewControllerTest : public testsupport::TesselPageTest {
+protected:
+    KNAppGameViewControllerTest() {
+        EXPECT_TRUE(server.start());
+        EXPECT_TRUE(server.tls().start());
+        const auto ca = dir.path() / "stand-in-ca.pem";
+        EXPECT_TRUE(server.tls().authority().writeCaFile(ca));
+        EXPECT_TRUE(net::TrustSettings::setExtraCaFile(ca));
+        const std::string tls = server.tls().baseUrl(server::TlsHosts::Host::Web);
+        const std::string web = std::to_string(server.port(server::Endpoint::Web));
+        setenv("KELVOR_LOGIN_HOST", tls.substr(std::string_view("https://").size()).c_str(), 1);
+        // The centre and the mobile site are the same host under two names, as the product's are two hosts.
+        setenv("KELVOR_MOBILE_WEB_HOST", ("localhost:" + web).c_str(), 1);
+        setenv("KELVOR_APP_CENTER_HOST", ("127.0.0.1:" + web).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        const auto user = KCMainUser::getInstance();
+        user->setUserId(7001);
+        user->setSessionKey("session");
+        user->setUserSecretKey("secret");
+        user->setLoginAccount(std::string(kAppAccount));
+        user->setMd5Password(NSStringEx::md5(kAppPassword).value_or(""));
+    }
+    ~KNAppGameViewControllerTest() override {
+        navigation.reset();
+        server.stop();
+        net::TrustSettings::clearExtraCaFile();
+        KCConfig::setGlobalConfig(nullptr);
+        KCMainUser::resetForTesting();
+        for (const char* name : {"KELVOR_LOGIN_HOST", "KELVOR_MOBILE_WEB_HOST", "KELVOR_APP_CENTER_HOST"}) {
+            unsetenv(name);
+        }
+    }
+    std::shared_ptr<KNAppGameViewController> open() {
+        auto centre = KNBaseViewController::make<KNAppGameViewController>();
+        show(centre);
+        return centre;
+    }
+    bool settled(const std::function<bool()>& done) {
+        return runUntil([&] {
+            advanceBy(0.2);
+            return done();
+        });
+    }
+
+    server::StandInServer server;
+};
+
+TEST_F(KNAppGameViewControllerTest, SignsInOnTheWebWithTheStoredAccountThenShowsTheCentre) {
+    const auto centre = open();
+    EXPECT_TRUE(centre->webView()->isHidden());
+    ASSERT_TRUE(settled(
+        [&] { return centre->process() == KNAppBaseViewController::kShown && !centre->webView()->isHidden(); }));
+    EXPECT_EQ(centre->title(), "凯沃网");
+    EXPECT_EQ(centre->tempHomeUrl(), KCConfig::globalConfig()->appCenterURL());
+    EXPECT_FALSE(centre->toolBar().gobackButton->isEnabled()) << "the centre's first page has no back";
+    writePicture(*window, "app_center");
+
+    // Signed in on the web now: the next visit needs no sign-in.
+    const auto again = open();
+    ASSERT_TRUE(
+        settled([&] { return again->process() == KNAppBaseViewController::kShown && !again->webView()->isHidden(); }));
+}
+
+TEST_F(KNAppGameViewControllerTest, ARefusedAccountAsksTheMemberToSignInAgain) {
+    KCMainUser::getInstance()->setMd5Password("0000");
+    int asked = 0;
+    const auto token = base::NotificationCenter::defaultCenter().addObserver(
+        kNotificationShowAlertLogin, [&](const base::Notification&) { ++asked; });
+    const auto centre = open();
+    ASSERT_TRUE(settled([&] { return asked == 1; }));
+    EXPECT_TRUE(centre->webView()->isHidden());
+    EXPECT_EQ(centre->process(), KNAppBaseViewController::kSigningIn);
+}
+
+TEST_F(KNAppGameViewControllerTest, TheSignInAddressKeepsTheAccountWhole) {
+    KCMainUser::getInstance()->setLoginAccount(std::string("a&b=c+d@kelvor.test"));
+    const std::string address = KNAppBaseViewController::signInURL();
+    EXPECT_NE(address.find("?email=a%26b%3Dc%2Bd%40kelvor.test&password="), std::string::npos);
+    EXPECT_TRUE(address.ends_with("&password_type=md5"));
+}
+
+} // namespace
