@@ -234,6 +234,7 @@ void KNNewsFeedNativeViewController::viewWillAppear(bool animated) {
     // The list takes the finger's drags; only a drag on the bar slides the stack, so the menu and the chat list
     // can be pushed back.
     setpanGestureType(KNNavigationController::kPanGestureTopStrip);
+    shrinkPopupPhoto();
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kMessageRedDot));
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kChatRedDot));

@@ -264,6 +264,16 @@ public:
         std::optional<int64_t> shareUid;
     };
     void turnToPhotoViewController(const FeedPhotoRef& photo, const base::Value& likeInfo);
+    // The photo a tapped feed picture stands for; counts the click of a promoted photo.
+    FeedPhotoRef popupPhotoRef(const KNNNewsFeedItemBase& item);
+    static constexpr int kPopupImageTag = 9999;
+    static constexpr double kPopupSeconds = 0.3;
+    bool popupPhotoView(const std::shared_ptr<ui::View>& imageView, const gfx::Rect& fromFrame,
+                        const KNNFeedItemPtr& data) override;
+    // The popup's way back into the tapped picture when the screen shows again.
+    void shrinkPopupPhoto();
+    const std::shared_ptr<ui::ScrollView>& popupPhotoScrollView() const { return popupPhotoView_; }
+    const ui::ImageViewPtr& selectedImageView() const { return selectedImageView_; }
     void turnToAlbumViewControllerWithAid(const FeedPhotoRef& album, std::optional<int64_t> albumId,
                                           const base::Value& likeInfo);
     // Asks the server which album holds the photo, then opens that album.
@@ -376,6 +386,9 @@ private:
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
     std::shared_ptr<KNChatExpandAlertView> chatExpand_;
+    std::shared_ptr<ui::ScrollView> popupPhotoView_;
+    ui::ImageViewPtr selectedImageView_;
+    gfx::Rect selectedFrame_;
     std::shared_ptr<KNNewsFeedNotificationBtn> notificationButton_;
     base::Timer notificationTimeOut_;
     std::shared_ptr<KNNAdvertDataManger> advertDataManager_;

@@ -19,9 +19,11 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
+#include "core/Skin/KCResManager.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -389,6 +391,44 @@ TEST_F(KNNewsFeedActionsTest, AdvertsComeAsTheFirstAndLastRowsAndReportWhatHappe
     runUntilIdle();
     EXPECT_TRUE(advertsOf(*feeds).empty());
     EXPECT_GT(feeds->rowCount(), 0u);
+}
+
+TEST_F(KNNewsFeedActionsTest, ATappedPhotoGrowsToTheScreenThenTheViewerOpensAndItShrinksBackLater) {
+    auto upload = std::make_shared<KNNPhotoFeedItem>(701);
+    upload->setUserId(200000002);
+    upload->setPhotos({photoOf(71), photoOf(72)});
+    upload->setClickedPhotoIndex(1);
+    auto tapped = ui::ImageView::create({60, 200, 100, 75});
+    tapped->setImage(KCResManager::getInstance()->imageForKey("main_head_profile"));
+    const gfx::Rect from{60, 200, 100, 75};
+    EXPECT_TRUE(screen->popupPhotoView(tapped, from, upload));
+    const auto popup = screen->popupPhotoScrollView();
+    ASSERT_TRUE(popup);
+    EXPECT_FALSE(popup->isHidden());
+    // A second tap while it grows does nothing.
+    auto other = std::make_shared<KNNPhotoFeedItem>(701);
+    other->setUserId(200000003);
+    other->setPhotos({photoOf(99)});
+    screen->popupPhotoView(tapped, from, other);
+    advanceBy(0.5);
+    EXPECT_EQ(popup->frame(), gfx::Rect(0, 0, gfx::Screen::size().width, gfx::Screen::size().height));
+    EXPECT_TRUE(popup->isHidden());
+    const auto viewer = std::dynamic_pointer_cast<FeedActionsOpened>(presented());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->opened["pid"].asInt64(), 72);
+    EXPECT_TRUE(screen->selectedImageView());
+
+    // Shown again, the screen shrinks the photo back and takes new taps.
+    screen->viewWillAppear(false);
+    EXPECT_FALSE(popup->isHidden());
+    advanceBy(0.5);
+    EXPECT_TRUE(popup->isHidden());
+    EXPECT_FALSE(screen->selectedImageView());
+
+    // A photo that cannot be told opens nothing.
+    upload->setClickedPhotoIndex(2);
+    screen->popupPhotoView(tapped, from, upload);
+    EXPECT_FALSE(screen->selectedImageView());
 }
 
 } // namespace

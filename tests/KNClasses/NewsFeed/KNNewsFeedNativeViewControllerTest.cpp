@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "KCCommon/KCMainSendQueue.h"
+#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
@@ -67,7 +68,22 @@ protected:
     void idle(KNNewsFeedNativeViewController& screen) {
         ASSERT_TRUE(runUntil([&] { return !screen.isFirstTime() && !screen.feedModel()->isLoadingData(); }));
         settle();
-        advanceBy(KVRefreshTableHeaderView::kCloseSeconds + 0.1);
+        // The whole feed's top and bottom adverts come in after the page, with a slide of the list.
+        if (screen.curPageId() == KNNewsFeedNativeViewController::kAllFeeds && callsOf("user/getBar") > 0) {
+            runUntil([&] { return advertRows(screen) == 2; }, 5.0);
+            settle();
+        }
+        advanceBy(std::max(KVRefreshTableHeaderView::kCloseSeconds + 0.1, 0.6));
+    }
+    static size_t advertRows(KNNewsFeedNativeViewController& screen) {
+        size_t adverts = 0;
+        for (size_t row = 0; row < screen.feedModel()->rowCount(); ++row) {
+            adverts +=
+                std::dynamic_pointer_cast<KNNAdvertFeedItem>(screen.feedModel()->feedAtIndex(static_cast<int64_t>(row)))
+                    ? 1
+                    : 0;
+        }
+        return adverts;
     }
 
     std::shared_ptr<ui::NavigationController> navigation;
