@@ -6,5 +6,5 @@
 void KNPublishingWiring::install() {
     KNPublisherViewController::registerClass();
     // Posts with a place reach the location cache even before a publisher first asks it for a place.
-    (void)KCLBSCacheManager::sharedInstance();
+    KCPublishLocationCache::install(KCLBSCacheManager::sharedInstance());
 }

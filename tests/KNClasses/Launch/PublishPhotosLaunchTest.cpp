@@ -1,0 +1,123 @@
+// Publishing two photos in the assembled program, from a fresh device: a person signs in, opens their own home
+// from the menu's head, taps the status entry, types a text, picks two photos from the library through the
+// photo button's strip and sends. Both photos and the closing feed call reach the stand-in, and the home's
+// timeline shows the new status once the feed call has its answer.
+
+#include "KNClasses/Home/KNNUserHomeViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PublishPhotosLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    ~PublishPhotosLaunchTest() override { device::ImagePicker::reset(); }
+
+    // A library photo of the colour, as the picker stand-in hands it over.
+    std::filesystem::path photoFile(const std::string& name, const gfx::Color& colour) {
+        auto context = gfx::Context::createBitmap(800, 600, true, gfx::Context::Origin::TopLeft);
+        context->setFillColor(colour);
+        context->fillRect({0, 0, 800, 600});
+        const auto file = dir.path() / name;
+        EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)).ok());
+        return file;
+    }
+    // The update offer and other alerts come when their requests answer: they are answered before each tap.
+    void tapThrough(const ui::View& view) {
+        answerAlerts();
+        tapOn(view);
+    }
+    std::shared_ptr<KNNUserHomeViewController> ownHome() {
+        const auto main = KNNavigation::mainViewController();
+        if (!main || !main->activeContentViewController()) {
+            return nullptr;
+        }
+        return std::dynamic_pointer_cast<KNNUserHomeViewController>(
+            main->activeContentViewController()->topViewController());
+    }
+};
+
+TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowOnTheOwnHome) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto main = KNNavigation::mainViewController();
+    main->bringMainCatlogViewToFront();
+    advanceBy(1);
+    const auto menu =
+        std::dynamic_pointer_cast<KNMainCatalogViewController>(main->catalogNavViewController()->topViewController());
+    ASSERT_TRUE(menu && menu->tableView()->tableHeaderView());
+    tapThrough(*menu->tableView()->tableHeaderView());
+    std::shared_ptr<KNNUserHomeViewController> home;
+    ASSERT_TRUE(within(20, [&] { return (home = ownHome()) && !home->statuses().empty(); }))
+        << "the menu's head opens the own home with its statuses";
+    const size_t before = home->statuses().size();
+
+    // The content slides back over the menu.
+    advanceBy(2);
+    look("publish_photos_own_home");
+    tapThrough(*home->statusButton());
+    std::shared_ptr<KNPublisherViewController> publisher;
+    ASSERT_TRUE(within(10, [&] {
+        const auto shown =
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        publisher =
+            shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
+        return publisher != nullptr;
+    }));
+    // The publisher slides up over the home.
+    advanceBy(1);
+    const auto editor = publisher->currentViewControl();
+    ui::Keyboard::shared().typeText("海边的两张照片");
+    runUntilIdle();
+    auto& bar = *editor->bottombar();
+    tapThrough(*bar.photoButton());
+    advanceBy(0.5);
+    const auto strip = bar.multiPicsContainerView();
+    for (const auto& [name, colour] :
+         {std::pair{"sea.jpg", gfx::Color(0.2, 0.5, 0.8, 1)}, std::pair{"sand.jpg", gfx::Color(0.9, 0.8, 0.5, 1)}}) {
+        device::ImagePicker::setPickedFile(photoFile(name, colour));
+        tapThrough(*strip->multiSelectView()->addButton());
+        ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
+    }
+    ASSERT_EQ(strip->multiSelectView()->items().size(), 2u);
+    look("publish_photos_picked");
+    tapThrough(*publisher->accessoryBar()->rightButton());
+    advanceBy(1);
+    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), nullptr) << "the publisher closes at the send";
+
+    // The photos are rendered on worker threads; their uploads and the feed call then go by the clock.
+    const auto fed = [&] { return !server.log().forMethod("photos/sendFeed").empty(); };
+    for (int round = 0; round < 60 && !fed(); ++round) {
+        runUntil(fed, 0.5);
+        within(1, fed);
+    }
+    ASSERT_TRUE(fed()) << "the photos go up one by one, then the feed call";
+    const auto photos = server.log().forMethod("photos/uploadbin");
+    ASSERT_EQ(photos.size(), 2u);
+    EXPECT_EQ(photos[0].params.value("caption"), "海边的两张照片");
+    EXPECT_EQ(photos[1].params.value("photo_id"), "1");
+    EXPECT_EQ(photos[0].params.value("qid"), server.log().forMethod("photos/sendFeed").back().params.value("qid"));
+    ASSERT_TRUE(within(10, [&] { return home->statuses().size() == before + 1; }));
+    EXPECT_EQ(home->statuses().front().find("content").asString(), "海边的两张照片");
+    EXPECT_EQ(home->statuses().front().find("photo_count").asInt64(), 2);
+    EXPECT_NE(textsOf(home->tableView()).find("海边的两张照片"), std::string::npos);
+    look("publish_photos_home");
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/ProgramReset.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace launchtest {
+
+SignedInLaunchTest::SignedInLaunchTest() {
+    freshDevice();
+}
+
+SignedInLaunchTest::~SignedInLaunchTest() {
+    KCMainSendQueue::resetForTesting();
+    freshDevice();
+}
+
+void SignedInLaunchTest::freshDevice() {
+    resetProgram();
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    for (const std::string& key :
+         {std::string(KCMainUser::kLastLoginUserIdKey),
+          std::string(KNSettingManager::kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version()}) {
+        defaults.removeObjectForKey(key);
+    }
+}
+
+std::shared_ptr<ui::ViewController> SignedInLaunchTest::top() {
+    const auto navigation = KNNavigation::appRootNavController();
+    return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
+}
+
+bool SignedInLaunchTest::within(double seconds, const std::function<bool()>& done) {
+    for (double passed = 0; passed < seconds; passed += 0.25) {
+        settle();
+        if (done()) {
+            return true;
+        }
+        advanceBy(0.25);
+    }
+    settle();
+    return done();
+}
+
+void SignedInLaunchTest::tapOn(const ui::View& view) {
+    // As before a frame is drawn: the finger goes where the view is shown.
+    for (const auto& window : ui::Application::shared().windows()) {
+        window->layoutIfNeeded();
+    }
+    input.tap(view.convertPointTo(view.bounds().center(), nullptr));
+}
+
+void SignedInLaunchTest::look(const std::string& name) {
+    ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / (name + ".png"));
+}
+
+void SignedInLaunchTest::signIn() {
+    std::string error;
+    const auto delegate = KSAppLaunch::prepare({}, error);
+    ASSERT_NE(delegate, nullptr) << error;
+    ui::Application::shared().launch(delegate);
+    std::shared_ptr<KNLoginGuideViewController> guide;
+    ASSERT_TRUE(
+        within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
+    tapOn(*guide->loginBtn());
+    std::shared_ptr<KNLoginController> login;
+    ASSERT_TRUE(within(30, [&] { return (login = std::dynamic_pointer_cast<KNLoginController>(top())) != nullptr; }));
+    advanceBy(1);
+    for (const auto& [field, text] :
+         {std::pair{login->emailField(), "xiaoming@kelvor.test"}, std::pair{login->passwordField(), "xiaoming123"}}) {
+        tapOn(*field);
+        ui::Keyboard::shared().typeText(text);
+    }
+    runUntilIdle();
+    tapOn(*login->loginBtn());
+    std::shared_ptr<KNFeaturesViewController> pages;
+    ASSERT_TRUE(within(30, [&] {
+        pages = std::dynamic_pointer_cast<KNFeaturesViewController>(
+            KNNavigation::appRootNavController()->presentedViewController());
+        return pages != nullptr;
+    }));
+    advanceBy(1);
+    for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
+        input.drag({280, 300}, {40, 300}, 0.2);
+        advanceBy(1);
+    }
+    tapOn(*pages->startButton());
+    ASSERT_TRUE(within(30, [] {
+        const auto main = KNNavigation::mainViewController();
+        return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
+    }));
+}
+
+void SignedInLaunchTest::answerAlerts() {
+    for (int alert = 0; alert < 5; ++alert) {
+        std::shared_ptr<ui::Button> first;
+        for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
+            for (const auto& part : panel->subviews()) {
+                if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && !first) {
+                    first = button;
+                }
+            }
+        }
+        if (!first) {
+            return;
+        }
+        tapOn(*first);
+        advanceBy(1);
+    }
+}
+
+std::string SignedInLaunchTest::textsOf(const ui::ViewPtr& view) {
+    std::string texts;
+    if (const auto label = std::dynamic_pointer_cast<ui::Label>(view); label && !label->isHidden()) {
+        texts += label->text() + "\n";
+    }
+    for (const auto& subview : view->subviews()) {
+        texts += textsOf(subview);
+    }
+    return texts;
+}
+
+} // namespace launchtest

@@ -1,0 +1,43 @@
+#pragma once
+// The assembled program from a fresh device against the stand-in, driven as a person drives it: launch, the
+// login guide, 王小明's address and password on the login screen, the new-features pages swiped through, until
+// the main container shows. Helpers wait on the manual clock, tap views and find views and texts on screen.
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "tests/KCCommon/NetvaneFixture.h"
+
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace launchtest {
+
+class SignedInLaunchTest : public netvanetest::NetvaneFixture {
+protected:
+    SignedInLaunchTest();
+    ~SignedInLaunchTest() override;
+
+    // The defaults a first run would not have.
+    static void freshDevice();
+    // The top screen of the root navigation controller.
+    static std::shared_ptr<ui::ViewController> top();
+    // Steps the clock a quarter second at a time until done holds, at most seconds.
+    bool within(double seconds, const std::function<bool()>& done);
+    void tapOn(const ui::View& view);
+    // A PNG of the screen under the test's working folder.
+    static void look(const std::string& name);
+    // Launch to the main container (fatal failures on the way).
+    void signIn();
+    // Answers each alert on screen with its first button (the update offer's "以后再说", a cancel).
+    void answerAlerts();
+    // Every text shown under the view.
+    static std::string textsOf(const ui::ViewPtr& view);
+
+    ui::EventInjector input;
+};
+
+} // namespace launchtest
