@@ -102,23 +102,17 @@ void KSChatSessionService::start() {
     });
     for (auto name : {kKNChatMucNotificationDidSetName, kKNChatMucNotificationOnNameChanged,
                       kKNChatMucNotificationDidInviteMemberNotification, kKNChatMucNotificationOnMemberJoin,
-                      kKNChatMucNotificationOnMemberQuit, kKNChatMucNotificationDidGetRoomConfig}) {
+                      kKNChatMucNotificationOnMemberQuit}) {
         on(name, [](KSChatSessionService& self, const base::Notification& n) {
-            const auto& result = n.userInfo()["mucNotification"];
-            const auto roomId = result["roomId"].asString();
-            if (!roomId || result["isError"].asBool() == true) {
-                return;
-            }
-            auto session = self.getSessionByTargetUserId(*roomId);
-            if (!session || !session->isTargetGroup()) {
-                return;
-            }
-            if (const auto name = result["roomName"].asString(); name && !name->empty()) {
-                session->targetUserName = std::string(*name);
-            }
-            self.updateSession(session, [](KSChatSession&) {});
+            self.updateSessionForRoom(n.userInfo()["mucNotification"]);
         });
     }
+    on(kKNChatMucNotificationDidQueryMemberNotification, [](KSChatSessionService& self, const base::Notification& n) {
+        self.roomLookupAnswered(RoomLookup::Members, n.userInfo()["mucNotification"]);
+    });
+    on(kKNChatMucNotificationDidGetRoomConfig, [](KSChatSessionService& self, const base::Notification& n) {
+        self.roomLookupAnswered(RoomLookup::Name, n.userInfo()["mucNotification"]);
+    });
     total_ = totalUnreadMessageCount();
     base::mainQueue().after(
         0.5, [] { base::NotificationCenter::defaultCenter().post(kChatSessionServiceCreateNotification); });
@@ -709,14 +703,75 @@ void KSChatSessionService::askForRoom(const KSChatSession& session) {
     if (room && room->roomName && !room->roomName->empty() && room->roomType != UINT32_MAX) {
         return;
     }
-    {
-        std::lock_guard lock(stateMutex_);
-        if (!roomsAsked_.insert(session.targetUserId).second) {
-            return;
+    // Each lookup is outstanding at most once per room.
+    for (const RoomLookup lookup : {RoomLookup::Members, RoomLookup::Name}) {
+        bool ask = false;
+        {
+            std::lock_guard lock(stateMutex_);
+            ask = roomLookups_[static_cast<size_t>(lookup)].try_emplace(session.targetUserId, 1).second;
+        }
+        if (ask) {
+            sendRoomLookup(lookup, session.targetUserId);
         }
     }
-    KSChatMucRooms::get()->queryMember(session.targetUserId);
-    KSChatMucRooms::get()->getRoomConfig(session.targetUserId);
+}
+
+void KSChatSessionService::sendRoomLookup(RoomLookup lookup, const std::string& roomId) {
+    if (lookup == RoomLookup::Members) {
+        KSChatMucRooms::get()->queryMember(roomId);
+    } else {
+        KSChatMucRooms::get()->getRoomConfig(roomId);
+    }
+}
+
+void KSChatSessionService::roomLookupAnswered(RoomLookup lookup, const base::Value& result) {
+    const auto roomId = result["roomId"].asString();
+    if (!roomId) {
+        return;
+    }
+    const std::string room(*roomId);
+    const bool failed = result["isError"].asBool() == true;
+    // A time-out carries no code: both count as code 0, the one that is asked again.
+    const bool askAgain =
+        failed && std::strtoll(std::string(result["errorCode"].asString().value_or("0")).c_str(), nullptr, 10) == 0;
+    bool retry = false;
+    {
+        std::lock_guard lock(stateMutex_);
+        auto& loading = roomLookups_[static_cast<size_t>(lookup)];
+        const auto entry = loading.find(room);
+        const int count = (entry == loading.end() ? 0 : entry->second) + 1;
+        if (askAgain && count < kRoomLookupAttempts + 1) {
+            loading[room] = count;
+            retry = true;
+        } else {
+            loading.erase(room);
+        }
+    }
+    if (retry) {
+        onQueue([weak = weak_from_this(), lookup, room] {
+            if (auto self = weak.lock()) {
+                self->sendRoomLookup(lookup, room);
+            }
+        });
+        return;
+    }
+    // The answer of the last attempt is used too when it is not an error.
+    updateSessionForRoom(result);
+}
+
+void KSChatSessionService::updateSessionForRoom(const base::Value& result) {
+    const auto roomId = result["roomId"].asString();
+    if (!roomId || result["isError"].asBool() == true) {
+        return;
+    }
+    auto session = getSessionByTargetUserId(*roomId);
+    if (!session || !session->isTargetGroup()) {
+        return;
+    }
+    if (const auto name = result["roomName"].asString(); name && !name->empty()) {
+        session->targetUserName = std::string(*name);
+    }
+    updateSession(session, [](KSChatSession&) {});
 }
 
 void KSChatSessionService::enterDialog(const std::string& targetId, bool isMuc) {

@@ -14,6 +14,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -116,7 +117,13 @@ private:
     void newLatestMessages(const base::Notification& notification);
     void observeUploadStatus(const KSChatSessionPtr& session, uint64_t messageId);
     void cancelUploadObservation(const std::string& targetId);
+    enum class RoomLookup : size_t { Members = 0, Name = 1 };
+    // Attempts of one lookup when the room service times out or answers error code 0.
+    static constexpr int kRoomLookupAttempts = 3;
     void askForRoom(const KSChatSession& session);
+    void sendRoomLookup(RoomLookup lookup, const std::string& roomId);
+    void roomLookupAnswered(RoomLookup lookup, const base::Value& result);
+    void updateSessionForRoom(const base::Value& result);
     void saveSessionIntoDb(const KSChatSessionPtr& session);
     bool isPushOn(const KSChatSession& session) const;
     KSChatMessageSyncCache& cacheFor(const std::string& targetUserId);
@@ -131,7 +138,8 @@ private:
     std::optional<std::string> currentChatTargetId_;
     std::map<std::string, KSChatMessageSyncCache> keyCache_;
     std::set<std::string> enteredDialogs_;
-    std::set<std::string> roomsAsked_;
+    // Outstanding member and name lookups by room: the attempts sent so far.
+    std::array<std::map<std::string, int>, 2> roomLookups_;
     bool groupsSynchronised_ = false;
     std::map<std::string, base::ObserverToken> uploadObservers_;
     std::vector<base::ObserverToken> tokens_;

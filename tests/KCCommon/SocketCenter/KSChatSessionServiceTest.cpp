@@ -135,5 +135,49 @@ TEST_F(SessionServiceTest, QuickUpdatesEndInTheLastState) {
     EXPECT_EQ(service->getSessionByTargetUserId("1")->messageContent, "第49");
 }
 
+// The room lookups the sessions ask for, counted by kind; no room is stored.
+class CountingRooms : public KSChatMucRooms {
+public:
+    void queryMember(std::string_view roomId) override { members.emplace_back(roomId); }
+    void getRoomConfig(std::string_view roomId) override { names.emplace_back(roomId); }
+    std::vector<std::string> members, names;
+};
+
+TEST_F(SessionServiceTest, ARoomLookupThatTimesOutIsSentAtMostThreeTimesAndItsAnswerNamesTheSession) {
+    const auto rooms = std::make_shared<CountingRooms>();
+    KSChatMucRooms::install(rooms);
+    auto groupText = [&](std::string room, double time) {
+        auto message = text(room, time);
+        message->setTelType(2);
+        return message;
+    };
+    add(groupText("500", 100));
+    add(groupText("500", 101));
+    EXPECT_EQ(rooms->members.size(), 1u) << "one lookup outstanding per room";
+    EXPECT_EQ(rooms->names.size(), 1u);
+
+    auto answer = [&](std::string_view name, base::Dictionary result) {
+        base::NotificationCenter::defaultCenter().post(
+            name, base::Value(base::Dictionary{{"mucNotification", base::Value(std::move(result))}}));
+        service->drain();
+    };
+    const base::Dictionary timedOut{
+        {"roomId", base::Value("500")}, {"isError", base::Value(true)}, {"errorDescription", base::Value("请求超时")}};
+    for (int reply = 0; reply < 3; ++reply) {
+        answer(kKNChatMucNotificationDidQueryMemberNotification, timedOut);
+    }
+    EXPECT_EQ(rooms->members.size(), 3u) << "the first request and two more";
+    // Another error code is not asked again; a good answer names the session.
+    answer(kKNChatMucNotificationDidGetRoomConfig, base::Dictionary{{"roomId", base::Value("500")},
+                                                                    {"isError", base::Value(true)},
+                                                                    {"errorCode", base::Value("7")}});
+    EXPECT_EQ(rooms->names.size(), 1u);
+    answer(kKNChatMucNotificationDidGetRoomConfig, base::Dictionary{{"roomId", base::Value("500")},
+                                                                    {"isError", base::Value(false)},
+                                                                    {"roomName", base::Value("读书会")}});
+    EXPECT_EQ(service->getSessionByTargetUserId("500")->targetUserName, "读书会");
+    KSChatMucRooms::install(nullptr);
+}
+
 } // namespace
 } // namespace chattest
