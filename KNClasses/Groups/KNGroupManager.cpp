@@ -16,8 +16,7 @@ void KNGroupManager::recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& gr
                                                         const std::string& type, const std::string& subType,
                                                         int32_t targetType, std::function<void()> completion,
                                                         std::function<void()> failed) {
-    const auto controller = KSChatController::sharedInstance();
-    if (!group || membersToInvite.empty() || !KCMainUser::getInstance()->userId() || !controller) {
+    if (!group || membersToInvite.empty() || !KCMainUser::getInstance()->userId()) {
         if (failed) {
             failed();
         }
@@ -35,6 +34,11 @@ void KNGroupManager::recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& gr
         card->nameCardContent = group->groupDescription;
         card->nameCardType = type;
         card->nameCardSubType = subType;
+        if (cardSender_) {
+            cardSender_(session, card);
+            continue;
+        }
+        const auto controller = KSChatController::sharedInstance();
         auto message = controller->newMessageForSendingWithClass(KSChatNameCardMessage(), session);
         message->addContentElement(card);
         controller->sendMessage(message);

@@ -12,8 +12,14 @@
 #include <string>
 #include <vector>
 
+class KSChatSession;
+class KSNameCardElement;
+
 class KNGroupManager {
 public:
+    // Sends one card into a conversation; the chat controller's by default.
+    using CardSender = std::function<void(const KSChatSession& session, std::shared_ptr<KSNameCardElement> card)>;
+
     // Target types of a recommendation.
     static constexpr int32_t kTargetFriend = 1;
     static constexpr int32_t kTargetRoom = 2;
@@ -26,4 +32,9 @@ public:
     void recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& group, const std::vector<int64_t>& membersToInvite,
                                             const std::string& type, const std::string& subType, int32_t targetType,
                                             std::function<void()> completion, std::function<void()> failed);
+
+    void setCardSender(CardSender sender) { cardSender_ = std::move(sender); }
+
+private:
+    CardSender cardSender_;
 };

@@ -7,13 +7,13 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
-#include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
+#include "KCCommon/SocketCenter/KSChatSession.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
-#include "core/KCConfig.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -142,7 +142,13 @@ template <class T> std::shared_ptr<T> anywhere(const std::function<bool(T&)>& ma
 class RecommendGroupTest : public chathometest::ChatHomeTest {
 protected:
     void SetUp() override {
-        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        // The cards are recorded rather than sent.
+        KNGroupManager::sharedInstance()->setCardSender(
+            [this](const KSChatSession& session, std::shared_ptr<KSNameCardElement> card) {
+                cards.push_back(session.targetUserId + "|" + std::to_string(session.telegraphType) + "|" +
+                                card->nameCardUserId.value_or("") + "|" + card->nameCardUserName.value_or("") + "|" +
+                                card->nameCardType.value_or("") + "|" + card->nameCardSubType.value_or(""));
+            });
         receive(text("200000002", 100));
         receive(text("800000001", 200, "群聊", true));
         KNControllerFactory::registerClass(KNControllerClass::of<GroupPage>("KNGroupMainProfileViewController"));
@@ -161,13 +167,12 @@ protected:
     }
     ~RecommendGroupTest() override {
         navigation.reset();
-        KSChatController::sharedInstance()->messageQueue().drain();
-        KSChatController::resetForTesting();
+        KNGroupManager::sharedInstance()->setCardSender(nullptr);
         KNControllerFactory::resetForTesting();
-        KCConfig::setGlobalConfig(nullptr);
     }
 
     KNGroupItemPtr group;
+    std::vector<std::string> cards;
     std::shared_ptr<GroupPage> page;
     std::shared_ptr<KNNavigationController> navigation;
     std::shared_ptr<KNChatMucRecommendFriendsViewController> picker;
@@ -188,6 +193,7 @@ TEST_F(RecommendGroupTest, TheGroupsOwnConversationIsLeftOutAndAChoiceAsksBefore
     confirm->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(0.5);
     EXPECT_NE(anywhere<ui::HUD>([](ui::HUD& hud) { return hud.labelText() == "发送成功，请等待对方确认"; }), nullptr);
+    EXPECT_EQ(cards, std::vector<std::string>{"200000002|1|800000001|凯沃跑步群|100|1"});
 }
 
 TEST_F(RecommendGroupTest, WithoutTheGroupPageBelowAChoiceDoesNothing) {
@@ -199,6 +205,7 @@ TEST_F(RecommendGroupTest, WithoutTheGroupPageBelowAChoiceDoesNothing) {
     advanceBy(1);
     EXPECT_EQ(navigation->topViewController(), picker);
     EXPECT_EQ(anywhere<ui::Label>([](ui::Label& label) { return label.text() == "确定推荐该群给好友？"; }), nullptr);
+    EXPECT_TRUE(cards.empty());
 }
 
 } // namespace
