@@ -1,6 +1,8 @@
 #include "KNClasses/Tessel/KNAppBaseViewController.h"
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNCatalogItem.h"
 #include "KNClasses/Shell/Main/KNCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -11,8 +13,10 @@
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/KeyframeAnimation.h"
 
@@ -137,6 +141,47 @@ void KNAppBaseViewController::stopSpin() {
     }
 }
 
+void KNAppBaseViewController::finishHandOff(web::WebView& webView, const std::string& fixedTitle,
+                                            bool reloadOnHandOffPage, const std::function<void()>& refused) {
+    setOverlayStatus(1);
+    const std::string title = webView.stringByEvaluatingJavaScriptFromString("document.title");
+    const std::string address = currentAddress();
+    const bool handOffPage = isHandOffAddress(address);
+    if (handOffPage) {
+        webView.setHidden(true);
+        setTitle(fixedTitle);
+        if (process_ == kShown && reloadOnHandOffPage) {
+            appAuthorize();
+        }
+    }
+    if (process_ == kChecking) {
+        webView.setHidden(true);
+        if (address.starts_with(mobileLoginURL())) {
+            resaveCookie();
+        } else {
+            appAuthorize();
+        }
+        return;
+    }
+    if (process_ == kSigningIn) {
+        webView.setHidden(true);
+        if (address.starts_with(mobileLoginURL())) {
+            refused();
+            return;
+        }
+        appAuthorize();
+        return;
+    }
+    if (!handOffPage) {
+        if (!tempHomeUrl_) {
+            tempHomeUrl_ = address;
+        }
+        webView.setHidden(false);
+        applicationPageShown(title);
+    }
+    updateToolBar(address);
+}
+
 void KNAppBaseViewController::updateToolBar(const std::string& address) {
     if (webView()) {
         toolBar_.gobackButton->setEnabled(address != tempHomeUrl_.value_or("") && webView()->canGoBack());
@@ -184,48 +229,107 @@ bool KNAppGameViewController::shouldStartLoadWithRequest(web::WebView& webView, 
 
 void KNAppGameViewController::webViewDidFinishLoad(web::WebView& webView) {
     KNAppBaseViewController::webViewDidFinishLoad(webView);
-    setOverlayStatus(1);
-    const std::string title = webView.stringByEvaluatingJavaScriptFromString("document.title");
-    const std::string address = currentAddress();
-    if (isHandOffAddress(address)) {
-        webView.setHidden(true);
-        setTitle(std::string(kTitle));
-        if (process_ == kShown) {
-            appAuthorize();
-        }
-    }
-    if (process_ == kChecking) {
-        webView.setHidden(true);
-        if (address.starts_with(mobileLoginURL())) {
-            resaveCookie();
-        } else {
-            appAuthorize();
-        }
-        return;
-    }
-    if (process_ == kSigningIn) {
-        webView.setHidden(true);
-        if (address.starts_with(mobileLoginURL())) {
-            // The stored account was refused: the member signs in again.
-            base::NotificationCenter::defaultCenter().post(kNotificationShowAlertLogin);
-            return;
-        }
-        appAuthorize();
-        return;
-    }
-    if (!isHandOffAddress(address)) {
-        if (!tempHomeUrl_) {
-            tempHomeUrl_ = address;
-        }
-        webView.setHidden(false);
-        setTitle(title);
-    }
-    updateToolBar(address);
+    finishHandOff(webView, std::string(kTitle), true,
+                  [] { base::NotificationCenter::defaultCenter().post(kNotificationShowAlertLogin); });
 }
 
 void KNAppGameViewController::didFailLoadWithError(web::WebView& webView, const net::Error& error) {
     if (error.code() != kAppCancelledCode) {
         KNAppBaseViewController::didFailLoadWithError(webView, error);
     }
+    stopSpin();
+}
+
+// --- One application
+
+KNAppViewController::KNAppViewController(const KNCatalogItem& item)
+    : cellTitle_(item.name), appStartURL_(item.startURL), appDownloadURL_(item.downloadURL), type_(item.type),
+      isCanOauth_(item.isCanOauth) {
+    if (type_ == 2 || type_ == 3) {
+        startURL_ = appDownloadURL_;
+    } else if (type_ == 1) {
+        startURL_ = item.isSetup ? appStartURL_ : appDownloadURL_;
+    }
+    process_ = isCanOauth_ ? kChecking : kShown;
+}
+
+void KNAppViewController::loadView() {
+    KNAppBaseViewController::loadView();
+    navBar()->clearBackBtn();
+    const auto skin = KCResManager::getInstance();
+    const auto& back = navBar()->backButton();
+    back->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
+    back->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
+    const std::weak_ptr<KNAppViewController> weak = std::static_pointer_cast<KNAppViewController>(sharedFromThis());
+    back->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto self = weak.lock()) {
+            self->backAction();
+        }
+    });
+}
+
+void KNAppViewController::viewDidLoad() {
+    KNAppBaseViewController::viewDidLoad();
+    loadAppWithUrl(isCanOauth_ ? handOffURL() : startURL_.value_or(""));
+    setTitle(cellTitle_);
+}
+
+void KNAppViewController::backAction() {
+    dismissModalViewControllerAnimated(true);
+}
+
+bool KNAppViewController::shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
+                                                     web::NavigationType type) {
+    setOverlayStatus(2);
+    if (request.url.starts_with("itms-apps:") || request.url.starts_with("itms:")) {
+        // A store link: the store takes over and the page closes.
+        if (device::UrlOpener::canOpen(request.url)) {
+            (void)device::UrlOpener::open(request.url);
+        }
+        isInnerError_ = true;
+        backAction();
+        return false;
+    }
+    webView.setHidden(hidesWebView());
+    return KNAppBaseViewController::shouldStartLoadWithRequest(webView, request, type);
+}
+
+void KNAppViewController::webViewDidFinishLoad(web::WebView& webView) {
+    KNAppBaseViewController::webViewDidFinishLoad(webView);
+    const std::weak_ptr<KNAppViewController> weak = std::static_pointer_cast<KNAppViewController>(sharedFromThis());
+    finishHandOff(webView, cellTitle_, false, [weak] {
+        base::NotificationCenter::defaultCenter().post(kNotificationShowAlertLogin);
+        if (const auto self = weak.lock()) {
+            self->backAction();
+        }
+    });
+}
+
+void KNAppViewController::applicationPageShown(const std::string& title) {
+    webViewTitle_ = title;
+    setTitle(title);
+}
+
+void KNAppViewController::didFailLoadWithError(web::WebView& webView, const net::Error& error) {
+    KNAppBaseViewController::didFailLoadWithError(webView, error);
+    if (process_ == kShown && type_ == 1 && startURL_ == appStartURL_ && appStartURL_ != appDownloadURL_) {
+        // The download page takes over from a start page that does not load.
+        startURL_ = appDownloadURL_;
+        appAuthorize();
+        return;
+    }
+    if (isInnerError_ || process_ == kShown) {
+        return;
+    }
+    const std::weak_ptr<KNAppViewController> weak = std::static_pointer_cast<KNAppViewController>(sharedFromThis());
+    KVAlertView::alertViewWith(
+        std::string(kStartFailedTitle), std::nullopt,
+        [weak] {
+            if (const auto self = weak.lock()) {
+                self->backAction();
+            }
+        },
+        nullptr)
+        ->show();
     stopSpin();
 }

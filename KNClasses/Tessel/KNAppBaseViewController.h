@@ -11,6 +11,7 @@
 #include "KNClasses/Tessel/KNTesViewController.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,13 @@ protected:
     bool hidesWebView() const;
     // After a finished page of the shown application: the history buttons and the spin.
     void updateToolBar(const std::string& address);
+    // One finished page of the hand-off: the next step, or the application shown with its title. A hand-off
+    // page while the application shows takes the fixed title (and, when asked, loads the application again);
+    // a refused stored account calls `refused`.
+    void finishHandOff(web::WebView& webView, const std::string& fixedTitle, bool reloadOnHandOffPage,
+                       const std::function<void()>& refused);
+    // The application's own page finished with this title.
+    virtual void applicationPageShown(const std::string& title) { setTitle(title); }
 
     std::optional<std::string> startURL_;
     int32_t process_ = kChecking;
@@ -83,4 +91,41 @@ public:
 
 private:
     base::ObserverToken refreshObservation_;
+};
+
+struct KNCatalogItem;
+
+// One application of the centre, presented from the menu: a web application (type 1) opens its start page once
+// it is set up, else its download page; downloadable applications (2, 3) always their download page. A store
+// link closes the page and goes to the store.
+class KNAppViewController : public KNAppBaseViewController {
+public:
+    static constexpr std::string_view kStartFailedTitle = "启动应用失败，请稍后重试";
+
+    explicit KNAppViewController(const KNCatalogItem& item);
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void backAction();
+    bool shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
+                                    web::NavigationType type) override;
+    bool shouldStartLoadWithWildRequest(const net::UrlRequest&) override { return true; }
+    void webViewDidFinishLoad(web::WebView& webView) override;
+    void didFailLoadWithError(web::WebView& webView, const net::Error& error) override;
+    void applicationPageShown(const std::string& title) override;
+
+    const std::string& cellTitle() const { return cellTitle_; }
+    int32_t type() const { return type_; }
+    bool isCanOauth() const { return isCanOauth_; }
+    bool isInnerError() const { return isInnerError_; }
+    const std::string& webViewTitle() const { return webViewTitle_; }
+
+private:
+    std::string cellTitle_;
+    std::string appStartURL_;
+    std::string appDownloadURL_;
+    int32_t type_ = 0;
+    bool isCanOauth_ = false;
+    bool isInnerError_ = false;
+    std::string webViewTitle_;
 };

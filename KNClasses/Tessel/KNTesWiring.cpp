@@ -1,6 +1,7 @@
 #include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Tessel/KNAppBaseViewController.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
@@ -39,6 +40,37 @@ public:
     void clearPageAndVoiceCaches() override { TesselURLCache::sharedURLCache()->removeAllCaches(); }
 };
 
+// The app pages of menu rows; everything else goes to the kinds installed before.
+class PagesScreenKinds final : public KNMainScreenKinds {
+public:
+    explicit PagesScreenKinds(std::shared_ptr<KNMainScreenKinds> others)
+        : others_(others ? std::move(others) : std::make_shared<KNMainScreenKinds>()) {}
+
+    std::shared_ptr<ui::ViewController> makeAppPage(const KNCatalogItem& item) override {
+        return KNBaseViewController::make<KNAppViewController>(item);
+    }
+    std::shared_ptr<ui::ViewController> makeTalkListRoot() override { return others_->makeTalkListRoot(); }
+    bool isShowSessionList(ui::ViewController& chatHome) override { return others_->isShowSessionList(chatHome); }
+    void showSessionList(ui::ViewController& chatHome) override { others_->showSessionList(chatHome); }
+    std::string currentChatTargetId() override { return others_->currentChatTargetId(); }
+    void stopAllVoices() override { others_->stopAllVoices(); }
+    std::shared_ptr<ui::ViewController> makeChangePasswordScreen() override {
+        return others_->makeChangePasswordScreen();
+    }
+    void setScannerDecoding(ui::ViewController& scanner, bool decoding) override {
+        others_->setScannerDecoding(scanner, decoding);
+    }
+    void setScrollsToTop(ui::ViewController& screen, bool scrollsToTop) override {
+        others_->setScrollsToTop(screen, scrollsToTop);
+    }
+    void showUploadIncreasedABPersonsAlert() override { others_->showUploadIncreasedABPersonsAlert(); }
+    bool needDealFocusFriend() override { return others_->needDealFocusFriend(); }
+    void focusFriendWithUid(int64_t userId) override { others_->focusFriendWithUid(userId); }
+
+private:
+    std::shared_ptr<KNMainScreenKinds> others_;
+};
+
 template <class Plugin> void registerPlugin() {
     TesPlugin::registerClass(std::string(Plugin::kClassName),
                              [](const std::shared_ptr<TesselBaseViewController>& page,
@@ -72,4 +104,5 @@ void KNTesWiring::install() {
         settings.setWebViewUserAgent(web::WebView::userAgent());
     }
     KSShellPages::install(std::make_shared<PagesForShell>());
+    KNMainScreenKinds::install(std::make_shared<PagesScreenKinds>(KNMainScreenKinds::current()));
 }

@@ -6,6 +6,8 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
+#include "KNClasses/Shell/Main/KNCatalogItem.h"
+
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
 #include "KCCommon/KCError.h"
@@ -15,6 +17,7 @@
 #include "server/TlsHosts.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/net/TrustSettings.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +106,39 @@ TEST_F(KNAppGameViewControllerTest, TheSignInAddressKeepsTheAccountWhole) {
     const std::string address = KNAppBaseViewController::signInURL();
     EXPECT_NE(address.find("?email=a%26b%3Dc%2Bd%40kelvor.test&password="), std::string::npos);
     EXPECT_TRUE(address.ends_with("&password_type=md5"));
+}
+
+TEST_F(KNAppGameViewControllerTest, AnApplicationSignsInThenShowsItsStartPageUnderItsOwnTitle) {
+    KNCatalogItem item;
+    item.name = "凯沃相册";
+    item.type = 1;
+    item.isCanOauth = true;
+    item.startURL = "http://127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web)) + "/appcenter";
+    item.downloadURL = "http://127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web)) + "/";
+    const auto app = KNBaseViewController::make<KNAppViewController>(item);
+    show(app);
+    EXPECT_EQ(app->title(), "凯沃相册");
+    ASSERT_TRUE(
+        settled([&] { return app->process() == KNAppBaseViewController::kShown && !app->webView()->isHidden(); }));
+    EXPECT_EQ(app->webViewTitle(), "应用中心");
+    EXPECT_EQ(app->title(), "应用中心");
+
+    // A store link goes to the store and closes the page, without the failure alert.
+    device::UrlOpener::registerScheme("itms-apps");
+    app->webView()->stringByEvaluatingJavaScriptFromString("location.href = 'itms-apps://store/app/1'");
+    runUntilIdle();
+    EXPECT_TRUE(app->isInnerError());
+    EXPECT_EQ(device::UrlOpener::opened(), std::vector<std::string>{"itms-apps://store/app/1"});
+}
+
+TEST_F(KNAppGameViewControllerTest, DownloadableApplicationsAlwaysOpenTheirDownloadPage) {
+    KNCatalogItem item;
+    item.type = 2;
+    item.startURL = "http://start.invalid/";
+    item.downloadURL = "http://download.invalid/";
+    const KNAppViewController app(item);
+    EXPECT_EQ(app.startURL(), "http://download.invalid/");
+    EXPECT_EQ(app.process(), KNAppBaseViewController::kShown) << "no web sign-in without the need";
 }
 
 } // namespace
