@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Audio/KNAudioWiring.h"
 #include "KNClasses/Audio/Recorder/KNVoiceRecorderWiring.h"
+#include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Home/KNChatHomeWiring.h"
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
@@ -162,6 +163,7 @@ void KSAppLaunch::installServices() {
     KNNFeedCellsWiring::install();
     KNChatWiring::install();
     KNChatDialogueWiring::install();
+    KNChatDialogueTailWiring::install();
     KNChatHomeWiring::install();
     KNChatRoomsWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.

@@ -1,0 +1,13 @@
+#include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
+
+#include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
+#include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
+
+void KNChatDialogueTailWiring::install() {
+    registerMessageCells();
+}
+
+void KNChatDialogueTailWiring::registerMessageCells() {
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSGroupInvitationCell>(),
+                                                       &KSGroupInvitationCell::rowHeight);
+}
