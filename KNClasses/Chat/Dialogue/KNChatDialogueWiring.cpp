@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSAudioCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSPhotoCell.h"
 #include "KNClasses/Chat/Dialogue/KSPromptCell.h"
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
@@ -63,4 +64,8 @@ void KNChatDialogueWiring::registerMessageCells() {
     DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSAudioReceiveCell>(),
                                          &KSAudioReceiveCell::rowHeight);
     DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSAudioSendCell>(), &KSAudioSendCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSGifEmotionReceiveCell>(),
+                                         &KSGifEmotionReceiveCell::rowHeight);
+    DataSource::registerMessageCellClass(KSTableViewCellClass::of<KSGifEmotionSendCell>(),
+                                         &KSGifEmotionSendCell::rowHeight);
 }

@@ -4,10 +4,14 @@
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
+#include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
+#include "KNClasses/Chat/Dialogue/KSGifEmotionViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Components/Gif/KNGifImage.h"
 #include "KNClasses/Components/Table/KSBaseTableView.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -1512,4 +1516,74 @@ void KSChatMucDialogueViewController::recordVoiceViewWillShow() {
 
 void KSChatMucDialogueViewController::recordVoiceViewDidDismiss() {
     bottomToolBar_->recordVoiceViewDidDismiss();
+}
+
+// --- Animated emoticons
+
+namespace {
+
+const base::DispatchQueue& KSChatMucDialogueGifQueue() {
+    static base::NoDestructor<base::DispatchQueue> queue(base::DispatchQueue::createSerial("load_gif_in_cell"));
+    return *queue;
+}
+
+void KSChatMucDialoguePostGif(const std::string& elementId, std::shared_ptr<KNGifImage> image) {
+    base::NotificationCenter::defaultCenter().post(std::string(KSGifEmotionCell::kUpdateNotificationPrefix) + elementId,
+                                                   std::move(image));
+}
+
+} // namespace
+
+void KSChatMucDialogueViewController::messageCellRequestToShowFullGifEmotion(KSBaseCell& cell) {
+    const auto message = cell.item();
+    const auto gif = message ? message->lastElementAs<KSGifEmotionElement>() : nullptr;
+    const auto navigation = navigationController();
+    if (!gif || !navigation) {
+        return;
+    }
+    auto viewer = KNBaseViewController::make<KSGifEmotionViewController>();
+    viewer->initWithFile(gif->gifFilePath().value_or(""));
+    navigation->pushViewController(viewer, true);
+}
+
+std::shared_ptr<KNGifImage> KSChatMucDialogueViewController::messageCellGetGifImageView(KSBaseCell& cell,
+                                                                                        const std::string& file,
+                                                                                        const std::string& elementId) {
+    if (file.empty()) {
+        const auto message = cell.item();
+        if (!message) {
+            return nullptr;
+        }
+        KNEmotionCacheManager::getInstance()->getExtraEmotionWithEscapeCode(
+            message->summary(),
+            [elementId](const KNExtraEmotion& result) { KSChatMucDialoguePostGif(elementId, result.picObject); },
+            [elementId](const KCError&) {
+                // The still error picture in the animation's place.
+                std::shared_ptr<KNGifImage> error;
+                if (const auto still = KCResManager::getInstance()->imageForKey("chat_emotion_error")) {
+                    if (const auto bytes = gfx::ImageEncoder::png(*still)) {
+                        error = KNGifImage::imageWithData(*bytes);
+                    }
+                }
+                KSChatMucDialoguePostGif(elementId, error);
+            });
+        return nullptr;
+    }
+    if (const auto cached = gifImageViewCache_.find(file); cached != gifImageViewCache_.end()) {
+        return cached->second;
+    }
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    KSChatMucDialogueGifQueue().async([weak, file, elementId] {
+        auto image = KNGifImage::imageWithContentsOfFile(file);
+        if (!image) {
+            return;
+        }
+        base::mainQueue().async([weak, file, elementId, image] {
+            if (const auto screen = weak.lock()) {
+                screen->gifImageViewCache_[file] = image;
+            }
+            KSChatMucDialoguePostGif(elementId, image);
+        });
+    });
+    return nullptr;
 }

@@ -26,6 +26,7 @@
 #include "platform/ui/TableView.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,6 +157,11 @@ public:
     void messageCellRequestToToggleAudioPlaying(KSBaseCell& cell,
                                                 const std::shared_ptr<KSAudioElement>& element) override;
     void messageCellLinkClicked(KSBaseCell& cell, const std::string& link) override;
+    void messageCellRequestToShowFullGifEmotion(KSBaseCell& cell) override;
+    // The decoded animation of a file from the cache; else nothing now, and the cell hears of it by its
+    // element's update notification once decoded (or fetched, for an emoticon without a file).
+    std::shared_ptr<KNGifImage> messageCellGetGifImageView(KSBaseCell& cell, const std::string& file,
+                                                           const std::string& elementId) override;
 
     // --- Voices: the tapped one and the unheard ones after it play in turn.
     void toggleAudioPlaying(const KSChatMessagePtr& message);
@@ -221,6 +227,7 @@ private:
     std::shared_ptr<ui::AlertViewDelegate> forwardListener_;
     std::shared_ptr<ui::AlertViewDelegate> cardListener_;
     std::shared_ptr<PicwellManagerDelegate> pictureAsker_;
+    std::map<std::string, std::shared_ptr<KNGifImage>> gifImageViewCache_;
     std::shared_ptr<KSAudioElement> playingAudioElement_;
     base::Timer audioPlayTimer_;
     std::shared_ptr<ui::ActionSheetDelegate> phoneListener_;

@@ -16,6 +16,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
@@ -24,7 +25,12 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
+#include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
+#include "KNClasses/Components/Gif/KNGifImage.h"
+#include "KNClasses/Components/Table/KSBaseTableView.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/RichText/Emoticons/KNEmotionMap.h"
 #include "core/KCConfig.h"
 #include "platform/base/FileLocations.h"
 #include "platform/device/ImagePicker.h"
@@ -367,6 +373,36 @@ TEST_F(KSChatMucDialogueViewControllerTest, VoicesCountTheirSecondsAndLinksOffer
     EXPECT_TRUE(sheets.front()->tapButtonWithTitle("复制"));
     advanceBy(1);
     EXPECT_EQ(ui::Pasteboard::general().string(), "13800000002");
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, AnAnimatedEmoticonIsSentAndPlaysInItsRow) {
+    KNEmotionCacheManager::getInstance();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const auto cartoon = KNEmotionMap::getInstance().emotions(KNEmotion::kTypeLuoxiaohei);
+    ASSERT_FALSE(cartoon.empty());
+    screen->bottomBarSendGifEmotionMessage(*screen->bottomToolBar(), cartoon.front().escapeCode());
+    ASSERT_TRUE(settleUntil([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        return !all.empty() && std::dynamic_pointer_cast<KSChatBigEmotionMessage>(all.back());
+    }));
+    const auto& items = screen->dataSource()->messageSectionItems();
+    const auto path =
+        ui::IndexPath::forRow(static_cast<int>(items.size() - 1), KSChatDialogueDataSource::kMessageSection);
+    screen->tableView()->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::Bottom, false);
+    window->layoutIfNeeded();
+    const auto cell = std::dynamic_pointer_cast<KSGifEmotionSendCell>(screen->tableView()->cellForRowAtIndexPath(path));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->frame().size.height, 146);
+    // Decoded on its own queue, the animation reaches the row.
+    ASSERT_TRUE(settleUntil([&] {
+        const auto image = cell->gifImageView()->animatedImage();
+        return image && image->isGif();
+    }));
+    EXPECT_FALSE(cell->gifImageView()->isHidden());
+    EXPECT_TRUE(cell->bubbleImageView()->isHidden());
+    ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == 1; }));
 }
 
 } // namespace

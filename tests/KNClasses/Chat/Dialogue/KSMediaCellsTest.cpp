@@ -3,6 +3,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSAudioCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
+#include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSPhotoCell.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -97,6 +98,27 @@ TEST_F(KSMediaCellsTest, VoiceBubblesGrowWithTheDuration) {
     EXPECT_EQ(KSAudioReceiveCell::rowHeight(*mediaCellMessage(mediaCellVoice(3), false), true), 81);
     EXPECT_EQ(KSAudioCell::remainingText(*mediaCellVoice(8, 6.5)), "2''");
     EXPECT_EQ(KSAudioCell::remainingText(*mediaCellVoice(8, 9)), "1''");
+}
+
+TEST_F(KSMediaCellsTest, AnimatedEmoticonRowsShowTheirStillPictureOncePlayed) {
+    auto gif = std::make_shared<KSGifEmotionElement>();
+    gif->setGifName("[罗小黑--奔跑]");
+    const auto message = std::make_shared<KSChatBigEmotionMessage>();
+    message->addContentElement(gif);
+    message->setIsSend(true);
+    message->setMessageState(2);
+    EXPECT_EQ(KSGifEmotionSendCell::rowHeight(*message, false), 146);
+    EXPECT_EQ(KSGifEmotionReceiveCell::rowHeight(*message, true), 161);
+    const auto cell = show<KSGifEmotionSendCell>(message);
+    EXPECT_TRUE(cell->bubbleImageView()->isHidden());
+    EXPECT_EQ(cell->gifImageView()->frame(), cell->bubbleImageView()->frame());
+    EXPECT_FALSE(cell->gifImageView()->isHidden());
+    EXPECT_FALSE(cell->resendButton()->isHidden());
+    gif->setIsPlayed(true);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_TRUE(cell->gifImageView()->isHidden());
+    EXPECT_FALSE(cell->staticGif()->isHidden());
 }
 
 TEST_F(KSMediaCellsTest, AVoiceNotYetHeardIsMarkedUntilItPlays) {
