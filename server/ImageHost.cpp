@@ -172,7 +172,10 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
         if (auto found = pictures_.find(key); found != pictures_.end())
             return found->second;
     }
-    auto bytes = PictureMaker::make(*kind, width, height, PictureMaker::seedOf(path));
+    // Members' head photos look like portraits; every other picture keeps the pattern that shows a wrong row.
+    const bool head = path.find("/head/") != std::string::npos;
+    auto bytes = head ? PictureMaker::makePortrait(*kind, width, height, PictureMaker::seedOf(path))
+                      : PictureMaker::make(*kind, width, height, PictureMaker::seedOf(path));
     if (!bytes)
         return std::nullopt;
     std::lock_guard lock(mutex_);

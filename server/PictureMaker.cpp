@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace server {
@@ -49,6 +50,48 @@ Canvas draw(int width, int height, uint32_t seed, bool withAlpha, int frame = 0)
             p[1] = marked ? uint8_t(255 - (seed >> 24)) : uint8_t((g0 * (255 - t) + g1 * t) / 255);
             p[2] = uint8_t((b0 * (255 - t) + b1 * t) / 255);
             p[3] = withAlpha ? uint8_t(64 + 191 * x / std::max(1, width - 1)) : 255;
+        }
+    }
+    return canvas;
+}
+
+// Coverage of a pixel by the silhouette (head disc over a shoulder ellipse), sampled 4x4 for smooth edges.
+double portraitCoverage(int x, int y, int width, int height) {
+    const double side = std::min(width, height);
+    const double cx = width / 2.0;
+    const double headY = height * 0.40, headR = side * 0.20;
+    const double shoulderY = height * 1.02, shoulderRx = width * 0.38, shoulderRy = height * 0.34;
+    int inside = 0;
+    for (int sy = 0; sy < 4; ++sy) {
+        for (int sx = 0; sx < 4; ++sx) {
+            const double px = x + (sx + 0.5) / 4, py = y + (sy + 0.5) / 4;
+            const double hx = px - cx, hy = py - headY;
+            const double ex = (px - cx) / shoulderRx, ey = (py - shoulderY) / shoulderRy;
+            if (hx * hx + hy * hy <= headR * headR || ex * ex + ey * ey <= 1)
+                ++inside;
+        }
+    }
+    return inside / 16.0;
+}
+
+Canvas drawPortrait(int width, int height, uint32_t seed) {
+    // A soft hue from the seed: a pastel background, the figure in near-white.
+    static constexpr uint8_t kHues[][3] = {{0x8e, 0xb8, 0xe5}, {0xf2, 0xa6, 0x8c}, {0x9c, 0xd3, 0xb0},
+                                           {0xc3, 0xa6, 0xe0}, {0xf0, 0xc6, 0x7a}, {0x86, 0xcf, 0xd6},
+                                           {0xe8, 0x9c, 0xb4}, {0xa9, 0xb8, 0xc9}};
+    const uint8_t* hue = kHues[seed % std::size(kHues)];
+    Canvas canvas{width, height, Bytes(size_t(width) * height * 4)};
+    for (int y = 0; y < height; ++y) {
+        // A slight fall of light from the top.
+        const double shade = 1.0 - 0.12 * y / std::max(1, height - 1);
+        for (int x = 0; x < width; ++x) {
+            const double a = portraitCoverage(x, y, width, height);
+            uint8_t* p = canvas.at(x, y);
+            for (int c = 0; c < 3; ++c) {
+                const double back = hue[c] * shade;
+                p[c] = uint8_t(back * (1 - a) + 250 * a + 0.5);
+            }
+            p[3] = 255;
         }
     }
     return canvas;
@@ -289,6 +332,22 @@ std::optional<std::vector<uint8_t>> PictureMaker::make(Kind kind, int width, int
         return webpAnimated(width, height, seed);
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> PictureMaker::makePortrait(Kind kind, int width, int height, uint32_t seed) {
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    switch (kind) {
+    case Kind::Jpeg:
+        return jpeg(drawPortrait(width, height, seed));
+    case Kind::Png:
+        return png(drawPortrait(width, height, seed));
+    case Kind::WebpLossy:
+    case Kind::WebpLossless:
+        return webpStill(drawPortrait(width, height, seed), kind);
+    default:
+        return make(kind, width, height, seed);
+    }
 }
 
 uint32_t PictureMaker::seedOf(std::string_view name) {

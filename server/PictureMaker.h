@@ -29,6 +29,10 @@ public:
     // Nothing when the size is not positive or an encoder fails.
     static std::optional<std::vector<uint8_t>> make(Kind kind, int width, int height, uint32_t seed);
 
+    // A member's head photo: a light silhouette of head and shoulders on a soft colour chosen by `seed`. Kinds
+    // with frames fall back to make().
+    static std::optional<std::vector<uint8_t>> makePortrait(Kind kind, int width, int height, uint32_t seed);
+
     // The seed of a name: FNV-1a of its bytes.
     static uint32_t seedOf(std::string_view name);
 };

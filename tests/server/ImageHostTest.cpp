@@ -4,6 +4,8 @@
 #include "server/VoiceHost.h"
 #include "server/World.h"
 
+#include "platform/gfx/JpegCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -62,6 +64,27 @@ TEST_F(ImageHostTest, ServesEachFormatByName) {
     EXPECT_EQ(broken.status, 200);
     EXPECT_FALSE(broken.body.starts_with("\xFF\xD8"));
     EXPECT_EQ(http.get(url("/t/readme.txt")).status, 404);
+}
+
+// Head photos are portraits: a light figure in the middle on a member's own background colour.
+TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
+    const auto decode = [&](const std::string& target) {
+        const std::string body = http.get(url(target)).body;
+        auto decoded = gfx::JpegCodec::decode(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+        EXPECT_TRUE(decoded.complete()) << target;
+        return decoded.bitmap;
+    };
+    const auto brightness = [](uint32_t argb) { return ((argb >> 16) & 0xff) + ((argb >> 8) & 0xff) + (argb & 0xff); };
+    const auto first = decode("/head/200000001_head.jpg?w=100&h=100");
+    const auto second = decode("/head/200000002_head.jpg?w=100&h=100");
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->width(), 100);
+    for (const auto& head : {first, second}) {
+        EXPECT_GT(brightness(head->pixel(50, 40)), 3 * 235) << "the head";
+        EXPECT_GT(brightness(head->pixel(50, 95)), 3 * 235) << "the shoulders";
+        EXPECT_LT(brightness(head->pixel(5, 5)), 3 * 230) << "the background";
+    }
+    EXPECT_NE(first->pixel(5, 5), second->pixel(5, 5)) << "each member has a colour of their own";
 }
 
 TEST_F(ImageHostTest, WorldPicturesPointAtTheImageHost) {
