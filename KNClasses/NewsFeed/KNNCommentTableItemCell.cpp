@@ -1,5 +1,13 @@
 #include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
 
+#include "KLBaseLibs/Categories/NSStringEx.h"
+
+#include "KLBaseLibs/KLUtility.h"
+
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
+
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+
 #include "KLBaseLibs/Categories/NSDateExt.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
@@ -95,6 +103,7 @@ void KNNCommentTableItemCell::setObject(const std::shared_ptr<KNNCommentTableIte
         contentLabel_->setRichData(content->richData());
     }
     contentView()->addSubview(contentLabel_);
+    placeVoiceControl();
 
     // The time line sits under the text, with the whisper mark after it.
     const double timeY = std::floor(height - 36 + 8) + 6;
@@ -152,4 +161,51 @@ void KNNCommentTableItemCell::commentButtonAction() {
     if (auto delegate = delegate_.lock(); delegate && commentItem_) {
         delegate->replyCommentButtonAction(commentItem_, *this);
     }
+}
+
+void KNNCommentTableItemCell::placeVoiceControl() {
+    if (!commentHasVoice(*commentItem_)) {
+        return;
+    }
+    const auto font = KCResManager::getInstance()->fontForKey(kCommentTextKey);
+    const double half = (kVoiceHeight - (font ? font->lineHeight() : 0)) * 0.5;
+    const double h = contentLabel_->frame().height();
+    const gfx::Point last = contentLabel_->lastLineTopRight();
+    double x = kTextX;
+    double y = std::floor(h + 8 + 2);
+    // Behind the last line when it fits there, else on a line of its own.
+    if (last.x + kVoiceWidth + 5 <= KNNCommentItem::kTextWidth) {
+        x = std::floor(last.x + kTextX + 5);
+        y = std::floor(last.y + 8 - half);
+    }
+    const auto& voice = commentItem_->voice();
+    const std::string key = NSStringEx::md5(*voice->voiceUrl()).value_or("");
+    // The comment item is the voice's owner, so a refilled cell finds the same play object.
+    const int64_t owner = KLUtility::getInstanceAddress(commentItem_.get());
+    const auto voices = KNNAudioPlayListManager::shareInstance();
+    auto playObject = voices ? voices->getAudioPlayObjByKey(key, owner) : nullptr;
+    if (!playObject) {
+        playObject = KNNAudioPlayObject::objectWithInfo(owner, std::atoll(commentItem_->user_id().c_str()), voice);
+        if (playObject) {
+            playObject->audioId = commentItem_->itemId();
+        }
+    }
+    if (!playObject) {
+        return;
+    }
+    const gfx::Rect frame{x, y, kVoiceWidth, kVoiceHeight};
+    if (audioStateControl_) {
+        audioStateControl_->setFrame(frame);
+        audioStateControl_->resetMembersWithAudioPlayObj(playObject);
+        audioStateControl_->removeFromSuperview();
+    } else {
+        audioStateControl_ =
+            KNNNewsFeedAudioStateControl::initWithPlayObject(playObject, KNNNewsFeedAudioStateControl::kComment, frame);
+    }
+    if (!audioStateControl_) {
+        return;
+    }
+    audioStateControl_->setFeedVoice(voice);
+    audioStateControl_->setAudioSourceType(commentItem_->ugcType());
+    contentView()->addSubview(audioStateControl_);
 }

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeed/KNNCommentItem.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
@@ -52,13 +53,18 @@ public:
     const ui::LabelPtr& timeLabel() const { return timeLabel_; }
     const ui::LabelPtr& whisperLabel() const { return whisperLabel_; }
     const ui::ButtonPtr& commentButton() const { return commentButton_; }
+    const std::shared_ptr<KNNNewsFeedAudioStateControl>& audioStateControl() const { return audioStateControl_; }
 
     void attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
     void headImageClicked();
     void commentButtonAction();
 
 private:
+    // A voice comment's play button, behind the text's last line or under it; kept and rebound on reuse.
+    void placeVoiceControl();
+
     std::shared_ptr<KNNCommentItem> commentItem_;
+    std::shared_ptr<KNNNewsFeedAudioStateControl> audioStateControl_;
     std::weak_ptr<KNNCommentTableItemCellDelegate> delegate_;
     KNUserHeadPtr headImageView_;
     std::shared_ptr<KNNCustomRichLabel> contentLabel_;

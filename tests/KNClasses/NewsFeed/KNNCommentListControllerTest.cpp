@@ -2,6 +2,7 @@
 // a comment sent from the bar shown at once, and the password prompt of a protected item.
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
 
 #include "KNClasses/NewsFeed/KNNCommentTipCell.h"
 
@@ -118,6 +119,39 @@ TEST_F(KNNCommentListControllerTest, AProtectedListAsksForItsPassword) {
     // The prompt waits; no overlay stays in the loading state behind it.
     EXPECT_NE(screen->overlayView() ? screen->overlayView()->status() : 0, 2);
     EXPECT_FALSE(screen->password());
+}
+
+TEST_F(KNNCommentListControllerTest, AVoiceCommentRowCarriesItsPlayButtonBehindTheTextOrUnderIt) {
+    const auto voiceComment = [](int64_t id, const std::string& text) {
+        return std::make_shared<KNNCommentItem>(base::Value(base::Dictionary{
+            {"id", base::Value(id)},
+            {"user_id", "200000003"},
+            {"user_name", "张伟"},
+            {"content", text},
+            {"voice", base::Value(base::Dictionary{{"voice_url", "http://img/voice/" + std::to_string(id) + ".mp3"},
+                                                   {"voice_length", base::Value(int64_t{6})}})}}));
+    };
+    auto cell = KNNCommentTableItemCell::create("commentCell");
+    cell->setFrame({0, 0, 320, 80});
+    auto shortOne = voiceComment(900001, "听");
+    cell->setObject(std::make_shared<KNNCommentTableItem>(shortOne));
+    const auto control = cell->audioStateControl();
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->superview(), cell->contentView());
+    const gfx::Point last = cell->contentLabel()->lastLineTopRight();
+    EXPECT_EQ(control->frame().x(), std::floor(last.x + 53 + 5)) << "behind a short last line";
+    EXPECT_EQ(control->frame().size, gfx::Size(61, 22.5));
+    ui::Snapshot::writePng(ui::Snapshot::view(*cell, 2), std::filesystem::current_path() / "comment_voice_row.png");
+
+    // A last line that leaves no room puts the button under the text; the same button is moved and rebound.
+    auto longOne = voiceComment(900002, "这是一条很长很长的语音评论，这是一条很长很长的语音评论，很长很");
+    cell->setObject(std::make_shared<KNNCommentTableItem>(longOne));
+    EXPECT_EQ(cell->audioStateControl(), control);
+    const gfx::Point longLast = cell->contentLabel()->lastLineTopRight();
+    const bool fits = longLast.x + 61 + 5 <= KNNCommentItem::kTextWidth;
+    EXPECT_EQ(control->frame().x(), fits ? std::floor(longLast.x + 58) : 53.0) << longLast.x;
+    EXPECT_GE(KNNCommentTableItemCell::cellHeight(nullptr, *longOne), control->frame().maxY() + 6 + 14)
+        << "the time line stays inside the row";
 }
 
 } // namespace
