@@ -10,6 +10,7 @@
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "core/Skin/KCResManager.h"
 #include "platform/base/Json.h"
 #include "server/api/FeedApi.h"
 
@@ -127,6 +128,11 @@ TEST_F(KNNSocialGraphicCellTest, PeopleCardPagesWithDotsAndANewCardOpensAtItsFir
     EXPECT_EQ(cell->newsFeedView()->contentOffset().x, 0);
     EXPECT_EQ(again->currentRecordIndex(), 0);
     EXPECT_EQ(cell->pageCtl()->currentPage(), 0);
+
+    // After a skin change the dots take the general page pictures.
+    changeSkin(KCResManager::kSkinTypeNight);
+    EXPECT_EQ(cell->pageCtl()->dots()[0]->image(), skin()->imageForKey("active_page_image"));
+    EXPECT_EQ(cell->pageCtl()->dots()[1]->image(), skin()->imageForKey("inactive_page_image"));
 }
 
 TEST_F(KNNSocialGraphicCellTest, AddFriendShowsSentAtOnceAndQueuesTheRequest) {
