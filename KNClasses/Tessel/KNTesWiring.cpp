@@ -11,6 +11,7 @@
 #include "KNClasses/Tessel/KNPublicHomeListViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 #include "KNClasses/Tessel/KNTesURLCache.h"
+#include "KNClasses/Tessel/KNTesVideoViewController.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesLocation.h"
@@ -91,6 +92,7 @@ void KNTesWiring::registerClasses() {
     KNNBlogViewController::registerClass();
     KNBlogViewController::registerClass();
     KNAppGameViewController::registerClass();
+    KNTesVideoViewController::registerClass();
     registerPlugin<TesDebugConsole>();
     registerPlugin<KNTesCallOut>();
     registerPlugin<KNTesNotification>();
