@@ -1,6 +1,7 @@
 #include "KNClasses/Chat/Home/KNChatHomeWiring.h"
 
 #include "KNClasses/Chat/Home/KNChatHomeServices.h"
+#include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
@@ -63,5 +64,6 @@ private:
 void KNChatHomeWiring::install() {
     KNSessionListViewController::registerClass();
     KNInstantMessageViewController::registerClass();
+    KNChatMucNameSettingViewController::registerClass();
     KNMainScreenKinds::install(std::make_shared<KNChatHomeScreenKinds>(KNMainScreenKinds::current()));
 }

@@ -154,6 +154,8 @@ TEST_F(SessionListTest, ASwipeOfAtLeast35PointsLeftOnARowUncoversItsDeleteButton
     ASSERT_EQ(sessions().sessions().size(), 2u);
     EXPECT_EQ(screen->sessionCount(), 2);
     EXPECT_EQ(sessions().getSessionByTargetUserId("200000101"), nullptr) << "the swiped row's conversation went";
+    // The row's removal slides to its end.
+    advanceBy(0.5);
 }
 
 } // namespace
