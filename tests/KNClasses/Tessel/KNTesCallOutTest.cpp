@@ -57,8 +57,9 @@ protected:
         return eval("answers.join('|')");
     }
     // Runs a command that answers nothing.
-    void send(const std::string& command, const std::string& args = "[]", const std::string& options = "{}") {
-        eval("call('com.tessel.tes', '" + command + "', " + args + ", " + options + ")");
+    void send(const std::string& command, const std::string& args = "[]", const std::string& options = "{}",
+              const std::string& service = "com.tessel.tes") {
+        eval("call('" + service + "', '" + command + "', " + args + ", " + options + ")");
         runUntilIdle();
     }
     std::shared_ptr<KNTesCallOut> plugin() {
@@ -148,16 +149,16 @@ TEST_F(KNTesCallOutTest, StoredCallbackIdsKeepTheLatestAndRefuseInvalid) {
 }
 
 TEST_F(KNTesCallOutTest, RightButtonHidesShowsAndKeepsOneAction) {
-    run("addRightNavButton", "[]", "{buttonType: 0}");
+    send("addRightNavButton", "[]", "{buttonType: 0}");
     EXPECT_FALSE(page->navBar()->rightButtonEnable());
-    run("addRightNavButton", "[]", "{buttonType: 5}");
+    send("addRightNavButton", "[]", "{buttonType: 5}");
     const auto& button = page->navBar()->rightButton();
     EXPECT_TRUE(page->navBar()->rightButtonEnable());
     EXPECT_EQ(button->titleForState(ui::ControlStateNormal), "~~~");
     EXPECT_EQ(button->frame().size, gfx::Size(50, 44));
     EXPECT_TRUE(button->actionsForTarget(plugin().get(), ui::ControlEventTouchUpInside).empty());
-    run("addRightNavButton", "[]", "{buttonType: 3, buttonLabel: '发布'}");
-    run("addRightNavButton", "[]", "{buttonType: 1, buttonLabel: '地图'}");
+    send("addRightNavButton", "[]", "{buttonType: 3, buttonLabel: '发布'}");
+    send("addRightNavButton", "[]", "{buttonType: 1, buttonLabel: '地图'}");
     EXPECT_EQ(button->titleForState(ui::ControlStateNormal), "地图");
     EXPECT_EQ(button->actionsForTarget(plugin().get(), ui::ControlEventTouchUpInside).size(), 1u);
     writePicture(*window, "tes_right_button");
@@ -167,26 +168,26 @@ TEST_F(KNTesCallOutTest, SignedInCommandsAskForASignInFirst) {
     int asked = 0;
     const auto token = base::NotificationCenter::defaultCenter().addObserver(
         kNotificationShowActionLogin, [&](const base::Notification&) { ++asked; });
-    run("talkTo", "[]", "{user_id: 1, user_name: 'Li', head_url: 'h'}");
-    run("openURL", R"(["http://www.kelvor.com/"])");
-    run("collectNewsFeed", "[]", "{id: 1}");
+    send("talkTo", "[]", "{user_id: 1, user_name: 'Li', head_url: 'h'}");
+    send("openURL", R"(["http://www.kelvor.com/"])");
+    send("collectNewsFeed", "[]", "{id: 1}");
     EXPECT_EQ(asked, 3);
 }
 
 TEST_F(KNTesCallOutTest, PlacesScrollingAndTheVibration) {
-    run("modifyNearByMapItems", "[]", "{locateInfos: [{name: 'a'}, 5, {name: 'b'}]}");
+    send("modifyNearByMapItems", "[]", "{locateInfos: [{name: 'a'}, 5, {name: 'b'}]}");
     EXPECT_EQ(page->nearByMapItems().size(), 2u);
-    run("modifyNearByMapItems", "[]", "{clearAll: 1, locateInfos: []}");
+    send("modifyNearByMapItems", "[]", "{clearAll: 1, locateInfos: []}");
     EXPECT_TRUE(page->nearByMapItems().empty());
 
     const double before = page->webScrollView()->contentOffset().y;
-    run("scrollTo", "[]", "{offsetX: 0, offsetY: 30}");
+    send("scrollTo", "[]", "{offsetX: 0, offsetY: 30}");
     EXPECT_EQ(page->webScrollView()->contentOffset().y, before) << "without all three options nothing moves";
-    run("scrollTo", "[]", "{offsetX: 0, offsetY: 30, animated: 0}");
+    send("scrollTo", "[]", "{offsetX: 0, offsetY: 30, animated: 0}");
     EXPECT_EQ(page->webScrollView()->contentOffset().y, 30);
 
     media::SystemSound::reset();
-    run("vibrate", "[]", "{}", "com.tessel.notification");
+    send("vibrate", "[]", "{}", "com.tessel.notification");
     EXPECT_EQ(media::SystemSound::log().entries(), std::vector<std::string>{"vibrate"});
 }
 
