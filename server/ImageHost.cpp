@@ -172,10 +172,14 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
         if (auto found = pictures_.find(key); found != pictures_.end())
             return found->second;
     }
-    // Members' head photos look like portraits; every other picture keeps the pattern that shows a wrong row.
-    const bool head = path.find("/head/") != std::string::npos;
-    auto bytes = head ? PictureMaker::makePortrait(*kind, width, height, PictureMaker::seedOf(path))
-                      : PictureMaker::make(*kind, width, height, PictureMaker::seedOf(path));
+    // Members' head photos look like portraits and their photos like landscapes; every other picture keeps the
+    // pattern that shows a wrong row.
+    const uint32_t seed = PictureMaker::seedOf(path);
+    const auto under = [&path](std::string_view folder) { return path.starts_with(folder); };
+    auto bytes = under("/head/") ? PictureMaker::makePortrait(*kind, width, height, seed)
+                 : under("/feed/") || under("/photo/") || under("/ads/") || under("/hot/") || under("/share/")
+                     ? PictureMaker::makeScene(*kind, width, height, seed)
+                     : PictureMaker::make(*kind, width, height, seed);
     if (!bytes)
         return std::nullopt;
     std::lock_guard lock(mutex_);

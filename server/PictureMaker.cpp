@@ -6,6 +6,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +93,53 @@ Canvas drawPortrait(int width, int height, uint32_t seed) {
                 const double back = hue[c] * shade;
                 p[c] = uint8_t(back * (1 - a) + 250 * a + 0.5);
             }
+            p[3] = 255;
+        }
+    }
+    return canvas;
+}
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Canvas drawScene(int width, int height, uint32_t seed) {
+    // Times of day: sky top, horizon, far hills, near hills.
+    static constexpr Rgb kLights[][4] = {
+        {{70, 130, 210}, {190, 220, 245}, {110, 140, 170}, {60, 110, 80}},   // noon
+        {{60, 70, 140}, {250, 170, 120}, {120, 90, 120}, {50, 50, 80}},      // dusk
+        {{90, 170, 220}, {230, 240, 250}, {130, 170, 180}, {70, 130, 100}},  // morning
+        {{40, 50, 100}, {240, 130, 110}, {90, 70, 110}, {40, 40, 70}},       // sunset
+    };
+    const Rgb* light = kLights[seed % std::size(kLights)];
+    const double w = width, h = height;
+    const double sunX = w * (0.2 + 0.6 * ((seed >> 4) % 100) / 100.0), sunY = h * 0.32;
+    const double sunR = std::min(w, h) * 0.08;
+    const double p1 = (seed >> 8) % 628 / 100.0, p2 = (seed >> 16) % 628 / 100.0;
+    const auto ridge = [&](double x, double base, double amp, double phase, double freq) {
+        return h * (base + amp * std::sin(x / w * freq + phase) + amp * 0.5 * std::sin(x / w * freq * 2.7 + phase * 1.3));
+    };
+    Canvas canvas{width, height, Bytes(size_t(width) * height * 4)};
+    for (int x = 0; x < width; ++x) {
+        const double far = ridge(x + 0.5, 0.58, 0.06, p1, 5.0);
+        const double near = ridge(x + 0.5, 0.74, 0.05, p2, 3.5);
+        for (int y = 0; y < height; ++y) {
+            const double cy = y + 0.5;
+            Rgb c = mix(light[0], light[1], std::min(1.0, cy / (h * 0.6)));
+            const double dx = x + 0.5 - sunX, dy = cy - sunY;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            c = mix(c, {255, 245, 220}, std::clamp(1.5 - d / sunR, 0.0, 1.0));            // the disc, soft-edged
+            c = mix(c, {255, 240, 210}, 0.35 * std::exp(-d / (sunR * 2.5)));               // its glow
+            c = mix(c, light[2], std::clamp(cy - far + 0.5, 0.0, 1.0));                     // far hills
+            c = mix(c, light[3], std::clamp(cy - near + 0.5, 0.0, 1.0) * (1 - 0.25 * (cy - near) / h)); // near
+            uint8_t* p = canvas.at(x, y);
+            p[0] = uint8_t(std::clamp(c.r, 0.0, 255.0));
+            p[1] = uint8_t(std::clamp(c.g, 0.0, 255.0));
+            p[2] = uint8_t(std::clamp(c.b, 0.0, 255.0));
             p[3] = 255;
         }
     }
@@ -345,6 +394,22 @@ std::optional<std::vector<uint8_t>> PictureMaker::makePortrait(Kind kind, int wi
     case Kind::WebpLossy:
     case Kind::WebpLossless:
         return webpStill(drawPortrait(width, height, seed), kind);
+    default:
+        return make(kind, width, height, seed);
+    }
+}
+
+std::optional<std::vector<uint8_t>> PictureMaker::makeScene(Kind kind, int width, int height, uint32_t seed) {
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    switch (kind) {
+    case Kind::Jpeg:
+        return jpeg(drawScene(width, height, seed));
+    case Kind::Png:
+        return png(drawScene(width, height, seed));
+    case Kind::WebpLossy:
+    case Kind::WebpLossless:
+        return webpStill(drawScene(width, height, seed), kind);
     default:
         return make(kind, width, height, seed);
     }

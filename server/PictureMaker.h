@@ -33,6 +33,10 @@ public:
     // with frames fall back to make().
     static std::optional<std::vector<uint8_t>> makePortrait(Kind kind, int width, int height, uint32_t seed);
 
+    // A photo as members post them: a landscape (sky, sun, two ranges of hills) in a light chosen by `seed`.
+    // Kinds with frames fall back to make().
+    static std::optional<std::vector<uint8_t>> makeScene(Kind kind, int width, int height, uint32_t seed);
+
     // The seed of a name: FNV-1a of its bytes.
     static uint32_t seedOf(std::string_view name);
 };

@@ -85,6 +85,13 @@ TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
         EXPECT_LT(brightness(head->pixel(5, 5)), 3 * 230) << "the background";
     }
     EXPECT_NE(first->pixel(5, 5), second->pixel(5, 5)) << "each member has a colour of their own";
+
+    // Posted photos are landscapes: a sky above darker hills.
+    for (const std::string target : {"/feed/1.jpg?w=120&h=90", "/photo/2.jpg?w=120&h=90", "/feed/3.jpg?w=120&h=90"}) {
+        const auto photo = decode(target);
+        ASSERT_TRUE(photo);
+        EXPECT_GT(brightness(photo->pixel(60, 4)), brightness(photo->pixel(60, 86)) + 60) << target;
+    }
 }
 
 TEST_F(ImageHostTest, WorldPicturesPointAtTheImageHost) {
