@@ -762,6 +762,9 @@ SPECIAL.update({
     "chat_btn_normal": ("brandglyph:message-plus", (30, 30)),
     "chat_friend_addicon": ("brandglyph:account-plus", (30, 30)),
     "lbs_group_create_group_icon": ("brandglyph:plus-circle-outline", (30, 30)),
+    # The member tiles of a group's settings: the add and delete tiles, and a member's red removal badge.
+    "setting_add": ("tileglyph:plus", (60, 60)), "setting_delete_btn": ("tileglyph:minus", (60, 60)),
+    "member_delete_icon": ("redglyph:minus-circle", (27, 27)),
 })
 
 
@@ -1174,6 +1177,16 @@ def draw(key, night):
         p.glyph(spec, w / 2, h / 2, w * 0.5, WHITE)
     elif kind == "brandglyph":
         p.glyph(spec, w / 2, h / 2, min(w, h) * 0.85, pal("brand", night))
+    elif kind == "tileglyph":
+        p.rounded(1, 1, w - 2, h - 2, 6)
+        p.colour(pal("cell", night))
+        p.cr.fill_preserve()
+        p.stroke(pal("line", night), 1.5)
+        p.glyph(spec, w / 2, h / 2, w * 0.5, pal("icon", night))
+    elif kind == "redglyph":
+        p.circle(w / 2, h / 2, w * 0.36)
+        p.fill(WHITE)
+        p.glyph(spec, w / 2, h / 2, min(w, h) * 0.9, pal("red", night))
     elif kind == "tabstrip":
         chosen = base in ("tab_chat_btn_left_hl", "bottom_button_hl")
         p.box(0, 0, w, h, pal("selection" if chosen else "cell", night))
