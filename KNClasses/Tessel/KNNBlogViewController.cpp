@@ -341,11 +341,13 @@ void KNNBlogViewController::computeWebData() {
     plugin_->createMiniPublisher(comment);
     plugin_->setOtherDelegate(std::static_pointer_cast<KNNBlogViewController>(sharedFromThis()));
     const auto weak = weakSelf();
-    webView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+    tapGesture_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
         if (const auto self = weak.lock()) {
             self->toggleBars();
         }
-    }));
+    });
+    tapGesture_->setDelegate(weak);
+    webView_->addGestureRecognizer(tapGesture_);
 }
 
 void KNNBlogViewController::addBarButtons() {
@@ -428,6 +430,27 @@ void KNNBlogViewController::onClickMiniPublisherSendButton(const base::Dictionar
 }
 
 // --- Bars
+
+bool KNNBlogViewController::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
+    if (&recognizer != tapGesture_.get() || !webView_) {
+        return true;
+    }
+    if (headerView_) {
+        const gfx::Point at = touch.locationInView(headerView_.get());
+        const int width = static_cast<int>(UIDeviceIdentifierAddition::screenWidth());
+        const int height = static_cast<int>(UIDeviceIdentifierAddition::mainScreenHeight()) - 20;
+        const double x = width > 0 ? static_cast<int>(at.x) % width : at.x;
+        const double y = height > 0 ? static_cast<int>(at.y) % height : at.y;
+        const gfx::Rect head = headerView_->headImageView()->frame();
+        if (x >= head.x() && x <= head.x() + head.width() && y >= head.y() && y <= head.y() + head.height()) {
+            return false;
+        }
+    }
+    const gfx::Point at = touch.locationInView(webView_.get());
+    char script[96];
+    std::snprintf(script, sizeof script, "document.elementFromPoint(%f, %f).tagName", at.x, at.y);
+    return webView_->stringByEvaluatingJavaScriptFromString(script) != "A";
+}
 
 void KNNBlogViewController::toggleBars() {
     if (navBar()->frame().y() < 0) {

@@ -16,6 +16,7 @@
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
 
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/web/WebViewDelegate.h"
 
 #include <cstdint>
@@ -37,7 +38,8 @@ class KNNBlogViewController : public KNNavigationViewController,
                               public KNNavigationViewControllerDelegate,
                               public web::WebViewDelegate,
                               public KNMiniPublisherDelegate,
-                              public KNNativeBlogPlugInHost {
+                              public KNNativeBlogPlugInHost,
+                              public ui::GestureRecognizerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNBlogViewController";
     static constexpr std::string_view kScreenName = "blogPage";
@@ -75,6 +77,8 @@ public:
     void deleteBlog();
     void showSourceAuthor();
     void toggleBars();
+    // The page's tap toggles the bars, except on a link or on the author's picture, which act themselves.
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
     void hideNavBar();
     void showNavBar();
 
@@ -136,5 +140,6 @@ private:
     std::shared_ptr<class KVActionSheet> moreSheet_;
     std::weak_ptr<class KVPromptView> passwordPrompt_;
     std::shared_ptr<KNNativeBlogPlugIn> plugin_;
+    std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
     base::Dictionary statisticalParams_;
 };

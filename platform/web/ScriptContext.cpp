@@ -87,6 +87,7 @@ constexpr const char* kPrelude = R"JS(
     });
     document.getElementById = function (id) { id = String(id); return n.has(id) ? new Element(id) : null; };
     document.createEvent = function () { return new Event(''); };
+    document.elementFromPoint = function (x, y) { return { tagName: n.tagAt(Number(x), Number(y)) }; };
 
     var location = {};
     var parts = function () {
@@ -324,6 +325,10 @@ struct ScriptContext::Private {
         pushText(ctx, self(ctx)->host_.locationHref());
         return 1;
     }
+    static duk_ret_t tagAt(duk_context* ctx) {
+        pushText(ctx, self(ctx)->host_.tagNameAtPoint(duk_to_number(ctx, 0), duk_to_number(ctx, 1)));
+        return 1;
+    }
     static duk_ret_t navigate(duk_context* ctx) {
         self(ctx)->host_.scriptNavigation(argument(ctx, 0));
         return 0;
@@ -405,6 +410,7 @@ bool ScriptContext::start() {
         {"text", &Private::text, 1},
         {"setText", &Private::setText, 2},
         {"href", &Private::href, 0},
+        {"tagAt", &Private::tagAt, 2},
         {"navigate", &Private::navigate, 1},
         {"reload", &Private::reload, 0},
         {"userAgent", &Private::userAgent, 0},

@@ -42,6 +42,11 @@ public:
         virtual void scriptNavigation(std::string url) = 0;
         virtual void scriptReload() = 0;
         virtual std::string pageUserAgent() = 0;
+        // The tag of what the page shows at a point of its view ("A" on a link); "BODY" elsewhere.
+        virtual std::string tagNameAtPoint(double x, double y) {
+            (void)x, (void)y;
+            return "BODY";
+        }
     };
 
     static constexpr double kDefaultTimeLimit = 2.0;  // seconds of real time per evaluation

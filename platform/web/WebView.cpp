@@ -484,6 +484,16 @@ void WebView::scriptReload() {
         base::RunLoopMode::Common);
 }
 
+std::string WebView::tagNameAtPoint(double x, double y) {
+    if (!page_) {
+        return "BODY";
+    }
+    layoutIfNeeded();
+    // The point is in the view; the text lies in the scrolled content, inside the margin.
+    const gfx::Point offset = scrollView_->contentOffset();
+    return page_->text.linkAt({x + offset.x - kMargin, y + offset.y - kMargin}) ? "A" : "BODY";
+}
+
 void WebView::linkTapped(size_t index) {
     if (!page_ || index >= page_->links.size()) {
         return;

@@ -126,6 +126,7 @@ private:
     void scriptNavigation(std::string url) override;
     void scriptReload() override;
     std::string pageUserAgent() override { return userAgent(); }
+    std::string tagNameAtPoint(double x, double y) override;
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ui::ScrollView> scrollView_;

@@ -375,3 +375,28 @@ TEST_F(WebViewTest, TheSharedUrlCacheAnswersBeforeTheNetwork) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WebViewTest, ElementFromPointTellsALinkFromTheText) {
+    webView->loadHTMLString("<html><body><p>开头的一段文字</p><p><a href='/next'>下一页</a></p>" +
+                                std::string(400, ' ') + "</body></html>",
+                            host.url("/"));
+    ASSERT_TRUE(waitForEnd());
+    webView->layoutIfNeeded();
+    // The first line is text; the link is the second line, at the margin.
+    EXPECT_EQ(eval("document.elementFromPoint(12, 12).tagName"), "BODY");
+    std::string onLink;
+    for (int y = 14; y < 80 && onLink.empty(); y += 2) {
+        if (eval("document.elementFromPoint(14, " + std::to_string(y) + ").tagName") == "A") {
+            onLink = std::to_string(y);
+        }
+    }
+    EXPECT_FALSE(onLink.empty()) << "some point of the second line is on the link";
+    // Scrolled by the header's height above the text, the same view point no longer lies on the link.
+    webView->scrollView()->setContentInset({60, 0, 0, 0});
+    webView->scrollView()->setContentOffset({0, -60});
+    EXPECT_EQ(eval("document.elementFromPoint(14, " + onLink + ").tagName"), "BODY");
+}
+
+} // namespace
