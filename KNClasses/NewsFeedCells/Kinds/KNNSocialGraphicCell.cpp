@@ -1,6 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/gfx/Screen.h"
@@ -145,6 +146,12 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
             break;
         case 1221: {
             newsFeedView_->setFrame({8, 27, 288, 110});
+            for (size_t i = 0; i < count; ++i) {
+                if (auto page = KNNHotNewsFeedView::create(item, i)) {
+                    page->setDelegate(newsFeedTableCellDelegate());
+                    newsFeedView_->addSubview(page);
+                }
+            }
             newsFeedView_->setContentSize({static_cast<double>(count) * 288, 110});
             const auto font = gfx::Font::boldSystemFont(12);
             const double titleHeight = gfx::TextMeasure::sizeOfLine(item->title().value_or(""), font).height;
@@ -238,6 +245,8 @@ void KNNSocialGraphicCell::changeSkinAction(KCResManager& manager) {
         for (const auto& page : newsFeedView_->subviews()) {
             if (const auto people = std::dynamic_pointer_cast<KNNCommendFriendView>(page)) {
                 people->changeSkinAction();
+            } else if (const auto hot = std::dynamic_pointer_cast<KNNHotNewsFeedView>(page)) {
+                hot->changeSkin();
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
@@ -174,6 +175,49 @@ TEST_F(KNNSocialGraphicCellTest, AddFriendShowsSentAtOnceAndQueuesTheRequest) {
     direct.sendFriendRequest(KNNSocialGraphicCellTestJson(R"({"uid": 200000006})"), false);
     waitForCall("friends/request", before + 1);
     ASSERT_TRUE(runUntil([&] { return announced == 1; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KNNSocialGraphicCellTest, HotFeedCardShowsEveryRecordAndOpensOneByItsCode) {
+    const auto card = worldCard(9100000000046); // four hot feeds, two to show
+    ASSERT_TRUE(card);
+    auto cell = KNNSocialGraphicCell::create("socialgraphiccell");
+    auto screen = std::make_shared<testsupport::FeedCellsScreen>();
+    cell->setNewsFeedTableCellDelegate(screen);
+    cell->setFrame({0, 0, 320, KNNSocialGraphicCell::cellHeight(nullptr, card, 2)});
+    cell->setObject(card);
+    window->addSubview(cell);
+    window->layoutIfNeeded();
+    EXPECT_EQ(cell->frame().height(), 158);
+    const auto hot = pages<KNNHotNewsFeedView>(*cell);
+    ASSERT_EQ(hot.size(), 4u) << "every record, whatever the card shows of other kinds";
+    EXPECT_EQ(cell->pageCtl()->numberOfPages(), 4);
+    EXPECT_EQ(hot[1]->frame(), gfx::Rect(288, 0, 280, 110));
+    EXPECT_FALSE(KNNHotNewsFeedView::create(card, 4)) << "no page past the records";
+
+    // With a thumbnail the text column starts right of it; without one at 10. The badge marks the kind.
+    EXPECT_EQ(hot[0]->title()->frame().x(), 120);
+    EXPECT_EQ(hot[2]->title()->frame().x(), 10);
+    EXPECT_FALSE(hot[2]->imageView());
+    EXPECT_EQ(hot[0]->icon()->imageIcon(), KNNHotNewsFeedView::getIconImage(1));
+    EXPECT_FALSE(hot[3]->icon()->imageIcon()) << "a kind without a badge picture";
+    EXPECT_LE(hot[3]->title()->frame().width(), 150) << "a long title keeps to one line";
+    EXPECT_EQ(hot[0]->content()->frame().y(), 8 + hot[0]->title()->frame().height() + 4);
+    EXPECT_EQ(hot[0]->nameLabel()->frame().maxX(), 270);
+
+    input().tap(hot[0]->convertPointTo({200, 60}, nullptr));
+    runUntilIdle();
+    ASSERT_EQ(screen->codes, (std::vector<int32_t>{26}));
+    const auto opened = std::dynamic_pointer_cast<KNNSocialGraphicFeedItem>(screen->last);
+    ASSERT_TRUE(opened && opened->newsfeedrecords());
+    ASSERT_EQ(opened->newsfeedrecords()->size(), 1u);
+    EXPECT_EQ((*opened->newsfeedrecords())[0]["title"].asString(),
+              std::optional<std::string_view>("毕业季：写给四年后的自己"));
+    ASSERT_TRUE(runUntil([&] { return hot[0]->imageView()->image() != nullptr; }));
+    writePicture(*cell, "hot_feed_card");
 }
 
 } // namespace
