@@ -23,6 +23,7 @@
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
 #include "server/api/UserApi.h"
+#include "server/api/UserFriendshipApi.h"
 #include "server/api/VoiceApi.h"
 #include "server/chat/ChatApi.h"
 
@@ -45,6 +46,7 @@ ApiRouter apiMethods() {
     ShellApi::registerIn(router);
     ClientLogApi::registerIn(router);
     GuideFriendsApi::registerIn(router);
+    UserFriendshipApi::registerIn(router);
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);
