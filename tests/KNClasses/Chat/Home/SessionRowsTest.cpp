@@ -3,6 +3,7 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
+#include "KNClasses/Chat/Home/KSBadgeView.h"
 #include "KNClasses/Chat/Home/KSGroupImageView.h"
 #include "KNClasses/Chat/Home/KSSessionListDataSource.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
@@ -142,6 +143,29 @@ TEST_F(SessionRowsTest, PickerListLeavesOutSystemNoticesAndPublicAccounts) {
     list.push_back(itemFor("200000002", 0)->session());
     EXPECT_EQ(KSSessionListDataSource(list, false).count(), 1u);
     EXPECT_EQ(KSSessionListDataSource(list, true).count(), 3u);
+}
+
+TEST_F(SessionRowsTest, BadgeSizesToItsTextAndHidesWithout) {
+    const auto big = KCResManager::getInstance()->imageForKey("badge_big");
+    ASSERT_TRUE(big);
+    auto badge = KSBadgeView::initWithType(KSBadgeView::kBig, gfx::Rect(5, 6, 20, 20));
+    badge->setBadgeViewText(std::string("7"));
+    EXPECT_EQ(badge->frame().width(), big->size().width) << "one character: the picture's width";
+    badge->setBadgeViewText(std::string("12"));
+    const double textWidth = badge->label()->sizeThatFits(gfx::Size(1000, 100)).width;
+    EXPECT_DOUBLE_EQ(badge->frame().width(), textWidth + 15);
+    EXPECT_EQ(badge->frame().origin, gfx::Point(5, 6));
+    const gfx::Rect before = badge->frame();
+    badge->setBadgeViewText(std::nullopt);
+    EXPECT_TRUE(badge->isHidden());
+    EXPECT_EQ(badge->frame(), before) << "hiding keeps the size";
+
+    auto small = KSBadgeView::initWithType(KSBadgeView::kSmall, gfx::Rect(5, 6, 20, 20));
+    small->setBadgeViewText(std::string("3"));
+    EXPECT_EQ(small->frame().x(), 22);
+    auto focus = KSBadgeView::initWithType(0, gfx::Rect(5, 6, 20, 20));
+    focus->setBadgeViewText(std::string("9"));
+    EXPECT_TRUE(focus->label()->isHidden());
 }
 
 } // namespace
