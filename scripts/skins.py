@@ -706,6 +706,8 @@ GLYPHS[:0] = [(r"minipub_audio_bg", "microphone"), (r"minipub_keyboard_bg", "key
 for _key in ("minipub_audio_bg", "minipub_keyboard_bg", "bl_minipub_audio_bg", "bl_minipub_keyboard_bg"):
     SPECIAL[_key] = ("glyph", (36, 36))
 SPECIAL["bl_minipub_record_bg"] = ("darkpanel", (40, 40))
+# The cover editing panel: the effect strip's dark ground under its white titles.
+SPECIAL["ep_filter_bg"] = ("darkpanel", (20, 20))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
 SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
 GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]

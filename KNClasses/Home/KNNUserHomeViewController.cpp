@@ -93,6 +93,7 @@ void KNNUserHomeViewController::loadView() {
     auto header = std::make_shared<ui::View>(gfx::Rect(0, 0, screen.width, kHeaderHeight));
     userCoverView_ = KVUICover::create(gfx::Rect(0, 0, screen.width, 160));
     header->addSubview(userCoverView_);
+    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view());
     headView_ = KNUserHead::create(gfx::Rect(15, 110, 70, 70));
     headView_->setUserInteractionEnabled(true);
     header->addSubview(headView_);
@@ -119,6 +120,11 @@ void KNNUserHomeViewController::loadView() {
         }
     });
     statusButton_->setHidden(!isOwnHome());
+    userCoverView_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto home = weak.lock(); home && home->isOwnHome()) {
+            home->coverEditor_->editCover();
+        }
+    });
     headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
         if (const auto home = weak.lock(); home && !home->isOwnHome()) {
             home->showLargeHead();
@@ -172,6 +178,7 @@ void KNNUserHomeViewController::showFailure(const KCError& error) {
 }
 
 void KNNUserHomeViewController::getUserInfo() {
+    coverEditor_->getCoverURL(userId_, isOwnHome());
     if (userInfoRequest_) {
         userInfoRequest_->cancelRequest();
     }

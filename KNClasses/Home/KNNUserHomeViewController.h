@@ -7,6 +7,7 @@
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Home/KNUserHomeCoverEditor.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -85,6 +86,7 @@ public:
     void changeRelation(Action action);
 
     const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }
+    const std::shared_ptr<KNUserHomeCoverEditor>& coverEditor() const { return coverEditor_; }
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<ui::Button>& statusButton() const { return statusButton_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
@@ -108,6 +110,7 @@ private:
     std::shared_ptr<KCBaseRequest> userInfoRequest_;
     std::shared_ptr<KCBaseRequest> timelineRequest_;
     std::shared_ptr<KVUICover> userCoverView_;
+    std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
     std::shared_ptr<KNUserHead> headView_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Button> statusButton_;

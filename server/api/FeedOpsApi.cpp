@@ -270,23 +270,6 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
         return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
     });
 
-    // The cover of a member's home as the author card shows it; a member without one has an empty cover.
-    router.add("photos/getCover", ApiRouter::Access::Session, [](ApiCall& call) {
-        const auto uid = call.id("uid");
-        if (!uid) {
-            return errorReply(ApiError::MissingParameter, "缺少参数 uid");
-        }
-        const base::Value* member = call.state.world().member(*uid);
-        const base::Value& cover = member ? (*member)["cover_photo"] : base::Value::null();
-        if (!cover.isDictionary()) {
-            return base::Value(
-                base::Dictionary{{"img_xlarge", ""}, {"img_large", ""}, {"special", base::Value(int64_t{0})}});
-        }
-        return call.state.expandHosts(base::Value(base::Dictionary{{"img_xlarge", cover["img_origin"]},
-                                                                   {"img_large", cover["img_large"]},
-                                                                   {"special", base::Value(int64_t{0})}}));
-    });
-
     auto comments = std::make_shared<CommentStore>();
     for (const auto& [method, family] : commentReads()) {
         router.add(method, ApiRouter::Access::Session,

@@ -17,6 +17,10 @@ int64_t number(const ApiCall& call, std::string_view key, int64_t fallback) {
     return text.empty() ? fallback : std::strtoll(text.c_str(), nullptr, 10);
 }
 
+int64_t number(const PublishedPost& post, std::string_view key) {
+    return std::strtoll(post.fields.value(key).c_str(), nullptr, 10);
+}
+
 base::Value statuses(ApiCall& call) {
     const uint64_t uid = call.id("userId").value_or(call.viewer());
     const World& world = call.state.world();
@@ -72,6 +76,42 @@ base::Value statuses(ApiCall& call) {
     return reply;
 }
 
+// The member's cover with its crop and effect: the latest "photos/editCover" of the member, else the world's. A
+// member without a cover has empty addresses and no photo.
+base::Value cover(ApiCall& call) {
+    const auto uid = call.id("uid");
+    if (!uid)
+        return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+    const base::Value* member = call.state.world().member(*uid);
+    const base::Value& photo = member ? (*member)["cover_photo"] : base::Value::null();
+    base::Value reply;
+    reply.set("img_xlarge", photo["img_origin"].asString().value_or(""));
+    reply.set("img_large", photo["img_large"].asString().value_or(""));
+    reply.set("photo_id", photo["photo_id"].asInt64().value_or(0));
+    reply.set("x_scale", 0.046875);
+    reply.set("y_scale", 0.5);
+    reply.set("width_scale", 1.0);
+    reply.set("height_scale", 1.0);
+    reply.set("thumb_width", int64_t{70});
+    reply.set("special", photo["special"].asInt64().value_or(0));
+    const auto edits = call.state.posts().posts("photos/editCover");
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        if (it->uid != *uid)
+            continue;
+        for (const char* key : {"x_scale", "y_scale", "width_scale", "height_scale"})
+            reply.set(key, std::strtod(it->fields.value(key).c_str(), nullptr));
+        reply.set("special", number(*it, "special"));
+        break;
+    }
+    return call.state.expandHosts(std::move(reply));
+}
+
+base::Value editCover(ApiCall& call) {
+    if (call.params.value("pid").empty())
+        return errorReply(ApiError::MissingParameter, "缺少参数 pid");
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
+}
+
 std::atomic<int> relationResult{1};
 
 // A relation change names its member under "uid" (a number) or "uids" (decimal texts).
@@ -89,6 +129,8 @@ void HomeApi::setRelationResult(int result) {
 
 void HomeApi::registerIn(ApiRouter& router) {
     router.add("status/gets", ApiRouter::Access::Session, statuses);
+    router.add("photos/getCover", ApiRouter::Access::Session, cover);
+    router.addPublishing("photos/editCover", ApiRouter::Access::Session, editCover);
     for (const char* method : {"friends/removeFriend", "friends/addFocusFriend", "friends/delFocusFriend",
                                "friends/addToBlocklist", "friends/delFromBlocklist", "place/moveToBlacklist"})
         router.add(method, ApiRouter::Access::Session, relation);

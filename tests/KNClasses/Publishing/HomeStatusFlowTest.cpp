@@ -4,6 +4,7 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/Home/KNCoverEffectChooser.h"
 #include "KNClasses/Home/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/KNNUserHomeViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -239,6 +240,73 @@ TEST_F(HomeTest, RelationsChangeOnlyWhenTheServerSaysSo) {
     home->run(KNNUserHomeViewController::Action::RemoveFriend);
     answered();
     EXPECT_EQ(titles(), std::vector<std::string>{"加为好友"});
+}
+
+TEST(KNCoverEffectChooserTest, PositionsEffectsTitlesAndOffsets) {
+    EXPECT_EQ(KNCoverEffectChooser::effectForPosition(2), 9);
+    EXPECT_EQ(KNCoverEffectChooser::effectForPosition(5), 5);
+    for (const int effect : {2, 10, -1}) {
+        EXPECT_EQ(KNCoverEffectChooser::EmitterString(effect), "") << effect;
+    }
+    EXPECT_EQ(KNCoverEffectChooser::EmitterString(9), "萤火虫");
+    const std::pair<int, double> offsets[] = {{0, 0}, {9, 144}, {1, 72}, {4, 288}, {5, 360}, {8, 360}};
+    for (const auto& [selected, offset] : offsets) {
+        EXPECT_EQ(KNCoverEffectChooser::computeOffset(selected), offset) << selected;
+    }
+}
+
+TEST_F(HomeTest, AMovedCoverKeepsItsEffectUnlessAnotherIsChosen) {
+    const auto home = showHome(std::nullopt);
+    answered();
+    EXPECT_EQ(sent("photos/getCover", "uid"), std::to_string(publishtest::kXiaoming));
+    const auto editor = home->coverEditor();
+    EXPECT_TRUE(runUntil([&] { return editor->coverPhotoId() != 0; }));
+    ASSERT_EQ(editor->coverPhotoId(), 7000000000101);
+    EXPECT_TRUE(runUntil([&] { return home->userCoverView()->image() != nullptr; }));
+
+    // Choosing fireflies (position 2) and using the cover sends effect 9 with the crop.
+    tap(*home->userCoverView());
+    settle();
+    ASSERT_NE(editor->sheet(), nullptr);
+    const auto& entries = editor->sheet()->blocks();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().title, "调整位置/特效");
+    editor->sheet()->buttonClicked(1);
+    settle();
+    ASSERT_TRUE(editor->isCoverChange());
+    ASSERT_NE(editor->effectStrip(), nullptr);
+    tap(*editor->effectStrip()->viewWithTag(2));
+    settle();
+    EXPECT_EQ(editor->emitterType(), 9);
+    EXPECT_EQ(editor->effectStrip()->viewWithTag(KNCoverEffectChooser::kMarkTag)->frame().x(), 154);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "own_home_cover_effects.png");
+    tap(*editor->useButton());
+    answered();
+    EXPECT_FALSE(editor->isCoverChange());
+    EXPECT_EQ(editor->coverHideView(), nullptr);
+    EXPECT_EQ(sent("photos/editCover", "special"), "9");
+    EXPECT_EQ(sent("photos/editCover", "pid"), "7000000000101");
+    EXPECT_EQ(sent("photos/editCover", "thumb_width"), "70");
+    EXPECT_EQ(home->userCoverView()->special(), 9);
+
+    // A later move that only drags the cover keeps effect 9.
+    const auto again = showHome(std::nullopt);
+    answered();
+    EXPECT_EQ(again->userCoverView()->special(), 9);
+    again->coverEditor()->beginMove();
+    settle();
+    EXPECT_EQ(again->coverEditor()->effectStrip()->contentOffset().x, 144);
+    again->coverEditor()->usePhotoAsCover();
+    answered();
+    EXPECT_EQ(callsOf("photos/editCover"), 2u);
+    EXPECT_EQ(sent("photos/editCover", "special"), "9");
+
+    // Cancelling sends nothing and closes the panel.
+    again->coverEditor()->beginMove();
+    tap(*again->coverEditor()->retakeButton());
+    settle();
+    EXPECT_FALSE(again->coverEditor()->isCoverChange());
+    EXPECT_EQ(callsOf("photos/editCover"), 2u);
 }
 
 } // namespace
