@@ -467,25 +467,6 @@ const KSTableViewCellClass& KSChatDialogueDataSource::cellClassForObject(ui::Tab
     return KSTableViewDataSource::cellClassForObject(tableView, object);
 }
 
-ui::TableViewCellPtr KSChatDialogueDataSource::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                     const ui::IndexPath& indexPath) {
-    const KSObjectPtr object = objectForRowAtIndexPath(tableView, indexPath);
-    const KSTableViewCellClass& cellClass = cellClassForObject(tableView, object);
-    ui::TableViewCellPtr cell = tableView.dequeueReusableCellWithIdentifier(cellClass.name());
-    if (!cell) {
-        cell = cellClass.makeCell(ui::TableViewCellStyle::Default, cellClass.name());
-    }
-    if (auto* messageCell = dynamic_cast<KSBaseCell*>(cell.get())) {
-        messageCell->setDelegate(cellDelegate_);
-    }
-    if (auto ksCell = std::dynamic_pointer_cast<KSTableViewCell>(cell)) {
-        ksCell->setObject(object);
-        ksCell->setIndexPath(indexPath);
-    }
-    cellWillAppearAtIndexPath(tableView, *cell, indexPath);
-    return cell;
-}
-
 void KSChatDialogueDataSource::cellWillAppearAtIndexPath(ui::TableView& /*tableView*/, ui::TableViewCell& cell,
                                                          const ui::IndexPath& /*indexPath*/) {
     if (auto* messageCell = dynamic_cast<KSBaseCell*>(&cell)) {

@@ -105,8 +105,6 @@ public:
     bool empty() override { return messageGroups_.empty(); }
     void cellWillAppearAtIndexPath(ui::TableView& tableView, ui::TableViewCell& cell,
                                    const ui::IndexPath& indexPath) override;
-    // Message rows get the delegate before their message: some ask it for their content at once.
-    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
 private:
     std::vector<KSObjectPtr>& rows() { return sections_[kMessageSection]->items(); }

@@ -21,6 +21,7 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
@@ -28,6 +29,7 @@
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
+#include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "core/Picwell/PWImageCache.h"
@@ -1586,4 +1588,55 @@ std::shared_ptr<KNGifImage> KSChatMucDialogueViewController::messageCellGetGifIm
         });
     });
     return nullptr;
+}
+
+// --- Cards, groups and shared feed items
+
+void KSChatMucDialogueViewController::messageCellRequestToShowGroupInfo(KSBaseCell& cell) {
+    const auto message = cell.item();
+    const auto invitation = message ? message->lastElementAs<KSGroupInvitationElement>() : nullptr;
+    if (!invitation) {
+        return;
+    }
+    KNNavigation::pushFromNavWithPath(
+        "KNGroupMainProfileViewController",
+        base::Value(base::Dictionary{
+            {"groupId", base::Value(base::text::longLongValue(invitation->lbsGroupId.value_or("")))}}));
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToNameCardClick(KSBaseCell& cell) {
+    const auto message = cell.item();
+    const auto card = message ? message->lastElementAs<KSNameCardElement>() : nullptr;
+    if (!card) {
+        return;
+    }
+    // Ids stay 64-bit.
+    const int64_t id = base::text::longLongValue(card->nameCardUserId.value_or(""));
+    const std::string type = card->nameCardType.value_or("");
+    if (type == "0") {
+        const bool page = KCUser::isPageUser(base::Value(id));
+        KNNavigation::pushFromNavigation(navigationController(), page ? "publishPageHome" : "userhome",
+                                         base::Value(base::Dictionary{{page ? "pid" : "fid", base::Value(id)}}));
+    } else if (type == "100") {
+        KNNavigation::pushFromNavWithPath("KNGroupMainProfileViewController",
+                                          base::Value(base::Dictionary{{"groupId", base::Value(id)}}));
+    } else if (KSChatPublicAccountManager::isPublicAccount(static_cast<uint64_t>(id))) {
+        KNNavigation::pushFromNavWithPath(
+            "KNPublicPlatformViewController",
+            base::Value(base::Dictionary{{"publicAccountId", base::Value(std::to_string(id))}}));
+    }
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToBlogController(int64_t uid, int64_t blogId,
+                                                                         const std::string& userName, int feedType) {
+    KNNavigation::pushFromNavigation(
+        navigationController(), "blogPage",
+        base::Value(base::Dictionary{{"userId", base::Value(uid)},
+                                     {"blogId", base::Value(blogId)},
+                                     {"userName", base::Value(userName)},
+                                     {"type", base::Value(static_cast<int64_t>(feedType))}}));
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToCommentListController(const base::Value& dictionary) {
+    KNNavigation::pushFromNavigation(navigationController(), "KNNCommentListController", dictionary);
 }

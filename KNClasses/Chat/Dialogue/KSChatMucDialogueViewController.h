@@ -158,6 +158,11 @@ public:
                                                 const std::shared_ptr<KSAudioElement>& element) override;
     void messageCellLinkClicked(KSBaseCell& cell, const std::string& link) override;
     void messageCellRequestToShowFullGifEmotion(KSBaseCell& cell) override;
+    void messageCellRequestToShowGroupInfo(KSBaseCell& cell) override;
+    void messageCellRequestToNameCardClick(KSBaseCell& cell) override;
+    void messageCellRequestToBlogController(int64_t uid, int64_t blogId, const std::string& userName,
+                                            int feedType) override;
+    void messageCellRequestToCommentListController(const base::Value& dictionary) override;
     // The decoded animation of a file from the cache; else nothing now, and the cell hears of it by its
     // element's update notification once decoded (or fetched, for an emoticon without a file).
     std::shared_ptr<KNGifImage> messageCellGetGifImageView(KSBaseCell& cell, const std::string& file,

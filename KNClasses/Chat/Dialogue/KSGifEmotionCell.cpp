@@ -75,6 +75,18 @@ void KSGifEmotionCell::setObject(const KSObjectPtr& object) {
     }
     staticGif_->setImage(still ? still : KSGifEmotionCellSkin("chat_emotion_error"));
 
+    gifImageView_->setImage(KSGifEmotionCellSkin("chat_emotion_loading"));
+    animationRequested_ = false;
+    requestAnimation();
+}
+
+void KSGifEmotionCell::requestAnimation() {
+    const auto gif = element();
+    if (animationRequested_ || !gif || delegate().expired()) {
+        return;
+    }
+    animationRequested_ = true;
+    const std::string file = gif->gifFilePath().value_or("");
     std::shared_ptr<KNGifImage> animation;
     tellDelegate(
         [&](KSBaseCellDelegate& d) { animation = d.messageCellGetGifImageView(*this, file, gif->elementId()); });
@@ -82,7 +94,6 @@ void KSGifEmotionCell::setObject(const KSObjectPtr& object) {
         gifImageView_->setImage(animation);
         return;
     }
-    gifImageView_->setImage(KSGifEmotionCellSkin("chat_emotion_loading"));
     std::weak_ptr<KSGifEmotionCell> weak = std::static_pointer_cast<KSGifEmotionCell>(shared_from_this());
     update_ = base::NotificationCenter::defaultCenter().addObserver(
         std::string(kUpdateNotificationPrefix) + gif->elementId(), [weak](const base::Notification& notification) {
@@ -103,6 +114,7 @@ void KSGifEmotionCell::loadGifOK(const std::shared_ptr<KNGifImage>& image) {
 
 void KSGifEmotionCell::layoutSubviews() {
     KSBaseCell::layoutSubviews();
+    requestAnimation();
     bubbleImageView()->setHidden(true);
     const gfx::Rect bubble = bubbleImageView()->frame();
     gifImageView_->setFrame(bubble);

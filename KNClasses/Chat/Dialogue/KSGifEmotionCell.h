@@ -46,7 +46,11 @@ public:
     void loadGifOK(const std::shared_ptr<KNGifImage>& image);
 
 private:
+    // Asks the delegate for the animation, once per message, as soon as there is a delegate.
+    void requestAnimation();
+
     std::shared_ptr<KNGifImageView> gifImageView_;
+    bool animationRequested_ = false;
     std::shared_ptr<KSGifEmotionCellStaticImageView> staticGif_;
     // Only the element shown is listened to.
     base::ObserverToken update_;

@@ -21,6 +21,7 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
+#include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 
 #include "platform/ui/Application.h"
@@ -73,15 +74,7 @@ protected:
     }
 
     // The chat's own threads, then the main loop.
-    void settle() {
-        KSAsycSocket::shared()->delegateQueue().drain();
-        KSXMPPCore::shared()->drain();
-        KSChatController::sharedInstance()->messageQueue().drain();
-        if (const auto sessions = KSChatUserServices::sessions()) {
-            sessions->drain();
-        }
-        runUntilIdle();
-    }
+    void settle() { dialoguetest::settleChat(); }
     // The clock in quarter seconds, the stand-in's answers let in between, until done or 30 s have passed.
     bool within(const std::function<bool()>& done) {
         for (double passed = 0; passed < 30; passed += 0.25) {

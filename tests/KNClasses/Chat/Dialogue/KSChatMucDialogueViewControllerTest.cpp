@@ -11,6 +11,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -49,6 +50,13 @@
 #include <set>
 
 namespace {
+
+// A screen that keeps what it was opened with.
+class KSChatMucDialogueOpenedScreen : public KNNavigationViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    base::Value opened;
+};
 
 // The host's clock for an answer written now.
 double dialogueNowMillis() {
@@ -109,15 +117,7 @@ protected:
         }));
     }
 
-    void settle() {
-        KSAsycSocket::shared()->delegateQueue().drain();
-        KSXMPPCore::shared()->drain();
-        KSChatController::sharedInstance()->messageQueue().drain();
-        if (const auto sessions = KSChatUserServices::sessions()) {
-            sessions->drain();
-        }
-        runUntilIdle();
-    }
+    void settle() { dialoguetest::settleChat(); }
 
     bool settleUntil(const std::function<bool()>& done) {
         return runUntil([&] {
@@ -403,6 +403,26 @@ TEST_F(KSChatMucDialogueViewControllerTest, AnAnimatedEmoticonIsSentAndPlaysInIt
     EXPECT_FALSE(cell->gifImageView()->isHidden());
     EXPECT_TRUE(cell->bubbleImageView()->isHidden());
     ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == 1; }));
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, ANameCardOpensTheHomeOfItsPerson) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    KNControllerFactory::registerControllerWithURL(
+        "userhome", KNControllerClass::of<KSChatMucDialogueOpenedScreen>("KSChatMucDialogueOpenedScreen"));
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const auto cardMessage = std::make_shared<KSChatNameCardMessage>();
+    auto card = std::make_shared<KSNameCardElement>();
+    // Beyond 32 bits: the id is kept whole.
+    card->nameCardUserId = "4294967397";
+    card->nameCardType = "0";
+    cardMessage->addContentElement(card);
+    KSTextReceiveCell cell(ui::TableViewCellStyle::Default, "KSTextReceiveCell");
+    cell.setObject(std::make_shared<KSChatMessageRow>(cardMessage));
+    screen->messageCellRequestToNameCardClick(cell);
+    const auto opened = std::dynamic_pointer_cast<KSChatMucDialogueOpenedScreen>(navigation->viewControllers().back());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->opened["fid"].asInt64(), 4294967397);
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The chat's own threads let finish, then the main loop run until idle: what a conversation test waits for
+// between a step and its check.
+
+#include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+
+#include "platform/base/RunLoop.h"
+
+namespace dialoguetest {
+
+inline void settleChat() {
+    KSAsycSocket::shared()->delegateQueue().drain();
+    KSXMPPCore::shared()->drain();
+    KSChatController::sharedInstance()->messageQueue().drain();
+    if (const auto sessions = KSChatUserServices::sessions()) {
+        sessions->drain();
+    }
+    base::RunLoop::main().runUntilIdle();
+}
+
+} // namespace dialoguetest
