@@ -32,10 +32,10 @@ namespace {
 // One keyboard for every page.
 double knTesCallOutKeyboardHeight = KNTesCallOut::kDefaultKeyboardHeight;
 
-constexpr std::string_view kReplyKeys[] = {"rid", "re_id", "reUserId"};
+constexpr std::string_view kTesCallOutReplyKeys[] = {"rid", "re_id", "reUserId"};
 
 std::optional<std::string> knTesCallOutReplyKey(const base::Dictionary& query) {
-    for (const std::string_view key : kReplyKeys) {
+    for (const std::string_view key : kTesCallOutReplyKeys) {
         if (!query.find(key).isNull()) {
             return std::string(key);
         }

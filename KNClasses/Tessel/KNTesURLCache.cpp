@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::string_view kSkinSheet = "min.client.skin.css";
-constexpr std::string_view kNightSkinSheet = "min.client.skin.night.css";
+constexpr std::string_view kTesURLCacheSkinSheet = "min.client.skin.css";
+constexpr std::string_view kTesURLCacheNightSheet = "min.client.skin.night.css";
 
 struct KNTesURLCacheResource {
     std::string_view ending;
@@ -21,8 +21,8 @@ struct KNTesURLCacheResource {
 
 // The rows are tried in this order.
 std::optional<KNTesURLCacheResource> knTesURLCacheResourceFor(std::string_view url, bool night) {
-    if (url.ends_with(kSkinSheet) || url.ends_with(kNightSkinSheet)) {
-        return KNTesURLCacheResource{url, night ? kNightSkinSheet : kSkinSheet, "text/css"};
+    if (url.ends_with(kTesURLCacheSkinSheet) || url.ends_with(kTesURLCacheNightSheet)) {
+        return KNTesURLCacheResource{url, night ? kTesURLCacheNightSheet : kTesURLCacheSkinSheet, "text/css"};
     }
     if (url.ends_with("min.client.kelvor.css")) {
         return KNTesURLCacheResource{url, "min.client.kelvor.css", "text/css"};
@@ -98,9 +98,9 @@ std::optional<web::CachedUrlResponse> KNTesURLCache::specialCacheResponseForURLS
     if (!resource) {
         return std::nullopt;
     }
-    const bool skin = resource->bundleFile == kSkinSheet || resource->bundleFile == kNightSkinSheet;
+    const bool skin = resource->bundleFile == kTesURLCacheSkinSheet || resource->bundleFile == kTesURLCacheNightSheet;
     const std::string lookup = night && skin
-                                   ? knTesURLCacheReplaceAll(std::string(urlString), kSkinSheet, kNightSkinSheet)
+                                   ? knTesURLCacheReplaceAll(std::string(urlString), kTesURLCacheSkinSheet, kTesURLCacheNightSheet)
                                    : std::string(urlString);
     if (auto body = getCachedDataByURLString(lookup)) {
         auto cached = knTesURLCacheResponse(urlString, std::move(*body), resource->mimeType);
