@@ -1,6 +1,11 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 
 #include "KNClasses/NewsFeed/KNNCommentTipCell.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
+#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
 
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
@@ -514,8 +519,76 @@ void KNNCommentListController::didSelectRowAtIndexPath(ui::TableView& table, con
 // --- Taps
 
 void KNNCommentListController::newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) {
-    (void)code;
-    (void)data;
+    if (!data || code < 0 || code > static_cast<int32_t>(KNNFeedActionCode::VipIcon)) {
+        return;
+    }
+    using Feed = KNNFeedLeaving;
+    const int32_t type = data->type();
+    switch (static_cast<KNNFeedActionCode>(code)) {
+    case KNNFeedActionCode::Author: {
+        const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(data.get());
+        if (type == 8001 || type == 8002) {
+            if (link && !link->linkUrl().empty()) {
+                Feed::stopVoicePlayback();
+                Feed::openModalWebPage(link->linkUrl(), link->title() ? link->title()->richText() : std::string());
+            }
+            return;
+        }
+        openPersonOrPage(data->userId());
+        break;
+    }
+    case KNNFeedActionCode::SourceOwner:
+        if (const auto* parts = dynamic_cast<const KNNNewsFeedShareParts*>(data.get())) {
+            openPersonOrPage(parts->sourceOwnerID());
+        }
+        break;
+    case KNNFeedActionCode::Share:
+        Feed::turnToSharePublisher(data, 0, *this);
+        break;
+    case KNNFeedActionCode::Collect:
+        Feed::turnToSharePublisher(data, 1, *this);
+        break;
+    case KNNFeedActionCode::Link: {
+        const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(data.get());
+        const bool listed = type == 107 || type == 2005 || type == 8002 || type == 8001 || type == 8015;
+        // Without a network the link would only show an error page.
+        const auto queue = KCMainSendQueue::sharedMainQueue();
+        if (!listed || !link || link->linkUrl().empty() || !queue || queue->reachabilityStatus() == 0) {
+            return;
+        }
+        Feed::stopVoicePlayback();
+        Feed::openModalWebPage(link->linkUrl(), link->linkUrl());
+        break;
+    }
+    case KNNFeedActionCode::Video:
+        if (const auto* video = dynamic_cast<const KNNSharedVideoFeedItem*>(data.get());
+            video && (type == 110 || type == 2006) && !video->videoLinkUrl().empty()) {
+            Feed::stopVoicePlayback();
+            Feed::openModalWebPage(video->videoLinkUrl(), video->title() ? video->title()->richText() : std::string());
+        }
+        break;
+    case KNNFeedActionCode::CommentList:
+        if (const auto navigation = navigationController()) {
+            navigation->pushViewController(withItem(data), true);
+        }
+        break;
+    case KNNFeedActionCode::VipIcon:
+        Feed::vipIconTap();
+        break;
+    default:
+        break;
+    }
+}
+
+void KNNCommentListController::openPersonOrPage(int64_t userId) {
+    if (!KCUser::isPageUser(userId)) {
+        openUserHome(userId);
+        return;
+    }
+    if (const auto navigation = navigationController()) {
+        KNNavigation::pushFromNavigation(navigation, std::string(kPageHomeRoute),
+                                         base::Value(base::Dictionary{{"pageId", base::Value(userId)}}));
+    }
 }
 
 void KNNCommentListController::openUserHome(int64_t userId) {

@@ -104,6 +104,9 @@ private:
     bool supportLike() const { return itemBase_ && !itemBase_->gid().empty(); }
     void loadComments(bool more);
     void openUserHome(int64_t userId);
+    // Pages have homes of their own.
+    void openPersonOrPage(int64_t userId);
+    static constexpr std::string_view kPageHomeRoute = "publishPageHome";
 
     KNNFeedItemPtr itemBase_;
     std::shared_ptr<KNNNewsFeedCell> feedCell_;

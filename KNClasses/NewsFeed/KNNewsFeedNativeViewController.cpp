@@ -2,6 +2,7 @@
 
 #include "KNClasses/NewsFeed/KNLikeRequest.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
@@ -1523,89 +1524,6 @@ void KNNewsFeedNativeViewController::pullDownFinished() {
 
 // --- Share and collect
 
-int32_t KNNewsFeedNativeViewController::shareSourceType(const KNNNewsFeedItemBase& item) {
-    const int32_t type = item.type();
-    auto in = [type](std::initializer_list<int32_t> types) {
-        return std::find(types.begin(), types.end(), type) != types.end();
-    };
-    const auto* photo = dynamic_cast<const KNNPhotoFeedItem*>(&item);
-    if (in({102, 601})) {
-        return 1;
-    }
-    if (in({103, 111, 701, 710, 8905})) {
-        return 2;
-    }
-    if (in({107, 8001, 8002})) {
-        return 6;
-    }
-    if (type == 709) {
-        return 8;
-    }
-    if (type == 104) {
-        return KCUser::isPageUser(item.userId()) ? 136 : 8;
-    }
-    if (type == 110) {
-        return 10;
-    }
-    if (in({501, 503, 504, 2108, 2109, 1101, 1104, 1105})) {
-        return 12;
-    }
-    if (in({2003, 2012, 2032})) {
-        return 20;
-    }
-    if (type == 2005) {
-        return 21;
-    }
-    if (in({2004, 2013, 2036, 2038, 8022})) {
-        return photo && photo->photos().size() > 1 ? 136 : 22;
-    }
-    if (type == 2006) {
-        return 23;
-    }
-    if (in({2009, 2035, 8020})) {
-        return 136;
-    }
-    if (in({8024, 8025})) {
-        return 151;
-    }
-    if (in({8026, 8027})) {
-        return 152;
-    }
-    if (in({8028, 8029})) {
-        return 153;
-    }
-    if (type == 65531) {
-        const int32_t kind = item.collectionKind();
-        constexpr std::array<int32_t, 10> kCollected = {1, 2, 6, 8, 10, 20, 21, 22, 23, 136};
-        return std::find(kCollected.begin(), kCollected.end(), kind) != kCollected.end() ? kind : 0;
-    }
-    return 0;
-}
-
 void KNNewsFeedNativeViewController::turnToSharePublisherWithItem(const KNNFeedItemPtr& item, int32_t optionType) {
-    const int32_t sourceType = shareSourceType(*item);
-    // Statuses are forwarded, under keys of their own.
-    const bool forward = sourceType == 12 && optionType == 0;
-    base::Dictionary info{{forward ? "forward_doing_id" : "id", base::Value(item->feedSourceId())},
-                          {forward ? "forward_owner_id" : "uid", base::Value(item->userId())},
-                          {"user_name", item->userName()},
-                          {"source_type", base::Value(int64_t{sourceType})},
-                          {"type", base::Value(int64_t{optionType})},
-                          {"identifier", "share"},
-                          {"extra2", std::to_string(item->feedId())},
-                          {"extra3", std::to_string(item->type())},
-                          {"forward_comment", ""}};
-    if (optionType == 1) {
-        info.set("publishertype", base::Value(int64_t{6}));
-        KNPublisherViewController::publishFavorites(info);
-        showSimpleHUD("收藏成功");
-        return;
-    }
-    const bool link = item->type() >= 8001 && (item->type() <= 8004 || item->type() == 8015);
-    info.set("publishertype", base::Value(int64_t{link ? 13 : 5}));
-    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-    publisher->initWithInfo(base::Value(std::move(info)));
-    if (const auto delegate = KSAppDelegate::shared()) {
-        delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
-    }
+    KNNFeedLeaving::turnToSharePublisher(item, optionType, *this);
 }

@@ -10,6 +10,7 @@
 
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
@@ -253,7 +254,7 @@ public:
     static constexpr std::string_view kAlbumRoute = "album";
     static constexpr std::string_view kPageHomeRoute = "publishPageHome";
     static constexpr std::string_view kBlogRoute = "blogPage";
-    static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
+    static constexpr std::string_view kVipClickUrlKey = KNNFeedLeaving::kVipClickUrlKey;
     // Client links that lead to the topic site are counted apart.
     static constexpr std::string_view kTopicHost = "topic.kelvor.com";
     // A photo or album as the viewers take it: owner, photo, and the share it was reached through.
@@ -285,7 +286,12 @@ public:
     void openUrlLink(const std::string& url);
     void openMediaWebView(const std::string& url, int32_t sizeType);
     void closeAdvertWebView();
-    void vipIconTap();
+    // The membership page, without sharing; both feed screens open it the same way.
+    static void vipIconTap();
+    // Every way out of a feed stops the voices first.
+    static void stopVoicePlayback();
+    // A web page over everything, titled.
+    static void openModalWebPage(const std::string& url, const std::string& title);
     // The author card; the member's own head opens the home page.
     void showProfilePopup(const KCUser& user);
     void turnToChatWithUserInfo(int64_t userId, const std::string& name);
@@ -347,11 +353,9 @@ private:
     void relationshipBarAction(const KNNFeedItemPtr& item);
     // --- Steps the cases share
     static void recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item);
-    static void stopVoicePlayback();
     void clickTracking(const std::string& url);
     static void merchantTracking(const base::Value& checkInPara, const std::string& second, int32_t actionType);
     static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
-    void openModalWebPage(const std::string& url, const std::string& title);
     void pushScreen(const std::string& route, const base::Dictionary& params);
     void showPersonOrPage(const KCUser& user);
     static std::shared_ptr<KCUser> feedPerson(int64_t userId, const std::string& name, const std::string& head);

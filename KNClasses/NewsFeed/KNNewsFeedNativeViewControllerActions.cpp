@@ -6,6 +6,7 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
@@ -120,12 +121,6 @@ std::optional<int64_t> feedActionsNonZero(int64_t id) {
 
 // --- Shared steps
 
-void KNNewsFeedNativeViewController::stopVoicePlayback() {
-    if (const auto voices = KNNAudioPlayListManager::shareInstance()) {
-        voices->stopAll();
-    }
-}
-
 void KNNewsFeedNativeViewController::clickTracking(const std::string& url) {
     if (const auto feeds = feedModel(); feeds && !url.empty()) {
         feeds->sendCPCLogRequest(url);
@@ -139,23 +134,6 @@ void KNNewsFeedNativeViewController::merchantTracking(const base::Value& checkIn
     std::snprintf(tail, sizeof tail, "&platformref=3G&uid=%lld&action_type=%d&nc=%d",
                   static_cast<long long>(KCMainUser::getInstance()->userId().value_or(0)), actionType, 0);
     KCBaseRequest::create()->sendCPCLogRequest(feedActionsEntry(checkInPara, "ss_click_url") + escaped + tail);
-}
-
-void KNNewsFeedNativeViewController::presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated) {
-    const auto root = KNNavigation::appRootNavController();
-    if (!root || !screen) {
-        return;
-    }
-    if (root->presentedViewController()) {
-        root->dismissModalViewControllerAnimated(false);
-    }
-    root->presentModalViewController(screen, animated);
-}
-
-void KNNewsFeedNativeViewController::openModalWebPage(const std::string& url, const std::string& title) {
-    auto page = std::make_shared<KNTesWebViewController>(url);
-    page->setTitle(title);
-    presentOnRoot(KNNavigationController::createWithCustomRoot(page), true);
 }
 
 void KNNewsFeedNativeViewController::pushScreen(const std::string& route, const base::Dictionary& params) {
@@ -238,19 +216,6 @@ void KNNewsFeedNativeViewController::openWebViewWithUrl(const std::string& url) 
 
 void KNNewsFeedNativeViewController::openUrlLink(const std::string& url) {
     openWebViewWithUrl(url);
-}
-
-void KNNewsFeedNativeViewController::vipIconTap() {
-    std::string url(base::UserDefaults::standardUserDefaults().stringForKey(std::string(kVipClickUrlKey)).value_or(""));
-    if (url.empty()) {
-        return;
-    }
-    const auto fragment = url.find('#');
-    const std::string tail = fragment == std::string::npos ? "" : url.substr(fragment);
-    url = url.substr(0, fragment);
-    url += (url.find('?') == std::string::npos ? "?" : "&") + std::string("no_share=1") + tail;
-    stopVoicePlayback();
-    openModalWebPage(url, url);
 }
 
 void KNNewsFeedNativeViewController::showPersonOrPage(const KCUser& user) {
@@ -682,4 +647,26 @@ void KNNewsFeedNativeViewController::closeAdvertWebView() {
         advertWebView_->removeFromSuperview();
         advertWebView_.reset();
     }
+}
+
+// --- Ways out shared with the detail screen
+
+void KNNewsFeedNativeViewController::stopVoicePlayback() {
+    KNNFeedLeaving::stopVoicePlayback();
+}
+
+void KNNewsFeedNativeViewController::presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated) {
+    KNNFeedLeaving::presentOnRoot(screen, animated);
+}
+
+void KNNewsFeedNativeViewController::openModalWebPage(const std::string& url, const std::string& title) {
+    KNNFeedLeaving::openModalWebPage(url, title);
+}
+
+void KNNewsFeedNativeViewController::vipIconTap() {
+    KNNFeedLeaving::vipIconTap();
+}
+
+int32_t KNNewsFeedNativeViewController::shareSourceType(const KNNNewsFeedItemBase& item) {
+    return KNNFeedLeaving::shareSourceType(item);
 }

@@ -3,6 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KNClasses/NewsFeed/KNNCommentTipCell.h"
 
@@ -152,6 +153,46 @@ TEST_F(KNNCommentListControllerTest, AVoiceCommentRowCarriesItsPlayButtonBehindT
     EXPECT_EQ(control->frame().x(), fits ? std::floor(longLast.x + 58) : 53.0) << longLast.x;
     EXPECT_GE(KNNCommentTableItemCell::cellHeight(nullptr, *longOne), control->frame().maxY() + 6 + 14)
         << "the time line stays inside the row";
+}
+
+// A home that keeps what it was opened with.
+class CommentListHomeStandIn : public KNBaseViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    base::Value opened;
+};
+
+TEST_F(KNNCommentListControllerTest, TheFeedRowsTapsOpenHomesAndListsAndTheFeedOnlyActionsDoNothing) {
+    KNControllerFactory::registerControllerWithURL(
+        "userhome", KNControllerClass::of<CommentListHomeStandIn>("CommentListHomeStandIn"));
+    auto item = newsStatus();
+    auto screen = KNNCommentListController::withItem(item);
+    const auto navigation = show(screen);
+    waitForLoad(*screen);
+    auto author = std::make_shared<KNNNewsFeedItemBase>(503);
+    author->setUserId(200000002);
+    screen->newsFeedTableCellAction(0, author);
+    advanceBy(1);
+    const auto home = std::dynamic_pointer_cast<CommentListHomeStandIn>(navigation->topViewController());
+    ASSERT_TRUE(home) << "a person opens their home here, not the card";
+    EXPECT_EQ(home->opened["fid"].asInt64(), 200000002);
+    navigation->popViewControllerAnimated(false);
+
+    // Codes of the feed screen alone, and codes past the detail screen's table, do nothing.
+    for (const int32_t code : {4, 6, 8, 9, 10, 22, 23, 25, 30}) {
+        screen->newsFeedTableCellAction(code, author);
+        advanceBy(0.5);
+        EXPECT_EQ(navigation->topViewController(), screen) << code;
+    }
+    EXPECT_EQ(callsOf("like/addUser"), 0u);
+
+    // The comment summary of a feed opens that feed's own list.
+    screen->newsFeedTableCellAction(17, author);
+    advanceBy(1);
+    const auto list = std::dynamic_pointer_cast<KNNCommentListController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_NE(list, screen);
+    KNControllerFactory::unRegisterControllerWithURL("userhome");
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The ways out of a feed that every screen showing feeds takes alike: stopping the voices, a page over
+// everything, the membership page, and the share editor or a favourite of a feed.
+//
+// Main thread only.
+
+#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class KNBaseViewController;
+class KNNNewsFeedItemBase;
+
+namespace ui {
+class ViewController;
+}
+
+struct KNNFeedLeaving {
+    static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
+
+    static void stopVoicePlayback();
+    // On the root navigation controller, after a screen it shows is dismissed without animation.
+    static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
+    static void openModalWebPage(const std::string& url, const std::string& title);
+    // The membership page, without sharing.
+    static void vipIconTap();
+    // The share kind a feed is shared or collected as (0: none).
+    static int32_t shareSourceType(const KNNNewsFeedItemBase& item);
+    // Option 0 opens the share editor, option 1 collects the feed at once; `shown` tells the member.
+    static void turnToSharePublisher(const KNNFeedItemPtr& item, int32_t optionType, KNBaseViewController& shown);
+};
