@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 #include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
+#include "KNClasses/Chat/Dialogue/KSNewsFeedStatusCell.h"
 
 void KNChatDialogueTailWiring::install() {
     registerMessageCells();
@@ -10,4 +11,6 @@ void KNChatDialogueTailWiring::install() {
 void KNChatDialogueTailWiring::registerMessageCells() {
     KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSGroupInvitationCell>(),
                                                        &KSGroupInvitationCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSNewsFeedStatusSendCell>(),
+                                                       &KSNewsFeedStatusSendCell::rowHeight);
 }
