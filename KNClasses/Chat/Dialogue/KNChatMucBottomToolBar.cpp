@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -585,6 +586,25 @@ void KNChatMucBottomToolBar::textDidChange() {
     }
     setSendingEnabled(!KNChatMucBottomToolBarIsBlank(textView_->text()));
     newInputRange_ = textView_->selectedRange();
+    growTextField();
+}
+
+void KNChatMucBottomToolBar::growTextField() {
+    const gfx::Rect field = textView_->frame();
+    const double line = textView_->font().lineHeight();
+    const size_t lines = std::clamp<size_t>(textView_->lines().size(), 1, kMaxVisibleLines);
+    const double wanted = kFieldHeight + line * static_cast<double>(lines - 1);
+    const double d = field.size.height - wanted;
+    if (d == 0) {
+        return;
+    }
+    textView_->setFrame({field.origin, {field.size.width, wanted}});
+    gfx::Rect target = frame();
+    target.origin.y += d;
+    target.size.height -= d;
+    tellWillChangeFrame(target);
+    ui::View::animate(kAnimationDuration, 0, ui::AnimationOptionBeginFromCurrentState,
+                      [this, target] { setFrame(target); });
 }
 
 void KNChatMucBottomToolBar::send() {

@@ -123,6 +123,10 @@ public:
     // or refused the change.
     bool shouldChangeText(base::text::Range range, std::string_view text);
     void textDidChange();
+    // The field grows upward with its text, from one line to three; the bar grows with it.
+    void growTextField();
+    static constexpr double kFieldHeight = 35;
+    static constexpr int kMaxVisibleLines = 3;
     void send();
     // The panel's keys: send; delete takes the last character (a trailing emoticon code as a whole).
     void sendButtonTouchUp() override { send(); }

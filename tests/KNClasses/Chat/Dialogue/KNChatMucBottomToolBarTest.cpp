@@ -141,6 +141,25 @@ TEST_F(KNChatMucBottomToolBarTest, ReturnSendsAndAnimatedEmoticonsGoAtOnce) {
     EXPECT_EQ(field->text(), "稍等(微笑)");
 }
 
+TEST_F(KNChatMucBottomToolBarTest, TheFieldGrowsUpToThreeLinesAndTheBarWithIt) {
+    const gfx::Rect start = bar->frame();
+    const double line = bar->textView()->font().lineHeight();
+    bar->textView()->setText("好\n的");
+    bar->textDidChange();
+    advanceBy(1);
+    EXPECT_NEAR(bar->frame().size.height, start.size.height + line, 1e-9);
+    EXPECT_NEAR(bar->frame().origin.y + bar->frame().size.height, start.origin.y + start.size.height, 1e-9);
+    // Ten lines show three.
+    bar->textView()->setText("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
+    bar->textDidChange();
+    advanceBy(1);
+    EXPECT_NEAR(bar->textView()->frame().size.height, KNChatMucBottomToolBar::kFieldHeight + 2 * line, 1e-9);
+    // Sent: back to one line.
+    bar->send();
+    advanceBy(1);
+    EXPECT_EQ(bar->frame(), start);
+}
+
 TEST_F(KNChatMucBottomToolBarTest, VoiceModeParksTheTextAndTheStateComesBack) {
     bar->textView()->setText("等会说");
     bar->inputButtonTouchUp();
