@@ -196,6 +196,10 @@ void KNNBlogViewController::onBlogReply(const base::Value& reply) {
     }
     blogData_ = reply;
     computeWebData();
+    // A reply without the post's html has nothing to read: say so rather than show an empty page.
+    if (!reply["content"].isString() && !reply["blog_info"]["content"].isString()) {
+        setOverlayStatus(kBlogOverlayError);
+    }
 }
 
 void KNNBlogViewController::onBlogError(const KCError& error, bool mayAskPassword) {

@@ -144,6 +144,10 @@ TEST_F(KNNBlogViewControllerTest, OthersSeeNoDeleteAndAnUnknownKindShowsTheError
     EXPECT_EQ(named->title(), "李娜的收藏");
     ASSERT_TRUE(settled([&] { return text(named).find("感谢我的导师") != std::string::npos; }));
 
+    // A reply without the post's html is an error, not an empty page.
+    reader->onBlogReply(base::Value(base::Dictionary{{"id", base::Value(kWorldBlog)}, {"title", base::Value("t")}}));
+    EXPECT_EQ(reader->overlayView()->status(), 4);
+
     const auto unknown = KNBaseViewController::make<KNNBlogViewController>();
     show(unknown);
     EXPECT_EQ(unknown->overlayView()->status(), 4);
