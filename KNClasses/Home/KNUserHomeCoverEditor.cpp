@@ -1,13 +1,19 @@
 #include "KNClasses/Home/KNUserHomeCoverEditor.h"
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/KNCoverEffectChooser.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPhotosUpload.h"
+#include "KCCommon/KCPostState.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/ImagePicker.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/ImageOps.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -102,6 +108,18 @@ void KNUserHomeCoverEditor::editCover() {
     }
     sheet_ = KVActionSheet::sheetWithTitle(std::string("修改封面"));
     std::weak_ptr<KNUserHomeCoverEditor> weak = weak_from_this();
+    if (device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera)) {
+        sheet_->addButtonWithTitle("立刻拍照", [weak] {
+            if (const auto self = weak.lock()) {
+                self->pickWithSource(KNPickPhotoHelper::kSourceCamera, "10336");
+            }
+        });
+    }
+    sheet_->addButtonWithTitle("相册选择", [weak] {
+        if (const auto self = weak.lock()) {
+            self->pickWithSource(KNPickPhotoHelper::kSourceLibrary, "10335");
+        }
+    });
     if (coverPhotoId_ != 0) {
         sheet_->addButtonWithTitle(wire_.moveTitle, [weak] {
             if (const auto self = weak.lock()) {
@@ -111,6 +129,39 @@ void KNUserHomeCoverEditor::editCover() {
     }
     sheet_->setCancelButtonWithTitle("取消", [] {});
     sheet_->showInView(host_.lock());
+}
+
+void KNUserHomeCoverEditor::pickWithSource(int32_t source, std::string_view actionCode) {
+    KNActionLogManager::getInstance()->addAnActionWithHtf(actionCode);
+    photoHelper_ = std::make_shared<KNPickPhotoHelper>(2);
+    photoHelper_->setDelegate(weak_from_this());
+    photoHelper_->pickPhotoWithSoureType(source);
+}
+
+void KNUserHomeCoverEditor::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
+    photoHelper_.reset();
+    if (!image) {
+        return;
+    }
+    const gfx::Size size = image->size();
+    const char* refusal = size.width <= 399    ? "宽度需要大于399哦!"
+                          : size.height <= 320 ? "高度需要大于320哦!"
+                                               : nullptr;
+    if (refusal) {
+        KVAlertView::alertViewWith(refusal, std::nullopt, std::weak_ptr<KVAlertViewDelegate>(), false)->show();
+        return;
+    }
+    emitterType_ = 0;
+    lastSelectedIdx_ = 0;
+    creatCoverChangeView();
+    if (!changeCoverPosition_) {
+        return;
+    }
+    // The picture stands upright as it was taken, at most 1024 pixels on its longer side.
+    changeCoverPosition_->setImageFullSize(gfx::ImageOps::upright(image, 1024));
+    changeCoverPosition_->setCanMove(true);
+    photoStation_ = 1;
+    isCoverChange_ = true;
 }
 
 // --- Panel
@@ -238,6 +289,8 @@ void KNUserHomeCoverEditor::usePhotoAsCover() {
     shown_->startEmmitter();
     if (photoStation_ == 3) {
         editCoverRequest(shown_->netScale());
+    } else if (photoStation_ == 1) {
+        upLoadCover(shown_->netScale());
     }
     cancelCoverPhoto(true);
 }
@@ -258,6 +311,25 @@ void KNUserHomeCoverEditor::editCoverRequest(const CGCoverScale& scale) {
                                         {"thumb_width", base::Value(int64_t{70})},
                                         {"special", base::Value(std::to_string(emitterType_))}},
                        "photos/editCover");
+}
+
+void KNUserHomeCoverEditor::upLoadCover(const CGCoverScale& scale) {
+    auto upload = std::make_shared<KCPhotosUpload>();
+    upload->postState()->setTitle("上传封面 ");
+    upload->postState()->setItemType(KCPostState::kItemPhoto);
+    upload->setDidFinishUploadPhoto(
+        [](const base::Value&) { base::NotificationCenter::defaultCenter().post(kNotificationCoverChangeSuccess); });
+    upload->uploadPhoto(shown_->image(),
+                        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                         {"x_scale", base::Value(knCoverText(scale.headLeft))},
+                                         {"y_scale", base::Value(knCoverText(scale.headTop))},
+                                         {"height_scale", base::Value(knCoverText(scale.heightScale))},
+                                         {"width_scale", base::Value(knCoverText(scale.widthtScale))},
+                                         {"thumb_width", base::Value(int64_t{70})},
+                                         {"special", base::Value(std::to_string(emitterType_))},
+                                         {"upload_type", base::Value(int64_t{1})},
+                                         {"caption", base::Value("")}},
+                        "photos/uploadCover");
 }
 
 void KNUserHomeCoverEditor::cancelCoverPhoto(bool used) {

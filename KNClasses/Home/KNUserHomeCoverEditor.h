@@ -8,6 +8,7 @@
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Photos/KNPickPhotoHelper.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -29,7 +30,8 @@ struct KNCoverWire {
     std::string moveTitle = "调整位置/特效";
 };
 
-class KNUserHomeCoverEditor : public std::enable_shared_from_this<KNUserHomeCoverEditor> {
+class KNUserHomeCoverEditor : public KNPickPhotoHelperDelegate,
+                              public std::enable_shared_from_this<KNUserHomeCoverEditor> {
 public:
     using Wire = KNCoverWire;
     static constexpr double kBarHeight = 53;
@@ -55,6 +57,9 @@ public:
     const std::shared_ptr<KVActionSheet>& sheet() const { return sheet_; }
     // The current cover in the panel, starting from its own effect.
     void beginMove();
+    // A new picture from the camera or the library, refused below 400 x 321 points; placed to be moved.
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoCanceled() override { photoHelper_.reset(); }
     void changeEmitter(int position);
     void usePhotoAsCover();
     void cancelCoverPhoto(bool used);
@@ -71,6 +76,8 @@ private:
     void creatCoverChangeView();
     std::shared_ptr<ui::Button> barButton(const gfx::Rect& frame, const std::string& title);
     void editCoverRequest(const CGCoverScale& scale);
+    void upLoadCover(const CGCoverScale& scale);
+    void pickWithSource(int32_t source, std::string_view actionCode);
 
     std::shared_ptr<KVUICover> shown_;
     std::weak_ptr<ui::View> host_;
@@ -82,6 +89,7 @@ private:
     std::shared_ptr<ui::Button> retakeButton_;
     std::shared_ptr<KVActionSheet> sheet_;
     std::shared_ptr<KCBaseRequest> coverInfoRequest_;
+    std::shared_ptr<KNPickPhotoHelper> photoHelper_;
     int64_t coverPhotoId_ = 0;
     int32_t emitterType_ = 0;
     int32_t lastSelectedIdx_ = 0;

@@ -16,10 +16,16 @@
 #include "core/Pinyin.h"
 #include "server/api/HomeApi.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -269,9 +275,10 @@ TEST_F(HomeTest, AMovedCoverKeepsItsEffectUnlessAnotherIsChosen) {
     settle();
     ASSERT_NE(editor->sheet(), nullptr);
     const auto& entries = editor->sheet()->blocks();
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.front().title, "调整位置/特效");
-    editor->sheet()->buttonClicked(1);
+    const auto move = std::find_if(entries.begin(), entries.end(),
+                                   [](const KVButtonTriple& entry) { return entry.title == "调整位置/特效"; });
+    ASSERT_NE(move, entries.end());
+    editor->sheet()->buttonClicked(static_cast<int>(move - entries.begin()) + 1);
     settle();
     ASSERT_TRUE(editor->isCoverChange());
     ASSERT_NE(editor->effectStrip(), nullptr);
@@ -307,6 +314,53 @@ TEST_F(HomeTest, AMovedCoverKeepsItsEffectUnlessAnotherIsChosen) {
     settle();
     EXPECT_FALSE(again->coverEditor()->isCoverChange());
     EXPECT_EQ(callsOf("photos/editCover"), 2u);
+}
+
+TEST_F(HomeTest, ANewCoverPictureIsCheckedPlacedAndUploadedWithItsEffect) {
+    const auto home = showHome(std::nullopt);
+    answered();
+    const auto editor = home->coverEditor();
+    ASSERT_TRUE(runUntil([&] { return editor->coverPhotoId() != 0; }));
+    const auto pickFrom = [&](const std::string& name, int width, int height) {
+        auto context = gfx::Context::createBitmap(width, height, true, gfx::Context::Origin::TopLeft);
+        context->setFillColor(gfx::Color::rgb255(40, 120, 200));
+        context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
+        const auto file = dir.path() / name;
+        ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)).ok());
+        device::ImagePicker::setPickedFile(file);
+        tap(*home->userCoverView());
+        settle();
+        const auto& entries = editor->sheet()->blocks();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].title == "相册选择") {
+                editor->sheet()->buttonClicked(static_cast<int>(i) + 1);
+            }
+        }
+        settle();
+    };
+
+    pickFrom("narrow.jpg", 399, 600);
+    EXPECT_FALSE(editor->isCoverChange());
+    ASSERT_FALSE(alertTitles().empty());
+    EXPECT_EQ(alertTitles().back(), "宽度需要大于399哦!");
+    pressAlertButton(1);
+
+    pickFrom("wide.jpg", 800, 600);
+    ASSERT_TRUE(editor->isCoverChange());
+    ASSERT_NE(editor->changeCoverPosition()->image(), nullptr);
+    tap(*editor->effectStrip()->viewWithTag(3));
+    settle();
+    tap(*editor->useButton());
+    waitForCall("photos/uploadCover");
+    const auto upload = server.lastRequest("photos/uploadCover");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->params.get("special"), "3");
+    EXPECT_EQ(upload->params.get("upload_type"), "1");
+    EXPECT_EQ(upload->params.get("thumb_width"), "70");
+    ASSERT_EQ(upload->files.size(), 1u);
+    EXPECT_EQ(upload->files[0].name, "data");
+    EXPECT_EQ(callsOf("photos/editCover"), 0u);
+    device::ImagePicker::reset();
 }
 
 } // namespace
