@@ -14,6 +14,7 @@
 #include "KNClasses/Home/KNHomeWiring.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
@@ -161,6 +162,7 @@ void KSAppLaunch::installServices() {
     KNAudioWiring::install();
     KNVoiceRecorderWiring::install();
     KNNFeedCellsWiring::install();
+    KNNFeedCellsTailWiring::install();
     KNChatWiring::install();
     KNChatDialogueWiring::install();
     KNChatDialogueTailWiring::install();

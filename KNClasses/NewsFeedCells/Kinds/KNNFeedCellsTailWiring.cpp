@@ -1,0 +1,25 @@
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
+
+#include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
+
+namespace {
+
+template <class Cell> std::string_view KNNFeedCellsTailWiringRegister() {
+    KNNNewsFeedCell::registerCellClass(Cell::kClassName,
+                                       {[](const std::string& identifier) {
+                                            return std::static_pointer_cast<KNNNewsFeedCell>(Cell::create(identifier));
+                                        },
+                                        &Cell::cellHeight});
+    return Cell::kClassName;
+}
+
+} // namespace
+
+const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
+    static const std::vector<std::string_view> names{KNNAlbumNewsFeedCell::kClassName};
+    return names;
+}
+
+void KNNFeedCellsTailWiring::install() {
+    KNNFeedCellsTailWiringRegister<KNNAlbumNewsFeedCell>();
+}
