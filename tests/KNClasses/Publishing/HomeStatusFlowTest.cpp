@@ -19,6 +19,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
@@ -360,6 +361,44 @@ TEST_F(HomeTest, ANewCoverPictureIsCheckedPlacedAndUploadedWithItsEffect) {
     ASSERT_EQ(upload->files.size(), 1u);
     EXPECT_EQ(upload->files[0].name, "data");
     EXPECT_EQ(callsOf("photos/editCover"), 0u);
+    device::ImagePicker::reset();
+}
+
+TEST_F(HomeTest, ACameraPictureTurnedByItsMetadataIsUploadedUpright) {
+    const auto home = showHome(std::nullopt);
+    answered();
+    const auto editor = home->coverEditor();
+    // Stored 800 x 600 and turned a quarter by its metadata: the member saw it 600 wide and 800 high.
+    auto context = gfx::Context::createBitmap(800, 600, true, gfx::Context::Origin::TopLeft);
+    context->setFillColor(gfx::Color::rgb255(200, 80, 40));
+    context->fillRect({0, 0, 800, 600});
+    base::Value tiff;
+    tiff.set("Orientation", int64_t{6});
+    base::Value properties;
+    properties.set("{TIFF}", std::move(tiff));
+    const auto file = dir.path() / "still.jpg";
+    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9, properties)).ok());
+    device::ImagePicker::setPickedFile(file);
+    tap(*home->userCoverView());
+    settle();
+    const auto& entries = editor->sheet()->blocks();
+    const auto camera = std::find_if(entries.begin(), entries.end(),
+                                     [](const KVButtonTriple& entry) { return entry.title == "立刻拍照"; });
+    ASSERT_NE(camera, entries.end());
+    editor->sheet()->buttonClicked(static_cast<int>(camera - entries.begin()) + 1);
+    settle();
+    ASSERT_TRUE(editor->isCoverChange());
+    tap(*editor->useButton());
+    waitForCall("photos/uploadCover");
+    const auto upload = server.lastRequest("photos/uploadCover");
+    ASSERT_TRUE(upload && !upload->files.empty());
+    const std::string& jpeg = upload->files[0].content;
+    const auto header =
+        gfx::ImageDecoder::readHeader(std::span(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 600);
+    EXPECT_EQ(header->height, 800);
+    EXPECT_EQ(header->exifOrientation, 1);
     device::ImagePicker::reset();
 }
 
