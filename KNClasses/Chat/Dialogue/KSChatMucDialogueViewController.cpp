@@ -376,12 +376,58 @@ void KSChatMucDialogueViewController::kelvorViewDidUnload() {
 }
 
 void KSChatMucDialogueViewController::setBackgroundImage() {
-    if (!backgroundView_) {
+    if (!backgroundView_ || !tableView_) {
         return;
     }
-    const auto image = KCResManager::getInstance()->imageForKey("chat_background");
-    if (image) {
-        backgroundView_->setBackgroundColor(gfx::Color::patternImage(image));
+    // The member's chosen background: a picture of its own or a template by key, tiled or filling the view.
+    const base::Value info = KCDataPersistenceAssistant::getChatBackgroundInfo();
+    gfx::ImagePtr image;
+    bool pattern = true;
+    if (info.isDictionary()) {
+        pattern = info["isPatternImage"].asBool().value_or(false);
+        std::optional<base::Bytes> bytes;
+        if (!pattern && !info["isUserDefine"].asBool().value_or(false)) {
+            bytes = KCDataPersistenceAssistant::getChatBackgroundImageForKey(info["imageKey"].asString().value_or(""));
+        } else if (info["image"].isBytes()) {
+            bytes = info["image"].asBytes();
+        }
+        if (bytes) {
+            image = gfx::ImageDecoder::decode(*bytes);
+        }
+    }
+    if (!image) {
+        image = KCResManager::getInstance()->imageForKey("chat_background");
+        pattern = true;
+    }
+    if (chosenBackground_) {
+        chosenBackground_->removeFromSuperview();
+    }
+    chosenBackground_ = ui::ImageView::create(view()->bounds());
+    chosenBackground_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    if (image && pattern) {
+        chosenBackground_->setBackgroundColor(gfx::Color::patternImage(image));
+    } else {
+        chosenBackground_->setContentMode(ui::ContentMode::ScaleAspectFill);
+        chosenBackground_->setImage(image);
+    }
+    view()->insertSubviewBelow(chosenBackground_, tableView_);
+}
+
+void KSChatMucDialogueViewController::changeSkinAction(KCResManager& manager) {
+    KNNavigationViewController::changeSkinAction(manager);
+    setBackgroundImage();
+    if (tableView_) {
+        tableView_->reloadData();
+    }
+    if (bottomToolBar_) {
+        bottomToolBar_->changeSkin();
+    }
+}
+
+void KSChatMucDialogueViewController::viewDidOutSide() {
+    stopPlayingAudio();
+    if (bottomToolBar_) {
+        bottomToolBar_->pullBackInput();
     }
 }
 

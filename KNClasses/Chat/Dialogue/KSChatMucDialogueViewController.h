@@ -79,6 +79,9 @@ public:
     void pushStatusChanged(bool pushOn);
     void enableKeyboardObservers(bool enable);
     void setBackgroundImage();
+    void changeSkinAction(KCResManager& manager) override;
+    // The main view slid away: voices stop and the panels go down.
+    void viewDidOutSide() override;
 
     // --- The list
     using Completion = std::function<void()>;
@@ -200,6 +203,7 @@ public:
     const std::shared_ptr<KNChatMucBottomToolBar>& bottomToolBar() const { return bottomToolBar_; }
     const ui::ButtonPtr& settingButton() const { return settingButton_; }
     const ui::ButtonPtr& bellButton() const { return bellButton_; }
+    const ui::ImageViewPtr& chosenBackground() const { return chosenBackground_; }
     bool isPushOn() const { return isPushOn_; }
     bool hasSentMessages() const { return hasSentMessages_; }
     bool shouldShowNameLabel() const { return shouldShowNameLabel_; }
@@ -216,6 +220,7 @@ private:
     void markStaleSendsFailed(std::vector<KSChatMessagePtr>& messages) const;
     std::shared_ptr<KNChatMucRoom> loadRoom() const;
     ui::ViewPtr backgroundView_;
+    ui::ImageViewPtr chosenBackground_;
 
     std::string targetUserID_, targetUserName_, targetDomain_, activityID_;
     bool isGroupChat_ = false;

@@ -14,6 +14,7 @@
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -33,6 +34,7 @@
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionMap.h"
 #include "core/KCConfig.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/net/Reachability.h"
@@ -218,6 +220,24 @@ TEST_F(KSChatMucDialogueViewControllerTest, TypedTextReachesTheChatHostAndTheAns
     ASSERT_TRUE(settleUntil([&] { return rowTexts(*screen).back() == "那我们明天见"; }));
     advanceBy(1);
     writePicture(*window, "chat_dialogue_li_na");
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, TheMembersChosenBackgroundFillsTheView) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto picture = base::AtomicFile::read(testsupport::sourcePath("resources") / "introduced_1.png");
+    ASSERT_TRUE(picture);
+    KCDataPersistenceAssistant::saveChatBackgroundInfo(
+        base::Value(base::Dictionary{{"isPatternImage", base::Value(false)},
+                                     {"isUserDefine", base::Value(true)},
+                                     {"image", base::Value(*picture)}}));
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const auto& background = screen->chosenBackground();
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(background->image());
+    EXPECT_EQ(background->superview(), screen->view());
+    EXPECT_EQ(background->frame(), screen->view()->bounds());
+    KCDataPersistenceAssistant::clearChatBackgroundInfoCache();
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, LeavingKeepsTheUnsentTextAndTellsTheSessionList) {
