@@ -1038,6 +1038,13 @@ void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const
             closeAdvertWithId(advert->advertId());
         }
         break;
+    case KNNFeedActionCode::HotFeed:
+        hotFeedAction(data);
+        break;
+    case KNNFeedActionCode::RecommendedApp:
+    case KNNFeedActionCode::RecommendedAppDownload:
+        recommendedAppAction(action, data);
+        break;
     case KNNFeedActionCode::VipIcon:
         vipIconTap();
         break;

@@ -344,6 +344,8 @@ private:
     void commentListAction(const KNNFeedItemPtr& item);
     void blogAction(const KNNFeedItemPtr& item);
     void applicationPageAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
+    void hotFeedAction(const KNNFeedItemPtr& item);
+    void recommendedAppAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
     void finishPublishClick(int32_t item);
     void presentPublisher(const std::shared_ptr<ui::ViewController>& screen);
     void makeNotificationButton();

@@ -8,6 +8,7 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNGameDefineFeedItem.h"
@@ -21,6 +22,7 @@
 #include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Settings/KNStatistician.h"
@@ -38,6 +40,7 @@
 
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
 #include <cstdio>
@@ -669,4 +672,71 @@ void KNNewsFeedNativeViewController::vipIconTap() {
 
 int32_t KNNewsFeedNativeViewController::shareSourceType(const KNNNewsFeedItemBase& item) {
     return KNNFeedLeaving::shareSourceType(item);
+}
+
+// --- Codes 26, 32 and 33: the recommendation card
+
+void KNNewsFeedNativeViewController::hotFeedAction(const KNNFeedItemPtr& item) {
+    const auto* card = dynamic_cast<const KNNSocialGraphicFeedItem*>(item.get());
+    if (!card) {
+        return;
+    }
+    stopVoicePlayback();
+    if (!card->newsfeedrecords() || card->newsfeedrecords()->empty()) {
+        return;
+    }
+    const base::Value& record = card->newsfeedrecords()->front();
+    const auto number = [&record](std::string_view key) -> std::optional<int64_t> {
+        const base::Value& value = record.find(key);
+        if (const auto text = value.asString()) {
+            return text->empty() ? std::nullopt
+                                 : std::optional<int64_t>(std::strtoll(std::string(*text).c_str(), nullptr, 10));
+        }
+        return value.asInt64();
+    };
+    const FeedPhotoRef target{number("user_id"), number("source_id"), std::nullopt, std::nullopt};
+    switch (number("source_type").value_or(0)) {
+    case 1:
+        pushScreen(std::string(kBlogRoute),
+                   base::Dictionary{{"blogId", base::Value(target.pid.value_or(0))},
+                                    {"userId", base::Value(target.uid.value_or(0))},
+                                    {"userName", std::string(record.find("user_name").asString().value_or(""))},
+                                    {"type", base::Value(int64_t{601})},
+                                    {"isCollection", false}});
+        break;
+    case 2:
+        openWebViewWithUrl(std::string(record.find("attachment").find("click_url").asString().value_or("")));
+        break;
+    case 3:
+        turnToAlbumViewControllerWithAid({target.uid, std::nullopt, std::nullopt, std::nullopt}, target.pid,
+                                         base::Value());
+        break;
+    case 4:
+        turnToPhotoViewController(target, base::Value());
+        break;
+    default:
+        break;
+    }
+}
+
+void KNNewsFeedNativeViewController::recommendedAppAction(KNNFeedActionCode code, const KNNFeedItemPtr& item) {
+    const auto* card = dynamic_cast<const KNNSocialGraphicFeedItem*>(item.get());
+    if (!card || !card->appFilteredItems()) {
+        return;
+    }
+    const int32_t index = card->currentRecordIndex();
+    if (index < 0 || static_cast<size_t>(index) >= card->appFilteredItems()->size()) {
+        return;
+    }
+    const auto& app = (*card->appFilteredItems())[static_cast<size_t>(index)];
+    if (!app) {
+        return;
+    }
+    stopVoicePlayback();
+    if (code == KNNFeedActionCode::RecommendedApp) {
+        openWebViewWithUrl(app->appUrl());
+    } else {
+        ui::Application::shared().openURL(app->iosDownloadUrl() +
+                                          "&sid=" + KCMainUser::getInstance()->ticket().value_or(""));
+    }
 }

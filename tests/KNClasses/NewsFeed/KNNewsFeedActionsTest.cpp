@@ -4,12 +4,14 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -429,6 +431,35 @@ TEST_F(KNNewsFeedActionsTest, ATappedPhotoGrowsToTheScreenThenTheViewerOpensAndI
     upload->setClickedPhotoIndex(2);
     screen->popupPhotoView(tapped, from, upload);
     EXPECT_FALSE(screen->selectedImageView());
+}
+
+TEST_F(KNNewsFeedActionsTest, TheRecommendationCardOpensItsHotFeedsAndApplications) {
+    auto card = std::make_shared<KNNSocialGraphicFeedItem>(8194);
+    const std::string page = server.apiUrl() + "/hot";
+    card->setNewsfeedrecords(
+        base::Array{base::Value(base::Dictionary{{"source_type", "2"},
+                                                 {"user_id", "200000002"},
+                                                 {"source_id", "880001"},
+                                                 {"attachment", base::Value(base::Dictionary{{"click_url", page}})}})});
+    screen->newsFeedTableCellAction(26, card);
+    auto shown = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
+    ASSERT_TRUE(shown) << "a hot web page opens over everything";
+    EXPECT_EQ(shown->urlString().rfind(page, 0), 0u);
+    card->setNewsfeedrecords(base::Array{base::Value(base::Dictionary{{"source_type", "5"}})});
+    screen->newsFeedTableCellAction(26, card);
+    EXPECT_FALSE(presented()) << "an unknown kind of hot feed";
+
+    const std::string appPage = server.apiUrl() + "/app";
+    card->setAppFilteredItems(KNNSocialGraphicFeedItem::AppItems{
+        std::make_shared<KNNAppsRecomendItem>(base::Value(base::Dictionary{{"appIosUrl", appPage}}))});
+    card->setCurrentRecordIndex(1);
+    screen->newsFeedTableCellAction(32, card);
+    EXPECT_FALSE(presented()) << "an index equal to the number of applications";
+    card->setCurrentRecordIndex(0);
+    screen->newsFeedTableCellAction(32, card);
+    shown = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->urlString().rfind(appPage, 0), 0u);
 }
 
 } // namespace
