@@ -98,6 +98,10 @@ TEST_F(KNChatMucBottomToolBarTest, TheEditingRule) {
     edit(0, 0, std::string(2500, 'x'));
     EXPECT_EQ(base::text::utf16Length(bar->textView()->text()), 2000u);
     EXPECT_TRUE(bar->sendingEnabled());
+    // An emoji across the limit goes whole, never half of its pair.
+    bar->textView()->setText("");
+    edit(0, 0, std::string(1999, 'x') + "😀");
+    EXPECT_EQ(bar->textView()->text(), std::string(1999, 'x'));
 }
 
 TEST_F(KNChatMucBottomToolBarTest, TheDeleteKeyTakesTheLastCharacterWhereverTheCaretIs) {
