@@ -1,7 +1,9 @@
 #include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
 
+#include "KNClasses/Chat/Dialogue/KSCardCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 #include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
+#include "KNClasses/Chat/Dialogue/KSMapCell.h"
 #include "KNClasses/Chat/Dialogue/KSNewsFeedStatusCell.h"
 
 void KNChatDialogueTailWiring::install() {
@@ -13,4 +15,12 @@ void KNChatDialogueTailWiring::registerMessageCells() {
                                                        &KSGroupInvitationCell::rowHeight);
     KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSNewsFeedStatusSendCell>(),
                                                        &KSNewsFeedStatusSendCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSCardSendCell>(),
+                                                       &KSCardSendCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSCardReceiveCell>(),
+                                                       &KSCardReceiveCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSMapSendCell>(),
+                                                       &KSMapSendCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSMapReceiveCell>(),
+                                                       &KSMapReceiveCell::rowHeight);
 }

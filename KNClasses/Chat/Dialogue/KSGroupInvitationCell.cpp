@@ -1,5 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
 
+#include "KNClasses/Chat/Dialogue/KSBubbleImage.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
@@ -42,7 +43,7 @@ KSGroupInvitationCell::KSGroupInvitationCell(ui::TableViewCellStyle /*style*/, c
       groupDescriptionLabel_(KSGroupInvitationCellLabel(gfx::Font::systemFont(11))),
       groupInvitationMessageLabel_(KSGroupInvitationCellLabel(gfx::Font::boldSystemFont(12))),
       groupCutLineView_(ui::View::create()) {
-    applyBubble(*KCResManager::getInstance());
+    applyBubble();
     const auto& content = internalContentView();
     groupDescriptionLabel_->setLineBreakMode(gfx::LineBreakMode::WordWrap);
     groupDescriptionLabel_->setNumberOfLines(0);
@@ -72,11 +73,8 @@ std::shared_ptr<KSGroupInvitationElement> KSGroupInvitationCell::element() const
     return message ? std::dynamic_pointer_cast<KSGroupInvitationElement>(message->firstElement()) : nullptr;
 }
 
-void KSGroupInvitationCell::applyBubble(KCResManager& manager) {
-    const auto normal = manager.imageForKey("chat_cell_receive");
-    const auto highlighted = manager.imageForKey("chat_cell_receive_press");
-    bubbleImageView()->setImage(normal ? normal->stretchable(18, 29) : nullptr);
-    bubbleImageView()->setHighlightedImage(highlighted ? highlighted->stretchable(18, 29) : nullptr);
+void KSGroupInvitationCell::applyBubble() {
+    KSBubbleImage::apply(*bubbleImageView(), "chat_cell_receive", "chat_cell_receive_press");
 }
 
 void KSGroupInvitationCell::setObject(const KSObjectPtr& object) {
@@ -119,7 +117,7 @@ void KSGroupInvitationCell::layoutSubviews() {
 
 void KSGroupInvitationCell::changeSkinAction(KCResManager& manager) {
     KSBaseCell::changeSkinAction(manager);
-    applyBubble(manager);
+    applyBubble();
 }
 
 void KSGroupInvitationCell::showGroupInfo() {

@@ -47,7 +47,7 @@ public:
     void showGroupInfo();
 
 private:
-    void applyBubble(KCResManager& manager);
+    void applyBubble();
 
     ui::LabelPtr messageLabel_;
     ui::ImageViewPtr groupImageView_;

@@ -1,5 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSNewsFeedStatusCell.h"
 
+#include "KNClasses/Chat/Dialogue/KSBubbleImage.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
 
@@ -107,11 +108,8 @@ KSNewsFeedStatusSendCell::~KSNewsFeedStatusSendCell() {
 }
 
 void KSNewsFeedStatusSendCell::addBubbleImage(bool isSend) {
-    const auto manager = KCResManager::getInstance();
-    const auto normal = manager->imageForKey(isSend ? "chat_cell_mapcard_send" : "chat_cell_mapcard_receive");
-    const auto pressed = manager->imageForKey(isSend ? "chat_cell_send_press" : "chat_cell_receive_press");
-    bubbleImageView()->setImage(normal ? normal->stretchable(18, 29) : nullptr);
-    bubbleImageView()->setHighlightedImage(pressed ? pressed->stretchable(18, 29) : nullptr);
+    KSBubbleImage::apply(*bubbleImageView(), isSend ? "chat_cell_mapcard_send" : "chat_cell_mapcard_receive",
+                         isSend ? "chat_cell_send_press" : "chat_cell_receive_press");
 }
 
 void KSNewsFeedStatusSendCell::addClick() {

@@ -2,7 +2,6 @@
 // of its parts, a tap anywhere on the card and the row the data source picks for it.
 
 #include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
-#include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
@@ -111,7 +110,9 @@ TEST_F(KSGroupInvitationCellTest, TapAnywhereOnTheCardAsksForTheGroup) {
 }
 
 TEST_F(KSGroupInvitationCellTest, DataSourceShowsReceivedInvitationsAsCards) {
-    KNChatDialogueTailWiring::registerMessageCells();
+    // Only this kind: other tests of the program keep some kinds unregistered.
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSGroupInvitationCell>(),
+                                                       &KSGroupInvitationCell::rowHeight);
     auto tableView = ui::TableView::create({{0, 0}, {320, 480}});
     KSChatDialogueDataSource source;
     const auto received = groupInvitationMessage("欢迎");
