@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 
+#include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
 
 namespace {
@@ -16,10 +17,12 @@ template <class Cell> std::string_view KNNFeedCellsTailWiringRegister() {
 } // namespace
 
 const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
-    static const std::vector<std::string_view> names{KNNAlbumNewsFeedCell::kClassName};
+    static const std::vector<std::string_view> names{KNNAlbumNewsFeedCell::kClassName,
+                                                     KNNActivityNewsFeedCell::kClassName};
     return names;
 }
 
 void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNAlbumNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNActivityNewsFeedCell>();
 }
