@@ -57,7 +57,7 @@ protected:
                         settle();
                         return done();
                     },
-                    0.05)) {
+                    0.3)) {
                 return true;
             }
             advanceBy(0.25);
