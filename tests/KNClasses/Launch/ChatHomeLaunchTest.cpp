@@ -3,45 +3,35 @@
 // the friends, pulls them in and searches them, and opens a conversation (once, however quickly they tap
 // twice).
 
-#include "KNClasses/Accounts/KNLoginController.h"
-#include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
-#include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "core/KCConfig.h"
-#include "tests/KCCommon/NetvaneFixture.h"
-#include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
 
-#include "platform/base/UserDefaults.h"
-#include "platform/ui/EventInjector.h"
 #include "platform/ui/Keyboard.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ChatHomeLaunchTest : public netvanetest::NetvaneFixture {
+class ChatHomeLaunchTest : public launchtest::SignedInLaunchTest {
 protected:
-    ChatHomeLaunchTest() { freshDevice(); }
     ~ChatHomeLaunchTest() override {
         KSAsycSocket::resetForTesting();
-        freshDevice();
         unsetenv("KELVOR_CHAT_HOST");
         unsetenv("KELVOR_CHAT_PORT");
     }
     void SetUp() override {
-        NetvaneFixture::SetUp();
+        SignedInLaunchTest::SetUp();
         setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
         setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
@@ -52,110 +42,16 @@ protected:
     // Work of the chat's threads and of the clock together: real time only bounds the wait.
     bool chatWithin(double seconds, const std::function<bool()>& done) {
         for (double passed = 0; passed < seconds; passed += 0.25) {
-            if (runUntil(
-                    [&] {
-                        settle();
-                        return done();
-                    },
-                    0.3)) {
+            if (runUntil(done, 0.3)) {
                 return true;
             }
             advanceBy(0.25);
         }
         return done();
     }
-    static void freshDevice() {
-        launchtest::resetProgram();
-        base::UserDefaults::standardUserDefaults().removeObjectForKey(
-            std::string(KNSettingManager::kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version());
-    }
-
-    void settle() {
-        runUntilIdle();
-        for (const auto& window : ui::Application::shared().windows()) {
-            window->layoutIfNeeded();
-        }
-    }
-    bool within(double seconds, const std::function<bool()>& done) {
-        for (double passed = 0; passed < seconds && !done(); passed += 0.25) {
-            settle();
-            advanceBy(0.25);
-        }
-        settle();
-        return done();
-    }
-    // The update offer of the stand-in comes up over the screen a while after the sign-in: a person answers
-    // it with its first button, "以后再说".
-    void declineUpdate() {
-        for (int alert = 0; alert < 3 && !BlockBackground::sharedInstance()->isHidden(); ++alert) {
-            std::shared_ptr<ui::Button> first;
-            for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
-                for (const auto& part : panel->subviews()) {
-                    if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && !first) {
-                        first = button;
-                    }
-                }
-            }
-            if (!first) {
-                return;
-            }
-            advanceBy(1);
-            input.tap(first->convertPointTo(first->bounds().center(), nullptr));
-            advanceBy(1);
-            settle();
-        }
-    }
-    void tapOn(const ui::View& view) {
-        declineUpdate();
-        input.tap(view.convertPointTo(view.bounds().center(), nullptr));
-    }
-    static std::shared_ptr<ui::ViewController> top() {
-        const auto navigation = KNNavigation::appRootNavController();
-        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
-    }
-
-    void signIn() {
-        std::shared_ptr<KNLoginGuideViewController> guide;
-        ASSERT_TRUE(within(
-            30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
-        tapOn(*guide->loginBtn());
-        std::shared_ptr<KNLoginController> login;
-        ASSERT_TRUE(
-            within(30, [&] { return (login = std::dynamic_pointer_cast<KNLoginController>(top())) != nullptr; }));
-        advanceBy(1);
-        for (const auto& [field, text] : {std::pair{login->emailField(), "xiaoming@kelvor.test"},
-                                          std::pair{login->passwordField(), "xiaoming123"}}) {
-            tapOn(*field);
-            ui::Keyboard::shared().typeText(text);
-        }
-        runUntilIdle();
-        tapOn(*login->loginBtn());
-        ASSERT_TRUE(within(30, [] { return KCMainUser::getInstance()->userId().value_or(0) == 200000001; }));
-
-        // Never seen on this device: the new-features pages first, paged through to their start button.
-        std::shared_ptr<KNFeaturesViewController> pages;
-        ASSERT_TRUE(within(30, [&] {
-            const auto root = KNNavigation::appRootNavController();
-            pages =
-                root ? std::dynamic_pointer_cast<KNFeaturesViewController>(root->presentedViewController()) : nullptr;
-            return pages != nullptr;
-        }));
-        for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
-            input.drag({280, 300}, {40, 300}, 0.2);
-            advanceBy(1);
-        }
-        tapOn(*pages->startButton());
-        ASSERT_TRUE(within(30, [&] {
-            const auto main = KNNavigation::mainViewController();
-            return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
-        }));
-    }
-
-    ui::EventInjector input;
 };
 
 TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAndOpensOne) {
-    ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in and the host's counters bring 李娜's conversation.
     ASSERT_TRUE(chatWithin(30, [] {
@@ -163,10 +59,10 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
         return sessions && sessions->getSessionByTargetUserId("200000002");
     })) << "the chat connects after the start-up chain and brings 李娜's conversation";
 
-    // The start-up chain's update check offers the stand-in's newer version.
+    // The start-up chain's update check offers the stand-in's newer version: "以后再说".
     ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-    declineUpdate();
-    ASSERT_TRUE(BlockBackground::sharedInstance()->isHidden());
+    answerAlerts();
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
 
     std::shared_ptr<KNMainViewController> container;
     ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
@@ -231,12 +127,10 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     const auto& table = list->tableView();
     const gfx::Rect rowRect = table->rectForRowAtIndexPath(ui::IndexPath::forRow(liNaRow, 0));
     const gfx::Point rowPoint = table->convertPointTo(rowRect.center(), nullptr);
-    declineUpdate();
     input.tap(rowPoint);
     input.tap(rowPoint);
     ASSERT_TRUE(within(5, [&] { return talk->viewControllers().size() > depth; }));
-    advanceBy(1);
-    settle();
+    within(1, [] { return false; });
     EXPECT_EQ(talk->viewControllers().size(), depth + 1);
     EXPECT_TRUE(KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController"));
 }
