@@ -600,7 +600,8 @@ void KSChatMucDialogueViewController::settingButtonTouchUp() {
         params.set("targetUserId", base::Value(targetUserID_));
         params.set("targetUserName", base::Value(targetUserName_));
         params.set("isGroup", base::Value(std::string(isGroup)));
-        KNNavigation::pushFromNavWithPath("KNChatMucSettingViewController", base::Value(std::move(params)));
+        KNNavigation::pushFromNavigation(navigationController(), "KNChatMucSettingViewController",
+                                         base::Value(std::move(params)));
     };
     if (isGroupChat_) {
         const auto rooms = KSChatMucDialogueRooms();
@@ -614,7 +615,8 @@ void KSChatMucDialogueViewController::settingButtonTouchUp() {
         } else if (chatRoom_->roomType() == KNChatMucRoom::kLocationGroupType) {
             params.set("groupid", base::Value(base::text::longLongValue(targetUserID_)));
             params.set("log_info", base::Value(std::string(R"({"source":"ggp-chat","action":"click"})")));
-            KNNavigation::pushFromNavWithPath("KNGroupMainProfileViewController", base::Value(std::move(params)));
+            KNNavigation::pushFromNavigation(navigationController(), "KNGroupMainProfileViewController",
+                                             base::Value(std::move(params)));
         } else {
             settingButton_->setEnabled(false);
             if (chatRoom_->roomType() == KNChatMucRoom::kUnknownType && rooms) {
@@ -625,7 +627,8 @@ void KSChatMucDialogueViewController::settingButtonTouchUp() {
     }
     if (publicAccount_) {
         params.set("publicAccountId", base::Value(publicAccount_->userId));
-        KNNavigation::pushFromNavWithPath("KNPublicPlatformViewController", base::Value(std::move(params)));
+        KNNavigation::pushFromNavigation(navigationController(), "KNPublicPlatformViewController",
+                                         base::Value(std::move(params)));
         return;
     }
     oneToOne("NO");
@@ -1644,8 +1647,8 @@ void KSChatMucDialogueViewController::messageCellRequestToShowGroupInfo(KSBaseCe
     if (!invitation) {
         return;
     }
-    KNNavigation::pushFromNavWithPath(
-        "KNGroupMainProfileViewController",
+    KNNavigation::pushFromNavigation(
+        navigationController(), "KNGroupMainProfileViewController",
         base::Value(base::Dictionary{
             {"groupId", base::Value(base::text::longLongValue(invitation->lbsGroupId.value_or("")))}}));
 }
@@ -1664,11 +1667,11 @@ void KSChatMucDialogueViewController::messageCellRequestToNameCardClick(KSBaseCe
         KNNavigation::pushFromNavigation(navigationController(), page ? "publishPageHome" : "userhome",
                                          base::Value(base::Dictionary{{page ? "pid" : "fid", base::Value(id)}}));
     } else if (type == "100") {
-        KNNavigation::pushFromNavWithPath("KNGroupMainProfileViewController",
-                                          base::Value(base::Dictionary{{"groupId", base::Value(id)}}));
+        KNNavigation::pushFromNavigation(navigationController(), "KNGroupMainProfileViewController",
+                                         base::Value(base::Dictionary{{"groupId", base::Value(id)}}));
     } else if (KSChatPublicAccountManager::isPublicAccount(static_cast<uint64_t>(id))) {
-        KNNavigation::pushFromNavWithPath(
-            "KNPublicPlatformViewController",
+        KNNavigation::pushFromNavigation(
+            navigationController(), "KNPublicPlatformViewController",
             base::Value(base::Dictionary{{"publicAccountId", base::Value(std::to_string(id))}}));
     }
 }

@@ -6,6 +6,8 @@
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -84,6 +86,7 @@ protected:
         KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
         KNChatWiring::install();
+        KNChatMucWiring::install();
         KSChatMucDialogueViewController::registerClass();
         KNChatDialogueWiring::registerMessageCells();
         ui::StyledLabel::setBundlePath(KLBundle::resourcePath());
@@ -443,6 +446,51 @@ TEST_F(KSChatMucDialogueViewControllerTest, ANameCardOpensTheHomeOfItsPerson) {
     const auto opened = std::dynamic_pointer_cast<KSChatMucDialogueOpenedScreen>(navigation->viewControllers().back());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->opened["fid"].asInt64(), 4294967397);
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, GroupsTakeTheirRoomAndTheBellShowsWhenPushIsOff) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto rooms =
+        KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    ASSERT_TRUE(rooms);
+    auto room = std::make_shared<KNChatMucRoom>("88001");
+    room->setRoomName("周末去爬山");
+    room->setRoomType(1);
+    rooms->saveMucRoom(room);
+    KNControllerFactory::registerControllerWithURL(
+        "KNChatMucSettingViewController",
+        KNControllerClass::of<KSChatMucDialogueOpenedScreen>("KSChatMucDialogueOpenedScreen"));
+
+    // "yes" in lower case is no group.
+    auto single = open(
+        base::Dictionary{{"uid", base::Value("88001")}, {"name", base::Value("x")}, {"group", base::Value("yes")}});
+    ASSERT_TRUE(single);
+    EXPECT_FALSE(single->isGroupChat());
+    navigation.reset();
+    single.reset();
+
+    const auto screen = open(base::Dictionary{
+        {"uid", base::Value("88001")}, {"name", base::Value("旧名字")}, {"group", base::Value("YES")}});
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->isGroupChat());
+    EXPECT_EQ(screen->navBar()->title(), "周末去爬山");
+    EXPECT_TRUE(screen->settingButton()->isEnabled());
+    EXPECT_TRUE(screen->bottomToolBar()->privetePicButton()->isHidden());
+
+    // The push answer for this conversation: the bell shows exactly while push is off.
+    screen->chatControllerDidGetPushStatus(false, screen->currentSession());
+    settle();
+    EXPECT_FALSE(screen->bellButton()->isHidden());
+    screen->chatControllerDidGetPushStatus(true, screen->currentSession());
+    settle();
+    EXPECT_TRUE(screen->bellButton()->isHidden());
+
+    screen->settingButtonTouchUp();
+    const auto settings =
+        std::dynamic_pointer_cast<KSChatMucDialogueOpenedScreen>(navigation->viewControllers().back());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->opened["targetUserId"].asString(), "88001");
+    EXPECT_EQ(settings->opened["isGroup"].asString(), "YES");
 }
 
 } // namespace
