@@ -97,11 +97,16 @@ AddFriendButton::AddFriendButton(const gfx::Rect& frame) : ui::Button(frame) {
 }
 
 void AddFriendButton::applySkin() {
+    styleBlueButton(*this);
+}
+
+void AddFriendButton::styleBlueButton(ui::Button& button) {
     auto manager = KCResManager::getInstance();
-    setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"), ui::ControlStateNormal);
-    setBackgroundImage(manager->imageForKey("btn_blue_30_hl"), ui::ControlStateHighlighted);
-    manager->setButton(this, "10ButtonLittleHightLight", false);
-    titleLabel()->setFont(gfx::Font::systemFont(11));
+    button.setBackgroundColor(gfx::Color::clearColor());
+    button.setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"), ui::ControlStateNormal);
+    button.setBackgroundImage(manager->imageForKey("btn_blue_30_hl"), ui::ControlStateHighlighted);
+    manager->setButton(&button, "10ButtonLittleHightLight", false);
+    button.titleLabel()->setFont(gfx::Font::systemFont(11));
 }
 
 const base::Value* AddFriendButton::record() const {
@@ -164,9 +169,7 @@ void AddFriendButton::changeButtonStatus(bool added) {
 
 std::shared_ptr<KNNCommendFriendView>
 KNNCommendFriendView::create(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd) {
-    auto page = std::make_shared<KNNCommendFriendView>(item, index, isEnd);
-    page->build();
-    return page;
+    return make<KNNCommendFriendView>(item, index, isEnd);
 }
 
 KNNCommendFriendView::KNNCommendFriendView(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index,
@@ -220,14 +223,18 @@ void KNNCommendFriendView::build() {
         reasonLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
         addSubview(nameLabel_);
         addSubview(reasonLabel_);
-        addfriendbtn_ = AddFriendButton::create({189, 32, 65, 28}, item_.lock(), index_);
-        addSubview(addfriendbtn_);
+        addActionButton();
     } else {
         moreFriendLabel_ = KNNCommendFriendViewLabel("更多好友");
         addSubview(moreFriendLabel_);
     }
     (void)manager;
     changeSkinAction();
+}
+
+void KNNCommendFriendView::addActionButton() {
+    addfriendbtn_ = AddFriendButton::create({189, 32, 65, 28}, item_.lock(), index_);
+    addSubview(addfriendbtn_);
 }
 
 void KNNCommendFriendView::changeSkinAction() {
@@ -239,7 +246,7 @@ void KNNCommendFriendView::changeSkinAction() {
     if (nameLabel_) {
         KNNCommendFriendViewStyleLabel(*nameLabel_, "_hotRecNewsFeedExplain", "_hotRecNewsFeedExplain");
         const gfx::Size name = KNNCommendFriendViewMeasure(*nameLabel_, {90, 15}, gfx::LineBreakMode::TruncateMiddle);
-        nameLabel_->setFrame({95, 24, name.width, name.height});
+        nameLabel_->setFrame({95, nameTop(), name.width, name.height});
         KNNCommendFriendViewStyleLabel(*reasonLabel_, "_hotRecNewsFeedExplain", "_hotRecNewsFeedUserName");
         const gfx::Size reason =
             KNNCommendFriendViewMeasure(*reasonLabel_, {90, 15}, gfx::LineBreakMode::TruncateMiddle);

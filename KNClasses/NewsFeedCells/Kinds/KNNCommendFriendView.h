@@ -30,6 +30,7 @@ public:
     void changeButtonStatus(bool added);
     // The look of the blue button: stretched backgrounds and the skin's small-button title style.
     void applySkin();
+    static void styleBlueButton(ui::Button& button);
 
 private:
     const base::Value* record() const;
@@ -49,6 +50,12 @@ public:
     // `index` below the item's records: that person's page; `isEnd`: the closing page.
     static std::shared_ptr<KNNCommendFriendView> create(const std::shared_ptr<KNNSocialGraphicFeedItem>& item,
                                                         size_t index, bool isEnd);
+    template <class Page>
+    static std::shared_ptr<Page> make(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd) {
+        auto page = std::make_shared<Page>(item, index, isEnd);
+        page->build();
+        return page;
+    }
     KNNCommendFriendView(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd);
 
     int64_t feedId() const;
@@ -62,9 +69,17 @@ public:
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
     void changeSkinAction();
 
+protected:
+    // The name line's top.
+    virtual double nameTop() const { return 24; }
+    // The page's button, added last; the people page's asks for friendship.
+    virtual void addActionButton();
+    const base::Value* record() const;
+    const std::weak_ptr<KNNSocialGraphicFeedItem>& cardItem() const { return item_; }
+    size_t recordIndex() const { return index_; }
+
 private:
     void build();
-    const base::Value* record() const;
 
     std::weak_ptr<KNNSocialGraphicFeedItem> item_;
     size_t index_ = 0;

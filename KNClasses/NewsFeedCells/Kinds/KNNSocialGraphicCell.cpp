@@ -1,6 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNForcusFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
 
 #include "core/Skin/KCResManager.h"
@@ -136,6 +137,9 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
         }
         case 1215:
             newsFeedView_->setFrame({10, 26, kSocialGraphicPage, 84});
+            for (size_t i = 0; i < shown; ++i) {
+                newsFeedView_->addSubview(KNNForcusFriendView::create(item, i));
+            }
             newsFeedView_->setContentSize({static_cast<double>(shown) * kSocialGraphicPage, 84});
             layoutCommon(12, {10, 8}, static_cast<int>(shown), 110, 16, 125);
             break;
@@ -243,6 +247,9 @@ void KNNSocialGraphicCell::changeSkinAction(KCResManager& manager) {
     }
     if (newsFeedView_) {
         for (const auto& page : newsFeedView_->subviews()) {
+            if (std::dynamic_pointer_cast<KNNForcusFriendView>(page)) {
+                continue;
+            }
             if (const auto people = std::dynamic_pointer_cast<KNNCommendFriendView>(page)) {
                 people->changeSkinAction();
             } else if (const auto hot = std::dynamic_pointer_cast<KNNHotNewsFeedView>(page)) {

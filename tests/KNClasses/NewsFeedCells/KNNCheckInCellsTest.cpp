@@ -5,6 +5,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
@@ -194,6 +195,12 @@ protected:
     void tapCentre(const ui::View& view) {
         input().tap(view.convertPointTo({view.bounds().width() / 2, view.bounds().height() / 2}, nullptr));
         runUntilIdle();
+        // A merchant page opened on the application's navigation would take the next tap.
+        const auto app = KSAppDelegate::shared();
+        if (const auto root = app ? app->rootNavViewController() : nullptr) {
+            root->popToRootViewControllerAnimated(false);
+            runUntilIdle();
+        }
     }
 };
 
@@ -209,7 +216,8 @@ TEST_F(KNNCheckInTrackingTest, PromotedClicksReportTheirActionTypes) {
     tapCentre(*cell->checkInView()->logoView());
     tapCentre(*cell->checkInView()->nameLabel());
     cell->cellDidSelected();
-    ASSERT_TRUE(runUntil([&] { return clicks().size() == 3; }));
+    // Tracking requests share the transfer workers with whatever loads are still under way.
+    ASSERT_TRUE(runUntil([&] { return clicks().size() == 3; }, 30));
     // The requests run side by side: they may arrive in any order.
     EXPECT_TRUE(clicked("merchant%2F31%2Fhome&platformref=3G" + uid + "&action_type=2&nc=0"));
     EXPECT_TRUE(clicked("merchant%2F31%2Fpromotion&platformref=3G" + uid + "&action_type=3&nc=0"));

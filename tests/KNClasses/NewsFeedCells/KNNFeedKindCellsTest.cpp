@@ -179,10 +179,11 @@ protected:
             {"check-in empty voice url",
              checkIn(R"({"type": 8024, )" + head + R"(, "voice": {"voice_id": 8, "voice_url": ""}})", cellType)},
             {"promoted check-in",
-             checkIn(R"({"type": 8026, "source_id": 6, "content": 12, "imageSrc": "http://img/m/1.jpg", )" + head +
-                         R"(, "merchant": {"name": "店", "promotionType": 1, "actionType": 2, "orderNum3G": "1"}, )" +
-                         R"("ss_click_url": "http://t/c?", "imageUrl": "http://m/1", "place": {"pname": "西单"}})",
-                     cellType)},
+             checkIn(
+                 R"({"type": 8026, "source_id": 6, "content": 12, "imageSrc": "http://img/m/1.jpg", )" + head +
+                     R"(, "merchant": {"name": "店", "promotionType": 1, "actionType": 2, "orderNum3G": "1"}, )" +
+                     R"("ss_click_url": "http://127.0.0.1:1/c?", "imageUrl": "http://m/1", "place": {"pname": "西单"}})",
+                 cellType)},
         };
     }
 

@@ -6,6 +6,7 @@
 #include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNForcusFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
@@ -25,8 +26,9 @@ base::Value KNNSocialGraphicCellTestJson(const std::string& text) {
     return std::move(result.value);
 }
 
-TEST(KNNAddFriendRequestTest, TheCallCarriesOnlyWhatItNeeds) {
-    KCMainUser::resetForTesting();
+class KNNAddFriendRequestTest : public testsupport::FeedCellsTest {};
+
+TEST_F(KNNAddFriendRequestTest, TheCallCarriesOnlyWhatItNeeds) {
     KCMainUser::getInstance()->setSessionKey("mine");
     struct Case {
         const char* params;
@@ -53,7 +55,6 @@ TEST(KNNAddFriendRequestTest, TheCallCarriesOnlyWhatItNeeds) {
         EXPECT_EQ(call->method, c.method) << c.params;
         EXPECT_EQ(base::Json::write(base::Value(call->params)), c.sent) << c.params;
     }
-    KCMainUser::resetForTesting();
 }
 
 class KNNSocialGraphicCellTest : public feedtest::FeedScreenTest {
@@ -218,6 +219,39 @@ TEST_F(KNNSocialGraphicCellTest, HotFeedCardShowsEveryRecordAndOpensOneByItsCode
               std::optional<std::string_view>("毕业季：写给四年后的自己"));
     ASSERT_TRUE(runUntil([&] { return hot[0]->imageView()->image() != nullptr; }));
     writePicture(*cell, "hot_feed_card");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KNNSocialGraphicCellTest, SpecialFocusAsksOnceAndShowsTheAnswer) {
+    const auto card = worldCard(9100000000048);
+    ASSERT_TRUE(card);
+    auto cell = shownCard(card);
+    EXPECT_EQ(cell->frame().height(), 126);
+    const auto focus = pages<KNNForcusFriendView>(*cell);
+    ASSERT_EQ(focus.size(), 3u) << "no closing page";
+    EXPECT_EQ(cell->pageCtl()->numberOfPages(), 3);
+    EXPECT_EQ(focus[0]->nameLabel()->frame().y(), 34);
+    const auto button = focus[0]->forcusBtn();
+    EXPECT_EQ(button->titleForState(ui::ControlStateNormal), "加为关注");
+
+    const size_t before = callsOf("friends/addFocusFriend");
+    input().tap(button->convertPointTo({32, 14}, nullptr));
+    EXPECT_FALSE(button->isEnabled()) << "waits for the answer";
+    focus[0]->addForcusFriend(); // a second tap meanwhile
+    waitForCall("friends/addFocusFriend", before);
+    EXPECT_EQ(sent("friends/addFocusFriend", "uid"), "200000002");
+    ASSERT_TRUE(runUntil([&] { return button->titleForState(ui::ControlStateNormal) == "已关注"; }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(callsOf("friends/addFocusFriend"), before + 1);
+
+    // A record without a person sends nothing.
+    focus[2]->addForcusFriend();
+    runUntilIdle();
+    EXPECT_EQ(callsOf("friends/addFocusFriend"), before + 1);
+    EXPECT_TRUE(focus[2]->forcusBtn()->isEnabled());
 }
 
 } // namespace
