@@ -1154,13 +1154,30 @@ void KNNewsFeedNativeViewController::blockFriend(const KNNFeedItemPtr& item) {
     const int64_t uid = item->userId();
     auto alert = KVAlertView::alertViewWith(
         "确定屏蔽 " + item->userName() + " 的新鲜事吗？", std::string("提示：可在设置里取消屏蔽。"), "取消", nullptr,
-        "确定", [uid] {
+        "确定", base::bindWeak(this, [uid](KNNewsFeedNativeViewController& screen) {
             auto request = KCBaseRequest::create();
+            request->setAutoShowError(false);
+            request->setOnCompletion(
+                base::bindWeak(&screen, [](KNNewsFeedNativeViewController& shown, const base::Value& reply) {
+                    shown.showSimpleHUD(blockResultText(reply), kBlockResultSeconds);
+                }));
+            request->setOnError(
+                base::bindWeak(&screen, [](KNNewsFeedNativeViewController& shown, const KCError& error) {
+                    shown.showSimpleHUD(error.titleForError(), kBlockResultSeconds);
+                }));
             request->sendQuery(
                 base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()}, {"uid", base::Value(uid)}},
                 "friends/banfriend");
-        });
+        }));
     alert->show();
+}
+
+std::string KNNewsFeedNativeViewController::blockResultText(const base::Value& reply) {
+    if (reply.find("result").asInt64().value_or(0) == 1) {
+        return "屏蔽成功";
+    }
+    const std::string message(reply.find("error_msg").asString().value_or(""));
+    return message.empty() ? std::string("屏蔽失败啦～") : message;
 }
 
 void KNNewsFeedNativeViewController::openUserHome(int64_t userId) {

@@ -249,6 +249,10 @@ public:
     int32_t advertType() const { return advertType_; }
     bool hasGotAdvert() const { return hasGotAdvert_; }
 
+    // What a block answer tells the member.
+    static std::string blockResultText(const base::Value& reply);
+    static constexpr double kBlockResultSeconds = 1.0;
+
     // --- Leaving the feed
     static constexpr std::string_view kPhotoRoute = "photo";
     static constexpr std::string_view kAlbumRoute = "album";
@@ -324,7 +328,7 @@ private:
     void likeItem(const KNNFeedItemPtr& item, bool like);
     void deleteItem(const KNNFeedItemPtr& item);
     void addFocusFriend(const KNNFeedItemPtr& item);
-    // Asks first; the first button confirms.
+    // Asks first; the first button confirms, and the answer is shown for a second.
     void blockFriend(const KNNFeedItemPtr& item);
     void openCommentList(const KNNFeedItemPtr& item);
     // A person's home; pages have homes of their own.

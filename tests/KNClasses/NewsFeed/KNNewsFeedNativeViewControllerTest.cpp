@@ -16,6 +16,7 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 
@@ -411,7 +412,23 @@ TEST_F(KNNewsFeedNativeViewControllerTest, BlockingAFriendAsksFirstAndTheFirstBu
     confirm->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     waitForCall("friends/banfriend", before);
     EXPECT_EQ(sent("friends/banfriend", "uid"), "200000002");
+    const auto answer = [&] {
+        for (const auto& child : screen->view()->subviews()) {
+            if (const auto hud = std::dynamic_pointer_cast<ui::HUD>(child)) {
+                return hud->labelText();
+            }
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(runUntil([&] { return !answer().empty(); }));
+    EXPECT_EQ(answer(), "屏蔽成功");
     advanceBy(1.0);
+
+    // The answer's own words, or a plain failure when it has none.
+    EXPECT_EQ(
+        KNNewsFeedNativeViewController::blockResultText(base::Value(base::Dictionary{{"error_msg", "对方不是好友"}})),
+        "对方不是好友");
+    EXPECT_EQ(KNNewsFeedNativeViewController::blockResultText(base::Value(base::Dictionary())), "屏蔽失败啦～");
 }
 
 TEST_F(KNNewsFeedNativeViewControllerTest, CollectingAFeedPublishesAFavouriteWithItsShareKind) {
