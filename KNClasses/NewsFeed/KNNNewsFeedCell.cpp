@@ -1,6 +1,7 @@
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 
 #include "KNClasses/NewsFeed/KNNNewsFeedOperationManger.h"
+#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -52,7 +53,8 @@ KNNFeedCellKind KNNNewsFeedCell::cellKindFor(const KNNNewsFeedItemBase& item) {
     if (type == KNNNewsFeedCellTable::kCollectionType) {
         collection = item.collectionKind();
     }
-    return KNNNewsFeedCellTable::cellKindFor(type, 0, collection);
+    const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(&item);
+    return KNNNewsFeedCellTable::cellKindFor(type, link ? link->renderType() : 0, collection);
 }
 
 std::shared_ptr<KNNNewsFeedCell> KNNNewsFeedCell::cellWithObject(const KNNFeedItemPtr& item, int32_t cellType,

@@ -2,6 +2,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
 
 namespace {
 
@@ -17,12 +18,13 @@ template <class Cell> std::string_view KNNFeedCellsTailWiringRegister() {
 } // namespace
 
 const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
-    static const std::vector<std::string_view> names{KNNAlbumNewsFeedCell::kClassName,
-                                                     KNNActivityNewsFeedCell::kClassName};
+    static const std::vector<std::string_view> names{
+        KNNAlbumNewsFeedCell::kClassName, KNNActivityNewsFeedCell::kClassName, KNNEdmDownloadNewsFeedCell::kClassName};
     return names;
 }
 
 void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNAlbumNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNActivityNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNEdmDownloadNewsFeedCell>();
 }
