@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSCardCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
+#include "KNClasses/Chat/Dialogue/KSDialogueCell.h"
 #include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
 #include "KNClasses/Chat/Dialogue/KSMapCell.h"
 #include "KNClasses/Chat/Dialogue/KSNewsFeedStatusCell.h"
@@ -23,4 +24,8 @@ void KNChatDialogueTailWiring::registerMessageCells() {
                                                        &KSMapSendCell::rowHeight);
     KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSMapReceiveCell>(),
                                                        &KSMapReceiveCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSDialogueSendCell>(),
+                                                       &KSDialogueSendCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSDialogueReceiveCell>(),
+                                                       &KSDialogueReceiveCell::rowHeight);
 }
