@@ -716,6 +716,8 @@ GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
 GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
 SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})
 STYLE_RULES[:0] = [(r"^newsFeedPopupCoverImageViewColor$", "cell")]
+# A liked feed's heart is red, like its "赞".
+SPECIAL["user_operation_praised_icon"] = ("redglyph:heart", (24, 24))
 
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),
