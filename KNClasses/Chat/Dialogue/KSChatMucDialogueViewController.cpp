@@ -13,6 +13,7 @@
 #include "KNClasses/Components/Table/KSBaseTableView.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -547,8 +548,17 @@ void KSChatMucDialogueViewController::writeSessionSummary() {
 }
 
 void KSChatMucDialogueViewController::backButtonAction() {
-    if (const auto navigation = navigationController()) {
-        navigation->popToRootViewControllerAnimated(true);
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    navigation->popToRootViewControllerAnimated(true);
+    // Back to the chat home: the main view slides to show it.
+    const auto& stack = navigation->viewControllers();
+    if (!stack.empty() && KNControllerFactory::isKindOfClass(stack.front().get(), "KNInstantMessageViewController")) {
+        if (const auto main = KNNavigation::mainViewController()) {
+            main->restoreContentViewFromLeft();
+        }
     }
 }
 

@@ -491,6 +491,10 @@ TEST_F(KSChatMucDialogueViewControllerTest, GroupsTakeTheirRoomAndTheBellShowsWh
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->opened["targetUserId"].asString(), "88001");
     EXPECT_EQ(settings->opened["isGroup"].asString(), "YES");
+    // Back goes to the stack's root, whatever lies between.
+    screen->backButtonAction();
+    advanceBy(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
 } // namespace
