@@ -84,7 +84,7 @@ double KSCardSendCell::tableViewRowHeightForObject(ui::TableView& /*tableView*/,
 }
 
 KSCardSendCell::KSCardSendCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
-    : KSCardCell(style, reuseIdentifier) {
+    : KSResendingCell<KSCardCell>(style, reuseIdentifier) {
     applyBubble("chat_cell_mapcard_send", "chat_cell_mapcard_send_press");
     resendButton_ = loadResendButton();
 }

@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
+#include "KNClasses/Chat/Dialogue/KSResendingCell.h"
 
 class KSNameCardElement;
 
@@ -48,7 +49,7 @@ public:
     KSCardReceiveCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 };
 
-class KSCardSendCell : public KSCardCell {
+class KSCardSendCell : public KSResendingCell<KSCardCell> {
 public:
     static constexpr std::string_view kClassName = "KSCardSendCell";
     static constexpr std::string_view kResendTitle = "名片尚未发送，请按“重试”来重新发送此信息。";
@@ -57,11 +58,6 @@ public:
     }
     static double tableViewRowHeightForObject(ui::TableView& tableView, const KSObjectPtr& object);
     KSCardSendCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
-    ui::ButtonPtr resendButton() const override { return resendButton_; }
-    void setResendButton(ui::ButtonPtr button) override { resendButton_ = std::move(button); }
     void layoutSubviews() override;
     void reSend() override { askToResend(std::string(kResendTitle)); }
-
-private:
-    ui::ButtonPtr resendButton_;
 };

@@ -130,7 +130,7 @@ double KSDialogueSendCell::tableViewRowHeightForObject(ui::TableView& /*tableVie
 }
 
 KSDialogueSendCell::KSDialogueSendCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
-    : KSDialogueCell(style, reuseIdentifier) {
+    : KSResendingCell<KSDialogueCell>(style, reuseIdentifier) {
     resendButton_ = loadResendButton();
     KSBubbleImage::apply(*bubbleImageView(), "chat_cell_send", "chat_cell_send_press");
 }

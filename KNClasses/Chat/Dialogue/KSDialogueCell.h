@@ -7,6 +7,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
 #include "KNClasses/Chat/Dialogue/KSMessageContentElementView.h"
+#include "KNClasses/Chat/Dialogue/KSResendingCell.h"
 
 class KSDialogueCell : public KSBaseCell,
                        public KSTextElementViewDelegate,
@@ -43,7 +44,7 @@ public:
     KSDialogueReceiveCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 };
 
-class KSDialogueSendCell : public KSDialogueCell {
+class KSDialogueSendCell : public KSResendingCell<KSDialogueCell> {
 public:
     static constexpr std::string_view kClassName = "KSDialogueSendCell";
     static constexpr std::string_view kResendTitle = "信息尚未发送，请按“重试”来重新发送此信息。";
@@ -52,11 +53,6 @@ public:
     }
     static double tableViewRowHeightForObject(ui::TableView& tableView, const KSObjectPtr& object);
     KSDialogueSendCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
-    ui::ButtonPtr resendButton() const override { return resendButton_; }
-    void setResendButton(ui::ButtonPtr button) override { resendButton_ = std::move(button); }
     void layoutSubviews() override;
     void reSend() override { askToResend(std::string(kResendTitle)); }
-
-private:
-    ui::ButtonPtr resendButton_;
 };

@@ -62,7 +62,7 @@ double KSMapSendCell::tableViewRowHeightForObject(ui::TableView& /*tableView*/, 
 }
 
 KSMapSendCell::KSMapSendCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
-    : KSMapCell(style, reuseIdentifier) {
+    : KSResendingCell<KSMapCell>(style, reuseIdentifier) {
     applyBubble("chat_cell_mapcard_send", "chat_cell_mapcard_send_press");
     resendButton_ = loadResendButton();
 }

@@ -5,6 +5,7 @@
 // Main thread.
 
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
+#include "KNClasses/Chat/Dialogue/KSResendingCell.h"
 
 class KSMapCell : public KSBaseCell {
 public:
@@ -42,7 +43,7 @@ public:
     KSMapReceiveCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 };
 
-class KSMapSendCell : public KSMapCell {
+class KSMapSendCell : public KSResendingCell<KSMapCell> {
 public:
     static constexpr std::string_view kClassName = "KSMapSendCell";
     static constexpr std::string_view kResendTitle = "位置尚未发送，请按“重试”来重新发送此信息。";
@@ -51,11 +52,6 @@ public:
     }
     static double tableViewRowHeightForObject(ui::TableView& tableView, const KSObjectPtr& object);
     KSMapSendCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
-    ui::ButtonPtr resendButton() const override { return resendButton_; }
-    void setResendButton(ui::ButtonPtr button) override { resendButton_ = std::move(button); }
     void layoutSubviews() override;
     void reSend() override { askToResend(std::string(kResendTitle)); }
-
-private:
-    ui::ButtonPtr resendButton_;
 };
