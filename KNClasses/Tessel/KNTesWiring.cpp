@@ -42,34 +42,13 @@ public:
 };
 
 // The app pages of menu rows; everything else goes to the kinds installed before.
-class PagesScreenKinds final : public KNMainScreenKinds {
+class PagesScreenKinds final : public KNForwardingMainScreenKinds {
 public:
-    explicit PagesScreenKinds(std::shared_ptr<KNMainScreenKinds> others)
-        : others_(others ? std::move(others) : std::make_shared<KNMainScreenKinds>()) {}
+    using KNForwardingMainScreenKinds::KNForwardingMainScreenKinds;
 
     std::shared_ptr<ui::ViewController> makeAppPage(const KNCatalogItem& item) override {
         return KNBaseViewController::make<KNAppViewController>(item);
     }
-    std::shared_ptr<ui::ViewController> makeTalkListRoot() override { return others_->makeTalkListRoot(); }
-    bool isShowSessionList(ui::ViewController& chatHome) override { return others_->isShowSessionList(chatHome); }
-    void showSessionList(ui::ViewController& chatHome) override { others_->showSessionList(chatHome); }
-    std::string currentChatTargetId() override { return others_->currentChatTargetId(); }
-    void stopAllVoices() override { others_->stopAllVoices(); }
-    std::shared_ptr<ui::ViewController> makeChangePasswordScreen() override {
-        return others_->makeChangePasswordScreen();
-    }
-    void setScannerDecoding(ui::ViewController& scanner, bool decoding) override {
-        others_->setScannerDecoding(scanner, decoding);
-    }
-    void setScrollsToTop(ui::ViewController& screen, bool scrollsToTop) override {
-        others_->setScrollsToTop(screen, scrollsToTop);
-    }
-    void showUploadIncreasedABPersonsAlert() override { others_->showUploadIncreasedABPersonsAlert(); }
-    bool needDealFocusFriend() override { return others_->needDealFocusFriend(); }
-    void focusFriendWithUid(int64_t userId) override { others_->focusFriendWithUid(userId); }
-
-private:
-    std::shared_ptr<KNMainScreenKinds> others_;
 };
 
 template <class Plugin> void registerPlugin() {

@@ -71,3 +71,37 @@ public:
     virtual bool needDealFocusFriend() { return false; }
     virtual void focusFriendWithUid(int64_t userId) { (void)userId; }
 };
+
+// A feature's kinds that answer some questions and pass every other one to the kinds installed before them.
+class KNForwardingMainScreenKinds : public KNMainScreenKinds {
+public:
+    explicit KNForwardingMainScreenKinds(std::shared_ptr<KNMainScreenKinds> others)
+        : others_(others ? std::move(others) : std::make_shared<KNMainScreenKinds>()) {}
+
+    std::shared_ptr<ui::ViewController> makeTalkListRoot() override { return others_->makeTalkListRoot(); }
+    bool isShowSessionList(ui::ViewController& chatHome) override { return others_->isShowSessionList(chatHome); }
+    void showSessionList(ui::ViewController& chatHome) override { others_->showSessionList(chatHome); }
+    std::string currentChatTargetId() override { return others_->currentChatTargetId(); }
+    std::shared_ptr<ui::ViewController> makeAppPage(const KNCatalogItem& item) override {
+        return others_->makeAppPage(item);
+    }
+    void stopAllVoices() override { others_->stopAllVoices(); }
+    std::shared_ptr<ui::ViewController> makeChangePasswordScreen() override {
+        return others_->makeChangePasswordScreen();
+    }
+    void setScannerDecoding(ui::ViewController& scanner, bool decoding) override {
+        others_->setScannerDecoding(scanner, decoding);
+    }
+    void setScrollsToTop(ui::ViewController& screen, bool scrollsToTop) override {
+        others_->setScrollsToTop(screen, scrollsToTop);
+    }
+    void showUploadIncreasedABPersonsAlert() override { others_->showUploadIncreasedABPersonsAlert(); }
+    bool needDealFocusFriend() override { return others_->needDealFocusFriend(); }
+    void focusFriendWithUid(int64_t userId) override { others_->focusFriendWithUid(userId); }
+
+protected:
+    KNMainScreenKinds& others() { return *others_; }
+
+private:
+    std::shared_ptr<KNMainScreenKinds> others_;
+};
