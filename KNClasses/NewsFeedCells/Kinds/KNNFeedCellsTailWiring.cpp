@@ -3,6 +3,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ template <class Cell> std::string_view KNNFeedCellsTailWiringRegister() {
 
 const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
     static const std::vector<std::string_view> names{
-        KNNAlbumNewsFeedCell::kClassName, KNNActivityNewsFeedCell::kClassName, KNNEdmDownloadNewsFeedCell::kClassName};
+        KNNAlbumNewsFeedCell::kClassName, KNNActivityNewsFeedCell::kClassName, KNNEdmDownloadNewsFeedCell::kClassName,
+        KNNPlayingApplicationsNewsFeedCell::kClassName};
     return names;
 }
 
@@ -27,4 +29,5 @@ void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNAlbumNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNActivityNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNEdmDownloadNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNPlayingApplicationsNewsFeedCell>();
 }

@@ -3,24 +3,16 @@
 // the activity whatever took the touch first.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
+#include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include <string>
 
 namespace {
 
-class KNNActivityNewsFeedCellTest : public testsupport::FeedCellsTest {
+class KNNActivityNewsFeedCellTest : public testsupport::FeedCellsTailTest {
 protected:
-    KNNActivityNewsFeedCellTest() { KNNFeedCellsTailWiring::install(); }
-    ~KNNActivityNewsFeedCellTest() override {
-        for (const auto name : KNNFeedCellsTailWiring::cellClassNames()) {
-            KNNNewsFeedCell::unregisterCellClass(name);
-        }
-    }
-
     KNNFeedItemPtr activity(const std::string& fields, int cellType = 2) {
         const std::string body = R"({"type": 411, "id": 93, "user_id": 600000001, "user_name": "凯沃活动", )"
                                  R"("time": 1700000000, "url": "http://act/1")" +

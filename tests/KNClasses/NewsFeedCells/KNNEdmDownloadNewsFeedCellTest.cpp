@@ -4,10 +4,9 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCommentList.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
-#include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
+#include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -18,15 +17,8 @@
 
 namespace {
 
-class KNNEdmDownloadNewsFeedCellTest : public testsupport::FeedCellsTest {
+class KNNEdmDownloadNewsFeedCellTest : public testsupport::FeedCellsTailTest {
 protected:
-    KNNEdmDownloadNewsFeedCellTest() { KNNFeedCellsTailWiring::install(); }
-    ~KNNEdmDownloadNewsFeedCellTest() override {
-        for (const auto name : KNNFeedCellsTailWiring::cellClassNames()) {
-            KNNNewsFeedCell::unregisterCellClass(name);
-        }
-    }
-
     KNNFeedItemPtr download(const std::string& fields, int renderType = 4, int cellType = 2) {
         const std::string body = R"({"type": 8001, "id": 94, "owner_id": 600000002, "user_name": "应用推荐", )"
                                  R"("time": 1700000000, "url": "http://dl/app", "render_type": )" +
