@@ -497,4 +497,25 @@ TEST_F(KSChatMucDialogueViewControllerTest, GroupsTakeTheirRoomAndTheBellShowsWh
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+TEST_F(KSChatMucDialogueViewControllerTest, AMessageThatGetsItsKeyMovesToItsPlace) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const auto all = screen->dataSource()->getAllMessages();
+    ASSERT_GE(all.size(), 3u);
+    const auto first = all.front();
+    const std::string newest = all.back()->msgKey();
+    // The oldest row learns a key after the newest one: it sorts to the end.
+    const std::string key = std::to_string(std::stoll(newest) + 1);
+    screen->msgKeyUpdated(key, all.back()->timeStamp() + 1, first->objectId());
+    settle();
+    EXPECT_EQ(screen->dataSource()->getAllMessages().back()->objectId(), first->objectId());
+    EXPECT_EQ(first->msgKey(), key);
+    // An empty key changes nothing.
+    const auto before = screen->dataSource()->getAllMessages();
+    screen->msgKeyUpdated("", 1, before.front()->objectId());
+    settle();
+    EXPECT_EQ(screen->dataSource()->getAllMessages(), before);
+}
+
 } // namespace
