@@ -182,19 +182,6 @@ base::Value getPhotosWithChildId(ApiCall& call) {
     return reply;
 }
 
-base::Value getCheckin(ApiCall& call) {
-    const base::Value* checkin = objectById("checkins", "id", idParam(call, "id"));
-    if (!checkin) {
-        return notFound();
-    }
-    base::Value reply;
-    reply.set("comment_list", base::Value(base::Array()));
-    if (call.params.value("with_pci") == "1") {
-        reply.set("pci", *checkin);
-    }
-    return reply;
-}
-
 base::Value getEvaluation(ApiCall& call) {
     const base::Value* evaluation = objectById("evaluations", "id", idParam(call, "id"));
     if (!evaluation) {
@@ -234,6 +221,10 @@ base::Value logged(ApiCall&) {
 
 } // namespace
 
+const base::Value* FeedApi::worldObject(std::string_view list, std::string_view key, int64_t id) {
+    return objectById(list, key, id);
+}
+
 const base::Value& FeedApi::feedWorld() {
     static base::NoDestructor<base::Value> world([] {
         const auto& files = World::builtInFiles();
@@ -249,7 +240,6 @@ void FeedApi::registerIn(ApiRouter& router) {
     router.add("blog/get", ApiRouter::Access::Session, getBlog);
     router.add("photos/get", ApiRouter::Access::Session, getPhoto);
     router.add("photos/getPhotosWithChildId", ApiRouter::Access::Session, getPhotosWithChildId);
-    router.add("place/getCheckinComments", ApiRouter::Access::Session, getCheckin);
     router.add("place/getEvaluationComments", ApiRouter::Access::Session, getEvaluation);
     router.add("place/getPoiCollectionFlow", ApiRouter::Access::Session, getWantToGo);
     router.add("user/getBar", ApiRouter::Access::Session, getBar);

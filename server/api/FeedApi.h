@@ -22,6 +22,8 @@ namespace server {
 struct FeedApi {
     // The feed world as the file has it.
     static const base::Value& feedWorld();
+    // An object of the world's lists ("checkins", "blogs", …) whose `key` is `id`; nullptr for none.
+    static const base::Value* worldObject(std::string_view list, std::string_view key, int64_t id);
     static void registerIn(ApiRouter& router);
 };
 

@@ -2,8 +2,10 @@
 
 #include "server/ApiError.h"
 #include "server/ServerState.h"
+#include "server/api/FeedApi.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -272,9 +274,30 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
 
     auto comments = std::make_shared<CommentStore>();
     for (const auto& [method, family] : commentReads()) {
+        if (method == "place/getCheckinComments") {
+            continue; // below
+        }
         router.add(method, ApiRouter::Access::Session,
                    [comments, family = &family](ApiCall& call) { return readComments(*comments, *family, call); });
     }
+    // A single check-in is fetched as its comment list with the check-in itself ("with_pci").
+    router.add("place/getCheckinComments", ApiRouter::Access::Session, [comments](ApiCall& call) {
+        if (call.params.value("with_pci") != "1") {
+            return readComments(*comments, commentReads().at("place/getCheckinComments"), call);
+        }
+        const base::Value* checkin =
+            FeedApi::worldObject("checkins", "id", base::text::longLongValue(call.params.value("id")));
+        if (!checkin) {
+            return errorReply(20105, "内容不存在或已被删除");
+        }
+        base::Value reply = readComments(*comments, commentReads().at("place/getCheckinComments"), call);
+        if (reply.contains("error_code")) {
+            // The single fetch names the check-in alone, without its owner.
+            reply = base::Value(base::Dictionary{{"count", base::Value(int64_t{0})}, {"reply_list", base::Array()}});
+        }
+        reply.set("pci", *checkin);
+        return reply;
+    });
     for (const auto& [method, family] : commentWrites()) {
         const bool voice = method == "status/createVoiceComment";
         router.addPublishing(method, ApiRouter::Access::Session, [comments, family = &family, voice](ApiCall& call) {

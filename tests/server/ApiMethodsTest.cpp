@@ -130,6 +130,18 @@ TEST_F(ApiMethodsTest, SharesAndStatusesByIdAndOwner) {
     EXPECT_EQ(json(callAs(session, "status/get"))["error_code"].asInt64(), 100);
 }
 
+// A check-in's comment list also serves the single check-in when asked "with_pci".
+TEST_F(ApiMethodsTest, ACheckInComesWithItsCommentsWhenAsked) {
+    server::Session session = server.signIn(kLina);
+    base::Value single = json(callAs(session, "place/getCheckinComments", {{"id", "51005"}, {"with_pci", "1"}}));
+    EXPECT_EQ(single["pci"]["id"].asInt64(), 51005);
+    EXPECT_TRUE(single.contains("reply_list"));
+    EXPECT_FALSE(json(callAs(session, "place/getCheckinComments", {{"id", "51005"}})).contains("pci"));
+    EXPECT_EQ(
+        json(callAs(session, "place/getCheckinComments", {{"id", "9"}, {"with_pci", "1"}}))["error_code"].asInt64(),
+        20105);
+}
+
 // One inner call of a batch as the client writes it: the query text of its parameters, signed over the
 // encoded parts with the user secret.
 std::string innerCall(FormParams params, const server::Session& session) {
