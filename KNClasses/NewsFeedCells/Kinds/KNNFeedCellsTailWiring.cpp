@@ -3,6 +3,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
 
 namespace {
@@ -21,7 +22,7 @@ template <class Cell> std::string_view KNNFeedCellsTailWiringRegister() {
 const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
     static const std::vector<std::string_view> names{
         KNNAlbumNewsFeedCell::kClassName, KNNActivityNewsFeedCell::kClassName, KNNEdmDownloadNewsFeedCell::kClassName,
-        KNNPlayingApplicationsNewsFeedCell::kClassName};
+        KNNPlayingApplicationsNewsFeedCell::kClassName, KNNGameDefineNewsFeedCell::kClassName};
     return names;
 }
 
@@ -30,4 +31,5 @@ void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNActivityNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNEdmDownloadNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNPlayingApplicationsNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
 }

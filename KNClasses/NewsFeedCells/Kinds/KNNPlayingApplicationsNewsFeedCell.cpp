@@ -52,43 +52,63 @@ std::string KNNPlayingApplicationsNewsFeedCell::clipString(const std::string& te
     return characters <= limit ? text : text.substr(0, cut) + "...";
 }
 
+KNNPlayingApplicationsNewsFeedCell::AppTexts
+KNNPlayingApplicationsNewsFeedCell::texts(const KNNPlayingApplicationFeedItem& item) {
+    return {item.action(),      item.appName(), item.appIcon(), clipString(item.appSummary()),
+            item.playerCount(), item.terminal()};
+}
+
 KNNPlayingApplicationsNewsFeedCell::Blocks
-KNNPlayingApplicationsNewsFeedCell::blocks(const KNNPlayingApplicationFeedItem& item, int32_t cellType, double width) {
+KNNPlayingApplicationsNewsFeedCell::headBlocks(const AppTexts& texts, int32_t cellType, double width) {
     Blocks b;
-    const double edge = cellType >= 2 && cellType <= 4 ? 46 : 11;
+    const double edge = appEdge(cellType);
     const double column = edge + 11;
-    constexpr double kInfinite = std::numeric_limits<double>::infinity();
     b.top = KNNFeedCellFrame::kHeaderBottom;
-    if (!item.action().empty()) {
+    if (!texts.action.empty()) {
         const gfx::Size size =
-            gfx::TextMeasure::size(item.action(), KNNPlayingApplicationsNewsFeedCellFont("_newsFeedSelfStatus", false),
+            gfx::TextMeasure::size(texts.action, KNNPlayingApplicationsNewsFeedCellFont("_newsFeedSelfStatus", false),
                                    {width - edge - 10, 20}, gfx::LineBreakMode::TruncateTail);
         b.action = {edge, b.top, size.width, size.height};
         b.top = std::trunc(b.top + size.height + 7);
     }
-    double y = b.top;
-    if (!item.appName().empty()) {
+    b.column = b.top;
+    if (!texts.name.empty()) {
         const gfx::Size size = gfx::TextMeasure::size(
-            item.appName(), KNNPlayingApplicationsNewsFeedCellFont("_newsFeedShareTargetPersonName", true),
+            texts.name, KNNPlayingApplicationsNewsFeedCellFont("_newsFeedShareTargetPersonName", true),
             {width - column - 10, 20}, gfx::LineBreakMode::TruncateTail);
-        b.name = {column, y, size.width, size.height};
-        y = std::trunc(y + size.height + 7);
+        b.name = {column, b.top, size.width, size.height};
+        b.column = std::trunc(b.top + size.height + 7);
     }
-    if (!item.appIcon().empty()) {
+    return b;
+}
+
+gfx::Size KNNPlayingApplicationsNewsFeedCell::summarySize(const std::string& summary, double width) {
+    return gfx::TextMeasure::size(summary, gfx::Font::systemFont(12), {width, std::numeric_limits<double>::infinity()},
+                                  gfx::LineBreakMode::CharWrap);
+}
+
+gfx::Size KNNPlayingApplicationsNewsFeedCell::countSize(int64_t count, double width) {
+    return gfx::TextMeasure::size(downloadCountText(count), gfx::Font::systemFont(10), {width, 15},
+                                  gfx::LineBreakMode::TruncateTail);
+}
+
+KNNPlayingApplicationsNewsFeedCell::Blocks KNNPlayingApplicationsNewsFeedCell::blocks(const AppTexts& texts,
+                                                                                      int32_t cellType, double width) {
+    Blocks b = headBlocks(texts, cellType, width);
+    const double column = appEdge(cellType) + 11;
+    const double y = b.column;
+    if (!texts.icon.empty()) {
         b.icon = {column, y, kIconSide, kIconSide};
     }
     const double side = column + 55;
     double besideIcon = y;
-    const std::string summary = clipString(item.appSummary());
-    if (!summary.empty()) {
-        const gfx::Size size = gfx::TextMeasure::size(summary, gfx::Font::systemFont(12),
-                                                      {width - side - 10, kInfinite}, gfx::LineBreakMode::CharWrap);
+    if (!texts.summary.empty()) {
+        const gfx::Size size = summarySize(texts.summary, width - side - 10);
         b.summary = {side, y, size.width, size.height + 2};
         besideIcon = b.summary.maxY() + 2;
     }
-    if (item.playerCount() > 0) {
-        const gfx::Size size = gfx::TextMeasure::size(downloadCountText(item.playerCount()), gfx::Font::systemFont(10),
-                                                      {width - column - 65, 15}, gfx::LineBreakMode::TruncateTail);
+    if (texts.playerCount > 0) {
+        const gfx::Size size = countSize(texts.playerCount, width - column - 65);
         b.count = {side, besideIcon, size.width, size.height};
         besideIcon = b.count.maxY();
     }
@@ -103,7 +123,7 @@ float KNNPlayingApplicationsNewsFeedCell::cellHeight(ui::TableView* table, const
         return 0;
     }
     const double width = table ? table->bounds().width() : 320;
-    return static_cast<float>(blocks(*item, cellType, width).bottom + KNNFeedCellFrame::closingHeight(cellType));
+    return static_cast<float>(blocks(texts(*item), cellType, width).bottom + KNNFeedCellFrame::closingHeight(cellType));
 }
 
 void KNNPlayingApplicationsNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
@@ -112,14 +132,17 @@ void KNNPlayingApplicationsNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
+    const AppTexts shown = texts(*item);
+    layoutApp(shown, blocks(shown, newsFeedCellType(), bounds().width()));
+}
+
+void KNNPlayingApplicationsNewsFeedCell::layoutApp(const AppTexts& texts, const Blocks& b) {
     auto manager = KCResManager::getInstance();
-    const int32_t cellType = newsFeedCellType();
-    const Blocks b = blocks(*item, cellType, bounds().width());
     if (!b.action.isEmpty()) {
         auto label = KNNPlayingApplicationsNewsFeedCellLabel(forwardCommentsLabel_);
         label->setFont(KNNPlayingApplicationsNewsFeedCellFont("_newsFeedSelfStatus", false));
         label->setTextColor(manager->colorForKey("_newsFeedSelfStatus").value_or(gfx::Color::blackColor()));
-        label->setText(item->action());
+        label->setText(texts.action);
         label->setFrame(b.action);
         contentView()->addSubview(label);
     }
@@ -127,7 +150,7 @@ void KNNPlayingApplicationsNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         auto label = KNNPlayingApplicationsNewsFeedCellLabel(gameNameLabel_);
         label->setFont(KNNPlayingApplicationsNewsFeedCellFont("_newsFeedShareTargetPersonName", true));
         label->setTextColor(manager->colorForKey("_newsFeedShareTargetPersonName").value_or(gfx::Color::blackColor()));
-        label->setText(item->appName());
+        label->setText(texts.name);
         label->setFrame(b.name);
         contentView()->addSubview(label);
     }
@@ -137,23 +160,22 @@ void KNNPlayingApplicationsNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         applicationImage_->setClipsToBounds(true);
     }
     if (b.icon.isEmpty()) {
-        // An application without an icon must not show the previous one's.
+        // An application without a picture must not show the previous one's.
         UIImageViewWebCache::cancelCurrentImageLoad(*applicationImage_);
         applicationImage_->setImage(nullptr);
     } else {
         applicationImage_->setFrame(b.icon);
-        UIImageViewWebCache::setImageWithURL(applicationImage_, item->appIcon());
+        UIImageViewWebCache::setImageWithURL(applicationImage_, texts.icon);
         contentView()->addSubview(applicationImage_);
     }
     if (!b.summary.isEmpty()) {
-        const std::string summary = clipString(item->appSummary());
         if (!applicationDescription_) {
             applicationDescription_ = KNNPlayingDescriptionView::create(
-                summary, "", b.summary, {gfx::Font::systemFont(12), gfx::Color::rgba(0.2, 0.2, 0.2, 1), {}, {}});
+                texts.summary, "", b.summary, {gfx::Font::systemFont(12), gfx::Color::rgba(0.2, 0.2, 0.2, 1), {}, {}});
             applicationDescription_->setUserInteractionEnabled(false);
         }
         applicationDescription_->setFrame(b.summary);
-        applicationDescription_->setGameName(summary, "");
+        applicationDescription_->setGameName(texts.summary, "");
         contentView()->addSubview(applicationDescription_);
     }
     if (!b.count.isEmpty()) {
@@ -161,19 +183,18 @@ void KNNPlayingApplicationsNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         label->setFont(gfx::Font::systemFont(10));
         label->setTextColor(gfx::Color::white(0.5));
         label->setNumberOfLines(1);
-        label->setText(downloadCountText(item->playerCount()));
+        label->setText(downloadCountText(texts.playerCount));
         label->setFrame(b.count);
         contentView()->addSubview(label);
     }
-    const double edge = cellType >= 2 && cellType <= 4 ? 46 : 11;
     if (!shareLineView_) {
         shareLineView_ = ui::View::create();
     }
     shareLineView_->setBackgroundColor(manager->colorForKey("_newsFeedShareLeftLine"));
-    shareLineView_->setFrame({edge, b.top, 0.5, b.bottom - b.top});
+    shareLineView_->setFrame({appEdge(newsFeedCellType()), b.top, 0.5, b.bottom - b.top});
     contentView()->addSubview(shareLineView_);
-    if (const auto& terminal = item->terminal(); terminal && cellTitleControl()) {
-        cellTitleControl()->setTerminal(terminal->name(),
+    if (texts.terminal && cellTitleControl()) {
+        cellTitleControl()->setTerminal(texts.terminal->name(),
                                         std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
     }
     finishLayout(b.bottom);

@@ -7,6 +7,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingDescriptionView.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
 
 class KNNPlayingApplicationFeedItem;
 
@@ -38,7 +39,16 @@ public:
     const ui::LabelPtr& downloadCountLabel() const { return downloadCountLabel_; }
     const ui::ViewPtr& shareLineView() const { return shareLineView_; }
 
-private:
+protected:
+    // What the application cells show.
+    struct AppTexts {
+        std::string action;
+        std::string name;
+        std::string icon;
+        std::string summary; // clipped
+        int64_t playerCount = 0;
+        std::shared_ptr<KNNNewsFeedTerminal> terminal;
+    };
     // Where the blocks go in a row of the given width; the layout and the row height both read it.
     struct Blocks {
         gfx::Rect action;
@@ -46,10 +56,21 @@ private:
         gfx::Rect icon;
         gfx::Rect summary;
         gfx::Rect count;
-        double top = 0;
+        double top = 0;    // below the action words
+        double column = 0; // below the name
         double bottom = 0;
     };
-    static Blocks blocks(const KNNPlayingApplicationFeedItem& item, int32_t cellType, double width);
+    static double appEdge(int32_t cellType) { return cellType >= 2 && cellType <= 4 ? 46 : 11; }
+    // The action words and the name from y = 51.
+    static Blocks headBlocks(const AppTexts& texts, int32_t cellType, double width);
+    static gfx::Size summarySize(const std::string& summary, double width);
+    static gfx::Size countSize(int64_t count, double width);
+    // Every block at its place, the share line beside them, the client line, the bottom gap and separator.
+    void layoutApp(const AppTexts& texts, const Blocks& b);
+
+private:
+    static AppTexts texts(const KNNPlayingApplicationFeedItem& item);
+    static Blocks blocks(const AppTexts& texts, int32_t cellType, double width);
 
     ui::LabelPtr forwardCommentsLabel_;
     ui::LabelPtr gameNameLabel_;
