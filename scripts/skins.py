@@ -1360,6 +1360,9 @@ GLYPHS[:0] = [(r"^chat_emotion_button_delete", "backspace")]
 for _key in ("default", "ashma", "xiaoyaoji", "xiangpujun", "luoxiaohei"):
     SPECIAL["chat_emotion_button_" + _key] = ("glyph", (28, 28))
 
+# The conversation's hint bar: a bell turned off, a group, and a close mark.
+GLYPHS[:0] = [(r"^chat_hint_close$", "close"), (r"^chat_hint_alert_off$", "bell-off"),
+              (r"^chat_hint_alert_lbs$", "account-multiple")]
 
 def all_image_keys():
     return sorted(set(IMAGE_KEYS) | set(animation_keys()))
