@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -152,10 +153,12 @@ void KSChatMessageOutQueue::stop() {
     // Queued, not waited for: the caller (the sign-out) may hold what a step on the queue waits for.
     auto work = [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
-            for (const auto& loader : self->mediaLoaders_) {
-                loader->cancel();
-            }
-            self->mediaLoaders_.clear();
+            // The uploads run on the main thread, where their transfers live.
+            base::mainQueue().async([loaders = std::exchange(self->mediaLoaders_, {})] {
+                for (const auto& loader : loaders) {
+                    loader->cancel();
+                }
+            });
             self->messagesSending_.clear();
         }
     };

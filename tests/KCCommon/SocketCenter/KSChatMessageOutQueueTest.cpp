@@ -91,6 +91,22 @@ TEST_F(OutQueueTest, APhotoIsUploadedFirstAndGoesWithItsServerAddresses) {
     EXPECT_TRUE(photo->largeUrl()->ends_with("_large.jpg")) << *photo->largeUrl();
 }
 
+// Signing out stops a photo upload that is still under way; the upload lives on the main thread.
+TEST_F(OutQueueTest, SigningOutDuringAPhotoUploadStopsItQuietly) {
+    ASSERT_TRUE(logIn());
+    server.failNext("photos/uploadOnly", server::Fault::Stall);
+    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.faults().stalledCount() > 0;
+    }));
+    KSChatController::sharedInstance()->userLoggedOut();
+    settle();
+    server.releaseStalled();
+    settle();
+    EXPECT_TRUE(messagesToLiNa().empty()) << "nothing goes after the sign-out";
+}
+
 TEST_F(OutQueueTest, ARefusedUploadAddsTheInfoLineAndFailsWithoutResend) {
     ASSERT_TRUE(logIn());
     server.failNext("photos/uploadOnly", server::Fault::error(10, "敏感内容"));
