@@ -95,7 +95,7 @@ int64_t idParam(const ApiCall& call, std::string_view key) {
     return base::text::longLongValue(call.params.value(key));
 }
 
-base::Value notFound() {
+base::Value feedNotFound() {
     return errorReply(20105, "内容不存在或已被删除");
 }
 
@@ -115,7 +115,7 @@ base::Value getFeedsByIds(ApiCall& call) {
             }
         }
         if (!found) {
-            return notFound();
+            return feedNotFound();
         }
         if (const auto password = (*found)["password"].asString()) {
             if (!call.params.has("password")) {
@@ -141,7 +141,7 @@ base::Value getFeedsByIds(ApiCall& call) {
 
 base::Value getBlog(ApiCall& call) {
     const base::Value* blog = objectById("blogs", "id", idParam(call, "id"));
-    return blog ? *blog : notFound();
+    return blog ? *blog : feedNotFound();
 }
 
 base::Value getPhoto(ApiCall& call) {
@@ -155,7 +155,7 @@ base::Value getPhoto(ApiCall& call) {
                 return entry;
             }
         }
-        return notFound();
+        return feedNotFound();
     }
     return *photo;
 }
@@ -164,7 +164,7 @@ base::Value getPhotosWithChildId(ApiCall& call) {
     const int64_t albumId = idParam(call, "aid");
     const base::Value* album = objectById("child_albums", "id", albumId);
     if (!album) {
-        return notFound();
+        return feedNotFound();
     }
     const int64_t page = pageParam(call, "page", 1);
     const int64_t pageSize = pageParam(call, "page_size", 9);
@@ -185,7 +185,7 @@ base::Value getPhotosWithChildId(ApiCall& call) {
 base::Value getEvaluation(ApiCall& call) {
     const base::Value* evaluation = objectById("evaluations", "id", idParam(call, "id"));
     if (!evaluation) {
-        return notFound();
+        return feedNotFound();
     }
     base::Value reply;
     reply.set("comment_list", base::Value(base::Array()));
@@ -197,7 +197,7 @@ base::Value getEvaluation(ApiCall& call) {
 
 base::Value getWantToGo(ApiCall& call) {
     const base::Value* entry = objectById("want_to_go", "id", idParam(call, "wantTo_id"));
-    return entry ? *entry : notFound();
+    return entry ? *entry : feedNotFound();
 }
 
 base::Value getBar(ApiCall& call) {
