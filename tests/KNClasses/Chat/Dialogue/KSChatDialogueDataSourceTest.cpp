@@ -303,12 +303,13 @@ TEST(KSChatDialogueDataSourceTest, RegisteredMessageCellsShowTheirKinds) {
     auto tableView = ui::TableView::create({{0, 0}, {320, 480}});
     KSChatDialogueDataSource source;
     const KSObjectPtr location = std::make_shared<KSChatMessageRow>(dialogueKindOf<KSChatLocationMessage>(false));
-    const KSObjectPtr card = std::make_shared<KSChatMessageRow>(dialogueKindOf<KSChatNameCardMessage>(false));
+    const KSObjectPtr secret =
+        std::make_shared<KSChatMessageRow>(dialogueKindOf<KSChatSecretCaptureScreenMessage>(true));
     KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
     EXPECT_EQ(source.cellClassForObject(*tableView, location),
               KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
     // A kind whose cell has not registered gets the base row.
-    EXPECT_EQ(source.cellClassForObject(*tableView, card), KSTableViewCellClass::of<KSBaseCell>());
+    EXPECT_EQ(source.cellClassForObject(*tableView, secret), KSTableViewCellClass::of<KSBaseCell>());
 }
 
 } // namespace
