@@ -5,6 +5,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ template <class Cell> std::string_view KNNFeedCellsTailWiringRegister() {
 
 const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
     static const std::vector<std::string_view> names{
-        KNNAlbumNewsFeedCell::kClassName, KNNActivityNewsFeedCell::kClassName, KNNEdmDownloadNewsFeedCell::kClassName,
-        KNNPlayingApplicationsNewsFeedCell::kClassName, KNNGameDefineNewsFeedCell::kClassName};
+        KNNAlbumNewsFeedCell::kClassName,       KNNActivityNewsFeedCell::kClassName,
+        KNNEdmDownloadNewsFeedCell::kClassName, KNNPlayingApplicationsNewsFeedCell::kClassName,
+        KNNGameDefineNewsFeedCell::kClassName,  KNNShareCheckinCell::kClassName};
     return names;
 }
 
@@ -32,4 +34,5 @@ void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNEdmDownloadNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNPlayingApplicationsNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNShareCheckinCell>();
 }
