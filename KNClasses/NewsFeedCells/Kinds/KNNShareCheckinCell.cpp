@@ -2,6 +2,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInView.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
@@ -37,12 +38,6 @@ std::shared_ptr<KNNShareCheckinCell> KNNShareCheckinCell::create(const std::stri
     return cell;
 }
 
-gfx::Font KNNShareCheckinCell::sourceNameFont() {
-    return KCResManager::getInstance()
-        ->boldFontForKey("_newsFeedShareTargetPersonName")
-        .value_or(gfx::Font::boldSystemFont(15));
-}
-
 gfx::Size KNNShareCheckinCell::albumTitleSize(const std::string& albumName, double width) {
     const auto font = KCResManager::getInstance()->fontForKey(kKNNShareCheckinCellAlbumKey);
     if (albumName.empty() || !font) {
@@ -61,7 +56,7 @@ float KNNShareCheckinCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr
     // The layout's body edge, so that the album name measures alike in both.
     const double left = sourceEdge(shareEdge(cellType));
     double y = sourceTop(item->forwardComments().get());
-    y += sourceTitleHeight(item->sourceUserName(), sourceNameFont());
+    y += sourceTitleHeight(item->sourceUserName(), KNNShareVideoNewsFeedCell::sourceNameFont());
     if (const auto& description = item->photoDescription()) {
         y += description->height() + kCommentGap;
     }
@@ -91,7 +86,7 @@ void KNNShareCheckinCell::setObject(const KNNFeedItemPtr& data) {
     const double left = sourceEdge(edge);
     const double top = layoutSharerComment(item->forwardComments(), edge, true);
     const int64_t owner = item->attachMent() ? item->attachMent()->sourceOwnerID() : 0;
-    double y = layoutSourceTitle(item->sourceUserName(), owner, edge, top, sourceNameFont());
+    double y = layoutSourceTitle(item->sourceUserName(), owner, edge, top, KNNShareVideoNewsFeedCell::sourceNameFont());
 
     if (const auto& description = item->photoDescription()) {
         if (!photoDescription_) {

@@ -21,7 +21,6 @@ public:
 
     // 16 for an item of another kind.
     static float cellHeight(ui::TableView* table, const KNNFeedItemPtr& item, int32_t cellType);
-    static gfx::Font sourceNameFont();
     // "[album]" and the size it takes in the width.
     static gfx::Size albumTitleSize(const std::string& albumName, double width);
 
