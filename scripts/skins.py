@@ -1394,8 +1394,8 @@ def outputs():
     return files
 
 
-# Skin lookups whose first argument the code writes as a text.
-LOOKUP = re.compile(r'\b(?:imageForKey|middleStretchableImageWithKey|stretchableImageWithKey)\(\s*"([^"]+)"')
+# Skin lookups whose first argument the code writes as a whole text (not the start of a name it builds).
+LOOKUP = re.compile(r'\b(?:imageForKey|middleStretchableImageWithKey|stretchableImageWithKey)\(\s*"([^"]+)"\s*[,)]')
 
 
 def keys_named_in_code():
