@@ -18,6 +18,7 @@
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
+#include "KNClasses/Shell/Screens/KNLoadMyImage.h"
 #include "KNClasses/Shell/Screens/KNSkinRegistration.h"
 
 #include "core/Skin/KCResChangeSkinProtocol.h"
@@ -47,6 +48,7 @@ class KNNNewsFeedCell : public ui::TableViewCell,
                         public KNNCustomRichLabelDelegate,
                         public KNNNewsFeedItemDelegate,
                         public KNNNewsFeedUserOperationDelegate,
+                        public KNLoadMyImage,
                         public KCResChangeSkinProtocol {
 public:
     static constexpr float kBaseCellHeight = 44.0f;
@@ -74,7 +76,8 @@ public:
     // --- What screens call; kind cells override and call the base first.
     virtual void setObject(const KNNFeedItemPtr& item);
     virtual void setUserHomeObject(const KNNFeedItemPtr& item) { (void)item; }
-    virtual void loadMyImage();
+    // Also called by the list when it comes to rest, for every row on screen.
+    void loadMyImage() override;
     virtual void cancelLoadMyImage();
     virtual void refreshObject();
     virtual void cellDidSelected();
