@@ -1014,7 +1014,8 @@ void TableView::applyUpdates(std::vector<Update> updates) {
             g.cell->setHidden(true);
         }
     }
-    std::vector<TableViewCellPtr> leavingCells;
+    // Weak: the animation lives on the cells' own layers, and a strong hold would keep an unfinished one alive.
+    std::vector<std::weak_ptr<TableViewCell>> leavingCells;
     for (const auto& g : going) {
         leavingCells.push_back(g.cell);
     }
@@ -1046,7 +1047,8 @@ void TableView::applyUpdates(std::vector<Update> updates) {
             // Only those still leaving (a later reload or batch may have taken them already).
             std::vector<Leaving> done;
             std::erase_if(self->leaving_, [&](const Leaving& l) {
-                if (std::find(leavingCells.begin(), leavingCells.end(), l.cell) != leavingCells.end()) {
+                if (std::any_of(leavingCells.begin(), leavingCells.end(),
+                                [&l](const auto& cell) { return cell.lock() == l.cell; })) {
                     done.push_back(l);
                     return true;
                 }
