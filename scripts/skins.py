@@ -675,6 +675,7 @@ SPECIAL.update({
     "feed_audio_play_progress_bg": ("hintglyph:checkbox-blank-circle-outline", (24, 24)),
     "photo_audio_view_play_icon": ("whiteglyph:play", (18, 18)), "photo_audio_view_stop_icon": ("whiteglyph:pause", (18, 18)),
     "photo_audio_view_bg": ("darkpanel", (20, 32)),
+    "feed_image_num": ("countpill", (71, 21)),
 })
 
 # The voice recorder's column: the add-photo tile, the photo's mount, and light play-back and @ buttons.
@@ -1248,6 +1249,10 @@ def draw(key, night):
                  "record_view_lock_normal": "lock-open-outline", "record_view_lock": "lock",
                  "record_view_cancel_normal": "close-circle-outline", "record_view_cancel": "close-circle"}
         p.glyph(glyph.get(base, "microphone"), w / 2, h / 2, w * 0.62, WHITE, 0.92)
+    elif kind == "countpill":
+        # Filled as a pattern colour the size of its label: one pill, never tiled.
+        p.rounded(0.5, 0.5, w - 1, h - 1, (h - 1) / 2)
+        p.fill(BLACK, 0.45)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)
     elif kind == "shadow":
