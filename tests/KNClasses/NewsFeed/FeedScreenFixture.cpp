@@ -75,6 +75,9 @@ FeedScreenTest::~FeedScreenTest() {
 }
 
 void FeedScreenTest::SetUp() {
+    // Loads that a test of another fixture left under way would hold the transfer workers this one needs.
+    NetvaneEngine::cancelAllRequest();
+    ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     ASSERT_TRUE(server.start());
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
