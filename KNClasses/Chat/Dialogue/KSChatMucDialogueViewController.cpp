@@ -4,6 +4,7 @@
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
+#include "KNClasses/Chat/Dialogue/KSChatDialogueStrangerNotice.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
@@ -176,6 +177,7 @@ void KSChatMucDialogueViewController::initWithDictionary(const base::Value& para
     targetUserName_ = std::string(params["name"].asString().value_or(""));
     targetDomain_ = std::string(params["domain"].asString().value_or(""));
     isGroupChat_ = params["group"].asString().value_or("") == "YES";
+    strangerNotice_ = KSChatDialogueStrangerNotice::create(targetUserID_, isGroupChat_);
     forwardedMessage_ = std::move(KSChatMucDialoguePendingForward());
     KSChatMucDialoguePendingForward().reset();
     // A stored message to forward may also come as its local id.
@@ -464,6 +466,9 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
 
     controller->enterSession(*currentSession_);
     controller->sendReadReports(*currentSession_);
+    if (strangerNotice_) {
+        strangerNotice_->screenWillAppear();
+    }
     controller->getPushStatusForSession(currentSession_);
     refreshChatRoomInfo();
 
@@ -497,6 +502,9 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
 
 void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
     enableKeyboardObservers(false);
+    if (strangerNotice_) {
+        strangerNotice_->screenWillDisappear();
+    }
     stopPlayingAudio();
     writeSessionSummary();
     if (hasSentMessages_) {

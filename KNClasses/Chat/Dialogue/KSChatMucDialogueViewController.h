@@ -33,6 +33,7 @@
 #include <vector>
 
 class KNChatMucRoom;
+class KSChatDialogueStrangerNotice;
 class PicwellManagerDelegate;
 class KNChatMucMember;
 class KSBaseTableView;
@@ -253,5 +254,6 @@ private:
     bool hasSentMessages_ = false;
     bool shouldShowNameLabel_ = false;
     bool registeredWithController_ = false;
+    std::shared_ptr<KSChatDialogueStrangerNotice> strangerNotice_;
     int receiveSoundsPlayed_ = 0;
 };
