@@ -123,6 +123,8 @@ TEST_F(MultiPicsTest, EachPhotoIsRenderedWithinItsQualityLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.highQuality ? " high" : " normal"));
         const base::Bytes stored = jpegOf(c.width, c.height);
+        // The upload waits while the queue is looked at: a sent queue leaves the feeder.
+        server.failNext("photos/uploadbin", server::Fault::Stall);
         const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(stored)}, c.highQuality));
         ASSERT_GT(queueId, 0);
         EXPECT_EQ(uploadedSize(queueId, 0), c.expected);
@@ -134,6 +136,11 @@ TEST_F(MultiPicsTest, EachPhotoIsRenderedWithinItsQualityLimit) {
         EXPECT_EQ(queue->isHighQuality, c.highQuality ? "1" : "2");
         EXPECT_EQ(queue->allImageLengthArray.front(),
                   KNPublisherMultiPicsContainerView::formateDataLength(data->size()));
+        ASSERT_TRUE(runUntil([&] {
+            settle();
+            return server.faults().stalledCount() > 0;
+        }));
+        server.releaseStalled();
         waitForCalls("photos/sendFeed", callsOf("photos/sendFeed") + 1);
     }
     EXPECT_EQ(KNPublisherMultiPicsContainerView::formateDataLength(1572864), "1.50M");
