@@ -9,10 +9,14 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
+#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/RichText/KNNElementText.h"
@@ -1454,27 +1458,43 @@ bool KNNewsFeedNativeViewController::newsFeedTableCellActionCellFrame(int32_t co
     if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !isViewLoaded()) {
         return true;
     }
-    const base::Dictionary params = publishParams(*data, frame);
+    if (!nativePlugIn_) {
+        nativePlugIn_ = std::make_shared<KNNativePlugIn>(self());
+        nativePlugIn_->setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate>(self()));
+    }
+    statisticalParams_ = base::Dictionary{{"identifier", "reply"},
+                                          {"extra1", KNPageIdentity::pageIDWithSource(kClassName)},
+                                          {"extra2", std::to_string(data->feedId())},
+                                          {"extra3", std::to_string(data->type())},
+                                          {"expand", std::to_string(data->userId())}};
+    base::Dictionary params = publishParams(*data, frame);
+    const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(data.get());
+    if (footer &&
+        (dynamic_cast<const KNNSimpleFeedItem*>(data.get()) || dynamic_cast<const KNNPhotoFeedItem*>(data.get()) ||
+         dynamic_cast<const KNNCheckInFeedItem*>(data.get()) ||
+         dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get()) ||
+         dynamic_cast<const KNNShareCheckInFeedItem*>(data.get()))) {
+        params.set("misc",
+                   KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, footer->voice() != nullptr, 0));
+    }
     isPublishViewScrollEnabled_ = false;
     showPublishView(false, true);
-    if (miniPublisher_) {
-        miniPublisher_->removeFromSuperview();
-    }
-    const double row = KNMiniPublisherView::kRowHeight;
-    const gfx::Size screen = gfx::Screen::size();
-    miniPublisher_ =
-        KNMiniPublisherView::create({0, screen.height - 20 - row, screen.width, row + 259},
-                                    static_cast<int>(params.find("comment_type").asInt64().value_or(2)), params, false);
-    miniPublisher_->resetQuery(params);
-    miniPublisher_->setUserInfo(params);
-    miniPublisher_->setMiniPublisherDelegate(self());
-    miniPublisher_->setParentControl(self());
-    view()->addSubview(miniPublisher_);
+    nativePlugIn_->createMiniPublisher(params);
     return true;
 }
 
 void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
                                                                     const base::Dictionary& userInfo) {
+    if (statisticalParams_.contains("identifier")) {
+        base::Array extras;
+        for (const char* key : {"extra1", "extra2", "extra3", "extra4", "extra5"}) {
+            const base::Value& extra = statisticalParams_.find(key);
+            extras.push_back(extra.isNull() && std::string_view(key) != "extra1" ? base::Value("0") : extra);
+        }
+        const std::string expand(statisticalParams_.find("expand").asString().value_or(""));
+        KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+            statisticalParams_.find("identifier").asString().value_or(""), extras, expand, false);
+    }
     const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
     const auto feeds = feedModel();
     if (feedId == 0 || !feeds) {

@@ -24,6 +24,7 @@
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Tessel/KNNativePlugIn.h"
 #include "KNClasses/Tessel/KNNewsFeedNotificationBtn.h"
 
 #include "platform/base/NotificationCenter.h"
@@ -176,7 +177,13 @@ public:
     bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
     void pullDownFinished() override;
-    const std::shared_ptr<KNMiniPublisherView>& miniPublisher() const { return miniPublisher_; }
+    // The comment bar's owner, made at the first comment tap (when the screen sits in its stack).
+    const std::shared_ptr<KNNativePlugIn>& nativePlugIn() const { return nativePlugIn_; }
+    std::shared_ptr<KNMiniPublisherView> miniPublisher() const {
+        return nativePlugIn_ ? nativePlugIn_->miniPublisher() : nullptr;
+    }
+    // What a sent comment is recorded as.
+    const base::Dictionary& statisticalParams() const { return statisticalParams_; }
     bool isTableViewNeedUpdate() const { return isTableViewNeedUpdate_; }
 
     // --- New-feed announcements
@@ -391,7 +398,8 @@ private:
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
     std::shared_ptr<ui::PanGestureRecognizer> refreshPan_;
     std::vector<base::ObserverToken> observers_;
-    std::shared_ptr<KNMiniPublisherView> miniPublisher_;
+    std::shared_ptr<KNNativePlugIn> nativePlugIn_;
+    base::Dictionary statisticalParams_;
     bool isTableViewNeedUpdate_ = false;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;

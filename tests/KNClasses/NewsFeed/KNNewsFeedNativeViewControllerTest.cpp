@@ -377,7 +377,13 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
     const auto& content = status->comments()->front()->content();
     ASSERT_TRUE(content && content->richData());
     EXPECT_EQ(content->richData()->back()->text(), "我也去过");
+    // The sent comment closes the bar: it fades out and leaves the screen, and the row is redrawn.
+    const std::weak_ptr<KNMiniPublisherView> bar = screen->miniPublisher();
     advanceBy(1.0);
+    ASSERT_FALSE(bar.expired());
+    EXPECT_EQ(bar.lock()->superview(), nullptr);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_FALSE(screen->isTableViewNeedUpdate());
     KCMainSendQueue::resetForTesting();
 }
 
