@@ -379,11 +379,36 @@ void TableView::layoutTable() {
         tileHeadersAndFooters();
         placeTableHeaderAndFooter();
         placeIndex();
+        placeBackgroundView();
         if (!tileAgain_) {
             break;
         }
     }
     tiling_ = false;
+}
+
+void TableView::setBackgroundView(ViewPtr view) {
+    if (view == backgroundView_) {
+        return;
+    }
+    if (backgroundView_) {
+        backgroundView_->removeFromSuperview();
+    }
+    backgroundView_ = std::move(view);
+    if (backgroundView_) {
+        insertSubview(backgroundView_, 0);
+        placeBackgroundView();
+    }
+}
+
+void TableView::placeBackgroundView() {
+    if (!backgroundView_) {
+        return;
+    }
+    backgroundView_->setFrame(bounds());
+    if (subviews().front() != backgroundView_) {
+        sendSubviewToBack(backgroundView_);
+    }
 }
 
 void TableView::tileCells() {
@@ -1154,12 +1179,20 @@ void TableView::cellTouchMoved(TableViewCell& cell, const Touch& touch) {
 }
 
 void TableView::cellTouchEnded(TableViewCell& cell, const Touch& touch, bool cancelled) {
-    (void)touch;
     if (touchedCell_.lock().get() != &cell) {
         return;
     }
     touchedCell_.reset();
     cell.setHighlighted(false, false);
+    if (!cancelled && !touchConsumed_ && !cell.isEditing() && !cell.accessoryView_ &&
+        cell.accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton && cell.shownAccessory_ &&
+        cell.shownAccessory_->frame().contains(touch.locationInView(&cell))) {
+        const auto path = indexPathForCell(cell);
+        if (const auto d = delegate(); d && path) {
+            d->accessoryButtonTappedForRowWithIndexPath(*this, *path);
+        }
+        return;
+    }
     const bool selectable = allowsSelection_ && (!editing_ || allowsSelectionDuringEditing_);
     if (cancelled || touchConsumed_ || !selectable) {
         return;

@@ -175,6 +175,11 @@ public:
         (void)indexPath;
         return "删除";
     }
+    // A tap on a row's detail button (the DetailDisclosureButton accessory); the row is not selected.
+    virtual void accessoryButtonTappedForRowWithIndexPath(TableView& tableView, const IndexPath& indexPath) {
+        (void)tableView;
+        (void)indexPath;
+    }
     // A swipe showed (or hid) a row's delete button.
     virtual void willBeginEditingRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
         (void)tableView;
@@ -232,6 +237,10 @@ public:
     void setTableHeaderView(ViewPtr view);
     const ViewPtr& tableFooterView() const { return tableFooterView_; }
     void setTableFooterView(ViewPtr view);
+    // Behind every row and header, the table's size, staying put while the rows scroll; nullptr: the table's
+    // background colour shows.
+    const ViewPtr& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(ViewPtr view);
 
     // --- The section index
     const std::optional<gfx::Color>& sectionIndexColor() const { return indexColor_; }
@@ -349,6 +358,7 @@ private:
     void tileHeadersAndFooters();
     void placeTableHeaderAndFooter();
     void placeIndex();
+    void placeBackgroundView();
     TableViewCellPtr makeCell(const IndexPath& path);
     void prepareCell(TableViewCell& cell, const IndexPath& path);
     void recycleCell(const TableViewCellPtr& cell, const IndexPath& path, bool notify);
@@ -390,6 +400,7 @@ private:
     gfx::Color separatorColor_ = gfx::Color::rgb255(224, 224, 224);
     ViewPtr tableHeaderView_;
     ViewPtr tableFooterView_;
+    ViewPtr backgroundView_;
     std::optional<gfx::Color> indexColor_;
     std::optional<gfx::Color> indexTrackingColor_;
     std::optional<gfx::Color> indexBackgroundColor_;

@@ -4,12 +4,18 @@
 #include "KNClasses/Components/Table/KSTableViewLoadMoreItem.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/base/Log.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Responder.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
 
 KSTableViewController::KSTableViewController(ui::TableViewStyle style) : tableViewStyle_(style) {}
 
@@ -88,6 +94,11 @@ void KSTableViewController::loadView() {
     const auto& table = tableView();
     table->setDelegate(selfAsDelegate());
     table->setDataSource(dataSource_);
+}
+
+void KSTableViewController::viewDidLoad() {
+    KNNavigationViewController::viewDidLoad();
+    tableView()->setBackgroundView(nullptr);
 }
 
 void KSTableViewController::kelvorViewDidUnload() {
@@ -324,6 +335,22 @@ void KSTableViewController::tryLoadMoreAt(const ui::IndexPath& indexPath) {
     if (std::dynamic_pointer_cast<KSTableViewLoadMoreItem>(object)) {
         didSelectObject(object, indexPath);
     }
+}
+
+void KSTableViewController::accessoryButtonTappedForRowWithIndexPath(ui::TableView& tableView,
+                                                                     const ui::IndexPath& indexPath) {
+    const auto object = dataSource_ ? dataSource_->objectForRowAtIndexPath(tableView, indexPath) : nullptr;
+    std::string description = "(null)";
+    if (object) {
+        const KSTableObject& item = *object;
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(item).name(), nullptr, nullptr, &status),
+                                                    std::free);
+        char address[32];
+        std::snprintf(address, sizeof address, "%p", static_cast<const void*>(object.get()));
+        description = "<" + std::string(name && status == 0 ? name.get() : typeid(item).name()) + ": " + address + ">";
+    }
+    base::log(base::LogLevel::Info, " object:" + description);
 }
 
 void KSTableViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {

@@ -105,6 +105,8 @@ public:
 
     // --- Screen
     void loadView() override;
+    // The table's background view goes, so the screen's own colour shows behind the rows.
+    void viewDidLoad() override;
     void kelvorViewDidUnload() override;
     void viewWillAppear(bool animated) override;
 
@@ -114,6 +116,8 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     std::optional<double> heightForHeaderInSection(ui::TableView& tableView, int section) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    // Only logged.
+    void accessoryButtonTappedForRowWithIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     void scrollViewDidScrollToTop(ui::ScrollView& scrollView) override;
 

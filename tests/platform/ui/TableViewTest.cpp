@@ -263,6 +263,22 @@ TEST_F(TableViewTest, AThousandRowsScrollEndToEndOnReusedCells) {
     EXPECT_EQ(model->displayed - model->endedDisplay, int(table->visibleCells().size()));
 }
 
+TEST_F(TableViewTest, TheBackgroundViewStaysBehindTheRowsWhileTheyScroll) {
+    model->rows = {Model::numbered(40)};
+    model->logHeights = false;
+    show();
+    const auto background = ui::View::create();
+    table->setBackgroundView(background);
+    for (const double y : {0.0, 300.0, 1000.0}) {
+        table->setContentOffset({0, y});
+        table->layoutIfNeeded();
+        EXPECT_EQ(table->subviews().front(), background) << y;
+        EXPECT_EQ(background->frame(), table->bounds()) << y;
+    }
+    table->setBackgroundView(nullptr);
+    EXPECT_EQ(background->superview(), nullptr);
+}
+
 TEST_F(TableViewTest, TheTableHeaderAndFooterFrameTheSections) {
     model->rows = {Model::numbered(3)};
     model->logHeights = false;

@@ -119,6 +119,44 @@ TEST_F(KSTableViewControllerTest, TappingALoadMoreRowStartsOneLoad) {
     EXPECT_EQ(screen->loadMores, 1);
 }
 
+// A screen whose table gets a background view while the screen loads.
+class BackedListScreen : public ListScreen {
+public:
+    void loadView() override {
+        ListScreen::loadView();
+        tableView()->setBackgroundView(background);
+    }
+    const ui::ViewPtr background = ui::View::create();
+};
+
+TEST_F(KSTableViewControllerTest, TheTableLosesItsBackgroundViewAndADetailButtonTapIsOnlyLogged) {
+    const auto backed = KNBaseViewController::make<BackedListScreen>();
+    backed->setDataSource(source);
+    screen = backed;
+    show(plainRows(3));
+    EXPECT_EQ(table().backgroundView(), nullptr);
+    EXPECT_EQ(backed->background->superview(), nullptr);
+
+    // Below the navigation bar.
+    const auto path = IndexPath::forRow(2, 0);
+    const auto cell = table().cellForRowAtIndexPath(path);
+    ASSERT_TRUE(cell);
+    cell->setAccessoryType(ui::TableViewCellAccessoryType::DetailDisclosureButton);
+    cell->layoutIfNeeded();
+    const gfx::Rect rect = table().rectForRowAtIndexPath(path);
+    const gfx::Point button = table().convertPointTo(
+        {rect.maxX() - ui::TableViewCell::kAccessoryMargin - ui::TableViewCell::kAccessoryWidth / 2, rect.midY()},
+        window.get());
+    testing::internal::CaptureStderr();
+    input().tap(button);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find(" object:<KSTableViewItem: 0x"), std::string::npos) << logged;
+    EXPECT_FALSE(table().indexPathForSelectedRow()) << "the detail button does not select the row";
+
+    input().tap(centreOfRow(path));
+    EXPECT_EQ(table().indexPathForSelectedRow(), path);
+}
+
 TEST_F(KSTableViewControllerTest, RestingAtEitherEndTriesTheLoadMoreRow) {
     struct Case {
         const char* name;
