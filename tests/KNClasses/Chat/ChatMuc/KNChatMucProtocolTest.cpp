@@ -347,6 +347,43 @@ TEST_F(KNChatMucProtocolTest, PushesUpdateTheStoreAndWriteInfoLines) {
                                                    "r5|200000001|讨论组改名了"}));
 }
 
+TEST_F(KNChatMucProtocolTest, OthersInvitingAndRemovingMembersWriteTheirLines) {
+    service->saveMucRoom(std::make_shared<KNChatMucRoom>("r7"));
+    protocol.setSessionCheck([](const std::string& roomId) { return roomId == "r7"; });
+    const std::string from = "r7@" + kDomain + "/200000002";
+    const auto push = [&](base::Value items, const std::string& line) {
+        receive({{"type", base::Value("presence")},
+                 {"presence", base::Value(base::Dictionary{{"from", base::Value(from)}})},
+                 {"x", base::Value(base::Dictionary{{"xmlns", base::Value("http://" + kDomain + "/user")}})},
+                 {"item", std::move(items)},
+                 {"info", base::Value(base::Dictionary{{"description", base::Value(line)}})}});
+    };
+    const auto item = [](const char* uid, const char* type) {
+        return base::Value(base::Dictionary{{"uid", base::Value(uid)}, {"type", base::Value(type)}});
+    };
+    push(item("200000004", "join"), "李娜邀请王芳加入了讨论组");
+    push(item("200000003", "join"), "李娜邀请张伟加入了讨论组");
+    push(item("200000003", "kick"), "李娜将张伟移出了讨论组");
+    // Removed from a group whose conversation the member has: the line stays in that conversation.
+    push(item("200000001", "kick"), "李娜将你移出了讨论组");
+    ASSERT_EQ(waitForPosts(4), 4u);
+    const std::vector<std::pair<Kind, int64_t>> told{{Kind::OnMemberJoin, 200000002},
+                                                     {Kind::OnMemberJoin, 200000002},
+                                                     {Kind::OnMemberQuit, 200000003},
+                                                     {Kind::OnMemberQuit, 200000001}};
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(posted[i]->kind, told[i].first) << i;
+        EXPECT_EQ(posted[i]->actorUid, told[i].second) << i;
+    }
+    const auto members = service->loadMucMemebers("r7");
+    ASSERT_EQ(members.size(), 1u) << "the removed member is gone, the invited one stays";
+    EXPECT_EQ(members[0]->uid(), 200000004);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(infoLines, (std::vector<std::string>{
+                             "r7|200000002|李娜邀请王芳加入了讨论组", "r7|200000002|李娜邀请张伟加入了讨论组",
+                             "r7|200000002|李娜将张伟移出了讨论组", "r7|200000002|李娜将你移出了讨论组"}));
+}
+
 TEST(KNChatMucProtocolStaticTest, RecognisesGroupStanzasAndSplitsAddresses) {
     const auto stanza = [](const std::string& type, const std::string& child, const std::string& ns) {
         return base::Value(base::Dictionary{{"type", base::Value(type)},

@@ -72,6 +72,46 @@ TEST_F(MucRoomsTest, ARenameReachesEveryMemberAndTheListShowsIt) {
         << list;
 }
 
+TEST_F(MucRoomsTest, AnotherMembersInvitationAndTheCreatorsRemovalReachEveryoneInTheirOwnWords) {
+    ask(1, "<iq id='1' type='set'><query xmlns='" + ns("/create") +
+               "'><item name='x'><member>2</member><member>3</member></item></query></iq>");
+    pushed.clear();
+    // 李娜 invites 王芳.
+    const std::string invited = ask(2, "<iq id='2' to='700000001@muc.talk.kelvor.com' type='set'><query xmlns='" +
+                                           ns("/invite") + "'><member>4</member></query></iq>");
+    // The creator removes 张伟; 李娜 may not remove anyone.
+    const std::string removed = ask(1, "<iq id='3' to='700000001@muc.talk.kelvor.com' type='set'><query xmlns='" +
+                                           ns("/kick") + "'><item uid='3'/></query></iq>");
+    EXPECT_NE(ask(2, "<iq id='4' to='700000001@muc.talk.kelvor.com' type='set'><query xmlns='" + ns("/kick") +
+                         "'><item uid='4'/></query></iq>")
+                  .find("<error code='403'"),
+              std::string::npos);
+
+    // The one who acts reads its own line after its answer; everyone else is pushed theirs.
+    EXPECT_NE(invited.find("<info description='你邀请王芳加入了讨论组'/>"), std::string::npos) << invited;
+    EXPECT_NE(removed.find("<info description='你将张伟移出了讨论组'/>"), std::string::npos) << removed;
+    const std::map<uint64_t, std::vector<std::string>> lines{
+        {1, {"李娜邀请王芳加入了讨论组"}},
+        {2, {"王小明将张伟移出了讨论组"}},
+        {3, {"李娜邀请王芳加入了讨论组", "王小明将你移出了讨论组"}},
+        {4, {"李娜邀请你加入了讨论组", "王小明将张伟移出了讨论组"}},
+    };
+    for (const auto& [member, expected] : lines) {
+        ASSERT_EQ(pushed[member].size(), expected.size()) << member;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NE(pushed[member][i].find("<info description='" + expected[i] + "'/>"), std::string::npos)
+                << member << ": " << pushed[member][i];
+        }
+    }
+    EXPECT_NE(pushed[1][0].find("<item type='join' uid='4' name='王芳'"), std::string::npos) << pushed[1][0];
+    EXPECT_NE(pushed[4][0].find("inviter-name='李娜'"), std::string::npos) << pushed[4][0];
+    EXPECT_NE(pushed[3][1].find("<item type='kick' uid='3'/>"), std::string::npos) << pushed[3][1];
+    const std::string members =
+        ask(4, "<iq id='5' to='700000001@muc.talk.kelvor.com' type='get'><query xmlns='" + ns("/items") + "'/></iq>");
+    EXPECT_EQ(members.find("uid='3'"), std::string::npos) << members;
+    EXPECT_NE(members.find("uid='4'"), std::string::npos) << members;
+}
+
 TEST_F(MucRoomsTest, OutsidersAndOtherQueriesAreAnsweredApart) {
     ask(1, "<iq id='1' type='set'><query xmlns='" + ns("/create") +
                "'><item name='x'><member>2</member><member>3</member></item></query></iq>");
