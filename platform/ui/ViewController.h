@@ -152,6 +152,8 @@ public:
     std::shared_ptr<ViewController> sharedFromThis();
 
 private:
+    friend class DeviceRotation;
+
     void forwardToChildren(bool isAppearing, bool begin, bool animated);
 
     std::shared_ptr<View> view_;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 namespace web {
@@ -154,21 +156,25 @@ private:
             lineStart_ = true;
             return;
         }
+        if (name == "img" || name == "video") {
+            picture(node, name == "video");
+            return;
+        }
         const bool block = among(kBlocks, name) && !inLink_;
         const bool bold = among(kBold, name);
         std::optional<std::string> href = name == "a" && !inLink_ ? attribute(node, "href") : std::nullopt;
         if (block) {
-            out("<div>");
+            open("<div>");
             lineStart_ = true;
             if (name == "li") {
                 out("\u2022 ");
             }
         }
         if (bold) {
-            out("<b>");
+            open("<b>");
         }
         if (href) {
-            out("<a href=\"" + std::to_string(result.links.size()) + "\">");
+            open("<a href=\"" + std::to_string(result.links.size()) + "\">");
             result.links.push_back({*href});
             inLink_ = true;
         }
@@ -180,16 +186,62 @@ private:
         write(node->children);
         pre_ = wasPre;
         if (href) {
-            out("</a>");
+            close();
             inLink_ = false;
         }
         if (bold) {
-            out("</b>");
+            close();
         }
         if (block) {
-            out("</div>");
+            close();
             lineStart_ = true;
         }
+    }
+
+    // Where the text goes now: before the first picture, or after the last one.
+    std::string& current() { return result.pictures.empty() ? result.markup : result.pictures.back().markupAfter; }
+
+    void open(std::string tag) {
+        out(tag);
+        open_.push_back(std::move(tag));
+    }
+    void close() {
+        const std::string& tag = open_.back();
+        out("</" + tag.substr(1, tag.find_first_of(" >") - 1) + ">");
+        open_.pop_back();
+    }
+
+    // The text so far ends with its open elements closed; the text after the picture opens them again.
+    void picture(xmlNode* node, bool movie) {
+        std::string src = base::text::trim(attribute(node, "src").value_or(""));
+        for (xmlNode* child = node->children; movie && src.empty() && child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE && lowerName(child) == "source") {
+                src = base::text::trim(attribute(child, "src").value_or(""));
+            }
+        }
+        if (src.empty()) {
+            return;
+        }
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+            current() += "</" + it->substr(1, it->find_first_of(" >") - 1) + ">";
+        }
+        HtmlDocument::Picture picture;
+        picture.src = src;
+        picture.movie = movie;
+        picture.width = length(node, "width");
+        picture.height = length(node, "height");
+        result.pictures.push_back(std::move(picture));
+        for (const std::string& tag : open_) {
+            current() += tag;
+        }
+        lineStart_ = true;
+        pendingSpace_ = false;
+    }
+    static std::optional<double> length(xmlNode* node, const char* name) {
+        const std::string text = base::text::trim(attribute(node, name).value_or(""));
+        char* end = nullptr;
+        const double value = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+        return value > 0 && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
     }
 
     void text(std::string_view content) {
@@ -227,7 +279,7 @@ private:
     void escaped(std::string_view raw) {
         const std::string text = base::text::toValidUtf8(raw);
         if (pendingSpace_ && !lineStart_) {
-            result.markup.push_back(' ');
+            current().push_back(' ');
         }
         pendingSpace_ = false;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -240,21 +292,21 @@ private:
             }
             switch (c) {
             case '&':
-                result.markup += "&amp;";
+                current() += "&amp;";
                 break;
             case '<':
-                result.markup += "&lt;";
+                current() += "&lt;";
                 break;
             case '>':
-                result.markup += "&gt;";
+                current() += "&gt;";
                 break;
             case '"':
-                result.markup += "&quot;";
+                current() += "&quot;";
                 break;
             default:
                 // Control characters are not allowed in the XML that StyledText reads.
                 if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
-                    result.markup.push_back(c);
+                    current().push_back(c);
                 }
             }
         }
@@ -265,12 +317,13 @@ private:
             pendingSpace_ = false;
         }
         if (pendingSpace_ && !lineStart_ && !markup.starts_with("</")) {
-            result.markup.push_back(' ');
+            current().push_back(' ');
             pendingSpace_ = false;
         }
-        result.markup += markup;
+        current() += markup;
     }
 
+    std::vector<std::string> open_;
     int depth_ = 0;
     bool inLink_ = false;
     bool pre_ = false;

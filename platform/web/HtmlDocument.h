@@ -1,10 +1,10 @@
 #pragma once
 // One page's document: HTML parsed by libxml2's forgiving HTML parser into a tree that the page's scripts
 // read and change (title, elements by id, their inner HTML and text), and that the web view lays out as text
-// with tappable links.
+// with tappable links and pictures.
 //
 // Any bytes give a document: markup that is not HTML, or no markup at all, gives a document with whatever
-// text the parser could make of it. Not for: style sheets, forms, images.
+// text the parser could make of it. Not for: style sheets, forms.
 //
 // Main thread only (the tree has no lock).
 
@@ -31,11 +31,23 @@ public:
     struct Link {
         std::string href; // as written in the attribute
     };
+    // An <img> (or a <video>) of the page, shown as a block of its own between the text before and after it.
+    struct Picture {
+        std::string src; // as written in the attribute (a video's own or its first <source>'s)
+        bool movie = false;
+        // The size the page gives (points), when it gives a positive one.
+        std::optional<double> width;
+        std::optional<double> height;
+        // The text from the picture to the next one (or to the end), in the form of `markup`.
+        std::string markupAfter;
+    };
     // The document as the view shows it: XHTML of the subset that gfx::StyledText lays out, each link's
-    // href replaced by its index in `links`.
+    // href replaced by its index in `links`. `markup` is the text before the first picture; text split by a
+    // picture closes its open elements before it and opens them again after it.
     struct Layout {
         std::string markup;
         std::vector<Link> links;
+        std::vector<Picture> pictures;
     };
 
     // `encoding`: the character set the server named; empty lets the document's own declaration decide,

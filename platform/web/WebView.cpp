@@ -4,14 +4,19 @@
 #include "platform/base/MainThread.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/StyledText.h"
 #include "platform/ui/Touch.h"
 #include "platform/web/HtmlDocument.h"
+#include "platform/web/MoviePlayerViewController.h"
 #include "platform/web/PageLoader.h"
 #include "platform/web/WebUrl.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace web {
 
@@ -43,16 +48,65 @@ net::Error webViewError(WebViewErrorCode code, std::string_view url, std::string
     return net::Error(std::string(kWebViewErrorDomain), static_cast<int64_t>(code), std::move(info));
 }
 
+// A picture of the page (the first block has none) and the text after it, placed in the content view.
+struct WebViewPageBlock {
+    std::optional<std::string> pictureUrl;
+    bool movie = false;
+    std::optional<double> width;
+    std::optional<double> height;
+    gfx::Rect pictureFrame;
+    gfx::StyledText text;
+    double textTop = 0;
+};
+
+// A link of the laid-out page: the block and the link's index in that block's text.
+using WebViewLinkSpot = std::pair<size_t, size_t>;
+
 } // namespace
 
-// One shown document: its tree, its script engine and its laid-out text.
+// One shown document: its tree, its script engine, its laid-out text and pictures.
 struct WebView::Page {
     std::unique_ptr<HtmlDocument> document;
     std::string url;
     std::shared_ptr<ScriptContext> scripts;
-    gfx::StyledText text;
+    std::vector<WebViewPageBlock> blocks;
     std::vector<HtmlDocument::Link> links;
+    // The pictures by address once answered (nullptr: not a picture), and those still loading.
+    std::map<std::string, gfx::ImagePtr> pictures;
+    std::map<std::string, std::shared_ptr<PageLoader>> pictureLoads;
     uint64_t serial = 0;
+
+    // The link under a point of the content view.
+    std::optional<WebViewLinkSpot> linkAt(gfx::Point point) const {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const WebViewPageBlock& block = blocks[i];
+            if (point.y >= block.textTop && point.y < block.textTop + block.text.height()) {
+                if (const auto link = block.text.linkAt({point.x - kMargin, point.y - block.textTop})) {
+                    return WebViewLinkSpot{i, *link};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    // The page's index of a link; the text numbers its links by that index.
+    std::optional<size_t> linkIndex(const WebViewLinkSpot& spot) const {
+        const auto& links = blocks[spot.first].text.links();
+        if (spot.second >= links.size()) {
+            return std::nullopt;
+        }
+        char* end = nullptr;
+        const unsigned long index = std::strtoul(links[spot.second].url.c_str(), &end, 10);
+        return end && *end == '\0' ? std::optional<size_t>(index) : std::nullopt;
+    }
+    // The picture or movie block under a point of the content view.
+    const WebViewPageBlock* pictureAt(gfx::Point point) const {
+        for (const WebViewPageBlock& block : blocks) {
+            if (block.pictureUrl && block.pictureFrame.contains(point)) {
+                return &block;
+            }
+        }
+        return nullptr;
+    }
 };
 
 // The page's laid-out text inside the scroll view; a tap on a link's text asks the web view to follow it.
@@ -63,12 +117,28 @@ public:
     void detach() { owner_ = nullptr; }
 
     void drawRect(gfx::Context& context, const gfx::Rect&) override {
-        if (owner_ && owner_->page_) {
-            owner_->page_->text.draw(context, {kMargin, kMargin}, highlighted_);
+        if (!owner_ || !owner_->page_) {
+            return;
+        }
+        const Page& page = *owner_->page_;
+        for (size_t i = 0; i < page.blocks.size(); ++i) {
+            const WebViewPageBlock& block = page.blocks[i];
+            if (block.movie) {
+                drawMovie(context, block.pictureFrame);
+            } else if (block.pictureUrl) {
+                const auto found = page.pictures.find(*block.pictureUrl);
+                if (found != page.pictures.end() && found->second && !block.pictureFrame.isEmpty()) {
+                    context.drawImage(*found->second, block.pictureFrame);
+                }
+            }
+            const std::optional<size_t> lit =
+                highlighted_ && highlighted_->first == i ? std::optional<size_t>(highlighted_->second) : std::nullopt;
+            block.text.draw(context, {kMargin, block.textTop}, lit);
         }
     }
     void touchesBegan(const ui::TouchSet& touches, const ui::Event&) override {
         highlighted_ = linkAt(*touches.front());
+        movie_ = highlighted_ ? std::nullopt : movieAt(*touches.front());
         setNeedsDisplay();
     }
     void touchesMoved(const ui::TouchSet& touches, const ui::Event&) override {
@@ -78,29 +148,58 @@ public:
         }
     }
     void touchesEnded(const ui::TouchSet& touches, const ui::Event&) override {
+        if (const auto movie = std::exchange(movie_, std::nullopt); movie && movieAt(*touches.front()) == movie) {
+            MoviePlayerViewController::playFullScreen(*movie);
+            return;
+        }
         const auto tapped = highlighted_ && linkAt(*touches.front()) == highlighted_ ? highlighted_ : std::nullopt;
         highlighted_.reset();
         setNeedsDisplay();
-        if (tapped && owner_) {
-            owner_->linkTapped(*tapped);
+        if (tapped && owner_ && owner_->page_) {
+            if (const auto index = owner_->page_->linkIndex(*tapped)) {
+                owner_->linkTapped(*index);
+            }
         }
     }
     void touchesCancelled(const ui::TouchSet&, const ui::Event&) override {
+        movie_.reset();
         highlighted_.reset();
         setNeedsDisplay();
     }
 
 private:
-    std::optional<size_t> linkAt(const ui::Touch& touch) const {
+    std::optional<WebViewLinkSpot> linkAt(const ui::Touch& touch) const {
         if (!owner_ || !owner_->page_) {
             return std::nullopt;
         }
-        const gfx::Point point = touch.locationInView(this);
-        return owner_->page_->text.linkAt({point.x - kMargin, point.y - kMargin});
+        return owner_->page_->linkAt(touch.locationInView(this));
+    }
+
+    std::optional<std::string> movieAt(const ui::Touch& touch) const {
+        if (!owner_ || !owner_->page_) {
+            return std::nullopt;
+        }
+        const WebViewPageBlock* block = owner_->page_->pictureAt(touch.locationInView(this));
+        return block && block->movie ? block->pictureUrl : std::nullopt;
+    }
+    // A movie is a black frame with a white play mark in its middle until it is played full screen.
+    static void drawMovie(gfx::Context& context, const gfx::Rect& frame) {
+        context.setFillColor(gfx::Color::blackColor());
+        context.fillRect(frame);
+        const double mark = std::min({40.0, frame.width() / 2, frame.height() / 2});
+        const gfx::Point centre = frame.center();
+        context.beginPath();
+        context.moveTo({centre.x - mark * 0.4, centre.y - mark / 2});
+        context.lineTo({centre.x + mark * 0.5, centre.y});
+        context.lineTo({centre.x - mark * 0.4, centre.y + mark / 2});
+        context.closePath();
+        context.setFillColor(gfx::Color::whiteColor());
+        context.fillPath();
     }
 
     WebView* owner_;
-    std::optional<size_t> highlighted_;
+    std::optional<WebViewLinkSpot> highlighted_;
+    std::optional<std::string> movie_;
 };
 
 std::shared_ptr<WebView> WebView::create(const gfx::Rect& frame) {
@@ -491,7 +590,11 @@ std::string WebView::tagNameAtPoint(double x, double y) {
     layoutIfNeeded();
     // The point is in the view; the text lies in the scrolled content, inside the margin.
     const gfx::Point offset = scrollView_->contentOffset();
-    return page_->text.linkAt({x + offset.x - kMargin, y + offset.y - kMargin}) ? "A" : "BODY";
+    const gfx::Point point{x + offset.x, y + offset.y};
+    if (const auto* block = page_->pictureAt(point)) {
+        return block->movie ? "VIDEO" : "IMG";
+    }
+    return page_->linkAt(point) ? "A" : "BODY";
 }
 
 void WebView::linkTapped(size_t index) {
@@ -522,15 +625,79 @@ void WebView::layoutSubviews() {
     if (layoutDirty_) {
         layoutDirty_ = false;
         HtmlDocument::Layout layout = page_->document->layout();
-        auto text = gfx::StyledText::fromXHTML(layout.markup);
-        page_->text = text ? std::move(*text) : gfx::StyledText();
+        const auto textOf = [](const std::string& markup) {
+            auto text = gfx::StyledText::fromXHTML(markup);
+            return text ? std::move(*text) : gfx::StyledText();
+        };
+        page_->blocks.clear();
+        page_->blocks.push_back({.text = textOf(layout.markup)});
+        for (const HtmlDocument::Picture& picture : layout.pictures) {
+            WebViewPageBlock block{.pictureUrl = WebUrl::resolve(page_->url, picture.src),
+                                   .movie = picture.movie,
+                                   .width = picture.width,
+                                   .height = picture.height,
+                                   .text = textOf(picture.markupAfter)};
+            if (!block.pictureUrl->empty() && !block.movie) {
+                loadPicture(*block.pictureUrl);
+            }
+            page_->blocks.push_back(std::move(block));
+        }
         page_->links = std::move(layout.links);
     }
-    page_->text.setWidth(width);
-    const double height = page_->text.height() + 2 * kMargin;
+    // Pictures stand as blocks as wide as the text; the page's own size gives the height until they arrive.
+    double y = kMargin;
+    for (WebViewPageBlock& block : page_->blocks) {
+        if (block.pictureUrl) {
+            const auto found = page_->pictures.find(*block.pictureUrl);
+            const gfx::ImagePtr image = found == page_->pictures.end() ? nullptr : found->second;
+            double pictureHeight = 0;
+            if (block.movie) {
+                // A movie keeps the page's shape, or the wide screen's.
+                pictureHeight = block.width && block.height ? width * *block.height / *block.width : width * 9 / 16;
+            } else if (image && image->size().width > 0) {
+                pictureHeight = width * image->size().height / image->size().width;
+            } else if (block.width && block.height) {
+                pictureHeight = width * *block.height / *block.width;
+            } else if (block.height && found == page_->pictures.end()) {
+                pictureHeight = *block.height;
+            }
+            block.pictureFrame = {kMargin, y, width, pictureHeight};
+            y += pictureHeight;
+        }
+        block.text.setWidth(width);
+        block.textTop = y;
+        y += block.text.height();
+    }
+    const double height = y + kMargin;
     contentView_->setFrame({0, 0, bounds.size.width, height});
     contentView_->setNeedsDisplay();
     scrollView_->setContentSize({bounds.size.width, height});
+}
+
+void WebView::loadPicture(const std::string& url) {
+    Page& page = *page_;
+    if (page.pictures.count(url) || page.pictureLoads.count(url)) {
+        return;
+    }
+    const auto weak = std::weak_ptr<WebView>(std::static_pointer_cast<WebView>(shared_from_this()));
+    const uint64_t serial = page.serial;
+    const auto answered = [weak, serial, url](gfx::ImagePtr image) {
+        const auto self = weak.lock();
+        if (!self || !self->page_ || self->page_->serial != serial) {
+            return;
+        }
+        self->page_->pictures[url] = std::move(image);
+        self->page_->pictureLoads.erase(url);
+        self->setNeedsLayout();
+        self->contentView_->setNeedsDisplay();
+    };
+    net::UrlRequest request;
+    request.url = url;
+    request.headers.emplace_back("User-Agent", userAgent());
+    page.pictureLoads[url] = PageLoader::start(
+        std::move(request),
+        {.loaded = [answered](PageLoader::Loaded loaded) { answered(gfx::ImageDecoder::decode(loaded.data)); },
+         .failed = [answered](const net::Error&) { answered(nullptr); }});
 }
 
 std::string WebView::pageText() {
@@ -538,10 +705,16 @@ std::string WebView::pageText() {
     if (layoutDirty_) {
         layoutSubviews();
     }
-    std::string text = page_ ? page_->text.plainText() : std::string();
-    // The break after a closing block is layout, not text.
-    while (!text.empty() && text.back() == '\n') {
-        text.pop_back();
+    std::string text;
+    for (const WebViewPageBlock& block : page_ ? page_->blocks : std::vector<WebViewPageBlock>()) {
+        std::string part = block.text.plainText();
+        // The break after a closing block is layout, not text.
+        while (!part.empty() && part.back() == '\n') {
+            part.pop_back();
+        }
+        if (!part.empty()) {
+            text += (text.empty() ? "" : "\n") + part;
+        }
     }
     return text;
 }

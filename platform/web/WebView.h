@@ -1,6 +1,7 @@
 #pragma once
 // A view that shows web pages: it loads a document through the HTTP layer (or from data with a base URL),
-// runs its scripts in a ScriptContext, lays its text out with tappable links in a scroll view, keeps a
+// runs its scripts in a ScriptContext, lays its text out with tappable links and its pictures as blocks as wide
+// as the text (fetched like the page, the page cache first) in a scroll view, keeps a
 // history, and asks its delegate before every navigation (so a bridge can catch its own scheme's URLs).
 // Native code evaluates scripts in the page synchronously and gets the result as text.
 //
@@ -14,7 +15,7 @@
 // navigation that a script asks for (location.href = ...) starts once that script has returned. A new
 // navigation replaces a load in progress silently, as stopLoading() does.
 //
-// Not for: style sheets, images, forms, frames; the page is shown as laid-out text.
+// Not for: style sheets, forms, frames; the page is shown as laid-out text and pictures.
 //
 // Main thread only.
 
@@ -117,6 +118,8 @@ private:
     void commit(std::unique_ptr<HtmlDocument> document, const std::string& url);
     Page& page();
     void linkTapped(size_t index);
+    // Fetches a picture of the page (the page cache first) once per address and page.
+    void loadPicture(const std::string& url);
     void evaluateJavaScriptUrl(std::string_view url);
 
     // ScriptContext::Host

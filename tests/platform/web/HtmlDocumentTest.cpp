@@ -37,6 +37,27 @@ TEST(HtmlDocumentTest, LaysOutVisibleTextBlocksAndLinks) {
     EXPECT_EQ(layout.links[1].href, "two");
 }
 
+TEST(HtmlDocumentTest, PicturesSplitTheTextAndItsOpenElements) {
+    const auto layout =
+        web::HtmlDocument(bytes("<p>before <a href='l'><b>x<img src=' a.jpg ' width='300' height='200'>y</b></a>"
+                                "<img src=''><img width='-4' src='b.png'> end</p>"),
+                          "")
+            .layout();
+    EXPECT_EQ(layout.markup, "<div>before <a href=\"0\"><b>x</b></a></div>");
+    ASSERT_EQ(layout.pictures.size(), 2u) << "a picture without a source is left out";
+    EXPECT_EQ(layout.pictures[0].src, "a.jpg");
+    EXPECT_EQ(layout.pictures[0].width, 300);
+    EXPECT_EQ(layout.pictures[0].height, 200);
+    EXPECT_EQ(layout.pictures[0].markupAfter, "<div><a href=\"0\"><b>y</b></a></div>");
+    EXPECT_EQ(layout.pictures[1].src, "b.png");
+    EXPECT_EQ(layout.pictures[1].width, std::nullopt);
+    EXPECT_EQ(layout.pictures[1].markupAfter, "<div>end</div>");
+    ASSERT_EQ(layout.links.size(), 1u) << "a link split by a picture stays one link";
+    for (const std::string& markup : {layout.markup, layout.pictures[0].markupAfter, layout.pictures[1].markupAfter}) {
+        EXPECT_TRUE(gfx::StyledText::fromXHTML(markup)) << markup;
+    }
+}
+
 TEST(HtmlDocumentTest, ReadsTheCharacterSetTheServerNamesOrUtf8) {
     // "中文" in GBK.
     const std::string gbk = "<title>\xD6\xD0\xCE\xC4</title>";

@@ -1,13 +1,22 @@
 #include "platform/web/WebView.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DeviceRotation.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/web/MoviePlayerViewController.h"
 #include "platform/web/UrlCache.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -377,6 +386,119 @@ TEST_F(WebViewTest, TheSharedUrlCacheAnswersBeforeTheNetwork) {
 } // namespace
 
 namespace {
+
+// Answers one picture's address with a PNG, as the page cache does for what it keeps.
+class PictureCache : public web::UrlCache {
+public:
+    explicit PictureCache(base::Bytes png) : png_(std::move(png)) {}
+    std::optional<web::CachedUrlResponse> cachedResponseForRequest(const net::UrlRequest& request) override {
+        asked.push_back(request.url);
+        if (!request.url.ends_with("/photo.png")) {
+            return std::nullopt;
+        }
+        web::CachedUrlResponse response;
+        response.response.status = 200;
+        response.data = png_;
+        response.mimeType = "image/png";
+        return response;
+    }
+    std::vector<std::string> asked;
+
+private:
+    base::Bytes png_;
+};
+
+TEST_F(WebViewTest, PicturesStandAsBlocksAsWideAsTheTextAndComeThroughThePageCache) {
+    auto bitmap = gfx::Bitmap::create(200, 100, true);
+    for (int y = 0; y < 100; ++y) {
+        std::fill(bitmap->row(y), bitmap->row(y) + 200, 0xFFD02020u);
+    }
+    const auto png = gfx::ImageEncoder::png(*gfx::Image::create(bitmap));
+    ASSERT_TRUE(png);
+    auto cache = std::make_shared<PictureCache>(*png);
+    web::UrlCache::setShared(cache);
+    webView->loadHTMLString("<html><body><p>上面</p><p>看<img src='photo.png' width='40' height='40'>图</p>"
+                            "<img src='/gone.png' width='10' height='5'><p>下面</p></body></html>",
+                            host.url("/blog/"));
+    ASSERT_TRUE(waitForEnd());
+    webView->layoutIfNeeded();
+    const double text = 320 - 16;
+    // Until it arrives the picture takes the shape the page gives it.
+    const double before = webView->scrollView()->contentSize().height;
+    ASSERT_TRUE(runUntil([&] {
+        webView->layoutIfNeeded();
+        return webView->scrollView()->contentSize().height != before;
+    }));
+    ASSERT_TRUE(runUntil([&] { return host.requests("/gone.png") == 1; }));
+    runUntilIdle();
+    webView->layoutIfNeeded();
+    EXPECT_EQ(cache->asked, (std::vector<std::string>{host.url("/blog/photo.png"), host.url("/gone.png")}));
+    EXPECT_NEAR(before - webView->scrollView()->contentSize().height, text - text / 2, 0.5)
+        << "scaled to the text's width, the 2:1 picture is half as high as wide";
+    EXPECT_EQ(webView->pageText(), "上面\n看\n图\n下面");
+
+    // The picture sits between the two halves of its paragraph; a point on it is an IMG.
+    std::optional<double> top;
+    for (int y = 8; y < 200 && !top; ++y) {
+        if (eval("document.elementFromPoint(160, " + std::to_string(y) + ").tagName") == "IMG") {
+            top = y;
+        }
+    }
+    ASSERT_TRUE(top);
+    EXPECT_EQ(eval("document.elementFromPoint(160, " + std::to_string(int(*top + text / 2 - 1)) + ").tagName"), "IMG");
+    EXPECT_EQ(eval("document.elementFromPoint(160, " + std::to_string(int(*top + text / 2 + 1)) + ").tagName"), "BODY");
+    const auto shot = ui::Snapshot::view(*webView, 1);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->bitmap()->row(int(*top + 20))[160], 0xFFD02020u);
+}
+
+TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNotices) {
+    const auto window = showKeyWindow();
+    const auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    screen->view()->addSubview(webView);
+    web::MoviePlayerViewController::resetLog();
+    webView->loadHTMLString("<html><body><p>精彩片段</p><video width='320' height='180'>"
+                            "<source src='/clips/goal.mp4?from=feed'></video><p>完</p></body></html>",
+                            host.url("/"));
+    ASSERT_TRUE(waitForEnd());
+    webView->layoutIfNeeded();
+    std::optional<int> onMovie;
+    for (int y = 8; y < 200 && !onMovie; y += 4) {
+        if (eval("document.elementFromPoint(160, " + std::to_string(y) + ").tagName") == "VIDEO") {
+            onMovie = y + 20;
+        }
+    }
+    ASSERT_TRUE(onMovie);
+    EXPECT_EQ(webView->pageText(), "精彩片段\n完");
+    ui::Snapshot::writePng(ui::Snapshot::window(*window, 1), std::filesystem::current_path() / "web_movie.png");
+
+    std::vector<std::string> notices;
+    std::vector<base::ObserverToken> tokens;
+    for (const auto name :
+         {web::kMoviePlayerWillExitFullscreenNotification, web::kMoviePlayerDidExitFullscreenNotification}) {
+        tokens.push_back(base::NotificationCenter::defaultCenter().addObserver(
+            name, [&notices, name](const base::Notification&) { notices.emplace_back(name); }));
+    }
+    input().tap({160, double(*onMovie)});
+    advanceBy(1);
+    const auto player = std::dynamic_pointer_cast<web::MoviePlayerViewController>(screen->presentedViewController());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(web::MoviePlayerViewController::log(),
+              std::vector<std::string>{"play " + host.url("/clips/goal.mp4?from=feed")});
+    EXPECT_EQ(player->titleLabel()->text(), "goal.mp4");
+    ASSERT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeRight)) << "the player turns";
+    EXPECT_GT(window->frame().width(), window->frame().height());
+
+    input().tap(player->doneButton()->convertPointTo(player->doneButton()->bounds().center(), nullptr));
+    advanceBy(1);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(notices, (std::vector<std::string>{std::string(web::kMoviePlayerWillExitFullscreenNotification),
+                                                 std::string(web::kMoviePlayerDidExitFullscreenNotification)}));
+    EXPECT_EQ(web::MoviePlayerViewController::log().back(), "exit " + host.url("/clips/goal.mp4?from=feed"));
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_LT(window->frame().width(), window->frame().height());
+}
 
 TEST_F(WebViewTest, ElementFromPointTellsALinkFromTheText) {
     webView->loadHTMLString("<html><body><p>开头的一段文字</p><p><a href='/next'>下一页</a></p>" +
