@@ -19,9 +19,11 @@
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/media/SystemSound.h"
@@ -66,6 +68,7 @@ KNTesCallOut::KNTesCallOut(const std::shared_ptr<TesselBaseViewController>& page
     registerCommand("dismiss", &KNTesCallOut::dismiss);
     registerCommand("talkTo", &KNTesCallOut::talkTo);
     registerCommand("getCurrentPosition", &KNTesCallOut::getCurrentPosition);
+    registerCommand("setPOICache", &KNTesCallOut::setPOICache);
     registerCommand("getNetworkStatInfo", &KNTesCallOut::getNetworkStatInfo);
     registerCommand("getCounterSinceApplicationLoaded", &KNTesCallOut::getCounterSinceApplicationLoaded);
     registerCommand("refreshCache", &KNTesCallOut::refreshCache);
@@ -248,6 +251,28 @@ void KNTesCallOut::getCurrentPosition(base::Array& arguments, base::Dictionary&)
     const base::Value& id = arguments_.find(kPositionKey);
     if (!id.isNull()) {
         answer(id, base::Value(std::move(position)));
+    }
+}
+
+void KNTesCallOut::setPOICache(base::Array&, base::Dictionary& options) {
+    if (options.empty()) {
+        return;
+    }
+    const base::Value page(options);
+    const auto manager = KCLBSCacheManager::sharedInstance();
+    const auto location = manager->locCache();
+    auto place = std::make_shared<KCCurrentLocationPOICache>();
+    place->setPid(NSDictionaryKNAdditions::stringForKey(page, "pid", ""));
+    place->setPoiName(NSDictionaryKNAdditions::stringForKey(page, "poi_name", ""));
+    place->setPoiAddress(NSDictionaryKNAdditions::stringForKey(page, "address", ""));
+    if (location) {
+        place->setLatitude(location->latitude());
+        place->setLongitude(location->longitude());
+    }
+    manager->saveCurrentLocationPOICache(std::move(place));
+    if (location) {
+        location->setCacheTimeStamp(base::Date::now());
+        manager->saveLocationCache(location);
     }
 }
 

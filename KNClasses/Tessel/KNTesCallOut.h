@@ -113,6 +113,9 @@ private:
     void dismiss(base::Array& arguments, base::Dictionary& options);
     void talkTo(base::Array& arguments, base::Dictionary& options);
     void getCurrentPosition(base::Array& arguments, base::Dictionary& options);
+    // A place page's place (pid, poi_name, address) becomes the current-location place, at the saved position,
+    // and that position counts as fresh again.
+    void setPOICache(base::Array& arguments, base::Dictionary& options);
     void getNetworkStatInfo(base::Array& arguments, base::Dictionary& options);
     void getCounterSinceApplicationLoaded(base::Array& arguments, base::Dictionary& options);
     void refreshCache(base::Array& arguments, base::Dictionary& options);

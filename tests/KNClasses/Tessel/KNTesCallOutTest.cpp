@@ -5,6 +5,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
+#include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -16,6 +17,7 @@
 
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/SystemSound.h"
 #include "platform/net/Reachability.h"
@@ -185,6 +187,28 @@ TEST_F(KNTesCallOutTest, PlacesScrollingAndTheVibration) {
     EXPECT_EQ(page->webScrollView()->contentOffset().y, before) << "without all three options nothing moves";
     send("scrollTo", "[]", "{offsetX: 0, offsetY: 30, animated: 0}");
     EXPECT_EQ(page->webScrollView()->contentOffset().y, 30);
+
+    // A place page sets the current-location place at the saved position, which counts as fresh again.
+    const auto places = KCLBSCacheManager::sharedInstance();
+    auto saved = std::make_shared<KCLocationCache>();
+    saved->setLatitude(39915000);
+    saved->setLongitude(116404000);
+    saved->setCacheTimeStamp(base::Date::now().addingTimeInterval(-3600));
+    places->saveLocationCache(saved);
+    const auto unchanged = places->curLocPOICache();
+    send("setPOICache", "[]", "{}");
+    EXPECT_EQ(places->curLocPOICache(), unchanged) << "an empty place changes nothing";
+    send("setPOICache", "[]", "{pid: 70010001, poi_name: '三里屯太古里', address: '朝阳区三里屯路19号'}");
+    const auto place = places->curLocPOICache();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->pid(), "70010001");
+    EXPECT_EQ(place->poiName(), "三里屯太古里");
+    EXPECT_EQ(place->poiAddress(), "朝阳区三里屯路19号");
+    EXPECT_EQ(place->latitude(), 39915000);
+    EXPECT_EQ(place->longitude(), 116404000);
+    EXPECT_EQ(places->locCache()->cacheTimeStamp(), base::Date::now());
+    KCLBSCacheManager::destory();
+    EXPECT_EQ(KCLBSCacheManager::sharedInstance()->curLocPOICache()->poiName(), "三里屯太古里") << "saved";
 
     media::SystemSound::reset();
     send("vibrate", "[]", "{}", "com.tessel.notification");
