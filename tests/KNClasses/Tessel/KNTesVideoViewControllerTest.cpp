@@ -7,7 +7,15 @@
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
+#include "KNClasses/Tessel/KNTesWebViewController.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DeviceRotation.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/StatusBar.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +62,33 @@ TEST_F(KNTesVideoViewControllerTest, LandscapeGivesThePageTheWideScreen) {
     window->setRootViewController(nullptr);
     page.reset();
     EXPECT_EQ(popShow, (std::vector<int64_t>{13, 12}));
+}
+
+TEST_F(KNTesVideoViewControllerTest, TurningTheDeviceTurnsOnlyTheVideoPage) {
+    host.setPage("/video", "<html><head><title>视频</title></head><body><p>今晚的比赛集锦</p></body></html>");
+    auto browser = KNBaseViewController::make<KNTesWebViewController>(host.url("/video"));
+    show(browser);
+    EXPECT_FALSE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft)) << "the browser stays upright";
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+
+    auto page = KNBaseViewController::make<KNTesVideoViewController>(host.url("/video"));
+    navigation->pushViewController(page, false);
+    runUntil([&] { return !page->webView()->isLoading(); });
+    ASSERT_EQ(ui::DeviceRotation::topScreen(), page);
+    EXPECT_FALSE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::PortraitUpsideDown));
+    ASSERT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft));
+    const gfx::Size screen = gfx::Screen::size();
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(page->interfaceOrientation(), ui::InterfaceOrientation::LandscapeLeft);
+    EXPECT_FALSE(page->isPortrait());
+    EXPECT_EQ(window->frame(), gfx::Rect(0, 0, screen.height, screen.width));
+    EXPECT_EQ(page->navBar()->frame().width(), screen.height);
+    ui::Snapshot::writePng(ui::Snapshot::window(*window, 1), std::filesystem::current_path() / "video_landscape.png");
+
+    ASSERT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::Portrait));
+    EXPECT_TRUE(page->isPortrait());
+    EXPECT_EQ(window->frame(), gfx::Rect(0, 0, screen.width, screen.height));
+    EXPECT_EQ(page->webView()->frame().width(), screen.width);
 }
 
 } // namespace
