@@ -1,6 +1,7 @@
 #include "KNClasses/Accounts/KNGuideSteps.h"
 
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
+#include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -58,6 +59,22 @@ std::shared_ptr<ui::ViewController> KNGuideSteps::firstStep(std::vector<base::Va
         return KNMatchForGuideController::create();
     }
     return KNFriendsRequestForGuideController::create(std::move(senders));
+}
+
+void KNGuideSteps::stepToUserGuideWithDelegate(std::weak_ptr<KNUserGuideDelegate> delegate) {
+    KNUserGuideMgr& guide = KNUserGuideMgr::getInstance();
+    if (guide.needSkipToReady() || guide.needSkipToMatch()) {
+        auto nameStep = KNBaseViewController::make<KNInputRealNameRegisterViewController>();
+        nameStep->initWithParams(base::Value());
+        if (const auto told = delegate.lock()) {
+            told->userguideResponseWithObject(nameStep);
+        }
+    }
+    guide.sendFirstBatch([delegate](std::vector<base::Value> senders) {
+        if (const auto told = delegate.lock()) {
+            told->userguideResponseWithObject(firstStep(std::move(senders)));
+        }
+    });
 }
 
 // --- Friend requests

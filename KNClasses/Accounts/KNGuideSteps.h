@@ -17,10 +17,15 @@
 #include <string_view>
 #include <vector>
 
+class KNUserGuideDelegate;
+
 struct KNGuideSteps {
     // The guide's first step for the senders of the member's pending requests: the friend-request step, or the
     // address-book step when there are none.
     static std::shared_ptr<ui::ViewController> firstStep(std::vector<base::Value> senders);
+    // Starts the guide: the name step at once when the guide manager's state says so, and in every case the
+    // first batch, whose answer hands the delegate the guide's first step.
+    static void stepToUserGuideWithDelegate(std::weak_ptr<KNUserGuideDelegate> delegate);
 };
 
 class KNFriendsRequestForGuideController : public KNUserGuideBaseViewController {

@@ -1,6 +1,7 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNGuideSteps.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -366,7 +367,14 @@ void KNLoginController::goLogin() {
 void KNLoginController::loginSucceeded() {
     KNSplashManager::getInstance().initAfterManualLoginSuccessed();
     if (KCMainUser::getInstance()->checkIsNewUser()) {
-        KNRegisterGuideManager::getInstance().continueRegGuide();
+        if (KCMainUser::getInstance()->isGuide()) {
+            // The server keeps the member in the new-user guide: friend requests and suggestions come first, and
+            // the guide's own profile step ends it. The guide's memory is this member's, not the last one's.
+            KNUserGuideMgr::getInstance().reload();
+            KNGuideSteps::stepToUserGuideWithDelegate(std::static_pointer_cast<KNUserGuideDelegate>(weakSelf().lock()));
+        } else {
+            KNRegisterGuideManager::getInstance().continueRegGuide();
+        }
         return;
     }
     if (KNSettingManager::FeaturesShowedValue()) {

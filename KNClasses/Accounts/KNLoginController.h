@@ -12,6 +12,7 @@
 
 #include "KNClasses/Accounts/KNLoginEmailPromptView.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
+#include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
@@ -28,7 +29,8 @@
 
 class KNLoginController : public KNRegisterStepViewController,
                           public KNNavigationViewControllerDelegate,
-                          public KPLoginEmailPromptDelegate {
+                          public KPLoginEmailPromptDelegate,
+                          public KNUserGuideDelegate {
 public:
     static constexpr std::string_view kTitle = "登录";
     static constexpr std::string_view kEmptyAccountText = "帐号/密码不能为空";
@@ -68,7 +70,7 @@ public:
     void goAction();
     // As the new-user guide's delegate: its first step replaces the whole stack of the root navigation
     // controller; anything else is ignored.
-    static void userguideResponseWithObject(const std::shared_ptr<ui::ViewController>& step);
+    void userguideResponseWithObject(const std::shared_ptr<ui::ViewController>& step) override;
     void goLogin();
     void cancelAction();
     void findPassword();

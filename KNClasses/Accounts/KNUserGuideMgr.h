@@ -13,9 +13,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+namespace ui {
+class ViewController;
+}
+
+// Told which screen of the guide to show.
+class KNUserGuideDelegate {
+public:
+    virtual ~KNUserGuideDelegate() = default;
+    virtual void userguideResponseWithObject(const std::shared_ptr<ui::ViewController>& step) = 0;
+};
 
 class KNUserGuideMgr {
 public:
@@ -58,6 +70,11 @@ public:
     using FirstBatchResponder = std::function<void(std::vector<base::Value> senders)>;
     void sendFirstBatch(FirstBatchResponder respond);
     void firstBatchFinished(const base::Value& reply, const FirstBatchResponder& respond);
+
+    // Past the guide's steps, or stopped at the address book: such a member is handed the name step at once
+    // (KNGuideSteps::stepToUserGuideWithDelegate).
+    bool needSkipToReady() const { return state_ > 2; }
+    bool needSkipToMatch() const { return state_ == 1; }
 
     // The first batch's "contact.whoUploadMe" answer when its count is above 0.
     const std::optional<base::Value>& whoUploadMeResult() const { return whoUploadMeResult_; }

@@ -16,16 +16,16 @@ base::Value answerRequest(ApiCall& call) {
     return reply;
 }
 
-// The world's new member (the one still in the guide) has three members waiting for an answer.
-constexpr uint64_t kNewMember = 200000002;
+// The world's members still in the guide have these members (less themselves) waiting for an answer.
 constexpr uint64_t kRequesters[] = {200000001, 200000003, 200000005};
 
 base::Value getRequests(ApiCall& call) {
     base::Array list;
-    if (call.session && call.session->uid == kNewMember) {
+    const WorldAccount* account = call.session ? call.state.world().accountOf(call.session->uid) : nullptr;
+    if (account && account->isGuide) {
         for (const uint64_t uid : kRequesters) {
             const base::Value* member = call.state.world().member(uid);
-            if (!member)
+            if (!member || uid == call.session->uid)
                 continue;
             base::Value entry;
             entry.set("user_id", static_cast<int64_t>(uid));

@@ -76,24 +76,7 @@ void SignedInLaunchTest::look(const std::string& name) {
 }
 
 void SignedInLaunchTest::signIn() {
-    std::string error;
-    const auto delegate = KSAppLaunch::prepare({}, error);
-    ASSERT_NE(delegate, nullptr) << error;
-    ui::Application::shared().launch(delegate);
-    std::shared_ptr<KNLoginGuideViewController> guide;
-    ASSERT_TRUE(
-        within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
-    tapOn(*guide->loginBtn());
-    std::shared_ptr<KNLoginController> login;
-    ASSERT_TRUE(within(30, [&] { return (login = std::dynamic_pointer_cast<KNLoginController>(top())) != nullptr; }));
-    advanceBy(1);
-    for (const auto& [field, text] :
-         {std::pair{login->emailField(), "xiaoming@kelvor.test"}, std::pair{login->passwordField(), "xiaoming123"}}) {
-        tapOn(*field);
-        ui::Keyboard::shared().typeText(text);
-    }
-    runUntilIdle();
-    tapOn(*login->loginBtn());
+    ASSERT_NO_FATAL_FAILURE(submitLogin("xiaoming@kelvor.test", "xiaoming123"));
     std::shared_ptr<KNFeaturesViewController> pages;
     ASSERT_TRUE(within(30, [&] {
         pages = std::dynamic_pointer_cast<KNFeaturesViewController>(
@@ -110,6 +93,27 @@ void SignedInLaunchTest::signIn() {
         const auto main = KNNavigation::mainViewController();
         return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
     }));
+}
+
+void SignedInLaunchTest::submitLogin(const std::string& account, const std::string& password) {
+    std::string error;
+    const auto delegate = KSAppLaunch::prepare({}, error);
+    ASSERT_NE(delegate, nullptr) << error;
+    ui::Application::shared().launch(delegate);
+    std::shared_ptr<KNLoginGuideViewController> guide;
+    ASSERT_TRUE(
+        within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
+    tapOn(*guide->loginBtn());
+    std::shared_ptr<KNLoginController> login;
+    ASSERT_TRUE(within(30, [&] { return (login = std::dynamic_pointer_cast<KNLoginController>(top())) != nullptr; }));
+    advanceBy(1);
+    for (const auto& [field, text] :
+         {std::pair{login->emailField(), account}, std::pair{login->passwordField(), password}}) {
+        tapOn(*field);
+        ui::Keyboard::shared().typeText(text);
+    }
+    runUntilIdle();
+    tapOn(*login->loginBtn());
 }
 
 void SignedInLaunchTest::answerAlerts() {

@@ -32,6 +32,8 @@ protected:
     static void look(const std::string& name);
     // Launch to the main container (fatal failures on the way).
     void signIn();
+    // Launch, the login guide's "登录", the account and password typed and the login button pressed.
+    void submitLogin(const std::string& account, const std::string& password);
     // Answers each alert on screen with its first button (the update offer's "以后再说", a cancel).
     void answerAlerts();
     // Every text shown under the view.

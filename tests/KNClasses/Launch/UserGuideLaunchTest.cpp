@@ -1,0 +1,55 @@
+// A member the server still keeps in the new-user guide signs in on a fresh device: the guide's first batch
+// runs and its first step, the member's pending friend requests, becomes the only screen; accepting every
+// request holds the answers and goes on to the address-book step.
+
+#include "KNClasses/Accounts/KNGuideSteps.h"
+#include "KNClasses/Accounts/KNUserGuideMgr.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "KCCommon/KCMainUser.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using UserGuideLaunchTest = launchtest::SignedInLaunchTest;
+
+TEST_F(UserGuideLaunchTest, ANewMemberInTheGuideSignsInToTheFriendRequestsAndAcceptsThem) {
+    constexpr int64_t kNewcomer = 200000005;
+    ASSERT_NO_FATAL_FAILURE(submitLogin("chenjing@kelvor.test", "chenjing"));
+
+    std::shared_ptr<KNFriendsRequestForGuideController> requests;
+    ASSERT_TRUE(within(30, [&] {
+        requests = std::dynamic_pointer_cast<KNFriendsRequestForGuideController>(top());
+        return requests != nullptr;
+    })) << "the guide's first step did not come";
+    EXPECT_EQ(KCMainUser::getInstance()->userId(), kNewcomer);
+    const auto root = KNNavigation::appRootNavController();
+    EXPECT_EQ(root->viewControllers().size(), 1u) << "the step replaces the login screens";
+    EXPECT_EQ(root->presentedViewController(), nullptr) << "no new-features pages for a member in the guide";
+    EXPECT_EQ(KNNavigation::mainViewController(), nullptr);
+
+    const auto batch = server.log().forMethod("batch/run");
+    ASSERT_EQ(batch.size(), 1u);
+    ASSERT_EQ(batch[0].innerCalls.size(), 2u);
+    EXPECT_EQ(batch[0].innerCalls[0].method, "friends.getRequests");
+    EXPECT_EQ(batch[0].innerCalls[1].method, "contact.whoUploadMe");
+    ASSERT_EQ(requests->friendItems().size(), 2u);
+    EXPECT_EQ(requests->friendItems()[0].userName, "王小明");
+    EXPECT_EQ(requests->friendItems()[1].userName, "张伟");
+    within(2, [] { return false; });
+    look("guide_first_step");
+
+    ASSERT_NE(requests->agreeBtn(), nullptr);
+    tapOn(*requests->agreeBtn());
+    EXPECT_TRUE(within(10, [] { return std::dynamic_pointer_cast<KNMatchForGuideController>(top()) != nullptr; }))
+        << "accepting every request leads to the address book";
+    EXPECT_EQ(KNUserGuideMgr::getInstance().held().acceptRequests, (std::vector<int64_t>{200000001, 200000003}));
+    EXPECT_TRUE(server.log().forMethod("friends/accept").empty()) << "answers wait for the profile step";
+}
+
+} // namespace
