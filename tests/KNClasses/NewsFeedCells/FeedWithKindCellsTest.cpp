@@ -23,6 +23,15 @@ protected:
     FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
     ~FeedWithKindCellsTest() override { testsupport::unregisterFeedKindCells(); }
 
+    // A fling decelerates for seconds of the clock; the rows load their pictures only once it has stopped.
+    void comeToRest(ui::TableView& table) {
+        for (int step = 0; step < 100 && (table.isDragging() || table.isDecelerating()); ++step) {
+            advanceBy(0.1);
+            settle();
+        }
+        ASSERT_FALSE(table.isDragging() || table.isDecelerating());
+    }
+
     template <class Cell> std::vector<std::shared_ptr<Cell>> visible(ui::TableView& table) {
         std::vector<std::shared_ptr<Cell>> cells;
         for (const auto& cell : table.visibleCells()) {
@@ -34,9 +43,7 @@ protected:
     }
 };
 
-// Disabled: run alone, the resting list sometimes never starts the photo row's download (about one run in
-// three), which a shuffled run turns into a random failure.
-TEST_F(FeedWithKindCellsTest, DISABLED_StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtRest) {
+TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtRest) {
     auto screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
     screen->initWithParams(base::Value());
     auto navigation = show(screen);
@@ -67,7 +74,7 @@ TEST_F(FeedWithKindCellsTest, DISABLED_StatusAndPhotoRowsShowInTheirCellsAndPhot
     EXPECT_TRUE(emoticon);
     ui::Snapshot::writePng(ui::Snapshot::screen(2), "feed_kind_cells_top.png");
 
-    // Scroll until a photo upload is on screen, then let the list rest.
+    // Fling until a photo upload rests on screen.
     std::shared_ptr<KNNPhotoNewsFeedCell> photoCell;
     for (int step = 0; step < 40 && !photoCell; ++step) {
         const auto photos = visible<KNNPhotoNewsFeedCell>(*table);
@@ -79,13 +86,10 @@ TEST_F(FeedWithKindCellsTest, DISABLED_StatusAndPhotoRowsShowInTheirCellsAndPhot
         if (!photoCell) {
             input().drag({160, 450}, {160, 250}, 0.3);
             settle();
-            advanceBy(1);
+            comeToRest(*table);
         }
     }
     ASSERT_TRUE(photoCell) << "the world's feed has photo uploads";
-    // A short drag without a fling: the list comes to rest with the photo row on screen.
-    input().drag({160, 300}, {160, 290}, 0.5);
-    settle();
     for (const auto& cell : table->visibleCells()) {
         const auto feedCell = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell);
         if (feedCell && feedCell->newsFeedItem()) {
@@ -94,12 +98,11 @@ TEST_F(FeedWithKindCellsTest, DISABLED_StatusAndPhotoRowsShowInTheirCellsAndPhot
                 << feedCell->newsFeedItem()->type();
         }
     }
-    // The photos on screen load once the list rests. The stand-in draws large JPEGs slowly in sanitizer builds,
-    // and a load that outlives the scrolling's clock steps times out: one loaded photo shows the rule.
+    // Every photo row on screen loads once the list rests.
     const auto photos = visible<KNNPhotoNewsFeedCell>(*table);
     ASSERT_TRUE(runUntil([&] {
-        return std::any_of(photos.begin(), photos.end(), [](const auto& cell) {
-            return cell->photoLayer()->photoCount() > 0 && cell->photoLayer()->imageViewAtIndex(0)->image();
+        return std::all_of(photos.begin(), photos.end(), [](const auto& cell) {
+            return cell->photoLayer()->photoCount() == 0 || cell->photoLayer()->imageViewAtIndex(0)->image();
         });
     })) << "photos load once the list rests";
     advanceBy(0.6);
