@@ -6,6 +6,7 @@
   resources/skintype_{light,night}.bundle/<key>@2x.png one picture per image key
   resources/Animation.plist                          lists of frame image keys by group and entry
   resources/<key>@2x.png                             the few pictures taken from the application, not a skin
+  resources/uploading.gif                            the send-queue strip's animated upload indicator
 
 The keys are the ones the screens look up; their looks are ours. Both skins draw from one palette (each colour
 has its light and its night value), so they always have the same keys. Icons are glyphs of the Material Design
@@ -1385,9 +1386,40 @@ def feature_pages():
     return files
 
 
+def uploading_gif():
+    """The send-queue strip's upload indicator: an arrow rising inside a turning ring, white on the strip's
+    black, 20 points square, eight frames of 0.1 s played endlessly."""
+    try:
+        from PIL import Image
+    except ImportError:
+        sys.exit("skins.py: needs python3-pil (Debian's python3, /usr/bin/python3)")
+    frames = []
+    for index in range(8):
+        p = Picture(20, 20)
+        p.box(0, 0, 20, 20, BLACK)
+        p.circle(10, 10, 8)
+        p.stroke(WHITE, 1.2, 0.25)
+        start = index * math.pi / 4 - math.pi / 2
+        p.cr.new_sub_path()
+        p.cr.arc(10, 10, 8, start, start + math.pi * 0.6)
+        p.stroke(WHITE, 1.6)
+        p.glyph("arrow-up", 10, 10 + 1.5 - 3 * (index % 4) / 3.0, 11, WHITE, 0.6 + 0.1 * (index % 4))
+        p.surface.flush()
+        width, height = p.surface.get_width(), p.surface.get_height()
+        rgba = Image.frombuffer("RGBA", (width, height), bytes(p.surface.get_data()), "raw", "BGRA", 0, 1)
+        frames.append(rgba.convert("RGB").quantize(colors=32, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE))
+    out = []
+
+    class Sink:
+        def write(self, data):
+            out.append(bytes(data))
+    frames[0].save(Sink(), format="GIF", save_all=True, append_images=frames[1:], duration=100, loop=0)
+    return b"".join(out)
+
+
 def outputs():
     """Path (relative to resources/) -> bytes."""
-    files = {"Animation.plist": plist(ANIMATION)}
+    files = {"Animation.plist": plist(ANIMATION), "uploading.gif": uploading_gif()}
     files.update(feature_pages())
     for key in APP_IMAGE_KEYS:
         files["%s@2x.png" % key] = draw(key, False)

@@ -1,5 +1,7 @@
 #include "KNClasses/Publishing/KNTextStatusView.h"
 
+#include "KNClasses/Components/Gif/KVGIFImageView.h"
+
 #include "core/Skin/KCResManager.h"
 
 namespace {
@@ -32,6 +34,9 @@ void KNTextStatusView::build() {
     statusView_->addSubview(statusImage_);
     statusView_->addSubview(textLabel_);
 
+    animateView_ = KNAnimateStatusView::create(whole);
+    animateView_->setDelegate(std::static_pointer_cast<KNTextStatusView>(shared_from_this()));
+
     uploadView_ = std::make_shared<ui::View>(kUploadViewFrame);
     uploadView_->setBackgroundColor(gfx::Color::blackColor());
     uploadView_->setHidden(true);
@@ -51,8 +56,41 @@ void KNTextStatusView::build() {
     });
 
     addSubview(statusView_);
+    addSubview(animateView_);
     addSubview(uploadView_);
     addSubview(clickToSetting_);
+}
+
+void KNTextStatusView::animationDidStop() {
+    ui::View::animate(
+        kFoldDuration,
+        [this] {
+            statusView_->setFrame(kFoldedStatusFrame);
+            statusView_->setAlpha(0);
+        },
+        [weak = weak_from_this()](bool) {
+            const auto self = std::static_pointer_cast<KNTextStatusView>(weak.lock());
+            // A status that came while the message folded has restored it; the indicator stays away.
+            if (!self || self->sendStatus_ != kStatusSending) {
+                return;
+            }
+            self->showUploadView();
+        });
+}
+
+void KNTextStatusView::showUploadView() {
+    clickToSetting_->setFrame(uploadView_->frame());
+    if (!uploadingImage_) {
+        uploadingImage_ = KVGIFImageView::deQueueGifImageView(kUploadingAnimation);
+        if (uploadingImage_) {
+            uploadingImage_->setFrame(gfx::Rect(10, 0, kStripHeight, kStripHeight));
+            uploadView_->insertSubview(uploadingImage_, 0);
+        }
+    } else {
+        uploadingImage_->startGifAnimating();
+    }
+    uploadView_->setHidden(false);
+    ui::View::animate(kFoldDuration, [this] { uploadView_->setAlpha(1); });
 }
 
 void KNTextStatusView::layout(std::string_view iconKey, double iconX, double labelX, double labelWidth,
@@ -68,10 +106,14 @@ void KNTextStatusView::setSendStatus(int status) {
         return;
     }
     const gfx::Rect whole(0, 0, frame().width(), frame().height());
+    animateView_->stopAnimate();
     statusView_->setAlpha(1);
     statusView_->setFrame(whole);
     uploadView_->setHidden(true);
     uploadView_->setAlpha(0);
+    if (uploadingImage_) {
+        uploadingImage_->stopGifAnimating();
+    }
     clickToSetting_->setFrame(whole);
     if (status >= kStatusSending && status <= kStatusFailedWithoutSave) {
         setHidden(false);
@@ -104,4 +146,7 @@ void KNTextStatusView::setSendStatus(int status) {
         break;
     }
     sendStatus_ = status;
+    if (status == kStatusSending) {
+        animateView_->startAnimate();
+    }
 }

@@ -2,9 +2,12 @@
 // The content of the send-queue strip: one status at a time in a black message area across the strip (a skin
 // icon and a grey bold text), the compact upload indicator at the strip's right end holding the number of
 // items in flight, and a transparent tap area above them. Status 0 hides the view; every other status shows it
-// with its layout (see setSendStatus).
+// with its layout (see setSendStatus). Sending flies the paper plane across twice; then the message area folds
+// into the indicator, which alone takes taps until the next status.
 //
 // Main thread only.
+
+#include "KNClasses/Publishing/KNAnimateStatusView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -16,7 +19,9 @@
 #include <memory>
 #include <string_view>
 
-class KNTextStatusView : public ui::View {
+class KVGIFImageView;
+
+class KNTextStatusView : public ui::View, public KNAnimateStatusViewDelegate {
 public:
     enum Status : int {
         kStatusNone = 0,
@@ -33,6 +38,9 @@ public:
     static constexpr std::string_view kFailedText = "有内容发送失败，已存入发送队列";
     static constexpr std::string_view kFailedWithoutSaveText = "有内容发送失败";
     static constexpr gfx::Rect kUploadViewFrame{258, 0, 62, 20};
+    static constexpr gfx::Rect kFoldedStatusFrame{300, 0, 20, 20};
+    static constexpr double kFoldDuration = 0.3;
+    static constexpr std::string_view kUploadingAnimation = "uploading.gif";
 
     // Hidden, with status 0, at the frame (the strip window's).
     static std::shared_ptr<KNTextStatusView> create(const gfx::Rect& frame);
@@ -46,6 +54,10 @@ public:
     // The text of status 6, which the window sets before the status.
     void setHasMoreText(std::string text) { hasMoreText_ = std::move(text); }
 
+    // The plane's flights ended: the message area folds away, then the upload indicator fades in and takes the
+    // taps. A status that arrives meanwhile keeps its full message area.
+    void animationDidStop() override;
+
     // Called when the tap area is tapped.
     void setTapAction(std::function<void()> action) { tapAction_ = std::move(action); }
 
@@ -55,11 +67,15 @@ public:
     const std::shared_ptr<ui::View>& uploadView() const { return uploadView_; }
     const std::shared_ptr<ui::TextField>& countText() const { return countText_; }
     const std::shared_ptr<ui::Button>& clickToSetting() const { return clickToSetting_; }
+    const std::shared_ptr<KNAnimateStatusView>& animateView() const { return animateView_; }
+    // The animated picture inside the indicator; made when the indicator first shows.
+    const std::shared_ptr<KVGIFImageView>& uploadingImage() const { return uploadingImage_; }
 
 private:
     void build();
     // The icon of the skin key at x and the text in the label at x with the width.
     void layout(std::string_view iconKey, double iconX, double labelX, double labelWidth, std::string_view text);
+    void showUploadView();
 
     std::shared_ptr<ui::Label> textLabel_;
     std::shared_ptr<ui::ImageView> statusImage_;
@@ -67,6 +83,8 @@ private:
     std::shared_ptr<ui::View> uploadView_;
     std::shared_ptr<ui::TextField> countText_;
     std::shared_ptr<ui::Button> clickToSetting_;
+    std::shared_ptr<KNAnimateStatusView> animateView_;
+    std::shared_ptr<KVGIFImageView> uploadingImage_;
     int sendStatus_ = kStatusNone;
     std::string hasMoreText_;
     std::function<void()> tapAction_;

@@ -5,6 +5,7 @@
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
 #include "KLBaseLibs/KLBundle.h"
+#include "KNClasses/Components/Gif/KVGIFImageView.h"
 #include "core/Skin/KCResManager.h"
 
 #include "tests/support/RunLoopFixture.h"
@@ -173,6 +174,101 @@ TEST_F(KNSendQueueNotifyWindowTest, TheWholeStripTakesTapsButTheSentMessage) {
 
     window->sendSuccess();
     EXPECT_NE(touched(160), strip().clickToSetting());
+}
+
+} // namespace
+
+namespace {
+
+class SendQueueStripPlaneTest : public KNSendQueueNotifyWindowTest {
+protected:
+    KNAnimateStatusView& plane() { return *strip().animateView(); }
+    gfx::Point planeShownAt() { return plane().flyImageView()->layer()->presentation().position; }
+    bool folded() {
+        return strip().statusView()->frame() == KNTextStatusView::kFoldedStatusFrame &&
+               strip().statusView()->alpha() == 0 && !strip().uploadView()->isHidden() &&
+               strip().uploadView()->alpha() == 1 &&
+               strip().clickToSetting()->frame() == KNTextStatusView::kUploadViewFrame;
+    }
+    void expectFullMessage() {
+        EXPECT_EQ(strip().statusView()->frame(), gfx::Rect(0, 0, gfx::Screen::size().width, 20));
+        EXPECT_EQ(strip().statusView()->alpha(), 1);
+        EXPECT_TRUE(strip().uploadView()->isHidden());
+        EXPECT_EQ(strip().clickToSetting()->frame(), strip().statusView()->frame());
+    }
+};
+
+TEST_F(SendQueueStripPlaneTest, ThePlaneCrossesTwiceThenTheStripFoldsIntoTheCountingIndicator) {
+    window->sendExcute(3);
+    ASSERT_FALSE(plane().isHidden());
+    EXPECT_EQ(plane().repeatCount(), 1u);
+    ASSERT_NE(plane().flyImageView()->image(), nullptr);
+    EXPECT_EQ(plane().flyImageView()->image()->size(), gfx::Size(139, 20));
+    EXPECT_EQ(planeShownAt(), KNAnimateStatusView::kFlyStart);
+    advanceBy(0.6);
+    EXPECT_GT(planeShownAt().x, KNAnimateStatusView::kFlyStart.x);
+    EXPECT_LT(planeShownAt().x, KNAnimateStatusView::kFlyEnd.x);
+    ui::Snapshot::writePng(ui::Snapshot::window(*window),
+                           std::filesystem::current_path() / "send_queue_strip_plane.png");
+
+    // The second flight starts from the left again before the first has landed.
+    advanceBy(0.4);
+    EXPECT_EQ(plane().repeatCount(), 2u);
+    EXPECT_NEAR(planeShownAt().x, KNAnimateStatusView::kFlyStart.x, 1);
+    // A new number while sending: the indicator counts on, the plane is not started over.
+    advanceBy(0.5);
+    window->sendExcute(4);
+    EXPECT_EQ(plane().repeatCount(), 2u);
+    EXPECT_EQ(strip().countText()->text(), "4");
+
+    advanceBy(0.5);
+    EXPECT_TRUE(plane().isHidden());
+    EXPECT_FALSE(plane().isFlying());
+    EXPECT_FALSE(folded()) << "the message area folds over 0.3 s, then the indicator fades in over 0.3 s";
+    advanceBy(0.6);
+    ASSERT_TRUE(folded());
+    EXPECT_EQ(touched(300), strip().clickToSetting());
+    EXPECT_NE(touched(100), strip().clickToSetting()) << "only the indicator takes taps";
+    ASSERT_TRUE(strip().uploadingImage());
+    EXPECT_EQ(strip().uploadingImage()->frame(), gfx::Rect(10, 0, 20, 20));
+    EXPECT_EQ(strip().uploadingImage()->superview(), strip().uploadView());
+    ASSERT_TRUE(runUntil([this] { return strip().uploadingImage()->isAnimating(); }));
+    EXPECT_EQ(strip().uploadingImage()->animationImages().size(), 8u);
+    ui::Snapshot::writePng(ui::Snapshot::window(*window),
+                           std::filesystem::current_path() / "send_queue_strip_indicator.png");
+
+    // Sending stays folded; any other status brings the whole message back.
+    advanceBy(30);
+    EXPECT_TRUE(folded());
+    window->sendError();
+    expectFullMessage();
+    EXPECT_FALSE(strip().uploadingImage()->isAnimating());
+    EXPECT_EQ(touched(100), strip().clickToSetting());
+}
+
+TEST_F(SendQueueStripPlaneTest, AStatusWhileTheMessageFoldsKeepsItsWholeMessage) {
+    window->sendExcute(2);
+    advanceBy(2.1); // the flights have ended and the message area is folding
+    window->sendError();
+    advanceBy(1);
+    EXPECT_EQ(strip().textLabel()->text(), "有内容发送失败，已存入发送队列");
+    expectFullMessage();
+}
+
+TEST_F(SendQueueStripPlaneTest, OnlySendingFliesThePlane) {
+    window->sendAuto(2);
+    EXPECT_TRUE(plane().isHidden());
+    advanceBy(3);
+    EXPECT_TRUE(strip().uploadView()->isHidden());
+    // A new sending status after another starts the flights from the first.
+    window->sendExcute(1);
+    advanceBy(1.5);
+    window->sendError();
+    EXPECT_TRUE(plane().isHidden());
+    EXPECT_FALSE(plane().isFlying());
+    window->sendExcute(1);
+    EXPECT_EQ(plane().repeatCount(), 1u);
+    EXPECT_TRUE(plane().isFlying());
 }
 
 } // namespace

@@ -143,6 +143,52 @@ TEST_F(SendQueueScreenTest, RowsListPostsAndPhotoQueuesNewestFirstWithTheirHeigh
     writePicture(*window, "send_queue_screen");
 }
 
+TEST_F(SendQueueScreenTest, PostRowHeightsFollowTheStateThumbnailAndVoice) {
+    struct Case {
+        const char* title;
+        int32_t state;
+        bool trying, thumbnail, voice, serverError;
+        double height;
+    };
+    const Case cases[] = {
+        {"sending with a picture", KCPostState::kStateSending, false, true, false, false, 71},
+        {"sending a voice", KCPostState::kStateSending, false, false, true, false, 71},
+        {"sending text", KCPostState::kStateSending, false, false, false, false, 54},
+        {"retrying with a picture", KCPostState::kStateFailed, true, true, false, true, 71},
+        {"refused by the server", KCPostState::kStateFailed, false, true, true, true, 68},
+        {"failed", KCPostState::kStateFailed, false, true, true, false, 54},
+    };
+    for (const Case& c : cases) {
+        failedPost(c.title);
+    }
+    for (const auto& state : KCMainSendQueue::sharedMainQueue()->listAllPostOperations()) {
+        for (const Case& c : cases) {
+            if (state->title() == c.title) {
+                state->setEPostState(c.state);
+                state->setIsTryingSend(c.trying);
+                state->setThumbnails(c.thumbnail ? picture() : nullptr);
+                state->setIsVoicePost(c.voice);
+                state->setIsServerError(c.serverError);
+            }
+        }
+    }
+    KNSendQueueDataSource rows;
+    rows.refresh();
+    ASSERT_EQ(rows.numberOfRowsInSection(0), 6);
+    for (int row = 0; row < 6; ++row) {
+        const auto state =
+            std::get<std::shared_ptr<KCPostState>>(rows.itemForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+        const Case& c = cases[5 - row]; // newest first
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(state->title(), c.title);
+        EXPECT_EQ(rows.heightForRowAtIndexPath(ui::IndexPath::forRow(row, 0)), c.height);
+    }
+    EXPECT_EQ(rows.heightForRowAtIndexPath(ui::IndexPath::forRow(6, 0)), 0);
+    rows.deleteItemAtIndexPath(ui::IndexPath::forRow(0, 0));
+    EXPECT_EQ(rows.numberOfRowsInSection(0), 5);
+    EXPECT_EQ(KCMainSendQueue::sharedMainQueue()->listAllPostOperations().size(), 6u) << "the queue keeps its posts";
+}
+
 TEST_F(SendQueueScreenTest, RetryButtonAndProgressFollowEachPostState) {
     auto cell = KNSendQueueTableCell::create("MainSendQueueCell");
     KCPostState refused;
