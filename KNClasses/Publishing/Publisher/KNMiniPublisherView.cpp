@@ -837,10 +837,40 @@ void KNMiniPublisherView::updatePlaceholder() {
     placeHolderLabel_->setHidden(!growingTextView_->text().empty());
 }
 
+bool KNMiniPublisherView::textViewShouldBeginEditing(ui::TextView&) {
+    sendButton_->setEnabled(!base::text::trim(growingTextView_->text()).empty());
+    return true;
+}
+
 void KNMiniPublisherView::textViewDidChange(ui::TextView& textView) {
     cursorPosition_ = static_cast<int32_t>(textView.selectedRange().location);
+    updateSendButtonEnabled();
     updatePlaceholder();
     updateLengthCounter();
+}
+
+void KNMiniPublisherView::updateSendButtonEnabled() {
+    if (sendButton_->tag() == kCountMode) {
+        return;
+    }
+    if (!growingTextView_->text().empty()) {
+        sendButton_->setEnabled(!isSendState_ || !base::text::trim(growingTextView_->text()).empty());
+    } else if (isSendState_) {
+        sendButton_->setEnabled(false);
+    }
+}
+
+void KNMiniPublisherView::setGrowingText(const std::string& text) {
+    if (!growingTextView_->text().empty()) {
+        return;
+    }
+    growingTextView_->setText(text + " ");
+    textViewDidChange(*growingTextView_);
+}
+
+void KNMiniPublisherView::inputGrowingText(const std::string& text) {
+    growingTextView_->setText(growingTextView_->text() + text);
+    textViewDidChange(*growingTextView_);
 }
 
 void KNMiniPublisherView::updateLengthCounter() {
@@ -1054,7 +1084,7 @@ void KNMiniPublisherView::sendComment(bool voice) {
     if (delegate) {
         delegate->onClickMiniPublisherSendButton(info, userInfo_);
     }
-    pullViewDown();
+    sendPullDown();
     if (delegate) {
         base::Dictionary data{{"content", base::Value(info.contains("content") ? info.find("content") : text)},
                               {"publisher_type", base::Value("0")},
@@ -1074,6 +1104,9 @@ double KNMiniPublisherView::visibleHeight() const {
 }
 
 void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
+    isKeyboardShow_ = true;
+    isSendState_ = true;
+    // Another field of the host may have taken the keyboard: the bar stays where it is.
     if (!growingTextView_->isFirstResponder() || !superview()) {
         return;
     }
@@ -1178,8 +1211,22 @@ void KNMiniPublisherView::likeButtonAction() {
 }
 
 void KNMiniPublisherView::keyboardHidden(const base::Notification&) {
+    isKeyboardShow_ = false;
     if (isMiniPublishShow_ && !bottomBar_->expressionButtonFocus()) {
         pullViewDown();
+    }
+}
+
+void KNMiniPublisherView::pullViewUp() {
+    if (!isMiniPublishShow_) {
+        oldY_ = frame().y();
+    }
+    isMiniPublishShow_ = true;
+    if (commentToolBar_) {
+        commentToolBar_->setHidden(true);
+    }
+    if (currentInputType_ != kVoice) {
+        growingTextView_->becomeFirstResponder();
     }
 }
 
@@ -1187,11 +1234,29 @@ void KNMiniPublisherView::pullViewDown() {
     if (!isMiniPublishShow_) {
         return;
     }
+    saveCommentDraft();
+    collapse();
+}
+
+void KNMiniPublisherView::sendPullDown() {
+    if (bottomBar_->getCheckState()) {
+        bottomBar_->setCheckBoxViewEnable(true);
+        bottomBar_->enableCheckButton(true);
+        bottomBar_->setCheckState(false);
+    }
+    if (!isMiniPublishShow_) {
+        isSendState_ = false;
+        return;
+    }
+    collapse();
+}
+
+void KNMiniPublisherView::collapse() {
     isMiniPublishShow_ = false;
+    isSendState_ = false;
     if (commentToolBar_ && needShowToolBar_) {
         commentToolBar_->setHidden(false);
     }
-    saveCommentDraft();
     growingTextView_->resignFirstResponder();
     bottomBar_->resetButtonState();
     gfx::Rect f = frame();

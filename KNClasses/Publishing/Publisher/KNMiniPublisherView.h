@@ -194,9 +194,23 @@ public:
 
     // --- Keyboard
     bool isMiniPublishShow() const { return isMiniPublishShow_; }
+    // A keyboard is up, the bar's or another field's of the host.
+    bool isKeyboardShow() const { return isKeyboardShow_; }
+    // The member is writing: a keyboard showed since the last collapse.
+    bool isSendState() const { return isSendState_; }
     // Only the input row above the bottom of the host, or row and bottom bar above the keyboard.
     double visibleHeight() const;
+    // Opens the bar for typing: the tool bar goes and, but for voice input, the field takes the keyboard.
+    void pullViewUp();
     void pullViewDown();
+    // The collapse after a send: a ticked whisper box is unticked and free again, the draft is not kept.
+    void sendPullDown();
+
+    // --- Text from the host
+    // Only into an empty field: the text and one blank.
+    void setGrowingText(const std::string& text);
+    // Appended to the field.
+    void inputGrowingText(const std::string& text);
 
     // --- Parts
     const std::shared_ptr<ui::TextView>& growingTextView() const { return growingTextView_; }
@@ -214,6 +228,7 @@ public:
     void publisherBottomButtonClick(ui::Button& button, int code) override;
     void onUpdateText(const std::string& text, int kind) override;
     void checkBoxClick(bool checked) override;
+    bool textViewShouldBeginEditing(ui::TextView& textView) override;
     void textViewDidChange(ui::TextView& textView) override;
     void textViewDidChangeSelection(ui::TextView& textView) override;
 
@@ -235,6 +250,10 @@ private:
     void createReplyTipView();
     void showReplyTip(const std::string& text);
     void updateLengthCounter();
+    // Sending needs something besides blanks while writing.
+    void updateSendButtonEnabled();
+    // Back to the collapsed place, the tool bar shown again where the host wants it.
+    void collapse();
     // The delegate hears of a frame that changes before it is applied.
     void moveFrame(const gfx::Rect& frame);
 
@@ -275,6 +294,8 @@ private:
     bool isBlackStyle_ = false;
     bool showCommentCount_ = false;
     bool isMiniPublishShow_ = false;
+    bool isKeyboardShow_ = false;
+    bool isSendState_ = false;
     double oldY_ = 0;
     gfx::Rect keyboardRect_;
     base::ObserverToken keyboardShow_;

@@ -17,6 +17,7 @@
 #include "platform/media/InputQueue.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,76 @@ TEST_F(MiniPublisherTest, WhisperBoxFollowsTheTarget) {
     bar->resetQuery(base::Dictionary{{"aid", base::Value("1")}, {"isPage", base::Value(true)}});
     settle();
     EXPECT_FALSE(bar->bottomBar()->checkBoxViewEnable());
+}
+
+TEST_F(MiniPublisherTest, AfterAWhisperIsSentTheBoxIsFreeAndUnticked) {
+    place(1);
+    bar->resetQuery(base::Dictionary{{"uid", base::Value("200000002")},
+                                     {"pid", base::Value("5")},
+                                     {"rid", base::Value("200000003")},
+                                     {"user_name", base::Value("张伟")},
+                                     {"whisper", base::Value(true)}});
+    write("悄悄说");
+    bar->sendButtonAction();
+    waitForCall("photos/addComment");
+    EXPECT_EQ(sent("photos/addComment", "whisper"), "1");
+    EXPECT_FALSE(bar->bottomBar()->getCheckState());
+    EXPECT_FALSE(bar->isMiniPublishShow());
+    EXPECT_FALSE(bar->isSendState());
+    const auto box =
+        std::dynamic_pointer_cast<ui::Button>(bar->bottomBar()->viewWithTag(KNPublisherBottomBar::kCheckButtonTag));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isEnabled()) << "the member chooses again for the next comment";
+    EXPECT_EQ(bar->checkSameCacheComment(bar->query()), -1) << "a sent comment leaves no draft";
+}
+
+TEST_F(MiniPublisherTest, PulledUpTheBarWantsMoreThanBlanksAndTakesTheHostsText) {
+    place(4);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000002")}, {"status_id", base::Value("1")}});
+    const double collapsed = bar->frame().y();
+    bar->pullViewUp();
+    advanceBy(0.5);
+    settle();
+    EXPECT_TRUE(bar->isMiniPublishShow());
+    EXPECT_TRUE(bar->isSendState());
+    const gfx::Rect bottom = bar->bottomBar()->convertRectTo(bar->bottomBar()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(bottom.maxY(), ui::Keyboard::shared().frame().y());
+    EXPECT_FALSE(bar->sendButton()->isEnabled());
+    type("  ");
+    EXPECT_FALSE(bar->sendButton()->isEnabled()) << "blanks alone are nothing to send";
+    type("好");
+    EXPECT_TRUE(bar->sendButton()->isEnabled());
+
+    bar->pullViewDown();
+    advanceBy(0.5);
+    settle();
+    EXPECT_EQ(bar->frame().y(), collapsed);
+    EXPECT_FALSE(bar->isSendState());
+
+    bar->growingTextView()->setText("");
+    bar->setGrowingText("@张伟(200000003)");
+    EXPECT_EQ(bar->growingTextView()->text(), "@张伟(200000003) ");
+    bar->setGrowingText("@李娜(200000004)");
+    EXPECT_EQ(bar->growingTextView()->text(), "@张伟(200000003) ") << "only an empty field takes it";
+    bar->inputGrowingText("你看");
+    EXPECT_EQ(bar->growingTextView()->text(), "@张伟(200000003) 你看");
+    EXPECT_TRUE(bar->placeHolderLabel()->isHidden());
+}
+
+TEST_F(MiniPublisherTest, AKeyboardForAnotherFieldLeavesTheBarWhereItIs) {
+    place(4);
+    const double collapsed = bar->frame().y();
+    auto field = std::make_shared<ui::TextField>(gfx::Rect(10, 100, 200, 30));
+    KSAppDelegate::shared()->window()->addSubview(field);
+    settle();
+    tap(*field);
+    advanceBy(0.5);
+    settle();
+    EXPECT_TRUE(bar->isKeyboardShow());
+    EXPECT_TRUE(bar->isSendState());
+    EXPECT_FALSE(bar->isMiniPublishShow());
+    EXPECT_EQ(bar->frame().y(), collapsed);
+    field->removeFromSuperview();
 }
 
 TEST_F(MiniPublisherTest, TheBarRisesWithTheKeyboardAndComesBack) {
