@@ -618,6 +618,9 @@ SPECIAL = {
     "main_btn_model": ("menuglyph:theme-light-dark", (35, 26)),
     "main_btn_more": ("menuglyph:settings", (35, 26)),
     "maincover_name_bg": ("namestrip", (20, 85)),
+    # the news feed's nearby-group button in the title bar and the bubble under it
+    "new_nearby_lbs_group_tip_btn_bg": ("nearbygroupbutton", (45, 44)),
+    "new_nearby_lbs_group_tip_image": ("nearbytip", (110, 35)),
     "cover_head_profile": ("headframe", (73, 73)),
     "main_head_profile": ("head", (65, 65)),
     "main_cell_tip_bg": ("tipbadge", (38, 30)),
@@ -1174,6 +1177,20 @@ def draw(key, night):
     elif kind == "listglyph":
         tint = {"setting_sending": "brand", "setting_waiting": "gold", "setting_error": "red"}[base]
         p.glyph(spec, w / 2, h / 2, 20, pal(tint, night))
+    elif kind == "nearbygroupbutton":
+        p.glyph("account-multiple", w / 2, h / 2, 24, WHITE, 0.55 if pressed else 1)
+        p.circle(w / 2 + 10, h / 2 - 9, 4.5)
+        p.fill(WHITE)
+        p.circle(w / 2 + 10, h / 2 - 9, 3.5)
+        p.fill(pal("red", night))
+    elif kind == "nearbytip":
+        # A dark bubble for white words, its pointer up at the nearby-group button.
+        p.rounded(0, 6, w, h - 6, 6)
+        p.cr.move_to(w - 28, 6.5)
+        p.cr.line_to(w - 22, 0)
+        p.cr.line_to(w - 16, 6.5)
+        p.cr.close_path()
+        p.fill(BLACK, 0.75)
     elif kind == "explainstrip":
         p.cr.rectangle(0, 0, w, h)
         p.fill(BLACK, 0.45)

@@ -63,7 +63,7 @@ namespace {
 constexpr std::string_view kFeedBackgroundColorKey = "38aFriendListBackgroundColor";
 constexpr std::string_view kFeedBlankIdentifier = "BlankCell";
 constexpr int kNotifyButtonTag = 1004;
-constexpr int kChatButtonTag = 1003;
+constexpr int kChatButtonTag = KNNewsFeedNativeViewController::kNavChatButtonTag;
 constexpr double kSlide = 0.3;
 constexpr double kFade = 0.2;
 // The bar stops 3 points past its height when a drag pushes it away.
@@ -207,6 +207,7 @@ void KNNewsFeedNativeViewController::viewDidLoad() {
                                                           "notificationShowSessionList");
                                                   }),
                                    feedSkinImage("main_icon_sx"), nullptr, kChatButtonTag);
+    startNearbyGroupLookup();
 
     if (base::UserDefaults::standardUserDefaults().boolForKey(kTimeOrderKey)) {
         setCurrentExtendItemIndex(1);

@@ -29,6 +29,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
+#include "platform/device/LocationManager.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PanGestureRecognizer.h"
 
@@ -48,7 +49,8 @@ class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNMiniPublisherDelegate,
                                        public KSModelViewDelegate,
                                        public KNNAdvertDataManagerDelegate,
-                                       public KNNewsFeedNotificationBtnDelegate {
+                                       public KNNewsFeedNotificationBtnDelegate,
+                                       public device::LocationManagerDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -256,6 +258,42 @@ public:
     int32_t advertType() const { return advertType_; }
     bool hasGotAdvert() const { return hasGotAdvert_; }
 
+    // --- Recommended groups of the recommendation card
+    static constexpr std::string_view kGroupJoinTitle = "加入";
+    static constexpr std::string_view kGroupAppliedTitle = "已申请";
+    static constexpr std::string_view kGroupJoinedText = "您已成功加入该群组";
+    static constexpr std::string_view kGroupJoinFailedText = "加入失败";
+    static constexpr std::string_view kJoinGroupReasonRoute = "KNJoinGroupReasonController";
+    static constexpr std::string_view kJoinGroupMethod = "lbsgroup/joinGroupApplication";
+    bool newsFeedTableCellActionIndex(int32_t code, const KNNFeedItemPtr& data, int32_t index,
+                                      const std::shared_ptr<ui::View>& view) override;
+    // A group that takes members at once; the group's page shows its button as applied.
+    void joinRecommendedGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView);
+
+    // --- Nearby groups
+    static constexpr std::string_view kNearbyGroupsMethod = "lbsgroup/getGroupIDsByLocation";
+    static constexpr std::string_view kNearbyGroupTipText = "附近发现新的群";
+    static constexpr std::string_view kShowSessionListNotification = "notificationShowSessionList";
+    static constexpr std::string_view kShowLBSGroupNotification = "notificationShowLBSGroup";
+    static constexpr int kNavChatButtonTag = 1003;
+    static constexpr int kNearbyGroupButtonTag = 2013;
+    static constexpr int kNearbyGroupTipTag = 2014;
+    static constexpr double kNearbyGroupTipSeconds = 2.0;
+    // Asks for one position when the location services may be used.
+    void startNearbyGroupLookup();
+    void didUpdateToLocation(device::LocationManager& manager, const device::Location& location) override;
+    void didFailWithError(device::LocationManager& manager, const device::LocationError& error) override;
+    // Whole degrees, cut toward zero.
+    void getLatestLBSGroupIDs(int64_t latitude, int64_t longitude);
+    // Whether a group of the answer is missing from the group tab's stored list (every group is new without one).
+    static bool hasNewNearByLBSGroup(const base::Value& ids);
+    void showNewLBSGroupTip();
+    void showTipsView();
+    void clearTipsView();
+    void newLBSGroupTipButtonAction();
+    const std::shared_ptr<device::LocationManager>& locationManager() const { return locationManager_; }
+    const ui::ButtonPtr& nearbyGroupButton() const { return nearbyGroupButton_; }
+
     // What a block answer tells the member.
     static std::string blockResultText(const base::Value& reply);
     static constexpr double kBlockResultSeconds = 1.0;
@@ -399,6 +437,8 @@ private:
     std::shared_ptr<ui::PanGestureRecognizer> refreshPan_;
     std::vector<base::ObserverToken> observers_;
     std::shared_ptr<KNNativePlugIn> nativePlugIn_;
+    std::shared_ptr<device::LocationManager> locationManager_;
+    ui::ButtonPtr nearbyGroupButton_;
     base::Dictionary statisticalParams_;
     bool isTableViewNeedUpdate_ = false;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;

@@ -20,7 +20,7 @@ class KCUser;
 
 namespace ui {
 class View;
-class IndexPath;
+struct IndexPath;
 } // namespace ui
 
 // The codes a cell reports; the numbers are the client's.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,54 @@ base::Value writeComment(CommentStore& store, const CommentFamily& family, ApiCa
     return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}, {"id", base::Value(id)}});
 }
 
+// The location-based groups of the feed's world, each at a place given in whole degrees.
+struct FeedOpsGroup {
+    int64_t id;
+    int64_t latitude;
+    int64_t longitude;
+};
+constexpr std::array<FeedOpsGroup, 3> kFeedOpsGroups{{{7001, 39, 116}, {7002, 39, 116}, {7003, 31, 121}}};
+
+base::Value groupIdsByLocation(ApiCall& call) {
+    if (!call.params.has("latitude") || !call.params.has("longitude")) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 latitude 或 longitude");
+    }
+    const int64_t latitude = base::text::longLongValue(call.params.value("latitude"));
+    const int64_t longitude = base::text::longLongValue(call.params.value("longitude"));
+    base::Array ids;
+    for (const FeedOpsGroup& group : kFeedOpsGroups) {
+        if (group.latitude == latitude && group.longitude == longitude) {
+            ids.push_back(base::Value(base::Dictionary{{"group_id", base::Value(group.id)}}));
+        }
+    }
+    return base::Value(base::Dictionary{{"group_id_list", base::Value(std::move(ids))}});
+}
+
+// Who asked to join which group.
+class FeedOpsJoinStore {
+public:
+    // False when the member had asked already.
+    bool add(uint64_t member, uint64_t group) {
+        std::lock_guard lock(mutex_);
+        return joins_.insert({member, group}).second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::pair<uint64_t, uint64_t>> joins_;
+};
+
+base::Value joinGroup(FeedOpsJoinStore& joins, ApiCall& call) {
+    const auto group = call.id("group_id");
+    if (!group) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 group_id");
+    }
+    if (!joins.add(call.viewer(), *group)) {
+        return errorReply(20702, "你已经申请过加入该群组");
+    }
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
+}
+
 } // namespace
 
 void FeedOpsApi::registerIn(ApiRouter& router) {
@@ -271,6 +320,11 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
         }
         return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
     });
+
+    router.add("lbsgroup/getGroupIDsByLocation", ApiRouter::Access::Session, groupIdsByLocation);
+    auto joins = std::make_shared<FeedOpsJoinStore>();
+    router.add("lbsgroup/joinGroupApplication", ApiRouter::Access::Session,
+               [joins](ApiCall& call) { return joinGroup(*joins, call); });
 
     auto comments = std::make_shared<CommentStore>();
     for (const auto& [method, family] : commentReads()) {

@@ -25,7 +25,16 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/LocationManager.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +65,9 @@ protected:
         for (const auto route :
              {KNNewsFeedNativeViewController::kPhotoRoute, KNNewsFeedNativeViewController::kAlbumRoute,
               KNNewsFeedNativeViewController::kPageHomeRoute, KNNewsFeedNativeViewController::kBlogRoute,
-              std::string_view("userhome")}) {
+              std::string_view("userhome"), std::string_view("chatDialogueViewController"),
+              std::string_view("KNGroupMainProfileViewController"),
+              KNNewsFeedNativeViewController::kJoinGroupReasonRoute}) {
             KNControllerFactory::registerControllerWithURL(
                 std::string(route), KNControllerClass::of<FeedActionsOpened>("FeedActionsOpened"));
         }
@@ -460,6 +471,106 @@ TEST_F(KNNewsFeedActionsTest, TheRecommendationCardOpensItsHotFeedsAndApplicatio
     shown = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->urlString().rfind(appPage, 0), 0u);
+}
+
+TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
+    auto card = std::make_shared<KNNSocialGraphicFeedItem>(1216);
+    card->setNewsfeedrecords(base::Array{
+        base::Value(
+            base::Dictionary{{"user_id", "7001"}, {"user_name", "北大校友"}, {"type", base::Value(int64_t{0})}}),
+        base::Value(
+            base::Dictionary{{"user_id", base::Value(int64_t{7002})}, {"user_name", "摄影群"}, {"type", "1"}})});
+    auto page = ui::View::create({0, 0, 270, 80});
+    auto join = ui::Button::create({200, 20, 60, 30});
+    join->setTitle(std::string(KNNewsFeedNativeViewController::kGroupJoinTitle), ui::ControlStateNormal);
+    page->addSubview(join);
+
+    screen->newsFeedTableCellActionIndex(29, card, 0, page);
+    base::Value opened = pushed();
+    EXPECT_EQ(opened.find("uid").asString(), "7001");
+    EXPECT_EQ(opened.find("name").asString(), "北大校友");
+    EXPECT_EQ(opened.find("group").asString(), "YES");
+    screen->newsFeedTableCellActionIndex(28, card, 1, page);
+    opened = pushed();
+    EXPECT_EQ(opened.find("groupid").asString(), "7002");
+    EXPECT_NE(opened.find("log_info").asString().value_or("").find("ggp-news"), std::string::npos);
+    // A group that asks for a reason opens the reason screen first.
+    screen->newsFeedTableCellActionIndex(27, card, 1, page);
+    EXPECT_EQ(pushed().find("groupId").asString(), "7002");
+    // Past the records, or through the plain dispatcher: nothing.
+    screen->newsFeedTableCellActionIndex(29, card, 2, page);
+    screen->newsFeedTableCellAction(28, card);
+    EXPECT_TRUE(pushed().isNull());
+
+    // A group that takes members at once: the server hears of it and the button says so.
+    const size_t before = callsOf("lbsgroup/joinGroupApplication");
+    screen->newsFeedTableCellActionIndex(27, card, 0, page);
+    waitForCall("lbsgroup/joinGroupApplication", before);
+    EXPECT_EQ(sent("lbsgroup/joinGroupApplication", "group_id"), "7001");
+    auto hud = ui::HUD::HUDForView(*screen->view());
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), KNNewsFeedNativeViewController::kGroupJoinedText);
+    EXPECT_EQ(join->titleForState(ui::ControlStateNormal), KNNewsFeedNativeViewController::kGroupAppliedTitle);
+    EXPECT_FALSE(join->isEnabled());
+    advanceBy(3);
+    // Asking twice shows the server's own words.
+    screen->newsFeedTableCellActionIndex(27, card, 0, page);
+    waitForCall("lbsgroup/joinGroupApplication", before + 1);
+    hud = ui::HUD::HUDForView(*screen->view());
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), "你已经申请过加入该群组");
+    advanceBy(3);
+}
+
+TEST_F(KNNewsFeedActionsTest, ANearbyGroupTheGroupTabHasNotListedSwapsTheChatButtonForAHint) {
+    const auto place = [](std::initializer_list<int64_t> ids) {
+        base::Array groups;
+        for (const int64_t id : ids) {
+            groups.push_back(base::Value(base::Dictionary{{"group_id", base::Value(id)}}));
+        }
+        return base::Value(base::Dictionary{
+            {"groups", base::Value(base::Dictionary{{"group_list", base::Value(std::move(groups))}})}});
+    };
+    const auto answer = [&](std::initializer_list<int64_t> ids) {
+        return place(ids).find("groups").find("group_list");
+    };
+    KCDataPersistenceAssistant::clearLBSGroupList();
+    EXPECT_FALSE(KNNewsFeedNativeViewController::hasNewNearByLBSGroup(answer({})));
+    EXPECT_TRUE(KNNewsFeedNativeViewController::hasNewNearByLBSGroup(answer({7001}))) << "no stored list";
+    KCDataPersistenceAssistant::saveLBSGroupList(
+        base::Value(base::Dictionary{{"data", base::Array{place({7001}), place({8001}), place({8002})}}}));
+    EXPECT_FALSE(KNNewsFeedNativeViewController::hasNewNearByLBSGroup(answer({7001, 8002})));
+
+    // The place's whole degrees ask the server; its groups 7001 and 7002 are there, 7002 is new.
+    ASSERT_TRUE(screen->locationManager()) << "the screen asks for a position when it loads";
+    const size_t before = callsOf(std::string(KNNewsFeedNativeViewController::kNearbyGroupsMethod));
+    device::LocationManager::injectLocation({.latitude = 39.98, .longitude = 116.31});
+    waitForCall(std::string(KNNewsFeedNativeViewController::kNearbyGroupsMethod), before);
+    EXPECT_EQ(sent(std::string(KNNewsFeedNativeViewController::kNearbyGroupsMethod), "latitude"), "39");
+    EXPECT_EQ(sent(std::string(KNNewsFeedNativeViewController::kNearbyGroupsMethod), "longitude"), "116");
+    EXPECT_FALSE(screen->locationManager()) << "one position a launch";
+    ASSERT_TRUE(runUntil([&] { return screen->nearbyGroupButton() && screen->nearbyGroupButton()->superview(); }));
+    const auto chatButton = screen->navBar()->viewWithTag(KNNewsFeedNativeViewController::kNavChatButtonTag);
+    ASSERT_TRUE(chatButton);
+    EXPECT_EQ(chatButton->alpha(), 0);
+    const auto bubble = screen->view()->viewWithTag(KNNewsFeedNativeViewController::kNearbyGroupTipTag);
+    ASSERT_TRUE(bubble);
+    ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / "feed_nearby_group_tip.png");
+    advanceBy(KNNewsFeedNativeViewController::kNearbyGroupTipSeconds + 0.6);
+    EXPECT_FALSE(bubble->superview()) << "the bubble fades away by itself";
+
+    // A tap leads to the chat home's group list with a fresh list and brings the chat button back.
+    bool groupsShown = false;
+    const auto token =
+        base::NotificationCenter::defaultCenter().addObserver(KNNewsFeedNativeViewController::kShowLBSGroupNotification,
+                                                              [&](const base::Notification&) { groupsShown = true; });
+    screen->nearbyGroupButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    runUntilIdle();
+    EXPECT_TRUE(groupsShown);
+    EXPECT_TRUE(KCDataPersistenceAssistant::getLBSGroupList().isNull() ||
+                KCDataPersistenceAssistant::getLBSGroupList().size() == 0);
+    EXPECT_FALSE(screen->nearbyGroupButton()->superview());
+    EXPECT_EQ(chatButton->alpha(), 1);
 }
 
 } // namespace

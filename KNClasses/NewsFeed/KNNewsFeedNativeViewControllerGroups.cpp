@@ -1,0 +1,122 @@
+// The recommended groups of the feed's recommendation card: join a group, open its page, or chat in it.
+
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+
+#include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
+#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/ui/Button.h"
+
+namespace {
+
+// A record's entry as text, whether the server sent a number or a text; nothing when it is missing.
+std::optional<std::string> feedGroupsText(const base::Value& record, std::string_view key) {
+    const base::Value& value = record.find(key);
+    if (const auto text = value.asString()) {
+        return std::string(*text);
+    }
+    if (const auto number = value.asInt64()) {
+        return std::to_string(*number);
+    }
+    return std::nullopt;
+}
+
+// The card's join button, wherever the group page keeps it.
+std::shared_ptr<ui::Button> feedGroupsJoinButton(const ui::ViewPtr& view) {
+    if (!view) {
+        return nullptr;
+    }
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(view);
+        button && button->titleForState(ui::ControlStateNormal) == KNNewsFeedNativeViewController::kGroupJoinTitle) {
+        return button;
+    }
+    for (const auto& child : view->subviews()) {
+        if (auto found = feedGroupsJoinButton(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool KNNewsFeedNativeViewController::newsFeedTableCellActionIndex(int32_t code, const KNNFeedItemPtr& data,
+                                                                  int32_t index,
+                                                                  const std::shared_ptr<ui::View>& view) {
+    const auto* card = dynamic_cast<const KNNSocialGraphicFeedItem*>(data.get());
+    const auto action = static_cast<KNNFeedActionCode>(code);
+    if (!card || (action != KNNFeedActionCode::GroupJoin && action != KNNFeedActionCode::GroupCard &&
+                  action != KNNFeedActionCode::GroupChat)) {
+        return true;
+    }
+    stopVoicePlayback();
+    const auto& records = card->newsfeedrecords();
+    if (index < 0 || !records || static_cast<size_t>(index) >= records->size()) {
+        return true;
+    }
+    const base::Value& record = (*records)[static_cast<size_t>(index)];
+    const auto groupId = feedGroupsText(record, "user_id");
+    if (!groupId) {
+        return true;
+    }
+    switch (action) {
+    case KNNFeedActionCode::GroupChat:
+        if (const auto name = feedGroupsText(record, "user_name")) {
+            pushScreen(std::string(KNChatPickerRoutes::kDialogueRoute),
+                       base::Dictionary{{"uid", *groupId},
+                                        {"name", *name},
+                                        {"group", "YES"},
+                                        {"domain", KCConfig::globalConfig()->talkServerAddr()}});
+        }
+        break;
+    case KNNFeedActionCode::GroupCard:
+        pushScreen(std::string(KNChatPickerRoutes::kGroupPageClass),
+                   base::Dictionary{{"groupid", *groupId},
+                                    {"log_info", base::Json::write(base::Value(
+                                                     base::Dictionary{{"source", "ggp-news"}, {"action", "click"}}))}});
+        break;
+    default:
+        if (std::atoll(feedGroupsText(record, "type").value_or("0").c_str()) != 0) {
+            // The group asks why the member wants to join.
+            pushScreen(std::string(kJoinGroupReasonRoute),
+                       base::Dictionary{{"groupId", *groupId}, {"applyType", base::Value(int64_t{0})}});
+        } else {
+            joinRecommendedGroup(*groupId, view);
+        }
+        break;
+    }
+    return true;
+}
+
+void KNNewsFeedNativeViewController::joinRecommendedGroup(const std::string& groupId,
+                                                          const std::shared_ptr<ui::View>& groupView) {
+    const std::weak_ptr<ui::View> page = groupView;
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    request->setOnCompletion(base::bindWeak(this, [page](KNNewsFeedNativeViewController& screen, const base::Value&) {
+        screen.showSimpleHUD(std::string(kGroupJoinedText));
+        if (const auto button = feedGroupsJoinButton(page.lock())) {
+            button->setTitle(std::string(kGroupAppliedTitle), ui::ControlStateNormal);
+            button->setEnabled(false);
+        }
+    }));
+    request->setOnError(base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const KCError& error) {
+        // The server's own words when it answered, the client's otherwise.
+        const auto message = error.userInfo().find("error_msg").asString();
+        screen.showSimpleHUD(message && !message->empty() ? std::string(*message) : std::string(kGroupJoinFailedText));
+    }));
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+                                        {"groupid", groupId},
+                                        {"group_id", groupId},
+                                        {"reason", ""},
+                                        {"log_info", base::Json::write(base::Value(base::Dictionary{
+                                                         {"source", "atg-news"}, {"action", "click"}}))}},
+                       kJoinGroupMethod);
+}
