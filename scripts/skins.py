@@ -132,7 +132,7 @@ feed_to_talk_send_success feed_to_talk_video findpeople_cell_pop forcusfriendhea
 friend_session_list_arrow friend_viewbackground_img friendlist_empty_icon friendphoto_head_border
 friendphoto_head_bottom_bg friendphoto_more_button friendphoto_more_button_hl friendsel gif_photo_tag
 group_complete_info_header_frame guide_login_bg guide_logo guidex0 guidex1 guidex2 has_password head_bg
-hook_icon hot_photos_more hot_voice_photos_icon HotPicturelogo icon_background icon_qrcode ignoreFriend_btn_bg
+hook_icon hot_photos_more hot_photos_photolayer hot_voice_photos_icon HotPicturelogo icon_background icon_qrcode ignoreFriend_btn_bg
 ignoreFriend_btn_bg_hl imagepicker_add_photo_button_pressed imagepicker_add_photo_button_released
 imagepicker_badgebutton_bg imagepicker_botbutton_back imagepicker_botbutton_confirm imagepicker_botbutton_filter
 imagepicker_botbutton_filter_hl imagepicker_botbutton_location imagepicker_botbutton_reverse
@@ -700,6 +700,8 @@ SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 GLYPHS[:0] = [(r"^btn_arrow", "chevron-right")]
 SPECIAL["btn_arrow"] = ("glyph", (20, 20))
 SPECIAL["btn_arrow_select"] = ("glyph", (20, 20))
+# the frame behind a hot photo's thumbnail on the recommendation card
+SPECIAL["hot_photos_photolayer"] = ("photoframe", (72, 72))
 
 # The comment tool bar's light row, beside its dark one.
 IMAGE_KEYS += ["minipub_commentbar_button_bg"]

@@ -14,6 +14,7 @@
 #include "server/api/FailoverApi.h"
 #include "server/api/FeedApi.h"
 #include "server/api/FeedOpsApi.h"
+#include "server/api/FeedPagesApi.h"
 #include "server/api/GuideFriendsApi.h"
 #include "server/api/HomeApi.h"
 #include "server/api/ListApi.h"
@@ -50,6 +51,7 @@ ApiRouter apiMethods() {
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);
+    FeedPagesApi::registerIn(router);
     BlogApi::registerIn(router);
     VoiceApi::registerIn(router);
     return router;

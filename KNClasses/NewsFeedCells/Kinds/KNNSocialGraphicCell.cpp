@@ -1,6 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCardPages.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNForcusFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
 
@@ -127,6 +128,7 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
             newsFeedView_->setFrame({53, 37, width - 53, 90});
             const double page = std::trunc(width - 310) + 257;
             newsFeedView_->setContentSize({static_cast<double>(shown + 1) * page, 90});
+            KNNFeedCardPages::addHotPhotoPages(*newsFeedView_, item, shown);
             if (!logoView_) {
                 logoView_ = ui::ImageView::create({-1, 0, 44, 44});
             }
@@ -145,6 +147,7 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
             break;
         case 1216:
             newsFeedView_->setFrame({10, 26, 270, 130});
+            KNNFeedCardPages::addGroupPages(*newsFeedView_, item, shown, newsFeedTableCellDelegate());
             newsFeedView_->setContentSize({static_cast<double>(shown) * 278, 130});
             layoutCommon(12, {10, 8}, static_cast<int>(shown), 106, 24, 129);
             break;
@@ -223,6 +226,7 @@ void KNNSocialGraphicCell::scrollViewDidScroll(ui::ScrollView& strip) {
 }
 
 void KNNSocialGraphicCell::scrollViewDidEndDecelerating(ui::ScrollView& strip) {
+    KNNFeedCardPages::recordRestingPage(strip);
     const double width = strip.frame().width();
     if (width > 0) {
         trackPage(static_cast<int>(strip.contentOffset().x / width + 0.8));
@@ -247,7 +251,7 @@ void KNNSocialGraphicCell::changeSkinAction(KCResManager& manager) {
     }
     if (newsFeedView_) {
         for (const auto& page : newsFeedView_->subviews()) {
-            if (std::dynamic_pointer_cast<KNNForcusFriendView>(page)) {
+            if (std::dynamic_pointer_cast<KNNForcusFriendView>(page) || KNNFeedCardPages::changeSkin(page, manager)) {
                 continue;
             }
             if (const auto people = std::dynamic_pointer_cast<KNNCommendFriendView>(page)) {

@@ -1,0 +1,25 @@
+#pragma once
+// The pages of two recommendation cards, as the card cell puts them into its strip: hot photos (one page per
+// shown record and the closing "更多内容" page) and recommended groups (one page per shown record, whose taps
+// reach the feed screen as the card's actions 27 to 29 with the page's index).
+//
+// Main thread only.
+
+#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+
+#include "core/Skin/KCResManager.h"
+#include "platform/ui/ScrollView.h"
+
+#include <memory>
+
+struct KNNFeedCardPages {
+    static void addHotPhotoPages(ui::ScrollView& strip, const std::shared_ptr<KNNSocialGraphicFeedItem>& card,
+                                 size_t shown);
+    static void addGroupPages(ui::ScrollView& strip, const std::shared_ptr<KNNSocialGraphicFeedItem>& card,
+                              size_t shown, const std::shared_ptr<NewsFeedTableCellDelegate>& delegate);
+    // A hot-photo page follows the skin; other pages are left alone. True when the page was one.
+    static bool changeSkin(const std::shared_ptr<ui::View>& page, KCResManager& manager);
+    // The statistics a card records when its strip comes to rest on a group page.
+    static void recordRestingPage(const ui::ScrollView& strip);
+};
