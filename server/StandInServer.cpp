@@ -24,6 +24,8 @@
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
 #include "server/api/UserApi.h"
+#include "server/api/SecretStatusApi.h"
+#include "server/api/StaticMapApi.h"
 #include "server/api/UserFriendshipApi.h"
 #include "server/api/VoiceApi.h"
 #include "server/chat/ChatApi.h"
@@ -48,6 +50,8 @@ ApiRouter apiMethods() {
     ClientLogApi::registerIn(router);
     GuideFriendsApi::registerIn(router);
     UserFriendshipApi::registerIn(router);
+    StaticMapApi::registerIn(router);
+    SecretStatusApi::registerIn(router);
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);

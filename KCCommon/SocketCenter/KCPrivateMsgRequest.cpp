@@ -12,3 +12,15 @@ void KCPrivateMsgRequest::storeSecretMessageOfUrl(std::string_view url, int play
                                {"content", base::Value(base::Json::write(base::Value(std::move(content))))}},
               "secretstatus/store");
 }
+
+void KCPrivateMsgRequest::getResourceInfoById(std::string_view resourceId) {
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                               {"resource_id", base::Value(resourceId)}},
+              "secretstatus/get");
+}
+
+void KCPrivateMsgRequest::readResourceId(std::string_view resourceId) {
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                               {"resource_id", base::Value(resourceId)}},
+              "secretstatus/read");
+}

@@ -6,6 +6,7 @@
 #include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
 #include "KNClasses/Chat/Dialogue/KSMapCell.h"
 #include "KNClasses/Chat/Dialogue/KSNewsFeedStatusCell.h"
+#include "KNClasses/Chat/Dialogue/KSPrivatePicCell.h"
 
 void KNChatDialogueTailWiring::install() {
     registerMessageCells();
@@ -28,4 +29,8 @@ void KNChatDialogueTailWiring::registerMessageCells() {
                                                        &KSDialogueSendCell::rowHeight);
     KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSDialogueReceiveCell>(),
                                                        &KSDialogueReceiveCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSPrivatePicSendCell>(),
+                                                       &KSPrivatePicSendCell::rowHeight);
+    KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSPrivatePicReceiveCell>(),
+                                                       &KSPrivatePicReceiveCell::rowHeight);
 }

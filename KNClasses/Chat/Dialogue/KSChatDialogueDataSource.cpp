@@ -402,6 +402,11 @@ void KSChatDialogueDataSource::registerMessageCellClass(const KSTableViewCellCla
     }
 }
 
+void KSChatDialogueDataSource::resetMessageCellClassesForTesting() {
+    KSChatDialogueDataSourceCellClasses().clear();
+    KSChatDialogueDataSourceRowHeights().clear();
+}
+
 double KSChatDialogueDataSource::rowHeightForMessage(const KSChatMessage& message, bool showNameLabel) {
     const auto& heights = KSChatDialogueDataSourceRowHeights();
     const auto found = heights.find(cellClassNameForMessage(message));

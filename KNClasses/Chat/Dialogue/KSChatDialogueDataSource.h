@@ -93,6 +93,8 @@ public:
     // Each message cell class registers itself under its name; a message whose class has not registered is
     // shown by the base row.
     static void registerMessageCellClass(const KSTableViewCellClass& cellClass, MessageRowHeight height = nullptr);
+    // Tests: no message row registered.
+    static void resetMessageCellClassesForTesting();
     // The row height of the message's cell class (the base row's when it has none).
     static double rowHeightForMessage(const KSChatMessage& message, bool showNameLabel);
 

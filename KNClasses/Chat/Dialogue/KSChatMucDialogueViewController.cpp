@@ -23,7 +23,9 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPhotosUpload.h"
 #include "KCCommon/KCUser.h"
+#include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
@@ -38,17 +40,22 @@
 #include "core/Picwell/PicwellManager.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Json.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/device/ScreenCapture.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -89,6 +96,11 @@ std::shared_ptr<KNChatMucService> KSChatMucDialogueRooms() {
     return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
 }
 
+KSChatMucDialogueViewController::GroupProfileLoader& KSChatMucDialogueGroupLoader() {
+    static base::NoDestructor<KSChatMucDialogueViewController::GroupProfileLoader> loader;
+    return *loader;
+}
+
 KSChatMessagePtr& KSChatMucDialoguePendingForward() {
     static base::NoDestructor<KSChatMessagePtr> pending;
     return *pending;
@@ -121,13 +133,35 @@ void KSChatMucDialogueViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KSChatMucDialogueViewController>(std::string(kClassName)));
 }
 
+void KSChatMucDialogueViewController::setGroupProfileLoader(GroupProfileLoader loader) {
+    KSChatMucDialogueGroupLoader() = std::move(loader);
+}
+
 void KSChatMucDialogueViewController::setPendingForwardMessage(KSChatMessagePtr message) {
     KSChatMucDialoguePendingForward() = std::move(message);
 }
 
 KSChatMucDialogueViewController::~KSChatMucDialogueViewController() {
     if (dataSource_) {
-        KSChatController::sharedInstance()->saveElementsInMessages(dataSource_->getAllMessages());
+        const auto messages = dataSource_->getAllMessages();
+        for (const auto& message : messages) {
+            const auto secret = std::dynamic_pointer_cast<KSChatSecretMessage>(message);
+            const auto photos =
+                secret ? secret->allPrivatePhotoElements() : std::vector<std::shared_ptr<KSPrivatePhotoElement>>{};
+            if (photos.empty() || photos.back()->privatePhotoState() != 1) {
+                continue;
+            }
+            // Leaving mid-countdown destroys the picture; the sender hears of it as of a finished one.
+            const auto& photo = photos.back();
+            photo->setPrivatePhotoViewTimer(nullptr);
+            photo->setPrivatePhotoState(2);
+            photo->setRemainSeconds(0);
+            sendPrivatePhotoReport(2, *message, *photo);
+        }
+        KSChatController::sharedInstance()->saveElementsInMessages(messages);
+    }
+    if (privatePictureView_) {
+        privatePictureView_->deleteFromScreen();
     }
     if (tableView_) {
         tableView_->setDelegate({});
@@ -135,6 +169,9 @@ KSChatMucDialogueViewController::~KSChatMucDialogueViewController() {
     }
     if (bottomToolBar_) {
         bottomToolBar_->setDelegate({});
+    }
+    if (topHintView_) {
+        topHintView_->setDelegate({});
     }
     if (pictureAsker_) {
         PicwellManager::sharedManager()->cancelForDelegate(pictureAsker_);
@@ -304,10 +341,21 @@ void KSChatMucDialogueViewController::loadView() {
     bottomToolBar_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     root->addSubview(bottomToolBar_);
 
+    // Under the navigation bar, hidden until a tip is chosen.
+    topHintView_ = KSChatMucDialogueTopHintView::create(
+        {{0, barHeight}, {bounds.size.width, KSChatMucDialogueTopHintView::kHeight}});
+    topHintView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    topHintView_->setHidden(true);
+    topHintView_->setDelegate(std::static_pointer_cast<KSChatMucDialogueTopHintViewDelegate>(self()));
+    root->addSubview(topHintView_);
+
     tapListener_ = std::make_shared<KSChatMucDialogueTapListener>(bottomToolBar_);
     auto tap = ui::TapGestureRecognizer::create();
     tap->setDelegate(tapListener_);
     tableView_->addGestureRecognizer(tap);
+    longPress_ = ui::LongPressGestureRecognizer::create(
+        [this](ui::LongPressGestureRecognizer& recognizer) { longPressAction(recognizer); });
+    tableView_->addGestureRecognizer(longPress_);
 
     setTitle(targetUserName_);
 }
@@ -360,6 +408,9 @@ void KSChatMucDialogueViewController::viewDidLoad() {
             }
         });
     });
+    observe(device::kUserDidTakeScreenshotNotification, [this](const base::Notification&) { screenCaptured(); });
+    observe(kQuitGroupNotification, [this](const base::Notification& n) { groupLeft(n, false); });
+    observe(kTransferGroupNotification, [this](const base::Notification& n) { groupLeft(n, true); });
     observe(base::kApplicationDidEnterBackgroundNotification,
             [this](const base::Notification&) { stopPlayingAudio(); });
     observe(kKVNetCenterDeleteAllLocalMessagesNotification, [this](const base::Notification& notification) {
@@ -425,6 +476,9 @@ void KSChatMucDialogueViewController::changeSkinAction(KCResManager& manager) {
     if (bottomToolBar_) {
         bottomToolBar_->changeSkin();
     }
+    if (topHintView_) {
+        topHintView_->changeSkin();
+    }
 }
 
 void KSChatMucDialogueViewController::viewDidOutSide() {
@@ -441,6 +495,11 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     setBackgroundImage();
     endPullToRefresh(false);
     const auto controller = KSChatController::sharedInstance();
+    // Reading the conversation clears its unread count; the busy-group tip weighs it as it was.
+    if (const auto sessions = KSChatUserServices::sessions()) {
+        const auto session = sessions->getSessionByTargetUserId(targetUserID_);
+        unreadAtAppearance_ = session ? session->unreadCount : 0;
+    }
     // Another conversation may have been on top: hear the controller again.
     controller->addDelegate(std::static_pointer_cast<KSChatControllerDelegate>(self()));
     registeredWithController_ = true;
@@ -471,6 +530,11 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     }
     controller->getPushStatusForSession(currentSession_);
     refreshChatRoomInfo();
+    if (chatRoom_ && chatRoom_->roomType() == KNChatMucRoom::kLocationGroupType && !aGroupItem_) {
+        requestGroupProfile();
+    } else {
+        showTopHintView();
+    }
 
     if (const auto sessions = KSChatUserServices::sessions()) {
         sessions->setCurrentChatTargetId(targetUserID_);
@@ -498,6 +562,7 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
         ui::AlertView::create("", std::string(kForwardQuestion), listener, std::string("否"), {"是"})->show();
     }
     isTopmost_ = true;
+    messageCounter_ = 0;
 }
 
 void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
@@ -517,6 +582,9 @@ void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
     }
     if (const auto sessions = KSChatUserServices::sessions()) {
         sessions->setCurrentChatTargetId(std::nullopt);
+    }
+    if (topHintView_) {
+        topHintView_->setMessageTip(KSChatMucDialogueTopHintView::kTipNone);
     }
     isTopmost_ = false;
     KNNavigationViewController::viewWillDisappear(animated);
@@ -784,7 +852,14 @@ void KSChatMucDialogueViewController::cacheImagesInMessage(const KSChatMessagePt
             KSChatMucDialogueShow(*photo, *main, mainImage);
             continue;
         }
-        if (std::dynamic_pointer_cast<KSPrivatePhotoElement>(photo) || !main || main->empty()) {
+        if (const auto secret = std::dynamic_pointer_cast<KSPrivatePhotoElement>(photo)) {
+            // A received picture never opened: its server information and picture in advance.
+            if (!message->isSend() && secret->remainSeconds() < 0) {
+                getPrivateMessageFullInfo(secret);
+            }
+            continue;
+        }
+        if (!main || main->empty()) {
             continue;
         }
         if (!pictureAsker_) {
@@ -1135,6 +1210,7 @@ void KSChatMucDialogueViewController::receivedNewMessages(const std::vector<KSCh
 void KSChatMucDialogueViewController::chatControllerDidReceiveNewMessage(const KSChatMessagePtr& message) {
     onMain([message](KSChatMucDialogueViewController& screen) {
         if (message && message->targetUserId() == screen.targetUserID_) {
+            screen.countReceivedForHint();
             screen.receivedNewMessages({message}, false);
         }
     });
@@ -1302,7 +1378,7 @@ void KSChatMucDialogueViewController::messageCellRequestToCopyMessage(KSBaseCell
 
 void KSChatMucDialogueViewController::messageCellRequestToShowUserProfile(KSBaseCell& cell) {
     const auto message = cell.item();
-    if (!message) {
+    if (!message || shouldForbidShowUserHome_) {
         return;
     }
     if (publicAccount_ && message->fromUserId() == publicAccount_->userId) {
@@ -1497,8 +1573,14 @@ void KSChatMucDialogueViewController::onAudioPlayTimer() {
     }
 }
 
+std::shared_ptr<ui::ViewController> KSChatMucDialogueViewController::modalPresenter() const {
+    // Over everything from the application's root; a conversation shown alone presents from its own stack.
+    std::shared_ptr<ui::ViewController> root = KNNavigation::appRootNavController();
+    return root ? root : navigationController();
+}
+
 void KSChatMucDialogueViewController::forwardSelectedMessage(const KSChatMessagePtr& message) {
-    const auto root = KNNavigation::appRootNavController();
+    const auto root = modalPresenter();
     if (!message || !root) {
         return;
     }
@@ -1706,4 +1788,560 @@ void KSChatMucDialogueViewController::messageCellRequestToBlogController(int64_t
 
 void KSChatMucDialogueViewController::messageCellRequestToCommentListController(const base::Value& dictionary) {
     KNNavigation::pushFromNavigation(navigationController(), "KNNCommentListController", dictionary);
+}
+
+// --- The top hint bar
+
+void KSChatMucDialogueViewController::requestGroupProfile() {
+    const auto& loader = KSChatMucDialogueGroupLoader();
+    if (!loader) {
+        showTopHintView();
+        return;
+    }
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    auto fresh = loader(
+        base::text::longLongValue(targetUserID_),
+        [weak](KSChatDialogueGroupProfilePtr profile) {
+            if (const auto screen = weak.lock()) {
+                if (profile) {
+                    screen->aGroupItem_ = std::move(profile);
+                }
+                screen->showTopHintView();
+            }
+        },
+        [weak] {
+            if (const auto screen = weak.lock()) {
+                screen->showTopHintView();
+            }
+        });
+    if (fresh) {
+        aGroupItem_ = std::move(fresh);
+    }
+}
+
+bool KSChatMucDialogueViewController::isGroupAdministrator() const {
+    if (!aGroupItem_) {
+        return false;
+    }
+    const int64_t me = KCMainUser::getInstance()->userId().value_or(0);
+    return std::find(aGroupItem_->adminIds.begin(), aGroupItem_->adminIds.end(), me) != aGroupItem_->adminIds.end();
+}
+
+bool KSChatMucDialogueViewController::isDefaultGroupHeadImage() const {
+    const std::string head = aGroupItem_ && aGroupItem_->item ? aGroupItem_->item->headUrl : std::string();
+    return KSChatMucDialogueTopHintView::isDefaultGroupHeadImage(head, hasShowImageHeadTip_);
+}
+
+int KSChatMucDialogueViewController::messageTipType() {
+    KSChatMucDialogueTopHintView::Situation situation;
+    situation.hasGroupItem = aGroupItem_ != nullptr;
+    situation.roomType = chatRoom_ ? static_cast<int>(chatRoom_->roomType()) : 0;
+    situation.isAdministrator = isGroupAdministrator();
+    situation.isDefaultGroupHeadImage = isDefaultGroupHeadImage();
+    situation.memberCount = aGroupItem_ ? aGroupItem_->memberCount : 0;
+    situation.roomId = targetUserID_;
+    situation.isGroupChat = isGroupChat_;
+    const auto sessions = KSChatUserServices::sessions();
+    const auto session = sessions ? sessions->getSessionByTargetUserId(targetUserID_) : nullptr;
+    situation.hasSession = session != nullptr;
+    situation.pushOn = isPushOn_;
+    situation.unreadCount = unreadAtAppearance_;
+    return KSChatMucDialogueTopHintView::messageTipType(situation);
+}
+
+void KSChatMucDialogueViewController::showTopHintView() {
+    onMain([](KSChatMucDialogueViewController& screen) {
+        if (screen.topHintView_) {
+            screen.topHintView_->setMessageTip(screen.messageTipType());
+        }
+    });
+}
+
+void KSChatMucDialogueViewController::countReceivedForHint() {
+    if (!isGroupChat_ || !isPushOn_) {
+        return;
+    }
+    if (++messageCounter_ <= kBurstMessages) {
+        return;
+    }
+    const double now = base::Clock::currentNow();
+    if (lastCheckpointTime_ && now - *lastCheckpointTime_ < kBurstSeconds && topHintView_) {
+        topHintView_->setMessageTip(KSChatMucDialogueTopHintView::kTipPushOff);
+    }
+    messageCounter_ = 0;
+    lastCheckpointTime_ = now;
+}
+
+void KSChatMucDialogueViewController::groupLeft(const base::Notification& notification, bool handedOver) {
+    const auto group = notification.objectAs<KNGroupItem>();
+    if (!group || !aGroupItem_ || !aGroupItem_->item || group->groupId != aGroupItem_->item->groupId) {
+        return;
+    }
+    if (!handedOver) {
+        resetDataSource();
+        return;
+    }
+    // The administrators changed: their hats and the tips follow the fresh profile.
+    requestGroupProfile();
+    if (tableView_) {
+        tableView_->reloadData();
+    }
+}
+
+void KSChatMucDialogueViewController::topHintViewCloseButtonTouchUp(KSChatMucDialogueTopHintView& view) {
+    view.setMessageTip(KSChatMucDialogueTopHintView::kTipNone);
+}
+
+void KSChatMucDialogueViewController::topHintViewTapped(KSChatMucDialogueTopHintView& view) {
+    const int64_t groupId = aGroupItem_ && aGroupItem_->item ? aGroupItem_->item->groupId : 0;
+    switch (view.messageTip()) {
+    case KSChatMucDialogueTopHintView::kTipPushOff:
+        settingButtonTouchUp();
+        break;
+    case KSChatMucDialogueTopHintView::kTipGroupHead:
+        hasShowImageHeadTip_ = true;
+        if (const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary)) {
+            uploadGroupHead(*picked);
+        }
+        break;
+    case KSChatMucDialogueTopHintView::kTipInvite:
+        KNNavigation::pushFromNavigation(
+            navigationController(), "KNGroupMembersListViewController",
+            base::Value(base::Dictionary{{"kind", base::Value(int64_t{1})}, {"groupId", base::Value(groupId)}}));
+        break;
+    case KSChatMucDialogueTopHintView::kTipShareQRCode:
+        KNNavigation::pushFromNavigation(navigationController(), "KNGroupQRController",
+                                         base::Value(base::Dictionary{{"groupId", base::Value(groupId)}}));
+        break;
+    default:
+        break;
+    }
+    view.setMessageTip(KSChatMucDialogueTopHintView::kTipNone);
+}
+
+void KSChatMucDialogueViewController::uploadGroupHead(const base::Bytes& picked) {
+    const auto image = gfx::ImageOps::upright(gfx::ImageDecoder::decode(picked), kPhotoMaxLength);
+    if (!image) {
+        return;
+    }
+    auto upload = std::make_shared<KCPhotosUpload>();
+    upload->postState()->setTitle("上传群头像");
+    upload->postState()->setItemType(KCPostState::kItemPhoto);
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    upload->setDidFinishUploadPhoto([weak](const base::Value&) {
+        if (const auto screen = weak.lock()) {
+            screen->showHudMessage(std::string(kGroupHeadUpdated));
+        }
+    });
+    upload->setOnError([weak](const KCError& error) {
+        if (const auto screen = weak.lock()) {
+            const std::string message = error.titleForError();
+            screen->showHudMessage(message.empty() ? std::string(kGroupHeadFailed) : message);
+        }
+    });
+    upload->uploadPhoto(image, base::Dictionary{{"group_id", base::Value(base::text::longLongValue(targetUserID_))}},
+                        "lbsgroup/updateGroupHeadPhoto");
+}
+
+void KSChatMucDialogueViewController::showHudMessage(const std::string& text) {
+    const auto hud = ui::HUD::showHUDAddedTo(view(), true);
+    hud->setMode(ui::HUD::Mode::Text);
+    hud->setLabelText(text);
+    hud->setMargin(10);
+    hud->setYOffset(0);
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(true, 1.3);
+}
+
+// --- Large photos and administrators
+
+void KSChatMucDialogueViewController::messageCellRequestToShowLargePhoto(
+    KSBaseCell& /*cell*/, const std::shared_ptr<KSPhotoElement>& element) {
+    const auto root = modalPresenter();
+    if (!element || !dataSource_ || !root) {
+        return;
+    }
+    std::vector<std::shared_ptr<KSPhotoElement>> photos;
+    for (const auto& message : dataSource_->getAllMessages()) {
+        if (const auto dialogue = std::dynamic_pointer_cast<KSChatDialogueMessage>(message)) {
+            for (auto& photo : dialogue->getAllPhotoElements()) {
+                photos.push_back(std::move(photo));
+            }
+        }
+    }
+    const auto at = std::find(photos.begin(), photos.end(), element);
+    if (at == photos.end()) {
+        return;
+    }
+    auto viewer = KNBaseViewController::make<KSChatMucPhotoViewController>();
+    viewer->initWithChatPhotoElements(photos, static_cast<size_t>(at - photos.begin()));
+    viewer->setDelegate(std::static_pointer_cast<KSChatMucPhotoViewControllerDelegate>(self()));
+    auto navigation = KNNavigationController::create(viewer);
+    navigation->setNavigationBarHidden(true, false);
+    root->presentModalViewController(navigation, true);
+}
+
+void KSChatMucDialogueViewController::photoViewControllerForwardItem(KSChatMucPhotoViewController& viewer,
+                                                                     const std::shared_ptr<KSPhotoElement>& element) {
+    // The friend picker takes the viewer's place.
+    if (const auto presenter =
+            viewer.navigationController() ? viewer.navigationController()->presentingViewController() : nullptr) {
+        presenter->dismissModalViewControllerAnimated(false);
+    }
+    onMain([element](KSChatMucDialogueViewController& screen) {
+        if (!element) {
+            return;
+        }
+        auto message = std::make_shared<KSChatDialogueMessage>();
+        message->initWithSession(screen.currentSession_->info(), true);
+        message->setUserId(KSChatMucDialogueMemberId());
+        // A copy: taking the element in would rewrite the listed row's header.
+        message->addContentElement(element->copyElement());
+        screen.forwardSelectedMessage(message);
+    });
+}
+
+bool KSChatMucDialogueViewController::messageCellShouldShowGroupAdministratorHat(KSBaseCell& cell) {
+    const auto message = cell.item();
+    if (!aGroupItem_ || !message) {
+        return false;
+    }
+    const int64_t sender = base::text::longLongValue(message->fromUserId());
+    return std::find(aGroupItem_->adminIds.begin(), aGroupItem_->adminIds.end(), sender) != aGroupItem_->adminIds.end();
+}
+
+// --- Places
+
+void KSChatMucDialogueViewController::bottomBarDidSelectPosition() {
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    auto map = KNBaseViewController::make<KSMapPositionViewController>();
+    map->setDelegate(std::static_pointer_cast<KSMapPositionViewControllerDelegate>(self()));
+    map->setCurLocation(std::nullopt);
+    navigation->pushViewController(map, true);
+}
+
+void KSChatMucDialogueViewController::sendPosition(const MapItem& item) {
+    KSChatController::sharedInstance()->sendPosition(item.mapUrl, item.coordinate.latitude, item.coordinate.longitude,
+                                                     *currentSession_);
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToShowMap(KSBaseCell& cell) {
+    const auto message = cell.item();
+    const auto place = message ? message->lastElementAs<KSLocationElement>() : nullptr;
+    const auto navigation = navigationController();
+    if (!place || !navigation) {
+        return;
+    }
+    auto map = KNBaseViewController::make<KSMapPositionViewController>();
+    map->setDelegate(std::static_pointer_cast<KSMapPositionViewControllerDelegate>(self()));
+    // The place itself, even on the equator: the mode does not hang on the latitude.
+    map->setCurLocation(ui::MapCoordinate{place->latitude, place->longitude});
+    navigation->pushViewController(map, true);
+}
+
+// --- Private pictures
+
+namespace {
+
+std::shared_ptr<KSPrivatePhotoElement> KSChatMucDialoguePrivatePhotoOf(const KSChatMessagePtr& message) {
+    return message ? std::dynamic_pointer_cast<KSPrivatePhotoElement>(message->lastElement()) : nullptr;
+}
+
+void KSChatMucDialoguePostPictureFailure(const KCError& error) {
+    base::NotificationCenter::defaultCenter().post(KSPrivatePictureView::kDownloadedInfoFailed,
+                                                   std::make_shared<KCError>(error));
+}
+
+} // namespace
+
+void KSChatMucDialogueViewController::sendPrivatePhotoReport(uint32_t state, const KSChatMessage& message,
+                                                             const KSPrivatePhotoElement& element) {
+    const std::string key = !element.msgKey().empty() ? element.msgKey() : message.msgKey();
+    const std::string resource = element.resourceId().value_or("");
+    if (key.empty() || resource.empty() || !currentSession_) {
+        return;
+    }
+    KSChatController::sharedInstance()->sendPrivatePhotoReadState(state, key, resource, *currentSession_);
+}
+
+void KSChatMucDialogueViewController::getPrivateMessageFullInfo(const std::shared_ptr<KSPrivatePhotoElement>& element) {
+    if (!element || element->messageState() == static_cast<uint32_t>(KSMessageState::Sending)) {
+        return;
+    }
+    if (element->remainSeconds() < 0 || element->largeUrl().value_or("").empty()) {
+        getPrivateMessageResourceInfo(element);
+    } else if (element->remainSeconds() != 0) {
+        downloadPrivateMessageImage(element);
+    }
+}
+
+void KSChatMucDialogueViewController::getPrivateMessageResourceInfo(
+    const std::shared_ptr<KSPrivatePhotoElement>& element) {
+    const auto resource = element->resourceId().value_or("");
+    if (resource.empty()) {
+        return;
+    }
+    auto request = std::make_shared<KCPrivateMsgRequest>();
+    request->setAutoShowError(false);
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    std::weak_ptr<KSPrivatePhotoElement> weakElement = element;
+    const auto failed = [weak, weakElement](const KCError& error) {
+        const auto screen = weak.lock();
+        const auto photo = weakElement.lock();
+        if (!screen || !photo) {
+            return;
+        }
+        // The picture stays locked; the next hold asks again.
+        if (const auto message = screen->messageForElement(*photo)) {
+            message->setMessageState(KSMessageState::Failed);
+            screen->updateCellWithMessage(message);
+        }
+        KSChatMucDialoguePostPictureFailure(error);
+    };
+    request->setOnError(failed);
+    request->setOnCompletion([weak, weakElement, failed](const base::Value& reply) {
+        const auto screen = weak.lock();
+        const auto photo = weakElement.lock();
+        if (!screen || !photo) {
+            return;
+        }
+        const int64_t status = reply["status"].asInt64().value_or(0);
+        if (status == 1) {
+            const auto content = base::Json::read(reply["content"].asString().value_or(""));
+            const auto seconds = content ? content.value["playtime"].asInt64() : std::nullopt;
+            const auto url = content ? content.value["originalsrc"].asString() : std::nullopt;
+            if (!seconds || !url || url->empty()) {
+                failed(KCError::brokenReplyError());
+                return;
+            }
+            photo->setRemainSeconds(static_cast<int32_t>(*seconds));
+            photo->setLargeUrl(std::string(*url));
+        } else if (status == 2) {
+            photo->setRemainSeconds(0);
+            if (photo->privatePhotoState() != 3) {
+                photo->setPrivatePhotoState(2);
+            }
+        }
+        const auto message = screen->messageForElement(*photo);
+        if (message) {
+            message->updateElement(photo);
+            KSChatController::sharedInstance()->saveElementsInMessages({message});
+            screen->reloadCellWithMessage(message);
+        }
+        if (status == 1) {
+            screen->downloadPrivateMessageImage(photo);
+        }
+    });
+    privateRequests_.push_back(request);
+    request->getResourceInfoById(resource);
+}
+
+void KSChatMucDialogueViewController::downloadPrivateMessageImage(
+    const std::shared_ptr<KSPrivatePhotoElement>& element) {
+    const std::string url = element->largeUrl().value_or("");
+    if (url.empty()) {
+        return;
+    }
+    if (!pictureAsker_) {
+        pictureAsker_ = std::make_shared<KSChatMucDialoguePictures>();
+    }
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    std::weak_ptr<KSPrivatePhotoElement> weakElement = element;
+    PicwellManager::sharedManager()->downloadWithURL(
+        url, pictureAsker_, PicwellRetryFailed,
+        [weak, weakElement, url](const gfx::ImagePtr& image) {
+            const auto screen = weak.lock();
+            const auto photo = weakElement.lock();
+            if (!screen || !photo || !image) {
+                return;
+            }
+            if (const auto cache = PWImageCache::sharedImageCache()) {
+                cache->storeImage(image, url);
+            }
+            KSChatMucDialogueShow(*photo, url, image);
+            const auto message = screen->messageForElement(*photo);
+            screen->updateCellWithMessage(message);
+            base::NotificationCenter::defaultCenter().post(
+                KSPrivatePictureView::kDownloadedFinish,
+                std::make_shared<KSPrivatePictureDownload>(KSPrivatePictureDownload{image, message}));
+        },
+        [weak, weakElement](const std::optional<net::Error>& error) {
+            const auto screen = weak.lock();
+            const auto photo = weakElement.lock();
+            if (!screen || !photo) {
+                return;
+            }
+            if (const auto message = screen->messageForElement(*photo)) {
+                message->setMessageState(KSMessageState::Failed);
+                screen->updateCellWithMessage(message);
+            }
+            KSChatMucDialoguePostPictureFailure(error ? KCError::errorWithNSError(*error)
+                                                      : KCError::brokenReplyError());
+        });
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToViewPrivatePhoto(KSBaseCell& cell) {
+    const auto message = cell.item();
+    const auto photo = KSChatMucDialoguePrivatePhotoOf(message);
+    if (!photo) {
+        return;
+    }
+    if (privatePictureView_) {
+        privatePictureView_->deleteFromScreen();
+        privatePictureView_.reset();
+    }
+    auto viewer = KSPrivatePictureView::create(message);
+    viewer->setDelegate(std::static_pointer_cast<KSPrivatePictureViewDelegate>(self()));
+    privatePictureView_ = viewer;
+    viewer->setSeconds(photo->remainSeconds());
+    viewer->showFullScreen();
+    const std::string url = photo->imageUrl().value_or("");
+    if (url.empty() || photo->remainSeconds() < 0) {
+        getPrivateMessageFullInfo(photo);
+    } else {
+        viewer->downloadImage(url, message);
+    }
+}
+
+void KSChatMucDialogueViewController::messageCellRequestToHidePrivatePhoto(KSBaseCell& /*cell*/) {
+    if (privatePictureView_) {
+        privatePictureView_->deleteFromScreen();
+        privatePictureView_.reset();
+    }
+}
+
+void KSChatMucDialogueViewController::privatePictureViewDidStartToShowPicture(KSPrivatePictureView& /*view*/,
+                                                                              const KSChatMessagePtr& message) {
+    startPrivatePhotoTimerForElement(KSChatMucDialoguePrivatePhotoOf(message));
+}
+
+void KSChatMucDialogueViewController::startPrivatePhotoTimerForElement(
+    const std::shared_ptr<KSPrivatePhotoElement>& element) {
+    if (!element) {
+        return;
+    }
+    stopPrivatePhotoTimerForElement(element);
+    if (element->remainSeconds() <= 0 || element->privatePhotoViewTimer()) {
+        return;
+    }
+    auto timer = std::make_shared<base::Timer>();
+    std::weak_ptr<KSChatMucDialogueViewController> weak = self();
+    std::weak_ptr<KSPrivatePhotoElement> weakElement = element;
+    // Counts on while the list scrolls or a finger holds.
+    timer->start(
+        1.0, true,
+        [weak, weakElement] {
+            const auto screen = weak.lock();
+            const auto photo = weakElement.lock();
+            if (screen && photo) {
+                screen->onPrivatePhotoTimer(photo);
+            }
+        },
+        base::RunLoopMode::Common);
+    element->setPrivatePhotoViewTimer(timer);
+    element->setPrivatePhotoState(1);
+    auto read = std::make_shared<KCPrivateMsgRequest>();
+    privateRequests_.push_back(read);
+    read->readResourceId(element->resourceId().value_or(""));
+}
+
+void KSChatMucDialogueViewController::onPrivatePhotoTimer(const std::shared_ptr<KSPrivatePhotoElement>& element) {
+    if (element->remainSeconds() < 1) {
+        stopPrivatePhotoTimerForElement(element);
+        if (privatePictureView_) {
+            privatePictureView_->deleteFromScreen();
+            privatePictureView_.reset();
+        }
+    } else {
+        element->setRemainSeconds(element->remainSeconds() - 1);
+        if (privatePictureView_) {
+            privatePictureView_->setSeconds(element->remainSeconds());
+        }
+    }
+    updateCellWithMessage(messageForElement(*element));
+}
+
+void KSChatMucDialogueViewController::stopPrivatePhotoTimerForElement(
+    const std::shared_ptr<KSPrivatePhotoElement>& element) {
+    if (!element || !element->privatePhotoViewTimer()) {
+        return;
+    }
+    element->privatePhotoViewTimer()->stop();
+    element->setPrivatePhotoViewTimer(nullptr);
+    const auto message = messageForElement(*element);
+    if (message) {
+        sendPrivatePhotoReport(2, *message, *element);
+    }
+    if (element->remainSeconds() < 1) {
+        element->setResourceId(std::nullopt);
+        if (element->privatePhotoState() != 3) {
+            element->setPrivatePhotoState(2);
+        }
+        if (message) {
+            message->updateElement(element);
+            KSChatController::sharedInstance()->saveElementsInMessages({message});
+            reloadCellWithMessage(message);
+        }
+    }
+}
+
+void KSChatMucDialogueViewController::screenCaptured() {
+    const auto viewer = KSPrivatePictureView::findOnWindow(KSPrivatePictureView::applicationWindow());
+    if (!viewer) {
+        return;
+    }
+    const auto secret = std::dynamic_pointer_cast<KSChatSecretMessage>(viewer->chatItem());
+    if (secret && ui::Application::shared().applicationState() == base::ApplicationState::Active) {
+        if (const auto photo = KSChatMucDialoguePrivatePhotoOf(secret)) {
+            photo->setPrivatePhotoState(3);
+            photo->setRemainSeconds(0);
+            sendPrivatePhotoReport(3, *secret, *photo);
+            reloadCellWithMessage(messageForElement(*photo));
+        }
+    }
+    viewer->deleteFromScreen();
+    if (viewer == privatePictureView_) {
+        privatePictureView_.reset();
+    }
+    updatePrivatePictureLocks();
+}
+
+void KSChatMucDialogueViewController::longPressAction(ui::GestureRecognizer& recognizer) {
+    if (!tableView_ || tableView_->isEditing()) {
+        return;
+    }
+    const gfx::Point point = recognizer.locationInView(tableView_.get());
+    const auto path = tableView_->indexPathForRowAtPoint(point);
+    const auto cell = path ? std::dynamic_pointer_cast<KSBaseCell>(tableView_->cellForRowAtIndexPath(*path)) : nullptr;
+    const auto state = recognizer.state();
+    if (state == ui::GestureRecognizerState::Began) {
+        if (cell) {
+            // A picture whose information failed is asked for again.
+            if (const auto photo = KSChatMucDialoguePrivatePhotoOf(cell->item());
+                photo && !cell->item()->isSend() && photo->remainSeconds() < 0) {
+                getPrivateMessageFullInfo(photo);
+            }
+            cell->longPressActionBegin(point);
+        }
+    } else if (state == ui::GestureRecognizerState::Ended || state == ui::GestureRecognizerState::Cancelled) {
+        if (cell && state == ui::GestureRecognizerState::Ended) {
+            cell->longPressActionEnd(point);
+        }
+        if (const auto viewer = KSPrivatePictureView::findOnWindow(KSPrivatePictureView::applicationWindow())) {
+            viewer->deleteFromScreen();
+        }
+        privatePictureView_.reset();
+    }
+    updatePrivatePictureLocks();
+}
+
+void KSChatMucDialogueViewController::updatePrivatePictureLocks() {
+    const bool open = KSPrivatePictureView::findOnWindow(KSPrivatePictureView::applicationWindow()) != nullptr;
+    shouldForbidShowUserHome_ = open;
+    if (bottomToolBar_) {
+        bottomToolBar_->setUserInteractionEnabled(!open);
+    }
 }

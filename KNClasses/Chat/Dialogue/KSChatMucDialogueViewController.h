@@ -11,7 +11,12 @@
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
+#include "KNClasses/Chat/Dialogue/KSChatMucPhotoViewController.h"
+#include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
+#include "KNClasses/Chat/Dialogue/KSPrivatePictureView.h"
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
+#include "KNClasses/Groups/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -37,6 +42,16 @@ class KSChatDialogueStrangerNotice;
 class PicwellManagerDelegate;
 class KNChatMucMember;
 class KSBaseTableView;
+class KSPrivatePhotoElement;
+class KCPrivateMsgRequest;
+
+// What the conversation of a location group knows of the group: the record, its administrators and size.
+struct KSChatDialogueGroupProfile {
+    KNGroupItemPtr item;
+    std::vector<int64_t> adminIds;
+    size_t memberCount = 0;
+};
+using KSChatDialogueGroupProfilePtr = std::shared_ptr<KSChatDialogueGroupProfile>;
 
 class KSChatMucDialogueViewController : public KNNavigationViewController,
                                         public KNNavigationViewControllerDelegate,
@@ -45,7 +60,11 @@ class KSChatMucDialogueViewController : public KNNavigationViewController,
                                         public KSChatDialogueDataSourceDelegate,
                                         public KNChatMucBottomToolBarDelegate,
                                         public KSChatRecordManagerDelegate,
-                                        public KNChatCardMucFriendsViewControllerDelegate {
+                                        public KNChatCardMucFriendsViewControllerDelegate,
+                                        public KSChatMucDialogueTopHintViewDelegate,
+                                        public KSChatMucPhotoViewControllerDelegate,
+                                        public KSMapPositionViewControllerDelegate,
+                                        public KSPrivatePictureViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KSChatMucDialogueViewController";
     static constexpr std::string_view kRoute = "chatDialogueViewController";
@@ -61,6 +80,18 @@ public:
     // A message to forward into the next conversation that opens (messages cannot travel in the route's
     // parameters); the pickers hand it over through their dialogue opener.
     static void setPendingForwardMessage(KSChatMessagePtr message);
+    // The group profile of a location group's room: the stored profile at once (or nothing), the fresh one
+    // through `completion`, or `failed`. Without a loader the screen decides its tips without a group.
+    using GroupProfileLoader = std::function<KSChatDialogueGroupProfilePtr(
+        int64_t groupId, std::function<void(KSChatDialogueGroupProfilePtr)> completion, std::function<void()> failed)>;
+    static void setGroupProfileLoader(GroupProfileLoader loader);
+    static constexpr std::string_view kQuitGroupNotification = "quitGroupNotification";
+    static constexpr std::string_view kTransferGroupNotification = "transferGroupNotification";
+    static constexpr std::string_view kGroupHeadUpdated = "修改群头像成功";
+    static constexpr std::string_view kGroupHeadFailed = "群头像修改失败";
+    // Received group messages past which a burst within kBurstSeconds suggests turning push off.
+    static constexpr int kBurstMessages = 20;
+    static constexpr double kBurstSeconds = 2;
 
     ~KSChatMucDialogueViewController() override;
 
@@ -121,6 +152,9 @@ public:
     void bottomBarSendGifEmotionMessage(KNChatMucBottomToolBar& bar, const std::string& code) override;
     void bottomBarDidSelectPicture(KNChatMucBottomToolBar& bar, int sourceType) override;
     void bottomBarDidSelectCard() override;
+    // The map screen to pick a place to send.
+    void bottomBarDidSelectPosition() override;
+    void sendPosition(const MapItem& item) override;
     // The wall account's "#activity#" tag at the start of an empty input.
     void checkInputText();
     // The picked picture, upright within 1024 pixels, as JPEG of quality 0.2 for both photo and thumbnail.
@@ -129,6 +163,38 @@ public:
     void selectFriend(const KCFriendItem& item) override;
     const std::optional<KCFriendItem>& curFriendItem() const { return curFriendItem_; }
     void forwardSelectedMessage(const KSChatMessagePtr& message);
+
+    // --- Private pictures: held open in the viewer, counted down, reported to the sender.
+    void messageCellRequestToViewPrivatePhoto(KSBaseCell& cell) override;
+    void messageCellRequestToHidePrivatePhoto(KSBaseCell& cell) override;
+    void privatePictureViewDidStartToShowPicture(KSPrivatePictureView& view, const KSChatMessagePtr& message) override;
+    // The picture's server information when missing, else the picture itself.
+    void getPrivateMessageFullInfo(const std::shared_ptr<KSPrivatePhotoElement>& element);
+    void getPrivateMessageResourceInfo(const std::shared_ptr<KSPrivatePhotoElement>& element);
+    void downloadPrivateMessageImage(const std::shared_ptr<KSPrivatePhotoElement>& element);
+    void startPrivatePhotoTimerForElement(const std::shared_ptr<KSPrivatePhotoElement>& element);
+    void stopPrivatePhotoTimerForElement(const std::shared_ptr<KSPrivatePhotoElement>& element);
+    void onPrivatePhotoTimer(const std::shared_ptr<KSPrivatePhotoElement>& element);
+    // The list's long press: a row's menu or picture on begin; the picture closes when it ends.
+    void longPressAction(ui::GestureRecognizer& recognizer);
+    // The member captured the screen while a picture was open.
+    void screenCaptured();
+    const std::shared_ptr<KSPrivatePictureView>& privatePictureView() const { return privatePictureView_; }
+    bool shouldForbidShowUserHome() const { return shouldForbidShowUserHome_; }
+
+    // --- The top hint bar
+    int messageTipType();
+    bool isDefaultGroupHeadImage() const;
+    bool isGroupAdministrator() const;
+    // The tip of messageTipType, on the next main-queue turn.
+    void showTopHintView();
+    void topHintViewCloseButtonTouchUp(KSChatMucDialogueTopHintView& view) override;
+    void topHintViewTapped(KSChatMucDialogueTopHintView& view) override;
+    // The picked picture as the group's new head.
+    void uploadGroupHead(const base::Bytes& picked);
+    void showHudMessage(const std::string& text);
+    const std::shared_ptr<KSChatMucDialogueTopHintView>& topHintView() const { return topHintView_; }
+    const KSChatDialogueGroupProfilePtr& aGroupItem() const { return aGroupItem_; }
 
     // --- The voice recorder
     std::optional<gfx::Rect> recordManagerGetViewBounds(KSChatRecordManager& manager) override;
@@ -162,6 +228,14 @@ public:
                                                 const std::shared_ptr<KSAudioElement>& element) override;
     void messageCellLinkClicked(KSBaseCell& cell, const std::string& link) override;
     void messageCellRequestToShowFullGifEmotion(KSBaseCell& cell) override;
+    // The list's photos full screen, opened at the tapped one; other elements are ignored.
+    void messageCellRequestToShowLargePhoto(KSBaseCell& cell, const std::shared_ptr<KSPhotoElement>& element) override;
+    // The shown photo, as a new message of the member's, to the forward picker.
+    void photoViewControllerForwardItem(KSChatMucPhotoViewController& viewer,
+                                        const std::shared_ptr<KSPhotoElement>& element) override;
+    bool messageCellShouldShowGroupAdministratorHat(KSBaseCell& cell) override;
+    // The map screen on the message's place.
+    void messageCellRequestToShowMap(KSBaseCell& cell) override;
     void messageCellRequestToShowGroupInfo(KSBaseCell& cell) override;
     void messageCellRequestToNameCardClick(KSBaseCell& cell) override;
     void messageCellRequestToBlogController(int64_t uid, int64_t blogId, const std::string& userName,
@@ -213,6 +287,7 @@ public:
 
 private:
     std::shared_ptr<KSChatMucDialogueViewController> self();
+    std::shared_ptr<ui::ViewController> modalPresenter() const;
     // Work for the list, moved to the main queue; nothing once the screen is gone.
     void onMain(std::function<void(KSChatMucDialogueViewController&)> work);
     void playReceivingSound(bool voice);
@@ -220,6 +295,10 @@ private:
     void writeSessionSummary();
     void markStaleSendsFailed(std::vector<KSChatMessagePtr>& messages) const;
     std::shared_ptr<KNChatMucRoom> loadRoom() const;
+    // The location group's profile, again; the tip is decided when it answers.
+    void requestGroupProfile();
+    void countReceivedForHint();
+    void groupLeft(const base::Notification& notification, bool handedOver);
     ui::ViewPtr backgroundView_;
     ui::ImageViewPtr chosenBackground_;
 
@@ -255,5 +334,17 @@ private:
     bool shouldShowNameLabel_ = false;
     bool registeredWithController_ = false;
     std::shared_ptr<KSChatDialogueStrangerNotice> strangerNotice_;
+    void updatePrivatePictureLocks();
+    void sendPrivatePhotoReport(uint32_t state, const KSChatMessage& message, const KSPrivatePhotoElement& element);
+    std::shared_ptr<KSPrivatePictureView> privatePictureView_;
+    std::vector<std::shared_ptr<KCPrivateMsgRequest>> privateRequests_;
+    std::shared_ptr<ui::GestureRecognizer> longPress_;
+    bool shouldForbidShowUserHome_ = false;
+    std::shared_ptr<KSChatMucDialogueTopHintView> topHintView_;
+    KSChatDialogueGroupProfilePtr aGroupItem_;
+    bool hasShowImageHeadTip_ = false;
+    int messageCounter_ = 0;
+    int64_t unreadAtAppearance_ = 0;
+    std::optional<double> lastCheckpointTime_;
     int receiveSoundsPlayed_ = 0;
 };

@@ -5,7 +5,7 @@
 #include "KNClasses/Chat/Dialogue/KSCardCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "KNClasses/Chat/Dialogue/KSMapCell.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Chat/Dialogue/DialogueCellFixture.h"
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
@@ -47,21 +47,9 @@ KSChatMessagePtr locationMessage(std::optional<std::string> mapUrl, bool outgoin
     return message;
 }
 
-class KSCardMapCellsTest : public testsupport::ScreensTest {
+class KSCardMapCellsTest : public dialoguetest::CellTest<KSCardMapCellsRecorder> {
 protected:
-    template <class Cell> std::shared_ptr<Cell> show(const KSChatMessagePtr& message) {
-        auto cell = KSTableViewCell::make<Cell>(ui::TableViewCellStyle::Default, std::string(Cell::kClassName));
-        cell->setDelegate(recorder);
-        cell->setFrame({{0, top}, {320, Cell::rowHeight(*message, false)}});
-        top += cell->frame().size.height;
-        cell->setObject(std::make_shared<KSChatMessageRow>(message));
-        window->addSubview(cell);
-        cell->layoutIfNeeded();
-        return cell;
-    }
     void tapOn(const ui::View& view, gfx::Point inView) { input().tap(view.convertPointTo(inView, nullptr)); }
-    std::shared_ptr<KSCardMapCellsRecorder> recorder = std::make_shared<KSCardMapCellsRecorder>();
-    double top = 0;
 };
 
 TEST_F(KSCardMapCellsTest, BubblesAndRowHeights) {

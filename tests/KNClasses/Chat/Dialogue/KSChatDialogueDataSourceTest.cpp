@@ -305,11 +305,13 @@ TEST(KSChatDialogueDataSourceTest, RegisteredMessageCellsShowTheirKinds) {
     const KSObjectPtr location = std::make_shared<KSChatMessageRow>(dialogueKindOf<KSChatLocationMessage>(false));
     const KSObjectPtr secret =
         std::make_shared<KSChatMessageRow>(dialogueKindOf<KSChatSecretCaptureScreenMessage>(true));
+    KSChatDialogueDataSource::resetMessageCellClassesForTesting();
     KSChatDialogueDataSource::registerMessageCellClass(KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
     EXPECT_EQ(source.cellClassForObject(*tableView, location),
               KSTableViewCellClass::of<KSChatDialogueTestLocationCell>());
     // A kind whose cell has not registered gets the base row.
     EXPECT_EQ(source.cellClassForObject(*tableView, secret), KSTableViewCellClass::of<KSBaseCell>());
+    KSChatDialogueDataSource::resetMessageCellClassesForTesting();
 }
 
 } // namespace

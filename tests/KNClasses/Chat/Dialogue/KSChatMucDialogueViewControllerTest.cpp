@@ -3,11 +3,16 @@
 // through the chat host and shows the answer that comes back; leaving it keeps the unsent text.
 
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
+#include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
+#include "KNClasses/Chat/Dialogue/KSPrivatePicCell.h"
 #include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -18,11 +23,13 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
@@ -38,12 +45,17 @@
 #include "core/KCConfig.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
+#include "platform/base/Lifecycle.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/device/ScreenCapture.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/StyledLabel.h"
 #include "server/StandInServer.h"
 
@@ -89,6 +101,7 @@ protected:
         KNChatMucWiring::install();
         KSChatMucDialogueViewController::registerClass();
         KNChatDialogueWiring::registerMessageCells();
+        KNChatDialogueTailWiring::registerMessageCells();
         ui::StyledLabel::setBundlePath(KLBundle::resourcePath());
         ASSERT_TRUE(KNControllerFactory::registerControllerWithURL(std::string(KSChatMucDialogueViewController::kRoute),
                                                                    KSChatMucDialogueViewController::kClassName));
@@ -103,6 +116,9 @@ protected:
         KNControllerFactory::resetForTesting();
         KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
+        KSChatMucDialogueViewController::setGroupProfileLoader({});
+        BlockBackground::resetForTesting();
+        base::Lifecycle::shared().resetForTesting();
     }
 
     // Signed in and connected; the offline messages from 李娜 are stored.
@@ -516,6 +532,506 @@ TEST_F(KSChatMucDialogueViewControllerTest, AMessageThatGetsItsKeyMovesToItsPlac
     screen->msgKeyUpdated("", 1, before.front()->objectId());
     settle();
     EXPECT_EQ(screen->dataSource()->getAllMessages(), before);
+}
+
+// A group room of the member's, stored as the room service keeps it.
+void dialogueSaveRoom(const std::string& id, const std::string& name, uint32_t type) {
+    const auto rooms =
+        KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    ASSERT_TRUE(rooms);
+    auto room = std::make_shared<KNChatMucRoom>(id);
+    room->setRoomName(name);
+    room->setRoomType(type);
+    rooms->saveMucRoom(room);
+}
+
+KSChatMessagePtr dialogueGroupText(const std::string& roomId, int n) {
+    auto message = std::make_shared<KSChatDialogueMessage>();
+    message->setTargetUserId(roomId);
+    message->setFromUserId("200000002");
+    message->setObjectId(900000 + static_cast<uint64_t>(n));
+    auto text = std::make_shared<KSTextElement>();
+    text->setText("第" + std::to_string(n) + "条");
+    message->addContentElement(text);
+    return message;
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, ABusyGroupSuggestsTurningPushOffUnderTheBar) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("88002", "班级群", 1));
+    const auto sessions = KSChatUserServices::sessions();
+    auto greeting = dialogueGroupText("88002", 0);
+    greeting->setTelType(2);
+    sessions->updateSessionWithChatMessage(greeting, true);
+    ASSERT_TRUE(settleUntil([&] { return sessions->getSessionByTargetUserId("88002") != nullptr; }));
+    sessions->updateSession(sessions->getSessionByTargetUserId("88002"),
+                            [](KSChatSession& session) { session.unreadCount = 41; });
+
+    const auto screen = open(base::Dictionary{{"uid", base::Value("88002")}, {"group", base::Value("YES")}});
+    ASSERT_TRUE(screen);
+    const auto& bar = screen->topHintView();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(screen->isPushOn());
+    // Decided on the next turn: 41 unread with push on.
+    ASSERT_TRUE(settleUntil([&] { return bar->messageTip() == KSChatMucDialogueTopHintView::kTipPushOff; }));
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->frame(), gfx::Rect({0, 44}, {screen->view()->bounds().size.width, 44}));
+    EXPECT_EQ(bar->textLabel()->text(), "消息过多，可以关闭消息通知避免打扰");
+    EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::view(*screen->view(), 2), "chat_dialogue_hint_bar.png"));
+
+    // Its close button hides it; leaving hides it too.
+    bar->closeButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+
+    // Bursts: the first 21 only set the checkpoint; 21 more within 2 s suggest it; 21 after 3 s do not.
+    int n = 0;
+    const auto receive = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            screen->chatControllerDidReceiveNewMessage(dialogueGroupText("88002", ++n));
+        }
+        settle();
+    };
+    receive(21);
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+    advanceBy(3);
+    receive(21);
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+    receive(20);
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+    receive(1);
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipPushOff);
+    // With push off nothing is counted.
+    bar->setMessageTip(KSChatMucDialogueTopHintView::kTipNone);
+    screen->pushStatusChanged(false);
+    receive(42);
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollowsTheGroup) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("88100", "望京跑步团", KNChatMucRoom::kLocationGroupType));
+    auto profile = std::make_shared<KSChatDialogueGroupProfile>();
+    profile->item = std::make_shared<KNGroupItem>();
+    profile->item->groupId = 88100;
+    profile->item->headUrl = "http://img.kelvor.test/heads/88100.jpg";
+    profile->memberCount = 3;
+    int asked = 0;
+    KSChatMucDialogueViewController::setGroupProfileLoader(
+        [&](int64_t groupId, auto completion, auto /*failed*/) -> KSChatDialogueGroupProfilePtr {
+            ++asked;
+            EXPECT_EQ(groupId, 88100);
+            base::mainQueue().async([completion, profile] { completion(profile); });
+            return nullptr;
+        });
+    KNControllerFactory::registerControllerWithURL(
+        "KNGroupQRController", KNControllerClass::of<KSChatMucDialogueOpenedScreen>("KSChatMucDialogueOpenedScreen"));
+
+    // A member of a 3-member group: the QR tip once; a tap opens the group's QR code.
+    auto screen = open(base::Dictionary{{"uid", base::Value("88100")}, {"group", base::Value("YES")}});
+    ASSERT_TRUE(screen);
+    const auto bar = screen->topHintView();
+    ASSERT_TRUE(settleUntil([&] { return bar->messageTip() == KSChatMucDialogueTopHintView::kTipShareQRCode; }));
+    EXPECT_EQ(asked, 1);
+    screen->topHintViewTapped(*bar);
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+    const auto qr = std::dynamic_pointer_cast<KSChatMucDialogueOpenedScreen>(navigation->viewControllers().back());
+    ASSERT_TRUE(qr);
+    EXPECT_EQ(qr->opened["groupId"].asInt64(), 88100);
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+
+    // An administrator while the head is the default: the head tip, whose tap uploads the picked picture.
+    profile->adminIds = {static_cast<int64_t>(kDialogueXiaoMing)};
+    profile->item->headUrl = "http://img.kelvor.test/lbsgroup/default_head.png";
+    navigation.reset();
+    screen.reset();
+    screen = open(base::Dictionary{{"uid", base::Value("88100")}, {"group", base::Value("YES")}});
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settleUntil(
+        [&] { return screen->topHintView()->messageTip() == KSChatMucDialogueTopHintView::kTipGroupHead; }));
+    EXPECT_EQ(screen->topHintView()->textLabel()->text(), "上传你的群头像，吸引更多帅哥美女");
+    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    screen->topHintViewTapped(*screen->topHintView());
+    device::ImagePicker::setPickedFile(std::nullopt);
+    ASSERT_TRUE(settleUntil([&] {
+        const auto hud = ui::HUD::HUDForView(*screen->view());
+        return hud && hud->labelText() == KSChatMucDialogueViewController::kGroupHeadUpdated;
+    }));
+    const auto requests = server.requests();
+    const auto upload = std::find_if(requests.begin(), requests.end(), [](const server::ReceivedRequest& r) {
+        return r.method == "lbsgroup/updateGroupHeadPhoto";
+    });
+    ASSERT_NE(upload, requests.end());
+    // Acted on: the head tip is not offered again by this screen.
+    EXPECT_FALSE(screen->isDefaultGroupHeadImage());
+
+    // The group handed over: the profile is asked again. Left: the list is rebuilt. Another group: nothing.
+    const int before = asked;
+    const auto source = screen->dataSource();
+    auto other = std::make_shared<KNGroupItem>();
+    other->groupId = 5;
+    base::NotificationCenter::defaultCenter().post(KSChatMucDialogueViewController::kQuitGroupNotification, other);
+    EXPECT_EQ(screen->dataSource(), source);
+    base::NotificationCenter::defaultCenter().post(KSChatMucDialogueViewController::kTransferGroupNotification,
+                                                   profile->item);
+    EXPECT_EQ(asked, before + 1);
+    base::NotificationCenter::defaultCenter().post(KSChatMucDialogueViewController::kQuitGroupNotification,
+                                                   profile->item);
+    EXPECT_NE(screen->dataSource(), source);
+    KSChatMucDialogueViewController::setGroupProfileLoader({});
+}
+
+// The feed screen's side of the share card: the local ids it is told to follow.
+class KSChatNewsFeedAlertWatcher final : public KSChatNewsFeedAlertDelegate {
+public:
+    void newsFeedNativeViewObserveSendingStatus(uint64_t localId) override { followed.push_back(localId); }
+    std::vector<uint64_t> followed;
+};
+
+struct KSChatNewsFeedAlertCase {
+    const char* name;
+    std::optional<std::string> imageUrl;
+    int type;
+    bool textOnPicture; // the album's count over the picture
+    bool textBeside;    // beside the picture, from its top
+    bool noText;
+};
+
+TEST_F(KSChatMucDialogueViewControllerTest, TheShareCardPreviewsTheItemByItsKind) {
+    const std::string picture = server.apiUrl() + "/nothing.jpg";
+    const KSChatNewsFeedAlertCase cases[] = {
+        {"blog without picture", std::nullopt, 601, false, false, false},
+        {"link beside its picture", picture, 103, false, true, false},
+        {"album count on the picture", picture, 709, true, false, false},
+        {"album without text", picture, 104, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockBackground::resetForTesting();
+        const auto alert = KSChatNewsFeedAlert::alertViewWith("分享给<b>李娜</b>", std::string("  周末游记 "),
+                                                              std::string("这是一段文字"), c.imageUrl, c.type);
+        EXPECT_EQ(alert->nameLabel()->text(), "周末游记");
+        if (c.noText) {
+            EXPECT_FALSE(alert->descriptionLabel());
+        } else if (c.textOnPicture) {
+            EXPECT_EQ(alert->descriptionLabel()->superview().get(), alert->pictureView().get());
+        } else if (c.textBeside) {
+            EXPECT_EQ(alert->descriptionLabel()->frame().y(), alert->pictureView()->frame().y());
+            EXPECT_EQ(alert->descriptionLabel()->frame().x(), alert->pictureView()->frame().maxX() + 12);
+            EXPECT_TRUE(alert->iconView());
+        } else {
+            // A 75-high block at the margin; the comment field 12 below it.
+            const gfx::Rect text = alert->descriptionLabel()->frame();
+            EXPECT_EQ(text.x(), 14);
+            EXPECT_EQ(text.height(), 75);
+            EXPECT_EQ(alert->chatText()->frame().y(), text.maxY() + 12);
+        }
+        alert->show();
+        advanceBy(1);
+        // Two short titles share one row: "取消" left, "发送" right.
+        const double width = alert->view()->frame().width();
+        const auto cancel = alert->view()->viewWithTag(1);
+        const auto send = alert->view()->viewWithTag(2);
+        ASSERT_TRUE(cancel && send);
+        EXPECT_EQ(cancel->frame().y(), send->frame().y());
+        EXPECT_EQ(send->frame().x(), std::floor((width - 42) / 2) + 33);
+        EXPECT_EQ(alert->view()->center().y, std::floor(BlockBackground::sharedInstance()->bounds().height() / 2));
+        if (c.type == 103) {
+            EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::view(*BlockBackground::sharedInstance(), 2),
+                                               "chat_share_feed_alert.png"));
+        }
+        // Typing stops at 2000 UTF-16 units.
+        EXPECT_TRUE(alert->shouldChangeCharactersInRange(*alert->chatText(), {1999, 0}, "a"));
+        EXPECT_FALSE(alert->shouldChangeCharactersInRange(*alert->chatText(), {2000, 0}, "a"));
+        alert->dismissWithClickedButtonIndex(0, false);
+        EXPECT_FALSE(alert->view());
+    }
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASecondLater) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const size_t before = server.chatHost().messages().size();
+    const auto session = KSChatUserServices::sessions()->getSessionByTargetUserId("200000002");
+    ASSERT_TRUE(session);
+    const int32_t unread = session->unreadCount;
+    const auto shareBlog = [&](const std::string& comment, int button) {
+        auto element =
+            KSChatController::sharedInstance()->newMessageForSendingWithClass(KSNewsFeedStatusElement(), *session);
+        auto status = std::static_pointer_cast<KSNewsFeedStatusElement>(element);
+        status->fromNewsFeedType = 601;
+        status->fromNewsFeedSourceId = 7001;
+        status->fromNewsFeedUserId = 200000003;
+        status->fromNewsFeedUserName = "张伟";
+        status->statusTitle = "周末游记";
+        auto alert = KSChatNewsFeedAlert::alertViewWith("分享给李娜", status->statusTitle, std::string("山顶的日出"),
+                                                        std::nullopt, 601);
+        alert->setChatMessage(element);
+        auto watcher = std::make_shared<KSChatNewsFeedAlertWatcher>();
+        alert->setNewsFeedDelegate(watcher);
+        alert->show();
+        alert->chatText()->setText(comment);
+        std::static_pointer_cast<ui::Button>(alert->view()->viewWithTag(button))
+            ->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        return watcher;
+    };
+
+    // "取消" sends nothing.
+    const auto cancelled = shareBlog("不发了", 1);
+    advanceBy(2);
+    settle();
+    EXPECT_TRUE(cancelled->followed.empty());
+    EXPECT_EQ(server.chatHost().messages().size(), before);
+
+    // A comment follows the item by one second, as a text of its own.
+    const auto sent = shareBlog("  一起去吧 ", 2);
+    ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == before + 1; }));
+    ASSERT_TRUE(settleUntil([&] { return sent->followed.size() == 2; }));
+    EXPECT_NE(sent->followed[0], sent->followed[1]);
+    EXPECT_NE(server.chatHost().messages().back().text.find("feed_to_talk"), std::string::npos);
+    advanceBy(0.5);
+    settle();
+    EXPECT_EQ(server.chatHost().messages().size(), before + 1);
+    advanceBy(0.6);
+    ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == before + 2; }));
+    const std::string comment = server.chatHost().messages().back().text;
+    EXPECT_NE(comment.find("一起去吧"), std::string::npos);
+    EXPECT_EQ(comment.find("  一起去吧 "), std::string::npos);
+
+    // A blank comment: only the item.
+    const auto blank = shareBlog("   ", 2);
+    ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == before + 3; }));
+    advanceBy(2);
+    settle();
+    EXPECT_EQ(server.chatHost().messages().size(), before + 3);
+    EXPECT_EQ(blank->followed.size(), 1u);
+    // The member's own shares leave the session read.
+    EXPECT_EQ(KSChatUserServices::sessions()->getSessionByTargetUserId("200000002")->unreadCount, unread);
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullScreen) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    screen->bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
+    device::ImagePicker::setPickedFile(std::nullopt);
+    std::vector<std::shared_ptr<KSPhotoElement>> photos;
+    ASSERT_TRUE(settleUntil([&] {
+        photos.clear();
+        for (const auto& message : screen->dataSource()->getAllMessages()) {
+            if (const auto photo = message->lastElementAs<KSPhotoElement>()) {
+                photos.push_back(photo);
+            }
+        }
+        return photos.size() == 2 && photos.back()->messageState() == 3;
+    }));
+
+    KSTextReceiveCell cell(ui::TableViewCellStyle::Default, "KSTextReceiveCell");
+    // An element the list does not hold opens nothing.
+    screen->messageCellRequestToShowLargePhoto(cell, std::make_shared<KSPhotoElement>());
+    EXPECT_FALSE(navigation->presentedViewController());
+    screen->messageCellRequestToShowLargePhoto(cell, photos.back());
+    advanceBy(1);
+    const auto presented = std::dynamic_pointer_cast<KNNavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    const auto viewer = std::dynamic_pointer_cast<KSChatMucPhotoViewController>(presented->viewControllers().front());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->currentPage(), 1u);
+    EXPECT_EQ(viewer->pageLabel()->text(), "2/2");
+    ASSERT_EQ(viewer->photoUrlStrings().size(), 2u);
+    // Each page's address is its large picture's; the member's own photo shows from its file.
+    EXPECT_EQ(viewer->photoUrlStrings()[1], photos.back()->largeUrl().value_or(""));
+    EXPECT_TRUE(viewer->pageViews()[1]->image());
+    EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::view(*viewer->view(), 2), "chat_photo_viewer.png"));
+
+    // "转发": the forward picker takes the viewer's place with a copy of the shown photo.
+    viewer->forwardButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    advanceBy(1);
+    const auto picker = std::dynamic_pointer_cast<KNNavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(picker);
+    const auto friends = std::dynamic_pointer_cast<KNChatMucFriendsViewController>(picker->viewControllers().front());
+    ASSERT_TRUE(friends);
+    ASSERT_TRUE(friends->forwardMsg());
+    const auto forwarded = friends->forwardMsg()->lastElementAs<KSPhotoElement>();
+    ASSERT_TRUE(forwarded);
+    EXPECT_NE(forwarded, photos.back());
+    EXPECT_EQ(forwarded->largeUrl(), photos.back()->largeUrl());
+    EXPECT_TRUE(friends->forwardMsg()->isSend());
+    navigation->dismissModalViewControllerAnimated(false);
+
+    // A tap on the page closes the viewer.
+    screen->messageCellRequestToShowLargePhoto(cell, photos.front());
+    advanceBy(1);
+    const auto again = std::dynamic_pointer_cast<KNNavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(again);
+    std::dynamic_pointer_cast<KSChatMucPhotoViewController>(again->viewControllers().front())->close();
+    advanceBy(1);
+    EXPECT_FALSE(navigation->presentedViewController());
+}
+
+// 李娜's private picture of `seconds`, stored on the server and pushed into the chat; its resource id.
+std::string dialoguePushPrivatePicture(server::StandInServer& server, int seconds, const std::string& key) {
+    auto store = std::make_shared<KCPrivateMsgRequest>();
+    std::string resource;
+    store->setOnCompletion([&](const base::Value& reply) { resource = reply["resource_id"].asString().value_or(""); });
+    store->storeSecretMessageOfUrl(server.imageUrl() + "/photo/secret_" + key + ".jpg", seconds);
+    for (int i = 0; i < 2000 && resource.empty(); ++i) {
+        base::RunLoop::main().runUntilIdle();
+        dialoguetest::settleChat();
+    }
+    auto entry = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
+                                                 "<img resourseid='" + resource + "'/>", dialogueNowMillis(), false);
+    std::string stanza = entry.stanza;
+    const auto type = stanza.find("type='dialog'");
+    if (type != std::string::npos) {
+        stanza.replace(type, 13, "type='secret'");
+    }
+    EXPECT_TRUE(server.chatHost().push(kDialogueXiaoMing, stanza));
+    return resource;
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsHeldOpenCountedDownAndReported) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const std::string resource = dialoguePushPrivatePicture(server, 3, "a");
+    ASSERT_FALSE(resource.empty());
+    // Fetched in advance: the seconds and the picture.
+    std::shared_ptr<KSPrivatePhotoElement> photo;
+    ASSERT_TRUE(settleUntil([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        photo = all.empty() ? nullptr : std::dynamic_pointer_cast<KSPrivatePhotoElement>(all.back()->lastElement());
+        return photo && photo->remainSeconds() == 3 && photo->imageUrl();
+    }));
+    screen->scrollToBottom(false);
+    advanceBy(0.5);
+    const auto pictureRow = [&] {
+        screen->tableView()->layoutIfNeeded();
+        for (const auto& visible : screen->tableView()->visibleCells()) {
+            if (auto row = std::dynamic_pointer_cast<KSPrivatePicReceiveCell>(visible)) {
+                return row;
+            }
+        }
+        return std::shared_ptr<KSPrivatePicReceiveCell>();
+    };
+    const auto cell = pictureRow();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->timeLabel()->text(), "3");
+
+    // Held: the viewer over everything, the seconds counting, the input bar and profiles locked.
+    const gfx::Point bubble =
+        cell->bubbleImageView()->convertPointTo(cell->bubbleImageView()->bounds().center(), nullptr);
+    ui::EventInjector input;
+    input.down(bubble);
+    input.wait(1.2);
+    const auto viewer = screen->privatePictureView();
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(settleUntil([&] { return viewer->image() != nullptr; }));
+    EXPECT_EQ(photo->privatePhotoState(), 1u);
+    EXPECT_TRUE(screen->shouldForbidShowUserHome());
+    EXPECT_FALSE(screen->bottomToolBar()->isUserInteractionEnabled());
+    writePicture(*window, "chat_private_picture_viewer");
+    input.wait(1);
+    EXPECT_EQ(viewer->secondsLabel()->text(), "2  ");
+    // Let go after a second: the viewer closes, the countdown goes on.
+    input.up();
+    settle();
+    EXPECT_FALSE(viewer->superview());
+    EXPECT_FALSE(screen->shouldForbidShowUserHome());
+    EXPECT_TRUE(screen->bottomToolBar()->isUserInteractionEnabled());
+    EXPECT_EQ(photo->privatePhotoState(), 1u);
+    // The last second, then the tick that finds none left.
+    advanceBy(2.5);
+    settle();
+    EXPECT_EQ(photo->privatePhotoState(), 2u);
+    EXPECT_FALSE(photo->resourceId());
+    // The server heard of the opening, the sender of the end.
+    const auto reads = server.log().forMethod("secretstatus/read");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].params.value("resource_id"), resource);
+    ASSERT_TRUE(settleUntil([&] {
+        for (const auto& stanza : server.chatHost().received("message")) {
+            if (stanza.text.find("readsecret") != std::string::npos &&
+                stanza.text.find(resource) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    const auto gone = pictureRow();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->statusLabel()->text(), KSPrivatePicReceiveCell::kDestroyed);
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReportedAndLeavingEndsTheCountdown) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const std::string first = dialoguePushPrivatePicture(server, 9, "b");
+    std::shared_ptr<KSPrivatePhotoElement> photo;
+    ASSERT_TRUE(settleUntil([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        photo = all.empty() ? nullptr : std::dynamic_pointer_cast<KSPrivatePhotoElement>(all.back()->lastElement());
+        return photo && photo->imageUrl();
+    }));
+    KSPrivatePicReceiveCell cell(ui::TableViewCellStyle::Default, "KSPrivatePicReceiveCell");
+    cell.setObject(std::make_shared<KSChatMessageRow>(screen->dataSource()->getAllMessages().back()));
+    screen->messageCellRequestToViewPrivatePhoto(cell);
+    ASSERT_TRUE(settleUntil([&] { return photo->privatePhotoState() == 1; }));
+
+    // In the background a screenshot is no capture of the picture.
+    device::ScreenCapture::inject();
+    settle();
+    EXPECT_EQ(photo->privatePhotoState(), 1u);
+    EXPECT_FALSE(KSPrivatePictureView::findOnWindow(window));
+    base::Lifecycle::shared().resetForTesting(base::ApplicationState::Active);
+    screen->messageCellRequestToViewPrivatePhoto(cell);
+    settle();
+
+    // The system reports a screenshot: captured, reported, closed.
+    device::ScreenCapture::inject();
+    settle();
+    EXPECT_EQ(photo->privatePhotoState(), 3u);
+    EXPECT_FALSE(KSPrivatePictureView::findOnWindow(window));
+    const auto reported = [&](std::string_view kind, const std::string& resource) {
+        return settleUntil([&] {
+            for (const auto& stanza : server.chatHost().received("message")) {
+                if (stanza.text.find(kind) != std::string::npos && stanza.text.find(resource) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    EXPECT_TRUE(reported("capturesreensecret", first));
+
+    // A second picture left mid-countdown: leaving the conversation reports it destroyed.
+    const std::string second = dialoguePushPrivatePicture(server, 9, "c");
+    std::shared_ptr<KSPrivatePhotoElement> next;
+    ASSERT_TRUE(settleUntil([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        next = all.empty() ? nullptr : std::dynamic_pointer_cast<KSPrivatePhotoElement>(all.back()->lastElement());
+        return next && next != photo && next->imageUrl();
+    }));
+    cell.setObject(std::make_shared<KSChatMessageRow>(screen->dataSource()->getAllMessages().back()));
+    screen->messageCellRequestToViewPrivatePhoto(cell);
+    ASSERT_TRUE(settleUntil([&] { return next->privatePhotoState() == 1; }));
+    navigation.reset();
+    window->setRootViewController(nullptr);
+    cell.setObject(nullptr);
+    screen.reset();
+    EXPECT_EQ(next->privatePhotoState(), 2u);
+    EXPECT_TRUE(reported("readsecret", second));
+    // Asked again, the server no longer hands the picture out.
+    auto ask = std::make_shared<KCPrivateMsgRequest>();
+    int64_t status = 0;
+    ask->setOnCompletion([&](const base::Value& reply) { status = reply["status"].asInt64().value_or(0); });
+    ask->getResourceInfoById(second);
+    ASSERT_TRUE(settleUntil([&] { return status != 0; }));
+    EXPECT_EQ(status, 2);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "KNClasses/Chat/Dialogue/KSDialogueCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Chat/Dialogue/DialogueCellFixture.h"
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
@@ -57,21 +57,7 @@ KSChatMessagePtr dialogueMessage(const std::vector<KSElementPtr>& elements, bool
     return message;
 }
 
-class KSDialogueCellTest : public testsupport::ScreensTest {
-protected:
-    template <class Cell> std::shared_ptr<Cell> show(const KSChatMessagePtr& message) {
-        auto cell = KSTableViewCell::make<Cell>(ui::TableViewCellStyle::Default, std::string(Cell::kClassName));
-        cell->setDelegate(recorder);
-        cell->setFrame({{0, top}, {320, Cell::rowHeight(*message, false)}});
-        top += cell->frame().size.height;
-        cell->setObject(std::make_shared<KSChatMessageRow>(message));
-        window->addSubview(cell);
-        cell->layoutIfNeeded();
-        return cell;
-    }
-    std::shared_ptr<KSDialogueCellRecorder> recorder = std::make_shared<KSDialogueCellRecorder>();
-    double top = 0;
-};
+using KSDialogueCellTest = dialoguetest::CellTest<KSDialogueCellRecorder>;
 
 TEST_F(KSDialogueCellTest, BlockSizesByKind) {
     const gfx::Size label = KSTextCell::labelSizeForElement(dialogueText("你好").get());

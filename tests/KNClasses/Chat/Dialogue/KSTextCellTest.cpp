@@ -4,7 +4,7 @@
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "KNClasses/Chat/Dialogue/KSPromptCell.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Chat/Dialogue/DialogueCellFixture.h"
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
@@ -33,23 +33,7 @@ struct KSTextCellTestDelegate : KSBaseCellDelegate {
     void messageCellRequestToResendMessage(KSBaseCell&) override { ++resends; }
 };
 
-class KSTextCellTest : public testsupport::ScreensTest {
-protected:
-    // Each row under the ones shown before.
-    template <class Cell> std::shared_ptr<Cell> show(const KSChatMessagePtr& message) {
-        auto cell = KSTableViewCell::make<Cell>(ui::TableViewCellStyle::Default, std::string(Cell::kClassName));
-        cell->setDelegate(delegate);
-        cell->setFrame({{0, top}, {320, Cell::rowHeight(*message, false)}});
-        top += cell->frame().size.height;
-        cell->setObject(std::make_shared<KSChatMessageRow>(message));
-        window->addSubview(cell);
-        cell->layoutIfNeeded();
-        return cell;
-    }
-
-    double top = 0;
-    std::shared_ptr<KSTextCellTestDelegate> delegate = std::make_shared<KSTextCellTestDelegate>();
-};
+using KSTextCellTest = dialoguetest::CellTest<KSTextCellTestDelegate>;
 
 TEST_F(KSTextCellTest, SizesOfTextAndNotices) {
     gfx::FontRegistry::FixedFaceScope fixed;
@@ -104,7 +88,7 @@ TEST_F(KSTextCellTest, AFailedTextOffersTheResendAndLinksReachTheDelegate) {
     ASSERT_FALSE(label->styledText()->links().empty());
     const gfx::Rect link = label->styledText()->rectsForLink(0).front();
     input().tap(label->convertPointTo(link.center(), nullptr));
-    EXPECT_EQ(delegate->links, std::vector<std::string>{"http://kelvor.test/a"});
+    EXPECT_EQ(recorder->links, std::vector<std::string>{"http://kelvor.test/a"});
     failed->setEditing(true, false);
     EXPECT_FALSE(label->isUserInteractionEnabled());
     writePicture(*window, "chat_text_rows");
