@@ -168,12 +168,17 @@ double KNNFeedBodyCell::layoutPlace(const std::shared_ptr<KNNNewsFeedPlace>& pla
 }
 
 double KNNFeedBodyCell::layoutFooter(const KNNNewsFeedFooterParts& parts, double edge, double y, bool noShare) {
+    return layoutFooter(parts.comments().value_or(KNNFeedComments{}), parts.commentsCount(), edge, y, noShare);
+}
+
+double KNNFeedBodyCell::layoutFooter(const KNNFeedComments& comments, int32_t commentsCount, double edge, double y,
+                                     bool noShare) {
     if (newsFeedCellType() == 3) {
         return y;
     }
     const auto& item = newsFeedItem();
     const double width = KNNFeedCellFrame::bodyWidth(bounds().width(), edge);
-    if (KNNFeedCellFrame::showsCommentSummary(parts, *item)) {
+    if (!comments.empty() || item->like_count() > 0 || commentsCount > 0) {
         y += KNNFeedCellFrame::kCommentSummaryGap;
         const gfx::Rect summaryFrame(edge, y, width, 19);
         if (!commentList_) {
@@ -181,8 +186,7 @@ double KNNFeedBodyCell::layoutFooter(const KNNNewsFeedFooterParts& parts, double
             commentList_->setDelegate(std::dynamic_pointer_cast<KNNNewsFeedCommentListDelegate>(shared_from_this()));
         }
         commentList_->setFrame(summaryFrame);
-        commentList_->setObject(parts.comments().value_or(KNNFeedComments{}), parts.commentsCount(), item->like_count(),
-                                item->is_like(), contentView().get());
+        commentList_->setObject(comments, commentsCount, item->like_count(), item->is_like(), contentView().get());
         y += commentList_->frame().height();
     }
     const gfx::Rect rowFrame(edge, y + KNNFeedCellFrame::kOperationRowGap, width,

@@ -59,6 +59,8 @@ protected:
     double layoutPlace(const std::shared_ptr<KNNNewsFeedPlace>& place, double edge, double y);
     // The comment summary and operation row from y (nothing in cell type 3); returns the y below them.
     double layoutFooter(const KNNNewsFeedFooterParts& parts, double edge, double y, bool noShare);
+    // The same for items that carry only counts (a home page's records).
+    double layoutFooter(const KNNFeedComments& comments, int32_t commentsCount, double edge, double y, bool noShare);
     // The bottom gap and the separator; the cell's height becomes the y below them.
     void finishLayout(double y);
     // The action words after the author's name in the header.

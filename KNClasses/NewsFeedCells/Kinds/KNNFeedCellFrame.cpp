@@ -86,19 +86,17 @@ bool KNNFeedCellFrame::showsCommentSummary(const KNNNewsFeedFooterParts& parts, 
 
 double KNNFeedCellFrame::footerHeight(const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
                                       int32_t cellType, double bodyWidth) {
+    return footerHeight(parts.comments().value_or(KNNFeedComments{}), parts.commentsCount(), item, cellType, bodyWidth);
+}
+
+double KNNFeedCellFrame::footerHeight(const KNNFeedComments& comments, int32_t commentsCount,
+                                      const KNNNewsFeedItemBase& item, int32_t cellType, double bodyWidth) {
     if (cellType == 3) {
         return 0;
     }
-    double height = kOperationRowGap + kOperationRowHeight;
-    if (showsCommentSummary(parts, item)) {
-        const int32_t summary =
-            KNNNewsFeedCommentList::cellHeightWithData(parts.comments().value_or(KNNFeedComments{}), item.like_count(),
-                                                       parts.commentsCount(), static_cast<int32_t>(bodyWidth));
-        if (summary > 0) {
-            height += summary + kCommentSummaryGap;
-        }
-    }
-    return height;
+    const int32_t summary = KNNNewsFeedCommentList::cellHeightWithData(comments, item.like_count(), commentsCount,
+                                                                       static_cast<int32_t>(bodyWidth));
+    return kOperationRowGap + kOperationRowHeight + (summary > 0 ? summary + kCommentSummaryGap : 0);
 }
 
 double KNNFeedCellFrame::rowHeightFrom(double y, const KNNNewsFeedPlace* place, const KNNNewsFeedFooterParts& parts,

@@ -2,9 +2,11 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
 
 namespace {
@@ -24,7 +26,8 @@ const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
     static const std::vector<std::string_view> names{
         KNNAlbumNewsFeedCell::kClassName,       KNNActivityNewsFeedCell::kClassName,
         KNNEdmDownloadNewsFeedCell::kClassName, KNNPlayingApplicationsNewsFeedCell::kClassName,
-        KNNGameDefineNewsFeedCell::kClassName,  KNNShareCheckinCell::kClassName};
+        KNNGameDefineNewsFeedCell::kClassName,  KNNShareCheckinCell::kClassName,
+        KNNBlogNewsFeedCell::kClassName,        KNNShareAlbumNewsFeedCell::kClassName};
     return names;
 }
 
@@ -35,4 +38,6 @@ void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNPlayingApplicationsNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNShareCheckinCell>();
+    KNNFeedCellsTailWiringRegister<KNNShareAlbumNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNBlogNewsFeedCell>();
 }

@@ -51,5 +51,6 @@ std::shared_ptr<KNNUserHomeBlogFeedItemClass> KNNUserHomeBlogFeedItemClass::getN
     item->content_ =
         richText(textForKey("description", data), width, {std::string("_newsFeedBlogContent"), 16, false, 5.0});
     item->commentCount_ = intForKey("comment_count", data);
+    item->visible_ = intForKey("visible", data);
     return item;
 }

@@ -45,9 +45,12 @@ public:
     const std::shared_ptr<KNNCustomRichText>& title() const { return title_; }
     const std::shared_ptr<KNNCustomRichText>& content() const { return content_; }
     int32_t commentCount() const { return commentCount_; }
+    // Who may read the post; 4 and -1 keep it from the public.
+    int32_t visible() const { return visible_; }
 
 private:
     std::shared_ptr<KNNCustomRichText> title_;
     std::shared_ptr<KNNCustomRichText> content_;
     int32_t commentCount_ = 0;
+    int32_t visible_ = 0;
 };

@@ -2,12 +2,17 @@
 // in their own cells at their measured heights, and the photos load once the list rests.
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNBlogNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/RichText/KNNElementAt.h"
 #include "KNClasses/RichText/KNNElementEmotion.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
@@ -18,10 +23,60 @@
 
 namespace {
 
+// A screen that keeps the parameters it was opened with.
+class FeedWithKindCellsOpened : public KNBaseViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    base::Value opened;
+};
+
 class FeedWithKindCellsTest : public feedtest::FeedScreenTest {
 protected:
-    FeedWithKindCellsTest() { KNNFeedCellsWiring::install(); }
-    ~FeedWithKindCellsTest() override { testsupport::unregisterFeedKindCells(); }
+    FeedWithKindCellsTest() {
+        KNNFeedCellsWiring::install();
+        KNNFeedCellsTailWiring::install();
+    }
+    ~FeedWithKindCellsTest() override {
+        testsupport::unregisterFeedKindCells();
+        for (const auto name : KNNFeedCellsTailWiring::cellClassNames()) {
+            KNNNewsFeedCell::unregisterCellClass(name);
+        }
+    }
+
+    // The feed screen with its first page loaded.
+    std::shared_ptr<KNNewsFeedNativeViewController> loadedFeed(std::shared_ptr<ui::NavigationController>& navigation) {
+        auto screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
+        screen->initWithParams(base::Value());
+        navigation = show(screen);
+        // The first load may wait on the header's timers as well as on the server: step the clock while waiting.
+        bool loaded = false;
+        for (int step = 0; step < 40 && !loaded; ++step) {
+            loaded = runUntil([&] { return !screen->isFirstTime() && !screen->feedModel()->isLoadingData(); }, 2.0);
+            settle();
+            advanceBy(0.25);
+        }
+        EXPECT_TRUE(loaded);
+        advanceBy(2);
+        return screen;
+    }
+
+    // Flings down the list until a row of the cell class rests wholly on screen.
+    template <class Cell>
+    std::shared_ptr<Cell> flingTo(ui::TableView& table, const std::function<bool(const Cell&)>& wanted) {
+        for (int step = 0; step < 40; ++step) {
+            for (const auto& cell : visible<Cell>(table)) {
+                const gfx::Rect frame = cell->convertRectTo(cell->bounds(), &table);
+                if (wanted(*cell) && frame.y() >= table.contentOffset().y &&
+                    frame.maxY() <= table.contentOffset().y + table.bounds().height()) {
+                    return cell;
+                }
+            }
+            input().drag({160, 450}, {160, 250}, 0.3);
+            settle();
+            comeToRest(table);
+        }
+        return nullptr;
+    }
 
     // A fling decelerates for seconds of the clock; the rows load their pictures only once it has stopped.
     void comeToRest(ui::TableView& table) {
@@ -44,18 +99,8 @@ protected:
 };
 
 TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtRest) {
-    auto screen = KNBaseViewController::make<KNNewsFeedNativeViewController>();
-    screen->initWithParams(base::Value());
-    auto navigation = show(screen);
-    // The first load may wait on the header's timers as well as on the server: step the clock while waiting.
-    bool loaded = false;
-    for (int step = 0; step < 40 && !loaded; ++step) {
-        loaded = runUntil([&] { return !screen->isFirstTime() && !screen->feedModel()->isLoadingData(); }, 2.0);
-        settle();
-        advanceBy(0.25);
-    }
-    ASSERT_TRUE(loaded);
-    advanceBy(2);
+    std::shared_ptr<ui::NavigationController> navigation;
+    const auto screen = loadedFeed(navigation);
     auto table = screen->tableView();
     ASSERT_TRUE(table);
 
@@ -74,21 +119,8 @@ TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtR
     EXPECT_TRUE(emoticon);
     ui::Snapshot::writePng(ui::Snapshot::screen(2), "feed_kind_cells_top.png");
 
-    // Fling until a photo upload rests on screen.
-    std::shared_ptr<KNNPhotoNewsFeedCell> photoCell;
-    for (int step = 0; step < 40 && !photoCell; ++step) {
-        const auto photos = visible<KNNPhotoNewsFeedCell>(*table);
-        for (const auto& cell : photos) {
-            if (cell->photoLayer()->photoCount() > 0) {
-                photoCell = cell;
-            }
-        }
-        if (!photoCell) {
-            input().drag({160, 450}, {160, 250}, 0.3);
-            settle();
-            comeToRest(*table);
-        }
-    }
+    const auto photoCell = flingTo<KNNPhotoNewsFeedCell>(
+        *table, [](const KNNPhotoNewsFeedCell& cell) { return cell.photoLayer()->photoCount() > 0; });
     ASSERT_TRUE(photoCell) << "the world's feed has photo uploads";
     for (const auto& cell : table->visibleCells()) {
         const auto feedCell = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell);
@@ -108,6 +140,35 @@ TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtR
     advanceBy(0.6);
     settle();
     writePicture(*window, "feed_kind_cells");
+}
+
+TEST_F(FeedWithKindCellsTest, BlogRowsShowTitleAndTextAndOpenTheReader) {
+    KNControllerFactory::registerControllerWithURL(
+        std::string(KNNewsFeedNativeViewController::kBlogRoute),
+        KNControllerClass::of<FeedWithKindCellsOpened>("FeedWithKindCellsOpened"));
+    std::shared_ptr<ui::NavigationController> navigation;
+    const auto screen = loadedFeed(navigation);
+    const auto table = screen->tableView();
+    ASSERT_TRUE(table);
+    const auto cell = flingTo<KNNBlogNewsFeedCell>(*table, [](const KNNBlogNewsFeedCell& row) {
+        return row.blogTitle() && row.blogTitle()->superview() && row.blogContent() && row.blogContent()->superview();
+    });
+    ASSERT_TRUE(cell) << "the world's feed has blog posts with title and text";
+    const auto item = std::dynamic_pointer_cast<KNNBlogFeedItem>(cell->newsFeedItem());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(cell->frame().height(), KNNNewsFeedCell::cellHeight(table.get(), item, cell->newsFeedCellType()));
+    EXPECT_EQ(cell->blogTitle()->frame().origin, gfx::Point(46, 51));
+    writePicture(*window, "feed_blog_row");
+
+    // A tap on the title opens the blog reader with the post's blog.
+    const gfx::Rect title = cell->blogTitle()->convertRectTo(cell->blogTitle()->bounds(), window.get());
+    input().tap({title.x() + 10, title.midY()});
+    settle();
+    advanceBy(1);
+    const auto reader = std::dynamic_pointer_cast<FeedWithKindCellsOpened>(navigation->topViewController());
+    ASSERT_TRUE(reader) << "the title opens the reader";
+    EXPECT_EQ(reader->opened["blogId"].asInt64(), item->sourceID());
+    EXPECT_EQ(reader->opened["type"].asInt64(), item->type());
 }
 
 } // namespace
