@@ -11,35 +11,31 @@
 namespace {
 
 template <class Cell> std::string_view KNNFeedCellsTailWiringRegister() {
-  KNNNewsFeedCell::registerCellClass(
-      Cell::kClassName, {[](const std::string &identifier) {
-                           return std::static_pointer_cast<KNNNewsFeedCell>(
-                               Cell::create(identifier));
-                         },
-                         &Cell::cellHeight});
-  return Cell::kClassName;
+    KNNNewsFeedCell::registerCellClass(Cell::kClassName,
+                                       {[](const std::string& identifier) {
+                                            return std::static_pointer_cast<KNNNewsFeedCell>(Cell::create(identifier));
+                                        },
+                                        &Cell::cellHeight});
+    return Cell::kClassName;
 }
 
 } // namespace
 
-const std::vector<std::string_view> &KNNFeedCellsTailWiring::cellClassNames() {
-  static const std::vector<std::string_view> names{
-      KNNAlbumNewsFeedCell::kClassName,
-      KNNActivityNewsFeedCell::kClassName,
-      KNNEdmDownloadNewsFeedCell::kClassName,
-      KNNPlayingApplicationsNewsFeedCell::kClassName,
-      KNNGameDefineNewsFeedCell::kClassName,
-      KNNShareCheckinCell::kClassName,
-      KNNBlogNewsFeedCell::kClassName};
-  return names;
+const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
+    static const std::vector<std::string_view> names{
+        KNNAlbumNewsFeedCell::kClassName,       KNNActivityNewsFeedCell::kClassName,
+        KNNEdmDownloadNewsFeedCell::kClassName, KNNPlayingApplicationsNewsFeedCell::kClassName,
+        KNNGameDefineNewsFeedCell::kClassName,  KNNShareCheckinCell::kClassName,
+        KNNBlogNewsFeedCell::kClassName};
+    return names;
 }
 
 void KNNFeedCellsTailWiring::install() {
-  KNNFeedCellsTailWiringRegister<KNNAlbumNewsFeedCell>();
-  KNNFeedCellsTailWiringRegister<KNNActivityNewsFeedCell>();
-  KNNFeedCellsTailWiringRegister<KNNEdmDownloadNewsFeedCell>();
-  KNNFeedCellsTailWiringRegister<KNNPlayingApplicationsNewsFeedCell>();
-  KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
-  KNNFeedCellsTailWiringRegister<KNNShareCheckinCell>();
-  KNNFeedCellsTailWiringRegister<KNNBlogNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNAlbumNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNActivityNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNEdmDownloadNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNPlayingApplicationsNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNShareCheckinCell>();
+    KNNFeedCellsTailWiringRegister<KNNBlogNewsFeedCell>();
 }
