@@ -371,6 +371,8 @@ STYLE_RULES = [
 ]
 
 SIZE_RULES = [
+    # The small lines under a name on the recommendation cards' pages.
+    (r"_hotRecNewsFeedUserName", 12),
     (r"MainCatalogSectionName", 13),
     (r"NavigationBarTitle$|navBarTitle", 20),
     (r"colorOfNavigationBtnItem", 18),

@@ -58,13 +58,13 @@ ui::LabelPtr KNNCommendFriendViewLabel(std::string text) {
     return label;
 }
 
-gfx::ImagePtr KNNCommendFriendViewBackground() {
+} // namespace
+
+gfx::ImagePtr KNNCommendFriendView::pageBackground() {
     // Caps of 5 on every side.
     const auto image = KCResManager::getInstance()->imageForKey("friend_viewbackground_img");
     return image ? image->resizable({5, 5, 5, 5}, gfx::ResizingMode::Stretch) : nullptr;
 }
-
-} // namespace
 
 // --- Add button
 
@@ -242,7 +242,7 @@ void KNNCommendFriendView::changeSkinAction() {
     if (const auto colour = manager->colorForKey("_hotRecNewsFeedBackground")) {
         setBackgroundColor(*colour);
     }
-    backgroundImage_->setImage(KNNCommendFriendViewBackground());
+    backgroundImage_->setImage(pageBackground());
     if (nameLabel_) {
         KNNCommendFriendViewStyleLabel(*nameLabel_, "_hotRecNewsFeedExplain", "_hotRecNewsFeedExplain");
         const gfx::Size name = KNNCommendFriendViewMeasure(*nameLabel_, {90, 15}, gfx::LineBreakMode::TruncateMiddle);

@@ -58,6 +58,9 @@ public:
     }
     KNNCommendFriendView(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd);
 
+    // The framed background the card's pages share, stretched between caps of 5.
+    static gfx::ImagePtr pageBackground();
+
     int64_t feedId() const;
     bool isEndView() const { return isEndView_; }
     const ui::LabelPtr& nameLabel() const { return nameLabel_; }

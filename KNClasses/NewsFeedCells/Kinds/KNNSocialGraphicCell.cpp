@@ -1,11 +1,13 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 
+#include "KNClasses/NewsFeedCells/Kinds/KNNAppsRecommendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCardPages.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNForcusFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 
@@ -60,6 +62,20 @@ constexpr KNNSocialGraphicCellKind kSocialGraphicCellKinds[] = {
 };
 
 constexpr double kSocialGraphicPage = 284;
+
+// The card's applications that the device cannot open, in their display order.
+KNNSocialGraphicFeedItem::AppItems KNNSocialGraphicCellAppsToOffer(const KNNSocialGraphicFeedItem& item) {
+    KNNSocialGraphicFeedItem::AppItems apps;
+    for (const base::Value& record : item.newsfeedrecords().value_or(base::Array{})) {
+        auto app = std::make_shared<KNNAppsRecomendItem>(record);
+        if (!device::UrlOpener::canOpen(app->schemeUrl())) {
+            apps.push_back(std::move(app));
+        }
+    }
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const auto& a, const auto& b) { return a->displayOrder() < b->displayOrder(); });
+    return apps;
+}
 
 } // namespace
 
@@ -167,8 +183,14 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
         }
         case 8198: {
             newsFeedView_->setFrame({10, 26, kSocialGraphicPage, 84});
-            const size_t listed = item->appFilteredItems() ? item->appFilteredItems()->size() : 0;
+            item->setAppFilteredItems(KNNSocialGraphicCellAppsToOffer(*item));
+            const size_t listed = item->appFilteredItems()->size();
             const size_t apps = std::min(listed, shown);
+            for (size_t i = 0; i < apps; ++i) {
+                auto page = KNNAppsRecommendView::create((*item->appFilteredItems())[i], i, false, item);
+                page->setDelegate(newsFeedTableCellDelegate());
+                newsFeedView_->addSubview(page);
+            }
             newsFeedView_->setContentSize({static_cast<double>(apps) * kSocialGraphicPage, 84});
             layoutCommon(12, {10, 8}, static_cast<int>(apps), 110, 16, 125);
             pageCtl_->setHidden(apps < 2);
@@ -258,6 +280,8 @@ void KNNSocialGraphicCell::changeSkinAction(KCResManager& manager) {
                 people->changeSkinAction();
             } else if (const auto hot = std::dynamic_pointer_cast<KNNHotNewsFeedView>(page)) {
                 hot->changeSkin();
+            } else if (const auto app = std::dynamic_pointer_cast<KNNAppsRecommendView>(page)) {
+                app->changeSkinAction();
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 #include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNAppsRecommendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNForcusFriendView.h"
@@ -14,6 +15,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Json.h"
+#include "platform/device/UrlOpener.h"
 #include "server/api/FeedApi.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,64 @@ TEST_F(KNNSocialGraphicCellTest, SpecialFocusAsksOnceAndShowsTheAnswer) {
     runUntilIdle();
     EXPECT_EQ(callsOf("friends/addFocusFriend"), before + 1);
     EXPECT_TRUE(focus[2]->forcusBtn()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KNNSocialGraphicCellTest, AppsCardShowsTheAppsNotInstalledAndReportsWhichOne) {
+    device::UrlOpener::reset();
+    const auto card = worldCard(9100000000045); // two apps, neither installed
+    ASSERT_TRUE(card);
+    auto cell = KNNSocialGraphicCell::create("socialgraphiccell");
+    auto screen = std::make_shared<testsupport::FeedCellsScreen>();
+    cell->setNewsFeedTableCellDelegate(screen);
+    cell->setFrame({0, 0, 320, KNNSocialGraphicCell::cellHeight(nullptr, card, 2)});
+    cell->setObject(card);
+    window->addSubview(cell);
+    window->layoutIfNeeded();
+    EXPECT_EQ(cell->frame().height(), 126);
+    const auto apps = pages<KNNAppsRecommendView>(*cell);
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_FALSE(cell->pageCtl()->isHidden());
+    // In their display order, each on its own page.
+    EXPECT_EQ(apps[0]->nameLabel()->text(), "凯沃地图");
+    EXPECT_EQ(apps[1]->frame(), gfx::Rect(284, 0, 284, 84));
+    EXPECT_EQ(apps[0]->nameLabel()->frame().origin, gfx::Point(72, 16.5));
+    EXPECT_EQ(apps[0]->reasonLabel()->frame().y(), apps[0]->nameLabel()->frame().maxY() + 4.5);
+    EXPECT_EQ(apps[0]->downloadCountLabel()->text(), "900人已经下载");
+    EXPECT_EQ(apps[0]->downloadCountLabel()->frame().y(), apps[0]->reasonLabel()->frame().maxY() + 3);
+    EXPECT_EQ(apps[0]->downloadButton()->titleForState(ui::ControlStateNormal), "下载");
+
+    // The button of the page in view and a tap on the page report the card, which knows the page.
+    cell->newsFeedView()->setContentOffset({284, 0});
+    cell->scrollViewDidEndDecelerating(*cell->newsFeedView());
+    input().tap(apps[1]->downloadButton()->convertPointTo({32, 14}, nullptr));
+    input().tap(apps[1]->convertPointTo({120, 70}, nullptr));
+    runUntilIdle();
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>{33, 32}));
+    EXPECT_EQ(screen->last, card);
+    EXPECT_EQ(card->currentRecordIndex(), 1);
+    ASSERT_TRUE(runUntil([&] { return apps[0]->appIconView()->image() && apps[1]->appIconView()->image(); }));
+    cell->newsFeedView()->setContentOffset({0, 0});
+    writePicture(*cell, "apps_card");
+
+    // After a skin change the reason takes the names' colour of the skin.
+    changeSkin(KCResManager::kSkinTypeNight);
+    EXPECT_EQ(apps[0]->reasonLabel()->textColor(), skin()->colorForKey("_hotRecNewsFeedUserName"));
+
+    // An installed app has no page; a lone page has no dots. Without its own words the button asks to try.
+    device::UrlOpener::registerScheme("kelvormap");
+    cell->setObject(worldCard(9100000000045));
+    ASSERT_EQ(pages<KNNAppsRecommendView>(*cell).size(), 1u);
+    EXPECT_EQ(pages<KNNAppsRecommendView>(*cell)[0]->nameLabel()->text(), "凯沃音乐");
+    EXPECT_TRUE(cell->pageCtl()->isHidden());
+    const auto bare = KNNAppsRecommendView::create(std::make_shared<KNNAppsRecomendItem>(), 2, false, card);
+    EXPECT_EQ(bare->frame().x(), 568);
+    EXPECT_EQ(bare->downloadButton()->titleForState(ui::ControlStateNormal), "我要试玩");
+    EXPECT_EQ(bare->downloadCountLabel()->text(), "0人已经下载");
+    device::UrlOpener::reset();
 }
 
 } // namespace
