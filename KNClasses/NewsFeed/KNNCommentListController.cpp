@@ -1,21 +1,31 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 
+#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
+
 #include "KNClasses/NewsFeed/KNNCommentTipCell.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Date.h"
@@ -89,6 +99,15 @@ void KNNCommentListController::setFeedItem(const KNNFeedItemPtr& item) {
     bindItem(item);
     isShowFeed_ = true;
     noFeed_ = true;
+}
+
+void KNNCommentListController::setBoardOwner(int64_t userId) {
+    itemBase_ = std::make_shared<KNNNewsFeedItemBase>(0);
+    itemBase_->setUserId(userId);
+    commentType_ = KNCommentListModel::kGossipKind;
+    noFeed_ = true;
+    isShowFeed_ = false;
+    createModel();
 }
 
 void KNNCommentListController::bindItem(const KNNFeedItemPtr& item) {
@@ -301,12 +320,16 @@ void KNNCommentListController::modelDidFinishLoad(KNModel& loaded) {
     }
     if (tableView()) {
         tableView()->reloadData();
+        // The board goes back to the row that asked for the next page.
+        if (isGossip() && lastIndexPath_ && loaded.currentPageIdx() > 1) {
+            tableView()->scrollToRowAtIndexPath(*lastIndexPath_, ui::TableViewScrollPosition::Middle, false);
+        }
     }
     isLoading_ = false;
     setOverlayStatus(1);
     navBar()->setExtendButtonsEnable(true);
-    if (miniPublisher_) {
-        miniPublisher_->setMiniEnable(true);
+    if (const auto bar = miniPublisher()) {
+        bar->setMiniEnable(true);
     }
 }
 
@@ -384,6 +407,9 @@ int KNNCommentListController::headRows() const {
 
 int KNNCommentListController::numberOfRowsInSection(ui::TableView&, int) {
     const auto comments = commentModel();
+    if (isGossip()) {
+        return comments ? static_cast<int>(comments->resultAry().size()) + (comments->hasMore() ? 1 : 0) : 0;
+    }
     return headRows() + static_cast<int>(comments ? comments->resultAry().size() : 0);
 }
 
@@ -391,6 +417,13 @@ std::optional<double> KNNCommentListController::heightForRowAtIndexPath(ui::Tabl
                                                                         const ui::IndexPath& indexPath) {
     const auto comments = commentModel();
     int row = indexPath.row;
+    if (isGossip()) {
+        const auto held = comments ? comments->comments() : KNCommentListModel::Comments();
+        if (row >= 0 && static_cast<size_t>(row) < held.size()) {
+            return KNNCommentTableItemCell::cellHeight(&table, *held[static_cast<size_t>(row)]);
+        }
+        return KNLoadMoreCell::heightLoadMoreCell();
+    }
     if (!noFeed_) {
         if (row == 0) {
             return feedCell_ ? KNNNewsFeedCell::cellHeight(&table, itemBase_, kCellType) : 0.0;
@@ -426,6 +459,9 @@ ui::TableViewCellPtr KNNCommentListController::cellForRowAtIndexPath(ui::TableVi
     const auto comments = commentModel();
     const size_t count = comments ? comments->resultAry().size() : 0;
     int row = indexPath.row;
+    if (isGossip()) {
+        return getCommentCell(table, row);
+    }
     if (!noFeed_ && row == 0 && feedCell_) {
         feedCell_->setNewsFeedCellType(kCellType);
         feedCell_->setFrame({0, 0, table.bounds().width(), KNNNewsFeedCell::cellHeight(&table, itemBase_, kCellType)});
@@ -479,7 +515,28 @@ ui::TableViewCellPtr KNNCommentListController::cellForRowAtIndexPath(ui::TableVi
         }
         --row;
     }
+    return getCommentCell(table, row);
+}
+
+ui::TableViewCellPtr KNNCommentListController::getCommentCell(ui::TableView& table, int row) {
+    const auto comments = commentModel();
     const auto held = comments ? comments->comments() : KNCommentListModel::Comments();
+    const auto boardColour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor");
+    if (isGossip() && row >= 0 && static_cast<size_t>(row) == held.size()) {
+        auto more = std::dynamic_pointer_cast<KNLoadMoreCell>(
+            table.dequeueReusableCellWithIdentifier(std::string(kLoadMoreIdentifier)));
+        if (!more) {
+            more = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, std::string(kLoadMoreIdentifier));
+        }
+        more->setFrame({0, 0, table.bounds().width(), KNLoadMoreCell::heightLoadMoreCell()});
+        auto background = ui::View::create(more->bounds());
+        if (boardColour) {
+            background->setBackgroundColor(*boardColour);
+        }
+        more->setBackgroundView(background);
+        more->setActive(false);
+        return more;
+    }
     if (row < 0 || static_cast<size_t>(row) >= held.size()) {
         return KNNNewsFeedBlankCell::create(ui::TableViewCellStyle::Default, std::string(kCommentBlankIdentifier));
     }
@@ -495,18 +552,35 @@ ui::TableViewCellPtr KNNCommentListController::cellForRowAtIndexPath(ui::TableVi
     }
     cell->setFrame({0, 0, table.bounds().width(), KNNCommentTableItemCell::cellHeight(&table, *comment)});
     cell->setObject(KNNCommentTableItem::itemWithCommentItem(comment));
+    if (isGossip()) {
+        auto background = ui::View::create(cell->bounds());
+        if (boardColour) {
+            background->setBackgroundColor(*boardColour);
+        }
+        cell->setBackgroundView(background);
+    }
     return cell;
 }
 
 void KNNCommentListController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
-    (void)table;
     const auto comments = commentModel();
-    if (isLoading_ || noComment_ || !comments || !comments->hasMore()) {
+    if (isLoading_ || !comments) {
         return;
     }
-    const int earlierRow = noFeed_ ? 1 : 2;
-    if (indexPath.row != earlierRow) {
-        return;
+    if (isGossip()) {
+        if (static_cast<size_t>(indexPath.row) != comments->resultAry().size()) {
+            return;
+        }
+        const auto visible = table.visibleCells();
+        if (const auto more = visible.empty() ? nullptr : std::dynamic_pointer_cast<KNLoadMoreCell>(visible.back())) {
+            more->setActive(true);
+        }
+        lastIndexPath_ = indexPath;
+    } else {
+        const int earlierRow = noFeed_ ? 1 : 2;
+        if (noComment_ || !comments->hasMore() || indexPath.row != earlierRow) {
+            return;
+        }
     }
     if (KCMainSendQueue::sharedMainQueue()->reachabilityStatus() == 0) {
         KCError::errorWithCode(kNoNetworkCode, std::nullopt).showHUD();
@@ -613,45 +687,154 @@ void KNNCommentListController::headerClickAction(const std::shared_ptr<KNNCommen
 
 void KNNCommentListController::replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment,
                                                         KNNCommentTableItemCell& cell) {
-    (void)cell;
-    if (!miniPublisher_ || !comment) {
+    const auto plugIn = getPluginInstance();
+    if (!plugIn || !comment) {
         return;
     }
-    base::Dictionary query = miniPublisher_->query();
-    query.set("rid", std::to_string(comment->itemId()));
-    query.set("re_name", comment->user_name());
-    miniPublisher_->resetQuery(query);
+    plugIn->setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate>(self()));
+    base::Dictionary params = fetchAddCommentParams();
+    params.set("rid", comment->user_id());
+    if (!comment->user_name().empty()) {
+        params.set("user_name", comment->user_name());
+    }
+    params.set("whisper", base::Value(int64_t{comment->whisper() ? 1 : 0}));
+    const gfx::Rect row = cell.frame();
+    params.set("offset_top", base::Value(row.y()));
+    params.set("offset_bottom", base::Value(row.maxY()));
+    params.set("vertical_offset_to_main", base::Value(0.0));
+    plugIn->createMiniPublisher(params);
 }
 
 // --- Comment bar
 
-void KNNCommentListController::createCommentMiniPublisher() {
-    if (!isViewLoaded() || !itemBase_ || commentType_ < 0) {
-        return;
+std::shared_ptr<KNNativePlugIn> KNNCommentListController::getPluginInstance() {
+    if (!nativePlugIn_) {
+        const base::Value& settings = TesselSettings::shareInstance().pluginSettings().find(KNNativePlugIn::kClassName);
+        nativePlugIn_ = std::make_shared<KNNativePlugIn>(
+            self(), settings.isNull() ? std::nullopt : std::optional<base::Value>(settings));
     }
-    base::Dictionary query;
+    return nativePlugIn_;
+}
+
+base::Dictionary KNNCommentListController::fetchAddCommentParams() const {
+    base::Dictionary params{{"comment_type", base::Value(int64_t{commentType_})}};
+    if (!itemBase_) {
+        return params;
+    }
+    const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(itemBase_.get());
+    const auto voice = footer ? footer->voice() : nullptr;
     if (const auto idKey = KNCommentListModel::fieldName(commentType_, 0, 0)) {
-        query.set(std::string(*idKey), std::to_string(itemBase_->feedSourceId()));
+        if (commentType_ != kVoiceStatusKind) {
+            params.set(std::string(*idKey), base::Value(itemBase_->feedSourceId()));
+        } else if (voice) {
+            params.set(std::string(*idKey), base::Value(int64_t{voice->voiceID()}));
+        }
+    }
+    if (dynamic_cast<const KNNSimpleFeedItem*>(itemBase_.get()) ||
+        dynamic_cast<const KNNPhotoFeedItem*>(itemBase_.get()) ||
+        dynamic_cast<const KNNSharedPhotoFeedItem*>(itemBase_.get())) {
+        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice != nullptr, 0));
     }
     if (const auto userKey = KNCommentListModel::fieldName(commentType_, 0, 1)) {
-        query.set(std::string(*userKey), std::to_string(itemBase_->userId()));
+        params.set(std::string(*userKey), base::Value(itemBase_->userId()));
     }
-    if (miniPublisher_) {
-        miniPublisher_->removeFromSuperview();
+    if (KCUser::isPageUser(itemBase_->userId())) {
+        params.set("isPage", base::Value(true));
     }
-    // Only the input row shows above the bottom; the bar's panels wait below the screen.
-    const double row = KNMiniPublisherView::kRowHeight;
-    const gfx::Size screen = gfx::Screen::size();
-    miniPublisher_ =
-        KNMiniPublisherView::create({0, screen.height - 20 - row, screen.width, row + 259}, commentType_, query, false);
-    miniPublisher_->resetQuery(query);
-    miniPublisher_->setMiniPublisherDelegate(self());
-    miniPublisher_->setParentControl(self());
-    view()->addSubview(miniPublisher_);
+    if (!itemBase_->gid().empty()) {
+        params.set("like",
+                   base::Value(base::Dictionary{{"gid", itemBase_->gid()},
+                                                {"is_like", base::Value(itemBase_->is_like() != 0)},
+                                                {"like_count", base::Value(static_cast<int64_t>(
+                                                                   static_cast<int32_t>(itemBase_->like_count())))}}));
+    }
+    return params;
+}
+
+void KNNCommentListController::createCommentMiniPublisher() {
+    const auto plugIn = isViewLoaded() ? getPluginInstance() : nullptr;
+    if (!plugIn) {
+        return;
+    }
+    plugIn->setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate>(self()));
+    statisticalParams_.set("identifier", "reply");
+    statisticalParams_.set("extra1", KNPageIdentity::pageIDWithSource(kRoute));
+    if (itemBase_) {
+        const bool known = itemBase_->feedId() != 0;
+        statisticalParams_.set("extra2", known ? std::to_string(itemBase_->feedId()) : std::string("0"));
+        statisticalParams_.set("extra3", known ? std::to_string(itemBase_->type()) : std::string("0"));
+        statisticalParams_.set("expand", std::to_string(itemBase_->userId()));
+    }
+    plugIn->createMiniPublisher(fetchAddCommentParams());
+}
+
+bool KNNCommentListController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
+                                                                const gfx::Rect& frame) {
+    const auto plugIn = nativePlugIn_;
+    if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !plugIn) {
+        return true;
+    }
+    base::Dictionary params = publishParams(*data, frame);
+    const std::shared_ptr<KNNNewsFeedVoice>* voice = nullptr;
+    if (dynamic_cast<const KNNSimpleFeedItem*>(data.get()) || dynamic_cast<const KNNPhotoFeedItem*>(data.get()) ||
+        dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get())) {
+        voice = &dynamic_cast<const KNNNewsFeedFooterParts&>(*data).voice();
+    }
+    if (voice) {
+        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, *voice != nullptr, 0));
+    }
+    plugIn->createMiniPublisher(params);
+    return true;
+}
+
+base::Dictionary KNNCommentListController::publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame) {
+    const int32_t type = item.type();
+    auto in = [type](std::initializer_list<int32_t> types) {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    int64_t kind = 2;
+    std::string idKey = "id";
+    std::string ownerKey = "user_id";
+    if (in({102,  103,  104,  107,  110,  2003, 2004, 2005, 2006, 2009, 2035, 2036,
+            3801, 3802, 3803, 3804, 8001, 8002, 8020, 8022, 8025, 8027, 8029, 65531})) {
+        kind = 3;
+    } else if (type == 111) {
+        kind = 12;
+    } else if (in({503, 504, 2108, 2109, 580})) {
+        kind = type == 503 || type == 504 ? 15 : type == 580 ? 10 : 4;
+        idKey = "status_id";
+        ownerKey = "owner_id";
+    } else if (in({701, 8024, 8026, 8028, 710, 709, 2013, 8905})) {
+        kind = type == 710 ? 11 : type == 709 ? 0 : (type == 2013 || type == 8905) ? 1 : 13;
+        idKey = type == 709 ? "aid" : "pid";
+        ownerKey = "uid";
+    } else if (type == 1101) {
+        kind = 5;
+        idKey = "cid";
+        ownerKey = "uid";
+    } else if (type == 1104 || type == 1105) {
+        kind = 7;
+        idKey = "want_to_id";
+        ownerKey = "owner_id";
+    }
+    return base::Dictionary{{"offset_top", base::Value(static_cast<int64_t>(cellFrame.y()))},
+                            {"offset_bottom", base::Value(static_cast<int64_t>(cellFrame.maxY()))},
+                            {"comment_type", base::Value(kind)},
+                            {idKey, base::Value(item.feedSourceId())},
+                            {ownerKey, base::Value(item.userId())}};
+}
+
+std::shared_ptr<KNMiniPublisherView> KNNCommentListController::miniPublisher() const {
+    return nativePlugIn_ ? nativePlugIn_->miniPublisher() : nullptr;
+}
+
+void KNNCommentListController::onClickLikeButton(bool liked) {
+    isLikeBackAction(liked);
 }
 
 void KNNCommentListController::onClickMiniPublisherSendButton(const base::Dictionary& info,
                                                               const base::Dictionary& userInfo) {
+    KNNFeedLeaving::recordSentComment(statisticalParams_);
     const auto comments = commentModel();
     if (!comments) {
         return;
@@ -665,7 +848,18 @@ void KNNCommentListController::onClickMiniPublisherSendButton(const base::Dictio
         {"head_url", user->headurl().value_or("")},
         {"time", base::Value(static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000))},
         {"content", base::Value(info.find("content"))}};
-    entry.set("whisper", base::Value(userInfo.find("whisper").asInt64().value_or(0) != 0));
+    if (const auto voiceUrl = info.find("voice_url").asString(); voiceUrl && !voiceUrl->empty()) {
+        base::Dictionary voice{{"voice_url", std::string(*voiceUrl)}};
+        for (const char* key : {"voice_length", "voice_size", "voice_count", "voice_rate", "voice_id"}) {
+            if (info.contains(key)) {
+                voice.set(key, info.find(key));
+            }
+        }
+        entry.set("voice", base::Value(std::move(voice)));
+    }
+    if (userInfo.contains("whisper")) {
+        entry.set("whisper", base::Value(userInfo.find("whisper").asInt64().value_or(0) != 0));
+    }
     comments->resultAry().emplace_back(KNNCommentItem::itemWithDicInfo(base::Value(std::move(entry))));
     comments->setTotal(comments->total() + 1);
     noComment_ = false;

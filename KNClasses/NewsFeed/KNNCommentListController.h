@@ -15,6 +15,7 @@
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Tessel/KNNativePlugIn.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,7 @@ public:
     static constexpr int32_t kCellType = 3;
     static constexpr double kCommentBarHeight = 44;
     static constexpr std::string_view kPasswordText = "请输入密码";
+    static constexpr std::string_view kLoadMoreIdentifier = "commentLoadmoreCell";
 
     static void registerClass();
     // The screen of an item in hand, its feed row shown once the first comments arrive.
@@ -75,16 +77,26 @@ public:
     void replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment,
                                   KNNCommentTableItemCell& cell) override;
 
-    // --- Comment bar
+    // --- Comment bar (docked at the bottom, owned by the native plug-in)
+    static constexpr int32_t kVoiceStatusKind = 10;
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    void onClickLikeButton(bool liked) override;
     void createCommentMiniPublisher();
+    // The plug-in that owns the comment bar, made on first use.
+    std::shared_ptr<KNNativePlugIn> getPluginInstance();
+    // The bar's parameters for the item: its comment kind and keys, misc, the page flag and the like state.
+    base::Dictionary fetchAddCommentParams() const;
+    // The comment button of the feed row: the row's own comment kind and keys.
+    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
+    static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame);
+    const base::Dictionary& statisticalParams() const { return statisticalParams_; }
     // The comment bar's like: the item and its tip row follow at once.
     void isLikeBackAction(bool liked);
 
     std::string fetchTitle() const;
     const KNNFeedItemPtr& itemBase() const { return itemBase_; }
     std::shared_ptr<KNCommentListModel> commentModel() const;
-    const std::shared_ptr<KNMiniPublisherView>& miniPublisher() const { return miniPublisher_; }
+    std::shared_ptr<KNMiniPublisherView> miniPublisher() const;
     const std::shared_ptr<KNNNewsFeedCell>& feedCell() const { return feedCell_; }
     bool noFeed() const { return noFeed_; }
     bool noComment() const { return noComment_; }
@@ -92,9 +104,18 @@ public:
     void setIsCollection(bool collection) { isCollection_ = collection; }
     int32_t commentType() const { return commentType_; }
     const std::optional<std::string>& password() const { return password_; }
+    // A message board lists its entries newest first with a load-more row under them.
+    bool isGossip() const { return commentType_ == KNCommentListModel::kGossipKind; }
+    const std::optional<ui::IndexPath>& lastIndexPath() const { return lastIndexPath_; }
+
+protected:
+    std::shared_ptr<KNNCommentListController> self();
+    ui::TableViewCellPtr getCommentCell(ui::TableView& table, int row);
+    // The message board of a member: a bare item of that owner, comment kind 8, never a feed row.
+    void setBoardOwner(int64_t userId);
+    std::optional<ui::IndexPath> lastIndexPath_;
 
 private:
-    std::shared_ptr<KNNCommentListController> self();
     void bindItem(const KNNFeedItemPtr& item);
     base::Dictionary fetchGetCommentParams() const;
     void showAlertForPWD(const std::string& message, bool forItem);
@@ -111,7 +132,8 @@ private:
     KNNFeedItemPtr itemBase_;
     std::shared_ptr<KNNNewsFeedCell> feedCell_;
     std::shared_ptr<KNNNewsFeedRequest> request_;
-    std::shared_ptr<KNMiniPublisherView> miniPublisher_;
+    std::shared_ptr<KNNativePlugIn> nativePlugIn_;
+    base::Dictionary statisticalParams_;
     base::Dictionary feedInfo_;
     std::optional<std::string> password_;
     int32_t commentType_ = -1;

@@ -1,5 +1,7 @@
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 
+#include "KNClasses/Settings/KNStatistician.h"
+
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
@@ -136,4 +138,18 @@ void KNNFeedLeaving::turnToSharePublisher(const KNNFeedItemPtr& item, int32_t op
     if (const auto delegate = KSAppDelegate::shared()) {
         delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     }
+}
+
+void KNNFeedLeaving::recordSentComment(const base::Dictionary& statisticalParams) {
+    if (!statisticalParams.contains("identifier")) {
+        return;
+    }
+    base::Array extras;
+    for (const char* key : {"extra1", "extra2", "extra3", "extra4", "extra5"}) {
+        const base::Value& extra = statisticalParams.find(key);
+        extras.push_back(extra.isNull() && std::string_view(key) != "extra1" ? base::Value("0") : extra);
+    }
+    const std::string expand(statisticalParams.find("expand").asString().value_or(""));
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+        statisticalParams.find("identifier").asString().value_or(""), extras, expand, false);
 }

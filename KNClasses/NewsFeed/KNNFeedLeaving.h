@@ -1,10 +1,13 @@
 #pragma once
 // The ways out of a feed that every screen showing feeds takes alike: stopping the voices, a page over
-// everything, the membership page, and the share editor or a favourite of a feed.
+// everything, the membership page, the share editor or a favourite of a feed, and the record of a comment sent
+// from the comment bar.
 //
 // Main thread only.
 
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+
+#include "platform/base/Value.h"
 
 #include <memory>
 #include <string>
@@ -30,4 +33,7 @@ struct KNNFeedLeaving {
     static int32_t shareSourceType(const KNNNewsFeedItemBase& item);
     // Option 0 opens the share editor, option 1 collects the feed at once; `shown` tells the member.
     static void turnToSharePublisher(const KNNFeedItemPtr& item, int32_t optionType, KNBaseViewController& shown);
+    // The statistics of a sent comment: "identifier", "extra1" to "extra5" (missing ones from "extra2" on as
+    // "0") and "expand"; nothing without an identifier.
+    static void recordSentComment(const base::Dictionary& statisticalParams);
 };

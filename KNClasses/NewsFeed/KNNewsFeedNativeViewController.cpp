@@ -1486,16 +1486,7 @@ bool KNNewsFeedNativeViewController::newsFeedTableCellActionCellFrame(int32_t co
 
 void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
                                                                     const base::Dictionary& userInfo) {
-    if (statisticalParams_.contains("identifier")) {
-        base::Array extras;
-        for (const char* key : {"extra1", "extra2", "extra3", "extra4", "extra5"}) {
-            const base::Value& extra = statisticalParams_.find(key);
-            extras.push_back(extra.isNull() && std::string_view(key) != "extra1" ? base::Value("0") : extra);
-        }
-        const std::string expand(statisticalParams_.find("expand").asString().value_or(""));
-        KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-            statisticalParams_.find("identifier").asString().value_or(""), extras, expand, false);
-    }
+    KNNFeedLeaving::recordSentComment(statisticalParams_);
     const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
     const auto feeds = feedModel();
     if (feedId == 0 || !feeds) {

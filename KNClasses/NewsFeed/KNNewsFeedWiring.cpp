@@ -1,11 +1,13 @@
 #include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNGossipListController.h"
 #include "KNClasses/NewsFeed/KNNTestViewController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 void KNNewsFeedWiring::install() {
     KNNewsFeedNativeViewController::registerClass();
     KNNCommentListController::registerClass();
+    KNNGossipListController::registerClass();
     KNNTestViewController::registerClass();
 }

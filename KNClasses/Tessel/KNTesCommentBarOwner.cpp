@@ -17,6 +17,12 @@ void KNTesCommentBarOwner::onClickMiniPublisherSendButton(const base::Dictionary
     }
 }
 
+void KNTesCommentBarOwner::onClickLikeButton(bool liked) {
+    if (const auto other = otherDelegate_.lock()) {
+        other->onClickLikeButton(liked);
+    }
+}
+
 bool KNTesCommentBarOwner::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
     return KNTesPublisherTransparentView::touchIsAboveBar(touch, hostView().get(), miniPublisher_.get());
 }

@@ -23,6 +23,8 @@ public:
     virtual double currentScreenHeight() const = 0;
 
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    // The bar's like reaches the host, whose item follows it.
+    void onClickLikeButton(bool liked) override;
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
     void onSingleTap();
     void onPanGesture(ui::PanGestureRecognizer& pan);

@@ -3,6 +3,9 @@
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeed/KNNGossipListController.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KNClasses/NewsFeed/KNNCommentTipCell.h"
@@ -15,6 +18,8 @@
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -93,7 +98,8 @@ TEST_F(KNNCommentListControllerTest, AnItemWithoutCommentsInvitesTheFirstAndASen
     EXPECT_EQ(tipText(*screen, 1), "还没有任何评论,赶紧抢个沙发吧!");
     EXPECT_EQ(*screen->heightForRowAtIndexPath(table, ui::IndexPath::forRow(1, 0)), 60);
     ASSERT_TRUE(screen->miniPublisher());
-    EXPECT_EQ(screen->miniPublisher()->query().find("status_id").asString(), "3000000000999");
+    EXPECT_EQ(screen->miniPublisher()->query().find("status_id").asInt64(), 3000000000999);
+    EXPECT_EQ(screen->miniPublisher()->query().find("owner_id").asInt64(), 200000002);
 
     screen->onClickMiniPublisherSendButton(base::Dictionary{{"content", "沙发"}}, base::Dictionary{});
     EXPECT_FALSE(screen->noComment());
@@ -193,6 +199,106 @@ TEST_F(KNNCommentListControllerTest, TheFeedRowsTapsOpenHomesAndListsAndTheFeedO
     ASSERT_TRUE(list);
     EXPECT_NE(list, screen);
     KNControllerFactory::unRegisterControllerWithURL("userhome");
+}
+
+TEST_F(KNNCommentListControllerTest, TheDockedBarRepliesToARowAndCommentsOnTheFeedRowsOwnKind) {
+    auto item = newsStatus();
+    item->setGid("status_3000000060001");
+    item->setLike_count(2);
+    auto screen = openWith(item);
+    const auto bar = screen->miniPublisher();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(screen->getPluginInstance());
+    EXPECT_EQ(bar->superview(), screen->view()) << "the bar stays at the bottom of the list";
+    EXPECT_TRUE(bar->query().contains("isPage"));
+    EXPECT_EQ(bar->query().find("like").find("like_count").asInt64(), 2);
+    EXPECT_EQ(screen->statisticalParams().find("extra2").asString(), "7001");
+
+    // A whisper comment's reply button: the bar replies to its writer, placed at its row.
+    auto& table = *screen->tableView();
+    auto row = std::dynamic_pointer_cast<KNNCommentTableItemCell>(
+        screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(3, 0)));
+    ASSERT_TRUE(row);
+    auto whisper = std::make_shared<KNNCommentItem>(base::Value(base::Dictionary{
+        {"id", base::Value(int64_t{900010})}, {"user_id", "200000003"}, {"user_name", "张伟"}, {"whisper", true}}));
+    screen->replyCommentButtonAction(whisper, *row);
+    EXPECT_EQ(screen->miniPublisher()->query().find("rid").asString(), "200000003");
+    EXPECT_EQ(screen->miniPublisher()->query().find("whisper").asInt64(), 1);
+    EXPECT_EQ(screen->miniPublisher()->query().find("offset_bottom").asDouble(), row->frame().maxY());
+
+    // The feed row's comment button: 2038 is the detail screen's plain kind, 8027 a share.
+    for (const auto& [type, kind, idKey] : {std::tuple{2038, 2, "id"}, std::tuple{8027, 3, "id"},
+                                            std::tuple{1104, 7, "want_to_id"}, std::tuple{8905, 1, "pid"}}) {
+        SCOPED_TRACE(type);
+        const auto params = KNNCommentListController::publishParams(KNNNewsFeedItemBase(type), {0, 10, 320, 50});
+        EXPECT_EQ(params.find("comment_type").asInt64(), kind);
+        EXPECT_TRUE(params.contains(idKey));
+        EXPECT_FALSE(params.contains("cell_feed_id"));
+    }
+    auto status = std::make_shared<KNNSimpleFeedItem>(503);
+    status->setFeedSourceId(3000000000101);
+    status->setUserId(200000001);
+    screen->newsFeedTableCellActionCellFrame(4, status, {0, 0, 320, 120});
+    EXPECT_EQ(screen->miniPublisher()->query().find("status_id").asInt64(), 3000000000101);
+    EXPECT_TRUE(screen->miniPublisher()->query().contains("misc"));
+
+    // The bar's like button reaches the item and its tip row.
+    screen->getPluginInstance()->onClickLikeButton(true);
+    EXPECT_EQ(item->is_like(), 1);
+    EXPECT_EQ(item->like_count(), 3);
+}
+
+// Hears only finished loads.
+class GossipLoads : public KNNGossipListDelegate {
+public:
+    void gossipModelDidFinishLoad(KNModel&) override { ++finished; }
+    int finished = 0;
+};
+
+TEST_F(KNNCommentListControllerTest, AMessageBoardListsItsEntriesNewestFirstAndPagesOnFromItsLastRow) {
+    auto screen = KNBaseViewController::make<KNNGossipListController>();
+    screen->initWithParams(base::Value(base::Dictionary{{"userId", base::Value(int64_t{200000002})}}));
+    const auto loads = std::make_shared<GossipLoads>();
+    screen->setGossipDelegate(loads);
+    show(screen);
+    ASSERT_TRUE(runUntil([&] { return loads->finished == 1; }));
+    settle();
+    EXPECT_EQ(sent("gossip/gets", "user_id"), "200000002");
+    EXPECT_TRUE(screen->navBar()->isHidden());
+    auto& table = *screen->tableView();
+    // Twenty entries newest first, then the load-more row; no feed or tip rows.
+    ASSERT_EQ(screen->numberOfRowsInSection(table, 0), 21);
+    EXPECT_EQ(commentAt(*screen, 0), 800000321);
+    EXPECT_EQ(commentAt(*screen, 19), 800000302);
+    const auto more =
+        std::dynamic_pointer_cast<KNLoadMoreCell>(screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(20, 0)));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->label()->text(), KNLoadMoreCell::kLoadMoreText);
+    EXPECT_EQ(*screen->heightForRowAtIndexPath(table, ui::IndexPath::forRow(20, 0)), 50);
+    writePicture(*window, "message_board");
+
+    const size_t before = callsOf("gossip/gets");
+    screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(20, 0));
+    waitForCall("gossip/gets", before);
+    ASSERT_TRUE(runUntil([&] { return loads->finished == 2; }));
+    EXPECT_EQ(sent("gossip/gets", "page"), "2");
+    // The older entries come under the shown ones, and the last page has no load-more row.
+    ASSERT_EQ(screen->numberOfRowsInSection(table, 0), 22);
+    EXPECT_EQ(commentAt(*screen, 21), 800000300);
+    ASSERT_TRUE(screen->lastIndexPath());
+    EXPECT_EQ(screen->lastIndexPath()->row, 20);
+
+    // The embedding screen pages on by itself, even with nothing more on the server.
+    screen->refeshGossipContent(true);
+    waitForCall("gossip/gets", before + 1);
+}
+
+TEST_F(KNNCommentListControllerTest, AMessageBoardWithoutAnOwnerAsksForMemberZero) {
+    auto screen = KNBaseViewController::make<KNNGossipListController>();
+    screen->initWithParams(base::Value(base::Dictionary{}));
+    show(screen);
+    waitForCall("gossip/gets");
+    EXPECT_EQ(sent("gossip/gets", "user_id"), "0");
 }
 
 } // namespace
