@@ -13,7 +13,6 @@
 #include "platform/web/PageLoader.h"
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -237,8 +236,7 @@ std::optional<base::Bytes> TesselURLCache::getCachedDataByFileName(std::string_v
             return it->second.data;
         }
     }
-    // A missing file reads as nothing; asking first would only look for it twice.
-    if (fileName.empty()) {
+    if (!hasCache(fileName)) {
         return std::nullopt;
     }
     return base::AtomicFile::read(getFilePathForFileName(fileName));
@@ -531,35 +529,34 @@ std::optional<web::CachedUrlResponse> TesselURLCache::cachedResponseForRequest(c
             return it->second;
         }
     }
-    std::optional<base::Bytes> body = getCachedDataByFileName(name);
+    const std::optional<base::Bytes> body = getCachedDataByFileName(name);
     if (!body || body->empty()) {
         return std::nullopt;
     }
-    const uint64_t size = body->size();
     web::CachedUrlResponse cached;
     cached.response.url = request.url;
     cached.response.status = 200;
-    cached.response.expectedContentLength = static_cast<int64_t>(size);
-    if (const auto type = fileMimeAndEncodings_.find(name); type != fileMimeAndEncodings_.end()) {
-        std::tie(cached.mimeType, cached.textEncodingName) = splitMimeAndEncoding(type->second);
-    }
+    cached.response.expectedContentLength = static_cast<int64_t>(body->size());
+    cached.mimeType = mimeTypeForFileByFileName(name).value_or("");
+    cached.textEncodingName = textEncodingNameForFileByFileName(name).value_or("");
     if (!cached.mimeType.empty()) {
         cached.response.headers.emplace_back(
             "Content-Type", cached.textEncodingName.empty() ? cached.mimeType
                                                             : cached.mimeType + "; charset=" + cached.textEncodingName);
     }
-    cached.data = std::move(*body);
-    if (currentMemoryUsage() + size >= tesselMemoryCapacity_) {
+    cached.data = *body;
+    if (currentMemoryUsage() + body->size() >= tesselMemoryCapacity_) {
         clearMemoryUsageToSize(static_cast<uint64_t>(kMemoryTrimShare * static_cast<double>(tesselMemoryCapacity_)));
     }
     {
         std::lock_guard memoryLock(memoryLock_);
-        cachedResponses_.insert_or_assign(name, cached);
-        currentMemoryUsage_ += size;
+        cachedResponses_[name] = cached;
+        currentMemoryUsage_ += body->size();
     }
     touchLocked(name);
-    if (const auto [it, added] = fileSizes_.try_emplace(name, size); added) {
-        currentDiskUsage_ += size;
+    if (!fileSizes_.contains(name)) {
+        fileSizes_[name] = body->size();
+        currentDiskUsage_ += body->size();
     }
     return cached;
 }
