@@ -1391,18 +1391,12 @@ for _key in ("default", "ashma", "xiaoyaoji", "xiangpujun", "luoxiaohei"):
 GLYPHS[:0] = [(r"^chat_hint_close$", "close"), (r"^chat_hint_alert_off$", "bell-off"),
               (r"^chat_hint_alert_lbs$", "account-multiple")]
 
-# The group tab: the empty nearby list's picture, a hot group's mark and the member count's people icon; the
-# settings' delete-and-quit button, which the client takes from the application, not the skin.
-IMAGE_KEYS += ["lbs_group_empty_icon", "lbs_item_cell_hot_icon", "lbs_item_cell_member_icon", "lbsgroupPeopleCount"]
-GLYPHS[:0] = [(r"^lbs_item_cell_hot_icon$", "fire"), (r"^lbs_group_empty_icon$", "map-marker-radius"),
-              (r"^lbs_item_cell_member_icon", "account"), (r"^lbs_item_cell_location_icon$", "map-marker"),
-              (r"^lbs_item_cell_new_icon$", "new-box"), (r"^lbs_group_wrap_btn_bg$", "chevron-down")]
-SPECIAL["lbs_group_empty_icon"] = ("glyph", (120, 120))
-for _key in ("lbs_item_cell_hot_icon", "lbs_item_cell_member_icon", "lbs_item_cell_member_icon_red",
-             "lbs_item_cell_location_icon"):
-    SPECIAL[_key] = ("glyph", (15, 15))
-SPECIAL["lbs_item_cell_new_icon"] = ("glyph", (24, 16))
-APP_IMAGE_KEYS += ["setting_delete_btn_normal", "setting_delete_btn_hover"]
+# The private picture editor: the pen button (its pressed state is above), the text and undo glyphs, and the
+# bubble that shows the chosen colour.
+IMAGE_KEYS += ["picture_edit_pen_button"]
+GLYPHS[:0] = [(r"^picture_edit_text_button", "format-text"), (r"^picture_edit_undo_button$", "undo-variant")]
+SPECIAL["picture_edit_color_bubble"] = ("bubble", (36, 44))
+SPECIAL["picture_edit_undo_button_bg"] = ("darkpanel", (40, 34))
 
 def all_image_keys():
     return sorted(set(IMAGE_KEYS) | set(animation_keys()))

@@ -7,9 +7,11 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueStrangerNotice.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionViewController.h"
+#include "KNClasses/Chat/Dialogue/KVChatMoreTableItemCell.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Gif/KNGifImage.h"
 #include "KNClasses/Components/Table/KSBaseTableView.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
@@ -2344,4 +2346,43 @@ void KSChatMucDialogueViewController::updatePrivatePictureLocks() {
     if (bottomToolBar_) {
         bottomToolBar_->setUserInteractionEnabled(!open);
     }
+}
+
+// --- Sending private pictures
+
+void KSChatMucDialogueViewController::bottomBarDidSelectPirvatePicture(KNChatMucBottomToolBar& /*bar*/,
+                                                                       int /*sourceType*/) {
+    const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
+    if (!picked) {
+        return;
+    }
+    const auto image = gfx::ImageOps::upright(gfx::ImageDecoder::decode(*picked));
+    const auto navigation = navigationController();
+    if (!image || !navigation) {
+        return;
+    }
+    const gfx::Size size = image->size();
+    const double ratio = size.height > 0 ? size.width / size.height : 0;
+    if (size.width < kPrivatePictureMinSide || size.height < kPrivatePictureMinSide || ratio < 0.5 || ratio > 2) {
+        KVAlertView::alertViewWith(std::string(""), std::string(kPrivatePictureTooLarge), KVAlertView::Block{},
+                                   KVAlertView::Block{})
+            ->show();
+        return;
+    }
+    auto editor = KNBaseViewController::make<KSPrivatePictureEditViewController>();
+    editor->initWithImage(image, std::nullopt);
+    editor->setDelegate(std::static_pointer_cast<KSPrivatePictureEditDelegate>(self()));
+    navigation->presentModalViewController(editor, true);
+}
+
+void KSChatMucDialogueViewController::privatePictureEditViewControllerDidFinished(
+    KSPrivatePictureEditViewController& editor, const gfx::ImagePtr& image, const std::string& watermarkText) {
+    const auto scaled = gfx::ImageOps::upright(image, kPhotoMaxLength);
+    const auto jpeg = scaled ? gfx::ImageEncoder::jpeg(*scaled, kPhotoJpegQuality) : std::nullopt;
+    if (!jpeg) {
+        return;
+    }
+    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(
+        *jpeg, editor.showTime(), watermarkText.empty() ? std::nullopt : std::optional<std::string>(watermarkText),
+        *currentSession_);
 }

@@ -14,6 +14,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucPhotoViewController.h"
 #include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
+#include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureView.h"
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
 #include "KNClasses/Groups/KNGroupItem.h"
@@ -64,7 +65,8 @@ class KSChatMucDialogueViewController : public KNNavigationViewController,
                                         public KSChatMucDialogueTopHintViewDelegate,
                                         public KSChatMucPhotoViewControllerDelegate,
                                         public KSMapPositionViewControllerDelegate,
-                                        public KSPrivatePictureViewDelegate {
+                                        public KSPrivatePictureViewDelegate,
+                                        public KSPrivatePictureEditDelegate {
 public:
     static constexpr std::string_view kClassName = "KSChatMucDialogueViewController";
     static constexpr std::string_view kRoute = "chatDialogueViewController";
@@ -151,6 +153,14 @@ public:
     std::optional<bool> bottomBarSendTextMessage(KNChatMucBottomToolBar& bar, const std::string& text) override;
     void bottomBarSendGifEmotionMessage(KNChatMucBottomToolBar& bar, const std::string& code) override;
     void bottomBarDidSelectPicture(KNChatMucBottomToolBar& bar, int sourceType) override;
+    // A picture for a private picture: checked for size, then into the editor.
+    void bottomBarDidSelectPirvatePicture(KNChatMucBottomToolBar& bar, int sourceType) override;
+    static constexpr std::string_view kPrivatePictureTooLarge = "图片大小超出限制";
+    static constexpr int kPrivatePictureMinSide = 240;
+    // The editor's picture, within 1024 pixels, as JPEG of quality 0.2, with its seconds.
+    void privatePictureEditViewControllerDidFinished(KSPrivatePictureEditViewController& editor,
+                                                     const gfx::ImagePtr& image,
+                                                     const std::string& watermarkText) override;
     void bottomBarDidSelectCard() override;
     // The map screen to pick a place to send.
     void bottomBarDidSelectPosition() override;

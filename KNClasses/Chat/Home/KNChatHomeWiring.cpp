@@ -2,10 +2,8 @@
 
 #include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
-#include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
-#include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -46,7 +44,5 @@ void KNChatHomeWiring::install() {
     KNSessionListViewController::registerClass();
     KNInstantMessageViewController::registerClass();
     KNChatMucNameSettingViewController::registerClass();
-    KNChatMucSettingViewController::registerClass();
-    KNLBSGroupListViewController::registerClass();
     KNMainScreenKinds::install(std::make_shared<KNChatHomeScreenKinds>(KNMainScreenKinds::current()));
 }

@@ -7,7 +7,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
         KNNAlbumNewsFeedCell::kClassName,       KNNActivityNewsFeedCell::kClassName,
         KNNEdmDownloadNewsFeedCell::kClassName, KNNPlayingApplicationsNewsFeedCell::kClassName,
         KNNGameDefineNewsFeedCell::kClassName,  KNNShareCheckinCell::kClassName,
-        KNNBlogNewsFeedCell::kClassName,        KNNSharePhotosNewsFeedCell::kClassName};
+        KNNBlogNewsFeedCell::kClassName};
     return names;
 }
 
@@ -39,5 +38,4 @@ void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNShareCheckinCell>();
     KNNFeedCellsTailWiringRegister<KNNBlogNewsFeedCell>();
-    KNNFeedCellsTailWiringRegister<KNNSharePhotosNewsFeedCell>();
 }

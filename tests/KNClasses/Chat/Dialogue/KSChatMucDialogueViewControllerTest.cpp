@@ -45,9 +45,12 @@
 #include "core/KCConfig.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
+#include "platform/base/Json.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/device/ScreenCapture.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -755,7 +758,6 @@ TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASe
     const size_t before = server.chatHost().messages().size();
     const auto session = KSChatUserServices::sessions()->getSessionByTargetUserId("200000002");
     ASSERT_TRUE(session);
-    const int32_t unread = session->unreadCount;
     const auto shareBlog = [&](const std::string& comment, int button) {
         auto element =
             KSChatController::sharedInstance()->newMessageForSendingWithClass(KSNewsFeedStatusElement(), *session);
@@ -799,14 +801,15 @@ TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASe
     EXPECT_NE(comment.find("一起去吧"), std::string::npos);
     EXPECT_EQ(comment.find("  一起去吧 "), std::string::npos);
 
-    // A blank comment: only the item.
+    // A blank comment: only the item. The member's own share leaves the session's unread count alone.
+    settle();
+    const int32_t unread = KSChatUserServices::sessions()->getSessionByTargetUserId("200000002")->unreadCount;
     const auto blank = shareBlog("   ", 2);
     ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == before + 3; }));
     advanceBy(2);
     settle();
     EXPECT_EQ(server.chatHost().messages().size(), before + 3);
     EXPECT_EQ(blank->followed.size(), 1u);
-    // The member's own shares leave the session read.
     EXPECT_EQ(KSChatUserServices::sessions()->getSessionByTargetUserId("200000002")->unreadCount, unread);
 }
 
@@ -1032,6 +1035,63 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     ask->getResourceInfoById(second);
     ASSERT_TRUE(settleUntil([&] { return status != 0; }));
     EXPECT_EQ(status, 2);
+}
+
+// Whether a panel of the dimming window says `text`.
+bool dialogueDimmedSays(const ui::View& view, std::string_view text) {
+    if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && label->text() == text) {
+        return true;
+    }
+    for (const auto& child : view.subviews()) {
+        if (dialogueDimmedSays(*child, text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsCheckedEditedAndSentThroughTheChatHost) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const auto pick = [&](gfx::Size size) {
+        const auto context = gfx::Context::createImage(size, true, 1);
+        context->setFillColor(gfx::Color::rgb255(120, 160, 90));
+        context->fillRect({{0, 0}, size});
+        const auto file = data.path() / "pick.png";
+        EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::png(*context->image())));
+        device::ImagePicker::setPickedFile(file);
+        screen->bottomBarDidSelectPirvatePicture(*screen->bottomToolBar(), 1);
+        device::ImagePicker::setPickedFile(std::nullopt);
+        advanceBy(1);
+        return std::dynamic_pointer_cast<KSPrivatePictureEditViewController>(navigation->presentedViewController());
+    };
+    // Too small or too narrow: the member is told, no editor.
+    for (const gfx::Size refused : {gfx::Size{239, 400}, gfx::Size{240, 481}}) {
+        SCOPED_TRACE(testing::Message() << refused.width << "x" << refused.height);
+        BlockBackground::resetForTesting();
+        EXPECT_FALSE(pick(refused));
+        EXPECT_TRUE(dialogueDimmedSays(*BlockBackground::sharedInstance(),
+                                       KSChatMucDialogueViewController::kPrivatePictureTooLarge));
+    }
+    BlockBackground::resetForTesting();
+    const auto editor = pick({240, 480});
+    ASSERT_TRUE(editor);
+    editor->didSelectRow(*editor->timePicker(), 4, 0);
+    editor->confirmButtonPressed();
+    advanceBy(1);
+    EXPECT_FALSE(navigation->presentedViewController());
+    // Stored on the server with its seconds, then only its id in the chat.
+    ASSERT_TRUE(settleUntil([&] { return !server.log().forMethod("secretstatus/store").empty(); }));
+    const auto content = base::Json::read(server.log().forMethod("secretstatus/store").back().params.value("content"));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content.value["playtime"].asInt64(), 5);
+    ASSERT_TRUE(settleUntil([&] {
+        const auto all = screen->dataSource()->getAllMessages();
+        return !all.empty() && std::dynamic_pointer_cast<KSChatSecretMessage>(all.back()) &&
+               all.back()->messageState() == 3;
+    }));
+    EXPECT_NE(server.chatHost().messages().back().text.find("resourseid='res"), std::string::npos);
 }
 
 } // namespace

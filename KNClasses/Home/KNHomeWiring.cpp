@@ -1,0 +1,7 @@
+#include "KNClasses/Home/KNHomeWiring.h"
+
+#include "KNClasses/Home/KNNUserHomeViewController.h"
+
+void KNHomeWiring::install() {
+    KNNUserHomeViewController::registerClass();
+}
