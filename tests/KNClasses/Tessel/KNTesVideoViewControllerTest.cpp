@@ -14,8 +14,10 @@
 #include "platform/ui/DeviceRotation.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/web/MoviePlayerViewController.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,38 @@ TEST_F(KNTesVideoViewControllerTest, TurningTheDeviceTurnsOnlyTheVideoPage) {
     EXPECT_TRUE(page->isPortrait());
     EXPECT_EQ(window->frame(), gfx::Rect(0, 0, screen.width, screen.height));
     EXPECT_EQ(page->webView()->frame().width(), screen.width);
+}
+
+TEST_F(KNTesVideoViewControllerTest, APagesMoviePlaysFullScreenInEitherShapeAndLeavesThePageUpright) {
+    host.setPage("/video", "<html><head><title>视频</title></head><body><p>进球集锦</p>"
+                           "<video width='16' height='9' src='/clips/goal.mp4'></video></body></html>");
+    auto page = KNBaseViewController::make<KNTesVideoViewController>(host.url("/video"));
+    show(page);
+    ASSERT_TRUE(runUntil([&] { return page->webView()->pageText() == "进球集锦"; }));
+    web::MoviePlayerViewController::resetLog();
+    const auto web = page->webView();
+    web->layoutIfNeeded();
+    std::optional<double> y;
+    for (int at = 0; at < 300 && !y; at += 4) {
+        if (web->stringByEvaluatingJavaScriptFromString("document.elementFromPoint(160, " + std::to_string(at) +
+                                                        ").tagName") == "VIDEO") {
+            y = at + 30;
+        }
+    }
+    ASSERT_TRUE(y) << "the movie stands under the text";
+    input().tap(web->convertPointTo({160, *y}, nullptr));
+    advanceBy(1);
+    const auto player = std::dynamic_pointer_cast<web::MoviePlayerViewController>(ui::DeviceRotation::topScreen());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(web::MoviePlayerViewController::log(), std::vector<std::string>{"play " + host.url("/clips/goal.mp4")});
+
+    ASSERT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(page->isPortrait()) << "the page under the player follows the status bar";
+    player->done();
+    advanceBy(1);
+    EXPECT_EQ(ui::DeviceRotation::topScreen(), page);
+    EXPECT_TRUE(page->isPortrait());
+    EXPECT_EQ(page->webView()->frame().width(), gfx::Screen::size().width);
 }
 
 } // namespace
