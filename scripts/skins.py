@@ -1391,6 +1391,19 @@ for _key in ("default", "ashma", "xiaoyaoji", "xiangpujun", "luoxiaohei"):
 GLYPHS[:0] = [(r"^chat_hint_close$", "close"), (r"^chat_hint_alert_off$", "bell-off"),
               (r"^chat_hint_alert_lbs$", "account-multiple")]
 
+# The group tab: the empty nearby list's picture, a hot group's mark and the member count's people icon; the
+# settings' delete-and-quit button, which the client takes from the application, not the skin.
+IMAGE_KEYS += ["lbs_group_empty_icon", "lbs_item_cell_hot_icon", "lbs_item_cell_member_icon", "lbsgroupPeopleCount"]
+GLYPHS[:0] = [(r"^lbs_item_cell_hot_icon$", "fire"), (r"^lbs_group_empty_icon$", "map-marker-radius"),
+              (r"^lbs_item_cell_member_icon", "account"), (r"^lbs_item_cell_location_icon$", "map-marker"),
+              (r"^lbs_item_cell_new_icon$", "new-box"), (r"^lbs_group_wrap_btn_bg$", "chevron-down")]
+SPECIAL["lbs_group_empty_icon"] = ("glyph", (120, 120))
+for _key in ("lbs_item_cell_hot_icon", "lbs_item_cell_member_icon", "lbs_item_cell_member_icon_red",
+             "lbs_item_cell_location_icon"):
+    SPECIAL[_key] = ("glyph", (15, 15))
+SPECIAL["lbs_item_cell_new_icon"] = ("glyph", (24, 16))
+APP_IMAGE_KEYS += ["setting_delete_btn_normal", "setting_delete_btn_hover"]
+
 # The private picture editor: the pen button (its pressed state is above), the text and undo glyphs, and the
 # bubble that shows the chosen colour.
 IMAGE_KEYS += ["picture_edit_pen_button"]

@@ -15,6 +15,7 @@
 #include "server/api/FeedApi.h"
 #include "server/api/FeedOpsApi.h"
 #include "server/api/FeedPagesApi.h"
+#include "server/api/GroupApi.h"
 #include "server/api/GuideFriendsApi.h"
 #include "server/api/HomeApi.h"
 #include "server/api/ListApi.h"
@@ -52,6 +53,7 @@ ApiRouter apiMethods() {
     UserFriendshipApi::registerIn(router);
     StaticMapApi::registerIn(router);
     SecretStatusApi::registerIn(router);
+    GroupApi::registerIn(router);
     ListApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);

@@ -1,6 +1,7 @@
 #pragma once
-// The location-based groups' manager, as far as recommending a group goes: the group's name card sent into
-// the conversations of the chosen friends (one-to-one) or discussion groups.
+// The location-based groups' manager: the member's own groups, one group's profile (with its room's
+// configuration and push switch asked for), reporting a group, and recommending a group by its name card
+// sent into the conversations of the chosen friends (one-to-one) or discussion groups.
 //
 // Main thread only.
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +17,22 @@
 class KSChatSession;
 class KSNameCardElement;
 
+// The outcome of a group call for the member: the reply's summary, an error's title or a text of the client.
+struct KNGroupResultCommonItem {
+    std::string resultMessage;
+};
+
 class KNGroupManager {
 public:
+    using GroupsCompletion = std::function<void(std::vector<KNGroupItemPtr> groups)>;
+    using GroupCompletion = std::function<void(const KNGroupItemPtr& group)>;
+    using ResultCompletion = std::function<void(const KNGroupResultCommonItem& result)>;
+
+    static constexpr std::string_view kMyGroupsMethod = "lbsgroup/getGroupsForUser";
+    static constexpr std::string_view kProfileMethod = "lbsgroup/getGroupProfile";
+    static constexpr std::string_view kReportMethod = "lbsgroup/reportGroup";
+    static constexpr std::string_view kRefreshMyGroupNotification = "refreshMyGroupNotification";
+    static constexpr std::string_view kDismissGroupNotification = "dismissGroupNotification";
     // Sends one card into a conversation; the chat controller's by default.
     using CardSender = std::function<void(const KSChatSession& session, std::shared_ptr<KSNameCardElement> card)>;
 
@@ -35,6 +51,15 @@ public:
 
     void setCardSender(CardSender sender) { cardSender_ = std::move(sender); }
 
+    // The groups the member belongs to, in the server's order.
+    void getMyGroupList(GroupsCompletion completion, ResultCompletion failed);
+    // The group of "groupid" or "groupId" at once as far as the last profile of this run knows it, then the
+    // server's profile; the reply also asks for the room's configuration and its push switch.
+    KNGroupItemPtr getGroupProfile(const base::Value& params, GroupCompletion completion, ResultCompletion failed);
+    // The caller's dictionary is the report.
+    void reportGroupWithDict(const base::Value& params, ResultCompletion completion, ResultCompletion failed);
+
 private:
     CardSender cardSender_;
+    std::map<int64_t, KNGroupItemPtr> profiles_;
 };

@@ -11,8 +11,8 @@
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
-#include "KNClasses/Home/KNHomeWiring.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
+#include "KNClasses/Home/UserHome/KNHomeWiring.h"
 #include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
@@ -30,6 +30,7 @@
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSShellContacts.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/KNTesWiring.h"
 
@@ -167,6 +168,7 @@ void KSAppLaunch::installServices() {
     KNChatDialogueWiring::install();
     KNChatDialogueTailWiring::install();
     KNChatHomeWiring::install();
+    KSShellContactsWiring::install();
     KNChatRoomsWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();

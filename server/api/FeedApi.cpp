@@ -54,9 +54,14 @@ base::Value getFeed(ApiCall& call) {
             focus.insert(uid.asInt64().value_or(0));
         }
     }
+    // A member's home timeline names its owner.
+    const int64_t owner = base::text::longLongValue(call.params.value("uid"));
     std::vector<const base::Value*> feeds;
     for (const base::Value& feed : world["feeds"].asArray()) {
         if (!codes.empty() && !codes.count(feed["type"].asInt64().value_or(0))) {
+            continue;
+        }
+        if (owner != 0 && feed["user_id"].asInt64().value_or(0) != owner) {
             continue;
         }
         if (call.params.value("focus") == "1" && !focus.count(feed["user_id"].asInt64().value_or(0))) {

@@ -2,6 +2,10 @@
 
 #include "server/ApiError.h"
 #include "server/ServerState.h"
+#include "server/World.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +25,89 @@ int64_t number(const PublishedPost& post, std::string_view key) {
     return std::strtoll(post.fields.value(key).c_str(), nullptr, 10);
 }
 
+// The home world: per member visitors, albums, blogs, shares and favourites.
+const base::Value& homeWorld() {
+    static base::NoDestructor<base::Value> world([] {
+        const auto& files = World::builtInFiles();
+        const auto it = files.find("home.json");
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+    }());
+    return *world;
+}
+
+// One page of a list (page from 1, page_size rows) under `key`, with the whole count.
+base::Value homePage(ApiCall& call, const base::Array& all, std::string_view key, int64_t defaultSize) {
+    const int64_t page = std::max<int64_t>(1, number(call, "page", 1));
+    const int64_t pageSize = std::max<int64_t>(1, number(call, "page_size", defaultSize));
+    base::Array list;
+    for (size_t i = static_cast<size_t>((page - 1) * pageSize);
+         i < all.size() && list.size() < static_cast<size_t>(pageSize); ++i)
+        list.push_back(all[i]);
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(all.size()));
+    reply.set("has_more", static_cast<size_t>(page * pageSize) < all.size() ? 1 : 0);
+    reply.set(std::string(key), std::move(list));
+    return call.state.expandHosts(std::move(reply));
+}
+
+// The member of "uid" (a known member), or the error of a missing or unknown one.
+std::optional<base::Value> homeMemberError(ApiCall& call, uint64_t& uid) {
+    const auto id = call.id("uid");
+    if (!id)
+        return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+    if (!call.state.world().member(*id))
+        return errorReply(ApiError::NotFound, "用户不存在");
+    uid = *id;
+    return std::nullopt;
+}
+
+base::Value homeList(ApiCall& call, std::string_view list, std::string_view key, int64_t defaultSize) {
+    uint64_t uid = 0;
+    if (auto error = homeMemberError(call, uid))
+        return std::move(*error);
+    const base::Value& entries = homeWorld()[list][std::to_string(uid)];
+    return homePage(call, entries.isArray() ? entries.asArray() : base::Array(), key, defaultSize);
+}
+
+base::Value visitors(ApiCall& call) {
+    return homeList(call, "visitors", "visitor_list", 50);
+}
+
+// A protected album says so and never gives its password away.
+base::Value albums(ApiCall& call) {
+    base::Value reply = homeList(call, "albums", "album_list", 6);
+    if (!reply["album_list"].isArray())
+        return reply;
+    base::Array list;
+    for (base::Value album : reply["album_list"].asArray()) {
+        album.set("has_password", album["password"].isString() ? 1 : 0);
+        album.erase("password");
+        list.push_back(std::move(album));
+    }
+    reply.set("album_list", std::move(list));
+    return reply;
+}
+
+base::Value blogs(ApiCall& call) {
+    return homeList(call, "blogs", "blog_list", 10);
+}
+
+// "type" 1: the member's favourites, else the shares.
+base::Value shares(ApiCall& call) {
+    return homeList(call, call.params.value("type") == "1" ? "favourites" : "shares", "share_list", 10);
+}
+
+// A delete of the caller's own entry names it under `key`.
+ApiRouter::Handler homeDelete(std::string key) {
+    return [key](ApiCall& call) -> base::Value {
+        if (call.params.value(key).empty())
+            return errorReply(ApiError::MissingParameter, "缺少参数 " + key);
+        return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
+    };
+}
+
 base::Value statuses(ApiCall& call) {
-    const uint64_t uid = call.id("userId").value_or(call.viewer());
+    const uint64_t uid = call.id("uid").value_or(call.id("userId").value_or(call.viewer()));
     const World& world = call.state.world();
     if (!world.member(uid))
         return errorReply(ApiError::NotFound, "用户不存在");
@@ -37,6 +122,9 @@ base::Value statuses(ApiCall& call) {
         base::Value entry;
         entry.set("id", static_cast<int64_t>(posted.size()) - postedId++);
         entry.set("uid", static_cast<int64_t>(uid));
+        // Sent at the call's time (milliseconds).
+        if (const int64_t sentAt = number(*it, "call_id"); sentAt > 0)
+            entry.set("time", sentAt);
         if (it->method == "status/set") {
             entry.set("content", it->fields.value("status"));
         } else {
@@ -54,9 +142,14 @@ base::Value statuses(ApiCall& call) {
         entry.set("comment_count", int64_t{0});
         all.push_back(std::move(entry));
     }
+    std::vector<std::string> removed;
+    for (const PublishedPost& post : call.state.posts().posts("status/remove"))
+        removed.push_back(post.fields.value("status_id"));
     std::vector<const base::Value*> own;
     for (const auto& [id, status] : world.statuses())
-        if (status["uid"].asInt64() == static_cast<int64_t>(uid))
+        if (status["uid"].asInt64() == static_cast<int64_t>(uid) &&
+            std::find(removed.begin(), removed.end(), std::to_string(status["id"].asInt64().value_or(0))) ==
+                removed.end())
             own.push_back(&status);
     std::sort(own.begin(), own.end(), [](const base::Value* a, const base::Value* b) {
         return (*a)["time"].asInt64().value_or(0) > (*b)["time"].asInt64().value_or(0);
@@ -129,6 +222,12 @@ void HomeApi::setRelationResult(int result) {
 
 void HomeApi::registerIn(ApiRouter& router) {
     router.add("status/gets", ApiRouter::Access::Session, statuses);
+    router.add("user/getVisitors", ApiRouter::Access::Session, visitors);
+    router.add("photos/getAlbums", ApiRouter::Access::Session, albums);
+    router.add("blog/gets", ApiRouter::Access::Session, blogs);
+    router.add("share/gets", ApiRouter::Access::Session, shares);
+    router.addPublishing("status/remove", ApiRouter::Access::Session, homeDelete("status_id"));
+    router.addPublishing("share/delete", ApiRouter::Access::Session, homeDelete("id"));
     router.add("photos/getCover", ApiRouter::Access::Session, cover);
     router.addPublishing("photos/editCover", ApiRouter::Access::Session, editCover);
     for (const char* method : {"friends/removeFriend", "friends/addFocusFriend", "friends/delFocusFriend",

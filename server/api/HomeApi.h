@@ -1,8 +1,10 @@
 #pragma once
-// The home page's lists: "status/gets" gives a member's statuses (userId, else the caller's), newest first and
-// paged (page from 1, page_size rows): those the member published through "status/set" on this stand-in, then
-// the world's. The relation methods (friends/removeFriend, addFocusFriend, delFocusFriend, addToBlocklist,
-// delFromBlocklist and place/moveToBlacklist) answer {"result": 1}, or the result a test switched them to.
+// The home page's lists: "status/gets" gives a member's statuses (uid or userId, else the caller's), newest
+// first and paged (page from 1, page_size rows): those the member published through "status/set" on this
+// stand-in, then the world's. "user/getVisitors", "photos/getAlbums", "blog/gets" and "share/gets" (type 1: the
+// favourites) page the lists of home.json for the member of "uid", with "count" and "has_more". The relation methods
+// (friends/removeFriend, addFocusFriend, delFocusFriend, addToBlocklist, delFromBlocklist and place/moveToBlacklist)
+// answer {"result": 1}, or the result a test switched them to.
 
 #include "server/ApiRouter.h"
 

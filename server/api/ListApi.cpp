@@ -28,7 +28,9 @@ std::optional<int64_t> numberParam(const ApiCall& call, std::string_view key, bo
 base::Value getFriends(ApiCall& call) {
     bool malformed = false;
     const int64_t page = numberParam(call, "page", malformed).value_or(1);
-    const int64_t pageSize = numberParam(call, "page_size", malformed).value_or(ListApi::kDefaultPageSize);
+    // The start-up chain's friends step spells it "pageSize".
+    const char* sizeKey = call.params.has("page_size") ? "page_size" : "pageSize";
+    const int64_t pageSize = numberParam(call, sizeKey, malformed).value_or(ListApi::kDefaultPageSize);
     const std::optional<uint64_t> owner = call.id("userId");
     if (malformed || page < 1 || pageSize < 1 || (call.params.has("userId") && !owner))
         return errorReply(ApiError::MissingParameter, "参数错误");

@@ -127,7 +127,34 @@ base::Value publicAccounts(ApiCall&) {
     return reply;
 }
 
-base::Value pushGet(ApiCall&) {
+// The member's last change of the conversation's switch, as the log holds it; nothing while never changed.
+std::optional<bool> ChatApiPushFlag(const ApiCall& call) {
+    const std::string target = call.params.value("shield_id");
+    const std::string muc = call.params.value("muc_flag");
+    std::optional<bool> flag;
+    for (const ReceivedRequest& set : call.state.log().forMethod("push/set")) {
+        // A change the server refused or never answered changed nothing.
+        const bool accepted = !set.fault && set.errorCode == 0;
+        if (accepted && set.uid == call.viewer() && set.params.value("shield_id") == target &&
+            set.params.value("muc_flag") == muc) {
+            flag = set.params.value("flag") == "1";
+        }
+    }
+    return flag;
+}
+
+// 1 while the server pushes the conversation (the default), 2 once it was turned off.
+base::Value pushGet(ApiCall& call) {
+    base::Value reply;
+    reply.set("result", int64_t{ChatApiPushFlag(call).value_or(true) ? 1 : 2});
+    return reply;
+}
+
+// The log keeps the change; the reply accepts it.
+base::Value pushSet(ApiCall& call) {
+    const std::string flag = call.params.value("flag");
+    if (call.params.value("shield_id").empty() || (flag != "0" && flag != "1"))
+        return errorReply(ApiError::MissingParameter, "参数错误");
     base::Value reply;
     reply.set("result", int64_t{1});
     return reply;
@@ -149,6 +176,7 @@ void ChatApi::registerIn(ApiRouter& router) {
     router.add("talk/getDefaultGroupMember", ApiRouter::Access::Session, defaultGroupMember);
     router.add("user/getPublicAccounts", ApiRouter::Access::Session, publicAccounts);
     router.add("push/get", ApiRouter::Access::Session, pushGet);
+    router.add("push/set", ApiRouter::Access::Session, pushSet);
     router.add("news/newsList", ApiRouter::Access::Session, newsList);
 }
 

@@ -215,9 +215,10 @@ std::vector<KNChatFriendsModel::Section> KNChatFriendsModel::sections(const std:
 
 // --- Search
 
-void KNChatFriendsModel::loadGroup() {
+void KNChatFriendsModel::loadGroup(std::vector<KNGroupItemPtr> lbsGroupList) {
     const auto rooms = KNChatHomeServices::rooms();
     groupRooms_ = rooms ? rooms->loadMucRooms() : std::vector<KNChatMucRoomPtr>{};
+    lbsGroups_ = std::move(lbsGroupList);
 }
 
 void KNChatFriendsModel::loadPublicAccount() {
@@ -227,8 +228,8 @@ void KNChatFriendsModel::loadPublicAccount() {
     }
 }
 
-void KNChatFriendsModel::searchDataWithkey(const std::string& text) {
-    loadGroup();
+void KNChatFriendsModel::searchDataWithkey(const std::string& text, std::vector<KNGroupItemPtr> lbsGroupList) {
+    loadGroup(std::move(lbsGroupList));
     loadPublicAccount();
     searchChatSessionsWithText(text);
     searchFriendWithText(text);
@@ -259,28 +260,27 @@ void KNChatFriendsModel::searchChatSessionsWithText(const std::string& text) {
     }
     auto& pinyin = Pinyin::getInstance();
     const std::string lowered = base::text::toLower(text);
+    // A name holds the text, or its pinyin holds the lower-cased text; nameless entries never match.
+    const auto matches = [&](const std::string& name) {
+        return !name.empty() && (base::text::contains(name, text) ||
+                                 base::text::contains(base::text::toLower(pinyin.covert(name)), lowered));
+    };
     searchGroupResult_.clear();
     for (const auto& room : groupRooms_) {
         // Location-group rooms are found as groups, not here.
-        if (!room || room->roomType() != 1) {
-            continue;
-        }
-        const std::string name = base::text::toLower(room->roomName());
-        if (name.empty()) {
-            continue;
-        }
-        if (base::text::contains(name, text) ||
-            base::text::contains(base::text::toLower(pinyin.covert(name)), lowered)) {
+        if (room && room->roomType() == 1 && matches(base::text::toLower(room->roomName()))) {
             searchGroupResult_.push_back(room);
+        }
+    }
+    searchLBSGroupResult_.clear();
+    for (const auto& group : lbsGroups_) {
+        if (group && matches(base::text::toLower(group->groupName))) {
+            searchLBSGroupResult_.push_back(group);
         }
     }
     searchPublicAccounts_.clear();
     for (const auto& account : publicAccounts_) {
-        if (account.name.empty()) {
-            continue;
-        }
-        if (base::text::contains(account.name, text) ||
-            base::text::contains(base::text::toLower(pinyin.covert(account.name)), lowered)) {
+        if (matches(account.name)) {
             searchPublicAccounts_.push_back(account);
         }
     }
@@ -290,5 +290,6 @@ void KNChatFriendsModel::cleanSearchResult() {
     searchText_.clear();
     searchResult_.clear();
     searchGroupResult_.clear();
+    searchLBSGroupResult_.clear();
     tellFinished();
 }

@@ -2,7 +2,7 @@
 // What the chat home lists and searches: the member's whole friend list (one request of 6000 rows, or the
 // stored copy when the last network load is less than a day old), each friend's name in pinyin, the list
 // sorted and cut into letter sections ("#" last), and the results of the last search over friends,
-// discussion groups and public accounts.
+// discussion groups, the member's location-based groups and public accounts.
 //
 // The pinyin, the sort and the sections are made on a worker, which waits for the pinyin table only while
 // it is being read, and handed to the main thread before the observers hear modelDidFinishLoad. The last
@@ -12,6 +12,7 @@
 
 #include "KNClasses/Chat/Home/KNFriendsSectionInfo.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
+#include "KNClasses/Groups/KNGroupItem.h"
 #include "KNClasses/Shell/Lists/KNModel.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
@@ -52,8 +53,8 @@ public:
 
     // Rooms and public accounts are taken from their stores; then groups and accounts, then friends, are
     // searched. An empty text changes nothing and tells nobody.
-    void searchDataWithkey(const std::string& text);
-    void loadGroup();
+    void searchDataWithkey(const std::string& text, std::vector<KNGroupItemPtr> lbsGroupList = {});
+    void loadGroup(std::vector<KNGroupItemPtr> lbsGroupList = {});
     void loadPublicAccount();
     void searchFriendWithText(const std::string& text);
     void searchChatSessionsWithText(const std::string& text);
@@ -67,6 +68,8 @@ public:
     const std::vector<Section>& sectionedFriendsList() const { return sectionedFriendsList_; }
     const std::vector<base::Value>& searchResult() const { return searchResult_; }
     const std::vector<KNChatMucRoomPtr>& searchGroupResult() const { return searchGroupResult_; }
+    const std::vector<KNGroupItemPtr>& searchLBSGroupResult() const { return searchLBSGroupResult_; }
+    std::vector<KNGroupItemPtr>& lbsGroups() { return lbsGroups_; }
     const std::vector<KNAccountItem>& searchPublicAccounts() const { return searchPublicAccounts_; }
     std::vector<KNChatMucRoomPtr>& groupRooms() { return groupRooms_; }
 
@@ -90,6 +93,8 @@ private:
     std::vector<KNChatMucRoomPtr> groupRooms_;
     std::vector<base::Value> searchResult_;
     std::vector<KNChatMucRoomPtr> searchGroupResult_;
+    std::vector<KNGroupItemPtr> lbsGroups_;
+    std::vector<KNGroupItemPtr> searchLBSGroupResult_;
     std::vector<KNAccountItem> publicAccounts_;
     bool networkLoad_ = false;
     // The friend search last run, until the results are cleaned.

@@ -2,8 +2,10 @@
 
 #include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
+#include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
+#include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -44,5 +46,7 @@ void KNChatHomeWiring::install() {
     KNSessionListViewController::registerClass();
     KNInstantMessageViewController::registerClass();
     KNChatMucNameSettingViewController::registerClass();
+    KNChatMucSettingViewController::registerClass();
+    KNLBSGroupListViewController::registerClass();
     KNMainScreenKinds::install(std::make_shared<KNChatHomeScreenKinds>(KNMainScreenKinds::current()));
 }

@@ -79,7 +79,6 @@ void KNChatMucNameSettingViewController::loadView() {
     progressHD_ = ui::HUD::create(gfx::Rect(screen.width / 2 - 130, (screen.height - 20) / 2 - 60, 260, 120));
     progressHD_->setLabelText(std::string(kWaitText));
     view()->addSubview(progressHD_);
-    progressHD_->setHidden(true);
     roomNameTextField_->becomeFirstResponder();
 }
 

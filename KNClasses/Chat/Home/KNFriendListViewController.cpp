@@ -6,6 +6,8 @@
 #include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Groups/KNGroupListCell.h"
+#include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
@@ -15,6 +17,8 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/gfx/Screen.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +88,19 @@ void KNFriendListViewController::reLoadMucRooms() {
     }
 }
 
+void KNFriendListViewController::loadMyGroups() {
+    const std::weak_ptr<KNFriendListViewController> weak =
+        std::static_pointer_cast<KNFriendListViewController>(shared_from_this());
+    KNGroupManager::sharedInstance()->getMyGroupList(
+        [weak](std::vector<KNGroupItemPtr> groups) {
+            if (const auto self = weak.lock()) {
+                self->allGroups_ = std::move(groups);
+                self->refreshTableView();
+            }
+        },
+        nullptr);
+}
+
 void KNFriendListViewController::loadPublicAccounts() {
     allPublicAccounts_.clear();
     for (const auto& stored : KCDataPersistenceAssistant::getPublicAccount().asArray()) {
@@ -107,7 +124,8 @@ bool KNFriendListViewController::updateCellWithRoom(const KNChatMucRoomPtr& room
     for (size_t i = 0; i < allRooms_->size(); ++i) {
         if ((*allRooms_)[i]->roomId() == room->roomId()) {
             (*allRooms_)[i] = room;
-            tableView_->reloadRowsAtIndexPaths({ui::IndexPath::forRow(static_cast<int>(i), 0)},
+            const int section = allGroups_ && !allGroups_->empty() ? 1 : 0;
+            tableView_->reloadRowsAtIndexPaths({ui::IndexPath::forRow(static_cast<int>(i), section)},
                                                ui::TableViewRowAnimation::None);
             return true;
         }
@@ -120,8 +138,8 @@ void KNFriendListViewController::refreshTableView() {
         return;
     }
     tableView_->reloadData();
-    const bool empty =
-        friendsModel_->allFriendsList().empty() && (!allRooms_ || allRooms_->empty()) && allPublicAccounts_.empty();
+    const bool empty = friendsModel_->allFriendsList().empty() && (!allRooms_ || allRooms_->empty()) &&
+                       (!allGroups_ || allGroups_->empty()) && allPublicAccounts_.empty();
     if (empty) {
         if (!emptyView_) {
             emptyView_ = ui::ImageView::create(gfx::Rect(80, 20, 220, 213));
@@ -166,6 +184,28 @@ void KNFriendListViewController::viewDidLoad() {
     loadPublicAccounts();
 
     auto& center = base::NotificationCenter::defaultCenter();
+    tokens_.push_back(
+        center.addObserver(KNGroupManager::kRefreshMyGroupNotification, [weak](const base::Notification&) {
+            if (const auto self = weak.lock()) {
+                self->loadMyGroups();
+            }
+        }));
+    tokens_.push_back(
+        center.addObserver(KNGroupManager::kDismissGroupNotification, [weak](const base::Notification& n) {
+            const auto self = weak.lock();
+            const auto dissolved = n.objectAs<KNGroupItem>();
+            if (!self || !dissolved || !self->allGroups_) {
+                return;
+            }
+            auto& groups = *self->allGroups_;
+            const auto found = std::find_if(groups.begin(), groups.end(), [&](const KNGroupItemPtr& group) {
+                return group && group->groupId == dissolved->groupId;
+            });
+            if (found != groups.end()) {
+                groups.erase(found);
+            }
+            self->refreshTableView();
+        }));
     tokens_.push_back(center.addObserver(kDeleteRoomNotification, [weak](const base::Notification&) {
         if (const auto self = weak.lock()) {
             self->reLoadMucRooms();
@@ -196,6 +236,9 @@ void KNFriendListViewController::viewDidLoad() {
 void KNFriendListViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
     tableView_->setFrame(view()->bounds());
+    if (!allGroups_) {
+        loadMyGroups();
+    }
     if (!allRooms_) {
         loadRoomsFromStore();
         queryRooms();
@@ -212,6 +255,12 @@ void KNFriendListViewController::viewWillDisappear(bool animated) {
 // --- Table
 
 std::pair<KNFriendListViewController::SectionKind, int> KNFriendListViewController::sectionAt(int section) const {
+    if (allGroups_ && !allGroups_->empty()) {
+        if (section == 0) {
+            return {SectionKind::Groups, 0};
+        }
+        --section;
+    }
     const bool rooms = allRooms_ && !allRooms_->empty();
     if (rooms) {
         if (section == 0) {
@@ -227,13 +276,15 @@ std::pair<KNFriendListViewController::SectionKind, int> KNFriendListViewControll
 }
 
 int KNFriendListViewController::numberOfSectionsInTableView(ui::TableView&) {
-    return (allRooms_ && !allRooms_->empty() ? 1 : 0) + static_cast<int>(friendsModel_->sectionedFriendsList().size()) +
-           (allPublicAccounts_.empty() ? 0 : 1);
+    return (allGroups_ && !allGroups_->empty() ? 1 : 0) + (allRooms_ && !allRooms_->empty() ? 1 : 0) +
+           static_cast<int>(friendsModel_->sectionedFriendsList().size()) + (allPublicAccounts_.empty() ? 0 : 1);
 }
 
 int KNFriendListViewController::countOf(int section) const {
     const auto [kind, index] = sectionAt(section);
     switch (kind) {
+    case SectionKind::Groups:
+        return static_cast<int>(allGroups_->size());
     case SectionKind::Rooms:
         return static_cast<int>(allRooms_->size());
     case SectionKind::Friends:
@@ -251,6 +302,8 @@ int KNFriendListViewController::numberOfRowsInSection(ui::TableView&, int sectio
 std::string KNFriendListViewController::titleOf(int section) const {
     const auto [kind, index] = sectionAt(section);
     switch (kind) {
+    case SectionKind::Groups:
+        return std::string(kGroupsTitle);
     case SectionKind::Rooms:
         return std::string(kRoomsTitle);
     case SectionKind::Friends:
@@ -264,6 +317,8 @@ std::string KNFriendListViewController::titleOf(int section) const {
 std::optional<std::string> KNFriendListViewController::titleForHeaderInSection(ui::TableView&, int section) {
     const auto [kind, index] = sectionAt(section);
     switch (kind) {
+    case SectionKind::Groups:
+        return "$";
     case SectionKind::Rooms:
         return "@";
     case SectionKind::Friends:
@@ -279,7 +334,10 @@ std::vector<std::string> KNFriendListViewController::sectionIndexTitlesForTableV
     const int count = numberOfSectionsInTableView(table);
     for (int section = 0; section < count; ++section) {
         const auto kind = sectionAt(section).first;
-        titles.push_back(kind == SectionKind::Rooms ? "@" : kind == SectionKind::Accounts ? "公" : titleOf(section));
+        titles.push_back(kind == SectionKind::Groups     ? "$"
+                         : kind == SectionKind::Rooms    ? "@"
+                         : kind == SectionKind::Accounts ? "公"
+                                                         : titleOf(section));
     }
     return titles;
 }
@@ -306,6 +364,15 @@ ui::TableViewCellPtr KNFriendListViewController::cellForRowAtIndexPath(ui::Table
                                                                        const ui::IndexPath& indexPath) {
     const auto [kind, index] = sectionAt(indexPath.section);
     const auto row = static_cast<size_t>(indexPath.row);
+    if (kind == SectionKind::Groups) {
+        auto cell = std::dynamic_pointer_cast<KNGroupListCell>(
+            table.dequeueReusableCellWithIdentifier(std::string(KNGroupListCell::kReuseIdentifier)));
+        if (!cell) {
+            cell = KNGroupListCell::initFromNib();
+        }
+        cell->customizeCellWithItem((*allGroups_)[row]);
+        return cell;
+    }
     if (kind == SectionKind::Rooms) {
         auto cell = std::dynamic_pointer_cast<KNChatMucGroupItemCell>(
             table.dequeueReusableCellWithIdentifier(std::string(kFriendListRoomsId)));
@@ -343,7 +410,10 @@ void KNFriendListViewController::didSelectRowAtIndexPath(ui::TableView& table, c
     table.deselectRowAtIndexPath(indexPath, true);
     const auto [kind, index] = sectionAt(indexPath.section);
     const auto row = static_cast<size_t>(indexPath.row);
-    if (kind == SectionKind::Rooms && row < allRooms_->size()) {
+    if (kind == SectionKind::Groups && row < allGroups_->size()) {
+        const auto& group = (*allGroups_)[row];
+        openChatDialogue(std::to_string(static_cast<uint32_t>(group->groupId)), group->groupName, true);
+    } else if (kind == SectionKind::Rooms && row < allRooms_->size()) {
         const auto& room = (*allRooms_)[row];
         openChatDialogue(room->roomId(), room->roomName(), true);
     } else if (kind == SectionKind::Friends) {
@@ -382,6 +452,7 @@ void KNFriendListViewController::modelDidFinishLoad(KNModel&) {
 void KNFriendListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) {
     header.setState(KVRefreshTableHeaderView::kStateRefreshing);
     friendsModel_->loadFriendFromNewWork();
+    loadMyGroups();
     KSChatPublicAccountManager::sharedInstance()->loadAllPublicAccounts();
     loadPublicAccounts();
     queryRooms();

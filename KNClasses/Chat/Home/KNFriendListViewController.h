@@ -1,5 +1,6 @@
 #pragma once
-// The friend tab of the chat home: one table of the discussion groups saved to the contact list ("讨论组"),
+// The friend tab of the chat home: one table of the member's location-based groups ("我的群"), the
+// discussion groups saved to the contact list ("讨论组"),
 // the friends in letter sections, and the followed public accounts ("公共帐号"), each with its index title. A
 // tap opens the conversation; the list pulls down to refresh and follows the room service's notifications.
 //
@@ -9,6 +10,7 @@
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
+#include "KNClasses/Groups/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
@@ -30,6 +32,7 @@ class KNFriendListViewController : public KNBaseViewController,
 public:
     static constexpr std::string_view kClassName = "KNFriendListViewController";
     static constexpr std::string_view kFriendActionCode = "11031";
+    static constexpr std::string_view kGroupsTitle = "我的群";
     static constexpr std::string_view kRoomsTitle = "讨论组";
     static constexpr std::string_view kAccountsTitle = "公共帐号";
     static constexpr std::string_view kDeleteRoomNotification = "chatSettingDeleteRoomFromFriendsNotification";
@@ -37,7 +40,7 @@ public:
     static constexpr double kHeaderHeight = 28;
 
     // The kinds of section, in their order.
-    enum class SectionKind { Rooms, Friends, Accounts };
+    enum class SectionKind { Groups, Rooms, Friends, Accounts };
 
     KNFriendListViewController();
     ~KNFriendListViewController() override;
@@ -49,6 +52,8 @@ public:
     void cleanSearch();
     void refreshTableView();
     void reLoadMucRooms();
+    // The member's location-based groups from the server; a failure keeps the ones shown.
+    void loadMyGroups();
     void dealUpadate(const std::string& roomId);
     bool updateCellWithRoom(const KNChatMucRoomPtr& room);
 
@@ -56,6 +61,7 @@ public:
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<ui::ImageView>& emptyView() const { return emptyView_; }
     const std::optional<std::vector<KNChatMucRoomPtr>>& allRooms() const { return allRooms_; }
+    const std::optional<std::vector<KNGroupItemPtr>>& allGroups() const { return allGroups_; }
     const std::vector<KNAccountItem>& allPublicAccounts() const { return allPublicAccounts_; }
     // The kind of a table section, and its index within its kind.
     std::pair<SectionKind, int> sectionAt(int section) const;
@@ -101,6 +107,7 @@ private:
     std::shared_ptr<KNChatFriendsModel> friendsModel_;
     std::shared_ptr<ui::ImageView> emptyView_;
     std::optional<std::vector<KNChatMucRoomPtr>> allRooms_;
+    std::optional<std::vector<KNGroupItemPtr>> allGroups_;
     std::vector<KNAccountItem> allPublicAccounts_;
     std::vector<base::ObserverToken> tokens_;
 };

@@ -5,6 +5,13 @@
 #include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
+#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Groups/KNGroupCreationManager.h"
+#include "KNClasses/Groups/KNGroupListCell.h"
+#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/KNLBSGroupItemCell.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -15,6 +22,8 @@
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/Json.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 
@@ -30,11 +39,18 @@ gfx::Color chatHomeGrey(int n) {
     return gfx::Color::rgb255(n, n, n);
 }
 
+// Decimal degrees of a position in millionths of a degree.
+std::string chatHomeDegrees(int64_t millionths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(millionths) / 1000000.0);
+    return text;
+}
+
 } // namespace
 
 // One row of the friend search's results.
 struct KNInstantMessageViewController::Row {
-    enum class Kind { Friend, Room, Account } kind;
+    enum class Kind { Friend, LbsGroup, Room, Account } kind;
     size_t index;
 };
 
@@ -139,9 +155,12 @@ void KNInstantMessageViewController::friendlistButtonClicked() {
         friendList_ = KNBaseViewController::make<KNFriendListViewController>();
         addChildViewController(friendList_);
         placePane(friendList_, false);
+        // Adding the view tells the pane nothing; it loads its lists as it appears.
+        friendList_->beginAppearanceTransition(true, true);
         view()->addSubview(friendList_->view());
         friendList_->didMoveToParentViewController(this);
         friendList_->view()->setHidden(false);
+        friendList_->endAppearanceTransition();
     }
     if (sessionList_) {
         sessionList_->view()->setHidden(true);
@@ -172,12 +191,15 @@ void KNInstantMessageViewController::groupListButtonClicked() {
         groupList_->beginAppearanceTransition(true, true);
         placePane(groupList_, true);
         groupList_->endAppearanceTransition();
-    } else if (const auto* paneClass = KNControllerFactory::classNamed(kGroupPaneClass)) {
-        groupList_ = paneClass->make();
+    } else {
+        groupList_ = KNBaseViewController::make<KNLBSGroupListViewController>();
+        groupList_->setDelegate(std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this()));
         addChildViewController(groupList_);
         placePane(groupList_, true);
+        groupList_->beginAppearanceTransition(true, true);
         view()->addSubview(groupList_->view());
         groupList_->didMoveToParentViewController(this);
+        groupList_->endAppearanceTransition();
     }
     applyTabLook(kGroupTab);
     tabSelection_ = kGroupTab;
@@ -245,6 +267,177 @@ void KNInstantMessageViewController::addBtnClick() {
                                         base::Value(base::Dictionary{{"NotFindInAddressBook", base::Value(true)}}));
 }
 
+// --- Group search
+
+void KNInstantMessageViewController::makeGroupModel() {
+    if (!groupModel_) {
+        groupModel_ = KNLBSGroupSearchModel::create();
+        groupModel_->addDelegate(std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this()));
+    }
+}
+
+void KNInstantMessageViewController::takeCoordinates() {
+    if (latitude_ && longitude_) {
+        return;
+    }
+    const auto& place = KCLBSCacheManager::sharedInstance()->curLocPOICache();
+    // The cache keeps millionths of a degree; the server takes degrees, as the group pane sends them.
+    if (place && place->latitude() && place->longitude()) {
+        latitude_ = chatHomeDegrees(*place->latitude());
+        longitude_ = chatHomeDegrees(*place->longitude());
+    }
+}
+
+void KNInstantMessageViewController::runGroupSearch(bool more) {
+    makeGroupModel();
+    takeCoordinates();
+    groupModel_->searchLBSGroupWithKeyword(searchBar_->text(), latitude_, longitude_, more);
+}
+
+ui::TableViewCellPtr KNInstantMessageViewController::getMoreCell(KNModel& model, ui::TableView& table) {
+    const std::string identifier =
+        model.hasMore() ? std::string("LoadmoreCell") : std::string(KNLoadMoreCell::kNoMoreIdentifier);
+    auto cell = std::dynamic_pointer_cast<KNLoadMoreCell>(table.dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        cell = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, identifier);
+        auto selected = ui::ImageView::create();
+        selected->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));
+        cell->setSelectedBackgroundView(selected);
+    }
+    cell->setActive(false);
+    moreCell_ = cell;
+    return cell;
+}
+
+void KNInstantMessageViewController::goToGroupProfile(size_t row) {
+    const base::Value log(base::Dictionary{{"source", base::Value("ggp-tab")}, {"action", base::Value("click")}});
+    KNNavigation::pushFromIMNavWithPath(
+        std::string(kGroupProfileRoute),
+        base::Value(base::Dictionary{{"groupid", groupModel_->resultAt(row)["group_id"]},
+                                     {"log_info", base::Value(base::Json::write(log))}}));
+}
+
+void KNInstantMessageViewController::ScrollViewWillBeginDecelerate() {
+    if (searchBar_->isFirstResponder()) {
+        searchBar_->resignFirstResponder();
+        if (const auto& cancel = searchBar_->cancelButton()) {
+            cancel->setEnabled(true);
+        }
+    }
+}
+
+void KNInstantMessageViewController::scrollViewWillBeginDecelerating(ui::ScrollView&) {
+    ScrollViewWillBeginDecelerate();
+}
+
+void KNInstantMessageViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    const bool atEnd = scrollView.contentOffset().y + scrollView.bounds().height() >= scrollView.contentSize().height;
+    if (atEnd && searchtype_ == kSearchGroups && groupModel_ && groupModel_->hasMore()) {
+        runGroupSearch(true);
+        if (moreCell_) {
+            moreCell_->setActive(true);
+        }
+    }
+}
+
+void KNInstantMessageViewController::preLocateFinished(const KCLocationCache& location) {
+    if (location.latitude() && location.longitude()) {
+        latitude_ = chatHomeDegrees(*location.latitude());
+        longitude_ = chatHomeDegrees(*location.longitude());
+    }
+}
+
+void KNInstantMessageViewController::GroupNameChanged(const base::Notification& notification) {
+    const auto& result = notification.userInfo()[kMucNotificationKey];
+    const std::string roomId(result["roomId"].asString().value_or(""));
+    if (roomId.empty() || !friendsModel_) {
+        return;
+    }
+    const std::string name(result["roomName"].asString().value_or(""));
+    for (const auto& room : friendsModel_->groupRooms()) {
+        if (room && room->roomId() == roomId) {
+            room->setRoomName(name);
+            break;
+        }
+    }
+    const int64_t groupId = std::strtoll(roomId.c_str(), nullptr, 10);
+    for (const auto& group : friendsModel_->lbsGroups()) {
+        if (group && group->groupId == groupId) {
+            group->groupName = name;
+            break;
+        }
+    }
+}
+
+// --- Group creation
+
+void KNInstantMessageViewController::createNewGroup(ui::Button& sender) {
+    createGroupButtonClicked(sender);
+}
+
+void KNInstantMessageViewController::createGroupButtonClicked(ui::Button& sender) {
+    sender.setEnabled(false);
+    auto hud = ui::HUD::showHUDAddedTo(view(), true);
+    hud->setRemoveFromSuperViewOnHide(true);
+    base::Dictionary params;
+    const auto source = sender.tag() == kCreateGroupTag                                 ? "ctcg-tabru"
+                        : sender.tag() == KNLBSGroupListViewController::kEmptyCreateTag ? "atg-tabbutton"
+                                                                                        : "";
+    if (*source) {
+        params.set("log_info", base::Value(base::Json::write(base::Value(base::Dictionary{
+                                   {"source", base::Value(source)}, {"action", base::Value("click")}}))));
+    }
+    const std::weak_ptr<KNInstantMessageViewController> weak =
+        std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this());
+    const std::weak_ptr<ui::Button> button = std::static_pointer_cast<ui::Button>(sender.shared_from_this());
+    const auto finish = [weak, button] {
+        if (const auto pressed = button.lock()) {
+            pressed->setEnabled(true);
+        }
+        if (const auto self = weak.lock()) {
+            ui::HUD::hideAllHUDsForView(*self->view(), true);
+        }
+    };
+    KNGroupCreationManager::sharedInstance()->isQualifiedToCreateGroup(
+        [weak, finish](const KNGroupCreationGuideItem& item) {
+            finish();
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (item.isAtLimit()) {
+                KVAlertView::alertViewWith(std::string(kLimitReachedText), std::nullopt, KVAlertView::Block([] {}),
+                                           KVAlertView::Block(nullptr))
+                    ->show();
+                return;
+            }
+            if (!item.hasCompleteProfile()) {
+                KNNavigation::pushFromIMNavWithPath(std::string(kCreationGuideRoute), base::Value(base::Dictionary{}));
+                return;
+            }
+            auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
+            // The place kinds: a school, a neighbourhood, an office building.
+            for (const auto& [title, type] :
+                 {std::pair<const char*, int64_t>{"我在学校里", 1}, {"我在小区里", 3}, {"我在商用楼里", 2}}) {
+                sheet->addButtonWithTitle(std::string(title), [type] {
+                    KNNavigation::pushFromIMNavWithPath(
+                        std::string(kGroupPoiListRoute),
+                        base::Value(base::Dictionary{{"groupCategory", base::Value(int64_t{1})},
+                                                     {"groupPoiCategoryType", base::Value(type)}}));
+                });
+            }
+            sheet->setCancelButtonWithTitle("取消", nullptr);
+            sheet->showInView(self->view());
+        },
+        [weak, finish](const KNGroupResultCommonItem& result) {
+            finish();
+            if (const auto self = weak.lock()) {
+                self->showSimpleHUD(result.resultMessage);
+            }
+        },
+        params);
+}
+
 // --- Search
 
 void KNInstantMessageViewController::createSearchView() {
@@ -277,11 +470,20 @@ void KNInstantMessageViewController::loadFriendTypeData() {
     friendsModel_ = KNChatFriendsModel::initWithUserID(KCMainUser::getInstance()->userId());
     friendsModel_->addDelegate(std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this()));
     friendsModel_->loadAllFriends();
+    const std::weak_ptr<KNInstantMessageViewController> weak =
+        std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this());
+    KNGroupManager::sharedInstance()->getMyGroupList(
+        [weak](std::vector<KNGroupItemPtr> groups) {
+            if (const auto self = weak.lock()) {
+                self->allGroups_ = std::move(groups);
+            }
+        },
+        nullptr);
 }
 
 void KNInstantMessageViewController::runFriendSearch(const std::string& text) {
     loadFriendTypeData();
-    friendsModel_->searchDataWithkey(text);
+    friendsModel_->searchDataWithkey(text, allGroups_);
 }
 
 void KNInstantMessageViewController::searchBarTextDidBeginEditing(ui::SearchBar& bar) {
@@ -304,6 +506,7 @@ void KNInstantMessageViewController::searchBarTextDidBeginEditing(ui::SearchBar&
             segmentControl_->setSelectedSegmentIndex(1);
             bar.setPlaceholder(std::string(kGroupPlaceholder));
             searchtype_ = kSearchGroups;
+            makeGroupModel();
         } else {
             segmentControl_->setSelectedSegmentIndex(0);
             bar.setPlaceholder(std::string(kFriendPlaceholder));
@@ -336,6 +539,8 @@ void KNInstantMessageViewController::searchBarSearchButtonClicked(ui::SearchBar&
     bar.setShowsCancelButton(true, false);
     if (searchtype_ == kSearchFriends) {
         runFriendSearch(bar.text());
+    } else if (searchtype_ == kSearchGroups) {
+        runGroupSearch(false);
     }
     if (const auto& cancel = bar.cancelButton()) {
         cancel->setEnabled(true);
@@ -345,6 +550,8 @@ void KNInstantMessageViewController::searchBarSearchButtonClicked(ui::SearchBar&
 void KNInstantMessageViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) {
     if (tabSelection_ == kSessionTab) {
         sessionlistButtonClicked();
+    } else if (tabSelection_ == kGroupTab && groupList_) {
+        groupList_->reset();
     }
     if (!bar.text().empty()) {
         const bool typing = bar.isEditing();
@@ -372,7 +579,7 @@ void KNInstantMessageViewController::segmentedViewController() {
     if (type == kSearchFriends) {
         runFriendSearch(searchBar_->text());
     } else {
-        tableView_->reloadData();
+        runGroupSearch(false);
     }
 }
 
@@ -404,6 +611,9 @@ std::vector<KNInstantMessageViewController::Row> KNInstantMessageViewController:
     for (size_t i = 0; i < friendsModel_->searchResult().size(); ++i) {
         rows.push_back({Row::Kind::Friend, i});
     }
+    for (size_t i = 0; i < friendsModel_->searchLBSGroupResult().size(); ++i) {
+        rows.push_back({Row::Kind::LbsGroup, i});
+    }
     for (size_t i = 0; i < friendsModel_->searchGroupResult().size(); ++i) {
         rows.push_back({Row::Kind::Room, i});
     }
@@ -414,11 +624,21 @@ std::vector<KNInstantMessageViewController::Row> KNInstantMessageViewController:
 }
 
 int KNInstantMessageViewController::numberOfRowsInSection(ui::TableView&, int) {
+    if (searchtype_ != kSearchFriends) {
+        // The results and the load-more row, or the empty row alone.
+        const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
+        return results > 0 ? static_cast<int>(results) + 1 : 1;
+    }
     // The empty row when nothing matched.
     return std::max<int>(1, static_cast<int>(friendRows().size()));
 }
 
-std::optional<double> KNInstantMessageViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+std::optional<double> KNInstantMessageViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                              const ui::IndexPath& indexPath) {
+    if (searchtype_ != kSearchFriends) {
+        const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
+        return static_cast<size_t>(indexPath.row) < results ? kGroupRowHeight : KNLoadMoreCell::heightLoadMoreCell();
+    }
     return kRowHeight;
 }
 
@@ -426,7 +646,24 @@ ui::TableViewCellPtr KNInstantMessageViewController::cellForRowAtIndexPath(ui::T
                                                                            const ui::IndexPath& indexPath) {
     const auto rows = friendRows();
     const auto at = static_cast<size_t>(indexPath.row);
-    if (at >= rows.size()) {
+    const size_t groupResults = groupModel_ && searchtype_ != kSearchFriends ? groupModel_->resultAry().size() : 0;
+    if (searchtype_ != kSearchFriends && at < groupResults) {
+        auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(
+            table.dequeueReusableCellWithIdentifier(std::string(KNLBSGroupItemCell::kReuseIdentifier)));
+        if (!cell) {
+            cell = std::make_shared<KNLBSGroupItemCell>(ui::TableViewCellStyle::Default,
+                                                        std::string(KNLBSGroupItemCell::kReuseIdentifier));
+            auto selected = ui::ImageView::create();
+            selected->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));
+            cell->setSelectedBackgroundView(selected);
+        }
+        cell->setData(groupModel_->resultAt(at));
+        return cell;
+    }
+    if (searchtype_ != kSearchFriends && groupResults > 0) {
+        return getMoreCell(*groupModel_, table);
+    }
+    if (searchtype_ != kSearchFriends || at >= rows.size()) {
         auto cell = table.dequeueReusableCellWithIdentifier(std::string(kChatHomeEmptyRowId));
         if (!cell) {
             cell =
@@ -442,6 +679,15 @@ ui::TableViewCellPtr KNInstantMessageViewController::cellForRowAtIndexPath(ui::T
         return cell;
     }
     const Row row = rows[at];
+    if (row.kind == Row::Kind::LbsGroup) {
+        auto cell = std::dynamic_pointer_cast<KNGroupListCell>(
+            table.dequeueReusableCellWithIdentifier(std::string(KNGroupListCell::kReuseIdentifier)));
+        if (!cell) {
+            cell = KNGroupListCell::initFromNib();
+        }
+        cell->customizeCellWithItem(friendsModel_->searchLBSGroupResult()[row.index], true);
+        return cell;
+    }
     if (row.kind == Row::Kind::Friend) {
         auto cell =
             std::dynamic_pointer_cast<KNChatFriendItemCell>(table.dequeueReusableCellWithIdentifier("friendlistforIM"));
@@ -471,13 +717,29 @@ ui::TableViewCellPtr KNInstantMessageViewController::cellForRowAtIndexPath(ui::T
 
 void KNInstantMessageViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
-    const auto rows = friendRows();
     const auto at = static_cast<size_t>(indexPath.row);
+    if (searchtype_ != kSearchFriends) {
+        const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
+        if (at < results) {
+            goToGroupProfile(at);
+        } else if (results > 0 && groupModel_->hasMore()) {
+            if (moreCell_) {
+                moreCell_->setActive(true);
+            }
+            runGroupSearch(true);
+        }
+        return;
+    }
+    const auto rows = friendRows();
     if (at >= rows.size()) {
         return;
     }
     const Row row = rows[at];
-    if (row.kind == Row::Kind::Friend) {
+    if (row.kind == Row::Kind::LbsGroup) {
+        const auto& group = friendsModel_->searchLBSGroupResult()[row.index];
+        KNFriendListViewController::openChatDialogue(std::to_string(static_cast<uint32_t>(group->groupId)),
+                                                     group->groupName, true);
+    } else if (row.kind == Row::Kind::Friend) {
         KNActionLogManager::getInstance()->addAnActionWithHtf(KNFriendListViewController::kFriendActionCode);
         const KCFriendItem item = KCFriendItem::itemWithDicInfo(friendsModel_->searchResult()[row.index]);
         KNFriendListViewController::openChatDialogue(std::to_string(item.uid), item.userName, false);
@@ -526,8 +788,8 @@ void KNInstantMessageViewController::loadView() {
     startChatBtn_ = actionButton("chat_btn_normal", [this] { ChatButtonClicked(); });
     addFriendBtn_ = actionButton("chat_friend_addicon", [this] { addBtnClick(); });
     addFriendBtn_->setHidden(true);
-    // Group creation belongs to the groups' own screens; the button shows on their tab.
-    createGroupBtn_ = actionButton("lbs_group_create_group_icon", [] {});
+    createGroupBtn_ =
+        actionButton("lbs_group_create_group_icon", [this] { createGroupButtonClicked(*createGroupBtn_); });
     createGroupBtn_->setTag(kCreateGroupTag);
     createGroupBtn_->setHidden(true);
 
@@ -607,6 +869,18 @@ void KNInstantMessageViewController::viewDidLoad() {
             self->showGroupList_ = true;
         }
     }));
+    lifeTokens_.push_back(center.addObserver(KNChatMucNotification::nameOf(KNChatMucNotification::Kind::OnNameChanged),
+                                             [weak](const base::Notification& notification) {
+                                                 if (const auto self = weak.lock()) {
+                                                     self->GroupNameChanged(notification);
+                                                 }
+                                             }));
+    lifeTokens_.push_back(center.addObserver(KNLBSGroupListViewController::kWillDecelerateNotification,
+                                             [weak](const base::Notification&) {
+                                                 if (const auto self = weak.lock()) {
+                                                     self->ScrollViewWillBeginDecelerate();
+                                                 }
+                                             }));
 }
 
 void KNInstantMessageViewController::viewWillAppear(bool animated) {
@@ -624,7 +898,12 @@ void KNInstantMessageViewController::viewWillAppear(bool animated) {
     } else {
         placePane(sessionList_, false);
         placePane(friendList_, false);
-        setCancelBtnHiden(true);
+        // The pane keeps its search results; its cancel stays usable.
+        const bool searching = groupList_ && groupList_->currentMode() == KNLBSGroupListViewController::kSearchMode;
+        setCancelBtnHiden(!searching);
+        if (searching && searchBar_->cancelButton()) {
+            searchBar_->cancelButton()->setEnabled(true);
+        }
     }
     applyTabLook(tabSelection_);
     const std::weak_ptr<KNInstantMessageViewController> weak =

@@ -13,6 +13,10 @@
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 #include "KNClasses/Chat/Home/KNFriendListViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
+#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/KNLBSGroupListViewController.h"
+#include "KNClasses/Groups/KNLBSGroupSearchModel.h"
+#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/base/NotificationCenter.h"
@@ -32,7 +36,9 @@ class KNInstantMessageViewController : public KNBaseViewController,
                                        public ui::SearchBarDelegate,
                                        public ui::TableViewDataSource,
                                        public ui::TableViewDelegate,
-                                       public KNModelDelegate {
+                                       public KNModelDelegate,
+                                       public KNLBSGroupListViewControllerDelegate,
+                                       public KCLBSCacheManagerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNInstantMessageViewController";
     static constexpr std::string_view kShowSessionListNotification = "notificationShowSessionList";
@@ -40,12 +46,16 @@ public:
     static constexpr std::string_view kFriendPlaceholder = "搜索好友";
     static constexpr std::string_view kGroupPlaceholder = "搜索群组";
     static constexpr std::string_view kNoResultText = "没有找到相关结果，您可以换个词语搜索";
-    static constexpr std::string_view kGroupPaneClass = "KNLBSGroupListViewController";
+    static constexpr std::string_view kGroupProfileRoute = "KNGroupMainProfileViewController";
+    static constexpr std::string_view kLimitReachedText = "您创建的群已达到上限";
+    static constexpr std::string_view kGroupPoiListRoute = "KNGroupPoiListViewController";
+    static constexpr std::string_view kCreationGuideRoute = "KNGroupCreationGuide0ViewController";
     static constexpr std::string_view kGroupPickerClass = "KNChatMucFriendsViewController";
     static constexpr std::string_view kFindPeopleRoute = "findPeople";
     static constexpr double kTabBarHeight = 46;
     static constexpr double kPaneTop = 46;
     static constexpr double kRowHeight = 61;
+    static constexpr double kGroupRowHeight = 86;
     static constexpr int kCreateGroupTag = 1002;
 
     enum Tab : int { kSessionTab = 0, kFriendTab = 1, kGroupTab = 2 };
@@ -74,6 +84,9 @@ public:
     // --- Actions
     void ChatButtonClicked();
     void addBtnClick();
+    // The qualification first; then the limit alert, the place kinds or the profile guide.
+    void createGroupButtonClicked(ui::Button& sender);
+    void createNewGroup(ui::Button& sender) override;
 
     // --- Search
     void searchBarTextDidBeginEditing(ui::SearchBar& searchBar) override;
@@ -83,6 +96,11 @@ public:
     void segmentedViewController();
     void modelDidFinishLoad(KNModel& model) override;
     void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    void preLocateFinished(const KCLocationCache& location) override;
+    void preLocateFailed(const KCError&) override {}
+    void GroupNameChanged(const base::Notification& notification);
+    void scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
     ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
@@ -101,7 +119,9 @@ public:
     int searchtype() const { return searchtype_; }
     const std::shared_ptr<KNSessionListViewController>& sessionListController() const { return sessionList_; }
     const std::shared_ptr<KNFriendListViewController>& friendListController() const { return friendList_; }
-    const std::shared_ptr<ui::ViewController>& groupListController() const { return groupList_; }
+    const std::shared_ptr<KNLBSGroupListViewController>& groupListController() const { return groupList_; }
+    const std::shared_ptr<KNLBSGroupSearchModel>& groupModel() const { return groupModel_; }
+    const std::vector<KNGroupItemPtr>& allGroups() const { return allGroups_; }
     const std::shared_ptr<ui::SearchBar>& findFriendsBar() const { return searchBar_; }
     const std::shared_ptr<ui::TableView>& searchTable() const { return tableView_; }
     const std::shared_ptr<ui::View>& searchView() const { return searchView_; }
@@ -125,11 +145,17 @@ private:
     void loadFriendTypeData();
     void runFriendSearch(const std::string& text);
     std::vector<Row> friendRows() const;
+    void makeGroupModel();
+    void takeCoordinates();
+    void runGroupSearch(bool more);
+    ui::TableViewCellPtr getMoreCell(KNModel& model, ui::TableView& tableView);
+    void goToGroupProfile(size_t row);
+    void ScrollViewWillBeginDecelerate();
     void clearChatNotices();
 
     std::shared_ptr<KNSessionListViewController> sessionList_;
     std::shared_ptr<KNFriendListViewController> friendList_;
-    std::shared_ptr<ui::ViewController> groupList_;
+    std::shared_ptr<KNLBSGroupListViewController> groupList_;
     std::shared_ptr<ui::SearchBar> searchBar_;
     std::shared_ptr<ui::ImageView> titleBackImageView_;
     std::shared_ptr<ui::Button> startChatBtn_, addFriendBtn_, createGroupBtn_;
@@ -141,6 +167,11 @@ private:
     std::shared_ptr<ui::SegmentedControl> segmentControl_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<KNChatFriendsModel> friendsModel_;
+    std::shared_ptr<KNLBSGroupSearchModel> groupModel_;
+    std::shared_ptr<KNLoadMoreCell> moreCell_;
+    std::optional<std::string> latitude_;
+    std::optional<std::string> longitude_;
+    std::vector<KNGroupItemPtr> allGroups_;
     int tabSelection_ = kSessionTab;
     int searchtype_ = kSearchNone;
     bool showGroupList_ = false;

@@ -1,5 +1,11 @@
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+
+#include "core/KCConfig.h"
+
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Text.h"
 
@@ -50,6 +56,12 @@ void KNChatNotifyWindow::build() {
     countLabel_->layer()->setCornerRadius(kBadge / 2);
     addSubview(countLabel_);
 
+    // Over the whole strip, so a tap anywhere on it opens the conversation.
+    actionBtn_ = ui::Button::create(gfx::Rect(0, 0, width, height));
+    actionBtn_->setBackgroundColor(gfx::Color::clearColor());
+    actionBtn_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { showTargetViewController(); });
+    addSubview(actionBtn_);
+
     background_ = base::NotificationCenter::defaultCenter().addObserver(
         base::kApplicationDidEnterBackgroundNotification, [weak = weak_from_this()](const base::Notification&) {
             if (auto self = std::static_pointer_cast<KNChatNotifyWindow>(weak.lock())) {
@@ -66,6 +78,7 @@ void KNChatNotifyWindow::dealNewMessage(const KSChatMessage& message, int unread
     textLabel_->setText(name + "：" + message.summary());
     countLabel_->setText(unreadCount > 99 ? "99+" : std::to_string(std::max(unreadCount, 1)));
     targetId_ = message.targetUserId();
+    dialogue_ = dialogueParams(message);
     setHidden(false);
     // The timer is this window's own: it stops when the window goes.
     hideTimer_.start(kHideDelay, false, [this] { hide(); });
@@ -77,8 +90,40 @@ void KNChatNotifyWindow::clearNotifyView(std::string_view targetId) {
     }
 }
 
+base::Value KNChatNotifyWindow::dialogueParams(const KSChatMessage& message) {
+    base::Value params;
+    params.set("uid", base::Value(message.targetUserId()));
+    if (message.isMuc()) {
+        std::string name = message.targetUserName().value_or("");
+        if (name.empty()) {
+            const auto rooms =
+                KSAppContext::shareAppContext()->userService<KNChatMucService>(KSAppContext::kChatMucService);
+            if (const auto room = rooms ? rooms->loadMucRoom(message.targetUserId(), false) : nullptr) {
+                name = room->roomName();
+            }
+        }
+        params.set("name", base::Value(name));
+        params.set("group", base::Value(std::string("YES")));
+    } else if (const auto name = message.targetUserName()) {
+        params.set("name", base::Value(*name));
+    }
+    params.set("domain", base::Value(KCConfig::globalConfig()->talkServerAddr()));
+    return params;
+}
+
+void KNChatNotifyWindow::showTargetViewController() {
+    if (targetId_.empty()) {
+        return;
+    }
+    const base::Value params = dialogue_;
+    hide();
+    KNNavigation::showIMNavigatorAnimated(false);
+    KNNavigation::pushFromNavWithPath(std::string(KNNavigation::kChatDialogueName), params);
+}
+
 void KNChatNotifyWindow::hide() {
     hideTimer_.stop();
     targetId_.clear();
+    dialogue_ = base::Value();
     setHidden(true);
 }

@@ -2,7 +2,8 @@
 // The chat notice strip over the status bar: the newest message of a conversation that is not on screen,
 // one line of sender and text, with the sender's initial in a round badge on the left and the
 // conversation's unread count on the right. It hides itself 5 s after the last notice, when the
-// conversation opens (clearNotifyView) and when the client goes to the background.
+// conversation opens (clearNotifyView) and when the client goes to the background. A tap on it hides it,
+// brings the talk list forward and opens the conversation.
 //
 // Main thread only.
 
@@ -10,6 +11,8 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
+#include "platform/base/Value.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 
@@ -28,10 +31,15 @@ public:
     void dealNewMessage(const KSChatMessage& message, int unreadCount);
     // Hides the strip when it shows that conversation.
     void clearNotifyView(std::string_view targetId);
+    // The tap: hides the strip and opens its conversation on the talk list.
+    void showTargetViewController();
+    // The conversation's parameters: a group's name is its message's, else the stored room's.
+    static base::Value dialogueParams(const KSChatMessage& message);
 
     const std::string& targetId() const { return targetId_; }
     const std::shared_ptr<ui::Label>& textLabel() const { return textLabel_; }
     const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
+    const std::shared_ptr<ui::Button>& actionBtn() const { return actionBtn_; }
 
 private:
     void build();
@@ -40,7 +48,10 @@ private:
     std::shared_ptr<ui::Label> initialLabel_;
     std::shared_ptr<ui::Label> textLabel_;
     std::shared_ptr<ui::Label> countLabel_;
+    std::shared_ptr<ui::Button> actionBtn_;
     std::string targetId_;
+    // The conversation the strip opens.
+    base::Value dialogue_;
     base::Timer hideTimer_;
     base::ObserverToken background_;
 };

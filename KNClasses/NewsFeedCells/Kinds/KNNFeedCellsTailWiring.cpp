@@ -7,6 +7,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
         KNNAlbumNewsFeedCell::kClassName,       KNNActivityNewsFeedCell::kClassName,
         KNNEdmDownloadNewsFeedCell::kClassName, KNNPlayingApplicationsNewsFeedCell::kClassName,
         KNNGameDefineNewsFeedCell::kClassName,  KNNShareCheckinCell::kClassName,
-        KNNBlogNewsFeedCell::kClassName};
+        KNNBlogNewsFeedCell::kClassName,        KNNSharePhotosNewsFeedCell::kClassName};
     return names;
 }
 
@@ -38,4 +39,5 @@ void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNShareCheckinCell>();
     KNNFeedCellsTailWiringRegister<KNNBlogNewsFeedCell>();
+    KNNFeedCellsTailWiringRegister<KNNSharePhotosNewsFeedCell>();
 }

@@ -111,6 +111,10 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::window(*strip, 2), "chat_notice_strip.png"));
     const auto keys = storedKeys();
     ASSERT_EQ(keys.size(), 5u);
+    // A tap anywhere on the strip takes it away (and opens the conversation, which needs the main screen).
+    strip->actionBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->targetId().empty());
 
     // The strip goes after a while; the member signs out and in again.
     advanceBy(KNChatNotifyWindow::kHideDelay + 0.1);

@@ -1,7 +1,8 @@
 // The chat home in the assembled program, from a fresh device: a person signs in, slides the content to the
 // left to uncover the chat home, finds the conversations the stand-in's chat host holds for them, switches to
-// the friends, pulls them in and searches them, and opens a conversation (once, however quickly they tap
-// twice).
+// the friends (there already: the start-up chain brought them), pulls the list down, searches it, ends the
+// search with its cancel button and opens a conversation (once, however quickly they tap twice). On the
+// group tab they search groups by keyword and find their own groups among the friends.
 
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
@@ -38,6 +39,13 @@ protected:
         // The chat's socket and the host wake the loop when they have news.
         KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
+    }
+    size_t calls(std::string_view method) const {
+        size_t count = 0;
+        for (const auto& request : server.requests()) {
+            count += request.method == method ? 1 : 0;
+        }
+        return count;
     }
     // Work of the chat's threads and of the clock together: real time only bounds the wait.
     bool chatWithin(double seconds, const std::function<bool()>& done) {
@@ -87,19 +95,22 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     }
     ASSERT_GE(liNaRow, 0) << ::testing::PrintToString(names);
 
-    // The friends: a pull brings them from the server, then a search by pinyin finds 李娜.
+    // The friends are there without a pull: the start-up chain's friends step stored them.
+    EXPECT_FALSE(calls("friends/getFriends") == 0) << "the start-up chain's friends step";
     tapOn(*home->friendBtn());
     ASSERT_TRUE(within(2, [&] { return home->friendListController() != nullptr; }));
     const auto friends = home->friendListController();
-    // Nothing stored on a new device: a pull of the list, as its scroll view reports one, asks the server.
-    if (friends->friendsModel()->allFriendsList().empty()) {
-        const auto& friendTable = friends->tableView();
-        friendTable->setContentOffset(gfx::Point(0, -100));
-        friends->scrollViewDidEndDragging(*friendTable, false);
-    }
-    ASSERT_TRUE(within(10, [&] { return friends->friendsModel()->allFriendsList().size() == 3; }));
-    EXPECT_EQ(friends->tableView()->sectionIndexTitles(), (std::vector<std::string>{"L", "Z", "公"}))
-        << "the friends by letter, then the followed public accounts";
+    ASSERT_TRUE(within(
+        10, [&] { return friends->friendsModel()->allFriendsList().size() == 3 && friends->allGroups().has_value(); }));
+    EXPECT_EQ(friends->tableView()->sectionIndexTitles(), (std::vector<std::string>{"$", "L", "Z", "公"}))
+        << "my groups, the friends by letter, then the followed public accounts";
+
+    // A drag down the list pulls it in again from the server.
+    const size_t asked = calls("friends/getFriends");
+    const auto& friendTable = friends->tableView();
+    const gfx::Point top = friendTable->convertPointTo(gfx::Point(160, 40), nullptr);
+    input.drag(top, gfx::Point(top.x, top.y + 160), 0.5);
+    ASSERT_TRUE(within(10, [&] { return calls("friends/getFriends") > asked; })) << "the pull reaches the friend list";
 
     tapOn(*home->findFriendsBar()->searchField());
     ASSERT_TRUE(within(2, [&] { return home->searchView() != nullptr; }));
@@ -114,11 +125,14 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     EXPECT_EQ(cell->nameLabel()->text(), "李娜");
 
     // Back to the sessions: two quick taps on her row open the conversation once.
-    // The search key puts the keyboard away, the cancel button ends the search (its press sent as the button
-    // sends it), and the first tab shows the sessions again.
+    // The search key puts the keyboard away, a tap on the cancel button ends the search, and the first tab
+    // shows the sessions again.
     ui::Keyboard::shared().pressReturn();
     ASSERT_TRUE(within(2, [&] { return !ui::Keyboard::shared().isVisible(); }));
-    home->findFriendsBar()->cancelButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    // The bar relays out in the keyboard's slide, which holds touches off its views while it runs, as any
+    // view animation does; a person's tap comes a moment later.
+    within(0.5, [] { return false; });
+    tapOn(*home->findFriendsBar()->cancelButton());
     ASSERT_TRUE(within(2, [&] { return !home->bottomView()->isHidden(); }));
     tapOn(*home->sessionBtn());
     ASSERT_TRUE(within(2, [&] { return home->isShowSessionList(); }));

@@ -55,8 +55,7 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "KSShellProfiles",
     "route KNFreshManSelectSchoolViewController",
     "route KNJoinFreshmanGroupViewController",
-    // Friends, contacts and location: the friends list, the address book and locating the phone.
-    "KSShellContacts",
+    // Friends, contacts and location: the address book and locating the phone.
     "KNAccountsContacts",
     // Splash: the splash pages and adverts.
     "KSShellSplash",

@@ -3,10 +3,11 @@
 // photo button's strip and sends. Both photos and the closing feed call reach the stand-in, and the home's
 // timeline shows the new status once the feed call has its answer.
 
-#include "KNClasses/Home/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/RichText/KNNCustomRichLabel.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
@@ -23,6 +24,9 @@
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -116,7 +120,15 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowOnTheOwn
     ASSERT_TRUE(within(10, [&] { return home->statuses().size() == before + 1; }));
     EXPECT_EQ(home->statuses().front().find("content").asString(), "海边的两张照片");
     EXPECT_EQ(home->statuses().front().find("photo_count").asInt64(), 2);
-    EXPECT_NE(textsOf(home->tableView()).find("海边的两张照片"), std::string::npos);
+    // The timeline's rows are feed cells, whose texts are rich texts.
+    const std::function<bool(const ui::ViewPtr&)> showsIt = [&](const ui::ViewPtr& view) {
+        const auto rich = std::dynamic_pointer_cast<KNNCustomRichLabel>(view);
+        if (rich && rich->getRichText().find("海边的两张照片") != std::string::npos) {
+            return true;
+        }
+        return std::any_of(view->subviews().begin(), view->subviews().end(), showsIt);
+    };
+    EXPECT_TRUE(showsIt(home->tableView()));
     look("publish_photos_home");
 }
 

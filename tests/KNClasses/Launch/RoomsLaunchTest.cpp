@@ -210,6 +210,8 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
         tapOn(*picker->navBar()->rightButton());
     }
     ASSERT_TRUE(within(10, [&] { return picker->friendsModel().chatPersons().size() == 3; }));
+    // The stored list shows first and the server's follows; the person picks once the list has settled.
+    within(2, [] { return false; });
 
     auto& table = *picker->tableView();
     std::vector<ui::IndexPath> chosen;

@@ -6,6 +6,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
@@ -169,6 +170,26 @@ TEST_F(FeedWithKindCellsTest, BlogRowsShowTitleAndTextAndOpenTheReader) {
     ASSERT_TRUE(reader) << "the title opens the reader";
     EXPECT_EQ(reader->opened["blogId"].asInt64(), item->sourceID());
     EXPECT_EQ(reader->opened["type"].asInt64(), item->type());
+}
+
+TEST_F(FeedWithKindCellsTest, SharedPhotoRowsShowTheSourceAndLoadThePhotoAtRest) {
+    std::shared_ptr<ui::NavigationController> navigation;
+    const auto screen = loadedFeed(navigation);
+    const auto table = screen->tableView();
+    ASSERT_TRUE(table);
+    const auto cell = flingTo<KNNSharePhotosNewsFeedCell>(*table, [](const KNNSharePhotosNewsFeedCell& row) {
+        return row.photoDescription() && row.photoDescription()->superview() && row.alumNameBtn() &&
+               row.alumNameBtn()->superview();
+    });
+    ASSERT_TRUE(cell) << "the world's feed shares photos with a description and an album";
+    EXPECT_EQ(cell->frame().height(),
+              KNNNewsFeedCell::cellHeight(table.get(), cell->newsFeedItem(), cell->newsFeedCellType()));
+    EXPECT_EQ(cell->photoLayer()->frame().x(), 57);
+    ASSERT_TRUE(runUntil([&] { return cell->photoLayer()->imageViewAtIndex(0)->image() != nullptr; }))
+        << "the shared photo loads once the list rests";
+    advanceBy(0.6);
+    settle();
+    writePicture(*window, "feed_shared_photo_row");
 }
 
 } // namespace

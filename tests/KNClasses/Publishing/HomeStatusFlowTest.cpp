@@ -4,9 +4,9 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
-#include "KNClasses/Home/KNCoverEffectChooser.h"
-#include "KNClasses/Home/KNNUserHomeHeadViewController.h"
-#include "KNClasses/Home/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNCoverEffectChooser.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
@@ -127,10 +127,9 @@ TEST_F(HomeTest, AStrangersHomeHasNoStatusEntryAndAFailureShowsTheErrorState) {
           Case{10202, KNOverlayView::kStatusForbidden, nullptr}, Case{20006, KNOverlayView::kStatusForbidden, nullptr},
           Case{1, KNOverlayView::kStatusError, "出错了"}}) {
         SCOPED_TRACE(c.code);
-        const auto empty = showHome(200000005);
-        answered(); // its own first load is done before the next one fails
+        // The first load fails: the page has nothing to keep.
         server.failNext("profile/getInfo", server::Fault::error(c.code, "出错了"));
-        empty->getUserInfo();
+        const auto empty = showHome(200000005);
         answered();
         ASSERT_TRUE(empty->statuses().empty());
         EXPECT_EQ(empty->overlayView()->status(), c.status);
@@ -147,7 +146,8 @@ TEST_F(HomeTest, TheOwnHomesEntriesOpenTheirPublishersAndAreCounted) {
     for (const auto& [title, action] : home->moreList()) {
         titles.push_back(title);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"发状态", "传照片", "报到", "写日志"}));
+    // The statuses page has its own entry on the bar; the menu holds the others.
+    EXPECT_EQ(titles, (std::vector<std::string>{"传照片", "报到", "写日志"}));
     KNActionLogManager::getInstance()->setActionLogDic({});
     home->run(KNNUserHomeViewController::Action::Blog);
     settle();
@@ -186,11 +186,9 @@ TEST_F(HomeTest, BadRepliesEndInTheErrorStateWithAMessage) {
     for (const server::Fault::Kind fault : {server::Fault::EmptyBody, server::Fault::TruncatedBody,
                                             server::Fault::NonUtf8Body, server::Fault::UnparsableBody}) {
         SCOPED_TRACE(server::Fault::name(fault));
-        const auto home = showHome(200000005);
-        answered();
         // A cut reply may be asked again on a new connection: it is cut every time.
         server.failAlways("profile/getInfo", fault);
-        home->getUserInfo();
+        const auto home = showHome(200000005);
         answered();
         server.clearFaults();
         EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusError);
@@ -207,7 +205,7 @@ TEST_F(HomeTest, AMemberAboveThirtyTwoBitsIsNamedWhole) {
     settle();
     answered();
     EXPECT_EQ(sent("profile/getInfo", "uid"), "4294967397");
-    EXPECT_EQ(sent("status/gets", "userId"), "4294967397");
+    EXPECT_EQ(sent("feed/get", "uid"), "4294967397");
     EXPECT_EQ(home->nameLabel()->text(), "赵敏");
     EXPECT_FALSE(home->isOwnHome());
 }
@@ -222,7 +220,8 @@ TEST_F(HomeTest, RelationsChangeOnlyWhenTheServerSaysSo) {
         }
         return out;
     };
-    ASSERT_EQ(titles().front(), "解除好友关系");
+    // The focus entry, the friendship, the block list.
+    ASSERT_EQ(titles()[1], "解除好友关系");
     EXPECT_EQ(titles().back(), "加入黑名单");
 
     home->run(KNNUserHomeViewController::Action::AddToBlockList);

@@ -1,23 +1,33 @@
 #pragma once
 // The chat home's screens headless with the client's skins: 王小明 signed in, a session service of his own
 // on a fresh database (reached through the chat services' slot), chosen conversations muted, and the
-// navigations that the screens ask for recorded.
+// navigations that the screens ask for recorded. ChatHomeServerTest adds the stand-in on loopback with a live
+// session of the member.
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KNClasses/Shell/Lists/KNModel.h"
+#include "core/KCConfig.h"
 #include "core/Persistence/KSQueuedPersistenceContext.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
+#include "platform/net/Reachability.h"
+#include "server/StandInServer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace chathometest {
 
@@ -83,6 +93,68 @@ protected:
 
     std::shared_ptr<MutedNotices> notices = std::make_shared<MutedNotices>();
     std::shared_ptr<ServicesOfTest> services = std::make_shared<ServicesOfTest>();
+};
+
+// Counts what a model tells its observers.
+class ModelCounter : public KNModelDelegate {
+public:
+    void modelDidFinishLoad(KNModel&) override { ++finished; }
+    void modelDidFailLoadWithError(KNModel&, const KCError& error) override {
+        ++failed;
+        lastCode = error.code();
+        lastError = error.domain() + " " + std::to_string(error.code());
+    }
+    int finished = 0;
+    int failed = 0;
+    int64_t lastCode = -2;
+    std::string lastError;
+};
+
+class ChatHomeServerTest : public ChatHomeTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        signInAs(kMe);
+    }
+    ~ChatHomeServerTest() override {
+        NetvaneEngine::cancelAllRequest();
+        server.stop();
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        runUntilIdle();
+        net::Reachability::shared().resetForTesting();
+        KCConfig::setGlobalConfig(nullptr);
+    }
+    void signInAs(uint64_t uid) {
+        const auto session = server.signIn(uid);
+        KCMainUser::getInstance()->setUserId(static_cast<int64_t>(uid));
+        KCMainUser::getInstance()->setSessionKey(session.sessionKey);
+        KCMainUser::getInstance()->setUserSecretKey(session.secretKey);
+    }
+    // Lets requests answer and workers hand their results over, on the manual clock.
+    bool settleUntil(const std::function<bool()>& done) {
+        for (int step = 0; step < 40 && !done(); ++step) {
+            EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+            base::DispatchQueue::global().drain();
+            runUntilIdle();
+            advanceBy(0.25);
+        }
+        return done();
+    }
+    // What the stand-in received of a method, in order.
+    std::vector<server::ReceivedRequest> calls(std::string_view method) const {
+        std::vector<server::ReceivedRequest> found;
+        for (const auto& request : server.requests()) {
+            if (request.method == method) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+
+    server::StandInServer server;
 };
 
 } // namespace chathometest

@@ -19,18 +19,6 @@
 namespace chathometest {
 namespace {
 
-class FinishCounter : public KNModelDelegate {
-public:
-    void modelDidFinishLoad(KNModel&) override { ++finished; }
-    void modelDidFailLoadWithError(KNModel&, const KCError& error) override {
-        ++failed;
-        lastError = error.domain() + " " + std::to_string(error.code());
-    }
-    std::string lastError;
-    int finished = 0;
-    int failed = 0;
-};
-
 base::Value entry(std::optional<std::string> name, int64_t id = 1) {
     base::Value value(base::Dictionary{{"user_id", base::Value(id)}});
     if (name) {
@@ -89,38 +77,14 @@ TEST_F(ChatFriendsModelTest, NameOrderIsStrictAlsoForHomophonesAndSingleCharacte
     }
 }
 
-class ChatFriendsNetworkTest : public ChatFriendsModelTest {
+class ChatFriendsNetworkTest : public ChatHomeServerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start());
-        setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
-        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-        const auto session = server.signIn(kMe);
-        KCMainUser::getInstance()->setSessionKey(session.sessionKey);
-        KCMainUser::getInstance()->setUserSecretKey(session.secretKey);
+        ChatHomeServerTest::SetUp();
         model = KNChatFriendsModel::initWithUserID(kMe);
         model->addDelegate(counter);
     }
-    ~ChatFriendsNetworkTest() override {
-        model.reset();
-        NetvaneEngine::cancelAllRequest();
-        server.stop();
-        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        runUntilIdle();
-        net::Reachability::shared().resetForTesting();
-        KCConfig::setGlobalConfig(nullptr);
-    }
-    // Lets requests answer and the sorting worker hand its lists over, on the manual clock.
-    bool settleUntil(const std::function<bool()>& done) {
-        for (int step = 0; step < 40 && !done(); ++step) {
-            EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-            base::DispatchQueue::global().drain();
-            runUntilIdle();
-            advanceBy(0.25);
-        }
-        return done();
-    }
+    ~ChatFriendsNetworkTest() override { model.reset(); }
 
     size_t friendRequests() const {
         size_t count = 0;
@@ -130,9 +94,8 @@ protected:
         return count;
     }
 
-    server::StandInServer server;
     std::shared_ptr<KNChatFriendsModel> model;
-    std::shared_ptr<FinishCounter> counter = std::make_shared<FinishCounter>();
+    std::shared_ptr<ModelCounter> counter = std::make_shared<ModelCounter>();
 };
 
 TEST_F(ChatFriendsNetworkTest, AFailedLoadLeavesTheNextOneDueAndASuccessStampsAndStores) {
@@ -156,7 +119,7 @@ TEST_F(ChatFriendsNetworkTest, AFailedLoadLeavesTheNextOneDueAndASuccessStampsAn
 
     // Within the day the stored copy serves, without a request.
     auto again = KNChatFriendsModel::initWithUserID(kMe);
-    auto second = std::make_shared<FinishCounter>();
+    auto second = std::make_shared<ModelCounter>();
     again->addDelegate(second);
     const size_t asked = friendRequests();
     again->loadAllFriends();

@@ -1,7 +1,7 @@
-#include "KNClasses/Home/KNUserHomeCoverEditor.h"
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Home/KNCoverEffectChooser.h"
+#include "KNClasses/Home/UserHome/KNCoverEffectChooser.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainUser.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/Home/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 
 #include "KNClasses/Home/KCUserGetInfoRequest.h"
 #include "KNClasses/Shell/KSAppDelegate.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/Home/KNCoverEffectChooser.h"
+#include "KNClasses/Home/UserHome/KNCoverEffectChooser.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,0 +1,618 @@
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+
+#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Home/KCProfileGetInfoRequest.h"
+#include "KNClasses/Home/UserHome/KNNProfileModel.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "KCCommon/KCBasePost.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPublishPost.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <algorithm>
+
+namespace {
+
+// The default figure the image host gives members without a head photo.
+constexpr std::string_view kDefaultFigurePath = "/wap/figure/";
+
+bool homeFlag(const base::Value& reply, std::string_view key) {
+    const base::Value& value = reply.find(key);
+    return value.asInt64().value_or(0) == 1 || value.asBool().value_or(false);
+}
+
+} // namespace
+
+KNNUserHomeViewController::KNNUserHomeViewController() = default;
+
+KNNUserHomeViewController::~KNNUserHomeViewController() {
+    if (userInfoRequest_) {
+        userInfoRequest_->cancelRequest();
+    }
+}
+
+void KNNUserHomeViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNNUserHomeViewController>(std::string(kClassName)));
+}
+
+bool KNNUserHomeViewController::isOwnHome() const {
+    return userId_ == KCMainUser::getInstance()->userId().value_or(0);
+}
+
+void KNNUserHomeViewController::initWithUserId(std::optional<int64_t> userId) {
+    userId_ = userId.value_or(KCMainUser::getInstance()->userId().value_or(0));
+    // The own home made without a member has asked for no page yet, and says so apart from the others.
+    requestPageId_ = userId ? 0 : -1;
+    setExtendItemsCode(isOwnHome() ? kOwnItems : kOtherItems);
+    setCurrentExtendItemIndex(isOwnHome() ? 0 : 1);
+    if (isOwnHome()) {
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10239");
+    }
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    // A status the member published comes back from the send queue: show it.
+    postObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        kPostTypeWebViewNotification, [weak](const base::Notification&) {
+            if (const auto home = weak.lock(); home && home->isOwnHome() && home->isViewLoaded()) {
+                home->loadTimeline();
+            }
+        });
+}
+
+void KNNUserHomeViewController::initWithParams(const base::Value& params) {
+    const int64_t fid = NSDictionaryKNAdditions::longLongForKey(params, "fid", 0);
+    initWithUserId(fid != 0 ? std::optional<int64_t>(fid) : std::nullopt);
+}
+
+void KNNUserHomeViewController::refreshWithParams(const base::Value& params) {
+    initWithParams(params);
+    isFirstRefreshWithData_ = true;
+    nameKnown_ = false;
+    newsFeedListModel_ = nullptr;
+    profileModel_ = nullptr;
+    visitorModel_ = nullptr;
+    albumModel_ = nullptr;
+    userHomeModel_ = nullptr;
+    requestPageId_ = -1;
+    if (tableView_) {
+        tableView_->reloadData();
+    }
+    if (isViewLoaded()) {
+        getUserInfo(false);
+    }
+}
+
+const base::Array& KNNUserHomeViewController::statuses() const {
+    static const base::Array none;
+    return userHomeModel_ && userHomeModel_->pageId() == kStatusesPage ? userHomeModel_->entries() : none;
+}
+
+void KNNUserHomeViewController::loadTimeline() {
+    if (requestPageId_ > 0) {
+        // Loaded again although it is the page asked for.
+        isUserNameEmpty_ = true;
+        changePage(requestPageId_);
+    }
+}
+
+void KNNUserHomeViewController::loadView() {
+    // Opened by its name alone (the menu's head): the signed-in member's own home.
+    if (userId_ == 0) {
+        initWithUserId(std::nullopt);
+    }
+    KNNavigationViewController::loadView();
+    auto skin = KCResManager::getInstance();
+    const gfx::Size screen = gfx::Screen::size();
+    const gfx::Color background = skin->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95));
+    view()->setBackgroundColor(gfx::Color::whiteColor());
+    const double top = navBar() ? navBar()->frame().maxY() : 44;
+    const double viewHeight = view()->bounds().height() > 0 ? view()->bounds().height() : screen.height - 20;
+    backScrollView_ = std::make_shared<ui::ScrollView>(gfx::Rect(0, top, screen.width, viewHeight - top));
+    backScrollView_->setTag(kBackScrollTag);
+    backScrollView_->setShowsVerticalScrollIndicator(false);
+    backScrollView_->setShowsHorizontalScrollIndicator(false);
+    backScrollView_->setBackgroundColor(background);
+    backScrollView_->setAlwaysBounceVertical(true);
+    backScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
+    // The header collapses to what stays of the cover; the sub-page fills the rest.
+    const double contentHeight = backScrollView_->bounds().height() - kCollapsedCover;
+    contentScrollView_ = std::make_shared<ui::ScrollView>(gfx::Rect(0, kCoverHeight, screen.width, contentHeight));
+    contentScrollView_->setTag(kContentScrollTag);
+    contentScrollView_->setAlwaysBounceVertical(true);
+    contentScrollView_->setBackgroundColor(background);
+    contentScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
+    contentScrollView_->setContentSize(gfx::Size(screen.width, contentHeight + 1));
+    backScrollView_->addSubview(contentScrollView_);
+    if (const auto& overlay = overlayView()) {
+        overlay->removeFromSuperview();
+        overlay->setFrame(gfx::Rect(0, 0, screen.width, contentHeight));
+        contentScrollView_->addSubview(overlay);
+    }
+    tableView_ = ui::TableView::create(gfx::Rect(0, 0, screen.width, contentHeight));
+    tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+    tableView_->setBackgroundColor(background);
+    tableView_->setDataSource(self<ui::TableViewDataSource>());
+    tableView_->setDelegate(self<ui::TableViewDelegate>());
+    buildHeader();
+    view()->addSubview(backScrollView_);
+    backScrollView_->setContentSize(gfx::Size(screen.width, kCoverHeight + contentHeight));
+    if (const auto& bar = navBar()) {
+        view()->bringSubviewToFront(bar);
+    }
+    reloadExtendsItems();
+    if (isOwnHome()) {
+        const auto& items = extendItems();
+        buildOwnBarButtons(currentExtendItemIndex() < items.size() ? items[currentExtendItemIndex()]->ID : 0);
+    } else if (const auto& bar = navBar()) {
+        std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+        bar->cleanExtendButtons();
+        bar->addExtendButtonWithTarget(
+            [weak](ui::Control&) {
+                if (const auto home = weak.lock()) {
+                    home->morebtnClick();
+                }
+            },
+            skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"),
+            kMoreButtonTag);
+    }
+    // Nothing to offer until a sub-page has loaded.
+    enableMoreButton(false);
+    getUserInfo(true);
+}
+
+void KNNUserHomeViewController::buildHeader() {
+    auto skin = KCResManager::getInstance();
+    const double width = backScrollView_->bounds().width();
+    userCoverView_ = KVUICover::create(gfx::Rect(0, 0, width, kCoverHeight));
+    if (const auto pattern = skin->imageForKey("cover_heard")) {
+        userCoverView_->setBackgroundColor(gfx::Color::patternImage(pattern));
+    }
+    backScrollView_->addSubview(userCoverView_);
+    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view());
+    refreshHeader_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -kCoverHeight, width, kCoverHeight));
+    refreshHeader_->setDelegate(self<KVRefreshTableHeaderDelegate>());
+    backScrollView_->addSubview(refreshHeader_);
+
+    nameBlock_ = ui::View::create(gfx::Rect(0, kNameBlockTop, width, kNameBlockHeight));
+    nameBlock_->setBackgroundColor(skin->colorForKey("35aProfilePageNameLabelBG").value_or(gfx::Color::white(1, 0.9)));
+    nameBlock_->setTag(10009);
+    nameLabel_ = ui::Label::create(gfx::Rect(97, 10.75, width - 97 - 10 - 90, 22));
+    nameLabel_->setTag(10010);
+    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
+    nameLabel_->setTextColor(gfx::Color::rgb255(66, 70, 71));
+    skin->setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
+    nameLabel_->setFont(gfx::Font::systemFont(19));
+    nameBlock_->addSubview(nameLabel_);
+    statusButton_ = ui::Button::create(gfx::Rect(width - 90, 9, 80, 28));
+    statusButton_->setTitle(std::string(kStatusEntryTitle), ui::ControlStateNormal);
+    statusButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(14));
+    statusButton_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
+    statusButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"),
+                                      ui::ControlStateNormal);
+    statusButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30_hl"),
+                                      ui::ControlStateHighlighted);
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    statusButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto home = weak.lock()) {
+            home->statusbtnClick();
+        }
+    });
+    statusButton_->setHidden(!isOwnHome());
+    nameBlock_->addSubview(statusButton_);
+    backScrollView_->addSubview(nameBlock_);
+
+    auto frame = ui::ImageView::create(gfx::Rect(9, 162, 82, 82));
+    frame->setTag(10014);
+    frame->setImage(skin->imageForKey("cover_head_profile"));
+    backScrollView_->addSubview(frame);
+    headView_ = KNUserHead::create(gfx::Rect(15, 168, 70, 70));
+    headView_->setTag(10004);
+    headView_->setUserInteractionEnabled(true);
+    if (isOwnHome()) {
+        headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
+                                        skin->imageForKey("main_head_profile"));
+    } else {
+        headView_->setImage(skin->imageForKey("main_head_profile"));
+    }
+    backScrollView_->addSubview(headView_);
+
+    userCoverView_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto home = weak.lock(); home && home->isOwnHome()) {
+            home->coverEditor_->editCover();
+        }
+    });
+    headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+        if (const auto home = weak.lock(); home && !home->isOwnHome()) {
+            home->showLargeHead();
+        }
+    }));
+}
+
+void KNNUserHomeViewController::viewWillAppear(bool animated) {
+    KNNavigationViewController::viewWillAppear(animated);
+}
+
+void KNNUserHomeViewController::viewWillDisappear(bool animated) {
+    KNNavigationViewController::viewWillDisappear(animated);
+}
+
+void KNNUserHomeViewController::enableMoreButton(bool enabled) {
+    if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
+        bar->extendButtons().back()->setEnabled(enabled);
+    }
+}
+
+void KNNUserHomeViewController::getUserInfo(bool changePage) {
+    usererror_.reset();
+    coverEditor_->getCoverURL(userId_, isOwnHome());
+    if (userInfoRequest_) {
+        userInfoRequest_->cancelRequest();
+    }
+    userInfoRequest_ = KCBaseRequest::create();
+    userInfoRequest_->setAutoShowError(false);
+    const int32_t type =
+        isNeedShowNearbyUserProfile_ ? KCProfileGetInfoRequest::kNearbyHomeType : KCProfileGetInfoRequest::kHomeType;
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"uid", base::Value(std::to_string(userId_))},
+                            {"type", base::Value(std::to_string(type))},
+                            {"head_url_switch", base::Value(int64_t{31})}};
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    userInfoRequest_->setOnCompletion([weak, changePage](const base::Value& reply) {
+        if (const auto home = weak.lock()) {
+            home->profile_ = reply;
+            home->applyProfile(changePage);
+        }
+    });
+    userInfoRequest_->setOnError([weak](const KCError& error) {
+        const auto home = weak.lock();
+        if (!home || home->isNearbyUserHome_) {
+            return;
+        }
+        home->showLoadFailure(&error);
+        home->isDragRefreshing_ = false;
+        if (home->requestPageId_ < 0) {
+            home->changePage(kTimelinePage);
+        }
+    });
+    if (isContentEmpty() && !isDragRefreshing_) {
+        setOverlayStatus(KNOverlayView::kStatusLoading);
+    }
+    userInfoRequest_->sendQuery(params, KCProfileGetInfoRequest::kMethod);
+}
+
+void KNNUserHomeViewController::applyProfile(bool changePage) {
+    auto skin = KCResManager::getInstance();
+    const std::string name(profile_.find("user_name").asString().value_or(" "));
+    nameKnown_ = true;
+    nameLabel_->setText(name.empty() ? " " : name);
+    isFriend_ = homeFlag(profile_, "is_friend");
+    // The head: a real head photo over the server's default figure.
+    std::string head(profile_.find("main_url").asString().value_or(""));
+    const base::Value& urls = profile_.find("user_urls");
+    const std::string flex(urls.find("flex_url").asString().value_or(""));
+    if (!flex.empty() && flex.find(kDefaultFigurePath) != std::string::npos) {
+        head = std::string(urls.find("main_url").asString().value_or(head));
+    } else if (head.empty()) {
+        head = std::string(urls.find("main_url").asString().value_or(""));
+    }
+    if (!head.empty()) {
+        headView_->setImageWithResetURL(head, gfx::Size(70, 70), skin->imageForKey("main_head_profile"));
+    }
+    if (requestPageId_ == kProfilePage || !firstPageDecided_) {
+        if (!profileModel_) {
+            profileModel_ = KNNProfileModel::create();
+            profileModel_->addDelegate(self<KNModelDelegate>());
+        }
+        profileModel_->parseData(profile_);
+    }
+    if (userHomeModel_) {
+        userHomeModel_->setOwner(name, head);
+    }
+    // The sub-page: own home its chosen one, a friend the timeline, a stranger the profile.
+    if (isOwnHome()) {
+        if (changePage) {
+            const auto& items = extendItems();
+            const int32_t chosen =
+                currentExtendItemIndex() < items.size() ? items[currentExtendItemIndex()]->ID : kTimelinePage;
+            this->changePage(requestPageId_ < 1 ? chosen : requestPageId_);
+        }
+    } else if (isFriend_) {
+        this->changePage(requestPageId_ == 0 ? kTimelinePage : requestPageId_);
+    } else if (firstPageDecided_) {
+        this->changePage(requestPageId_);
+    } else {
+        setTitle("资料");
+        this->changePage(kProfilePage);
+        const int32_t index = extendItemIndexForID(kProfilePage);
+        setCurrentExtendItemIndex(index >= 0 ? static_cast<uint32_t>(index) : 2);
+    }
+    buildMoreList();
+    // A stranger from the nearby list gets the reduced bar, once.
+    const bool nearby = !isFriend_ && !isOwnHome() && isNeedShowNearbyUserProfile_;
+    if (!isFriend_ && !isOwnHome()) {
+        isNearbyUserHome_ = nearby || isNearbyUserHome_;
+    } else {
+        isNearbyUserHome_ = false;
+        isNeedShowNearbyUserProfile_ = false;
+    }
+    if (isNearbyUserHome_ && navBar()) {
+        setTitle("附近的人");
+        navBar()->setExpandEnable(false);
+        moreList_ = {};
+    }
+    if (!isNearbyUserHome_ && isFirstRefreshWithData_) {
+        isFirstRefreshWithData_ = false;
+        const uint32_t index = isOwnHome() ? 0 : isFriend_ ? 1 : 2;
+        selectExtendIndex(index);
+        kvRefreshTableHeaderDidTriggerRefresh(*refreshHeader_);
+    }
+}
+
+void KNNUserHomeViewController::showLargeHead() {
+    auto page = KNBaseViewController::make<KNNUserHomeHeadViewController>();
+    page->initWithUserId(userId_, headView_->image());
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(page, 5);
+    }
+}
+
+void KNNUserHomeViewController::buildMoreList() {
+    if (isOwnHome() || isNearbyUserHome_) {
+        return;
+    }
+    // A stranger's entries are made once; later loads keep what the relation actions wrote.
+    if (!isFriend_ && !moreList_.empty() && firstPageDecided_ && moreList_.front().second == Action::AddFriend) {
+        return;
+    }
+    moreList_.clear();
+    if (isFriend_) {
+        moreList_.push_back(homeFlag(profile_, "is_focus_friend")
+                                ? std::pair{std::string("取消特别关注"), Action::RemoveFocus}
+                                : std::pair{std::string("加为特别关注"), Action::AddFocus});
+        moreList_.push_back({"解除好友关系", Action::RemoveFriend});
+    } else {
+        moreList_.push_back({"加为好友", Action::AddFriend});
+    }
+    moreList_.push_back(homeFlag(profile_, "in_block_list")
+                            ? std::pair{std::string("移出黑名单"), Action::RemoveFromBlockList}
+                            : std::pair{std::string("加入黑名单"), Action::AddToBlockList});
+}
+
+void KNNUserHomeViewController::buildOwnBarButtons(int32_t pageId) {
+    const auto& bar = navBar();
+    if (!bar) {
+        return;
+    }
+    auto skin = KCResManager::getInstance();
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    const auto button = [&](std::string_view image, Action action) {
+        bar->addExtendButtonWithTarget(
+            [weak, action](ui::Control&) {
+                if (const auto home = weak.lock()) {
+                    home->run(action);
+                }
+            },
+            skin->imageForKey(std::string(image)), skin->imageForKey(std::string(image) + "_hl"));
+    };
+    bar->cleanExtendButtons();
+    const std::pair<std::string, Action> status{"发状态", Action::Status}, photo{"传照片", Action::Photo},
+        checkIn{"报到", Action::CheckIn}, blog{"写日志", Action::Blog};
+    switch (pageId) {
+    case kAlbumsPage:
+        button("navigationbar_btn_camera", Action::Photo);
+        moreList_ = {status, checkIn, blog};
+        break;
+    case kBlogsPage:
+        button("navigationbar_log", Action::Blog);
+        moreList_ = {status, photo, checkIn};
+        break;
+    case kStatusesPage:
+        button("navigationbar_btn_status", Action::Status);
+        moreList_ = {photo, checkIn, blog};
+        break;
+    default:
+        moreList_ = {status, photo, checkIn, blog};
+        break;
+    }
+    bar->addExtendButtonWithTarget(
+        [weak](ui::Control&) {
+            if (const auto home = weak.lock()) {
+                home->morebtnClick();
+            }
+        },
+        skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"), kMoreButtonTag);
+}
+
+void KNNUserHomeViewController::morebtnClick() {
+    auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    if (isNearbyUserHome_) {
+        sheet->addButtonWithTitle("屏蔽此人", [weak] {
+            if (const auto home = weak.lock()) {
+                home->changeRelation(Action::AddToBlockList);
+            }
+        });
+    }
+    for (const auto& [title, action] : moreList_) {
+        sheet->addButtonWithTitle(title, [weak, title = title] {
+            const auto home = weak.lock();
+            if (!home) {
+                return;
+            }
+            // Looked up at the tap: an answer in between may have changed the menu.
+            for (const auto& [entry, current] : home->moreList_) {
+                if (entry == title) {
+                    home->run(current);
+                    return;
+                }
+            }
+        });
+    }
+    sheet->setCancelButtonWithTitle("取消", nullptr);
+    sheet->showInView(view());
+}
+
+void KNNUserHomeViewController::run(Action action) {
+    switch (action) {
+    case Action::Status:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10307");
+        openPublisher(KNPublisherViewController::kStatus);
+        break;
+    case Action::Photo:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10308");
+        openPublisher(KNPublisherViewController::kPhoto);
+        break;
+    case Action::CheckIn:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
+        openPublisher(KNPublisherViewController::kCheckIn);
+        break;
+    case Action::Blog:
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10309");
+        openPublisher(KNPublisherViewController::kBlog);
+        break;
+    case Action::AddFriend:
+        addFriend();
+        break;
+    default:
+        changeRelation(action);
+        break;
+    }
+}
+
+void KNNUserHomeViewController::addFriend() {
+    auto post = std::make_shared<KCPublishPost>();
+    base::Dictionary fields{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"uid", base::Value(std::to_string(userId_))},
+                            {"addfriendfrom", base::Value("3G_iphone_PROFILEACTION_addFriend")}};
+    if (const auto name = profile_.find("user_name").asString(); name && !name->empty()) {
+        fields.set("user_name", base::Value(*name));
+    }
+    post->postState()->setTitle("加为好友");
+    post->publishPostWith(nullptr, fields, "friends/request");
+}
+
+void KNNUserHomeViewController::sendRelation(base::Dictionary params, std::string_view method,
+                                             std::function<void(KNNUserHomeViewController&)> changed) {
+    auto request = KCGeneralRequestAssistant::requestAssistant();
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    request->setOnCompletion([weak, changed = std::move(changed)](const base::Value& reply) {
+        const auto home = weak.lock();
+        if (!home) {
+            return;
+        }
+        // Only a result of 1 is a change: anything else keeps what is shown and says so.
+        if (reply.find("result").asInt64().value_or(0) != 1) {
+            home->showResult(KCError::errorWithCode(KCError::kBrokenReplyCode, std::nullopt).titleForError());
+            return;
+        }
+        changed(*home);
+    });
+    request->setOnError([weak](const KCError& error) {
+        if (const auto home = weak.lock()) {
+            home->showResult(error.titleForError());
+        }
+    });
+    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    request->sendQuery(params, method);
+}
+
+void KNNUserHomeViewController::answerFriendRequest(bool accept) {
+    sendRelation(base::Dictionary{{"uid", base::Value(std::to_string(userId_))}},
+                 accept ? "friends/accept" : "friends/deny", [accept](KNNUserHomeViewController& home) {
+                     if (accept) {
+                         home.isFriend_ = true;
+                         home.buildMoreList();
+                     }
+                     if (home.profileView_) {
+                         home.profileView_->updateFriendReqInfo(accept ? 4 : 5);
+                     }
+                 });
+}
+
+void KNNUserHomeViewController::showResult(const std::string& text) {
+    showSimpleHUD(text);
+}
+
+void KNNUserHomeViewController::changeRelation(Action action) {
+    struct Change {
+        const char* method;
+        bool uidsAsText;
+        const char* progress;
+        const char* success;
+    };
+    const Change change =
+        isNearbyUserHome_ && action == Action::AddToBlockList ? Change{"place/moveToBlacklist", false, "", "屏蔽成功"}
+        : action == Action::RemoveFriend ? Change{"friends/removeFriend", false, "正在解除好友关系", "解除好友关系成功"}
+        : action == Action::AddFocus ? Change{"friends/addFocusFriend", false, "正在加为特别关注", "加为特别关注成功"}
+        : action == Action::RemoveFocus
+            ? Change{"friends/delFocusFriend", false, "正在取消特别关注", "取消特别关注成功"}
+        : action == Action::AddToBlockList ? Change{"friends/addToBlocklist", true, "", "已成功添加到黑名单"}
+                                           : Change{"friends/delFromBlocklist", true, "", "已成功移出黑名单"};
+    base::Dictionary params;
+    if (change.uidsAsText) {
+        params.set("uids", base::Value(std::to_string(userId_)));
+    } else {
+        params.set("uid", base::Value(userId_));
+    }
+    const bool nearby = isNearbyUserHome_;
+    sendRelation(std::move(params), change.method, [action, change, nearby](KNNUserHomeViewController& home) {
+        if (nearby) {
+            home.showResult(change.success);
+            return;
+        }
+        MoreList& list = home.moreList_;
+        const bool hadBlock = std::any_of(list.begin(), list.end(),
+                                          [](const auto& entry) { return entry.second == Action::AddToBlockList; });
+        switch (action) {
+        case Action::RemoveFriend:
+            home.isFriend_ = false;
+            list = {{"加为好友", Action::AddFriend}};
+            break;
+        case Action::AddFocus:
+        case Action::RemoveFocus:
+            list = {action == Action::AddFocus ? std::pair{std::string("取消特别关注"), Action::RemoveFocus}
+                                               : std::pair{std::string("加为特别关注"), Action::AddFocus},
+                    {"解除好友关系", Action::RemoveFriend}};
+            if (hadBlock) {
+                list.push_back({"加入黑名单", Action::AddToBlockList});
+            }
+            break;
+        case Action::AddToBlockList:
+        case Action::RemoveFromBlockList: {
+            const bool adding = action == Action::AddToBlockList;
+            std::erase_if(list, [adding](const auto& entry) {
+                return entry.second == (adding ? Action::AddToBlockList : Action::RemoveFromBlockList);
+            });
+            list.push_back(adding ? std::pair{std::string("移出黑名单"), Action::RemoveFromBlockList}
+                                  : std::pair{std::string("加入黑名单"), Action::AddToBlockList});
+            break;
+        }
+        default:
+            break;
+        }
+        home.showResult(change.success);
+    });
+    if (*change.progress) {
+        showSimpleHUD(change.progress);
+    }
+}
+
+void KNNUserHomeViewController::openPublisher(int32_t type) {
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->setPublishType(type);
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+    }
+}

@@ -1,0 +1,323 @@
+#pragma once
+// A member's native home. An outer scroll view carries the header (cover, head photo, name block) and under
+// the cover the content scroll view, which shows one sub-page at a time: visitors (200) and albums (203) as
+// grids, the profile (202) as a block of sections, and the timelines (201 the member's feed, 204 blogs, 205
+// statuses, 206 shares, 207 favourites) in one table of feed cells. The navigation bar's pull-down menu
+// switches sub-pages; its items come from the server key-values 60002 (own home) and 60003 (anyone else).
+// Scrolling up collapses the header until 96 points of the cover remain, then the sub-page scrolls; pulling
+// the header down refreshes profile, cover and sub-page.
+//
+// The profile summary ("profile/getInfo") decides own home, friend or stranger: the own home opens on the
+// first menu item, a friend's on the timeline and a stranger's on the profile. A failed load of an empty
+// sub-page shows the state of the server's code.
+//
+// Main thread only.
+
+#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
+#include "KNClasses/Home/UserHome/KNGridView.h"
+#include "KNClasses/Home/UserHome/KNNProfileView.h"
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
+#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/Shell/Lists/KNModelDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Value.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KNModel;
+class KNNNewsFeedListModel;
+class KNNUserHomeModel;
+class KNNVisitorDataSource;
+class KNNUserAlbumDataSource;
+class KNNProfileModel;
+class KNNUserHomeTitle;
+class KNNMoreButton;
+class KNNStartChatHeaderView;
+
+class KNNUserHomeViewController : public KNNavigationViewController,
+                                  public ui::TableViewDataSource,
+                                  public KNNavigationViewControllerDelegate,
+                                  public KNModelDelegate,
+                                  public KNNNewsFeedListObserver,
+                                  public KNGridDataSourceDelegate,
+                                  public KNGridViewDelegate,
+                                  public KNNProfileViewDelegate,
+                                  public KVRefreshTableHeaderDelegate,
+                                  public KNNGetMoreTableViewCellDelegate,
+                                  public NewsFeedTableCellDelegate {
+public:
+    static constexpr std::string_view kClassName = "KNNUserHomeViewController";
+    static constexpr int32_t kOwnItems = 60002;
+    static constexpr int32_t kOtherItems = 60003;
+    static constexpr std::string_view kStatusEntryTitle = "发状态";
+    static constexpr std::string_view kEmptyTimelineText = "还没有发布过状态";
+
+    // Sub-pages.
+    static constexpr int32_t kVisitorsPage = 200;
+    static constexpr int32_t kTimelinePage = 201;
+    static constexpr int32_t kProfilePage = 202;
+    static constexpr int32_t kAlbumsPage = 203;
+    static constexpr int32_t kBlogsPage = 204;
+    static constexpr int32_t kStatusesPage = 205;
+    static constexpr int32_t kSharesPage = 206;
+    static constexpr int32_t kFavouritesPage = 207;
+
+    // The header's geometry.
+    static constexpr double kCoverHeight = 246;
+    static constexpr double kNameBlockTop = 200;
+    static constexpr double kNameBlockHeight = 46;
+    // What stays of the cover once the header collapsed.
+    static constexpr double kCollapsedCover = 96;
+    static constexpr int kBackScrollTag = 10001;
+    static constexpr int kContentScrollTag = 10002;
+    static constexpr int kMoreButtonTag = 1001;
+
+    KNNUserHomeViewController();
+    ~KNNUserHomeViewController() override;
+
+    // The member of the id; the signed-in member without one.
+    void initWithUserId(std::optional<int64_t> userId);
+    // "fid": the member's id as text or number.
+    void initWithParams(const base::Value& params) override;
+    void refreshWithParams(const base::Value& params) override;
+    // Set by the nearby list before the home is shown: the profile summary asks for the nearby mask.
+    void setIsNeedShowNearbyUserProfile(bool nearby) { isNeedShowNearbyUserProfile_ = nearby; }
+    bool isNeedShowNearbyUserProfile() const { return isNeedShowNearbyUserProfile_; }
+    // A stranger opened from the nearby list; decided once the profile summary arrived.
+    bool isNearbyUserHome() const { return isNearbyUserHome_; }
+
+    int64_t userId() const { return userId_; }
+    bool isOwnHome() const;
+    bool isFriend() const { return isFriend_; }
+    const base::Value& profile() const { return profile_; }
+    // The statuses page's entries as the server gave them (empty on other pages).
+    const base::Array& statuses() const;
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // The profile summary; changePage: an own home also switches to its chosen page.
+    void getUserInfo(bool changePage = true);
+    // The current sub-page again.
+    void loadTimeline();
+    // The publisher of the type (0 status, 1 photo, 2 check-in, 8 blog), over the home.
+    void openPublisher(int32_t type);
+    void statusbtnClick() { openPublisher(0); }
+    // Another member's head photo, large (the own head is not opened this way).
+    void showLargeHead();
+    const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
+
+    // --- Sub-pages
+    // Chooses the menu item at the index, as a tap in the pull-down menu does.
+    void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
+    void selectExtendIndex(uint32_t index);
+    void navigationBar(KNNavigationBar& bar, bool didClickExpand) override;
+    void changePage(int32_t pageId);
+    int32_t requestPageId() const { return requestPageId_; }
+    int32_t pageId() const { return pageId_; }
+    // Whether the requested sub-page shows nothing.
+    bool isContentEmpty() const;
+    bool isModelForCurrentPage(const KNModel& model) const;
+    void addModelViewByPageID();
+    static int32_t visitorGridHeight(int32_t count);
+    static int32_t albumGridHeight(int32_t count);
+    // "<owner>的<word>": the title of a sub-page's title row.
+    std::string pageTitle(int32_t pageId) const;
+    static std::string_view pageWord(int32_t pageId);
+
+    void modelDidStartLoad(KNModel& model) override;
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    void modelDidCancelLoad(KNModel& model) override;
+    // A failure of the profile summary, told as the current sub-page's.
+    void showLoadFailure(const KCError* error);
+
+    // --- The feed list's screen
+    void setTableViewDelegate(bool attached) override;
+    void finishGetNewsFeedFromCache() override {}
+    bool tableViewIsGettingCellHeight() const override { return false; }
+
+    // --- Grids and profile block
+    ui::ViewPtr instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) override;
+    void gridViewItemSelected(int32_t index, const std::any& data) override;
+    void nativeProfileViewButtonClicked(KNNProfileModel& model, int32_t buttonId) override;
+    void nativeProfileViewFrameChanged(KNNProfileView& view) override;
+    void reqFriendBtnClicked();
+    // Accepts or ignores the member's pending friend request; the profile block says which once it went.
+    void answerFriendRequest(bool accept);
+    // Set after a failed load of an empty page: the server's code, or "0" without one.
+    const std::optional<std::string>& usererror() const { return usererror_; }
+    // Another member's home, pushed.
+    void openUserHome(int64_t userId, const std::string& name, const std::string& headUrl);
+
+    // --- Scrolling and refresh
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    // The outer view's offset at which the header is collapsed.
+    double lockOffset() const;
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
+    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
+    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
+    bool isDragRefreshing() const { return isDragRefreshing_; }
+    void startLoadingAction() override;
+    // The next page of the shown list, when it has one and nothing loads.
+    void loadNextPage();
+
+    // --- The timeline table
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
+    void didEndDisplayingCell(ui::TableView& tableView, ui::TableViewCell& cell,
+                              const ui::IndexPath& indexPath) override;
+    // The rows of the shown timeline.
+    size_t timelineCount() const;
+    KNNFeedItemPtr timelineItem(size_t index) const;
+    bool timelineHasMore() const;
+
+    // --- Cell actions
+    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
+    bool newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) override;
+    // The address of a feed's place page; nothing for a kind without one, a feed without a place or no host.
+    static std::optional<std::string> placeAddress(const KNNNewsFeedItemBase& item);
+    // Takes the feed out of the shown timeline at once and queues its delete.
+    void deleteFeed(const KNNFeedItemPtr& item);
+    std::optional<bool> checkIsMyHomePage() override { return isOwnHome(); }
+    std::optional<int32_t> currentHomePageSubPage() override { return pageId_; }
+
+    // --- The more menu and the relations
+    enum class Action {
+        AddFriend,
+        RemoveFriend,
+        AddFocus,
+        RemoveFocus,
+        AddToBlockList,
+        RemoveFromBlockList,
+        Status,
+        Photo,
+        CheckIn,
+        Blog,
+    };
+    using MoreList = std::vector<std::pair<std::string, Action>>;
+    const MoreList& moreList() const { return moreList_; }
+    // The sheet of the more menu's entries.
+    void morebtnClick();
+    void run(Action action);
+    // The change of a relation through its method; its result must be 1, or the member is told it failed.
+    void changeRelation(Action action);
+    // A friend request to the member, through the send queue.
+    void addFriend();
+
+    // --- Views
+    const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }
+    const std::shared_ptr<KNUserHomeCoverEditor>& coverEditor() const { return coverEditor_; }
+    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<ui::Button>& statusButton() const { return statusButton_; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
+    const std::shared_ptr<ui::ScrollView>& contentScrollView() const { return contentScrollView_; }
+    const std::shared_ptr<KNGridView>& visitorGridView() const { return visitorGridView_; }
+    const std::shared_ptr<KNGridView>& albumGridView() const { return albumGridView_; }
+    const std::shared_ptr<KNNUserHomeTitle>& userHomeTitle() const { return userHomeTitle_; }
+    const std::shared_ptr<KNNProfileView>& profileView() const { return profileView_; }
+    const std::shared_ptr<KNNMoreButton>& moreBtn() const { return moreBtn_; }
+    const ui::ButtonPtr& requestFriendBtn() const { return requestFriendBtn_; }
+    const std::shared_ptr<KVRefreshTableHeaderView>& refreshTableHeaderView() const { return refreshHeader_; }
+    const std::shared_ptr<KNNStartChatHeaderView>& buildStartChatHeaderView();
+    const std::shared_ptr<KNNGetMoreTableViewCell>& getMoreButton() const { return getMoreButton_; }
+    const std::shared_ptr<KNNUserHomeModel>& userHomeModel() const { return userHomeModel_; }
+    const std::shared_ptr<KNNNewsFeedListModel>& newsFeedListModel() const { return newsFeedListModel_; }
+
+    static void registerClass();
+
+private:
+    template <class T> std::shared_ptr<T> self() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    void buildHeader();
+    void applyProfile(bool changePage);
+    // The menu for the member as the profile summary describes them.
+    void buildMoreList();
+    // The own home's bar buttons and more entries for a sub-page.
+    void buildOwnBarButtons(int32_t pageId);
+    void enableMoreButton(bool enabled);
+    void showResult(const std::string& text);
+    // A relation method for the member; `changed` runs only when the server's result is 1.
+    void sendRelation(base::Dictionary params, std::string_view method,
+                      std::function<void(KNNUserHomeViewController&)> changed);
+    void finishRefresh();
+    void putInContent(const ui::ViewPtr& view);
+    void setContentHeight(double width, double height);
+    void loadPageModel(int32_t pageId);
+    void startChat();
+    void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
+    void showRequestFriendButton();
+    void moveOverlayTo(double top);
+
+    int64_t userId_ = 0;
+    bool isFriend_ = false;
+    bool isNeedShowNearbyUserProfile_ = false;
+    bool isNearbyUserHome_ = false;
+    bool firstPageDecided_ = false;
+    bool isUserNameEmpty_ = false;
+    bool pageIsLoading_ = false;
+    bool isLoadMoreEnable_ = false;
+    bool isDragRefreshing_ = false;
+    bool isFirstRefreshWithData_ = false;
+    bool nameKnown_ = false;
+    int32_t requestPageId_ = 0;
+    int32_t pageId_ = 0;
+    base::Value profile_;
+    std::optional<std::string> usererror_;
+    std::shared_ptr<KCBaseRequest> userInfoRequest_;
+
+    std::shared_ptr<ui::ScrollView> backScrollView_;
+    std::shared_ptr<ui::ScrollView> contentScrollView_;
+    std::shared_ptr<KVUICover> userCoverView_;
+    std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
+    std::shared_ptr<KVRefreshTableHeaderView> refreshHeader_;
+    std::shared_ptr<KNUserHead> headView_;
+    ui::ViewPtr nameBlock_;
+    std::shared_ptr<ui::Label> nameLabel_;
+    std::shared_ptr<ui::Button> statusButton_;
+    std::shared_ptr<ui::TableView> tableView_;
+
+    std::shared_ptr<KNNVisitorDataSource> visitorModel_;
+    std::shared_ptr<KNNNewsFeedListModel> newsFeedListModel_;
+    std::shared_ptr<KNNProfileModel> profileModel_;
+    std::shared_ptr<KNNUserAlbumDataSource> albumModel_;
+    std::shared_ptr<KNNUserHomeModel> userHomeModel_;
+
+    std::shared_ptr<KNGridView> visitorGridView_;
+    std::shared_ptr<KNGridView> albumGridView_;
+    std::shared_ptr<KNNUserHomeTitle> userHomeTitle_;
+    std::shared_ptr<KNNProfileView> profileView_;
+    std::shared_ptr<KNNMoreButton> moreBtn_;
+    ui::ButtonPtr requestFriendBtn_;
+    std::shared_ptr<KNNStartChatHeaderView> startChatHeaderView_;
+    std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
+    std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
+
+    base::ObserverToken postObserver_;
+    MoreList moreList_;
+};

@@ -1,0 +1,198 @@
+// What the native home does with the taps its timeline cells report: other homes, places, sources, links,
+// videos, blogs, shares, the comment screen, likes and deletes.
+
+#include "KNClasses/Home/UserHome/KNNUserHomeDeletePosts.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/NewsFeed/KNLikeRequest.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
+#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Tessel/KNNBlogViewController.h"
+#include "KNClasses/Tessel/KNTesWebViewController.h"
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCUser.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+bool homeKindIn(int32_t type, std::initializer_list<int32_t> kinds) {
+    return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+}
+
+} // namespace
+
+std::optional<std::string> KNNUserHomeViewController::placeAddress(const KNNNewsFeedItemBase& item) {
+    const int32_t type = item.type();
+    const bool fits =
+        (homeKindIn(type, {503, 1101, 1104, 1105, 2108}) && dynamic_cast<const KNNSimpleFeedItem*>(&item)) ||
+        (homeKindIn(type, {701, 709, 710, 2013, 2038}) && dynamic_cast<const KNNPhotoFeedItem*>(&item)) ||
+        (homeKindIn(type, {8024, 8026, 8028}) && dynamic_cast<const KNNCheckInFeedItem*>(&item));
+    const auto* footer = fits ? dynamic_cast<const KNNNewsFeedFooterParts*>(&item) : nullptr;
+    const auto& host = TesselSettings::shareInstance().defaultHost();
+    if (!footer || !footer->place() || !host || host->empty()) {
+        return std::nullopt;
+    }
+    const KNNNewsFeedPlace& place = *footer->place();
+    if (!place.pid().empty()) {
+        return "http://" + *host + "/place/poi/" + place.pid();
+    }
+    // The place page of the member's own check-in; "0" where no whisper value is known.
+    return "http://" + *host + "/place/poi/" + std::to_string(item.userId()) + "/" + std::to_string(place.placeId()) +
+           "?no_feed=1&no_whisper=0";
+}
+
+void KNNUserHomeViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {
+    if (const auto navigation = navigationController(); navigation && screen) {
+        navigation->pushViewController(screen, true);
+    }
+}
+
+void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) {
+    if (!data) {
+        return;
+    }
+    const int32_t type = data->type();
+    switch (static_cast<KNNFeedActionCode>(code)) {
+    case KNNFeedActionCode::Author:
+        openUserHome(data->userId(), data->userName(), data->headUrl());
+        break;
+    case KNNFeedActionCode::Location:
+        if (const auto address = placeAddress(*data)) {
+            KNNFeedLeaving::stopVoicePlayback();
+            pushScreen(std::make_shared<KNTesWebViewController>(*address));
+        }
+        break;
+    case KNNFeedActionCode::Terminal: {
+        const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(data.get());
+        const auto& terminal = footer ? footer->terminal() : nullptr;
+        if (!terminal || type == 2013) {
+            break;
+        }
+        if (terminal->pageId() != 0) {
+            KNNavigation::pushFromNavWithPath(
+                "publishPageHome",
+                base::Value(base::Dictionary{{"pid", base::Value(std::to_string(terminal->pageId()))}}));
+        } else if (!terminal->url().empty()) {
+            KNNFeedLeaving::openModalWebPage(terminal->url(), terminal->url());
+        }
+        break;
+    }
+    case KNNFeedActionCode::Share:
+    case KNNFeedActionCode::Collect:
+        KNNFeedLeaving::turnToSharePublisher(data, code == static_cast<int32_t>(KNNFeedActionCode::Share) ? 0 : 1,
+                                             *this);
+        break;
+    case KNNFeedActionCode::Delete:
+        deleteFeed(data);
+        break;
+    case KNNFeedActionCode::Link:
+        if (const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(data.get());
+            link && homeKindIn(type, {107, 2005, 8001, 8002}) && !link->linkUrl().empty() &&
+            KCMainSendQueue::sharedMainQueue()->reachabilityStatus() != 0) {
+            KNNFeedLeaving::stopVoicePlayback();
+            KNNFeedLeaving::openModalWebPage(link->linkUrl(), link->title() ? link->title()->richText() : "");
+        }
+        break;
+    case KNNFeedActionCode::Video:
+        if (const auto* video = dynamic_cast<const KNNSharedVideoFeedItem*>(data.get());
+            video && homeKindIn(type, {110, 2006}) && !video->videoLinkUrl().empty()) {
+            KNNFeedLeaving::stopVoicePlayback();
+            KNNFeedLeaving::openModalWebPage(video->videoLinkUrl(), video->title() ? video->title()->richText() : "");
+        }
+        break;
+    case KNNFeedActionCode::CommentList:
+        // The comment screen gets the row as it is: the timeline's rows are the member's already, and a row the
+        // list shares must keep its own owner.
+        pushScreen(KNNCommentListController::withItem(data));
+        break;
+    case KNNFeedActionCode::Blog:
+        if (homeKindIn(type, {601, 2012, 102, 2003, 2032})) {
+            KNNFeedLeaving::stopVoicePlayback();
+            pushScreen(std::make_shared<KNNBlogViewController>(data->feedSourceId(), data->userId(), data->userName(),
+                                                               type, false));
+        }
+        break;
+    case KNNFeedActionCode::Like:
+        if (data->is_like() == 0) {
+            data->setLike_count(data->like_count() + 1);
+            data->setIs_like(1);
+            KNLikeRequest::create()->addLike(data->gid(), std::to_string(data->userId()));
+        }
+        tableView_->reloadData();
+        break;
+    case KNNFeedActionCode::CancelLike:
+        if (data->is_like() == 1) {
+            // The mark goes with the withdrawal, whatever the count said; the count never goes below 0.
+            data->setIs_like(0);
+            data->setLike_count(std::max<int64_t>(0, data->like_count() - 1));
+            KNLikeRequest::create()->removeLike(data->gid(), std::to_string(data->userId()));
+        }
+        tableView_->reloadData();
+        break;
+    case KNNFeedActionCode::VipIcon:
+        KNNFeedLeaving::vipIconTap();
+        break;
+    default:
+        break;
+    }
+}
+
+void KNNUserHomeViewController::deleteFeed(const KNNFeedItemPtr& item) {
+    setTableViewDelegate(false);
+    const auto removeFrom = [&item](KNModel::Rows& rows) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&item](const KNModel::Row& row) {
+            const auto* feed = std::any_cast<KNNFeedItemPtr>(&row);
+            return feed && *feed && (*feed)->feedId() == item->feedId();
+        });
+        if (found != rows.end()) {
+            rows.erase(found);
+        }
+    };
+    if (pageId_ == kTimelinePage && newsFeedListModel_) {
+        std::make_shared<KNNNewsFeedReadPost>()->requestWithId(base::Value(item->feedId()), item->type(),
+                                                               base::Value(item->feedSourceId()), base::Value(1));
+        removeFrom(newsFeedListModel_->resultAry());
+    } else if (userHomeModel_ && pageId_ >= kBlogsPage && pageId_ <= kFavouritesPage) {
+        if (pageId_ == kBlogsPage) {
+            KNNBlogDeletePost::requestWithId(item->feedSourceId());
+        } else if (pageId_ == kStatusesPage) {
+            KNNStatusDeletePost::requestWithId(item->feedSourceId());
+        } else {
+            KNNShareDeletePost::requestWithId(item->feedId(), pageId_ == kSharesPage);
+        }
+        removeFrom(userHomeModel_->resultAry());
+    }
+    setTableViewDelegate(true);
+    if (isContentEmpty()) {
+        tableView_->removeFromSuperview();
+        overlayView()->setEmptyText("暂无" + std::string(pageWord(pageId_)));
+        setOverlayStatus(KNOverlayView::kStatusEmpty);
+    } else {
+        tableView_->reloadData();
+    }
+}
+
+bool KNNUserHomeViewController::newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) {
+    auto sheet =
+        std::make_shared<KNNNewsFeedActionSheet>(mask, std::string(KNNNewsFeedActionSheet::kMoreOperationsTitle), data);
+    sheet->setDelegate(self<NewsFeedTableCellDelegate>());
+    sheet->showActionSheetWithView(tableView_);
+    return true;
+}

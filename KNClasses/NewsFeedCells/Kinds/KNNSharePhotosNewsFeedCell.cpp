@@ -1,0 +1,229 @@
+#include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
+
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/WeakCallback.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::string_view KNNSharePhotosNewsFeedCellAlbumKey = "_newsFeedShareSinglePhotoAlbum";
+constexpr double KNNSharePhotosNewsFeedCellPhotoGap = 7;
+constexpr double KNNSharePhotosNewsFeedCellVoiceLine = 41;
+
+bool KNNSharePhotosNewsFeedCellHasVoice(const std::shared_ptr<KNNNewsFeedVoice>& voice) {
+    return voice && voice->voiceUrl() && !voice->voiceUrl()->empty();
+}
+
+std::string KNNSharePhotosNewsFeedCellAlbum(const KNNCollectionFeedItem& item) {
+    return item.albumInfo() ? item.albumInfo()->albumName().value_or("") : "";
+}
+
+// The shared photo's address: its main copy, else the original; empty without a photo.
+std::string KNNSharePhotosNewsFeedCellAddress(const KNNSharedPhotoFeedItem& item) {
+    const auto& photo = item.attachMent();
+    if (!photo) {
+        return {};
+    }
+    return photo->mainUrl().empty() ? photo->url() : photo->mainUrl();
+}
+
+// The source's blocks below the owner's name, as both the layout and the row height count them.
+double KNNSharePhotosNewsFeedCellSourceHeight(const KNNCustomRichText* description, double photoHeight,
+                                              const std::shared_ptr<KNNNewsFeedVoice>& voice,
+                                              const std::string& albumName, double albumWidth) {
+    double y = description ? description->height() + KNNFeedShareCell::kCommentGap : 0;
+    y += photoHeight;
+    y += KNNSharePhotosNewsFeedCellHasVoice(voice) ? KNNSharePhotosNewsFeedCellVoiceLine : 0;
+    return y + KNNShareCheckinCell::albumTitleSize(albumName, albumWidth).height;
+}
+
+} // namespace
+
+std::shared_ptr<KNNSharePhotosNewsFeedCell> KNNSharePhotosNewsFeedCell::create(const std::string& identifier) {
+    auto cell = std::make_shared<KNNSharePhotosNewsFeedCell>(identifier);
+    cell->setUp();
+    return cell;
+}
+
+std::string KNNSharePhotosNewsFeedCell::transformPhotoURLIfNeeded(float width, float height, std::string_view url) {
+    return buildWebPUrl(KNNFeedCellFrame::transformPhotoURLIfNeededGuarded(width, height, url));
+}
+
+float KNNSharePhotosNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
+    const double width = table ? table->bounds().width() : 320;
+    const auto nameFont = KNNShareVideoNewsFeedCell::sourceNameFont();
+    if (const auto item = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(data)) {
+        // The layout's edges, so that the album name and the summary measure alike in both.
+        const double edge = shareEdge(cellType);
+        const double left = sourceEdge(edge);
+        const auto& photo = item->attachMent();
+        const double photoHeight = std::trunc(KNNPhotoLayer::getLargePhotoLayerHeight(
+                                       photo ? photo->big_width() : 0, photo ? photo->big_height() : 0)) +
+                                   KNNSharePhotosNewsFeedCellPhotoGap;
+        double y = sourceTop(item->forwardComments().get()) + sourceTitleHeight(item->sourceUserName(), nameFont);
+        y += KNNSharePhotosNewsFeedCellSourceHeight(item->photoDescription().get(), photoHeight, item->voice(),
+                                                    item->albumName(), width - left - 10);
+        return shareRowHeight(y, *item, *item, table, cellType);
+    }
+    if (const auto item = std::dynamic_pointer_cast<KNNCollectionFeedItem>(data)) {
+        const double edge = KNNFeedCellFrame::userHomeBodyEdge(cellType);
+        const double left = sourceEdge(edge);
+        double y = sourceTop(item->forwardComment().get()) + sourceTitleHeight(item->sourceOwnerName(), nameFont);
+        y += KNNSharePhotosNewsFeedCellSourceHeight(item->newsFeedDescription().get(), kFavouritePhotoHeight,
+                                                    item->voice(), KNNSharePhotosNewsFeedCellAlbum(*item),
+                                                    width - left - 10);
+        y += KNNFeedCellFrame::footerHeight({}, item->commentsCount(), *item, cellType,
+                                            KNNFeedCellFrame::bodyWidth(width, edge));
+        return static_cast<float>(y + KNNFeedCellFrame::closingHeight(cellType));
+    }
+    return 16;
+}
+
+double KNNSharePhotosNewsFeedCell::layoutSource(const std::shared_ptr<KNNCustomRichText>& description,
+                                                const std::function<double(double)>& photo,
+                                                const std::shared_ptr<KNNNewsFeedVoice>& voice,
+                                                const std::string& albumName, double left, double y) {
+    auto manager = KCResManager::getInstance();
+    if (description) {
+        if (!photoDescription_) {
+            photoDescription_ = makeSourceLabel("_newsFeedPhotoAlbum", true);
+            photoDescription_->setFont(manager->fontForKey("_newsFeedShareTargetStatus"));
+            photoDescription_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
+        }
+        photoDescription_->setRichData(description->richData());
+        photoDescription_->setFrame({left, y, description->width(), description->height()});
+        contentView()->addSubview(photoDescription_);
+        y += description->height() + kCommentGap;
+    }
+    if (!photoLayer_) {
+        photoLayer_ = KNNPhotoLayer::create();
+    }
+    y = photo(y);
+    // Beside the share line like the name above it, with or without the owner's name.
+    if (layoutVoice(voice, {left - 6, y, KNNFeedCellFrame::kVoiceWidth, KNNFeedCellFrame::kVoiceHeight}, 3, true)) {
+        y += KNNSharePhotosNewsFeedCellVoiceLine;
+    }
+    if (!albumName.empty()) {
+        if (!alumNameBtn_) {
+            alumNameBtn_ = ui::Button::create();
+            alumNameBtn_->setBackgroundColor(gfx::Color::clearColor());
+            alumNameBtn_->titleLabel()->setNumberOfLines(0);
+            alumNameBtn_->titleLabel()->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+            alumNameBtn_->titleLabel()->setTextAlignment(gfx::TextAlignment::Left);
+            if (const auto font = manager->fontForKey(KNNSharePhotosNewsFeedCellAlbumKey)) {
+                alumNameBtn_->titleLabel()->setFont(*font);
+            }
+            alumNameBtn_->setTitleColor(manager->colorForKey(KNNSharePhotosNewsFeedCellAlbumKey),
+                                        ui::ControlStateNormal);
+            alumNameBtn_->setBackgroundImage(manager->imageForKey("news_feed_link_bg"), ui::ControlStateHighlighted);
+            alumNameBtn_->addTarget(this, ui::ControlEventTouchUpInside,
+                                    base::bindWeak(this, [](KNNSharePhotosNewsFeedCell& self, ui::Control&) {
+                                        self.shareAlbumClickAction();
+                                    }));
+        }
+        const gfx::Size size = KNNShareCheckinCell::albumTitleSize(albumName, bounds().width() - left - 10);
+        alumNameBtn_->setFrame({left, y, size.width, size.height});
+        alumNameBtn_->setTitle("[" + albumName + "]", ui::ControlStateNormal);
+        contentView()->addSubview(alumNameBtn_);
+        y += size.height;
+    }
+    return y;
+}
+
+void KNNSharePhotosNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
+    const auto item = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(data);
+    if (!item) {
+        return;
+    }
+    KNNNewsFeedCell::setObject(data);
+    const double edge = shareEdge(newsFeedCellType());
+    const double left = sourceEdge(edge);
+    const double top = layoutSharerComment(item->forwardComments(), edge, true);
+    // Every fill sets the owner, so a reused cell never names the previous share's.
+    const int64_t owner = item->attachMent() ? item->attachMent()->sourceOwnerID() : 0;
+    double y = layoutSourceTitle(item->sourceUserName(), owner, edge, top, KNNShareVideoNewsFeedCell::sourceNameFont());
+    const auto delegate = std::dynamic_pointer_cast<KNNPhotoLayerClickDelegate>(shared_from_this());
+    y = layoutSource(
+        item->photoDescription(),
+        [&](double photoTop) {
+            // The photo always takes its room; without an address it shows an empty frame, never the last one.
+            const auto& photo = item->attachMent();
+            const float width = photo ? static_cast<float>(photo->big_width()) : 0;
+            const float height = photo ? static_cast<float>(photo->big_height()) : 0;
+            photoUrl_ = KNNSharePhotosNewsFeedCellAddress(*item);
+            photoUrl_ = transformPhotoURLIfNeeded(width, height, photoUrl_);
+            photoLayer_->isAllowedAddGifIcon({photo && photo->isGif()});
+            photoLayer_->resetWithLargeUrls({photoUrl_}, left, photoTop, gfx::Size(width, height), delegate);
+            contentView()->addSubview(photoLayer_);
+            return photoTop + std::trunc(photoLayer_->getLayerHeight()) + KNNSharePhotosNewsFeedCellPhotoGap;
+        },
+        item->voice(), item->albumName(), left, y);
+    finishShare(*item, edge, top, y);
+}
+
+void KNNSharePhotosNewsFeedCell::setUserHomeObject(const KNNFeedItemPtr& data) {
+    const auto item = std::dynamic_pointer_cast<KNNCollectionFeedItem>(data);
+    if (!item) {
+        return;
+    }
+    KNNNewsFeedCell::setObject(data);
+    const double edge = KNNFeedCellFrame::userHomeBodyEdge(newsFeedCellType());
+    const double left = sourceEdge(edge);
+    const double top = layoutSharerComment(item->forwardComment(), edge, true);
+    double y = layoutSourceTitle(item->sourceOwnerName(), item->sourceOwnerID(), edge, top,
+                                 KNNShareVideoNewsFeedCell::sourceNameFont());
+    const auto delegate = std::dynamic_pointer_cast<KNNPhotoLayerClickDelegate>(shared_from_this());
+    y = layoutSource(
+        item->newsFeedDescription(),
+        [&](double photoTop) {
+            photoUrl_ = item->photoUrl();
+            if (photoUrl_.empty()) {
+                photoLayer_->clearOldData();
+            } else {
+                photoLayer_->isAllowedAddGifIcon({item->isGif()});
+                photoLayer_->resetWithPhotoURLS({photoUrl_}, "", left, photoTop, delegate);
+                contentView()->addSubview(photoLayer_);
+            }
+            return photoTop + kFavouritePhotoHeight;
+        },
+        item->voice(), KNNSharePhotosNewsFeedCellAlbum(*item), left, y);
+    layoutShareLine(edge, top, y);
+    finishLayout(layoutFooter({}, item->commentsCount(), edge, y, false));
+}
+
+void KNNSharePhotosNewsFeedCell::photoLayerDidClick(const ui::ImageViewPtr& photo) {
+    popupPhoto(photo ? photo : (photoLayer_ ? photoLayer_->imageViewAtIndex(0) : nullptr));
+}
+
+void KNNSharePhotosNewsFeedCell::cellDidSelected() {
+    if (attributeElementClicked()) {
+        setAttributeElementClicked(false);
+        return;
+    }
+    photoLayerDidClick(ui::ImageViewPtr{});
+}
+
+std::shared_ptr<KNNNewsFeedVoice> KNNSharePhotosNewsFeedCell::shownVoice() const {
+    if (const auto item = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(newsFeedItem())) {
+        return item->voice();
+    }
+    const auto item = std::dynamic_pointer_cast<KNNCollectionFeedItem>(newsFeedItem());
+    return item ? item->voice() : nullptr;
+}
+
+void KNNSharePhotosNewsFeedCell::clearPressedLook() {
+    KNNFeedShareCell::clearPressedLook();
+    if (alumNameBtn_) {
+        alumNameBtn_->setHighlighted(false);
+    }
+    if (photoLayer_) {
+        photoLayer_->setPhotos();
+    }
+}

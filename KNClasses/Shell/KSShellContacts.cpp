@@ -1,0 +1,74 @@
+#include "KNClasses/Shell/KSShellContacts.h"
+
+#include "KNClasses/Shell/KSShellWiring.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
+
+namespace {
+
+// The friends step; locating and the address book go to the contacts installed before.
+class KSShellContactsFriendsStep final : public KSShellContacts {
+public:
+    explicit KSShellContactsFriendsStep(std::shared_ptr<KSShellContacts> others)
+        : others_(others ? std::move(others) : std::make_shared<KSShellContacts>()) {}
+
+    void preLocate() override { others_->preLocate(); }
+    void deregisterForAddressBookChanges() override { others_->deregisterForAddressBookChanges(); }
+    void registerForAddressBookChanges() override { others_->registerForAddressBookChanges(); }
+    void sendFriendsRequest(KSStepDone done) override {
+        auto request = std::make_shared<KCFriendsListRequest>();
+        request->setFinished(std::move(done));
+        request->sendFriendsResuest();
+    }
+
+private:
+    std::shared_ptr<KSShellContacts> others_;
+};
+
+} // namespace
+
+KCFriendsListRequest::KCFriendsListRequest() {
+    setAutoShowError(false);
+    // The engine keeps the request alive until its callback has run, so the callbacks need not.
+    setOnCompletion([this](const base::Value& reply) {
+        storeFriends(reply);
+        if (const auto finished = std::move(finished_)) {
+            finished();
+        }
+    });
+    setOnError([this](const KCError&) {
+        if (const auto finished = std::move(finished_)) {
+            finished();
+        }
+    });
+}
+
+void KCFriendsListRequest::sendFriendsResuest() {
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"pageSize", base::Value(int64_t{10000})},
+                            {"hasNetwork", base::Value(int64_t{1})},
+                            {"hasGroup", base::Value(int64_t{1})},
+                            {"head_url_switch", base::Value(int64_t{31})},
+                            {"hasFocused", base::Value(int64_t{31})}};
+    sendQuery(params, "friends/getFriends");
+}
+
+void KCFriendsListRequest::storeFriends(const base::Value& reply) {
+    const base::Value& list = reply["friend_list"];
+    if (!list.isArray()) {
+        return;
+    }
+    base::Array focus;
+    for (const base::Value& row : list.asArray()) {
+        if (row["is_focus_friend"].asInt64().value_or(0) == 1) {
+            focus.push_back(row);
+        }
+    }
+    KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(std::move(focus)));
+    KCDataPersistenceAssistant::saveFriendList(list);
+}
+
+void KSShellContactsWiring::install() {
+    KSShellContacts::install(std::make_shared<KSShellContactsFriendsStep>(KSShellContacts::current()));
+}

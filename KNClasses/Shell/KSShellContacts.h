@@ -1,0 +1,30 @@
+#pragma once
+// The start-up chain's friends step: "friends/getFriends" for the whole list, whose rows are stored as the
+// member's friends list and, those marked "is_focus_friend" 1, as the special-focus list. The chain goes on
+// after a reply or a failure alike; a sign-in-again answer ends it here (the request calls back neither way).
+//
+// Not for: locating the phone or the address book, which are passed to the contacts installed before.
+//
+// Main thread only.
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include <functional>
+#include <memory>
+
+class KCFriendsListRequest final : public KCBaseRequest {
+public:
+    KCFriendsListRequest();
+    // `finished` once the call has ended, with or without a list.
+    void setFinished(std::function<void()> finished) { finished_ = std::move(finished); }
+    void sendFriendsResuest();
+
+private:
+    void storeFriends(const base::Value& reply);
+    std::function<void()> finished_;
+};
+
+struct KSShellContactsWiring {
+    // Installs the friends step over the contacts installed so far.
+    static void install();
+};

@@ -1,0 +1,159 @@
+#include "tests/KNClasses/Home/HomeScreenFixture.h"
+
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/RichText/KNNCustomRichLabel.h"
+#include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/KSStartupChain.h"
+
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KCCommon/NetvaneHostFailover.h"
+#include "KLBaseLibs/KLAlertPresenter.h"
+#include "KLBaseLibs/KVKeyChain.h"
+#include "core/KCConfig.h"
+
+#include "platform/base/Keychain.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace hometest {
+
+HomeScreenTest::HomeScreenTest() {
+    net::Reachability::shared().resetForTesting();
+    NetvaneHostFailover::resetForTesting();
+    KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
+    KCMainSendQueue::resetForTesting();
+    KCMainUser::resetForTesting();
+    KSShellWiring::resetForTesting();
+    KSStartupChain::install(nullptr);
+    BlockBackground::resetForTesting();
+    KSAppContext::resetForTesting();
+    KLAlertPresenter::install(shown);
+    KNNFeedCellsWiring::install();
+    KNNFeedCellsTailWiring::install();
+}
+
+HomeScreenTest::~HomeScreenTest() {
+    if (auto window = KSAppDelegate::shared() ? KSAppDelegate::shared()->window() : nullptr) {
+        window->setRootViewController(nullptr);
+    }
+    root = nullptr;
+    app().resetForTesting();
+    NetvaneEngine::cancelAllRequest();
+    server.stop();
+    EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    runUntilIdle();
+    BlockBackground::resetForTesting();
+    KSShellWiring::resetForTesting();
+    KCMainSendQueue::resetForTesting();
+    KCMainUser::resetForTesting();
+    KLAlertPresenter::install(nullptr);
+    KSAppContext::resetForTesting();
+    base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    NetvaneHostFailover::resetForTesting();
+    KCConfig::setGlobalConfig(nullptr);
+    KVKeyChain::setKeychain(nullptr);
+    unsetenv("KELVOR_API_HOST");
+    unsetenv("KELVOR_FAILOVER_HOST");
+}
+
+void HomeScreenTest::SetUp() {
+    ASSERT_TRUE(server.start());
+    setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
+    setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    ASSERT_TRUE(app().launch(KSAppDelegate::create()));
+    KSAppDelegate::shared()->window()->makeKeyAndVisible();
+    settle();
+    // The feed pages are parsed for a member with a feed store.
+    KSAppContext::shareAppContext()->registerUserService(
+        KSAppContext::kNewsFeedPersistenceService, [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+        });
+    const server::Session session = server.signIn(kXiaoming);
+    auto user = KCMainUser::getInstance();
+    user->setUserId(kXiaoming);
+    user->setSessionKey(session.sessionKey);
+    user->setUserSecretKey(session.secretKey);
+}
+
+std::shared_ptr<KNNUserHomeViewController> HomeScreenTest::showHome(std::optional<int64_t> uid) {
+    auto home = KNBaseViewController::make<KNNUserHomeViewController>();
+    home->initWithUserId(uid);
+    root = ui::NavigationController::create(home);
+    root->setNavigationBarHidden(true, false);
+    KSAppDelegate::shared()->window()->setRootViewController(root);
+    answered();
+    shownPage(*home);
+    return home;
+}
+
+void HomeScreenTest::shownPage(const KNNUserHomeViewController& home) {
+    // Feed pages are parsed on a worker before they show.
+    runUntil([&home] { return home.overlayView()->status() != KNOverlayView::kStatusLoading; }, 5);
+    answered();
+}
+
+void HomeScreenTest::tap(const ui::View& view) {
+    const gfx::Rect r = view.convertRectTo(view.bounds(), nullptr);
+    input().tap({r.midX(), r.midY()});
+    runUntilIdle();
+}
+
+void HomeScreenTest::settle() {
+    runUntilIdle();
+    advanceBy(1.0);
+    runUntilIdle();
+    for (const auto& shownWindow : app().windows()) {
+        shownWindow->layoutIfNeeded();
+    }
+}
+
+void HomeScreenTest::answered() {
+    // A reply may start another request (the page after the profile): three rounds cover the chain.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        settle();
+    }
+}
+
+std::optional<std::string> HomeScreenTest::sent(const std::string& method, const std::string& key) const {
+    const auto request = server.lastRequest(method);
+    return request ? request->params.get(key) : std::nullopt;
+}
+
+size_t HomeScreenTest::callsOf(const std::string& method) {
+    return server.log().forMethod(method).size();
+}
+
+std::string HomeScreenTest::textsOf(const ui::ViewPtr& view) {
+    std::string texts;
+    if (!view || view->isHidden()) {
+        return texts;
+    }
+    if (const auto label = std::dynamic_pointer_cast<ui::Label>(view)) {
+        texts += label->text() + "\n";
+    }
+    if (const auto rich = std::dynamic_pointer_cast<KNNCustomRichLabel>(view)) {
+        texts += rich->getRichText() + "\n";
+    }
+    for (const auto& subview : view->subviews()) {
+        texts += textsOf(subview);
+    }
+    return texts;
+}
+
+} // namespace hometest

@@ -1,0 +1,375 @@
+// The native home's sub-pages against the stand-in: the first page by relation, the pull-down menu's pages
+// with what each asks of the server and shows, the album pages, the failure states, the collapsing header,
+// the refresh, the nearby form and the timeline's cell actions.
+
+#include "tests/KNClasses/Home/HomeScreenFixture.h"
+
+#include "KNClasses/Home/UserHome/KNNMoreButton.h"
+#include "KNClasses/Home/UserHome/KNNProfileModel.h"
+#include "KNClasses/Home/UserHome/KNNUserAlbumGridCell.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/Netvane/NetvaneEngine.h"
+
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hometest::HomeScreenTest;
+using hometest::kChenjing;
+using hometest::kLina;
+using hometest::kXiaoming;
+using Home = KNNUserHomeViewController;
+
+std::vector<std::string> moreTitles(const Home& home) {
+    std::vector<std::string> titles;
+    for (const auto& [title, action] : home.moreList()) {
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+class KNNUserHomeScreenTest : public HomeScreenTest {
+protected:
+    // Chooses the menu item of the page and lets its model answer.
+    void choose(Home& home, int32_t pageId) {
+        const int32_t index = home.extendItemIndexForID(pageId);
+        ASSERT_GE(index, 0) << pageId;
+        home.selectExtendIndex(static_cast<uint32_t>(index));
+        answered();
+        shownPage(home);
+    }
+    void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+};
+
+TEST_F(KNNUserHomeScreenTest, TheFirstPageFollowsTheRelation) {
+    struct Case {
+        std::optional<int64_t> uid;
+        int32_t items;
+        int32_t page;
+        const char* method;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {
+        {std::nullopt, Home::kOwnItems, Home::kStatusesPage, "status/gets", {"传照片", "报到", "写日志"}},
+        {kLina, Home::kOtherItems, Home::kTimelinePage, "feed/get", {"加为特别关注", "解除好友关系", "加入黑名单"}},
+        {kChenjing, Home::kOtherItems, Home::kProfilePage, "user/getInfo", {"加为好友", "加入黑名单"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const auto home = showHome(c.uid);
+        EXPECT_EQ(home->extendItemsCode(), c.items);
+        EXPECT_EQ(home->pageId(), c.page);
+        EXPECT_EQ(sent(c.method, "uid"), std::to_string(c.uid.value_or(kXiaoming)));
+        EXPECT_EQ(moreTitles(*home), c.more);
+        EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusNone);
+    }
+    // A friend's timeline holds the friend's feeds alone, under the offer to chat.
+    const auto lina = showHome(kLina);
+    ASSERT_GT(lina->timelineCount(), 0u);
+    for (size_t row = 0; row < lina->timelineCount(); ++row) {
+        EXPECT_EQ(lina->timelineItem(row)->userId(), kLina);
+    }
+    EXPECT_NE(lina->tableView()->tableHeaderView(), nullptr);
+    look("home_friend_timeline");
+    // A stranger opens on the profile, titled so.
+    const auto stranger = showHome(kChenjing);
+    EXPECT_EQ(stranger->navBar()->title(), "资料");
+    ASSERT_NE(stranger->profileView(), nullptr);
+    EXPECT_NE(textsOf(stranger->profileView()).find("加为好友"), std::string::npos);
+    look("home_stranger_profile");
+}
+
+TEST_F(KNNUserHomeScreenTest, TheMenuSwitchesEverySubPage) {
+    const auto home = showHome(kLina);
+    struct Case {
+        int32_t page;
+        const char* method;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Home::kVisitorsPage, "user/getVisitors", "最近来访(5)"},
+        {Home::kProfilePage, "user/getInfo", "复旦大学 2009年"},
+        {Home::kAlbumsPage, "photos/getAlbums", "共有7个相册"},
+        {Home::kBlogsPage, "blog/gets", "李娜的日志"},
+        {Home::kStatusesPage, "status/gets", "论文终于交了！"},
+        {Home::kSharesPage, "share/gets", "冬天去哪儿看雪"},
+        {Home::kFavouritesPage, "share/gets", "一个有趣的网站"},
+        {Home::kTimelinePage, "feed/get", "李娜的新鲜事"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const size_t before = callsOf(c.method);
+        choose(*home, c.page);
+        EXPECT_EQ(home->pageId(), c.page);
+        EXPECT_GT(callsOf(c.method), before);
+        EXPECT_EQ(sent(c.method, "uid"), std::to_string(kLina));
+        if (c.page == Home::kSharesPage || c.page == Home::kFavouritesPage) {
+            EXPECT_EQ(sent(c.method, "type"), c.page == Home::kSharesPage ? "0" : "1");
+        }
+        EXPECT_NE(textsOf(home->contentScrollView()).find(c.shown), std::string::npos)
+            << textsOf(home->contentScrollView());
+        look("home_page_" + std::to_string(c.page));
+    }
+    // Choosing the page already shown asks nothing.
+    const size_t feeds = callsOf("feed/get");
+    choose(*home, Home::kTimelinePage);
+    EXPECT_EQ(callsOf("feed/get"), feeds);
+    // The visitor grid: one cell a visitor, and a tap opens the visitor's home.
+    choose(*home, Home::kVisitorsPage);
+    ASSERT_NE(home->visitorGridView(), nullptr);
+    ASSERT_EQ(home->visitorGridView()->cellCount(), 5u);
+    EXPECT_EQ(home->visitorGridView()->frame().height(), Home::visitorGridHeight(5));
+    tap(*home->visitorGridView()->cells()[0]);
+    answered();
+    const auto pushed = std::dynamic_pointer_cast<Home>(root->topViewController());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->userId(), kXiaoming);
+    EXPECT_TRUE(pushed->isOwnHome());
+}
+
+TEST_F(KNNUserHomeScreenTest, AlbumsComeSixAPageAndAProtectedOneShowsItsLock) {
+    for (const auto& [count, visitors, albums] : {std::tuple{0, 12, 8}, {5, 228, 404}, {3, 120, 272}}) {
+        EXPECT_EQ(Home::visitorGridHeight(count), visitors);
+        EXPECT_EQ(Home::albumGridHeight(count), albums);
+    }
+    const auto home = showHome(kLina);
+    choose(*home, Home::kAlbumsPage);
+    ASSERT_NE(home->albumGridView(), nullptr);
+    EXPECT_EQ(home->albumGridView()->cellCount(), 6u);
+    EXPECT_EQ(sent("photos/getAlbums", "page_size"), "6");
+    const auto locked = std::dynamic_pointer_cast<KNNUserAlbumGridCell>(home->albumGridView()->cells()[2]);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_FALSE(locked->lockIcon()->isHidden());
+    EXPECT_GT(locked->lockIcon()->frame().x(), locked->name()->frame().maxX());
+    ASSERT_NE(home->moreBtn(), nullptr);
+    EXPECT_EQ(home->moreBtn()->title()->titleForState(ui::ControlStateNormal), "点击查看更多");
+    look("home_albums");
+
+    // Below the visible part of the page: the button's own action, as a tap on it sends.
+    home->moreBtn()->title()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    answered();
+    EXPECT_EQ(sent("photos/getAlbums", "page"), "2");
+    EXPECT_EQ(home->albumGridView()->cellCount(), 7u);
+    // All seven shown: the more button is gone for good.
+    EXPECT_EQ(home->moreBtn(), nullptr);
+}
+
+TEST_F(KNNUserHomeScreenTest, AnEmptyPageThatFailsShowsTheStateOfTheCode) {
+    struct Case {
+        int code;
+        int32_t status;
+        const char* text;
+        bool addFriend;
+    };
+    const Case cases[] = {
+        {6, KNOverlayView::kStatusError, "网络不给力，请稍候重试(6)", false},
+        {104, KNOverlayView::kStatusForbidden, nullptr, false},
+        {200, KNOverlayView::kStatusForbidden, nullptr, false},
+        {10202, KNOverlayView::kStatusForbidden, nullptr, false},
+        {20006, KNOverlayView::kStatusForbidden, nullptr, true},
+        {1, KNOverlayView::kStatusError, "出错了", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        // The stranger's profile is what fails: the page has nothing yet.
+        server.failNext("user/getInfo", server::Fault::error(c.code, "出错了"));
+        const auto home = showHome(kChenjing);
+        EXPECT_EQ(home->overlayView()->status(), c.status);
+        EXPECT_EQ(home->usererror(), std::to_string(c.code));
+        if (c.text) {
+            EXPECT_EQ(home->overlayView()->errorText(), c.text);
+        }
+        EXPECT_EQ(home->requestFriendBtn() && home->requestFriendBtn()->superview() != nullptr, c.addFriend);
+        if (c.addFriend) {
+            look("home_closed_profile");
+            tap(*home->requestFriendBtn());
+            answered();
+            EXPECT_EQ(sent("friends/request", "uid"), std::to_string(kChenjing));
+        }
+    }
+    // With content shown a failure is only told; the page stays.
+    const auto own = showHome(std::nullopt);
+    ASSERT_GT(own->timelineCount(), 0u);
+    server.failNext("status/gets", server::Fault::error(10202, "用户已被封禁"));
+    own->kvRefreshTableHeaderDidTriggerRefresh(*own->refreshTableHeaderView());
+    answered();
+    EXPECT_EQ(own->overlayView()->status(), KNOverlayView::kStatusNone);
+    EXPECT_GT(own->timelineCount(), 0u);
+}
+
+TEST_F(KNNUserHomeScreenTest, AFailedLoadWithoutACodeIsAnErrorNotAClosedProfile) {
+    // A broken reply carries no server code: the page says it failed and may be tried again.
+    server.failNext("user/getInfo", server::Fault::EmptyBody);
+    const auto home = showHome(kChenjing);
+    EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusError);
+    EXPECT_FALSE(home->overlayView()->errorText().empty());
+    home->kvRefreshTableHeaderDidTriggerRefresh(*home->refreshTableHeaderView());
+    answered();
+    EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusNone);
+    EXPECT_NE(textsOf(home->profileView()).find("女"), std::string::npos);
+}
+
+TEST_F(KNNUserHomeScreenTest, TheHeaderCollapsesUntilNinetySixPointsOfTheCoverRemain) {
+    const auto home = showHome(kLina);
+    const auto& back = home->backScrollView();
+    const auto& content = home->contentScrollView();
+    EXPECT_EQ(home->lockOffset(), Home::kCoverHeight - 96);
+    // A sub-page moved by less than 5 points leaves the header.
+    content->setContentOffset(gfx::Point(0, 4));
+    advanceBy(0.5);
+    runUntilIdle();
+    EXPECT_EQ(back->contentOffset().y, 0);
+    content->setContentOffset(gfx::Point(0, 5));
+    advanceBy(0.5);
+    runUntilIdle();
+    EXPECT_EQ(back->contentOffset().y, home->lockOffset());
+    EXPECT_FALSE(back->isScrollEnabled());
+    look("home_collapsed");
+    // Pulled past its top by 2 points the header stays locked; by 3 it is free again.
+    content->setContentOffset(gfx::Point(0, -2));
+    EXPECT_FALSE(back->isScrollEnabled());
+    content->setContentOffset(gfx::Point(0, -3));
+    EXPECT_TRUE(back->isScrollEnabled());
+    // The outer view never goes past the lock.
+    back->setContentOffset(gfx::Point(0, 400));
+    EXPECT_EQ(back->contentOffset().y, home->lockOffset());
+}
+
+TEST_F(KNNUserHomeScreenTest, APullReloadsProfileCoverAndTheSamePage) {
+    const auto home = showHome(kLina);
+    const size_t profiles = callsOf("profile/getInfo");
+    const size_t covers = callsOf("photos/getCover");
+    const size_t feeds = callsOf("feed/get");
+    home->kvRefreshTableHeaderDidTriggerRefresh(*home->refreshTableHeaderView());
+    EXPECT_TRUE(home->isDragRefreshing());
+    answered();
+    EXPECT_EQ(callsOf("profile/getInfo"), profiles + 1);
+    EXPECT_EQ(callsOf("photos/getCover"), covers + 1);
+    EXPECT_GT(callsOf("feed/get"), feeds);
+    EXPECT_FALSE(home->isDragRefreshing());
+    EXPECT_EQ(home->pageId(), Home::kTimelinePage);
+}
+
+TEST_F(KNNUserHomeScreenTest, TheTimelineTableHasItsTitleRowAndItsLastRow) {
+    const auto home = showHome(std::nullopt);
+    auto& table = *home->tableView();
+    const size_t count = home->timelineCount();
+    ASSERT_GT(count, 0u);
+    ASSERT_EQ(home->numberOfRowsInSection(table, 0), static_cast<int>(count + 2));
+    EXPECT_EQ(textsOf(home->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0))), "我的状态\n");
+    EXPECT_EQ(home->heightForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0)), 27);
+    const auto last = home->cellForRowAtIndexPath(table, ui::IndexPath::forRow(static_cast<int>(count + 1), 0));
+    EXPECT_NE(textsOf(last).find("无更多内容"), std::string::npos);
+    EXPECT_EQ(home->heightForRowAtIndexPath(table, ui::IndexPath::forRow(static_cast<int>(count + 1), 0)), 50);
+    look("home_own_statuses");
+
+    // Another member's blogs say whose they are; an empty page shows its title row alone.
+    const auto lina = showHome(kLina);
+    choose(*lina, Home::kBlogsPage);
+    EXPECT_EQ(lina->pageTitle(Home::kBlogsPage), "李娜的日志");
+    EXPECT_EQ(home->pageTitle(Home::kBlogsPage), "我的日志");
+    choose(*lina, Home::kFavouritesPage);
+    ASSERT_EQ(lina->timelineCount(), 1u);
+    const auto stranger = showHome(kChenjing);
+    choose(*stranger, Home::kStatusesPage);
+    EXPECT_EQ(stranger->timelineCount(), 0u);
+    EXPECT_EQ(stranger->numberOfRowsInSection(*stranger->tableView(), 0), 1);
+    EXPECT_EQ(stranger->overlayView()->status(), KNOverlayView::kStatusEmpty);
+}
+
+TEST_F(KNNUserHomeScreenTest, ANearbyStrangerGetsTheReducedHome) {
+    auto home = KNBaseViewController::make<Home>();
+    home->initWithUserId(kChenjing);
+    home->setIsNeedShowNearbyUserProfile(true);
+    root = ui::NavigationController::create(home);
+    KSAppDelegate::shared()->window()->setRootViewController(root);
+    answered();
+    EXPECT_EQ(sent("profile/getInfo", "type"), "62534");
+    EXPECT_TRUE(home->isNearbyUserHome());
+    EXPECT_EQ(home->navBar()->title(), "附近的人");
+    home->morebtnClick();
+    settle();
+    std::string shownTexts;
+    for (const auto& window : app().windows()) {
+        shownTexts += textsOf(window);
+    }
+    EXPECT_NE(shownTexts.find("屏蔽此人"), std::string::npos);
+    home->changeRelation(Home::Action::AddToBlockList);
+    answered();
+    EXPECT_EQ(sent("place/moveToBlacklist", "uid"), std::to_string(kChenjing));
+
+    // A friend is never a nearby home, whoever opened it.
+    auto friendHome = KNBaseViewController::make<Home>();
+    friendHome->initWithUserId(kLina);
+    friendHome->setIsNeedShowNearbyUserProfile(true);
+    root = ui::NavigationController::create(friendHome);
+    KSAppDelegate::shared()->window()->setRootViewController(root);
+    answered();
+    EXPECT_FALSE(friendHome->isNearbyUserHome());
+    EXPECT_FALSE(friendHome->isNeedShowNearbyUserProfile());
+}
+
+TEST_F(KNNUserHomeScreenTest, LikesCountOnceAndAWithdrawalNeverGoesBelowZero) {
+    const auto home = showHome(kLina);
+    const KNNFeedItemPtr item = home->timelineItem(0);
+    ASSERT_NE(item, nullptr);
+    struct Step {
+        int32_t code;
+        int32_t isLikeBefore;
+        int64_t countBefore;
+        int32_t isLikeAfter;
+        int64_t countAfter;
+        const char* method;
+    };
+    const Step steps[] = {
+        {22, 0, 3, 1, 4, "like/addUser"},
+        {22, 1, 4, 1, 4, nullptr},
+        {23, 1, 4, 0, 3, "like/removeUser"},
+        // A liked item counted 0: the mark goes, the count stays at 0.
+        {23, 1, 0, 0, 0, "like/removeUser"},
+        {23, 0, 2, 0, 2, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.code * 100 + step.countBefore);
+        item->setIs_like(step.isLikeBefore);
+        item->setLike_count(step.countBefore);
+        const size_t adds = callsOf("like/addUser");
+        const size_t removes = callsOf("like/removeUser");
+        home->newsFeedTableCellAction(step.code, item);
+        answered();
+        EXPECT_EQ(item->is_like(), step.isLikeAfter);
+        EXPECT_EQ(item->like_count(), step.countAfter);
+        EXPECT_EQ(callsOf("like/addUser") + callsOf("like/removeUser"), adds + removes + (step.method ? 1 : 0));
+        if (step.method) {
+            EXPECT_EQ(sent(step.method, "gid_str"), item->gid());
+            EXPECT_EQ(sent(step.method, "owner_id"), std::to_string(kLina));
+        }
+    }
+}
+
+TEST_F(KNNUserHomeScreenTest, ACellsAuthorAndCommentsOpenTheirScreens) {
+    const auto home = showHome(kLina);
+    const KNNFeedItemPtr item = home->timelineItem(0);
+    ASSERT_NE(item, nullptr);
+    home->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::CommentList), item);
+    settle();
+    EXPECT_NE(std::dynamic_pointer_cast<KNNCommentListController>(root->topViewController()), nullptr);
+    EXPECT_EQ(item->userId(), kLina);
+    root->popViewControllerAnimated(false);
+    settle();
+    item->setUserId(kXiaoming);
+    home->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Author), item);
+    answered();
+    const auto pushed = std::dynamic_pointer_cast<Home>(root->topViewController());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->userId(), kXiaoming);
+}
+
+} // namespace
