@@ -598,6 +598,9 @@ void KNNCommentListController::newsFeedTableCellAction(int32_t code, const KNNFe
     }
     using Feed = KNNFeedLeaving;
     const int32_t type = data->type();
+    if (leaveForAction(static_cast<KNNFeedActionCode>(code), data)) {
+        return;
+    }
     switch (static_cast<KNNFeedActionCode>(code)) {
     case KNNFeedActionCode::Author: {
         const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(data.get());

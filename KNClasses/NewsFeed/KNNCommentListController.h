@@ -8,6 +8,7 @@
 
 #include "KNClasses/NewsFeed/KNCommentListModel.h"
 #include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
 
@@ -128,6 +129,14 @@ private:
     // Pages have homes of their own.
     void openPersonOrPage(int64_t userId);
     static constexpr std::string_view kPageHomeRoute = "publishPageHome";
+    static constexpr std::string_view kBlogRoute = "blogPage";
+    // The taps that leave the screen for a place, a client, a photo, an album, a blog, an advert or a
+    // favourite's address; false for a code this does not take.
+    bool leaveForAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
+    // Over whatever is shown, animated.
+    void turnToPhotoViewController(const KNNFeedPhotoRef& photo, const base::Value& likeInfo);
+    void pushAlbum(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId, const base::Value& likeInfo);
+    void pushPage(const std::string& url);
 
     KNNFeedItemPtr itemBase_;
     std::shared_ptr<KNNNewsFeedCell> feedCell_;

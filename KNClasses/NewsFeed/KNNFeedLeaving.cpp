@@ -1,6 +1,11 @@
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
 #include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "platform/base/WeakCallback.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -152,4 +157,59 @@ void KNNFeedLeaving::recordSentComment(const base::Dictionary& statisticalParams
     const std::string expand(statisticalParams.find("expand").asString().value_or(""));
     KNStatistician::sharedStatistican()->addRecordWithIdentifier(
         statisticalParams.find("identifier").asString().value_or(""), extras, expand, false);
+}
+
+namespace {
+
+base::Value feedLeavingId(const std::optional<int64_t>& id) {
+    return id ? base::Value(*id) : base::Value();
+}
+
+} // namespace
+
+std::shared_ptr<ui::ViewController> KNNFeedLeaving::photoViewer(const KNNFeedPhotoRef& photo,
+                                                                const base::Value& likeInfo) {
+    const auto viewer =
+        KNControllerFactory::createControllerWithInfo(KNControllerInitInfo::controllerInitInfoWithClassURL(
+            std::string(kPhotoRoute), std::string(KNControllerInitInfo::kInitWithParams),
+            base::Array{base::Value(base::Dictionary{{"uid", feedLeavingId(photo.uid)},
+                                                     {"pid", feedLeavingId(photo.pid)},
+                                                     {"shareId", feedLeavingId(photo.shareId)},
+                                                     {"shareUid", feedLeavingId(photo.shareUid)},
+                                                     {"shareLikeInfo", likeInfo},
+                                                     {"noWhisper", ""}})},
+            KNControllerInitInfo::kModeNew));
+    if (!viewer) {
+        return nullptr;
+    }
+    auto wrapper = KNNavigationController::create(viewer);
+    wrapper->setNavigationBarHidden(true, false);
+    return wrapper;
+}
+
+base::Dictionary KNNFeedLeaving::albumParams(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId,
+                                             const base::Value& likeInfo) {
+    base::Dictionary params{{"uid", feedLeavingId(album.uid)}, {"aid", feedLeavingId(albumId)}, {"noWhisper", ""}};
+    if (album.shareId.value_or(0) > 0) {
+        params.set("shareId", base::Value(*album.shareId));
+        params.set("shareUid", feedLeavingId(album.shareUid));
+        params.set("shareLikeInfo", likeInfo);
+    }
+    return params;
+}
+
+void KNNFeedLeaving::askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseViewController& shown, AlbumFound found) {
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    request->setOnCompletion(
+        base::bindWeak(&shown, [found = std::move(found)](KNBaseViewController& screen, const base::Value& reply) {
+            found(screen, reply.find("album_id").asInt64());
+        }));
+    request->setOnError(base::bindWeak(&shown, [](KNBaseViewController& screen, const KCError& error) {
+        screen.showSimpleHUD(error.titleForError());
+    }));
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+                                        {"pid", feedLeavingId(photo.pid)},
+                                        {"uid", feedLeavingId(photo.uid)}},
+                       "photos/get");
 }

@@ -5,11 +5,14 @@
 //
 // Main thread only.
 
+#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
 
 #include "platform/base/Value.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,4 +39,16 @@ struct KNNFeedLeaving {
     // The statistics of a sent comment: "identifier", "extra1" to "extra5" (missing ones from "extra2" on as
     // "0") and "expand"; nothing without an identifier.
     static void recordSentComment(const base::Dictionary& statisticalParams);
+
+    static constexpr std::string_view kPhotoRoute = "photo";
+    static constexpr std::string_view kAlbumRoute = "album";
+    // The photo viewer of a photo, without its bar, ready to present; nothing while no viewer is registered.
+    static std::shared_ptr<ui::ViewController> photoViewer(const KNNFeedPhotoRef& photo, const base::Value& likeInfo);
+    // The album screen's parameters; without a share the album opens as its owner's.
+    static base::Dictionary albumParams(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId,
+                                        const base::Value& likeInfo);
+    // Asks the server which album holds the photo; `found` hears the album (none when the answer names none)
+    // while `shown` is alive, which otherwise shows the failure.
+    using AlbumFound = std::function<void(KNBaseViewController& shown, std::optional<int64_t> albumId)>;
+    static void askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseViewController& shown, AlbumFound found);
 };

@@ -10,6 +10,7 @@
 
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
+#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
@@ -306,13 +307,7 @@ public:
     static constexpr std::string_view kVipClickUrlKey = KNNFeedLeaving::kVipClickUrlKey;
     // Client links that lead to the topic site are counted apart.
     static constexpr std::string_view kTopicHost = "topic.kelvor.com";
-    // A photo or album as the viewers take it: owner, photo, and the share it was reached through.
-    struct FeedPhotoRef {
-        std::optional<int64_t> uid;
-        std::optional<int64_t> pid;
-        std::optional<int64_t> shareId;
-        std::optional<int64_t> shareUid;
-    };
+    using FeedPhotoRef = KNNFeedPhotoRef;
     void turnToPhotoViewController(const FeedPhotoRef& photo, const base::Value& likeInfo);
     // The photo a tapped feed picture stands for; counts the click of a promoted photo.
     FeedPhotoRef popupPhotoRef(const KNNNewsFeedItemBase& item);

@@ -6,6 +6,7 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
@@ -116,10 +117,6 @@ std::shared_ptr<ui::ViewController> feedActionsScreen(const std::string& route, 
                                                              base::Array{params}, KNControllerInitInfo::kModeNew));
 }
 
-std::optional<int64_t> feedActionsNonZero(int64_t id) {
-    return id ? std::optional<int64_t>(id) : std::nullopt;
-}
-
 } // namespace
 
 // --- Shared steps
@@ -151,51 +148,22 @@ void KNNewsFeedNativeViewController::pushScreen(const std::string& route, const 
 
 void KNNewsFeedNativeViewController::turnToPhotoViewController(const FeedPhotoRef& photo, const base::Value& likeInfo) {
     stopVoicePlayback();
-    const auto viewer = feedActionsScreen(std::string(kPhotoRoute),
-                                          base::Value(base::Dictionary{{"uid", feedActionsId(photo.uid)},
-                                                                       {"pid", feedActionsId(photo.pid)},
-                                                                       {"shareId", feedActionsId(photo.shareId)},
-                                                                       {"shareUid", feedActionsId(photo.shareUid)},
-                                                                       {"shareLikeInfo", likeInfo},
-                                                                       {"noWhisper", ""}}));
-    if (!viewer) {
-        return;
-    }
-    auto wrapper = KNNavigationController::create(viewer);
-    wrapper->setNavigationBarHidden(true, false);
-    presentOnRoot(wrapper, false);
+    presentOnRoot(KNNFeedLeaving::photoViewer(photo, likeInfo), false);
 }
 
 void KNNewsFeedNativeViewController::turnToAlbumViewControllerWithAid(const FeedPhotoRef& album,
                                                                       std::optional<int64_t> albumId,
                                                                       const base::Value& likeInfo) {
     stopVoicePlayback();
-    base::Dictionary params{{"uid", feedActionsId(album.uid)}, {"aid", feedActionsId(albumId)}, {"noWhisper", ""}};
-    // Without a share the album opens as its owner's.
-    if (album.shareId.value_or(0) > 0) {
-        params.set("shareId", base::Value(*album.shareId));
-        params.set("shareUid", feedActionsId(album.shareUid));
-        params.set("shareLikeInfo", likeInfo);
-    }
-    pushScreen(std::string(kAlbumRoute), params);
+    pushScreen(std::string(kAlbumRoute), KNNFeedLeaving::albumParams(album, albumId, likeInfo));
 }
 
 void KNNewsFeedNativeViewController::turnToAlbumViewControllerWithPid(const FeedPhotoRef& photo) {
     stopVoicePlayback();
-    auto request = KCBaseRequest::create();
-    request->setAutoShowError(false);
-    request->setOnCompletion(
-        base::bindWeak(this, [photo](KNNewsFeedNativeViewController& screen, const base::Value& reply) {
-            const auto albumId = reply.find("album_id").asInt64();
-            screen.turnToAlbumViewControllerWithAid(photo, albumId, base::Value());
-        }));
-    request->setOnError(base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const KCError& error) {
-        screen.showSimpleHUD(error.titleForError());
-    }));
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
-                                        {"pid", feedActionsId(photo.pid)},
-                                        {"uid", feedActionsId(photo.uid)}},
-                       "photos/get");
+    KNNFeedLeaving::askAlbumOfPhoto(photo, *this, [photo](KNBaseViewController& shown, std::optional<int64_t> albumId) {
+        static_cast<KNNewsFeedNativeViewController&>(shown).turnToAlbumViewControllerWithAid(photo, albumId,
+                                                                                             base::Value());
+    });
 }
 
 void KNNewsFeedNativeViewController::turnToPageHomeViewControllerWithPageId(int64_t pageId) {
@@ -335,43 +303,20 @@ void KNNewsFeedNativeViewController::sourceOwnerAction(const KNNFeedItemPtr& ite
 }
 
 void KNNewsFeedNativeViewController::terminalAction(const KNNFeedItemPtr& item) {
-    const int32_t type = item->type();
-    std::shared_ptr<KNNNewsFeedTerminal> terminal;
-    if (const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(item.get())) {
-        terminal = footer->terminal();
-    } else if (const auto* update = dynamic_cast<const KNNUpdateFeedItem*>(item.get())) {
-        terminal = update->terminal();
-    } else if (const auto* activity = dynamic_cast<const KNNActivityFeedItem*>(item.get())) {
-        terminal = activity->terminal();
-    } else if (const auto* playing = dynamic_cast<const KNNPlayingApplicationFeedItem*>(item.get())) {
-        terminal = playing->terminal();
-    } else if (const auto* game = dynamic_cast<const KNNGameDefineFeedItem*>(item.get())) {
-        terminal = game->terminal();
-    }
-    if (!terminal) {
+    const auto client = KNNFeedActionTargets::client(*item, KNNFeedActionTargets::Screen::Feed);
+    if (!client) {
         return;
     }
-    const bool linkOnly = type == 8905 || type == 8906;
-    const bool listed = linkOnly || feedActionsTypeIn(type, {501,  2015, 503,  580,  1104, 1101, 1105, 701,  710,  709,
-                                                             8024, 8026, 8028, 103,  111,  2004, 104,  2009, 2035, 2036,
-                                                             8022, 8025, 8027, 8029, 102,  2003, 2032, 107,  2005, 8002,
-                                                             8001, 110,  2006, 3802, 504,  2109, 411,  8197, 8201});
-    if (!listed) {
+    if (client->pageId != 0) {
+        turnToPageHomeViewControllerWithPageId(client->pageId);
         return;
     }
-    if (!linkOnly && terminal->pageId() != 0) {
-        turnToPageHomeViewControllerWithPageId(terminal->pageId());
-        return;
-    }
-    const std::string& link = terminal->url();
-    if (link.empty()) {
-        return;
-    }
-    if (feedActionsTypeIn(type, {503, 580, 1104, 1101, 1105}) && link.find(kTopicHost) != std::string::npos) {
+    if (feedActionsTypeIn(item->type(), {503, 580, 1104, 1101, 1105}) &&
+        client->url.find(kTopicHost) != std::string::npos) {
         KNStatistician::sharedStatistican()->addRecordWithIdentifier("topictail", base::Array(), std::nullopt, false);
     }
     stopVoicePlayback();
-    openModalWebPage(link, link);
+    openModalWebPage(client->url, client->url);
 }
 
 void KNNewsFeedNativeViewController::merchantAction(const KNNFeedItemPtr& item) {
@@ -392,90 +337,30 @@ void KNNewsFeedNativeViewController::merchantAction(const KNNFeedItemPtr& item) 
 // --- Codes 12, 14, 15 and 34: photos and albums
 
 void KNNewsFeedNativeViewController::photoAction(const KNNFeedItemPtr& item, bool second) {
-    const int32_t type = item->type();
-    FeedPhotoRef photo;
-    if (second) {
-        const auto* album = feedActionsAlbumParts(*item);
-        if (!album || !feedActionsTypeIn(type, {701, 710, 709, 2013, 8024, 8026, 8028}) || album->photos().size() < 2) {
-            return;
-        }
-        photo.uid = feedActionsNonZero(item->userId());
-        photo.pid = feedActionsNonZero(album->photos()[1]->mediaID());
-        if (photo.uid && photo.pid) {
-            turnToPhotoViewController(photo, base::Value());
-        }
+    const auto photo = KNNFeedActionTargets::photo(*item, second, KNNFeedActionTargets::Screen::Feed);
+    if (!photo) {
         return;
     }
-    if (type == 501 || type == 2015) {
-        if (const auto* update = dynamic_cast<const KNNUpdateFeedItem*>(item.get())) {
-            photo.uid = feedActionsNonZero(item->userId());
-            photo.pid = feedActionsNonZero(std::strtoll(update->photoId().c_str(), nullptr, 10));
-        }
-    } else if (feedActionsTypeIn(type, {701, 710, 709, 2013, 2038, 8024, 8026, 8028})) {
-        if (const auto* album = feedActionsAlbumParts(*item)) {
-            photo.uid = feedActionsNonZero(item->userId());
-            if (const auto clicked = feedActionsClickedPhoto(*item, *album)) {
-                photo.pid = feedActionsNonZero(clicked->mediaID());
-            }
-            clickTracking(album->ppClickUrl());
-        }
-    } else if (feedActionsTypeIn(type, {103, 111, 2004, 8020, 2035, 2036, 8022, 8025, 8027, 8029})) {
-        const auto share = feedActionsShare(*item);
-        if (share.attachment) {
-            photo = {feedActionsNonZero(share.attachment->sourceOwnerID()),
-                     feedActionsNonZero(share.attachment->mediaID()), feedActionsNonZero(share.attachment->sourceID()),
-                     feedActionsNonZero(item->userId())};
-        }
-        clickTracking(share.clickUrl);
-    }
-    if (photo.uid && photo.pid) {
-        turnToPhotoViewController(photo, item->likeInfoDic());
+    clickTracking(photo->clickUrl);
+    if (photo->ref.uid && photo->ref.pid) {
+        turnToPhotoViewController(photo->ref, photo->withLikeInfo ? item->likeInfoDic() : base::Value());
     }
 }
 
 void KNNewsFeedNativeViewController::albumAction(const KNNFeedItemPtr& item) {
-    const int32_t type = item->type();
-    if (type == 8905) {
-        if (const auto* album = feedActionsAlbumParts(*item)) {
-            openWebViewWithUrl(album->chewenClickUrl().value_or(""));
-        }
+    const auto album = KNNFeedActionTargets::album(*item, KNNFeedActionTargets::Screen::Feed);
+    if (!album) {
         return;
     }
-    FeedPhotoRef album;
-    std::optional<int64_t> albumId;
-    if (feedActionsTypeIn(type, {8024, 8026, 8028, 701, 710, 709, 2013, 2038})) {
-        if (const auto* parts = feedActionsAlbumParts(*item)) {
-            album.uid = feedActionsNonZero(item->userId());
-            albumId = feedActionsNonZero(std::strtoll(parts->albumId().c_str(), nullptr, 10));
-            clickTracking(parts->ppClickUrl());
-        }
-    } else if (feedActionsTypeIn(type, {104, 2009, 8020, 2035})) {
-        const auto share = feedActionsShare(*item);
-        if (share.attachment) {
-            // A shared album's attachment is the album itself.
-            album = {feedActionsNonZero(share.attachment->sourceOwnerID()), std::nullopt,
-                     feedActionsNonZero(share.attachment->sourceID()), feedActionsNonZero(item->userId())};
-            albumId = feedActionsNonZero(share.attachment->mediaID());
-        }
-        clickTracking(share.clickUrl);
-    } else if (feedActionsTypeIn(type, {103, 111, 2004, 2036, 8022, 8025, 8027, 8029})) {
-        const auto share = feedActionsShare(*item);
-        if (share.attachment) {
-            album = {feedActionsNonZero(share.attachment->sourceOwnerID()),
-                     feedActionsNonZero(share.attachment->mediaID()), feedActionsNonZero(share.attachment->sourceID()),
-                     feedActionsNonZero(item->userId())};
-        }
-        clickTracking(share.clickUrl);
-        if (share.albumId > 0) {
-            albumId = share.albumId;
-        }
-        if (!albumId && album.pid && album.uid && album.shareId && album.shareUid) {
-            turnToAlbumViewControllerWithPid(album);
-            return;
-        }
+    if (album->webUrl) {
+        openWebViewWithUrl(*album->webUrl);
+        return;
     }
-    if (album.uid && albumId) {
-        turnToAlbumViewControllerWithAid(album, albumId, item->likeInfoDic());
+    clickTracking(album->clickUrl);
+    if (album->byPhoto) {
+        turnToAlbumViewControllerWithPid(album->ref);
+    } else if (album->ref.uid && album->albumId) {
+        turnToAlbumViewControllerWithAid(album->ref, album->albumId, item->likeInfoDic());
     }
 }
 
@@ -493,31 +378,13 @@ void KNNewsFeedNativeViewController::webPhotoAction(const KNNFeedItemPtr& item) 
 // --- Codes 2, 13, 16, 17, 18, 25, 30 and 31
 
 void KNNewsFeedNativeViewController::locationAction(const KNNFeedItemPtr& item) {
-    const int32_t type = item->type();
-    const bool classFits =
-        (feedActionsTypeIn(type, {503, 1104, 1101, 1105, 2108}) &&
-         dynamic_cast<const KNNSimpleFeedItem*>(item.get())) ||
-        (feedActionsTypeIn(type, {701, 710, 709, 2013, 2038}) && dynamic_cast<const KNNPhotoFeedItem*>(item.get())) ||
-        (feedActionsTypeIn(type, {8024, 8026, 8028}) && dynamic_cast<const KNNCheckInFeedItem*>(item.get()));
-    const auto* footer = classFits ? dynamic_cast<const KNNNewsFeedFooterParts*>(item.get()) : nullptr;
-    if (!footer || !footer->place()) {
+    const auto place = KNNFeedActionTargets::place(*item, KNNFeedActionTargets::Screen::Feed);
+    if (!place) {
         return;
     }
-    const auto& host = TesselSettings::shareInstance().defaultHost();
-    if (!host || host->empty()) {
-        return;
-    }
-    const auto& place = *footer->place();
-    if (!place.pid().empty()) {
-        turnToPoiBaseViewControllerWithUrl("http://" + *host + "/place/poi/" + place.pid());
-        return;
-    }
-    // The member's own place page; the page expects an empty no_whisper from the feed.
-    const std::string url = "http://" + *host + "/place/poi/" + std::to_string(item->userId()) + "/" +
-                            std::to_string(place.placeId()) + "?no_feed=1&no_whisper=";
-    turnToPoiBaseViewControllerWithUrl(url);
-    if (const base::Value* para = feedActionsCheckInPara(*item)) {
-        merchantTracking(*para, url, 1);
+    turnToPoiBaseViewControllerWithUrl(place->url);
+    if (const base::Value* para = place->ownPage ? feedActionsCheckInPara(*item) : nullptr) {
+        merchantTracking(*para, place->url, 1);
     }
 }
 
@@ -555,30 +422,21 @@ void KNNewsFeedNativeViewController::commentListAction(const KNNFeedItemPtr& ite
 }
 
 void KNNewsFeedNativeViewController::blogAction(const KNNFeedItemPtr& item) {
-    const int32_t type = item->type();
-    if (type == 8906) {
+    if (item->type() == 8906) {
         if (const auto* blog = dynamic_cast<const KNNBlogFeedItem*>(item.get())) {
             openWebViewWithUrl(blog->clickUrl().value_or(""));
         }
         return;
     }
-    int64_t blogId = 0;
-    if (type == 601 || type == 2012) {
-        const auto* blog = dynamic_cast<const KNNBlogFeedItem*>(item.get());
-        if (!blog) {
-            return;
-        }
-        blogId = blog->sourceID();
-    } else if (feedActionsTypeIn(type, {102, 2003, 2032})) {
-        blogId = item->feedSourceId();
-    } else {
+    const auto blog = KNNFeedActionTargets::blog(*item, KNNFeedActionTargets::Screen::Feed);
+    if (!blog) {
         return;
     }
     stopVoicePlayback();
-    pushScreen(std::string(kBlogRoute), base::Dictionary{{"blogId", base::Value(blogId)},
+    pushScreen(std::string(kBlogRoute), base::Dictionary{{"blogId", base::Value(blog->blogId)},
                                                          {"userId", base::Value(item->userId())},
                                                          {"userName", item->userName()},
-                                                         {"type", base::Value(int64_t{type})},
+                                                         {"type", base::Value(int64_t{blog->type})},
                                                          {"isCollection", false}});
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>

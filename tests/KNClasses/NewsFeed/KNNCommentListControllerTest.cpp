@@ -13,6 +13,15 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include "platform/ui/Snapshot.h"
@@ -246,6 +255,125 @@ TEST_F(KNNCommentListControllerTest, TheDockedBarRepliesToARowAndCommentsOnTheFe
     screen->getPluginInstance()->onClickLikeButton(true);
     EXPECT_EQ(item->is_like(), 1);
     EXPECT_EQ(item->like_count(), 3);
+}
+
+TEST_F(KNNCommentListControllerTest, TheFeedRowLeadsToPlacesClientsPhotosAlbumsBlogsAndFavourites) {
+    for (const char* route : {"userhome", "photo", "album", "blogPage", "publishPageHome"}) {
+        KNControllerFactory::registerControllerWithURL(
+            route, KNControllerClass::of<CommentListHomeStandIn>("CommentListHomeStandIn"));
+    }
+    const auto hostBefore = TesselSettings::shareInstance().defaultHost();
+    TesselSettings::shareInstance().setDefaultHost(std::string("web.kelvor.test"));
+    // Pages over everything go onto the application's root, which shows the screen here.
+    const auto delegate = KSAppDelegate::create();
+    app().launch(delegate);
+    runUntilIdle();
+    auto screen = KNNCommentListController::withItem(newsStatus());
+    const auto navigation = KNNavigationController::create(screen);
+    delegate->setRootNavViewController(navigation);
+    window->setRootViewController(navigation);
+    runUntilIdle();
+    waitForLoad(*screen);
+    advanceBy(1);
+    if (const auto shown = navigation->presentedViewController()) {
+        navigation->dismissModalViewControllerAnimated(false);
+    }
+    // What the tap pushed (taken off again), or presented (closed again).
+    const auto pushed = [&]() -> std::shared_ptr<ui::ViewController> {
+        advanceBy(1);
+        auto top = navigation->topViewController();
+        if (top == screen) {
+            return nullptr;
+        }
+        navigation->popViewControllerAnimated(false);
+        return top;
+    };
+    const auto presented = [&]() -> base::Value {
+        advanceBy(1);
+        const auto root = KNNavigation::appRootNavController();
+        const auto shown = root ? root->presentedViewController() : nullptr;
+        if (!shown) {
+            return base::Value();
+        }
+        root->dismissModalViewControllerAnimated(false);
+        runUntilIdle();
+        const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(shown);
+        const auto viewer =
+            std::dynamic_pointer_cast<CommentListHomeStandIn>(wrapper ? wrapper->viewControllers().front() : shown);
+        return viewer ? viewer->opened : base::Value("web page");
+    };
+
+    // A photo upload's place without an id of its own opens the member's place page, here as on the list.
+    auto upload = std::make_shared<KNNPhotoFeedItem>(701);
+    upload->setUserId(200000002);
+    auto place = std::make_shared<KNNNewsFeedPlace>();
+    place->setPlaceId(42);
+    upload->setPlace(place);
+    upload->setPhotos(
+        {std::make_shared<KNNNewsSharePhotoAttacheMent>(), std::make_shared<KNNNewsSharePhotoAttacheMent>()});
+    upload->photos()[0]->setMediaID(9001);
+    upload->photos()[1]->setMediaID(9002);
+    upload->setAlbumId("555");
+    screen->newsFeedTableCellAction(2, upload);
+    const auto page = std::dynamic_pointer_cast<KNTesWebViewController>(pushed());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->urlString().rfind("http://web.kelvor.test/place/poi/200000002/42?no_feed=1", 0), 0u);
+    // 2038 has no place line here.
+    upload->setType(2038);
+    screen->newsFeedTableCellAction(2, upload);
+    EXPECT_FALSE(pushed());
+    upload->setType(701);
+
+    // Photos, the second photo and the album.
+    upload->setClickedPhotoIndex(0);
+    screen->newsFeedTableCellAction(12, upload);
+    EXPECT_EQ(presented().find("pid").asInt64(), 9001);
+    screen->newsFeedTableCellAction(14, upload);
+    EXPECT_EQ(presented().find("pid").asInt64(), 9002);
+    screen->newsFeedTableCellAction(15, upload);
+    auto album = std::dynamic_pointer_cast<CommentListHomeStandIn>(pushed());
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->opened.find("aid").asInt64(), 555);
+
+    // Favourites: a collected photo opens with the collection's share, a collected blog the reader.
+    const auto favourite = [](int64_t kind) {
+        return KNNCollectionFeedItem::getNewsFeedWithData(
+            base::Value(base::Dictionary{{"id", base::Value(int64_t{7700})},
+                                         {"type", base::Value(kind)},
+                                         {"source_id", base::Value(int64_t{8800})},
+                                         {"source_owner_id", base::Value(int64_t{200000003})},
+                                         {"url", "http://web.kelvor.test/link"}}),
+            3);
+    };
+    screen->newsFeedTableCellAction(12, favourite(22));
+    const base::Value viewer = presented();
+    EXPECT_EQ(viewer.find("pid").asInt64(), 8800);
+    EXPECT_EQ(viewer.find("shareId").asInt64(), 7700);
+    screen->newsFeedTableCellAction(18, favourite(20));
+    auto blog = std::dynamic_pointer_cast<CommentListHomeStandIn>(pushed());
+    ASSERT_TRUE(blog);
+    EXPECT_EQ(blog->opened.find("blogId").asInt64(), 7700);
+    EXPECT_EQ(blog->opened.find("type").asInt64(), 2003);
+    screen->newsFeedTableCellAction(13, favourite(21));
+    EXPECT_EQ(presented().asString(), "web page");
+    screen->newsFeedTableCellAction(16, favourite(21));
+    EXPECT_TRUE(presented().isNull()) << "a link favourite is no video";
+
+    // The client line: a page opens its home; an activity's does nothing here.
+    auto status = std::make_shared<KNNSimpleFeedItem>(503);
+    auto terminal = std::make_shared<KNNNewsFeedTerminal>();
+    terminal->setPageId(600100001);
+    status->setTerminal(terminal);
+    screen->newsFeedTableCellAction(3, status);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CommentListHomeStandIn>(pushed()));
+    status->setType(411);
+    screen->newsFeedTableCellAction(3, status);
+    EXPECT_FALSE(pushed());
+
+    TesselSettings::shareInstance().setDefaultHost(hostBefore);
+    for (const char* route : {"userhome", "photo", "album", "blogPage", "publishPageHome"}) {
+        KNControllerFactory::unRegisterControllerWithURL(route);
+    }
 }
 
 // Hears only finished loads.
