@@ -200,6 +200,11 @@ void KNNBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
 }
 
 void KNNBlogNewsFeedCell::setUserHomeObject(const KNNFeedItemPtr& data) {
+    // Home pages that read their blogs as feed posts hand them over as such; they lay out as in the feed.
+    if (std::dynamic_pointer_cast<KNNBlogFeedItem>(data)) {
+        setObject(data);
+        return;
+    }
     const auto item = std::dynamic_pointer_cast<KNNUserHomeBlogFeedItemClass>(data);
     if (!item) {
         return;

@@ -4,8 +4,8 @@
 // a member's private posts on the home page, whose title carries a lock instead. A tap on the title or the
 // row opens the blog.
 //
-// Feed items arrive through setObject, a home page's blog posts (KNNUserHomeBlogFeedItemClass) through
-// setUserHomeObject. Main thread only.
+// Feed items arrive through setObject, a home page's blog posts (KNNUserHomeBlogFeedItemClass, or feed posts)
+// through setUserHomeObject. Main thread only.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
 

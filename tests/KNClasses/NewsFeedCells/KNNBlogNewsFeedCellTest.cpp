@@ -146,12 +146,22 @@ TEST_F(KNNBlogNewsFeedCellTest, TitleAndRowOpenTheBlog) {
     cell->commentListClickAction();
     EXPECT_EQ(screen->codes, (std::vector<int32_t>{18, 17}));
     EXPECT_EQ(screen->last, item);
-    // A feed item reaches only the feed fill, a home post only the home fill.
+    // A home post reaches only the home fill.
     const double height = cell->frame().height();
-    cell->setUserHomeObject(item);
     cell->setObject(homePost("春", 0, 2));
     EXPECT_EQ(cell->frame().height(), height);
     EXPECT_EQ(cell->blogFeedItem(), item);
+}
+
+TEST_F(KNNBlogNewsFeedCellTest, HomeBlogPageTakesFeedPostsAsInTheFeed) {
+    const auto item = blog(601, kBlogEverything, 1);
+    auto cell = KNNBlogNewsFeedCell::create("blogFeedCell");
+    cell->setNewsFeedCellType(1);
+    cell->setFrame({0, 0, kWidth, 44});
+    cell->setUserHomeObject(item);
+    EXPECT_EQ(cell->blogFeedItem(), item);
+    EXPECT_EQ(cell->blogTitle()->frame().origin, gfx::Point(5, 16));
+    EXPECT_EQ(cell->frame().height(), KNNBlogNewsFeedCell::cellHeight(nullptr, item, 1));
 }
 
 } // namespace
