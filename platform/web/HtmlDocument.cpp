@@ -211,7 +211,7 @@ private:
         open_.pop_back();
     }
 
-    // The text so far ends with its open elements closed; the text after the picture opens them again.
+    // The text before the picture ends with its open elements closed; the text after it opens them again.
     void picture(xmlNode* node, bool movie) {
         std::string src = base::text::trim(attribute(node, "src").value_or(""));
         for (xmlNode* child = node->children; movie && src.empty() && child; child = child->next) {
