@@ -245,10 +245,10 @@ void KNMiniPublisherView::build() {
 
     gTextViewBackgroundView_ = ui::ImageView::create(gfx::Rect(79, 4, 174, 44));
     addSubview(gTextViewBackgroundView_);
-    growingTextView_ = ui::TextView::create(gfx::Rect(79, 9, 174, 35));
+    growingTextView_ = ui::TextView::create(gfx::Rect(79, 9, 174, kFieldHeight));
     growingTextView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self));
     addSubview(growingTextView_);
-    placeHolderLabel_ = ui::Label::create(gfx::Rect(10, 0, 174, 35));
+    placeHolderLabel_ = ui::Label::create(gfx::Rect(10, 0, 174, kFieldHeight));
     placeHolderLabel_->setText(std::string(kPlaceholder));
     placeHolderLabel_->setBackgroundColor(gfx::Color::clearColor());
     growingTextView_->addSubview(placeHolderLabel_);
@@ -368,8 +368,6 @@ void KNMiniPublisherView::layoutSubviews() {
     gfx::Rect frameImage = gTextViewBackgroundView_->frame();
     gTextViewBackgroundView_->setFrame(
         gfx::Rect(frameImage.x(), growingTextView_->frame().y() - 5, frameImage.width(), field.height() + 9));
-    gfx::Rect row = rowBackground_->frame();
-    rowBackground_->setFrame(gfx::Rect(row.x(), row.y(), row.width(), h - 259));
     overAllSubviews();
 }
 
@@ -393,7 +391,9 @@ void KNMiniPublisherView::overAllSubviews() {
     growingTextView_->setFrame(gfx::Rect(x, field.y(), d, field.height()));
     gfx::Rect frameImage = gTextViewBackgroundView_->frame();
     gTextViewBackgroundView_->setFrame(gfx::Rect(x, frameImage.y(), d, frameImage.height()));
-    rowBackground_->setFrame(gfx::Rect(0, containerView_->frame().y() - 4, w, rowBackground_->frame().height()));
+    // The row's ground spans the field, however many lines it has, down to the bottom bar.
+    const double rowTop = containerView_->frame().y() - 4 - (growingTextView_->frame().height() - kFieldHeight);
+    rowBackground_->setFrame(gfx::Rect(0, rowTop, w, bottomBar_->frame().y() - rowTop));
     placeHolderLabel_->setFrame(gfx::Rect(10, 0, d - 10, field.height()));
 }
 
@@ -425,7 +425,7 @@ void KNMiniPublisherView::inputTypeChange() {
     } else {
         setCurrentInputType(kTextWithVoice);
         growingTextView_->setText(content_);
-        updatePlaceholder();
+        followText();
         growingTextView_->becomeFirstResponder();
     }
     if (const auto delegate = delegate_.lock()) {
@@ -688,7 +688,7 @@ void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
         }
     }
     bottomBar_->setNeedsLayout();
-    updatePlaceholder();
+    followText();
     updateLengthCounter();
     setCurrentInputType(checkInputType(commentType_, query_));
     updateCommentCount();
@@ -833,8 +833,40 @@ std::string KNMiniPublisherView::contentNeedSend() const {
     return replyHead_ && !replyHead_->empty() ? *replyHead_ + trimmed : trimmed;
 }
 
-void KNMiniPublisherView::updatePlaceholder() {
+void KNMiniPublisherView::followText() {
     placeHolderLabel_->setHidden(!growingTextView_->text().empty());
+    // Each line past the first adds a line's height to the one-line field.
+    const double line = growingTextView_->font().lineHeight();
+    const double textHeight = growingTextView_->sizeThatFits({growingTextView_->bounds().width(), 0}).height -
+                              ui::TextView::kTextInsets.top - ui::TextView::kTextInsets.bottom;
+    const int lines = std::clamp(static_cast<int>(std::lround(textHeight / line)), 1, kMaxFieldLines);
+    const double wanted = kFieldHeight + (lines - 1) * line;
+    if (wanted != growingTextView_->frame().height()) {
+        growingTextViewWillChangeHeight(wanted);
+    }
+}
+
+void KNMiniPublisherView::growingTextViewWillChangeHeight(double height) {
+    const double d = growingTextView_->frame().height() - height;
+    gfx::Rect bar = frame();
+    bar.size.height -= d;
+    // The bar grows upward while it shows.
+    if (superview() && bar.y() < superview()->bounds().height()) {
+        bar.origin.y += d;
+    }
+    oldY_ += d;
+    if (growingTextView_->contentInset() != gfx::EdgeInsets{} || overCountDigitNum_ != 0) {
+        if (contentLength() < kMaxLength) {
+            growingTextView_->setContentInset(gfx::EdgeInsets{});
+            overCountDigitNum_ = 0;
+        }
+    }
+    gfx::Rect field = growingTextView_->frame();
+    growingTextView_->setFrame(gfx::Rect(field.x(), field.y(), field.width(), height));
+    gfx::Rect placeholder = placeHolderLabel_->frame();
+    placeHolderLabel_->setFrame(gfx::Rect(placeholder.x(), placeholder.y(), placeholder.width(), kFieldHeight));
+    moveFrame(bar);
+    setNeedsLayout();
 }
 
 bool KNMiniPublisherView::textViewShouldBeginEditing(ui::TextView&) {
@@ -845,7 +877,7 @@ bool KNMiniPublisherView::textViewShouldBeginEditing(ui::TextView&) {
 void KNMiniPublisherView::textViewDidChange(ui::TextView& textView) {
     cursorPosition_ = static_cast<int32_t>(textView.selectedRange().location);
     updateSendButtonEnabled();
-    updatePlaceholder();
+    followText();
     updateLengthCounter();
 }
 
@@ -974,7 +1006,7 @@ void KNMiniPublisherView::onUpdateText(const std::string& text, int) {
                               base::text::substringUtf16(current, at));
     cursorPosition_ = static_cast<int32_t>(at) + lengthOf(text);
     growingTextView_->setSelectedRange({static_cast<size_t>(cursorPosition_), 0});
-    updatePlaceholder();
+    followText();
     updateLengthCounter();
 }
 
@@ -1076,7 +1108,7 @@ void KNMiniPublisherView::sendComment(bool voice) {
         growingTextView_->setText("");
         content_.clear();
         cursorPosition_ = 0;
-        updatePlaceholder();
+        followText();
     }
     // The reply ends with the send.
     replyCancelButtonAction();
@@ -1116,9 +1148,9 @@ void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
     keyboardRect_ = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey);
     const gfx::Rect keyboard = superview()->convertRectFrom(keyboardRect_, nullptr);
     isMiniPublishShow_ = true;
-    const double rowHeight = isBlackStyle_ ? kBlackRowHeight : kRowHeight;
+    // All but the panel's room stands on the keyboard: a reply tip and a grown field included.
     gfx::Rect f = frame();
-    moveFrame(gfx::Rect(f.x(), keyboard.y() - rowHeight - kBottomBarHeight, f.width(), f.height()));
+    moveFrame(gfx::Rect(f.x(), keyboard.y() - (f.height() - kPanelHeight), f.width(), f.height()));
     if (const auto delegate = delegate_.lock()) {
         delegate->pullUpFinished();
     }

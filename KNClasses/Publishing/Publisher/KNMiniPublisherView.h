@@ -89,6 +89,9 @@ public:
     static constexpr double kBlackRowHeight = 44;
     static constexpr double kBottomBarHeight = 43;
     static constexpr double kPanelHeight = 216;
+    // The input field: one line high at first, growing with the text up to three.
+    static constexpr double kFieldHeight = 35;
+    static constexpr int kMaxFieldLines = 3;
     static constexpr int kContainerTag = 19900218;
     static constexpr int kRowBackgroundTag = 1003;
     static constexpr int kRecordButtonTag = 19900219;
@@ -237,7 +240,11 @@ private:
     void initOthers(int commentType, bool showComment);
     void checkStyle();
     void overAllSubviews();
-    void updatePlaceholder();
+    // The placeholder and the field's height follow the text.
+    void followText();
+    // The bar takes the field's change of height: it grows upward, its collapsed place with it, and gives back
+    // the room kept for the counter once the text is within the limit.
+    void growingTextViewWillChangeHeight(double height);
     // The query without the host's layout hints: the key of a draft.
     base::Dictionary draftKey() const;
     void keyboardShow(const base::Notification& notice);

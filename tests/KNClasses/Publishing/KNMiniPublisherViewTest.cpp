@@ -221,6 +221,45 @@ TEST_F(MiniPublisherTest, TheCounterShowsWhatIsLeftAndTheOverflow) {
     EXPECT_EQ(bar->limitWordsLabel()->frame().width(), 45);
 }
 
+TEST_F(MiniPublisherTest, TheFieldGrowsUpwardToThreeLinesAndGivesBackTheCountersRoomWhenItShrinks) {
+    place(4);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000002")}, {"status_id", base::Value("1")}});
+    const auto field = bar->growingTextView();
+    const auto onScreen = [](const ui::View& view) { return view.convertRectTo(view.bounds(), nullptr); };
+    const gfx::Rect bottomBar = onScreen(*bar->bottomBar());
+    const double top = bar->frame().y();
+    const double line = field->font().lineHeight();
+    const auto show = [&](const std::string& text) {
+        field->setText(text);
+        bar->textViewDidChange(*field);
+        bar->layoutIfNeeded();
+    };
+
+    show("一行");
+    EXPECT_EQ(field->frame().height(), KNMiniPublisherView::kFieldHeight);
+    show("第一行\n第二行");
+    const double two = field->frame().height();
+    EXPECT_DOUBLE_EQ(two, KNMiniPublisherView::kFieldHeight + line);
+    EXPECT_DOUBLE_EQ(bar->frame().y(), top - (two - KNMiniPublisherView::kFieldHeight)) << "the bar grows upward";
+    EXPECT_EQ(onScreen(*bar->bottomBar()), bottomBar);
+    EXPECT_DOUBLE_EQ(onScreen(*field).maxY(), onScreen(*bar->containerView()).maxY() - 4);
+    show("1\n2\n3\n4\n5");
+    const double three = field->frame().height();
+    EXPECT_DOUBLE_EQ(three, KNMiniPublisherView::kFieldHeight + 2 * line) << "three lines at most";
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "comment_bar_three_lines.png");
+
+    // Over the limit the counter keeps room on the right; back within it the room stays until the height changes.
+    show(std::string(139, 'x') + "\n\n");
+    EXPECT_NE(field->contentInset(), gfx::EdgeInsets{});
+    show(std::string(137, 'x') + "\n\n");
+    EXPECT_EQ(bar->limitWordsLabel()->text(), "1");
+    EXPECT_NE(field->contentInset(), gfx::EdgeInsets{});
+    show("");
+    EXPECT_EQ(field->contentInset(), gfx::EdgeInsets{});
+    EXPECT_EQ(field->frame().height(), KNMiniPublisherView::kFieldHeight);
+    EXPECT_DOUBLE_EQ(bar->frame().y(), top);
+}
+
 TEST_F(MiniPublisherTest, TheReplyTipNamesThePersonAndCancellingEndsTheReply) {
     place(1);
     const double collapsed = bar->frame().y();
@@ -234,6 +273,16 @@ TEST_F(MiniPublisherTest, TheReplyTipNamesThePersonAndCancellingEndsTheReply) {
     EXPECT_EQ(bar->replyTipLabel()->text(), "回复张伟: ");
     EXPECT_EQ(bar->frame().y(), collapsed - KNMiniPublisherView::kReplyTipHeight);
     EXPECT_TRUE(bar->bottomBar()->getCheckState());
+    // Pulled up, the tip stands over the row and the bottom bar on the keyboard.
+    bar->pullViewUp();
+    advanceBy(0.5);
+    settle();
+    const gfx::Rect bottom = bar->bottomBar()->convertRectTo(bar->bottomBar()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(bottom.maxY(), ui::Keyboard::shared().frame().y());
+    bar->pullViewDown();
+    advanceBy(0.5);
+    settle();
+    EXPECT_EQ(bar->frame().y(), collapsed - KNMiniPublisherView::kReplyTipHeight);
 
     bar->replyCancelButtonAction();
     EXPECT_FALSE(bar->hasReplyTipView());
