@@ -13,6 +13,7 @@
 #include "platform/web/PageLoader.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -236,7 +237,8 @@ std::optional<base::Bytes> TesselURLCache::getCachedDataByFileName(std::string_v
             return it->second.data;
         }
     }
-    if (!hasCache(fileName)) {
+    // A missing file reads as nothing; asking first would only look for it twice.
+    if (fileName.empty()) {
         return std::nullopt;
     }
     return base::AtomicFile::read(getFilePathForFileName(fileName));
@@ -529,34 +531,35 @@ std::optional<web::CachedUrlResponse> TesselURLCache::cachedResponseForRequest(c
             return it->second;
         }
     }
-    const std::optional<base::Bytes> body = getCachedDataByFileName(name);
+    std::optional<base::Bytes> body = getCachedDataByFileName(name);
     if (!body || body->empty()) {
         return std::nullopt;
     }
+    const uint64_t size = body->size();
     web::CachedUrlResponse cached;
     cached.response.url = request.url;
     cached.response.status = 200;
-    cached.response.expectedContentLength = static_cast<int64_t>(body->size());
-    cached.mimeType = mimeTypeForFileByFileName(name).value_or("");
-    cached.textEncodingName = textEncodingNameForFileByFileName(name).value_or("");
+    cached.response.expectedContentLength = static_cast<int64_t>(size);
+    if (const auto type = fileMimeAndEncodings_.find(name); type != fileMimeAndEncodings_.end()) {
+        std::tie(cached.mimeType, cached.textEncodingName) = splitMimeAndEncoding(type->second);
+    }
     if (!cached.mimeType.empty()) {
         cached.response.headers.emplace_back(
             "Content-Type", cached.textEncodingName.empty() ? cached.mimeType
                                                             : cached.mimeType + "; charset=" + cached.textEncodingName);
     }
-    cached.data = *body;
-    if (currentMemoryUsage() + body->size() >= tesselMemoryCapacity_) {
+    cached.data = std::move(*body);
+    if (currentMemoryUsage() + size >= tesselMemoryCapacity_) {
         clearMemoryUsageToSize(static_cast<uint64_t>(kMemoryTrimShare * static_cast<double>(tesselMemoryCapacity_)));
     }
     {
         std::lock_guard memoryLock(memoryLock_);
-        cachedResponses_[name] = cached;
-        currentMemoryUsage_ += body->size();
+        cachedResponses_.insert_or_assign(name, cached);
+        currentMemoryUsage_ += size;
     }
     touchLocked(name);
-    if (!fileSizes_.contains(name)) {
-        fileSizes_[name] = body->size();
-        currentDiskUsage_ += body->size();
+    if (const auto [it, added] = fileSizes_.try_emplace(name, size); added) {
+        currentDiskUsage_ += size;
     }
     return cached;
 }

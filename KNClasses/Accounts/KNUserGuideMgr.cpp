@@ -202,10 +202,17 @@ void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {
     base::assertMainThread();
     const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
     auto batch = std::make_shared<KCBatchRequest>();
-    for (const char* method : {"friends.getRequests", "contact.whoUploadMe"}) {
-        batch->requestAry().push_back(
-            base::Value(base::Dictionary{{"method", base::Value(method)}, {"session_key", base::Value(sessionKey)}}));
-    }
+    batch->requestAry().push_back(base::Value(base::Dictionary{{"method", base::Value("friends.getRequests")},
+                                                               {"head_url_switch", base::Value(int64_t(31))},
+                                                               {"page_size", base::Value("50")},
+                                                               {"del_news", base::Value("1")},
+                                                               {"session_key", base::Value(sessionKey)}}));
+    batch->requestAry().push_back(base::Value(base::Dictionary{{"method", base::Value("contact.whoUploadMe")},
+                                                               {"head_url_switch", base::Value(int64_t(31))},
+                                                               {"exclude_friend", base::Value("0")},
+                                                               {"exclude_friend_request", base::Value("0")},
+                                                               {"validate_friend_count", base::Value("0")},
+                                                               {"session_key", base::Value(sessionKey)}}));
     batch->setOnCompletion([respond](const base::Value& reply) { getInstance().firstBatchFinished(reply, respond); });
     batch->setOnError([respond](const KCError&) { getInstance().firstBatchFinished(base::Value(), respond); });
     batch->sendBatchQuery();

@@ -2,19 +2,23 @@
 
 #include "server/ApiError.h"
 #include "server/FormParams.h"
+#include "server/ServerState.h"
 
 namespace server {
 
 namespace {
 
-base::Value blogApiProtectedBlog() {
+// The post carries a photo of the image host.
+base::Value blogApiProtectedBlog(const ApiCall& call) {
+    const std::string photo = call.state.expandHosts(std::string_view("{img}/blog/hotpot.jpg?w=480&h=320"));
     return base::Value(base::Dictionary{
         {"id", base::Value(static_cast<int64_t>(BlogApi::kProtectedBlogId))},
         {"user_id", base::Value(static_cast<int64_t>(BlogApi::kProtectedBlogOwner))},
         {"user_name", base::Value("李娜")},
         {"head_url", base::Value("{img}/head/200000002_head.jpg")},
         {"title", base::Value("只给朋友看的日记")},
-        {"content", base::Value("<p>今天终于交了论文。</p><p>晚上和室友去吃了火锅。</p>")},
+        {"content", base::Value("<p>今天终于交了论文。</p><p>晚上和室友去吃了火锅。</p><p><img src=\"" + photo +
+                                "\" width=\"480\" height=\"320\"></p>")},
         {"time", base::Value(int64_t{1355279200000})},
         {"share_count", base::Value(int64_t{2})},
         {"view_count", base::Value(int64_t{41})},
@@ -33,7 +37,7 @@ void BlogApi::registerIn(ApiRouter& router) {
         if (call.params.value("password") != kProtectedBlogPassword) {
             return errorReply(kPasswordNeeded, "该日志需要密码才能访问");
         }
-        base::Value blog = blogApiProtectedBlog();
+        base::Value blog = blogApiProtectedBlog(call);
         if (call.params.value("need_html") != "1") {
             blog.erase("content");
         }
@@ -44,7 +48,7 @@ void BlogApi::registerIn(ApiRouter& router) {
         if (!id) {
             return errorReply(ApiError::MissingParameter, "缺少参数 id");
         }
-        base::Value blog = *id == kProtectedBlogId ? blogApiProtectedBlog() : base::Value();
+        base::Value blog = *id == kProtectedBlogId ? blogApiProtectedBlog(call) : base::Value();
         if (blog.isNull() && worldBlogs) {
             blog = worldBlogs(call);
         }

@@ -173,7 +173,11 @@ TEST_F(UserGuideMgrTest, TheFirstBatchOpensTheRequestsOrTheAddressBook) {
     const auto batch = server.log().forMethod("batch/run").back();
     ASSERT_EQ(batch.innerCalls.size(), 2u);
     EXPECT_EQ(batch.innerCalls[0].method, "friends.getRequests");
+    EXPECT_EQ(batch.innerCalls[0].params.value("page_size"), "50");
+    EXPECT_EQ(batch.innerCalls[0].params.value("del_news"), "1");
+    EXPECT_EQ(batch.innerCalls[0].params.value("head_url_switch"), "31");
     EXPECT_EQ(batch.innerCalls[1].method, "contact.whoUploadMe");
+    EXPECT_EQ(batch.innerCalls[1].params.value("exclude_friend_request"), "0");
 
     // A reply that cannot be read, or one without requests, leads to the address book.
     for (const char* reply : {R"({"error":"x"})", R"([{"count":0,"friend_apply_list":[]},{"count":0}])",

@@ -121,6 +121,19 @@ TEST_F(KNNBlogViewControllerTest, AProtectedPostAsksForItsPasswordUntilItIsRight
     prompt->textFieldShouldReturn(*prompt->textField());
     ASSERT_TRUE(settled([&] { return text(reader).find("火锅") != std::string::npos; }));
     EXPECT_EQ(server.log().last("blog/get")->params.value("password"), server::BlogApi::kProtectedBlogPassword);
+    // The post's photo comes from the image host and stands under the text, as wide as it.
+    ASSERT_TRUE(settled([&] { return server.imageHost().requestCount("/blog/hotpot.jpg?w=480&h=320") == 1; }));
+    const auto onPhoto = [&] {
+        for (int y = 0; y < 480; y += 8) {
+            if (reader->webView()->stringByEvaluatingJavaScriptFromString(
+                    "document.elementFromPoint(160, " + std::to_string(y) + ").tagName") == "IMG") {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(settled(onPhoto));
+    writePicture(*window, "blog_photo");
     EXPECT_TRUE(reader->navBar()->extendButtons().empty()) << "a protected post is not shared on";
     EXPECT_EQ(reader->fetchAddCommentParams().find("password").asString(), server::BlogApi::kProtectedBlogPassword);
 }
