@@ -61,6 +61,21 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         }
         return Page{std::string(command), bridgePage(command)};
     }
+    // The older member home's sub-pages: /profile/<member>/<page>.
+    if (path.starts_with("/profile/")) {
+        const std::string_view page = path.substr(path.rfind('/') + 1);
+        static const std::array<std::pair<std::string_view, Page>, 3> profilePages{{
+            {"feed", {"新鲜事", document("新鲜事", list({"发表了状态：论文终于交了！", "上传了2张照片至《校园的四季》"}))}},
+            {"albums", {"相册", document("相册", list({"校园的四季 (24)", "论文答辩 (6)", "火锅聚会 (9)"}))}},
+            {"statuses", {"状态", document("状态", list({"论文终于交了！", "今天天气不错"}))}},
+        }};
+        for (const auto& [known, shown] : profilePages) {
+            if (known == page) {
+                return shown;
+            }
+        }
+        return Page{"主页", document("主页", list({"暂无内容"}))};
+    }
     static const std::array<std::pair<std::string_view, Page>, 10> pages{{
         {"/feed",
          {"新鲜事", document("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",

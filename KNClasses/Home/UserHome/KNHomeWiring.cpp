@@ -1,7 +1,9 @@
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 
 void KNHomeWiring::install() {
     KNNUserHomeViewController::registerClass();
+    KNUserHomeViewController::registerClass();
 }

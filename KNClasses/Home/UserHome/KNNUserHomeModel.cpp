@@ -2,6 +2,7 @@
 #include "KNClasses/Home/UserHome/KNNHomeRows.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 
 namespace {
 
@@ -121,7 +122,16 @@ void KNNUserHomeModel::didFinishLoad(const base::Value& reply) {
     if (list.isArray()) {
         for (const base::Value& entry : list.asArray()) {
             const base::Value feed = feedOfEntry(pageId_, entry, userId_, userName_, headUrl_);
-            if (auto item = feed.isDictionary() ? KNNNewsFeedItemFactory::itemWithFeed(feed, cellType_) : nullptr) {
+            KNNNewsFeedItemPtr item;
+            if (pageId_ == 204 && feed.isDictionary()) {
+                // Blogs keep the home's own blog record, which the blog cell lays out in the home's list.
+                if ((item = KNNUserHomeBlogFeedItemClass::getNewsFeedWithData(feed, cellType_))) {
+                    item->setType(static_cast<int32_t>(kBlogFeedType));
+                }
+            } else if (feed.isDictionary()) {
+                item = KNNNewsFeedItemFactory::itemWithFeed(feed, cellType_);
+            }
+            if (item) {
                 resultAry().emplace_back(std::move(item));
                 entries_.push_back(entry);
             }

@@ -5,6 +5,7 @@
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -23,18 +24,6 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
-
-namespace {
-
-// The default figure the image host gives members without a head photo.
-constexpr std::string_view kDefaultFigurePath = "/wap/figure/";
-
-bool homeFlag(const base::Value& reply, std::string_view key) {
-    const base::Value& value = reply.find(key);
-    return value.asInt64().value_or(0) == 1 || value.asBool().value_or(false);
-}
-
-} // namespace
 
 KNNUserHomeViewController::KNNUserHomeViewController() = default;
 
@@ -297,16 +286,9 @@ void KNNUserHomeViewController::applyProfile(bool changePage) {
     const std::string name(profile_.find("user_name").asString().value_or(" "));
     nameKnown_ = true;
     nameLabel_->setText(name.empty() ? " " : name);
-    isFriend_ = homeFlag(profile_, "is_friend");
+    isFriend_ = KNUserHomeParts::flag(profile_, "is_friend");
     // The head: a real head photo over the server's default figure.
-    std::string head(profile_.find("main_url").asString().value_or(""));
-    const base::Value& urls = profile_.find("user_urls");
-    const std::string flex(urls.find("flex_url").asString().value_or(""));
-    if (!flex.empty() && flex.find(kDefaultFigurePath) != std::string::npos) {
-        head = std::string(urls.find("main_url").asString().value_or(head));
-    } else if (head.empty()) {
-        head = std::string(urls.find("main_url").asString().value_or(""));
-    }
+    const std::string head = KNUserHomeParts::headURL(profile_);
     if (!head.empty()) {
         headView_->setImageWithResetURL(head, gfx::Size(70, 70), skin->imageForKey("main_head_profile"));
     }
@@ -378,14 +360,14 @@ void KNNUserHomeViewController::buildMoreList() {
     }
     moreList_.clear();
     if (isFriend_) {
-        moreList_.push_back(homeFlag(profile_, "is_focus_friend")
+        moreList_.push_back(KNUserHomeParts::flag(profile_, "is_focus_friend")
                                 ? std::pair{std::string("取消特别关注"), Action::RemoveFocus}
                                 : std::pair{std::string("加为特别关注"), Action::AddFocus});
         moreList_.push_back({"解除好友关系", Action::RemoveFriend});
     } else {
         moreList_.push_back({"加为好友", Action::AddFriend});
     }
-    moreList_.push_back(homeFlag(profile_, "in_block_list")
+    moreList_.push_back(KNUserHomeParts::flag(profile_, "in_block_list")
                             ? std::pair{std::string("移出黑名单"), Action::RemoveFromBlockList}
                             : std::pair{std::string("加入黑名单"), Action::AddToBlockList});
 }

@@ -167,8 +167,7 @@ void KNNUserHomeViewController::loadPageModel(int32_t pageId) {
         }
         userHomeModel_->setOwner(std::string(profile_.find("user_name").asString().value_or("")),
                                  std::string(profile_.find("main_url").asString().value_or("")));
-        // Every timeline in the plain layout: the feed cells lay a blog out in full only there.
-        userHomeModel_->setCellType(0);
+        userHomeModel_->setCellType(pageId == kBlogsPage ? 1 : 0);
         userHomeModel_->loadMore(false, true);
         break;
     default:

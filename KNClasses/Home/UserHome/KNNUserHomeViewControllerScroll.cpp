@@ -6,15 +6,10 @@
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 
 #include <cmath>
-
-namespace {
-
-constexpr double kHomeCollapseSeconds = 0.4;
-
-} // namespace
 
 double KNNUserHomeViewController::lockOffset() const {
     const double cover = userCoverView_ ? userCoverView_->frame().height() : kCoverHeight;
@@ -27,20 +22,7 @@ void KNNUserHomeViewController::scrollViewDidScroll(ui::ScrollView& scrollView) 
     }
     const double y = std::trunc(scrollView.contentOffset().y);
     const double lock = lockOffset();
-    const auto collapse = [this, lock] {
-        std::weak_ptr<ui::ScrollView> back = backScrollView_;
-        ui::View::animate(
-            kHomeCollapseSeconds,
-            [back, lock] {
-                if (const auto view = back.lock())
-                    view->setContentOffset({0, lock});
-            },
-            [back](bool) {
-                if (const auto view = back.lock()) {
-                    view->setScrollEnabled(false);
-                }
-            });
-    };
+    const auto collapse = [this, lock] { KNUserHomeParts::collapse(backScrollView_, lock); };
     if (&scrollView == backScrollView_.get()) {
         if (y > 0 && y > lock) {
             backScrollView_->setContentOffset(gfx::Point(0, lock));

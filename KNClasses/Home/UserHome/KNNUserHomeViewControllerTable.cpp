@@ -126,12 +126,20 @@ ui::TableViewCellPtr KNNUserHomeViewController::cellForRowAtIndexPath(ui::TableV
         }
         if (feed) {
             feed->setNewsFeedTableCellDelegate(self<NewsFeedTableCellDelegate>());
-            feed->setNewsFeedCellType(0);
+            const bool blogs = pageId_ == kBlogsPage;
+            feed->setNewsFeedCellType(blogs ? 1 : 0);
             if (pageId_ != kTimelinePage) {
                 item->setUserId(userId_);
-                item->setUserName(std::string(profile_.find("user_name").asString().value_or(item->userName())));
+                if (!blogs) {
+                    item->setUserName(std::string(profile_.find("user_name").asString().value_or(item->userName())));
+                }
             }
-            feed->setObject(item);
+            // Blogs take the home's list layout; the other timelines show their rows as the feed does.
+            if (blogs) {
+                feed->setUserHomeObject(item);
+            } else {
+                feed->setObject(item);
+            }
             if (!tableView.isDragging() && !tableView.isDecelerating()) {
                 feed->loadMyImage();
             }
@@ -161,7 +169,7 @@ std::optional<double> KNNUserHomeViewController::heightForRowAtIndexPath(ui::Tab
         return KNNGetMoreTableViewCell::height();
     }
     const KNNFeedItemPtr item = timelineItem(row);
-    const int32_t kind = item ? item->newsFeedCellType() : 0;
+    const int32_t kind = pageId_ == kBlogsPage ? 1 : (item ? item->newsFeedCellType() : 0);
     return KNNNewsFeedCell::cellHeight(&tableView, item, kind);
 }
 

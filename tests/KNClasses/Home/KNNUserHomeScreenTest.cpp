@@ -97,7 +97,7 @@ TEST_F(KNNUserHomeScreenTest, TheMenuSwitchesEverySubPage) {
         {Home::kVisitorsPage, "user/getVisitors", "最近来访(5)"},
         {Home::kProfilePage, "user/getInfo", "复旦大学 2009年"},
         {Home::kAlbumsPage, "photos/getAlbums", "共有7个相册"},
-        {Home::kBlogsPage, "blog/gets", "李娜的日志"},
+        {Home::kBlogsPage, "blog/gets", "我的毕业论文致谢"},
         {Home::kStatusesPage, "status/gets", "论文终于交了！"},
         {Home::kSharesPage, "share/gets", "冬天去哪儿看雪"},
         {Home::kFavouritesPage, "share/gets", "一个有趣的网站"},

@@ -1,0 +1,35 @@
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
+
+#include "platform/ui/View.h"
+
+bool KNUserHomeParts::flag(const base::Value& reply, std::string_view key) {
+    const base::Value& value = reply.find(key);
+    return value.asInt64().value_or(0) == 1 || value.asBool().value_or(false);
+}
+
+std::string KNUserHomeParts::headURL(const base::Value& reply) {
+    std::string head(reply.find("main_url").asString().value_or(""));
+    const base::Value& urls = reply.find("user_urls");
+    const std::string flex(urls.find("flex_url").asString().value_or(""));
+    // The image host's default figure for members without a head photo.
+    if ((!flex.empty() && flex.find("/wap/figure/") != std::string::npos) || head.empty()) {
+        head = std::string(urls.find("main_url").asString().value_or(head));
+    }
+    return head;
+}
+
+void KNUserHomeParts::collapse(const std::shared_ptr<ui::ScrollView>& back, double lock) {
+    const std::weak_ptr<ui::ScrollView> weak = back;
+    ui::View::animate(
+        kCollapseSeconds,
+        [weak, lock] {
+            if (const auto view = weak.lock()) {
+                view->setContentOffset({0, lock});
+            }
+        },
+        [weak](bool) {
+            if (const auto view = weak.lock()) {
+                view->setScrollEnabled(false);
+            }
+        });
+}

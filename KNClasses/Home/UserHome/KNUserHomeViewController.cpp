@@ -1,0 +1,483 @@
+#include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
+
+#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Home/KCProfileGetInfoRequest.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/gfx/TextMeasure.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <cmath>
+
+namespace {
+
+// "%@" placeholders filled in order.
+std::string olderHomeFormat(std::string_view format, std::initializer_list<std::string_view> values) {
+    std::string out;
+    auto value = values.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%@") == 0 && value != values.end()) {
+            out += *value++;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+KNUserHomeViewController::KNUserHomeViewController() = default;
+
+KNUserHomeViewController::~KNUserHomeViewController() {
+    if (userInfoRequest_) {
+        userInfoRequest_->cancelRequest();
+    }
+}
+
+void KNUserHomeViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNUserHomeViewController>(std::string(kClassName)));
+}
+
+bool KNUserHomeViewController::isOwnPage() const {
+    return KCMainUser::getInstance()->isMainUserId(userId_);
+}
+
+void KNUserHomeViewController::initWithUserId(std::optional<int64_t> userId, std::string userName) {
+    const auto user = KCMainUser::getInstance();
+    userId_ = userId.value_or(user->userId().value_or(0));
+    userName_ = std::move(userName);
+    setNeedDragRefresh(true);
+    setTitleFromDOM(false);
+    if (isOwnPage()) {
+        userName_ = user->userName().value_or(userName_);
+        std::weak_ptr<KNUserHomeViewController> weak =
+            std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+        userInfoObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+            kNotificationGetUserInfoSuccess, [weak](const base::Notification&) {
+                if (const auto page = weak.lock(); page && page->isViewLoaded()) {
+                    page->getUserInfo();
+                }
+            });
+        if (static_cast<int32_t>(userId_) == static_cast<int32_t>(user->userId().value_or(0))) {
+            KNActionLogManager::getInstance()->addAnActionWithHtf("10239");
+        }
+    }
+}
+
+void KNUserHomeViewController::initWithParams(const base::Value&) {
+    initWithUserId(std::nullopt);
+}
+
+std::optional<std::string> KNUserHomeViewController::pageURLForIndex(uint32_t index) const {
+    const auto& items = extendItems();
+    const auto& host = TesselSettings::shareInstance().defaultHost();
+    if (index >= items.size() || items[index]->actionURL.empty() || !host) {
+        return std::nullopt;
+    }
+    return olderHomeFormat(items[index]->actionURL, {*host, std::to_string(userId_)});
+}
+
+void KNUserHomeViewController::loadView() {
+    if (userId_ == 0) {
+        initWithUserId(std::nullopt);
+    }
+    KNTesViewController::loadView();
+    view()->setBackgroundColor(gfx::Color::whiteColor());
+    getUserInfo();
+    if (!backScrollView_) {
+        const gfx::Size screen = gfx::Screen::size();
+        const double top = KNNavigationBar::kBarHeight;
+        backScrollView_ = std::make_shared<ui::ScrollView>(gfx::Rect(0, top, screen.width, screen.height - 20 - top));
+        backScrollView_->setShowsVerticalScrollIndicator(false);
+        backScrollView_->setShowsHorizontalScrollIndicator(false);
+        backScrollView_->setBackgroundColor(gfx::Color::clearColor());
+        backScrollView_->setTag(10001);
+        backScrollView_->setDelegate(std::dynamic_pointer_cast<ui::ScrollViewDelegate>(shared_from_this()));
+        backScrollView_->setContentSize(gfx::Size(screen.width, screen.height - 20 + kCoverHeight - 70));
+        buildBarButtons(std::nullopt);
+        setExtendItemsCode(isOwnPage() ? 60002 : 60003);
+        setCurrentExtendItemIndex(1);
+        reloadExtendsItems();
+    }
+    if (const auto url = pageURLForIndex(currentExtendItemIndex())) {
+        setURLString(*url);
+    }
+    if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
+        bar->extendButtons().back()->setEnabled(true);
+    }
+}
+
+void KNUserHomeViewController::viewDidLoad() {
+    KNTesViewController::viewDidLoad();
+    view()->addSubview(backScrollView_);
+    buildHeader();
+    const gfx::Size screen = gfx::Screen::size();
+    if (const auto& page = webView()) {
+        page->removeFromSuperview();
+        page->setFrame(gfx::Rect(0, kCoverHeight, screen.width, screen.height - 20 - 44 - 70 - 25));
+        // The page's pull-to-refresh header hangs above its top: kept inside the page, off the cover.
+        page->setClipsToBounds(true);
+        backScrollView_->addSubview(page);
+        if (const auto scroll = webScrollView()) {
+            scroll->setTag(10002);
+            scroll->setBounces(true);
+        }
+    }
+    if (const auto& menu = extendViewController()) {
+        view()->bringSubviewToFront(menu->view());
+    }
+    if (const auto& bar = navBar()) {
+        view()->bringSubviewToFront(bar);
+    }
+    loadWithCacheThenServer();
+}
+
+void KNUserHomeViewController::buildHeader() {
+    auto skin = KCResManager::getInstance();
+    const double width = backScrollView_->bounds().width();
+    userCoverView_ = KVUICover::create(gfx::Rect(0, 0, width, kCoverHeight));
+    if (const auto pattern = skin->imageForKey("cover_heard")) {
+        userCoverView_->setBackgroundColor(gfx::Color::patternImage(pattern));
+    }
+    backScrollView_->addSubview(userCoverView_);
+    KNCoverWire wire;
+    wire.defaultsKey = std::to_string(KCMainUser::getInstance()->userId().value_or(0)) + "mainuserCoverInfo";
+    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view(), wire);
+    coverEditor_->getCoverURL(userId_, isOwnPage());
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    if (isOwnPage()) {
+        userCoverView_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+            if (const auto page = weak.lock()) {
+                page->coverEditor_->editCover();
+            }
+        });
+    }
+    auto strip = ui::View::create(gfx::Rect(0, kCoverHeight - 46, width, 46));
+    strip->setTag(10009);
+    strip->setBackgroundColor(skin->colorForKey("35aProfilePageNameLabelBG").value_or(gfx::Color::white(1, 0.9)));
+    nameLabel_ = ui::Label::create(gfx::Rect(97, 5, 0, 30));
+    nameLabel_->setTag(10010);
+    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
+    nameLabel_->setTextColor(gfx::Color::rgb255(66, 70, 71));
+    skin->setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
+    nameLabel_->setFont(gfx::Font::systemFont(19));
+    strip->addSubview(nameLabel_);
+    backScrollView_->addSubview(strip);
+    auto frame = ui::ImageView::create(gfx::Rect(9, 162, 82, 82));
+    frame->setTag(10014);
+    frame->setImage(skin->imageForKey("cover_head_profile"));
+    backScrollView_->addSubview(frame);
+    headView_ = KNUserHead::create(gfx::Rect(15, 168, 70, 70));
+    headView_->setTag(10004);
+    headView_->setUserInteractionEnabled(true);
+    headView_->setImage(skin->imageForKey("main_head_profile"));
+    if (isOwnPage()) {
+        headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
+                                        skin->imageForKey("main_head_profile"));
+    }
+    headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+        const auto page = weak.lock();
+        if (!page || page->isOwnPage()) {
+            return;
+        }
+        auto large = KNBaseViewController::make<KNNUserHomeHeadViewController>();
+        large->initWithUserId(page->userId_, page->headView_->image());
+        if (const auto app = KSAppDelegate::shared()) {
+            app->presentModelViewController(large, 5);
+        }
+    }));
+    backScrollView_->addSubview(headView_);
+    // The name as far as the strip allows.
+    const double room = width - 97 - 10;
+    const double textWidth = gfx::TextMeasure::sizeOfLine(userName_, nameLabel_->font()).width;
+    nameLabel_->setText(userName_);
+    nameLabel_->setFrame(gfx::Rect(97, 5, std::min(room, textWidth), 30));
+}
+
+void KNUserHomeViewController::getUserInfo() {
+    if (userInfoRequest_) {
+        userInfoRequest_->cancelRequest();
+    }
+    userInfoRequest_ = KCBaseRequest::create();
+    userInfoRequest_->setAutoShowError(false);
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    userInfoRequest_->setOnCompletion([weak](const base::Value& reply) {
+        if (const auto page = weak.lock()) {
+            page->applyProfile(reply);
+        }
+    });
+    userInfoRequest_->sendQuery(
+        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                         {"uid", base::Value(std::to_string(userId_))},
+                         {"type", base::Value(std::to_string(KCProfileGetInfoRequest::kOlderHomeType))},
+                         {"head_url_switch", base::Value(int64_t{31})}},
+        KCProfileGetInfoRequest::kMethod);
+}
+
+void KNUserHomeViewController::applyProfile(const base::Value& reply) {
+    userName_ = std::string(reply.find("user_name").asString().value_or(userName_));
+    isFriend_ = KNUserHomeParts::flag(reply, "is_friend");
+    isFocusFriend_ = KNUserHomeParts::flag(reply, "is_focus_friend");
+    const std::string head = KNUserHomeParts::headURL(reply);
+    if (headView_ && !head.empty()) {
+        headView_->setImageWithResetURL(head, gfx::Size(70, 70),
+                                        KCResManager::getInstance()->imageForKey("main_head_profile"));
+    }
+    if (nameLabel_) {
+        const double room = backScrollView_->bounds().width() - 97 - 10;
+        nameLabel_->setText(userName_);
+        nameLabel_->setFrame(
+            gfx::Rect(97, 5, std::min(room, gfx::TextMeasure::sizeOfLine(userName_, nameLabel_->font()).width), 30));
+    }
+    if (isOwnPage()) {
+        return;
+    }
+    if (isFriend_) {
+        moreList_ = {isFocusFriend_ ? std::pair{std::string("取消特别关注"), Action::RemoveSpecial}
+                                    : std::pair{std::string("加为特别关注"), Action::AddSpecial},
+                     {"解除好友关系", Action::RemoveFriend}};
+    } else {
+        moreList_ = {{"加为好友", Action::AddFriend}};
+    }
+}
+
+void KNUserHomeViewController::buildBarButtons(std::optional<int32_t> itemId) {
+    const auto& bar = navBar();
+    if (!bar) {
+        return;
+    }
+    auto skin = KCResManager::getInstance();
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    const auto add = [&](std::string_view image, std::function<void(KNUserHomeViewController&)> action,
+                         std::optional<int> tag) {
+        const ui::Control::Action tapped = [weak, action](ui::Control&) {
+            if (const auto page = weak.lock()) {
+                action(*page);
+            }
+        };
+        const auto normal = skin->imageForKey(std::string(image));
+        const auto highlighted = skin->imageForKey(std::string(image) + "_hl");
+        if (tag) {
+            bar->addExtendButtonWithTarget(tapped, normal, highlighted, *tag);
+        } else {
+            bar->addExtendButtonWithTarget(tapped, normal, highlighted);
+        }
+    };
+    const auto runs = [](Action action) { return [action](KNUserHomeViewController& page) { page.run(action); }; };
+    bar->cleanExtendButtons();
+    if (!isOwnPage()) {
+        add(
+            "navigationbar_btn_sx", [](KNUserHomeViewController& page) { page.sxbtnClick(); }, std::nullopt);
+    } else {
+        const std::pair<std::string, Action> status{"发状态", Action::Status}, photo{"传照片", Action::Photo},
+            checkIn{"报到", Action::CheckIn}, blog{"写日志", Action::Blog};
+        switch (itemId.value_or(0)) {
+        case 203:
+            add("navigationbar_btn_camera", runs(Action::Photo), std::nullopt);
+            moreList_ = {status, checkIn, blog};
+            break;
+        case 204:
+            add("navigationbar_log", runs(Action::Blog), std::nullopt);
+            moreList_ = {status, photo, checkIn};
+            break;
+        case 205:
+            add("navigationbar_btn_status", runs(Action::Status), std::nullopt);
+            moreList_ = {photo, checkIn, blog};
+            break;
+        default:
+            moreList_ = {status, photo, checkIn, blog};
+            break;
+        }
+    }
+    add(
+        "navigationbar_btn_more", [](KNUserHomeViewController& page) { page.morebtnClick(); }, kMoreButtonTag);
+}
+
+void KNUserHomeViewController::navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu,
+                                                                            uint32_t index) {
+    KNTesViewController::navigationExtendViewControllerDidSelectIndex(menu, index);
+    if (const auto url = pageURLForIndex(index)) {
+        loadWithCacheThenServerByURLString(*url);
+    }
+    if (isOwnPage()) {
+        const auto& items = extendItems();
+        buildBarButtons(index < items.size() ? std::optional<int32_t>(items[index]->ID) : std::nullopt);
+    }
+}
+
+void KNUserHomeViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
+    KNTesViewController::navigationBar(bar, didClickExpand);
+    if (didClickExpand &&
+        static_cast<int32_t>(userId_) == static_cast<int32_t>(KCMainUser::getInstance()->userId().value_or(0))) {
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10230");
+    }
+}
+
+bool KNUserHomeViewController::shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
+                                                          web::NavigationType type) {
+    if (!request.url.empty() && request.url.starts_with(kScrollScheme)) {
+        return false;
+    }
+    return KNTesViewController::shouldStartLoadWithRequest(webView, request, type);
+}
+
+void KNUserHomeViewController::morebtnClick() {
+    auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    for (const auto& [title, action] : moreList_) {
+        sheet->addButtonWithTitle(title, [weak, action = action] {
+            if (const auto page = weak.lock()) {
+                page->run(action);
+            }
+        });
+    }
+    sheet->setCancelButtonWithTitle("取消", nullptr);
+    sheet->showInView(view());
+}
+
+void KNUserHomeViewController::sxbtnClick() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf(isFriend_ ? "11029" : "11030");
+    base::Dictionary params{{"uid", base::Value(std::to_string(userId_))},
+                            {"domain", base::Value(KCConfig::globalConfig()->talkServerAddr())}};
+    if (!userName_.empty()) {
+        params.set("name", base::Value(userName_));
+    }
+    KNNavigation::pushFromNavWithPath(std::string(KNNavigation::kChatDialogueName), base::Value(std::move(params)));
+}
+
+void KNUserHomeViewController::run(Action action) {
+    const auto publish = [](int32_t type, const char* htf, base::Value info) {
+        if (htf) {
+            KNActionLogManager::getInstance()->addAnActionWithHtf(htf);
+        }
+        auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+        publisher->initWithInfo(info);
+        publisher->setPublishType(type);
+        if (const auto app = KSAppDelegate::shared()) {
+            app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+        }
+    };
+    switch (action) {
+    case Action::Status:
+        publish(KNPublisherViewController::kStatus, "10307", base::Value());
+        break;
+    case Action::Photo:
+        publish(KNPublisherViewController::kPhoto, "10308", base::Value());
+        break;
+    case Action::CheckIn:
+        publish(KNPublisherViewController::kCheckIn, "10310", base::Value());
+        break;
+    case Action::Blog:
+        publish(KNPublisherViewController::kBlog, "10309", base::Value());
+        break;
+    case Action::AddFriend:
+        // The friend-request note, addressed to the member.
+        publish(7, nullptr, base::Value(base::Dictionary{{"uid", base::Value(userId_)}}));
+        break;
+    default:
+        changeRelation(action);
+        break;
+    }
+}
+
+void KNUserHomeViewController::changeRelation(Action action) {
+    const bool removing = action == Action::RemoveFriend;
+    const char* method = removing                       ? "friends/removeFriend"
+                         : action == Action::AddSpecial ? "friends/addFocusFriend"
+                                                        : "friends/delFocusFriend";
+    const char* progress = removing                       ? "正在解除好友关系"
+                           : action == Action::AddSpecial ? "正在加为特别关注"
+                                                          : "正在取消特别关注";
+    const char* success = removing                       ? "解除好友关系成功"
+                          : action == Action::AddSpecial ? "加为特别关注成功"
+                                                         : "取消特别关注成功";
+    auto request = KCGeneralRequestAssistant::requestAssistant();
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    request->setOnCompletion([weak, action, success](const base::Value& reply) {
+        const auto page = weak.lock();
+        if (!page) {
+            return;
+        }
+        // Only a result of 1 changed the relation: otherwise the menu stays and the member is told it failed.
+        if (reply.find("result").asInt64().value_or(0) != 1) {
+            page->showSimpleHUD(KCError::errorWithCode(KCError::kBrokenReplyCode, std::nullopt).titleForError());
+            return;
+        }
+        if (action == Action::RemoveFriend) {
+            page->moreList_ = {{"加为好友", Action::AddFriend}};
+            KCDataPersistenceAssistant::deleteOneBirthdayReminder(
+                base::Value(base::Dictionary{{"user_id", base::Value(page->userId_)}}));
+        } else {
+            page->moreList_ = {action == Action::AddSpecial
+                                   ? std::pair{std::string("取消特别关注"), Action::RemoveSpecial}
+                                   : std::pair{std::string("加为特别好友"), Action::AddSpecial},
+                               {"解除好友关系", Action::RemoveFriend}};
+        }
+        page->showSimpleHUD(success);
+    });
+    request->setOnError([weak](const KCError& error) {
+        if (const auto page = weak.lock()) {
+            page->showSimpleHUD(error.titleForError());
+        }
+    });
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                        {"uid", base::Value(userId_)}},
+                       method);
+    showSimpleHUD(progress);
+}
+
+double KNUserHomeViewController::lockOffset() const {
+    return (userCoverView_ ? userCoverView_->frame().height() : kCoverHeight) - kCollapsedCover;
+}
+
+void KNUserHomeViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    const auto web = webScrollView();
+    if (!backScrollView_ || (coverEditor_ && coverEditor_->isCoverChange())) {
+        KNTesViewController::scrollViewDidScroll(scrollView);
+        return;
+    }
+    const double y = std::trunc(scrollView.contentOffset().y);
+    const double lock = lockOffset();
+    const auto collapse = [this, lock] { KNUserHomeParts::collapse(backScrollView_, lock); };
+    if (&scrollView == backScrollView_.get()) {
+        if (y > 0 && y > lock) {
+            backScrollView_->setContentOffset(gfx::Point(0, lock));
+            backScrollView_->setScrollEnabled(false);
+        }
+        if (web && web->contentOffset().y > 5 && backScrollView_->contentOffset().y < lock) {
+            collapse();
+        }
+        return;
+    }
+    if (&scrollView == web.get()) {
+        if (y <= -3) {
+            backScrollView_->setScrollEnabled(true);
+        } else if (y >= 5 && backScrollView_->contentOffset().y < lock) {
+            collapse();
+        }
+    }
+    KNTesViewController::scrollViewDidScroll(scrollView);
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The older home of a member: a native header (cover, head photo, name strip) above a hybrid page that shows
+// the sub-page chosen from the title's menu, whose items and page addresses come from the server key-values
+// (the own page's set and another member's, the second item at first). Scrolling up collapses the header
+// until 96 points of the cover remain, then the page scrolls. The bar offers chat and the more sheet on
+// another member's page (friendship and special focus), and on the own page the quick publishing entries
+// with the button of the chosen sub-page. The own cover is changed with the native home's cover engine, kept
+// under the member's own defaults key.
+//
+// Main thread only.
+
+#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Tessel/KNTesViewController.h"
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KNUserHomeViewController : public KNTesViewController, public KNNavigationViewControllerDelegate {
+public:
+    static constexpr std::string_view kClassName = "KNUserHomeViewController";
+    static constexpr double kCoverHeight = 246;
+    static constexpr double kCollapsedCover = 96;
+    static constexpr int kMoreButtonTag = 1001;
+    // A page address the page's own scripts use to talk to the page; never loaded.
+    static constexpr std::string_view kScrollScheme = "scrool=";
+
+    KNUserHomeViewController();
+    ~KNUserHomeViewController() override;
+    // Known to the screen registry by its class name, for the pages that name it.
+    static void registerClass();
+
+    // initWithUserInfo: the member of the id (the signed-in member without one), with the name shown until
+    // the profile summary arrives.
+    void initWithUserId(std::optional<int64_t> userId, std::string userName = {});
+    // Always the own page.
+    void initWithParams(const base::Value& params) override;
+
+    int64_t userId() const { return userId_; }
+    bool isOwnPage() const;
+
+    void loadView() override;
+    void viewDidLoad() override;
+
+    // The profile summary ("profile/getInfo"); a failure changes nothing.
+    void getUserInfo();
+    // The page address of the menu item: its action with the web host and the member's id.
+    std::optional<std::string> pageURLForIndex(uint32_t index) const;
+    void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
+    void navigationBar(KNNavigationBar& bar, bool didClickExpand) override;
+    bool shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
+                                    web::NavigationType type) override;
+
+    // --- Bar and more sheet
+    enum class Action { AddFriend, RemoveFriend, AddSpecial, RemoveSpecial, Status, Photo, CheckIn, Blog };
+    using MoreList = std::vector<std::pair<std::string, Action>>;
+    const MoreList& moreList() const { return moreList_; }
+    void morebtnClick();
+    void run(Action action);
+    // A chat with the member.
+    void sxbtnClick();
+
+    // --- Scrolling
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    double lockOffset() const;
+
+    const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
+    const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }
+    const std::shared_ptr<KNUserHomeCoverEditor>& coverEditor() const { return coverEditor_; }
+    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
+
+private:
+    void buildHeader();
+    void buildBarButtons(std::optional<int32_t> itemId);
+    void applyProfile(const base::Value& reply);
+    void changeRelation(Action action);
+
+    int64_t userId_ = 0;
+    std::string userName_;
+    bool isFriend_ = false;
+    bool isFocusFriend_ = false;
+    std::shared_ptr<KCBaseRequest> userInfoRequest_;
+    std::shared_ptr<ui::ScrollView> backScrollView_;
+    std::shared_ptr<KVUICover> userCoverView_;
+    std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
+    std::shared_ptr<KNUserHead> headView_;
+    std::shared_ptr<ui::Label> nameLabel_;
+    base::ObserverToken userInfoObserver_;
+    MoreList moreList_;
+};

@@ -1,0 +1,130 @@
+// The older home over its hybrid page, against the stand-in: the profile summary of its own mask, the menu's
+// second item as the first page, the bar and more sheet of another member and of the own page, relations that
+// change only when the server says so, and the page addresses it refuses.
+
+#include "tests/KNClasses/Home/HomeScreenFixture.h"
+
+#include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "server/api/HomeApi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hometest::kLina;
+using hometest::kXiaoming;
+using Older = KNUserHomeViewController;
+
+class KNUserHomeScreenTest : public hometest::HomeScreenTest {
+protected:
+    KNUserHomeScreenTest() { savedDefaultHost_ = TesselSettings::shareInstance().defaultHost(); }
+    ~KNUserHomeScreenTest() override {
+        server::HomeApi::setRelationResult(1);
+        TesselSettings::shareInstance().setDefaultHost(savedDefaultHost_);
+    }
+    void SetUp() override {
+        HomeScreenTest::SetUp();
+        const std::string web = "127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web));
+        TesselSettings::shareInstance().addTestingHost(web);
+        TesselSettings::shareInstance().setDefaultHost(web);
+    }
+    std::shared_ptr<Older> showOlder(std::optional<int64_t> uid) {
+        auto page = KNBaseViewController::make<Older>();
+        page->initWithUserId(uid, uid ? "李娜" : "");
+        root = ui::NavigationController::create(page);
+        root->setNavigationBarHidden(true, false);
+        KSAppDelegate::shared()->window()->setRootViewController(root);
+        answered();
+        runUntil(
+            [&page] { return page->webView()->pageText().find("暂无") != std::string::npos || !page->isLoading(); }, 5);
+        answered();
+        return page;
+    }
+    static std::vector<std::string> titles(const Older& page) {
+        std::vector<std::string> out;
+        for (const auto& [title, action] : page.moreList()) {
+            out.push_back(title);
+        }
+        return out;
+    }
+
+private:
+    std::optional<std::string> savedDefaultHost_;
+};
+
+TEST_F(KNUserHomeScreenTest, AnotherMembersPageShowsTheMenusSecondItemUnderItsHeader) {
+    const auto page = showOlder(kLina);
+    EXPECT_EQ(sent("profile/getInfo", "type"), "24640");
+    EXPECT_EQ(sent("profile/getInfo", "uid"), std::to_string(kLina));
+    EXPECT_EQ(page->extendItemsCode(), 60003);
+    EXPECT_NE(page->urlString().find("/profile/200000002/feed"), std::string::npos);
+    EXPECT_NE(page->webView()->pageText().find("论文终于交了"), std::string::npos);
+    EXPECT_EQ(page->nameLabel()->text(), "李娜");
+    // Chat and more on the bar; the friend's entries in the sheet.
+    EXPECT_EQ(page->navBar()->extendButtons().size(), 2u);
+    EXPECT_EQ(titles(*page), (std::vector<std::string>{"加为特别关注", "解除好友关系"}));
+    writePicture(*KSAppDelegate::shared()->window(), "older_home_friend");
+
+    // The web page sits under the cover; scrolling it collapses the header to its last 96 points.
+    EXPECT_EQ(page->webView()->frame().y(), Older::kCoverHeight);
+    page->webScrollView()->setContentSize(gfx::Size(320, 2000));
+    page->webScrollView()->setContentOffset(gfx::Point(0, 6));
+    advanceBy(0.5);
+    runUntilIdle();
+    EXPECT_EQ(page->backScrollView()->contentOffset().y, page->lockOffset());
+    page->webScrollView()->setContentOffset(gfx::Point(0, -3));
+    EXPECT_TRUE(page->backScrollView()->isScrollEnabled());
+
+    // A page address of the page's own scripts is refused; others go on.
+    net::UrlRequest scripted;
+    scripted.url = "scrool=top";
+    EXPECT_FALSE(page->shouldStartLoadWithRequest(*page->webView(), scripted, web::NavigationType::Other));
+}
+
+TEST_F(KNUserHomeScreenTest, RelationsChangeTheMenuOnlyWhenTheServerSaysSo) {
+    const auto page = showOlder(kLina);
+    server::HomeApi::setRelationResult(0);
+    page->run(Older::Action::RemoveFriend);
+    answered();
+    EXPECT_EQ(callsOf("friends/removeFriend"), 1u);
+    EXPECT_EQ(titles(*page), (std::vector<std::string>{"加为特别关注", "解除好友关系"}));
+    server::HomeApi::setRelationResult(1);
+    struct Step {
+        Older::Action action;
+        const char* method;
+        std::vector<std::string> after;
+    };
+    const Step steps[] = {
+        {Older::Action::AddSpecial, "friends/addFocusFriend", {"取消特别关注", "解除好友关系"}},
+        {Older::Action::RemoveSpecial, "friends/delFocusFriend", {"加为特别好友", "解除好友关系"}},
+        {Older::Action::RemoveFriend, "friends/removeFriend", {"加为好友"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.method);
+        page->run(step.action);
+        answered();
+        EXPECT_EQ(sent(step.method, "uid"), std::to_string(kLina));
+        EXPECT_EQ(titles(*page), step.after);
+    }
+}
+
+TEST_F(KNUserHomeScreenTest, TheOwnPageOffersPublishingByItsChosenPage) {
+    const auto page = showOlder(std::nullopt);
+    EXPECT_EQ(page->userId(), kXiaoming);
+    EXPECT_EQ(page->extendItemsCode(), 60002);
+    EXPECT_EQ(titles(*page), (std::vector<std::string>{"发状态", "传照片", "报到", "写日志"}));
+    EXPECT_EQ(page->navBar()->extendButtons().size(), 1u);
+    const int32_t statuses = page->extendItemIndexForID(205);
+    ASSERT_GE(statuses, 0);
+    page->navigationExtendViewControllerDidSelectIndex(*page->extendViewController(), static_cast<uint32_t>(statuses));
+    answered();
+    EXPECT_NE(page->urlString().find("/profile/200000001/statuses"), std::string::npos);
+    EXPECT_EQ(titles(*page), (std::vector<std::string>{"传照片", "报到", "写日志"}));
+    EXPECT_EQ(page->navBar()->extendButtons().size(), 2u);
+    writePicture(*KSAppDelegate::shared()->window(), "older_home_own");
+}
+
+} // namespace
