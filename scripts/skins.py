@@ -176,6 +176,7 @@ navigationbar_btn_complete navigationbar_btn_complete_disable navigationbar_btn_
 navigationbar_btn_favorite_hl navigationbar_btn_gossip navigationbar_btn_gossip_hl navigationbar_btn_list
 navigationbar_btn_locate navigationbar_btn_locate_hl navigationbar_btn_more navigationbar_btn_more_hl
 navigationbar_btn_share navigationbar_btn_share_hl navigationbar_btn_status navigationbar_btn_status_hl
+navigationbar_log navigationbar_log_hl
 navigationbar_btn_sx navigationbar_btn_sx_hl navigationbar_seperator nearbyuser_female_icon nearbyuser_male_icon
 nearbyusers_lbs_icon network_error networkalbum_bg_frame networkalbum_bg_frame_default networkalbum_lock
 networkalbum_plus_flag new_nearby_lbs_group_tip_btn_bg new_nearby_lbs_group_tip_image newfeed_popup_chat_button
@@ -484,6 +485,7 @@ def variant(key):
 
 # Icon glyphs by the lower-case key (first match wins); names of the Material Design icon font.
 GLYPHS = [
+    (r"^navigationbar_log", "pencil"),
     # The type icons of the feed time line, before the general rules that would take "news".
     (r"^news_feed_type_photo$", "image-multiple"),
     (r"^news_feed_type_update_head$", "camera"),
@@ -596,6 +598,7 @@ SPECIAL = {
     "login_email_background": ("field", (260, 120)),
     "navigationbar_background": ("titlebar", (20, 44)),
     "navigationbar_btn_bg": ("barbutton", (24, 30)),
+    "navigationbar_log": ("barglyph", (44, 44)), "navigationbar_log_hl": ("barglyph", (44, 44)),
     # the @-picker's token field and its three tabs
     "search_basemap": ("panel", (20, 45)),
     "publsih_at_left_bg": ("button", (24, 28)), "publsih_at_mid_bg": ("button", (24, 28)),
