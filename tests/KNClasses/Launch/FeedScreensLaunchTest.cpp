@@ -1,0 +1,146 @@
+// The news feed's later actions in the assembled program, from a fresh device: a comment sent from a row's
+// comment bar reaches the stand-in and the bar closes; the feed's detail screen sends a comment from its docked
+// bar; a position of the device asks the stand-in for the groups there and the new one is pointed out, whose
+// button opens the chat home's group list.
+
+#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/NewsFeed/KNNCommentItem.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "platform/device/LocationManager.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 张伟's status in the stand-in's world.
+constexpr int64_t kFeedScreensStatus = 9100000000098;
+
+class FeedScreensLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    std::shared_ptr<KNNNewsFeedCell> rowOf(KNNewsFeedNativeViewController& screen, int64_t feedId) {
+        for (const auto& cell : screen.tableView()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell);
+            if (row && row->newsFeedItem() && row->newsFeedItem()->feedId() == feedId) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+    template <class T> static std::shared_ptr<T> find(const ui::ViewPtr& view) {
+        if (auto found = std::dynamic_pointer_cast<T>(view)) {
+            return found;
+        }
+        for (const auto& subview : view->subviews()) {
+            if (auto found = find<T>(subview)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // The feed scrolled until the status's buttons are on the screen.
+    std::shared_ptr<KNNNewsFeedUserOperationView> operationsOf(KNNewsFeedNativeViewController& screen) {
+        std::shared_ptr<KNNNewsFeedUserOperationView> operations;
+        const auto onScreen = [&] {
+            const auto row = rowOf(screen, kFeedScreensStatus);
+            operations = row ? find<KNNNewsFeedUserOperationView>(row) : nullptr;
+            if (!operations) {
+                return false;
+            }
+            const gfx::Point at = operations->convertPointTo(operations->bounds().center(), nullptr);
+            return at.x > 0 && at.x < 320 && at.y > 120 && at.y < 480;
+        };
+        for (int drags = 0; drags < 12 && !onScreen(); ++drags) {
+            input.drag({160, 450}, {160, 250}, 1.0);
+            within(10, [&] { return !screen.tableView()->isDecelerating(); });
+        }
+        return onScreen() ? operations : nullptr;
+    }
+    size_t calls(const std::string& method) { return server.log().forMethod(method).size(); }
+    void type(const std::shared_ptr<KNMiniPublisherView>& bar, const std::string& text) {
+        tapOn(*bar->growingTextView());
+        runUntilIdle();
+        ui::Keyboard::shared().typeText(text);
+        runUntilIdle();
+    }
+};
+
+TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheStandIn) {
+    KCMainSendQueue::resetForTesting();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // The start-up chain's update check offers the stand-in's newer version: "以后再说".
+    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    answerAlerts();
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+    // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
+    input.drag({15, 30}, {300, 30}, 0.3);
+    advanceBy(1);
+    const auto screen = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+        KNControllerFactory::keptController(KNNewsFeedNativeViewController::kRoute));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(within(60, [&] { return rowOf(*screen, kFeedScreensStatus) != nullptr; }));
+    auto operations = operationsOf(*screen);
+    ASSERT_TRUE(operations && operations->commentButton());
+
+    // A comment from the row's bar reaches the stand-in, and the bar closes.
+    tapOn(*operations->commentButton());
+    advanceBy(0.5);
+    const auto bar = screen->miniPublisher();
+    ASSERT_TRUE(bar);
+    type(bar, "明天见");
+    const size_t before = calls("status/addComment");
+    tapOn(*bar->sendButton());
+    ASSERT_TRUE(within(20, [&] { return calls("status/addComment") > before; }));
+    EXPECT_EQ(server.log().forMethod("status/addComment").back().params.value("content"), "明天见");
+    ASSERT_TRUE(within(5, [&] { return bar->superview() == nullptr; })) << "the comment bar stays open";
+    look("feed_comment_sent_bar_closed");
+
+    // The status's own page: a comment from its docked bar reaches the stand-in and shows last.
+    operations = operationsOf(*screen);
+    ASSERT_TRUE(operations);
+    screen->newsFeedTableCellAction(17, rowOf(*screen, kFeedScreensStatus)->newsFeedItem());
+    std::shared_ptr<KNNCommentListController> detail;
+    ASSERT_TRUE(within(10, [&] {
+        const auto navigation = screen->navigationController();
+        detail =
+            navigation ? std::dynamic_pointer_cast<KNNCommentListController>(navigation->topViewController()) : nullptr;
+        return detail && detail->miniPublisher() && !detail->commentModel()->isLoadding();
+    }));
+    advanceBy(1);
+    type(detail->miniPublisher(), "我也想去");
+    const size_t detailBefore = calls("status/addComment");
+    tapOn(*detail->miniPublisher()->sendButton());
+    ASSERT_TRUE(within(20, [&] { return calls("status/addComment") > detailBefore; }));
+    EXPECT_EQ(server.log().forMethod("status/addComment").back().params.value("content"), "我也想去");
+    advanceBy(1);
+    const auto shown = detail->commentModel()->comments();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back()->content()->richText().find("我也想去"), std::string::npos) << "the comment shows last";
+    look("feed_detail_comment_sent");
+    screen->navigationController()->popViewControllerAnimated(false);
+    advanceBy(1);
+
+    // A position of the device: the groups there are asked for, and the new one is pointed out.
+    const size_t lookups = calls("lbsgroup/getGroupIDsByLocation");
+    device::LocationManager::injectLocation({.latitude = 39.98, .longitude = 116.31});
+    ASSERT_TRUE(within(20, [&] { return calls("lbsgroup/getGroupIDsByLocation") > lookups; }));
+    EXPECT_EQ(server.log().forMethod("lbsgroup/getGroupIDsByLocation").back().params.value("latitude"), "39");
+    ASSERT_TRUE(within(10, [&] { return screen->nearbyGroupButton() && screen->nearbyGroupButton()->superview(); }));
+    look("feed_nearby_groups");
+    tapOn(*screen->nearbyGroupButton());
+    advanceBy(1);
+    EXPECT_FALSE(screen->nearbyGroupButton()->superview());
+    advanceBy(2);
+}
+
+} // namespace
