@@ -4,6 +4,7 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/Publishing/Publisher/KNPublishStateViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
@@ -93,6 +94,41 @@ TEST_F(PublisherTest, AStatusIsSentThroughTheQueueAndTheRequestDelegateHears) {
     EXPECT_EQ(report.find("source_type").asInt64(), 0);
     EXPECT_EQ(report.find("content").asString(), "今天天气不错");
     EXPECT_EQ(std::string(report.find("call_id").asString().value_or("")), sent("status/set", "call_id"));
+}
+
+TEST_F(PublisherTest, TheStripFliesThePlaneWhileAStatusGoesOutThenSaysItWasPublished) {
+    const auto previous = KCSendQueueNotifyWindow::current();
+    const auto strip = KNSendQueueNotifyWindow::create(gfx::Rect(0, 0, gfx::Screen::size().width, 20));
+    KCSendQueueNotifyWindow::install(strip);
+    struct Restore {
+        std::shared_ptr<KCSendQueueNotifyWindow> window;
+        ~Restore() { KCSendQueueNotifyWindow::install(window); }
+    } restore{previous};
+    auto& view = *strip->textStatusView();
+
+    server.failNext("status/set", server::Fault::Stall);
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    type("出发去海边");
+    send(*publisher);
+    // The clock stands still until the strip says it is sending.
+    ASSERT_TRUE(runUntil([&] { return view.sendStatus() == KNTextStatusView::kStatusSending; }));
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_FALSE(view.animateView()->isHidden()) << "the plane flies while the status goes out";
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
+    advanceBy(2.7);
+    EXPECT_FALSE(view.uploadView()->isHidden());
+    EXPECT_EQ(view.countText()->text(), "1");
+
+    server.releaseStalled();
+    waitForCall("status/set");
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return view.sendStatus() == KNTextStatusView::kStatusSent;
+    }));
+    EXPECT_EQ(view.textLabel()->text(), "发布成功");
+    EXPECT_TRUE(view.uploadView()->isHidden());
+    advanceBy(KNSendQueueNotifyWindow::kHideDelay + 0.1);
+    EXPECT_TRUE(strip->isHidden());
 }
 
 TEST_F(PublisherTest, TheContentDecidesTheMethod) {
