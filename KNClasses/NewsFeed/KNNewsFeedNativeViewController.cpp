@@ -985,6 +985,9 @@ void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const
     case KNNFeedActionCode::CancelLike:
         likeItem(data, false);
         break;
+    case KNNFeedActionCode::SendToFriend:
+        sendToFriendAction(data);
+        break;
     case KNNFeedActionCode::Delete:
         deleteItem(data);
         break;

@@ -8,6 +8,8 @@
 // Main thread only; the list model parses on a worker and swaps rows on the main thread with the table
 // detached.
 
+#include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
+#include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
@@ -41,6 +43,8 @@
 #include <string>
 #include <vector>
 
+class KSNewsFeedStatusElement;
+
 class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNavigationViewControllerDelegate,
                                        public KNNNewsFeedListObserver,
@@ -51,7 +55,9 @@ class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KSModelViewDelegate,
                                        public KNNAdvertDataManagerDelegate,
                                        public KNNewsFeedNotificationBtnDelegate,
-                                       public device::LocationManagerDelegate {
+                                       public device::LocationManagerDelegate,
+                                       public KNNewsFeedToTalkDelegate,
+                                       public KSChatNewsFeedAlertDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -259,6 +265,19 @@ public:
     int32_t advertType() const { return advertType_; }
     bool hasGotAdvert() const { return hasGotAdvert_; }
 
+    // --- Sending a feed to a friend
+    static constexpr std::string_view kSendFailedText = "网络不给力，请稍后再试";
+    static constexpr double kSendResultSeconds = 1.3;
+    // The chat card of a feed; nothing for kinds that cannot travel into a chat.
+    static std::shared_ptr<KSNewsFeedStatusElement> forwardElement(const KNNNewsFeedItemBase& item);
+    // Recent conversations when there are any besides the system notices, else the friends.
+    void sendToFriendAction(const KNNFeedItemPtr& item);
+    void switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
+                                 const std::shared_ptr<KSChatMessage>& message) override;
+    void newsFeedNativeViewObserveSendingStatus(uint64_t localId) override;
+    void messageSendingStatusChanged(uint32_t state, uint64_t messageId);
+    const std::shared_ptr<KSChatNewsFeedAlert>& alertView() const { return alertView_; }
+
     // --- Recommended groups of the recommendation card
     static constexpr std::string_view kGroupJoinTitle = "加入";
     static constexpr std::string_view kGroupAppliedTitle = "已申请";
@@ -432,6 +451,8 @@ private:
     std::shared_ptr<ui::PanGestureRecognizer> refreshPan_;
     std::vector<base::ObserverToken> observers_;
     std::shared_ptr<KNNativePlugIn> nativePlugIn_;
+    std::shared_ptr<KSChatNewsFeedAlert> alertView_;
+    std::vector<base::ObserverToken> sendingObservers_;
     std::shared_ptr<device::LocationManager> locationManager_;
     ui::ButtonPtr nearbyGroupButton_;
     base::Dictionary statisticalParams_;
