@@ -8,7 +8,11 @@
 #include "KCCommon/KCPublishPost.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 
+#include "KCCommon/KCClientLoginRequest.h"
+
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
+#include "platform/base/FileManager.h"
 #include "platform/base/Json.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
@@ -26,6 +30,26 @@ std::shared_ptr<KNPhotosUploadFeeder>& knFeederSlot() {
     static const base::ResetRegistry::Registration reset("KNPhotosUploadFeeder",
                                                          [] { KNPhotosUploadFeeder::resetForTesting(); });
     return *feeder;
+}
+
+base::Value knFeederTexts(const std::vector<std::string>& texts) {
+    base::Array array;
+    for (const auto& text : texts) {
+        array.push_back(base::Value(text));
+    }
+    return base::Value(std::move(array));
+}
+
+std::vector<std::string> knFeederTextsOf(const base::Value& value) {
+    std::vector<std::string> texts;
+    for (size_t i = 0; value.isArray() && i < value.size(); ++i) {
+        texts.emplace_back(value[i].asString().value_or(""));
+    }
+    return texts;
+}
+
+std::string knFeederText(const base::Value& value, std::string_view key) {
+    return std::string(value.find(key).asString().value_or(""));
 }
 
 std::string knFeederTime() {
@@ -52,6 +76,135 @@ void KNPhotosUploadFeeder::resetForTesting() {
     feeder.reset();
 }
 
+std::filesystem::path KNPhotosUploadFeeder::queuesFile() {
+    const auto user = KCMainUser::getInstance();
+    if (!user->checkLoginInfo()) {
+        return {};
+    }
+    const auto folder = user->userDocumentPath();
+    return folder.empty() ? folder : folder / kQueuesFileName;
+}
+
+void KNPhotosUploadFeeder::saveQueues() const {
+    const auto file = queuesFile();
+    if (file.empty() || memberId_ != KCMainUser::getInstance()->userId()) {
+        return;
+    }
+    if (queues_.empty()) {
+        (void)base::FileManager::remove(file);
+        return;
+    }
+    const auto manager = KNPhotosUploadManager::getInstance();
+    base::Array stored;
+    for (const Queue& queue : queues_) {
+        base::Array photos;
+        for (const Photo& photo : queue.photos) {
+            photos.push_back(
+                base::Value(base::Dictionary{{"photoName", base::Value(photo.photoName)},
+                                             {"info", base::Value(photo.info)},
+                                             {"caption", base::Value(photo.caption)},
+                                             {"placeData", base::Value(photo.placeData)},
+                                             {"albumIdStr", base::Value(photo.albumIdStr)},
+                                             {"tagList", base::Value(photo.tagList)},
+                                             {"waterMarkWords", base::Value(photo.waterMarkWords)},
+                                             {"waterMarkTypeLogString", base::Value(photo.waterMarkTypeLogString)},
+                                             {"state", base::Value(int64_t{photo.state})}}));
+        }
+        const auto record = manager->getQueueWithQueueId(queue.queueId);
+        stored.push_back(
+            base::Value(base::Dictionary{{"queueId", base::Value(queue.queueId)},
+                                         {"folder", base::Value(queue.folder.string())},
+                                         {"queueSendTime", base::Value(record ? record->queueSendTime : std::string())},
+                                         {"feedFailed", base::Value(queue.feedFailed)},
+                                         {"allImageLengthArray", knFeederTexts(queue.allImageLengthArray)},
+                                         {"allFilterEffectArray", knFeederTexts(queue.allFilterEffectArray)},
+                                         {"isHighQuality", base::Value(queue.isHighQuality)},
+                                         {"networkState", base::Value(queue.networkState)},
+                                         {"photos", base::Value(std::move(photos))}}));
+    }
+    (void)base::AtomicFile::write(file, base::Json::write(base::Value(std::move(stored))));
+}
+
+void KNPhotosUploadFeeder::restoreQueues() {
+    base::assertMainThread();
+    if (!loginObserver_) {
+        std::weak_ptr<KNPhotosUploadFeeder> weak = weak_from_this();
+        loginObserver_ = base::NotificationCenter::defaultCenter().addObserver(kNotificationUserLoginSuccess,
+                                                                               [weak](const base::Notification&) {
+                                                                                   if (const auto self = weak.lock()) {
+                                                                                       self->restoreQueues();
+                                                                                   }
+                                                                               });
+    }
+    const auto member = KCMainUser::getInstance()->userId();
+    if (member != memberId_) {
+        // Another member's queues were kept in that member's file as they changed.
+        queues_.clear();
+        currentSendQueueId_ = 0;
+        isUploadingPhoto_ = false;
+        memberId_ = member;
+    }
+    const auto file = queuesFile();
+    const auto bytes = file.empty() ? std::nullopt : base::AtomicFile::read(file);
+    const auto parsed = bytes ? base::Json::read(*bytes) : base::JsonResult{};
+    if (!parsed.ok() || !parsed.value.isArray()) {
+        return;
+    }
+    hookIn();
+    const auto manager = KNPhotosUploadManager::getInstance();
+    for (size_t i = 0; i < parsed.value.size(); ++i) {
+        const base::Value& stored = parsed.value[i];
+        const int64_t queueId = stored.find("queueId").asInt64().value_or(0);
+        const base::Value& photos = stored.find("photos");
+        if (queueId == 0 || getQueueWithQueueId(queueId) || !photos.isArray() || photos.size() == 0) {
+            continue;
+        }
+        Queue queue;
+        queue.queueId = queueId;
+        queue.folder = knFeederText(stored, "folder");
+        queue.feedFailed = stored.find("feedFailed").asBool().value_or(false);
+        queue.allImageLengthArray = knFeederTextsOf(stored.find("allImageLengthArray"));
+        queue.allFilterEffectArray = knFeederTextsOf(stored.find("allFilterEffectArray"));
+        queue.isHighQuality = knFeederText(stored, "isHighQuality");
+        queue.networkState = knFeederText(stored, "networkState");
+        int32_t sent = 0;
+        for (size_t j = 0; j < photos.size(); ++j) {
+            const base::Value& one = photos[j];
+            Photo photo;
+            photo.photoName = knFeederText(one, "photoName");
+            photo.info = one.find("info").isDictionary() ? one.find("info").asDictionary() : base::Dictionary();
+            photo.caption = knFeederText(one, "caption");
+            photo.placeData = knFeederText(one, "placeData");
+            photo.albumIdStr = knFeederText(one, "albumIdStr");
+            photo.tagList = one.find("tagList").isArray() ? one.find("tagList").asArray() : base::Array();
+            photo.waterMarkWords = knFeederText(one, "waterMarkWords");
+            photo.waterMarkTypeLogString = knFeederText(one, "waterMarkTypeLogString");
+            // What was under way when the client stopped goes again only when the member says so.
+            photo.state = one.find("state").asInt64().value_or(kReady) == kSent ? kSent : kFailed;
+            sent += photo.state == kSent ? 1 : 0;
+            queue.photos.push_back(std::move(photo));
+        }
+        if (allSent(queue)) {
+            queue.feedFailed = true;
+        }
+        if (!manager->getQueueWithQueueId(queueId)) {
+            auto record = std::make_shared<KNPhotoQueueItem>();
+            record->queueId = queueId;
+            record->queueSendTime = knFeederText(stored, "queueSendTime");
+            record->allPhotosCount = static_cast<int32_t>(queue.photos.size());
+            record->sendSuccessCount = sent;
+            record->queueSendState = KNPhotoQueueItem::kStateInterrupted;
+            record->onlyFeedFailed = queue.feedFailed;
+            record->currentProgress = static_cast<double>(sent) / static_cast<double>(queue.photos.size());
+            if (const auto first = KNImagePickerCachManager::readData(queue.folder, queue.photos.front().photoName)) {
+                record->thumbnailImg = gfx::ImageDecoder::thumbnail(*first, 70);
+            }
+            manager->addQueue(record);
+        }
+        queues_.push_back(std::move(queue));
+    }
+}
+
 void KNPhotosUploadFeeder::hookIn() {
     const auto manager = KNPhotosUploadManager::getInstance();
     if (KCPhotosUploadManager::current() != shared_from_this()) {
@@ -75,6 +228,9 @@ int64_t KNPhotosUploadFeeder::addPhotosToUpload(const std::filesystem::path& fol
     base::assertMainThread();
     if (names.empty()) {
         return 0;
+    }
+    if (memberId_ != KCMainUser::getInstance()->userId()) {
+        restoreQueues();
     }
     hookIn();
     const auto manager = KNPhotosUploadManager::getInstance();
@@ -140,6 +296,11 @@ bool KNPhotosUploadFeeder::allSent(const Queue& queue) {
 }
 
 void KNPhotosUploadFeeder::addPhotoToSendQueue() {
+    startNextUpload();
+    saveQueues();
+}
+
+void KNPhotosUploadFeeder::startNextUpload() {
     if (isUploadingPhoto_) {
         return;
     }
@@ -274,6 +435,7 @@ void KNPhotosUploadFeeder::postStatusToStatusBar(int code) {
 void KNPhotosUploadFeeder::excutingSendOnePhotoInQueue(int64_t queueId, int32_t photoId) {
     if (Photo* photo = photoOf(queueId, photoId)) {
         photo->state = kSending;
+        saveQueues();
     }
     KNPhotosUploadManager::getInstance()->excutingSendOnePhotoInQueue(queueId, photoId);
     postStatusToStatusBar(0);
@@ -338,6 +500,7 @@ void KNPhotosUploadFeeder::logoutWhenSendingQueue(int64_t queueId, int32_t after
         }
     }
     isUploadingPhoto_ = false;
+    saveQueues();
 }
 
 void KNPhotosUploadFeeder::sendFeedSuccess(int64_t queueId) {

@@ -11,6 +11,7 @@
 
 #include "KCCommon/KCPhotosUploadManager.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -52,8 +53,16 @@ public:
         std::string networkState;
     };
 
+    // The signed-in member's queues are kept in this file of the member's folder from queueing until the
+    // closing call succeeds or the member deletes them.
+    static constexpr std::string_view kQueuesFileName = "photoUploadQueues.json";
+
     static std::shared_ptr<KNPhotosUploadFeeder> getInstance();
     static void resetForTesting();
+
+    // At launch and at every sign-in: the member's kept queues come back as interrupted, their unsent photos
+    // failed, for the member to continue from the send-queue screen; another member's queues leave memory.
+    void restoreQueues();
 
     // One queue of the photo files (in folder) with the lists paired by position (shorter lists leave the later
     // photos without); the caption and the first information's place_data go on the first photo. Its id, 0
@@ -84,11 +93,18 @@ private:
     // Puts itself between the send queue and the photo upload manager.
     void hookIn();
     Photo* photoOf(int64_t queueId, int32_t photoId);
+    // The next photo or closing call, then the queues kept.
     void addPhotoToSendQueue();
+    void startNextUpload();
     void sendFeed(const Queue& queue);
     static bool allSent(const Queue& queue);
+    void saveQueues() const;
+    static std::filesystem::path queuesFile();
 
     std::vector<Queue> queues_;
+    // Whose queues are in memory.
+    std::optional<int64_t> memberId_;
+    base::ObserverToken loginObserver_;
     int64_t currentSendQueueId_ = 0;
     bool isUploadingPhoto_ = false;
 };

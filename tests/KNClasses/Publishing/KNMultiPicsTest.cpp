@@ -14,6 +14,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 
+#include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
 
@@ -207,6 +208,42 @@ TEST_F(MultiPicsTest, ASelectionThatCannotBeWrittenMakesNoQueue) {
     EXPECT_EQ(sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(200, 200))}, true)), 0);
     EXPECT_TRUE(KNPhotosUploadFeeder::getInstance()->queues().empty());
     EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+}
+
+TEST_F(MultiPicsTest, AnUnfinishedSendIsKeptOverARestartAndContinuesWhenTheMemberSays) {
+    server.failNext("photos/uploadbin", server::Fault::Stall);
+    const int64_t queueId = sendPhotos(mediaOf(
+        {ALAssetImage::assetWithData(jpegOf(300, 200, 1)), ALAssetImage::assetWithData(jpegOf(300, 200, 2))}, false));
+    ASSERT_GT(queueId, 0);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.faults().stalledCount() > 0;
+    }));
+    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadFeeder::kQueuesFileName;
+    ASSERT_TRUE(std::filesystem::exists(kept));
+
+    // The client starts again while the first photo is on its way.
+    KNPhotosUploadFeeder::resetForTesting();
+    KNPhotosUploadManager::resetForTesting();
+    KNPhotosUploadFeeder::getInstance()->restoreQueues();
+    const auto record = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->queueSendState, KNPhotoQueueItem::kStateInterrupted);
+    EXPECT_EQ(record->allPhotosCount, 2);
+    const auto* queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->photos[0].caption, "周末的海边");
+    EXPECT_EQ(queue->photos[1].state, KNPhotosUploadFeeder::kFailed) << "nothing goes out until the member says";
+
+    server.releaseStalled();
+    waitForCalls("photos/uploadbin", 1);
+    EXPECT_EQ(callsOf("photos/sendFeed"), 0u);
+    KNPhotosUploadManager::getInstance()->retrySendQueue(queueId);
+    waitForCalls("photos/sendFeed", 1);
+    EXPECT_EQ(callsOf("photos/uploadbin"), 2u);
+    EXPECT_EQ(server.log().forMethod("photos/uploadbin").back().params.value("photo_id"), "1");
+    EXPECT_EQ(server.log().forMethod("photos/sendFeed").back().params.value("qid"), std::to_string(queueId));
+    EXPECT_FALSE(std::filesystem::exists(kept)) << "a finished send is no longer kept";
 }
 
 TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
