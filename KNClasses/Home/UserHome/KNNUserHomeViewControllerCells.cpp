@@ -6,15 +6,19 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNLikeRequest.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -72,6 +76,51 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
     switch (static_cast<KNNFeedActionCode>(code)) {
     case KNNFeedActionCode::Author:
         openUserHome(data->userId(), data->userName(), data->headUrl());
+        break;
+    case KNNFeedActionCode::SourceOwner:
+        // The person a share came from: of a shared photo or album its attachment's owner; of a favourite its
+        // owner.
+        if (const auto* photo = dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get());
+            photo && photo->attachMent() && photo->attachMent()->sourceOwnerID()) {
+            openUserHome(photo->attachMent()->sourceOwnerID(), photo->sourceUserName(), "");
+        } else if (const auto* share = dynamic_cast<const KNNNewsFeedShareParts*>(data.get());
+                   share && share->sourceOwnerID()) {
+            openUserHome(share->sourceOwnerID(), share->sourceUserName(), "");
+        } else if (const auto* favourite = dynamic_cast<const KNNCollectionFeedItem*>(data.get());
+                   favourite && favourite->sourceOwnerID()) {
+            openUserHome(favourite->sourceOwnerID(), "", "");
+        }
+        break;
+    case KNNFeedActionCode::Photo:
+    case KNNFeedActionCode::SecondPhoto:
+        if (const auto photo =
+                KNNFeedActionTargets::photo(*data, code == static_cast<int32_t>(KNNFeedActionCode::SecondPhoto),
+                                            KNNFeedActionTargets::Screen::CommentList)) {
+            KNNFeedLeaving::stopVoicePlayback();
+            if (auto viewer = KNNFeedLeaving::photoViewer(photo->ref,
+                                                          photo->withLikeInfo ? data->likeInfoDic() : base::Value())) {
+                KNNFeedLeaving::presentOnRoot(viewer, false);
+            }
+        }
+        break;
+    case KNNFeedActionCode::Album:
+        if (const auto album = KNNFeedActionTargets::album(*data, KNNFeedActionTargets::Screen::CommentList)) {
+            KNNFeedLeaving::stopVoicePlayback();
+            if (album->webUrl) {
+                KNNFeedLeaving::openModalWebPage(*album->webUrl, "");
+            } else if (album->byPhoto) {
+                KNNFeedLeaving::askAlbumOfPhoto(
+                    album->ref, *this, [ref = album->ref](KNBaseViewController&, std::optional<int64_t> albumId) {
+                        KNNavigation::pushFromNavWithPath(
+                            std::string(KNNFeedLeaving::kAlbumRoute),
+                            base::Value(KNNFeedLeaving::albumParams(ref, albumId, base::Value())));
+                    });
+            } else {
+                KNNavigation::pushFromNavWithPath(
+                    std::string(KNNFeedLeaving::kAlbumRoute),
+                    base::Value(KNNFeedLeaving::albumParams(album->ref, album->albumId, data->likeInfoDic())));
+            }
+        }
         break;
     case KNNFeedActionCode::Location:
         if (const auto address = placeAddress(*data)) {

@@ -441,8 +441,11 @@ void KNNUserHomeViewController::addModelViewByPageID() {
         break;
     case kProfilePage:
         albumGridView_ = nullptr;
+        // After a failed load the profile stays as the failure left it: closed for a code that closes it, an
+        // error for any other failure (none kept as "0"), never a closed profile for a broken reply.
         if (usererror_ && *usererror_ != "200") {
-            setOverlayStatus(KNOverlayView::kStatusForbidden);
+            const bool closed = *usererror_ == "104" || *usererror_ == "10202" || *usererror_ == "20006";
+            setOverlayStatus(closed ? KNOverlayView::kStatusForbidden : KNOverlayView::kStatusError);
             finishRefresh();
             return;
         }

@@ -10,8 +10,12 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Tessel/KNTesWebViewController.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
 
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
@@ -214,6 +218,13 @@ TEST_F(KNNUserHomeScreenTest, AFailedLoadWithoutACodeIsAnErrorNotAClosedProfile)
     answered();
     EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusNone);
     EXPECT_NE(textsOf(home->profileView()).find("女"), std::string::npos);
+
+    // Another page that failed without a closing code: the profile then shows the error, not a closed one.
+    server.failNext("user/getVisitors", server::Fault::EmptyBody);
+    choose(*home, Home::kVisitorsPage);
+    EXPECT_TRUE(home->usererror());
+    choose(*home, Home::kProfilePage);
+    EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusError);
 }
 
 TEST_F(KNNUserHomeScreenTest, TheHeaderCollapsesUntilNinetySixPointsOfTheCoverRemain) {
@@ -370,6 +381,37 @@ TEST_F(KNNUserHomeScreenTest, ACellsAuthorAndCommentsOpenTheirScreens) {
     const auto pushed = std::dynamic_pointer_cast<Home>(root->topViewController());
     ASSERT_NE(pushed, nullptr);
     EXPECT_EQ(pushed->userId(), kXiaoming);
+}
+
+TEST_F(KNNUserHomeScreenTest, APlaceOpensItsPageAndAPageWithoutKeyGetsAWhisperValue) {
+    const auto home = showHome(kLina);
+    auto& settings = TesselSettings::shareInstance();
+    const auto savedHost = settings.defaultHost();
+    settings.setDefaultHost("m.kelvor.test");
+    KNNFeedItemPtr checkedIn;
+    KNNFeedItemPtr link;
+    for (size_t row = 0; row < home->timelineCount(); ++row) {
+        const auto item = home->timelineItem(row);
+        if (item->type() == 1101) {
+            checkedIn = item;
+        } else if (item->type() == 107) {
+            link = item;
+        }
+    }
+    ASSERT_TRUE(checkedIn && link);
+    const auto& place = dynamic_cast<KNNNewsFeedFooterParts&>(*checkedIn).place();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(Home::placeAddress(*checkedIn), "http://m.kelvor.test/place/poi/B0FFF2");
+    place->setPid("");
+    EXPECT_EQ(Home::placeAddress(*checkedIn), "http://m.kelvor.test/place/poi/200000002/51002?no_feed=1&no_whisper=0");
+    // A shared link has no place line to leave by.
+    EXPECT_EQ(Home::placeAddress(*link), std::nullopt);
+    home->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Location), checkedIn);
+    settle();
+    const auto page = std::dynamic_pointer_cast<KNTesWebViewController>(root->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->urlString().find("no_whisper=0"), std::string::npos);
+    settings.setDefaultHost(savedHost);
 }
 
 } // namespace
