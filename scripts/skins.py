@@ -1401,10 +1401,11 @@ GLYPHS[:0] = [(r"^lbs_item_cell_hot_icon$", "fire"), (r"^lbs_group_empty_icon$",
               (r"^lbs_item_cell_member_icon", "account"), (r"^lbs_item_cell_location_icon$", "map-marker"),
               (r"^lbs_item_cell_new_icon$", "new-box"), (r"^lbs_group_wrap_btn_bg$", "chevron-down")]
 SPECIAL["lbs_group_empty_icon"] = ("glyph", (120, 120))
-for _key in ("lbs_item_cell_hot_icon", "lbs_item_cell_member_icon", "lbs_item_cell_member_icon_red",
-             "lbs_item_cell_location_icon"):
-    SPECIAL[_key] = ("glyph", (15, 15))
-SPECIAL["lbs_item_cell_new_icon"] = ("glyph", (24, 16))
+SPECIAL["lbs_item_cell_member_icon"] = ("hintglyph:account", (15, 15))
+SPECIAL["lbs_item_cell_member_icon_red"] = ("redglyph:account", (15, 15))
+SPECIAL["lbs_item_cell_location_icon"] = ("hintglyph:map-marker", (15, 15))
+SPECIAL["lbs_item_cell_hot_icon"] = ("redglyph:fire", (16, 16))
+SPECIAL["lbs_item_cell_new_icon"] = ("brandglyph:new-box", (24, 16))
 APP_IMAGE_KEYS += ["setting_delete_btn_normal", "setting_delete_btn_hover"]
 
 # The private picture editor: the pen button (its pressed state is above), the text and undo glyphs, and the

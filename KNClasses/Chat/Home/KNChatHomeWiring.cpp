@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 
@@ -48,5 +49,6 @@ void KNChatHomeWiring::install() {
     KNChatMucNameSettingViewController::registerClass();
     KNChatMucSettingViewController::registerClass();
     KNLBSGroupListViewController::registerClass();
+    KNGroupMainProfileViewController::registerClass();
     KNMainScreenKinds::install(std::make_shared<KNChatHomeScreenKinds>(KNMainScreenKinds::current()));
 }

@@ -7,6 +7,8 @@
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/KNLBSGroupItemCell.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -47,6 +49,21 @@ protected:
         }
         return count;
     }
+    // The start-up chain's update check offers the stand-in's newer version ("以后再说"); then the content
+    // slides aside and uncovers the chat home.
+    void openChatHome() {
+        ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+        answerAlerts();
+        ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+        ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
+        input.drag(gfx::Point(280, 300), gfx::Point(40, 300), 0.4);
+        ASSERT_TRUE(within(10, [&] {
+            const auto& talk = container->talkListController();
+            home = talk ? std::dynamic_pointer_cast<KNInstantMessageViewController>(talk->viewControllers().front())
+                        : nullptr;
+            return home && home->isViewLoaded();
+        }));
+    }
     // Work of the chat's threads and of the clock together: real time only bounds the wait.
     bool chatWithin(double seconds, const std::function<bool()>& done) {
         for (double passed = 0; passed < seconds; passed += 0.25) {
@@ -57,6 +74,9 @@ protected:
         }
         return done();
     }
+
+    std::shared_ptr<KNMainViewController> container;
+    std::shared_ptr<KNInstantMessageViewController> home;
 };
 
 TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAndOpensOne) {
@@ -67,21 +87,8 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
         return sessions && sessions->getSessionByTargetUserId("200000002");
     })) << "the chat connects after the start-up chain and brings 李娜's conversation";
 
-    // The start-up chain's update check offers the stand-in's newer version: "以后再说".
-    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-    answerAlerts();
-    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
-
-    std::shared_ptr<KNMainViewController> container;
-    ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
-    input.drag(gfx::Point(280, 300), gfx::Point(40, 300), 0.4);
-    std::shared_ptr<KNInstantMessageViewController> home;
-    ASSERT_TRUE(within(10, [&] {
-        const auto& talk = container->talkListController();
-        home =
-            talk ? std::dynamic_pointer_cast<KNInstantMessageViewController>(talk->viewControllers().front()) : nullptr;
-        return home && home->isViewLoaded() && home->sessionListController()->sessionCount() > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openChatHome());
+    ASSERT_TRUE(within(10, [&] { return home->sessionListController()->sessionCount() > 0; }));
     const auto& list = home->sessionListController();
     std::vector<std::string> names;
     int liNaRow = -1;
@@ -147,6 +154,48 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     within(1, [] { return false; });
     EXPECT_EQ(talk->viewControllers().size(), depth + 1);
     EXPECT_TRUE(KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController"));
+}
+
+TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsGroupsByKeywordOnTheGroupTabAndEntersOnesChat) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openChatHome());
+
+    // The group tab introduces group creation the first time; a tap takes the introduction away.
+    tapOn(*home->lbsGroupBtn());
+    ASSERT_TRUE(within(2, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    input.tap(gfx::Point(160, 300));
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+
+    // A new device knows no position; the keyword search needs none.
+    tapOn(*home->findFriendsBar()->searchField());
+    ui::Keyboard::shared().typeText("北大");
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_TRUE(within(10, [&] { return home->groupModel() && home->groupModel()->resultAry().size() == 2; }));
+    ASSERT_TRUE(within(2, [&] { return !home->searchTable()->isHidden(); }));
+    auto& table = *home->searchTable();
+    const auto row =
+        std::dynamic_pointer_cast<KNLBSGroupItemCell>(table.cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->groupNameLabel()->text(), "北大校友群");
+    look("chat_home_launch_group_search");
+
+    // The group's page opens on the talk list; a member enters the group's chat from it.
+    const auto& talk = container->talkListController();
+    within(0.5, [] { return false; });
+    tapOn(*row);
+    std::shared_ptr<KNGroupMainProfileViewController> page;
+    ASSERT_TRUE(within(10, [&] {
+        page = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(talk->topViewController());
+        return page && page->isViewLoaded() && !page->chatButton()->isHidden();
+    }));
+    EXPECT_EQ(page->nameLabel()->text(), "北大校友群");
+    EXPECT_EQ(page->memberLabel()->text(), "41/50");
+    look("chat_home_launch_group_page");
+    within(0.5, [] { return false; });
+    tapOn(*page->chatButton());
+    ASSERT_TRUE(within(5, [&] {
+        return KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");
+    }));
 }
 
 } // namespace

@@ -124,6 +124,9 @@ std::vector<std::string> routesOpened() {
         "loginGuide",
         // The friends list's page of a saved discussion group.
         "KNChatMucRoomInfoViewController",
+        // A conversation's chat information, and a location-based group's page from the group tab.
+        "KNChatMucSettingViewController",
+        "KNGroupMainProfileViewController",
     };
     for (int64_t step = 0; step <= 8; ++step) {
         for (const bool signedIn : {false, true}) {
