@@ -1,6 +1,7 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNHomeRows.h"
 
+#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
 #include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 
@@ -146,6 +147,19 @@ void KNNUserHomeModel::didFinishLoad(const base::Value& reply) {
 
 KNNNewsFeedItemPtr KNNUserHomeModel::feedAtIndex(size_t index) const {
     return knnHomeRowAt<KNNNewsFeedItemBase>(resultAry(), index);
+}
+
+bool KNNUserHomeModel::incPlayCountByFeedVoiceUrl(const std::string& url, int32_t count) {
+    bool counted = false;
+    for (const Row& row : resultAry()) {
+        const auto* item = std::any_cast<KNNNewsFeedItemPtr>(&row);
+        auto* footer = item && *item ? dynamic_cast<KNNNewsFeedFooterParts*>(item->get()) : nullptr;
+        if (footer && footer->voice() && !url.empty() && footer->voice()->voiceUrl() == url) {
+            footer->voice()->setVoicePlayCnt(footer->voice()->voicePlayCnt() + count);
+            counted = true;
+        }
+    }
+    return counted;
 }
 
 std::optional<int64_t> KNNUserHomeModel::feedIdOfRow(const Row& row) const {

@@ -49,6 +49,8 @@ public:
     bool isFeedListHasMore() const { return isFeedListHasMore_; }
     bool isPageChangeReload() const { return isPageChangeReload_; }
     KNNNewsFeedItemPtr feedAtIndex(size_t index) const;
+    // Counts a play of the voice of the rows that have it; true when one had.
+    bool incPlayCountByFeedVoiceUrl(const std::string& url, int32_t count);
     // The reply entries behind the rows, in the same order.
     const base::Array& entries() const { return entries_; }
 

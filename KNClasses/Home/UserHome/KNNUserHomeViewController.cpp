@@ -1,11 +1,13 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/KCProfileGetInfoRequest.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -233,7 +235,27 @@ void KNNUserHomeViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
 }
 
+void KNNUserHomeViewController::viewDidAppear(bool animated) {
+    KNNavigationViewController::viewDidAppear(animated);
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    playObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        KNNAudioPlayListManager::kBeginDownLoadingNotification, [weak](const base::Notification& notice) {
+            const auto home = weak.lock();
+            if (!home) {
+                return;
+            }
+            // The player sends the voice as the notice's object, the downloader in its information.
+            if (const auto voice = notice.objectAs<base::Value>()) {
+                home->increasePlayCount(*voice);
+            } else {
+                home->increasePlayCount(notice.userInfo());
+            }
+        });
+}
+
 void KNNUserHomeViewController::viewWillDisappear(bool animated) {
+    KNNFeedLeaving::stopVoicePlayback();
+    playObserver_ = {};
     KNNavigationViewController::viewWillDisappear(animated);
 }
 

@@ -114,6 +114,7 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // The profile summary; changePage: an own home also switches to its chosen page.
@@ -206,6 +207,11 @@ public:
     void deleteFeed(const KNNFeedItemPtr& item);
     std::optional<bool> checkIsMyHomePage() override { return isOwnHome(); }
     std::optional<int32_t> currentHomePageSubPage() override { return pageId_; }
+    bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
+    bool attributedLabelLinkAction(const std::string& linkUrl) override;
+    void openUrlLink(const std::string& url);
+    // A voice of the shown timeline started playing ({"ownerId", "url", "audioId", "userId", "sourcetype"}).
+    void increasePlayCount(const base::Value& info);
 
     // --- The more menu and the relations
     enum class Action {
@@ -319,5 +325,7 @@ private:
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
 
     base::ObserverToken postObserver_;
+    base::ObserverToken playObserver_;
+    std::shared_ptr<KCBaseRequest> linkRequest_;
     MoreList moreList_;
 };

@@ -414,4 +414,22 @@ TEST_F(KNNUserHomeScreenTest, APlaceOpensItsPageAndAPageWithoutKeyGetsAWhisperVa
     settings.setDefaultHost(savedHost);
 }
 
+TEST_F(KNNUserHomeScreenTest, MentionsAndLinksInTextsLeadOut) {
+    const auto home = showHome(kLina);
+    auto mentioned = std::make_shared<KCUser>(kXiaoming);
+    home->attributedLabelAtAction(mentioned);
+    answered();
+    const auto pushed = std::dynamic_pointer_cast<Home>(root->topViewController());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_EQ(pushed->userId(), kXiaoming);
+    root->popViewControllerAnimated(false);
+    settle();
+
+    // A link asks the server for its page first.
+    home->attributedLabelLinkAction("http://t.kelvor.test/abc");
+    answered();
+    EXPECT_EQ(sent("place/getEventPageInfo", "min_url"), "http://t.kelvor.test/abc");
+    EXPECT_EQ(sent("place/getEventPageInfo", "user_id"), std::to_string(kXiaoming));
+}
+
 } // namespace

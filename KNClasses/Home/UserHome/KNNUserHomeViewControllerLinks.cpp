@@ -1,0 +1,102 @@
+// The native home's ways out through texts and its voice plays: a tapped mention opens that member's home or
+// the page's, a tapped link a group (a bare number) or the page the server names for it, and a voice of the
+// shown timeline that starts playing counts its play.
+
+#include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+
+#include "KCCommon/KCAllPhotoVoiceRequest.h"
+#include "KCCommon/KCAllVoiceStatusRequest.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
+#include "KCCommon/KCVoiceCommentIncPlayCount.h"
+
+#include <algorithm>
+#include <cctype>
+
+bool KNNUserHomeViewController::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {
+    const int64_t id = user ? user->userId().value_or(0) : 0;
+    if (id == 0) {
+        return true;
+    }
+    if (KCUser::isPageUser(id)) {
+        KNNFeedLeaving::stopVoicePlayback();
+        KNNavigation::pushFromNavWithPath("publishPageHome",
+                                          base::Value(base::Dictionary{{"pageId", base::Value(id)}}));
+    } else {
+        openUserHome(id, user->userName().value_or(""), user->headurl().value_or(""));
+    }
+    return true;
+}
+
+bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& linkUrl) {
+    if (!linkUrl.empty() &&
+        std::all_of(linkUrl.begin(), linkUrl.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        // A bare number names a location-based group.
+        KNNavigation::pushFromNavWithPath(
+            "KNGroupMainProfileViewController",
+            base::Value(base::Dictionary{{"groupid", base::Value(static_cast<int64_t>(std::stoi(linkUrl)))}}));
+        return true;
+    }
+    KNNFeedLeaving::stopVoicePlayback();
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    request->setOnCompletion([weak, linkUrl](const base::Value& reply) {
+        const std::string page(reply.find("pageUrl").asString().value_or(""));
+        if (const auto home = weak.lock()) {
+            home->openUrlLink(page.empty() ? linkUrl : page);
+        }
+    });
+    request->setOnError([weak, linkUrl](const KCError&) {
+        if (const auto home = weak.lock()) {
+            home->openUrlLink(linkUrl);
+        }
+    });
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                        {"user_id", base::Value(KCMainUser::getInstance()->userId().value_or(0))},
+                                        {"min_url", base::Value(linkUrl)},
+                                        {"lat", base::Value(int64_t{0})},
+                                        {"lon", base::Value(int64_t{0})}},
+                       "place/getEventPageInfo");
+    linkRequest_ = request;
+    return true;
+}
+
+void KNNUserHomeViewController::openUrlLink(const std::string& url) {
+    if (!url.empty()) {
+        KNNFeedLeaving::openModalWebPage(url, "");
+    }
+}
+
+void KNNUserHomeViewController::increasePlayCount(const base::Value& info) {
+    const int64_t owner = info.find("ownerId").asInt64().value_or(0);
+    const int64_t audio = info.find("audioId").asInt64().value_or(0);
+    if (owner <= 0 || audio <= 0) {
+        return;
+    }
+    const std::string url(info.find("url").asString().value_or(""));
+    bool counted = false;
+    if (newsFeedListModel_) {
+        counted = newsFeedListModel_->incPlayCountByFeedVoiceUrl(url, 1) || counted;
+    }
+    if (userHomeModel_) {
+        counted = userHomeModel_->incPlayCountByFeedVoiceUrl(url, 1) || counted;
+    }
+    if (!counted) {
+        return;
+    }
+    const int64_t user = info.find("userId").asInt64().value_or(0);
+    const int64_t source = info.find("sourcetype").asInt64().value_or(0);
+    if (source == 1) {
+        std::make_shared<KCAllVoiceStatusRequest>()->incVoiceStatusPlayCntWithID(audio, user, 1);
+    } else if (source == 2 || source == 3) {
+        std::make_shared<KCAllPhotoVoiceRequest>()->incVoicePhotoPlayCntWithID(audio, user, 1, source == 2 ? 3 : 4);
+    } else if (source >= 5 && source <= 8) {
+        std::make_shared<KCVoiceCommentIncPlayCount>()->incVoiceCommentPlayCount(static_cast<int32_t>(user), 0, audio,
+                                                                                 1, static_cast<int32_t>(source - 4));
+    }
+}
