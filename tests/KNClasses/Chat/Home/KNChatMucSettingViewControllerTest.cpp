@@ -6,6 +6,7 @@
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
+#include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
@@ -253,13 +254,16 @@ TEST_F(MucSettingTest, SavingToContactsAndQuittingGoThroughTheRoomService) {
 
 TEST_F(MucSettingTest, AOneToOneChatShowsThePartnerAndTurnsItsPushOffOnTheServer) {
     KCDataPersistenceAssistant::saveFriendList(base::Value(base::Array{base::Value(base::Dictionary{
-        {"user_id", base::Value(int64_t{200000002})}, {"head_url", base::Value("http://img.example/lina.jpg")}})}));
+        {"user_id", base::Value(int64_t{200000002})},
+        {"user_urls", base::Value(base::Dictionary{{"main_url", base::Value("http://img.example/lina.jpg")}})}})}));
+    KCDataPersistenceAssistant::drainBackgroundWorkForTesting();
     open("200000002", "李娜", false);
     EXPECT_EQ(screen->tableView()->numberOfSections(), 2);
     ASSERT_EQ(screen->cellItemArray().size(), 2u);
     const auto& partner = screen->cellItemArray()[0]->person();
     ASSERT_TRUE(partner);
     EXPECT_EQ(partner->uid(), 200000002);
+    EXPECT_EQ(partner->headUrl(), "http://img.example/lina.jpg") << "the friends cache's head";
     EXPECT_EQ(screen->cellItemArray()[1]->type(), Tile::kAddTile);
     ASSERT_TRUE(settleUntil([&] { return !calls("push/get").empty(); }));
     writePicture(*window, "muc_setting_single");
@@ -292,6 +296,28 @@ TEST_F(MucSettingTest, AOneToOneChatShowsThePartnerAndTurnsItsPushOffOnTheServer
     runUntilIdle();
     ASSERT_TRUE(settleUntil([&] { return calls("push/get").size() == 2 && !screen->msgNotifySwitch()->isOn(); }));
     EXPECT_FALSE(screen->isPushOn());
+}
+
+TEST_F(MucSettingTest, TheNoticeStripOpensAGroupUnderItsStoredNameAndAPersonWithoutGroup) {
+    storeGroup(2, true);
+    KSChatSessionInfo info;
+    info.targetUserId = "r1";
+    info.telegraphType = 2;
+    auto message = std::make_shared<KSChatDialogueMessage>();
+    message->initWithSession(info, false);
+    base::Value params = KNChatNotifyWindow::dialogueParams(*message);
+    EXPECT_EQ(params["uid"].asString(), std::optional<std::string_view>("r1"));
+    EXPECT_EQ(params["name"].asString(), std::optional<std::string_view>("读书会")) << "the stored room's name";
+    EXPECT_EQ(params["group"].asString(), std::optional<std::string_view>("YES"));
+
+    info.targetUserId = "200000002";
+    info.targetUserName = "李娜";
+    info.telegraphType = 1;
+    message = std::make_shared<KSChatDialogueMessage>();
+    message->initWithSession(info, false);
+    params = KNChatNotifyWindow::dialogueParams(*message);
+    EXPECT_EQ(params["name"].asString(), std::optional<std::string_view>("李娜"));
+    EXPECT_FALSE(params.contains("group")) << "a person's conversation has no group key";
 }
 
 } // namespace
