@@ -1203,8 +1203,45 @@ void KSChatMucDialogueViewController::receivedNewMessages(const std::vector<KSCh
     for (const auto& message : messages) {
         if (shouldDisplayMessage(*message)) {
             addChatMessagesWithChatDialogObjects({message}, false, true, !isRequested, {});
+        } else if (std::dynamic_pointer_cast<KSChatReadSecretMessage>(message)) {
+            applyPrivatePhotoReport(*message);
         }
     }
+}
+
+void KSChatMucDialogueViewController::applyPrivatePhotoReport(const KSChatMessage& report) {
+    const auto& elements = report.elements();
+    const auto reported =
+        elements.empty() ? nullptr : std::dynamic_pointer_cast<KSPrivatePhotoReadStateElement>(elements.front());
+    const auto store = KSChatUserServices::messages();
+    if (!reported || !reported->auxMsgKey() || !store) {
+        return;
+    }
+    KSChatMessagePtr picture = store->getMessageByMsgKey(*reported->auxMsgKey());
+    if (!picture) {
+        return;
+    }
+    // The listed copy, so the row shows the new state.
+    if (dataSource_) {
+        if (const auto listed = dataSource_->getMessagesWithMessageId(picture->objectId()); !listed.empty()) {
+            picture = listed.back();
+        }
+    }
+    const auto photo = std::dynamic_pointer_cast<KSChatSecretMessage>(picture)
+                           ? std::dynamic_pointer_cast<KSPrivatePhotoElement>(picture->lastElement())
+                           : nullptr;
+    if (!photo) {
+        return;
+    }
+    const uint32_t state = reported->privatePhotoState();
+    // A capture stays a capture when the end of the viewing is reported after it.
+    if (!(state == 2 && photo->privatePhotoState() == 3)) {
+        photo->setPrivatePhotoState(state);
+        photo->setRemainSeconds(0);
+    }
+    picture->updateElement(photo);
+    KSChatController::sharedInstance()->saveElementsInMessages({picture});
+    reloadCellWithMessage(picture);
 }
 
 // --- The chat controller's news

@@ -137,6 +137,8 @@ public:
     void receivedHistoryMessages(const std::vector<KSChatMessagePtr>& messages);
     void receivedHistoryTableItems(const std::vector<KSChatMessagePtr>& messages);
     void receivedNewMessages(const std::vector<KSChatMessagePtr>& messages, bool isRequested);
+    // The receiver's report on one of the member's private pictures: viewed (2) or captured (3).
+    void applyPrivatePhotoReport(const KSChatMessage& report);
     double loadMoreCellHeight() const;
     std::string getHeadUrlForUserId(std::string_view userId) const;
     // What each photo of the message shows: a picture already at hand (file, or the image cache), else the

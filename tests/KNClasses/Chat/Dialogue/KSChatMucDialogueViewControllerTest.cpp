@@ -1092,6 +1092,48 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsCheckedEditedAndSen
                all.back()->messageState() == 3;
     }));
     EXPECT_NE(server.chatHost().messages().back().text.find("resourseid='res"), std::string::npos);
+
+    // 李娜's reports: captured, then viewed to the end, which leaves the capture standing.
+    const auto sent = screen->dataSource()->getAllMessages().back();
+    const auto photo = std::dynamic_pointer_cast<KSPrivatePhotoElement>(sent->lastElement());
+    ASSERT_TRUE(photo && photo->resourceId());
+    ASSERT_TRUE(settleUntil([&] { return !sent->msgKey().empty() && sent->msgKey() != "0"; }));
+    const auto report = [&](std::string_view kind) {
+        auto entry = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
+                                                     "<img resourseid='" + *photo->resourceId() + "' msgkey='" +
+                                                         sent->msgKey() + "'/>",
+                                                     dialogueNowMillis(), false);
+        std::string stanza = entry.stanza;
+        stanza.replace(stanza.find("type='dialog'"), 13, "type='" + std::string(kind) + "'");
+        ASSERT_TRUE(server.chatHost().push(kDialogueXiaoMing, stanza));
+    };
+    report("capturesreensecret");
+    ASSERT_TRUE(settleUntil([&] { return photo->privatePhotoState() == 3; }));
+    report("readsecret");
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(photo->privatePhotoState(), 3u);
+    // Reports are never rows of their own.
+    EXPECT_EQ(screen->dataSource()->getAllMessages().back(), sent);
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupsRoomTakesTheGroupsProfileFromTheServer) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    KNChatDialogueTailWiring::install();
+    ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("7001", "北大校友群", KNChatMucRoom::kLocationGroupType));
+    const auto screen = open(base::Dictionary{{"uid", base::Value("7001")}, {"group", base::Value("YES")}});
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settleUntil([&] { return screen->aGroupItem() && screen->aGroupItem()->memberCount == 41; }));
+    EXPECT_EQ(screen->aGroupItem()->item->groupName, "北大校友群");
+    // 王小明 created it: an administrator, whose own rows wear the hat.
+    EXPECT_TRUE(screen->isGroupAdministrator());
+    KSTextSendCell cell(ui::TableViewCellStyle::Default, "KSTextSendCell");
+    auto own = dialogueGroupText("7001", 1);
+    own->setFromUserId("200000001");
+    cell.setObject(std::make_shared<KSChatMessageRow>(own));
+    EXPECT_TRUE(screen->messageCellShouldShowGroupAdministratorHat(cell));
+    // A big group with its own head: no suggestion.
+    EXPECT_EQ(screen->topHintView()->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
 }
 
 } // namespace
