@@ -17,6 +17,8 @@
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPhotosUpload.h"
+#include "KCCommon/KCPostState.h"
 #include "KCCommon/KCPublishPost.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/Skin/KCResManager.h"
@@ -227,6 +229,8 @@ void KNNUserHomeViewController::buildHeader() {
     headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
         if (const auto home = weak.lock(); home && !home->isOwnHome()) {
             home->showLargeHead();
+        } else if (home) {
+            home->changeUserPic();
         }
     }));
 }
@@ -370,6 +374,40 @@ void KNNUserHomeViewController::showLargeHead() {
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(page, 5);
     }
+}
+
+void KNNUserHomeViewController::changeUserPic() {
+    // Not while a new cover is being placed.
+    if (coverEditor_ && coverEditor_->isCoverChange()) {
+        return;
+    }
+    KNNFeedLeaving::stopVoicePlayback();
+    photoHelper_ = std::make_shared<KNPickPhotoHelper>(3);
+    photoHelper_->setDelegate(self<KNPickPhotoHelperDelegate>());
+    photoHelper_->pickPhotoWithSoureType(KNPickPhotoHelper::kSourceLibrary);
+}
+
+void KNNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
+    photoHelper_ = nullptr;
+    if (image) {
+        uploadHeader(image);
+    }
+}
+
+void KNNUserHomeViewController::uploadHeader(const gfx::ImagePtr& image) {
+    KNNFeedLeaving::stopVoicePlayback();
+    auto upload = std::make_shared<KCPhotosUpload>();
+    upload->postState()->setItemType(KCPostState::kItemPhoto);
+    upload->postState()->setTitle("上传头像 ");
+    upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::getInstance()->loadInfo(); });
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    upload->setOnError([weak](const KCError& error) {
+        if (const auto home = weak.lock()) {
+            home->showSimpleHUD(error.titleForError());
+        }
+    });
+    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                        "photos/uploadHead");
 }
 
 void KNNUserHomeViewController::buildMoreList() {

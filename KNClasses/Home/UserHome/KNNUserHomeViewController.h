@@ -63,7 +63,8 @@ class KNNUserHomeViewController : public KNNavigationViewController,
                                   public KNNProfileViewDelegate,
                                   public KVRefreshTableHeaderDelegate,
                                   public KNNGetMoreTableViewCellDelegate,
-                                  public NewsFeedTableCellDelegate {
+                                  public NewsFeedTableCellDelegate,
+                                  public KNPickPhotoHelperDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNUserHomeViewController";
     static constexpr int32_t kOwnItems = 60002;
@@ -127,6 +128,12 @@ public:
     // Another member's head photo, large (the own head is not opened this way).
     void showLargeHead();
     const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
+    // The own head photo: a picture from the library becomes the new head photo.
+    void changeUserPic();
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoCanceled() override { photoHelper_ = nullptr; }
+    // Queues the new head photo of the signed-in member; when it is up the member is read again.
+    void uploadHeader(const gfx::ImagePtr& image);
 
     // --- Sub-pages
     // Chooses the menu item at the index, as a tap in the pull-down menu does.
@@ -327,5 +334,6 @@ private:
     base::ObserverToken postObserver_;
     base::ObserverToken playObserver_;
     std::shared_ptr<KCBaseRequest> linkRequest_;
+    std::shared_ptr<KNPickPhotoHelper> photoHelper_;
     MoreList moreList_;
 };

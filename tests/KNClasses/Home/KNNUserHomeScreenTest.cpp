@@ -4,6 +4,7 @@
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
+#include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumGridCell.h"
@@ -19,6 +20,10 @@
 
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -430,6 +435,26 @@ TEST_F(KNNUserHomeScreenTest, MentionsAndLinksInTextsLeadOut) {
     answered();
     EXPECT_EQ(sent("place/getEventPageInfo", "min_url"), "http://t.kelvor.test/abc");
     EXPECT_EQ(sent("place/getEventPageInfo", "user_id"), std::to_string(kXiaoming));
+}
+
+TEST_F(KNNUserHomeScreenTest, TheOwnHeadTakesALibraryPictureAsTheNewHeadPhoto) {
+    const auto home = showHome(std::nullopt);
+    auto context = gfx::Context::createBitmap(300, 300, true, gfx::Context::Origin::TopLeft);
+    context->setFillColor(gfx::Color(0.3, 0.6, 0.4, 1));
+    context->fillRect({0, 0, 300, 300});
+    const auto file = dir.path() / "head.jpg";
+    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)).ok());
+    device::ImagePicker::setPickedFile(file);
+    // The program reads members through the record loader.
+    KNUserRecordLoader::install();
+    const size_t reads = callsOf("user/getInfo");
+    tap(*home->headView());
+    ASSERT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }, 10));
+    answered();
+    // Once it is up the member is read again, which refreshes the header.
+    EXPECT_TRUE(runUntil([&] { return callsOf("user/getInfo") > reads; }, 5));
+    device::ImagePicker::reset();
+    KCUserLoader::install(nullptr);
 }
 
 } // namespace
