@@ -6,6 +6,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 
@@ -27,7 +28,8 @@ const std::vector<std::string_view>& KNNFeedCellsTailWiring::cellClassNames() {
         KNNAlbumNewsFeedCell::kClassName,       KNNActivityNewsFeedCell::kClassName,
         KNNEdmDownloadNewsFeedCell::kClassName, KNNPlayingApplicationsNewsFeedCell::kClassName,
         KNNGameDefineNewsFeedCell::kClassName,  KNNShareCheckinCell::kClassName,
-        KNNBlogNewsFeedCell::kClassName,        KNNSharePhotosNewsFeedCell::kClassName};
+        KNNBlogNewsFeedCell::kClassName,        KNNShareAlbumNewsFeedCell::kClassName,
+        KNNSharePhotosNewsFeedCell::kClassName};
     return names;
 }
 
@@ -38,6 +40,7 @@ void KNNFeedCellsTailWiring::install() {
     KNNFeedCellsTailWiringRegister<KNNPlayingApplicationsNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNGameDefineNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNShareCheckinCell>();
+    KNNFeedCellsTailWiringRegister<KNNShareAlbumNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNBlogNewsFeedCell>();
     KNNFeedCellsTailWiringRegister<KNNSharePhotosNewsFeedCell>();
 }

@@ -2,20 +2,17 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInView.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/WeakCallback.h"
-#include "platform/gfx/TextMeasure.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
-
-constexpr std::string_view kKNNShareCheckinCellAlbumKey = "_newsFeedShareSinglePhotoAlbum";
 
 bool KNNShareCheckinCellHasVoice(const KNNShareCheckInFeedItem& item) {
     return item.voice() && item.voice()->voiceUrl() && !item.voice()->voiceUrl()->empty();
@@ -39,12 +36,7 @@ std::shared_ptr<KNNShareCheckinCell> KNNShareCheckinCell::create(const std::stri
 }
 
 gfx::Size KNNShareCheckinCell::albumTitleSize(const std::string& albumName, double width) {
-    const auto font = KCResManager::getInstance()->fontForKey(kKNNShareCheckinCellAlbumKey);
-    if (albumName.empty() || !font) {
-        return {};
-    }
-    return gfx::TextMeasure::size("[" + albumName + "]", *font, {width, std::numeric_limits<double>::infinity()},
-                                  gfx::LineBreakMode::WordWrap);
+    return KNNShareAlbumNewsFeedCell::albumTitleSize(albumName, width);
 }
 
 float KNNShareCheckinCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
@@ -130,25 +122,15 @@ void KNNShareCheckinCell::setObject(const KNNFeedItemPtr& data) {
 
     if (!item->albumName().empty()) {
         if (!alumNameBtn_) {
-            alumNameBtn_ = ui::Button::create();
-            alumNameBtn_->setBackgroundColor(gfx::Color::clearColor());
-            alumNameBtn_->titleLabel()->setNumberOfLines(0);
-            alumNameBtn_->titleLabel()->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-            alumNameBtn_->titleLabel()->setTextAlignment(gfx::TextAlignment::Left);
-            if (const auto font = manager->fontForKey(kKNNShareCheckinCellAlbumKey)) {
-                alumNameBtn_->titleLabel()->setFont(*font);
-            }
-            alumNameBtn_->setTitleColor(manager->colorForKey(kKNNShareCheckinCellAlbumKey), ui::ControlStateNormal);
-            alumNameBtn_->setBackgroundImage(manager->imageForKey("news_feed_link_bg"), ui::ControlStateHighlighted);
-            alumNameBtn_->addTarget(
-                this, ui::ControlEventTouchUpInside,
-                base::bindWeak(this, [](KNNShareCheckinCell& self, ui::Control&) { self.shareAlbumClickAction(); }));
+            alumNameBtn_ = KNNShareAlbumNewsFeedCell::makeAlbumNameButton(
+                base::bindWeak(this, [](KNNShareCheckinCell& self) { self.shareAlbumClickAction(); }));
         }
-        const gfx::Size size = albumTitleSize(item->albumName(), bounds().width() - left - 10);
-        alumNameBtn_->setFrame({left, y, size.width, size.height});
-        alumNameBtn_->setTitle("[" + item->albumName() + "]", ui::ControlStateNormal);
+        y += KNNShareAlbumNewsFeedCell::layoutAlbumName(*alumNameBtn_, item->albumName(), left, y,
+                                                        bounds().width() - left - 10);
         contentView()->addSubview(alumNameBtn_);
-        y += size.height;
+    } else if (alumNameBtn_) {
+        // Never the previous check-in's album.
+        alumNameBtn_->removeFromSuperview();
     }
     finishShare(*item, edge, top, y);
 }

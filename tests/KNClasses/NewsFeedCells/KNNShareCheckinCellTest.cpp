@@ -4,6 +4,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
