@@ -457,4 +457,19 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHeadTakesALibraryPictureAsTheNewHeadPhoto) {
     KCUserLoader::install(nullptr);
 }
 
+TEST_F(KNNUserHomeScreenTest, DeletingTheLastRowOfATimelineShowsItsEmptyText) {
+    const auto home = showHome(kLina);
+    choose(*home, Home::kFavouritesPage);
+    ASSERT_EQ(home->timelineCount(), 1u);
+    const KNNFeedItemPtr item = home->timelineItem(0);
+    home->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Delete), item);
+    // The row goes at once; the delete goes through the send queue.
+    EXPECT_EQ(home->timelineCount(), 0u);
+    EXPECT_EQ(home->tableView()->superview(), nullptr);
+    EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusEmpty);
+    ASSERT_TRUE(runUntil([&] { return callsOf("share/delete") > 0; }, 10));
+    EXPECT_EQ(sent("share/delete", "id"), std::to_string(item->feedId()));
+    EXPECT_EQ(sent("share/delete", "type"), "1");
+}
+
 } // namespace
