@@ -17,7 +17,6 @@
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCPhotosUpload.h"
 #include "KCCommon/KCPostState.h"
 #include "KCCommon/KCPublishPost.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
@@ -396,18 +395,12 @@ void KNNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, co
 
 void KNNUserHomeViewController::uploadHeader(const gfx::ImagePtr& image) {
     KNNFeedLeaving::stopVoicePlayback();
-    auto upload = std::make_shared<KCPhotosUpload>();
-    upload->postState()->setItemType(KCPostState::kItemPhoto);
-    upload->postState()->setTitle("上传头像 ");
-    upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::getInstance()->loadInfo(); });
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-    upload->setOnError([weak](const KCError& error) {
+    KNUserHomeParts::uploadHeader(image, KCPostState::kItemPhoto, [weak](const KCError& error) {
         if (const auto home = weak.lock()) {
             home->showSimpleHUD(error.titleForError());
         }
     });
-    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
-                        "photos/uploadHead");
 }
 
 void KNNUserHomeViewController::buildMoreList() {

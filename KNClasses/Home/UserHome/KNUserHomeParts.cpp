@@ -1,5 +1,9 @@
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPhotosUpload.h"
+#include "KCCommon/KCPostState.h"
+
 #include "platform/ui/View.h"
 
 bool KNUserHomeParts::flag(const base::Value& reply, std::string_view key) {
@@ -32,4 +36,15 @@ void KNUserHomeParts::collapse(const std::shared_ptr<ui::ScrollView>& back, doub
                 view->setScrollEnabled(false);
             }
         });
+}
+
+void KNUserHomeParts::uploadHeader(const gfx::ImagePtr& image, int32_t itemType,
+                                   std::function<void(const KCError&)> onError) {
+    auto upload = std::make_shared<KCPhotosUpload>();
+    upload->postState()->setItemType(itemType);
+    upload->postState()->setTitle("上传头像 ");
+    upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::getInstance()->loadInfo(); });
+    upload->setOnError(std::move(onError));
+    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                        "photos/uploadHead");
 }

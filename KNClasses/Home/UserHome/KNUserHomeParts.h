@@ -1,12 +1,16 @@
 #pragma once
-// What both member homes read and do alike: the profile summary's flags and head picture, and the header
-// sliding up to its collapsed place.
+// What both member homes read and do alike: the profile summary's flags and head picture, the header sliding
+// up to its collapsed place, and the upload of a new own head photo.
 //
 // Main thread only.
 
+#include "KCCommon/KCError.h"
+
 #include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/ScrollView.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,4 +25,7 @@ struct KNUserHomeParts {
     static std::string headURL(const base::Value& reply);
     // Slides the outer view to the lock offset, then stops it scrolling.
     static void collapse(const std::shared_ptr<ui::ScrollView>& back, double lock);
+    // Queues a new head photo of the signed-in member under the send queue's item type; once it is up the
+    // member is read again (which refreshes the own home's header), a failure goes to onError.
+    static void uploadHeader(const gfx::ImagePtr& image, int32_t itemType, std::function<void(const KCError&)> onError);
 };

@@ -14,11 +14,13 @@
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPostState.h"
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/device/ImagePicker.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -196,7 +198,11 @@ void KNUserHomeViewController::buildHeader() {
     }
     headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
         const auto page = weak.lock();
-        if (!page || page->isOwnPage()) {
+        if (page && page->isOwnPage()) {
+            page->changeUserPic();
+            return;
+        }
+        if (!page) {
             return;
         }
         auto large = KNBaseViewController::make<KNNUserHomeHeadViewController>();
@@ -340,6 +346,51 @@ bool KNUserHomeViewController::shouldStartLoadWithRequest(web::WebView& webView,
         return false;
     }
     return KNTesViewController::shouldStartLoadWithRequest(webView, request, type);
+}
+
+void KNUserHomeViewController::changeUserPic() {
+    if (coverEditor_ && coverEditor_->isCoverChange()) {
+        return;
+    }
+    headSheet_ = KVActionSheet::sheetWithTitle("修改头像");
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    const auto pick = [weak](int32_t source, const char* htf) {
+        const auto page = weak.lock();
+        if (!page) {
+            return;
+        }
+        if (htf) {
+            KNActionLogManager::getInstance()->addAnActionWithHtf(htf);
+        }
+        page->photoHelper_ = std::make_shared<KNPickPhotoHelper>(1);
+        page->photoHelper_->setDelegate(std::dynamic_pointer_cast<KNPickPhotoHelperDelegate>(page->shared_from_this()));
+        page->photoHelper_->pickPhotoWithSoureType(source);
+    };
+    const bool camera = device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera);
+    if (camera) {
+        headSheet_->addButtonWithTitle("立刻拍照", [pick] { pick(KNPickPhotoHelper::kSourceCamera, "10336"); });
+    }
+    headSheet_->addButtonWithTitle(
+        "相册选择", [pick, camera] { pick(KNPickPhotoHelper::kSourceLibrary, camera ? "10335" : nullptr); });
+    headSheet_->setCancelButtonWithTitle("取消", nullptr);
+    headSheet_->showInView(view());
+}
+
+void KNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
+    photoHelper_ = nullptr;
+    if (!image) {
+        return;
+    }
+    // The new head shows at once and stays when the upload fails.
+    headView_->setImage(image);
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    KNUserHomeParts::uploadHeader(image, KCPostState::kItemText, [weak](const KCError& error) {
+        if (const auto page = weak.lock()) {
+            page->showSimpleHUD(error.titleForError());
+        }
+    });
 }
 
 void KNUserHomeViewController::morebtnClick() {

@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
@@ -29,7 +30,9 @@
 #include <utility>
 #include <vector>
 
-class KNUserHomeViewController : public KNTesViewController, public KNNavigationViewControllerDelegate {
+class KNUserHomeViewController : public KNTesViewController,
+                                 public KNNavigationViewControllerDelegate,
+                                 public KNPickPhotoHelperDelegate {
 public:
     static constexpr std::string_view kClassName = "KNUserHomeViewController";
     static constexpr double kCoverHeight = 246;
@@ -72,6 +75,12 @@ public:
     void run(Action action);
     // A chat with the member.
     void sxbtnClick();
+    // The own head photo's sheet: a picture from the camera or the library becomes the new head photo, shown
+    // at once.
+    void changeUserPic();
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoCanceled() override {}
+    const std::shared_ptr<KVActionSheet>& headSheet() const { return headSheet_; }
 
     // --- Scrolling
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -101,4 +110,6 @@ private:
     std::shared_ptr<ui::Label> nameLabel_;
     base::ObserverToken userInfoObserver_;
     MoreList moreList_;
+    std::shared_ptr<KNPickPhotoHelper> photoHelper_;
+    std::shared_ptr<KVActionSheet> headSheet_;
 };

@@ -10,6 +10,8 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "server/api/HomeApi.h"
 
+#include "platform/gfx/Context.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +127,27 @@ TEST_F(KNUserHomeScreenTest, TheOwnPageOffersPublishingByItsChosenPage) {
     EXPECT_EQ(titles(*page), (std::vector<std::string>{"传照片", "报到", "写日志"}));
     EXPECT_EQ(page->navBar()->extendButtons().size(), 2u);
     writePicture(*KSAppDelegate::shared()->window(), "older_home_own");
+}
+
+TEST_F(KNUserHomeScreenTest, TheOwnHeadOffersItsSheetAndAPickedPictureGoesUpAtOnce) {
+    const auto page = showOlder(std::nullopt);
+    tap(*page->headView());
+    settle();
+    ASSERT_NE(page->headSheet(), nullptr);
+    std::string shown;
+    for (const auto& window : app().windows()) {
+        shown += textsOf(window);
+    }
+    EXPECT_NE(shown.find("修改头像"), std::string::npos);
+    EXPECT_NE(shown.find("相册选择"), std::string::npos);
+
+    auto context = gfx::Context::createBitmap(200, 200, true, gfx::Context::Origin::TopLeft);
+    context->setFillColor(gfx::Color(0.8, 0.4, 0.2, 1));
+    context->fillRect({0, 0, 200, 200});
+    const gfx::ImagePtr picked = context->image();
+    page->pickPhotoFinished(picked, base::Value());
+    EXPECT_EQ(page->headView()->image(), picked);
+    EXPECT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }, 10));
 }
 
 } // namespace
