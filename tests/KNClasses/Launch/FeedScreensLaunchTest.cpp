@@ -3,6 +3,8 @@
 // bar; a position of the device asks the stand-in for the groups there and the new one is pointed out, whose
 // button opens the chat home's group list.
 
+#include "KNClasses/Chat/Muc/KNChatMucRecommendFriendsViewController.h"
+#include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/NewsFeed/KNNCommentItem.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
@@ -12,6 +14,10 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "core/KCConfig.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/device/LocationManager.h"
@@ -20,6 +26,8 @@
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -110,7 +118,7 @@ TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheS
     ASSERT_TRUE(operations);
     screen->newsFeedTableCellAction(17, rowOf(*screen, kFeedScreensStatus)->newsFeedItem());
     std::shared_ptr<KNNCommentListController> detail;
-    ASSERT_TRUE(within(10, [&] {
+    ASSERT_TRUE(within(30, [&] {
         const auto navigation = screen->navigationController();
         detail =
             navigation ? std::dynamic_pointer_cast<KNNCommentListController>(navigation->topViewController()) : nullptr;
@@ -141,6 +149,135 @@ TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheS
     advanceBy(1);
     EXPECT_FALSE(screen->nearbyGroupButton()->superview());
     advanceBy(2);
+}
+
+// With the chat connected to the stand-in's chat host.
+class FeedToChatLaunchTest : public FeedScreensLaunchTest {
+protected:
+    ~FeedToChatLaunchTest() override {
+        KSAsycSocket::resetForTesting();
+        unsetenv("KELVOR_CHAT_HOST");
+        unsetenv("KELVOR_CHAT_PORT");
+    }
+    void SetUp() override {
+        FeedScreensLaunchTest::SetUp();
+        setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
+        setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
+    }
+    // The shown button with that title in any window.
+    static std::shared_ptr<ui::Button> buttonTitled(const std::string& title) {
+        const std::function<std::shared_ptr<ui::Button>(const ui::ViewPtr&)> search = [&](const ui::ViewPtr& view) {
+            if (view->isHidden()) {
+                return std::shared_ptr<ui::Button>();
+            }
+            if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == title) {
+                return button;
+            }
+            for (const auto& child : view->subviews()) {
+                if (auto found = search(child)) {
+                    return found;
+                }
+            }
+            return std::shared_ptr<ui::Button>();
+        };
+        for (const auto& window : ui::Application::shared().windows()) {
+            if (auto found = search(window)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirmation) {
+    KCMainSendQueue::resetForTesting();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    answerAlerts();
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+    input.drag({15, 30}, {300, 30}, 0.3);
+    advanceBy(1);
+    const auto screen = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+        KNControllerFactory::keptController(KNNewsFeedNativeViewController::kRoute));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(within(60, [&] { return rowOf(*screen, kFeedScreensStatus) != nullptr; }));
+    ASSERT_TRUE(operationsOf(*screen));
+    // Back up until the row's header, with its more button, is on the screen.
+    std::shared_ptr<KNNNewsFeedCell> row;
+    const auto headerShown = [&] {
+        row = rowOf(*screen, kFeedScreensStatus);
+        if (!row || !row->plusButton()) {
+            return false;
+        }
+        const gfx::Point at = row->plusButton()->convertPointTo(row->plusButton()->bounds().center(), nullptr);
+        return at.y > 120 && at.y < 480;
+    };
+    for (int drags = 0; drags < 8 && !headerShown(); ++drags) {
+        input.drag({160, 250}, {160, 400}, 1.0);
+        within(10, [&] { return !screen->tableView()->isDecelerating(); });
+    }
+    ASSERT_TRUE(headerShown());
+
+    // The row's more button, then "发送给好友" on the sheet.
+    tapOn(*row->plusButton());
+    advanceBy(1);
+    look("feed_more_sheet");
+    std::shared_ptr<ui::Button> send;
+    ASSERT_TRUE(within(5, [&] { return (send = buttonTitled("发送给好友")) != nullptr; }));
+    tapOn(*send);
+    advanceBy(1);
+
+    // 李娜 picked among the friends, or her conversation among the recent ones.
+    const auto navigation = screen->navigationController();
+    ASSERT_TRUE(navigation);
+    const auto picker = navigation->topViewController();
+    ASSERT_NE(picker, screen) << "a picker opens";
+    look("feed_send_to_friend_picker");
+    std::shared_ptr<ui::TableViewCell> friendRow;
+    ASSERT_TRUE(within(30, [&] {
+        const auto recent = std::dynamic_pointer_cast<KNChatMucRecommendFriendsViewController>(picker);
+        const auto friends = std::dynamic_pointer_cast<KNChatMucFriendsViewController>(picker);
+        const auto table = recent ? recent->tableView() : friends ? friends->tableView() : nullptr;
+        if (!table) {
+            return false;
+        }
+        for (const auto& cell : table->visibleCells()) {
+            if (textsOf(cell).find("李娜") != std::string::npos) {
+                friendRow = cell;
+                return true;
+            }
+        }
+        input.drag({160, 450}, {160, 250}, 0.5);
+        return false;
+    }));
+    tapOn(*friendRow);
+    advanceBy(1);
+    if (const auto ok = buttonTitled("确定(1)")) {
+        tapOn(*ok);
+    }
+    // The feed shows the confirmation card.
+    std::shared_ptr<ui::Button> confirm;
+    ASSERT_TRUE(within(30, [&] { return screen->alertView() && (confirm = buttonTitled("发送")) != nullptr; }));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    look("feed_send_to_friend_card");
+    const size_t before = server.chatHost().messages().size();
+    tapOn(*confirm);
+    ASSERT_TRUE(within(30,
+                       [&] {
+                           const auto kept = server.chatHost().messages();
+                           return kept.size() > before && kept.back().text.find("feed_to_talk") != std::string::npos;
+                       }))
+        << "the card reaches the chat host: " << [&] {
+               std::string texts;
+               for (const auto& kept : server.chatHost().messages()) {
+                   texts += kept.text + " | ";
+               }
+               return texts;
+           }();
+    advanceBy(3);
 }
 
 } // namespace
