@@ -200,6 +200,18 @@ protected:
         return false;
     }
 
+    // Whether the member's client sent the host a report of `kind` naming `resource`, once the chat settled.
+    bool hostHeardReport(std::string_view kind, std::string_view resource) {
+        return settleUntil([&] {
+            for (const auto& stanza : server.chatHost().received("message")) {
+                if (stanza.text.find(kind) != std::string::npos && stanza.text.find(resource) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
     testsupport::TempDir data;
     server::StandInServer server;
     std::shared_ptr<KNNavigationController> navigation;
@@ -955,15 +967,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsHeldOpenCountedDown
     const auto reads = server.log().forMethod("secretstatus/read");
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].params.value("resource_id"), resource);
-    ASSERT_TRUE(settleUntil([&] {
-        for (const auto& stanza : server.chatHost().received("message")) {
-            if (stanza.text.find("readsecret") != std::string::npos &&
-                stanza.text.find(resource) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_TRUE(hostHeardReport("readsecret", resource));
     const auto gone = pictureRow();
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->statusLabel()->text(), KSPrivatePicReceiveCell::kDestroyed);
@@ -999,17 +1003,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     settle();
     EXPECT_EQ(photo->privatePhotoState(), 3u);
     EXPECT_FALSE(KSPrivatePictureView::findOnWindow(window));
-    const auto reported = [&](std::string_view kind, const std::string& resource) {
-        return settleUntil([&] {
-            for (const auto& stanza : server.chatHost().received("message")) {
-                if (stanza.text.find(kind) != std::string::npos && stanza.text.find(resource) != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
-        });
-    };
-    EXPECT_TRUE(reported("capturesreensecret", first));
+    EXPECT_TRUE(hostHeardReport("capturesreensecret", first));
 
     // A second picture left mid-countdown: leaving the conversation reports it destroyed.
     const std::string second = dialoguePushPrivatePicture(server, 9, "c");
@@ -1027,7 +1021,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     cell.setObject(nullptr);
     screen.reset();
     EXPECT_EQ(next->privatePhotoState(), 2u);
-    EXPECT_TRUE(reported("readsecret", second));
+    EXPECT_TRUE(hostHeardReport("readsecret", second));
     // Asked again, the server no longer hands the picture out.
     auto ask = std::make_shared<KCPrivateMsgRequest>();
     int64_t status = 0;
@@ -1134,6 +1128,57 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupsRoomTakesTheGroupsPro
     EXPECT_TRUE(screen->messageCellShouldShowGroupAdministratorHat(cell));
     // A big group with its own head: no suggestion.
     EXPECT_EQ(screen->topHintView()->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, AnUnreadableAnswerLeavesThePictureLockedUntilTheNextHold) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    std::vector<std::string> failures;
+    const auto heard = base::NotificationCenter::defaultCenter().addObserver(
+        KSPrivatePictureView::kDownloadedInfoFailed, [&](const base::Notification& notification) {
+            const auto error = notification.objectAs<KCError>();
+            failures.push_back(error ? error->titleForError() : std::string());
+        });
+    server.faults().failNext("secretstatus/get", server::Fault::UnparsableBody);
+    const std::string resource = dialoguePushPrivatePicture(server, 4, "d");
+    ASSERT_TRUE(settleUntil([&] { return !failures.empty(); }));
+    EXPECT_FALSE(failures[0].empty());
+    const auto message = screen->dataSource()->getAllMessages().back();
+    const auto photo = std::dynamic_pointer_cast<KSPrivatePhotoElement>(message->lastElement());
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->remainSeconds(), -1);
+    screen->scrollToBottom(false);
+    advanceBy(0.5);
+    screen->tableView()->layoutIfNeeded();
+    std::shared_ptr<KSPrivatePicReceiveCell> cell;
+    for (const auto& visible : screen->tableView()->visibleCells()) {
+        if (auto row = std::dynamic_pointer_cast<KSPrivatePicReceiveCell>(visible)) {
+            cell = row;
+        }
+    }
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->timeLabel()->isHidden());
+
+    // Holding it asks again; the picture opens at the next hold.
+    const gfx::Point bubble =
+        cell->bubbleImageView()->convertPointTo(cell->bubbleImageView()->bounds().center(), nullptr);
+    ui::EventInjector input;
+    input.down(bubble);
+    input.wait(0.7);
+    EXPECT_FALSE(screen->privatePictureView());
+    input.up();
+    ASSERT_TRUE(settleUntil([&] { return photo->remainSeconds() == 4 && photo->imageUrl(); }));
+    input.down(bubble);
+    input.wait(0.7);
+    ASSERT_TRUE(settleUntil([&] { return photo->privatePhotoState() == 1; }));
+    EXPECT_TRUE(screen->privatePictureView());
+    input.up();
+    // Seen to the end: the sender hears of it before the test lets the chat go.
+    advanceBy(6);
+    settle();
+    EXPECT_EQ(photo->privatePhotoState(), 2u);
+    ASSERT_TRUE(hostHeardReport("readsecret", resource));
 }
 
 } // namespace
