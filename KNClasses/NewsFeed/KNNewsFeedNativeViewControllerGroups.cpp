@@ -62,13 +62,16 @@ bool KNNewsFeedNativeViewController::newsFeedTableCellActionIndex(int32_t code, 
         return true;
     }
     const base::Value& record = (*records)[static_cast<size_t>(index)];
-    const auto groupId = feedGroupsText(record, "user_id");
+    // The card's records name the group as a person ("user_id", "user_name") or as a group.
+    const auto groupId =
+        feedGroupsText(record, "user_id") ? feedGroupsText(record, "user_id") : feedGroupsText(record, "group_id");
     if (!groupId) {
         return true;
     }
     switch (action) {
     case KNNFeedActionCode::GroupChat:
-        if (const auto name = feedGroupsText(record, "user_name")) {
+        if (const auto name = feedGroupsText(record, "user_name") ? feedGroupsText(record, "user_name")
+                                                                  : feedGroupsText(record, "group_name")) {
             pushScreen(std::string(KNChatPickerRoutes::kDialogueRoute),
                        base::Dictionary{{"uid", *groupId},
                                         {"name", *name},

@@ -497,6 +497,14 @@ TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
     // A group that asks for a reason opens the reason screen first.
     screen->newsFeedTableCellActionIndex(27, card, 1, page);
     EXPECT_EQ(pushed().find("groupId").asString(), "7002");
+    // A record that names its group as a group.
+    auto named = std::make_shared<KNNSocialGraphicFeedItem>(1216);
+    named->setNewsfeedrecords(base::Array{
+        base::Value(base::Dictionary{{"group_id", base::Value(int64_t{7003})}, {"group_name", "上海校友"}})});
+    screen->newsFeedTableCellActionIndex(29, named, 0, page);
+    opened = pushed();
+    EXPECT_EQ(opened.find("uid").asString(), "7003");
+    EXPECT_EQ(opened.find("name").asString(), "上海校友");
     // Past the records, or through the plain dispatcher: nothing.
     screen->newsFeedTableCellActionIndex(29, card, 2, page);
     screen->newsFeedTableCellAction(28, card);
