@@ -419,8 +419,12 @@ void KNMiniPublisherView::inputTypeChange() {
         growingTextView_->setText("");
         if (growingTextView_->isFirstResponder()) {
             growingTextView_->resignFirstResponder();
-        } else {
+        } else if (isMiniPublishShow_) {
             pullViewDown();
+        } else {
+            const gfx::Rect f = frame();
+            moveFrame(gfx::Rect(f.x(), collapsedY(), f.width(), f.height()));
+            voiceLift_ = oldY_ - collapsedY();
         }
     } else {
         setCurrentInputType(kTextWithVoice);
@@ -1143,7 +1147,8 @@ void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
         return;
     }
     if (!isMiniPublishShow_) {
-        oldY_ = frame().y();
+        oldY_ = frame().y() + voiceLift_;
+        voiceLift_ = 0;
     }
     keyboardRect_ = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey);
     const gfx::Rect keyboard = superview()->convertRectFrom(keyboardRect_, nullptr);
@@ -1251,7 +1256,8 @@ void KNMiniPublisherView::keyboardHidden(const base::Notification&) {
 
 void KNMiniPublisherView::pullViewUp() {
     if (!isMiniPublishShow_) {
-        oldY_ = frame().y();
+        oldY_ = frame().y() + voiceLift_;
+        voiceLift_ = 0;
     }
     isMiniPublishShow_ = true;
     if (commentToolBar_) {
@@ -1292,8 +1298,15 @@ void KNMiniPublisherView::collapse() {
     growingTextView_->resignFirstResponder();
     bottomBar_->resetButtonState();
     gfx::Rect f = frame();
-    moveFrame(gfx::Rect(f.x(), oldY_, f.width(), f.height()));
+    moveFrame(gfx::Rect(f.x(), collapsedY(), f.width(), f.height()));
+    voiceLift_ = oldY_ - collapsedY();
     if (const auto delegate = delegate_.lock()) {
         delegate->pullDownFinished();
     }
+}
+
+double KNMiniPublisherView::collapsedY() const {
+    // A voice comment to a whisper target is marked a whisper on the bottom bar: it stays in sight.
+    const bool bottomBarShown = currentInputType_ == kVoice && checkIsWisper(query_, commentType_);
+    return oldY_ - (bottomBarShown ? kBottomBarHeight : 0);
 }

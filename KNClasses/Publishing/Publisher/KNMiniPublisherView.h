@@ -261,6 +261,9 @@ private:
     void updateSendButtonEnabled();
     // Back to the collapsed place, the tool bar shown again where the host wants it.
     void collapse();
+    // The collapsed top: the input row above the host's bottom, with the bottom bar in voice input on a whisper
+    // target.
+    double collapsedY() const;
     // The delegate hears of a frame that changes before it is applied.
     void moveFrame(const gfx::Rect& frame);
 
@@ -304,6 +307,8 @@ private:
     bool isKeyboardShow_ = false;
     bool isSendState_ = false;
     double oldY_ = 0;
+    // How far above oldY the collapsed bar stands (its bottom bar in sight in voice input).
+    double voiceLift_ = 0;
     gfx::Rect keyboardRect_;
     base::ObserverToken keyboardShow_;
     base::ObserverToken keyboardHide_;

@@ -531,6 +531,37 @@ TEST_F(VoiceCommentTest, OnlyVoiceTargetsOfferTheSwitchAndTheLastChoiceComesBack
     EXPECT_EQ(bar->currentInputType(), KNMiniPublisherView::kTextWithVoice);
 }
 
+TEST_F(VoiceCommentTest, InVoiceAWhisperTargetKeepsItsWhisperBoxInSight) {
+    struct Case {
+        int type;
+        bool whisper;
+    };
+    for (const Case c : {Case{10, false}, Case{10, true}, Case{11, false}}) {
+        SCOPED_TRACE(c.type);
+        place(c.type);
+        base::Dictionary query{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("7")}};
+        if (c.whisper) {
+            query.set("whisper", base::Value(true));
+        }
+        bar->resetQuery(query);
+        const double collapsed = bar->frame().y();
+        const bool shown = KNMiniPublisherView::checkIsWisper(query, c.type);
+        tap(*bar->inputButton());
+        settle();
+        ASSERT_EQ(bar->currentInputType(), KNMiniPublisherView::kVoice);
+        EXPECT_EQ(bar->frame().y(), collapsed - (shown ? KNMiniPublisherView::kBottomBarHeight : 0));
+        const gfx::Rect box = bar->bottomBar()->convertRectTo(bar->bottomBar()->bounds(), nullptr);
+        EXPECT_EQ(box.maxY() <= gfx::Screen::size().height - 20, shown);
+
+        // Typing again goes up with the keyboard and comes back to the row alone.
+        tap(*bar->inputButton());
+        settle();
+        bar->pullViewDown();
+        settle();
+        EXPECT_EQ(bar->frame().y(), collapsed);
+    }
+}
+
 TEST_F(VoiceCommentTest, AHeldRecordButtonSendsTheRecordingAsAVoiceComment) {
     place(10);
     bar->setMiniPublisherDelegate(voiceHost);
