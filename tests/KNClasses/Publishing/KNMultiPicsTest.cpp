@@ -275,9 +275,16 @@ TEST_F(MultiPicsTest, MetadataComesFromTheFirstPhotoThatHasAnyAndTheUploadIsUpri
         KNPublisherMultiPicsContainerView::readPhotoInfoFromeSelectAssets(base::Value(base::Array{plain, located}));
     EXPECT_NEAR(info.find("{GPS}").find("Latitude").asDouble().value_or(0), 39.9, 1e-4);
 
-    // Turned a quarter by its metadata: sent upright, and its metadata no longer turns it.
+    // Turned a quarter by its metadata: sent upright, and its metadata no longer turns it. The upload waits
+    // while the queue is looked at.
+    server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t queueId = sendPhotos(mediaOf({located}, true));
     EXPECT_EQ(uploadedSize(queueId, 0), gfx::Size(768, 1024));
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.faults().stalledCount() > 0;
+    }));
+    server.releaseStalled();
     waitForCalls("photos/uploadbin", 1);
     const auto upload = server.lastRequest("photos/uploadbin");
     ASSERT_TRUE(upload && !upload->files.empty());
