@@ -205,10 +205,10 @@ void KNNUserHomeViewController::buildHeader() {
     nameBlock_->addSubview(statusButton_);
     backScrollView_->addSubview(nameBlock_);
 
-    auto frame = ui::ImageView::create(gfx::Rect(9, 162, 82, 82));
-    frame->setTag(10014);
-    frame->setImage(skin->imageForKey("cover_head_profile"));
-    backScrollView_->addSubview(frame);
+    headFrame_ = ui::ImageView::create(gfx::Rect(9, 162, 82, 82));
+    headFrame_->setTag(10014);
+    headFrame_->setImage(skin->imageForKey("cover_head_profile"));
+    backScrollView_->addSubview(headFrame_);
     headView_ = KNUserHead::create(gfx::Rect(15, 168, 70, 70));
     headView_->setTag(10004);
     headView_->setUserInteractionEnabled(true);
@@ -236,6 +236,41 @@ void KNNUserHomeViewController::buildHeader() {
 
 void KNNUserHomeViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
+}
+
+void KNNUserHomeViewController::changeSkinAction(KCResManager& manager) {
+    KNNavigationViewController::changeSkinAction(manager);
+    if (!backScrollView_) {
+        return;
+    }
+    if (const auto strip = manager.colorForKey("35aProfilePageNameLabelBG")) {
+        nameBlock_->setBackgroundColor(*strip);
+    }
+    manager.setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
+    nameLabel_->setFont(gfx::Font::systemFont(19));
+    headFrame_->setImage(manager.imageForKey("cover_head_profile"));
+    if (isOwnHome()) {
+        const auto& items = extendItems();
+        // With the chosen item out of the menu nothing more changes.
+        if (currentExtendItemIndex() >= items.size()) {
+            return;
+        }
+        buildOwnBarButtons(items[currentExtendItemIndex()]->ID);
+    } else if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
+        bar->extendButtons().back()->setImage(manager.imageForKey("navigationbar_btn_more"), ui::ControlStateNormal);
+        bar->extendButtons().back()->setImage(manager.imageForKey("navigationbar_btn_more_hl"),
+                                              ui::ControlStateHighlighted);
+    }
+    if (const auto background = manager.colorForKey("38aFriendListBackgroundColor")) {
+        backScrollView_->setBackgroundColor(*background);
+        contentScrollView_->setBackgroundColor(*background);
+        tableView_->setBackgroundColor(*background);
+    }
+    // The title row takes its stripe when it is shown again.
+    tableView_->reloadData();
+    if (getMoreButton_) {
+        getMoreButton_->changeSkin();
+    }
 }
 
 void KNNUserHomeViewController::viewDidAppear(bool animated) {

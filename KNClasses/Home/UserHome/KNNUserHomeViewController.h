@@ -116,6 +116,8 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // The header's colours and pictures, the bar's buttons and the lists' background in the new skin.
+    void changeSkinAction(KCResManager& manager) override;
     void viewWillDisappear(bool animated) override;
 
     // The profile summary; changePage: an own home also switches to its chosen page.
@@ -251,6 +253,7 @@ public:
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
     const std::shared_ptr<ui::ScrollView>& contentScrollView() const { return contentScrollView_; }
+    const ui::ViewPtr& nameBlock() const { return nameBlock_; }
     const std::shared_ptr<KNGridView>& visitorGridView() const { return visitorGridView_; }
     const std::shared_ptr<KNGridView>& albumGridView() const { return albumGridView_; }
     const std::shared_ptr<KNNUserHomeTitle>& userHomeTitle() const { return userHomeTitle_; }
@@ -311,6 +314,7 @@ private:
     std::shared_ptr<KVRefreshTableHeaderView> refreshHeader_;
     std::shared_ptr<KNUserHead> headView_;
     ui::ViewPtr nameBlock_;
+    std::shared_ptr<ui::ImageView> headFrame_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Button> statusButton_;
     std::shared_ptr<ui::TableView> tableView_;

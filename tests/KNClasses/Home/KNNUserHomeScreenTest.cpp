@@ -15,6 +15,7 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "core/Skin/KCResManager.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
@@ -470,6 +471,21 @@ TEST_F(KNNUserHomeScreenTest, DeletingTheLastRowOfATimelineShowsItsEmptyText) {
     ASSERT_TRUE(runUntil([&] { return callsOf("share/delete") > 0; }, 10));
     EXPECT_EQ(sent("share/delete", "id"), std::to_string(item->feedId()));
     EXPECT_EQ(sent("share/delete", "type"), "1");
+}
+
+TEST_F(KNNUserHomeScreenTest, TheNightSkinRestylesTheHeaderAndTheLists) {
+    const auto home = showHome(std::nullopt);
+    const auto dayLists = skin()->colorForKey("38aFriendListBackgroundColor");
+    changeSkin(KCResManager::kSkinTypeNight);
+    settle();
+    ASSERT_NE(skin()->colorForKey("38aFriendListBackgroundColor"), dayLists);
+    EXPECT_EQ(home->nameBlock()->backgroundColor(), skin()->colorForKey("35aProfilePageNameLabelBG"));
+    EXPECT_EQ(home->contentScrollView()->backgroundColor(), skin()->colorForKey("38aFriendListBackgroundColor"));
+    // The own home's bar keeps the chosen page's button and the more button.
+    EXPECT_EQ(home->navBar()->extendButtons().size(), 2u);
+    look("home_own_night");
+    changeSkin(KCResManager::kSkinTypeLight);
+    settle();
 }
 
 } // namespace
