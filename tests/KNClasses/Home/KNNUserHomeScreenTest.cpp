@@ -391,9 +391,12 @@ TEST_F(KNNUserHomeScreenTest, ACellsAuthorAndCommentsOpenTheirScreens) {
 
 TEST_F(KNNUserHomeScreenTest, APlaceOpensItsPageAndAPageWithoutKeyGetsAWhisperValue) {
     const auto home = showHome(kLina);
-    auto& settings = TesselSettings::shareInstance();
-    const auto savedHost = settings.defaultHost();
-    settings.setDefaultHost("m.kelvor.test");
+    // The page host for this test only, whatever it ends with.
+    struct HostFor {
+        std::optional<std::string> saved = TesselSettings::shareInstance().defaultHost();
+        HostFor() { TesselSettings::shareInstance().setDefaultHost("m.kelvor.test"); }
+        ~HostFor() { TesselSettings::shareInstance().setDefaultHost(saved); }
+    } host;
     KNNFeedItemPtr checkedIn;
     KNNFeedItemPtr link;
     for (size_t row = 0; row < home->timelineCount(); ++row) {
@@ -417,7 +420,6 @@ TEST_F(KNNUserHomeScreenTest, APlaceOpensItsPageAndAPageWithoutKeyGetsAWhisperVa
     const auto page = std::dynamic_pointer_cast<KNTesWebViewController>(root->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_NE(page->urlString().find("no_whisper=0"), std::string::npos);
-    settings.setDefaultHost(savedHost);
 }
 
 TEST_F(KNNUserHomeScreenTest, MentionsAndLinksInTextsLeadOut) {

@@ -22,10 +22,14 @@ using Older = KNUserHomeViewController;
 
 class KNUserHomeScreenTest : public hometest::HomeScreenTest {
 protected:
-    KNUserHomeScreenTest() { savedDefaultHost_ = TesselSettings::shareInstance().defaultHost(); }
+    KNUserHomeScreenTest() {
+        savedDefaultHost_ = TesselSettings::shareInstance().defaultHost();
+        savedHosts_ = TesselSettings::shareInstance().hostArray();
+    }
     ~KNUserHomeScreenTest() override {
         server::HomeApi::setRelationResult(1);
         TesselSettings::shareInstance().setDefaultHost(savedDefaultHost_);
+        TesselSettings::shareInstance().setHostArray(savedHosts_);
     }
     void SetUp() override {
         HomeScreenTest::SetUp();
@@ -55,6 +59,7 @@ protected:
 
 private:
     std::optional<std::string> savedDefaultHost_;
+    std::vector<std::string> savedHosts_;
 };
 
 TEST_F(KNUserHomeScreenTest, AnotherMembersPageShowsTheMenusSecondItemUnderItsHeader) {
