@@ -1,17 +1,27 @@
 #include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 
 KCMessagePushRequestBase::KCMessagePushRequestBase() {
     setOnCompletion([this](const base::Value& reply) {
+        const int64_t result = reply["result"].asInt64().value_or(0);
+        if (!flag_) {
+            KSChatNotices::get()->savePushSwitch(targetId_, isMuc_, result == 1);
+        } else if (result == 1) {
+            KSChatNotices::get()->savePushSwitch(targetId_, isMuc_, *flag_);
+        }
         if (onResult_) {
-            onResult_(reply["result"].asInt64().value_or(0));
+            onResult_(result);
         }
     });
 }
 
 void KCMessagePushRequestBase::sendPush(std::string_view method, const std::string& targetId, bool isMuc,
                                         std::optional<bool> flag) {
+    targetId_ = targetId;
+    isMuc_ = isMuc;
+    flag_ = flag;
     base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                             {"v", base::Value(std::string("1.0"))},
                             {"tag", base::Value(std::string("2"))},

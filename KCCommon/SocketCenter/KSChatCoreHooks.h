@@ -98,6 +98,10 @@ public:
         (void)targetId, (void)isMuc;
         return std::nullopt;
     }
+    // Stores the switch as the server answered it.
+    virtual void savePushSwitch(std::string_view targetId, bool isMuc, bool pushOn) {
+        (void)targetId, (void)isMuc, (void)pushOn;
+    }
     // Main thread: a notice-centre notice arrived; the notice list is fetched again.
     virtual void refreshNoticeList() {}
     // Whether the conversation with the target is on screen now (its receipts are read reports).

@@ -3,6 +3,7 @@
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
+#include "KNClasses/Chat/Notice/KNChatPushService.h"
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -125,13 +126,24 @@ public:
 class NoticesOnStrip final : public KSChatNotices {
 public:
     void dealNewMessage(const KSChatMessagePtr& message, int unreadCount) override {
-        if (message) {
+        // A conversation whose pushes are off is not announced.
+        if (message && isPushOn(message->targetUserId(), message->isMuc()).value_or(true)) {
             strip()->dealNewMessage(*message, unreadCount);
         }
     }
     void clearNotifyView(std::string_view targetId) override {
         if (strip_) {
             strip_->clearNotifyView(targetId);
+        }
+    }
+    std::optional<bool> isPushOn(std::string_view targetId, bool isMuc) override {
+        const auto store = pushStore();
+        const auto item = store ? store->getChatPushItem(std::string(targetId), isMuc) : nullptr;
+        return item ? std::optional<bool>(item->isPushOn()) : std::nullopt;
+    }
+    void savePushSwitch(std::string_view targetId, bool isMuc, bool pushOn) override {
+        if (const auto store = pushStore()) {
+            store->saveChatPushItem(std::string(targetId), isMuc, pushOn);
         }
     }
     const std::shared_ptr<KNChatNotifyWindow>& strip() {
@@ -143,6 +155,10 @@ public:
     }
 
 private:
+    static std::shared_ptr<KNChatPushService> pushStore() {
+        return KSAppContext::shareAppContext()->userService<KNChatPushService>(KSAppContext::kChatPushService);
+    }
+
     std::shared_ptr<KNChatNotifyWindow> strip_;
 };
 
@@ -192,6 +208,10 @@ void KNChatWiring::install() {
             chatSignOut();
             KCUserChatServices::install(nullptr);
         });
+    context->registerUserService(KSAppContext::kChatPushService,
+                                 [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+                                     return std::make_shared<KNChatPushService>(std::move(database));
+                                 });
     context->registerUserService(KSAppContext::kChatSessionService,
                                  [](std::shared_ptr<KSQueuedPersistenceContext> database) {
                                      auto sessions = std::make_shared<KSChatSessionService>(std::move(database));

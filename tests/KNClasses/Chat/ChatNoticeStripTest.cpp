@@ -8,6 +8,7 @@
 #include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
@@ -129,6 +130,41 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     EXPECT_EQ(strip->countLabel()->text(), "3");
     EXPECT_EQ(storedKeys(), keys);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+}
+
+TEST_F(ChatNoticeStripTest, AConversationWhosePushesAreOffIsNotAnnounced) {
+    const auto session = server.signIn(kXiaoMing);
+    auto user = KCMainUser::getInstance();
+    user->setUserId(static_cast<int64_t>(kXiaoMing));
+    user->setSessionKey(session.sessionKey);
+    user->setUserSecretKey(session.secretKey);
+    KSAppContext::shareAppContext()->initialForUserLogin();
+    // As push/get answered it earlier: 李娜's conversation is silent.
+    KSChatNotices::get()->savePushSwitch("200000002", false, false);
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", false), std::optional<bool>(false));
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", true), std::nullopt) << "a group of that id is another row";
+    KSShellChat::get()->setSocketColdStart(true);
+    KSShellChat::get()->forceRestartSession();
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        const auto sessions = KSChatUserServices::sessions();
+        const auto liNa = sessions ? sessions->getSessionByTargetUserId("200000002") : nullptr;
+        return liNa && liNa->unreadCount == 3;
+    }));
+    settle();
+    EXPECT_TRUE(KNChatWiring::noticeStrip()->isHidden());
+
+    // The server's answers are stored: an accepted change, and a question's answer.
+    int answers = 0;
+    auto set = std::make_shared<KCMessagePushSetRequest>();
+    set->setOnSetPush([&](int64_t result) { answers += result == 1 ? 1 : 0; });
+    set->setPush("200000003", false, false);
+    auto get = std::make_shared<KCMessagePushGetRequest>();
+    get->setOnGetPush([&](int64_t result) { answers += result == 1 ? 1 : 0; });
+    get->getPush("7001", true);
+    ASSERT_TRUE(runUntil([&] { return answers == 2; }));
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000003", false), std::optional<bool>(false));
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("7001", true), std::optional<bool>(true));
 }
 
 TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStartsEmpty) {
