@@ -1406,6 +1406,7 @@ SPECIAL["lbs_item_cell_member_icon_red"] = ("redglyph:account", (15, 15))
 SPECIAL["lbs_item_cell_location_icon"] = ("hintglyph:map-marker", (15, 15))
 SPECIAL["lbs_item_cell_hot_icon"] = ("redglyph:fire", (16, 16))
 SPECIAL["lbs_item_cell_new_icon"] = ("brandglyph:new-box", (24, 16))
+SPECIAL["lbs_group_wrap_btn_bg"] = ("hintglyph:chevron-down", (20, 20))
 APP_IMAGE_KEYS += ["setting_delete_btn_normal", "setting_delete_btn_hover"]
 
 # The private picture editor: the pen button (its pressed state is above), the text and undo glyphs, and the
