@@ -1003,7 +1003,7 @@ void KNMiniPublisherView::textViewDidChangeSelection(ui::TextView& textView) {
     }
 }
 
-void KNMiniPublisherView::onUpdateText(const std::string& text, int) {
+void KNMiniPublisherView::onUpdateText(const std::string& text, int kind) {
     const std::string& current = growingTextView_->text();
     const auto at = static_cast<size_t>(std::min(cursorPosition_, lengthOf(current)));
     growingTextView_->setText(base::text::substringUtf16(current, 0, at) + text +
@@ -1012,6 +1012,25 @@ void KNMiniPublisherView::onUpdateText(const std::string& text, int) {
     growingTextView_->setSelectedRange({static_cast<size_t>(cursorPosition_), 0});
     followText();
     updateLengthCounter();
+    // Mentions come back from the picker: the member writes on.
+    if (kind == 1) {
+        growingTextView_->becomeFirstResponder();
+    }
+}
+
+bool KNMiniPublisherView::atFriendFinished(const base::Value* list, bool dismissed) {
+    if (dismissed) {
+        atFriendsInfo_ = list && list->isArray() ? list->asArray() : base::Array();
+        if (!list) {
+            growingTextView_->becomeFirstResponder();
+        }
+    } else {
+        growingTextView_->resignFirstResponder();
+    }
+    // Nothing of the bar answers while the picker is open.
+    growingTextView_->setUserInteractionEnabled(dismissed);
+    inputButton_->setEnabled(dismissed);
+    return false;
 }
 
 void KNMiniPublisherView::publisherBottomButtonClick(ui::Button&, int code) {

@@ -231,6 +231,9 @@ public:
     void publisherBottomButtonClick(ui::Button& button, int code) override;
     void onUpdateText(const std::string& text, int kind) override;
     void checkBoxClick(bool checked) override;
+    // The @-picker opens (the field lets the keyboard go) or closes (a cancel brings the keyboard back; picks
+    // come back as text through onUpdateText).
+    bool atFriendFinished(const base::Value* list, bool dismissed) override;
     bool textViewShouldBeginEditing(ui::TextView& textView) override;
     void textViewDidChange(ui::TextView& textView) override;
     void textViewDidChangeSelection(ui::TextView& textView) override;

@@ -372,6 +372,32 @@ TEST_F(MiniPublisherTest, PulledUpTheBarWantsMoreThanBlanksAndTakesTheHostsText)
     EXPECT_TRUE(bar->placeHolderLabel()->isHidden());
 }
 
+TEST_F(MiniPublisherTest, MentionsFromThePickerLandAtTheCursorAndTheMemberWritesOn) {
+    place(4);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000002")}, {"status_id", base::Value("1")}});
+    write("看这个");
+    bar->atFriendFinished(nullptr, false); // the @ button opens the picker
+    settle();
+    EXPECT_FALSE(bar->growingTextView()->isFirstResponder());
+    EXPECT_FALSE(bar->inputButton()->isEnabled());
+
+    const base::Array picks{base::Value(base::Dictionary{{"200000003", base::Value("张伟")}})};
+    bar->bottomBar()->atFriendFinished(&picks);
+    settle();
+    EXPECT_EQ(bar->growingTextView()->text(), "看这个@张伟(200000003)");
+    EXPECT_TRUE(bar->growingTextView()->isFirstResponder());
+    EXPECT_TRUE(bar->isMiniPublishShow()) << "the bar is up on the keyboard again";
+    EXPECT_TRUE(bar->growingTextView()->isUserInteractionEnabled());
+
+    // A cancelled picker gives the keyboard back too.
+    bar->atFriendFinished(nullptr, false);
+    settle();
+    bar->bottomBar()->atFriendFinished(nullptr);
+    settle();
+    EXPECT_TRUE(bar->growingTextView()->isFirstResponder());
+    EXPECT_EQ(bar->growingTextView()->text(), "看这个@张伟(200000003)");
+}
+
 TEST_F(MiniPublisherTest, AKeyboardForAnotherFieldLeavesTheBarWhereItIs) {
     place(4);
     const double collapsed = bar->frame().y();
