@@ -149,7 +149,7 @@ void KNNCommentListController::createModel() {
 
 void KNNCommentListController::loadView() {
     KNNavigationTableViewController::loadView();
-    navBar()->cleanExtendButtons();
+    addNavigationButtons();
     if (const auto colour = KCResManager::getInstance()->colorForKey("_comment_cell_bg_color")) {
         tableView()->setBackgroundColor(*colour);
     }
@@ -222,6 +222,7 @@ void KNNCommentListController::didGetOneNewsFeedFinished(const KNNNewsFeedItemPt
     bindItem(item);
     noFeed_ = false;
     setTitle(fetchTitle());
+    addNavigationButtons();
     createCommentMiniPublisher();
     if (tableView()) {
         tableView()->reloadData();

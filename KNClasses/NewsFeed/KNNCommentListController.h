@@ -94,6 +94,16 @@ public:
     // The comment bar's like: the item and its tip row follow at once.
     void isLikeBackAction(bool liked);
 
+    // --- Share and favourite on the navigation bar
+    void setNavRightButtonWithItem(const KNNFeedItemPtr& item);
+    void sharebtnClick();
+    void favoritebtnClick();
+    // The item's ids for sharing: statuses are forwarded under their own keys.
+    base::Dictionary fetchShareFeedParams() const;
+    // The share editor's dictionary: ids, the forwarding words and the share's statistics.
+    base::Dictionary shareInfo() const;
+    static void addActionLogWithShareType(int32_t shareType);
+
     std::string fetchTitle() const;
     const KNNFeedItemPtr& itemBase() const { return itemBase_; }
     std::shared_ptr<KNCommentListModel> commentModel() const;
@@ -137,6 +147,7 @@ private:
     void turnToPhotoViewController(const KNNFeedPhotoRef& photo, const base::Value& likeInfo);
     void pushAlbum(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId, const base::Value& likeInfo);
     void pushPage(const std::string& url);
+    void addNavigationButtons();
 
     KNNFeedItemPtr itemBase_;
     std::shared_ptr<KNNNewsFeedCell> feedCell_;

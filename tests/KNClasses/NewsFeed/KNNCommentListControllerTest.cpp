@@ -18,10 +18,13 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Tessel/KNTesWebViewController.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include "platform/ui/Snapshot.h"
@@ -374,6 +377,57 @@ TEST_F(KNNCommentListControllerTest, TheFeedRowLeadsToPlacesClientsPhotosAlbumsB
     for (const char* route : {"userhome", "photo", "album", "blogPage", "publishPageHome"}) {
         KNControllerFactory::unRegisterControllerWithURL(route);
     }
+}
+
+TEST_F(KNNCommentListControllerTest, TheBarsShareAndFavouriteButtonsAndTheShareEditorFollowTheFeedKind) {
+    const auto visibleButtons = [](KNNCommentListController& screen) {
+        size_t shown = 0;
+        for (const auto& button : screen.navBar()->extendButtons()) {
+            shown += button->isHidden() ? 0 : 1;
+        }
+        return shown;
+    };
+    const auto rich = [](const std::string& text) {
+        auto made = std::make_shared<KNNCustomRichText>();
+        made->setRichText(text, 300);
+        return made;
+    };
+    // A shared photo with the sharer's words: both buttons, the words behind "//" and the sharer's name.
+    auto shared = std::make_shared<KNNSharedPhotoFeedItem>(103);
+    shared->setFeedSourceId(5100);
+    shared->setUserId(200000002);
+    shared->setUserName("李娜");
+    shared->setForwardComments(rich("真好看"));
+    auto screen = KNNCommentListController::withItem(shared);
+    show(screen);
+    advanceBy(1);
+    EXPECT_EQ(visibleButtons(*screen), 2u);
+    base::Dictionary info = screen->shareInfo();
+    EXPECT_EQ(info.find("forward_comment").asString(), "//李娜: 真好看");
+    EXPECT_EQ(info.find("feedTypeIsShare").asInt64(), 1);
+    EXPECT_EQ(info.find("id").asInt64(), 5100);
+    EXPECT_EQ(info.find("publishertype").asInt64(), 5);
+
+    // A status: one share button, forwarded from its author under the forwarding keys.
+    auto status = std::make_shared<KNNSimpleFeedItem>(503);
+    status->setFeedSourceId(5200);
+    status->setUserId(200000003);
+    status->setUserName("张伟");
+    screen = KNNCommentListController::withItem(status);
+    show(screen);
+    advanceBy(1);
+    EXPECT_EQ(screen->navBar()->extendButtons().size(), 1u);
+    EXPECT_EQ(visibleButtons(*screen), 1u);
+    info = screen->shareInfo();
+    EXPECT_EQ(info.find("forward_comment").asString(), "转自张伟");
+    EXPECT_EQ(info.find("forward_doing_id").asInt64(), 5200);
+    EXPECT_FALSE(info.contains("feedTypeIsShare"));
+
+    // A voice status offers neither.
+    screen = KNNCommentListController::withItem(std::make_shared<KNNSimpleFeedItem>(580));
+    show(screen);
+    advanceBy(1);
+    EXPECT_EQ(visibleButtons(*screen), 0u);
 }
 
 // Hears only finished loads.
