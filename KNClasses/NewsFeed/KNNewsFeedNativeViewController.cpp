@@ -8,17 +8,23 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
+#include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/KLUtility.h"
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedVoice.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/RichText/KNNElementIcon.h"
+#include "KNClasses/RichText/KNNElementRangeText.h"
 #include "KNClasses/RichText/KNNElementText.h"
 #include "KNClasses/RichText/KNNLayoutParams.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -1513,6 +1519,20 @@ void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::
     comment->setHeadUrl(user->headurl().value_or(""));
     comment->setTime(static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000));
 
+    // A voice comment carries its recording; its text is what went with it.
+    const std::string voiceUrl(info.find("voice_url").asString().value_or(""));
+    const bool voice = !voiceUrl.empty();
+    if (voice) {
+        base::Dictionary parts{{"voice_url", voiceUrl}};
+        for (const char* key : {"voice_length", "voice_size", "voice_count", "voice_rate"}) {
+            if (info.contains(key)) {
+                parts.set(key, info.find(key));
+            }
+        }
+        comment->setVoice(std::make_shared<KNNNewsFeedVoice>(base::Value(std::move(parts))));
+    }
+    const double reserve = voice ? kVoiceReserve : 0;
+
     // The comment is laid out as the list lays out a feed's comments: the bold name, then the text.
     const double width = gfx::Screen::size().width - 72;
     KNNLayoutParams params;
@@ -1523,28 +1543,77 @@ void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::
     params.clipType = 0;
     params.clipValue = KNNLayoutParams::kNoClip;
     params.currentLine = 1;
+    params.lastLinePaddingEnd = reserve;
     auto name = std::make_shared<KNNElementText>();
     name->setStyle(1);
     name->setText(comment->name() + ": ", params);
+    gfx::Point start = name->lastLineTopRight();
+
+    // A whisper: the lock, on the next line when the name leaves no room, then "悄悄话".
+    std::shared_ptr<KNNElementIcon> lock;
+    std::shared_ptr<KNNElementRangeText> whisper;
+    if (userInfo.find("whisper").asInt64().value_or(0) == 1) {
+        double x = static_cast<int>(start.x);
+        double y = start.y;
+        if (x + 12 > width) {
+            x = 0;
+            y = name->height();
+        }
+        lock = std::make_shared<KNNElementIcon>(gfx::Rect(x, static_cast<int>(y + 2), 12, 12));
+        lock->setIconName("lock_icon");
+        whisper = std::make_shared<KNNElementRangeText>();
+        whisper->setTextColor(KCResManager::getInstance()->colorForKey("_newsFeedWhisper"));
+        KNNLayoutParams whisperParams;
+        whisperParams.width = width;
+        whisperParams.originX = lock->lastLineTopRight().x + 2;
+        whisperParams.originY = lock->lastLineTopRight().y - 2;
+        whisperParams.fontKey = std::string("_newsFeedWhisper");
+        whisperParams.lineSpace = 2.0;
+        whisperParams.clipType = 0;
+        whisperParams.clipValue = KNNLayoutParams::kNoClip;
+        whisper->setText(std::string(kWhisperText), whisperParams);
+        start = whisper->lastLineTopRight();
+        start.x += 2;
+    }
+
     auto content = std::make_shared<KNNCustomRichText>();
     content->setFontKey(std::string("_newsFeedComment"));
     content->setLineSpace(2.0);
     content->setClipType(1);
     content->setClipValue(3.0);
-    content->setOriginalPnt(name->lastLineTopRight());
+    content->setOriginalPnt(start);
     content->setSkipType(0);
-    const std::string text(info.find("content").asString().value_or(""));
+    content->setLastLinePadding(reserve);
+    std::string text(info.find("content").asString().value_or(""));
+    if (voice) {
+        // A voice reply keeps its "回复…: " prefix and drops the voice comment's stock words.
+        if (const size_t stock = text.find(KNMiniPublisherView::kVoiceContent); stock != std::string::npos) {
+            text.erase(stock);
+        }
+    }
     if (!text.empty()) {
         content->setRichText(text, width);
     }
     content->insertRichElement(name, 0);
+    if (width >= reserve + content->lastLineTopRight().x) {
+        content->setLastLineAdd(voice ? 4.0 : 0);
+    }
+    if (lock) {
+        content->insertRichElement(lock, 1);
+        content->insertRichElement(whisper, 2);
+    }
     content->updateFrame();
     comment->setContent(content);
     comment->setFeedItem(item);
 
     auto comments = footer->comments().value_or(KNNNewsFeedFooterParts::Comments());
-    // The summary shows the oldest comment and the newest.
+    // The summary shows the oldest comment and the newest; the replaced one stops speaking.
     if (comments.size() > 1) {
+        if (const auto& replaced = comments.back(); replaced && replaced->voice()) {
+            KNNAudioPlayListManager::shareInstance()->stopSpecial(
+                NSStringEx::md5(replaced->voice()->voiceUrl().value_or("")).value_or(""),
+                KLUtility::getInstanceAddress(replaced.get()));
+        }
         comments.pop_back();
     }
     comments.push_back(std::move(comment));

@@ -12,6 +12,10 @@
 
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 
+#include "KNClasses/NewsFeedModel/KNNNewsFeedComment.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedVoice.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/RichText/KNNElementIcon.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include "platform/base/Json.h"
@@ -385,6 +389,51 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
     EXPECT_FALSE(screen->isTableViewNeedUpdate());
     KCMainSendQueue::resetForTesting();
+}
+
+TEST_F(KNNewsFeedNativeViewControllerTest, ASentCommentShowsInTheSummaryAsTheNewestWithItsVoiceAndWhisper) {
+    auto screen = open();
+    idle(*screen);
+    auto status = std::make_shared<KNNSimpleFeedItem>(503);
+    status->setFeedId(4343);
+    const auto older = [](int64_t id) {
+        auto comment = std::make_shared<KNNNewsFeedComment>();
+        comment->setUserId(id);
+        return comment;
+    };
+    status->setComments(KNNNewsFeedFooterParts::Comments{older(1), older(2)});
+    status->setCommentsCount(2);
+    screen->feedModel()->resultAry().insert(screen->feedModel()->resultAry().begin(), KNNNewsFeedItemPtr(status));
+
+    // A whispered voice reply: the summary keeps the oldest comment and shows the new one after it.
+    screen->onClickMiniPublisherSendButton(
+        base::Dictionary{{"content", "回复李娜: 这是一条语音评论。"},
+                         {"voice_url", "voice/reply.spx"},
+                         {"voice_length", base::Value(int64_t{4})}},
+        base::Dictionary{{"cell_feed_id", base::Value(int64_t{4343})}, {"whisper", base::Value(int64_t{1})}});
+    ASSERT_TRUE(status->comments());
+    ASSERT_EQ(status->comments()->size(), 2u);
+    EXPECT_EQ(status->comments()->front()->userId(), 1);
+    EXPECT_EQ(status->commentsCount(), 3);
+    const auto& added = status->comments()->back();
+    ASSERT_TRUE(added->voice());
+    EXPECT_EQ(added->voice()->voiceUrl(), "voice/reply.spx");
+    const std::string shown = added->content()->richText();
+    EXPECT_NE(shown.find("回复李娜: "), std::string::npos);
+    EXPECT_EQ(shown.find("这是一条语音评论。"), std::string::npos) << "the stock words give way to the voice";
+    const auto& pieces = *added->content()->richData();
+    ASSERT_GE(pieces.size(), 3u);
+    const auto lock = std::dynamic_pointer_cast<KNNElementIcon>(pieces[1]);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->iconName(), "lock_icon");
+    EXPECT_EQ(pieces[2]->text(), KNNewsFeedNativeViewController::kWhisperText);
+    EXPECT_TRUE(screen->isTableViewNeedUpdate());
+
+    // A feed without an id of its own gets nothing.
+    status->setFeedId(0);
+    screen->onClickMiniPublisherSendButton(base::Dictionary{{"content", "好"}},
+                                           base::Dictionary{{"cell_feed_id", base::Value(int64_t{0})}});
+    EXPECT_EQ(status->commentsCount(), 3);
 }
 
 // The button with that title somewhere under the view.
