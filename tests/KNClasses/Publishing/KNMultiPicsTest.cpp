@@ -14,11 +14,13 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 
+#include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
@@ -244,6 +246,26 @@ TEST_F(MultiPicsTest, AnUnfinishedSendIsKeptOverARestartAndContinuesWhenTheMembe
     EXPECT_EQ(server.log().forMethod("photos/uploadbin").back().params.value("photo_id"), "1");
     EXPECT_EQ(server.log().forMethod("photos/sendFeed").back().params.value("qid"), std::to_string(queueId));
     EXPECT_FALSE(std::filesystem::exists(kept)) << "a finished send is no longer kept";
+}
+
+TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwnerGetsThemBack) {
+    server.failNext("photos/uploadbin", server::Fault::Stall);
+    const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
+    ASSERT_GT(queueId, 0);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.faults().stalledCount() > 0;
+    }));
+    const auto user = KCMainUser::getInstance();
+    const auto owner = user->userId();
+    user->setUserId(200000009);
+    base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
+    EXPECT_TRUE(KNPhotosUploadFeeder::getInstance()->queues().empty());
+
+    user->setUserId(owner);
+    base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
+    ASSERT_NE(KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId), nullptr);
+    server.releaseStalled();
 }
 
 TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
