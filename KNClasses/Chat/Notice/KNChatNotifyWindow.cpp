@@ -2,8 +2,12 @@
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/Lifecycle.h"
@@ -70,7 +74,24 @@ void KNChatNotifyWindow::build() {
         });
 }
 
+bool KNChatNotifyWindow::canShow(const KSChatMessage& message) {
+    if (const auto sessions = KSChatUserServices::sessions();
+        sessions && sessions->currentChatTargetId() == message.targetUserId()) {
+        return false;
+    }
+    const auto main = KNNavigation::mainViewController();
+    if (!main || main->mainViewStatus() != KNMainViewController::kStatusTalkList) {
+        return true;
+    }
+    const auto& talk = main->talkListController();
+    return !(talk && talk->viewControllers().size() == 1 &&
+             KNMainScreenKinds::get()->isShowSessionList(*talk->viewControllers().front()));
+}
+
 void KNChatNotifyWindow::dealNewMessage(const KSChatMessage& message, int unreadCount) {
+    if (!canShow(message)) {
+        return;
+    }
     const std::string sender =
         message.isMuc() ? message.targetUserName().value_or(message.targetUserId()) : message.fromUserName();
     const std::string name = sender.empty() ? message.targetUserId() : sender;

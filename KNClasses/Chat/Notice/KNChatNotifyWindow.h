@@ -2,7 +2,8 @@
 // The chat notice strip over the status bar: the newest message of a conversation that is not on screen,
 // one line of sender and text, with the sender's initial in a round badge on the left and the
 // conversation's unread count on the right. It hides itself 5 s after the last notice, when the
-// conversation opens (clearNotifyView) and when the client goes to the background. A tap on it hides it,
+// conversation opens (clearNotifyView) and when the client goes to the background; it does not show what is
+// in view already (canShow). A tap on it hides it,
 // brings the talk list forward and opens the conversation.
 //
 // Main thread only.
@@ -35,6 +36,9 @@ public:
     void showTargetViewController();
     // The conversation's parameters: a group's name is its message's, else the stored room's.
     static base::Value dialogueParams(const KSChatMessage& message);
+    // Whether the strip may show the message now: not while its conversation is open, nor while the talk
+    // list shows the session list, where the message is in view already.
+    static bool canShow(const KSChatMessage& message);
 
     const std::string& targetId() const { return targetId_; }
     const std::shared_ptr<ui::Label>& textLabel() const { return textLabel_; }

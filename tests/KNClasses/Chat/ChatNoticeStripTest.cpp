@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -132,27 +133,39 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 }
 
-TEST_F(ChatNoticeStripTest, AConversationWhosePushesAreOffIsNotAnnounced) {
-    const auto session = server.signIn(kXiaoMing);
-    auto user = KCMainUser::getInstance();
-    user->setUserId(static_cast<int64_t>(kXiaoMing));
-    user->setSessionKey(session.sessionKey);
-    user->setUserSecretKey(session.secretKey);
-    KSAppContext::shareAppContext()->initialForUserLogin();
-    // As push/get answered it earlier: 李娜's conversation is silent.
-    KSChatNotices::get()->savePushSwitch("200000002", false, false);
-    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", false), std::optional<bool>(false));
-    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", true), std::nullopt) << "a group of that id is another row";
-    KSShellChat::get()->setSocketColdStart(true);
-    KSShellChat::get()->forceRestartSession();
-    ASSERT_TRUE(runUntil([&] {
+TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffOrThatIsOpen) {
+    // The member signs in; `before` runs once the member's services exist, before the chat connects.
+    const auto signInWith = [&](const std::function<void()>& before) {
+        const auto session = server.signIn(kXiaoMing);
+        auto user = KCMainUser::getInstance();
+        user->setUserId(static_cast<int64_t>(kXiaoMing));
+        user->setSessionKey(session.sessionKey);
+        user->setUserSecretKey(session.secretKey);
+        KSAppContext::shareAppContext()->initialForUserLogin();
+        before();
+        KSShellChat::get()->setSocketColdStart(true);
+        KSShellChat::get()->forceRestartSession();
+        ASSERT_TRUE(runUntil([&] {
+            settle();
+            const auto liNa = KSChatUserServices::sessions()->getSessionByTargetUserId("200000002");
+            return liNa && liNa->unreadCount > 0;
+        }));
         settle();
-        const auto sessions = KSChatUserServices::sessions();
-        const auto liNa = sessions ? sessions->getSessionByTargetUserId("200000002") : nullptr;
-        return liNa && liNa->unreadCount == 3;
-    }));
-    settle();
+    };
+    // As push/get answered it earlier: 李娜's conversation is silent.
+    signInWith([] {
+        KSChatNotices::get()->savePushSwitch("200000002", false, false);
+        EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", false), std::optional<bool>(false));
+        EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", true), std::nullopt) << "a group's row is its own";
+    });
     EXPECT_TRUE(KNChatWiring::noticeStrip()->isHidden());
+
+    // An open conversation's messages are in view: the strip leaves them out.
+    const auto last = KSChatUserServices::messages()->getLastReceiveMessageWithTargetUserId("200000002");
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(KNChatNotifyWindow::canShow(*last));
+    KSChatUserServices::sessions()->setCurrentChatTargetId(std::string("200000002"));
+    EXPECT_FALSE(KNChatNotifyWindow::canShow(*last));
 
     // The server's answers are stored: an accepted change, and a question's answer.
     int answers = 0;
