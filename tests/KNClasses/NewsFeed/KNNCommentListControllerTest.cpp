@@ -14,6 +14,7 @@
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
@@ -361,6 +362,12 @@ TEST_F(KNNCommentListControllerTest, TheFeedRowLeadsToPlacesClientsPhotosAlbumsB
     EXPECT_EQ(presented().asString(), "web page");
     screen->newsFeedTableCellAction(16, favourite(21));
     EXPECT_TRUE(presented().isNull()) << "a link favourite is no video";
+
+    // An advert opens its page on the hybrid pages' host, without the feed screen's click record.
+    screen->newsFeedTableCellAction(19, std::make_shared<KNNAdvertFeedItem>(base::Value(base::Dictionary{
+                                            {"click_url", "/ad/1"}, {"click_url_type", base::Value(int64_t{0})}})));
+    EXPECT_EQ(presented().asString(), "web page");
+    EXPECT_EQ(callsOf("ads/record"), 0u);
 
     // The client line: a page opens its home; an activity's does nothing here.
     auto status = std::make_shared<KNNSimpleFeedItem>(503);
