@@ -109,6 +109,15 @@ void KNNIntroduceFeedsViewController::viewDidLoad() {
     getPluginInstance();
 }
 
+void KNNIntroduceFeedsViewController::viewDidAppear(bool animated) {
+    KNNavigationTableViewController::viewDidAppear(animated);
+    if (const auto table = tableView()) {
+        // The rows' photo views exist once they are laid out.
+        table->layoutIfNeeded();
+        scrollViewDidEndMove(*table);
+    }
+}
+
 void KNNIntroduceFeedsViewController::viewWillDisappear(bool animated) {
     if (const auto voices = KNNAudioPlayListManager::shareInstance()) {
         voices->stopAll();

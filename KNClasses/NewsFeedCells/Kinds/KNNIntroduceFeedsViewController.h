@@ -52,6 +52,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // The rows on screen load their pictures once the screen rests, as after a scroll.
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void kelvorViewDidUnload() override;
     void changeSkinAction(KCResManager& manager) override;

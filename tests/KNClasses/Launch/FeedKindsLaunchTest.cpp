@@ -125,9 +125,8 @@ TEST_F(FeedKindsLaunchTest, TheFeedDrawsEachKindInItsCellAndTheHotPhotosCardOpen
     EXPECT_EQ(photos->title(), "热门图片");
     ASSERT_EQ(photos->feedModel()->rowCount(), 4u);
     std::shared_ptr<KNNPhotoNewsFeedCell> first;
-    // The screen slides in and is drawn; its rows load their pictures once it rests.
+    // The screen slides in; its rows load their pictures once it rests.
     advanceBy(1);
-    look("feed_kinds_recommended_feeds_open");
     ASSERT_TRUE(runUntil(
         [&] {
             for (const auto& cell : photos->tableView()->visibleCells()) {

@@ -144,8 +144,10 @@ protected:
     static std::vector<std::string> identifiers() {
         std::vector<std::string> names;
         for (const auto& record : KNStatistician::sharedStatistican()->bufferedRecords()) {
-            // Page views are the screens' own business.
-            if (record.find("identifier").asString() != std::optional<std::string_view>("pageDispatch")) {
+            // Page views and picture timings are other screens' and the image cache's business.
+            const auto identifier = record.find("identifier").asString();
+            if (identifier != std::optional<std::string_view>("pageDispatch") &&
+                identifier != std::optional<std::string_view>("loadImage")) {
                 names.emplace_back(record.find("identifier").asString().value_or(""));
             }
         }
@@ -162,9 +164,11 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, AHotPhotosCardBecomesPhotoRowsUnderI
     const auto feeds = screen->feedModel();
     ASSERT_EQ(feeds->rowCount(), 3u);
     EXPECT_EQ(screen->title(), "热门照片");
-    const auto first = std::dynamic_pointer_cast<KNNPhotoFeedItem>(feeds->feedAtIndex(0));
-    const auto second = std::dynamic_pointer_cast<KNNPhotoFeedItem>(feeds->feedAtIndex(1));
-    ASSERT_TRUE(first && second);
+    // The rows as built, before a cell turns their photos into thumbnails.
+    const auto built = KNNIntroduceFeedsViewController::takeOutDataFromPhotoItems(hotPhotosCard(kThreeRecords));
+    ASSERT_TRUE(built && built->size() == 3u);
+    const auto first = (*built)[0];
+    const auto second = (*built)[1];
     EXPECT_EQ(first->type(), 701);
     EXPECT_EQ(first->feedId(), 0);
     EXPECT_EQ(first->userId(), 200000002);
