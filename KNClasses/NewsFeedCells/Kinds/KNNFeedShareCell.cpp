@@ -3,6 +3,7 @@
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
+#include "KNClasses/NewsFeedModel/KNNNewsSharePhotoAttacheMent.h"
 
 #include "core/Skin/KCResManager.h"
 
@@ -85,6 +86,20 @@ double KNNFeedShareCell::layoutSourceTitle(const std::string& name, int64_t owne
         contentView()->addSubview(button);
     }
     return y + size.height + kSourceTitleGap;
+}
+
+gfx::Font KNNFeedShareCell::ownerNameFont() {
+    return KCResManager::getInstance()
+        ->boldFontForKey("_newsFeedShareTargetPersonName")
+        .value_or(gfx::Font::boldSystemFont(15));
+}
+
+std::pair<double, double> KNNFeedShareCell::layoutPhotoShareHead(const KNNNewsFeedShareParts& share,
+                                                                 const KNNNewsSharePhotoAttacheMent* photo,
+                                                                 double edge) {
+    const double top = layoutSharerComment(share.forwardComments(), edge, true);
+    const int64_t owner = photo ? photo->sourceOwnerID() : 0;
+    return {top, layoutSourceTitle(share.sourceUserName(), owner, edge, top, ownerNameFont())};
 }
 
 void KNNFeedShareCell::layoutShareLine(double edge, double top, double y) {

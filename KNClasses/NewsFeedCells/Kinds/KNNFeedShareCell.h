@@ -12,6 +12,11 @@
 
 #include "platform/gfx/Font.h"
 
+#include <utility>
+
+class KNNNewsFeedShareParts;
+class KNNNewsSharePhotoAttacheMent;
+
 class KNNFeedShareCell : public KNNFeedBodyCell {
 public:
     static constexpr double kCommentGap = 7;
@@ -31,6 +36,8 @@ public:
     // The row height of a share whose shared source ends at y.
     static float shareRowHeight(double y, const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
                                 ui::TableView* table, int32_t cellType);
+    // The bold name of the shared object's owner.
+    static gfx::Font ownerNameFont();
     // The shares' body edge: 11 in a member's own lists and blog sub-page, beside the head otherwise.
     static double shareEdge(int32_t cellType) { return KNNFeedCellFrame::bodyEdge(cellType, 11); }
 
@@ -51,6 +58,10 @@ protected:
     double layoutSharerComment(const std::shared_ptr<KNNCustomRichText>& text, double edge, bool copyEnabled);
     // The owner's name line at (sourceEdge, y); returns the y below it.
     double layoutSourceTitle(const std::string& name, int64_t ownerId, double edge, double y, const gfx::Font& font);
+    // The sharer's comment and the owner's name of a shared photo (its owner on every fill); returns the
+    // source's top and the y below the name.
+    std::pair<double, double> layoutPhotoShareHead(const KNNNewsFeedShareParts& share,
+                                                   const KNNNewsSharePhotoAttacheMent* photo, double edge);
     // The share line from the source top down to y.
     void layoutShareLine(double edge, double top, double y);
     // After the shared source: the share line from `top` to y, the client line in the header, the comment

@@ -3,7 +3,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
@@ -48,7 +47,7 @@ float KNNShareCheckinCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr
     // The layout's body edge, so that the album name measures alike in both.
     const double left = sourceEdge(shareEdge(cellType));
     double y = sourceTop(item->forwardComments().get());
-    y += sourceTitleHeight(item->sourceUserName(), KNNShareVideoNewsFeedCell::sourceNameFont());
+    y += sourceTitleHeight(item->sourceUserName(), ownerNameFont());
     if (const auto& description = item->photoDescription()) {
         y += description->height() + kCommentGap;
     }
@@ -76,9 +75,7 @@ void KNNShareCheckinCell::setObject(const KNNFeedItemPtr& data) {
     auto manager = KCResManager::getInstance();
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
-    const double top = layoutSharerComment(item->forwardComments(), edge, true);
-    const int64_t owner = item->attachMent() ? item->attachMent()->sourceOwnerID() : 0;
-    double y = layoutSourceTitle(item->sourceUserName(), owner, edge, top, KNNShareVideoNewsFeedCell::sourceNameFont());
+    auto [top, y] = layoutPhotoShareHead(*item, item->attachMent().get(), edge);
 
     if (const auto& description = item->photoDescription()) {
         if (!photoDescription_) {

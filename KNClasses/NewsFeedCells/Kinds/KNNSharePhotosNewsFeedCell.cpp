@@ -1,7 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 
@@ -13,7 +12,6 @@
 
 namespace {
 
-constexpr std::string_view KNNSharePhotosNewsFeedCellAlbumKey = "_newsFeedShareSinglePhotoAlbum";
 constexpr double KNNSharePhotosNewsFeedCellPhotoGap = 7;
 constexpr double KNNSharePhotosNewsFeedCellVoiceLine = 41;
 
@@ -41,7 +39,7 @@ double KNNSharePhotosNewsFeedCellSourceHeight(const KNNCustomRichText* descripti
     double y = description ? description->height() + KNNFeedShareCell::kCommentGap : 0;
     y += photoHeight;
     y += KNNSharePhotosNewsFeedCellHasVoice(voice) ? KNNSharePhotosNewsFeedCellVoiceLine : 0;
-    return y + KNNShareCheckinCell::albumTitleSize(albumName, albumWidth).height;
+    return y + KNNShareAlbumNewsFeedCell::albumTitleSize(albumName, albumWidth).height;
 }
 
 } // namespace
@@ -58,7 +56,7 @@ std::string KNNSharePhotosNewsFeedCell::transformPhotoURLIfNeeded(float width, f
 
 float KNNSharePhotosNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
     const double width = table ? table->bounds().width() : 320;
-    const auto nameFont = KNNShareVideoNewsFeedCell::sourceNameFont();
+    const auto nameFont = ownerNameFont();
     if (const auto item = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(data)) {
         // The layout's edges, so that the album name and the summary measure alike in both.
         const double edge = shareEdge(cellType);
@@ -112,27 +110,12 @@ double KNNSharePhotosNewsFeedCell::layoutSource(const std::shared_ptr<KNNCustomR
     }
     if (!albumName.empty()) {
         if (!alumNameBtn_) {
-            alumNameBtn_ = ui::Button::create();
-            alumNameBtn_->setBackgroundColor(gfx::Color::clearColor());
-            alumNameBtn_->titleLabel()->setNumberOfLines(0);
-            alumNameBtn_->titleLabel()->setLineBreakMode(gfx::LineBreakMode::WordWrap);
-            alumNameBtn_->titleLabel()->setTextAlignment(gfx::TextAlignment::Left);
-            if (const auto font = manager->fontForKey(KNNSharePhotosNewsFeedCellAlbumKey)) {
-                alumNameBtn_->titleLabel()->setFont(*font);
-            }
-            alumNameBtn_->setTitleColor(manager->colorForKey(KNNSharePhotosNewsFeedCellAlbumKey),
-                                        ui::ControlStateNormal);
-            alumNameBtn_->setBackgroundImage(manager->imageForKey("news_feed_link_bg"), ui::ControlStateHighlighted);
-            alumNameBtn_->addTarget(this, ui::ControlEventTouchUpInside,
-                                    base::bindWeak(this, [](KNNSharePhotosNewsFeedCell& self, ui::Control&) {
-                                        self.shareAlbumClickAction();
-                                    }));
+            alumNameBtn_ = KNNShareAlbumNewsFeedCell::makeAlbumNameButton(
+                base::bindWeak(this, [](KNNSharePhotosNewsFeedCell& self) { self.shareAlbumClickAction(); }));
         }
-        const gfx::Size size = KNNShareCheckinCell::albumTitleSize(albumName, bounds().width() - left - 10);
-        alumNameBtn_->setFrame({left, y, size.width, size.height});
-        alumNameBtn_->setTitle("[" + albumName + "]", ui::ControlStateNormal);
+        y +=
+            KNNShareAlbumNewsFeedCell::layoutAlbumName(*alumNameBtn_, albumName, left, y, bounds().width() - left - 10);
         contentView()->addSubview(alumNameBtn_);
-        y += size.height;
     }
     return y;
 }
@@ -145,10 +128,7 @@ void KNNSharePhotosNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     KNNNewsFeedCell::setObject(data);
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
-    const double top = layoutSharerComment(item->forwardComments(), edge, true);
-    // Every fill sets the owner, so a reused cell never names the previous share's.
-    const int64_t owner = item->attachMent() ? item->attachMent()->sourceOwnerID() : 0;
-    double y = layoutSourceTitle(item->sourceUserName(), owner, edge, top, KNNShareVideoNewsFeedCell::sourceNameFont());
+    auto [top, y] = layoutPhotoShareHead(*item, item->attachMent().get(), edge);
     const auto delegate = std::dynamic_pointer_cast<KNNPhotoLayerClickDelegate>(shared_from_this());
     y = layoutSource(
         item->photoDescription(),
@@ -177,8 +157,7 @@ void KNNSharePhotosNewsFeedCell::setUserHomeObject(const KNNFeedItemPtr& data) {
     const double edge = KNNFeedCellFrame::userHomeBodyEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
     const double top = layoutSharerComment(item->forwardComment(), edge, true);
-    double y = layoutSourceTitle(item->sourceOwnerName(), item->sourceOwnerID(), edge, top,
-                                 KNNShareVideoNewsFeedCell::sourceNameFont());
+    double y = layoutSourceTitle(item->sourceOwnerName(), item->sourceOwnerID(), edge, top, ownerNameFont());
     const auto delegate = std::dynamic_pointer_cast<KNNPhotoLayerClickDelegate>(shared_from_this());
     y = layoutSource(
         item->newsFeedDescription(),

@@ -13,9 +13,7 @@ std::shared_ptr<KNNShareVideoNewsFeedCell> KNNShareVideoNewsFeedCell::create(con
 }
 
 gfx::Font KNNShareVideoNewsFeedCell::sourceNameFont() {
-    return KCResManager::getInstance()
-        ->boldFontForKey("_newsFeedShareTargetPersonName")
-        .value_or(gfx::Font::boldSystemFont(15));
+    return ownerNameFont();
 }
 
 float KNNShareVideoNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
