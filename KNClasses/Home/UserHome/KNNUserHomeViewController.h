@@ -143,6 +143,8 @@ public:
     void selectExtendIndex(uint32_t index);
     void navigationBar(KNNavigationBar& bar, bool didClickExpand) override;
     void changePage(int32_t pageId);
+    // Before another page loads: the shown page's rows and views go.
+    void clearExpiredData();
     int32_t requestPageId() const { return requestPageId_; }
     int32_t pageId() const { return pageId_; }
     // Whether the requested sub-page shows nothing.

@@ -110,6 +110,9 @@ void KNNUserHomeViewController::changePage(int32_t pageId) {
     }
     requestPageId_ = pageId;
     isUserNameEmpty_ = false;
+    if (!isDragRefreshing_) {
+        clearExpiredData();
+    }
     firstPageDecided_ = true;
     if (contentScrollView_) {
         contentScrollView_->setScrollsToTop(false);
@@ -121,6 +124,53 @@ void KNNUserHomeViewController::changePage(int32_t pageId) {
     pageIsLoading_ = false;
     loadPageModel(pageId);
     isDragRefreshing_ = false;
+}
+
+void KNNUserHomeViewController::clearExpiredData() {
+    setTableViewDelegate(false);
+    if (requestPageId_ >= kVisitorsPage && requestPageId_ <= kFavouritesPage) {
+        if (requestPageId_ != pageId_) {
+            // The page left gives up its rows.
+            switch (pageId_) {
+            case kVisitorsPage:
+                if (visitorModel_) {
+                    visitorModel_->resultAry().clear();
+                }
+                break;
+            case kTimelinePage:
+                if (newsFeedListModel_) {
+                    newsFeedListModel_->resultAry().clear();
+                }
+                break;
+            case kProfilePage:
+                if (profileModel_) {
+                    profileModel_->clearData();
+                    profileModel_->resultAry().clear();
+                }
+                break;
+            case kAlbumsPage:
+                if (albumModel_) {
+                    albumModel_->resultAry().clear();
+                }
+                break;
+            default:
+                if (userHomeModel_) {
+                    userHomeModel_->resultAry().clear();
+                }
+                break;
+            }
+        } else if (requestPageId_ <= kAlbumsPage && userHomeModel_) {
+            userHomeModel_->resultAry().clear();
+        }
+    }
+    setTableViewDelegate(true);
+    // The page's views leave the content; the overlay stays.
+    for (const ui::ViewPtr& view : std::vector<ui::ViewPtr>{
+             tableView_, visitorGridView_, albumGridView_, userHomeTitle_, profileView_, moreBtn_, requestFriendBtn_}) {
+        if (view && contentScrollView_ && view->superview() == contentScrollView_) {
+            view->removeFromSuperview();
+        }
+    }
 }
 
 void KNNUserHomeViewController::loadPageModel(int32_t pageId) {

@@ -490,4 +490,21 @@ TEST_F(KNNUserHomeScreenTest, TheNightSkinRestylesTheHeaderAndTheLists) {
     settle();
 }
 
+TEST_F(KNNUserHomeScreenTest, ALeftPageGivesUpItsRowsWhileTheNextOneLoads) {
+    const auto home = showHome(kLina);
+    ASSERT_GT(home->newsFeedListModel()->resultAry().size(), 0u);
+    server.failNext("photos/getAlbums", server::Fault::Stall);
+    home->selectExtendIndex(static_cast<uint32_t>(home->extendItemIndexForID(Home::kAlbumsPage)));
+    ASSERT_TRUE(server.waitForStalled(1));
+    runUntilIdle();
+    EXPECT_TRUE(home->newsFeedListModel()->resultAry().empty());
+    EXPECT_EQ(home->tableView()->superview(), nullptr);
+    EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusLoading);
+    server.releaseStalled();
+    answered();
+    shownPage(*home);
+    EXPECT_EQ(home->pageId(), Home::kAlbumsPage);
+    EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusNone);
+}
+
 } // namespace

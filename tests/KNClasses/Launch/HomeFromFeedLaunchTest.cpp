@@ -74,7 +74,7 @@ protected:
 TEST_F(HomeFromFeedLaunchTest, AFriendsHeadInTheFeedOpensHerHomeWhoseMenuOpensHerAlbums) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     std::shared_ptr<KNNNewsFeedCell> row;
-    ASSERT_TRUE(within(20, [&] {
+    ASSERT_TRUE(soon([&] {
         const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(shownContent());
         return feed && (row = friendsRow(*feed));
     })) << "the feed shows a row of 李娜";
