@@ -68,10 +68,10 @@ void KNTextStatusView::animationDidStop() {
             statusView_->setFrame(kFoldedStatusFrame);
             statusView_->setAlpha(0);
         },
-        [weak = weak_from_this()](bool) {
+        [weak = weak_from_this(), generation = statusGeneration_](bool) {
             const auto self = std::static_pointer_cast<KNTextStatusView>(weak.lock());
             // A status that came while the message folded has restored it; the indicator stays away.
-            if (!self || self->sendStatus_ != kStatusSending) {
+            if (!self || self->statusGeneration_ != generation) {
                 return;
             }
             self->showUploadView();
@@ -105,6 +105,7 @@ void KNTextStatusView::setSendStatus(int status) {
     if (status == sendStatus_) {
         return;
     }
+    ++statusGeneration_;
     const gfx::Rect whole(0, 0, frame().width(), frame().height());
     animateView_->stopAnimate();
     statusView_->setAlpha(1);

@@ -86,6 +86,8 @@ private:
     std::shared_ptr<KNAnimateStatusView> animateView_;
     std::shared_ptr<KVGIFImageView> uploadingImage_;
     int sendStatus_ = kStatusNone;
+    // Counts status changes, so that a fold begun under an earlier status does not finish under a later one.
+    unsigned statusGeneration_ = 0;
     std::string hasMoreText_;
     std::function<void()> tapAction_;
 };

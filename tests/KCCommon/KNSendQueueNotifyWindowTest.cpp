@@ -253,6 +253,16 @@ TEST_F(SendQueueStripPlaneTest, AStatusWhileTheMessageFoldsKeepsItsWholeMessage)
     advanceBy(1);
     EXPECT_EQ(strip().textLabel()->text(), "有内容发送失败，已存入发送队列");
     expectFullMessage();
+
+    // Sending again at once: the fold of the earlier flights does not open the indicator under the new plane.
+    window->sendExcute(2);
+    advanceBy(2.1);
+    window->sendError();
+    window->sendExcute(3);
+    advanceBy(0.5);
+    EXPECT_TRUE(strip().uploadView()->isHidden());
+    EXPECT_FALSE(plane().isHidden());
+    expectFullMessage();
 }
 
 TEST_F(SendQueueStripPlaneTest, OnlySendingFliesThePlane) {
