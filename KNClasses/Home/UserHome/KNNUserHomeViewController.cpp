@@ -78,10 +78,15 @@ void KNNUserHomeViewController::refreshWithParams(const base::Value& params) {
     albumModel_ = nullptr;
     userHomeModel_ = nullptr;
     requestPageId_ = -1;
-    if (tableView_) {
-        tableView_->reloadData();
-    }
+    pageId_ = 0;
+    moreList_.clear();
     if (isViewLoaded()) {
+        clearExpiredData();
+        tableView_->reloadData();
+        // Own home or not may have changed with the member: its menu, bar and entry.
+        statusButton_->setHidden(!isOwnHome());
+        nameLabel_->setText(" ");
+        loadNavBarExtendButton();
         getUserInfo(false);
     }
 }
@@ -143,11 +148,19 @@ void KNNUserHomeViewController::loadView() {
     if (const auto& bar = navBar()) {
         view()->bringSubviewToFront(bar);
     }
+    loadNavBarExtendButton();
+    // Nothing to offer until a sub-page has loaded.
+    enableMoreButton(false);
+    getUserInfo(true);
+}
+
+void KNNUserHomeViewController::loadNavBarExtendButton() {
     reloadExtendsItems();
     if (isOwnHome()) {
         const auto& items = extendItems();
         buildOwnBarButtons(currentExtendItemIndex() < items.size() ? items[currentExtendItemIndex()]->ID : 0);
     } else if (const auto& bar = navBar()) {
+        auto skin = KCResManager::getInstance();
         std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
         bar->cleanExtendButtons();
         bar->addExtendButtonWithTarget(
@@ -159,9 +172,6 @@ void KNNUserHomeViewController::loadView() {
             skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"),
             kMoreButtonTag);
     }
-    // Nothing to offer until a sub-page has loaded.
-    enableMoreButton(false);
-    getUserInfo(true);
 }
 
 void KNNUserHomeViewController::buildHeader() {

@@ -273,6 +273,8 @@ public:
 private:
     template <class T> std::shared_ptr<T> self() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
     void buildHeader();
+    // The menu of the member's item set and the bar's buttons for it.
+    void loadNavBarExtendButton();
     void applyProfile(bool changePage);
     // The menu for the member as the profile summary describes them.
     void buildMoreList();

@@ -507,4 +507,21 @@ TEST_F(KNNUserHomeScreenTest, ALeftPageGivesUpItsRowsWhileTheNextOneLoads) {
     EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusNone);
 }
 
+TEST_F(KNNUserHomeScreenTest, AShownHomeTurnsIntoAnotherMembersOnItsDefaultPage) {
+    const auto home = showHome(std::nullopt);
+    ASSERT_EQ(home->pageId(), Home::kStatusesPage);
+    home->refreshWithParams(base::Value(base::Dictionary{{"fid", base::Value(std::to_string(kChenjing))}}));
+    answered();
+    shownPage(*home);
+    EXPECT_EQ(home->userId(), kChenjing);
+    EXPECT_EQ(sent("profile/getInfo", "uid"), std::to_string(kChenjing));
+    EXPECT_EQ(home->extendItemsCode(), Home::kOtherItems);
+    EXPECT_EQ(home->pageId(), Home::kProfilePage);
+    EXPECT_EQ(home->nameLabel()->text(), "陈静");
+    EXPECT_TRUE(home->statusButton()->isHidden());
+    EXPECT_TRUE(home->statuses().empty());
+    EXPECT_EQ(moreTitles(*home), (std::vector<std::string>{"加为好友", "加入黑名单"}));
+    EXPECT_EQ(home->navBar()->extendButtons().size(), 1u);
+}
+
 } // namespace
