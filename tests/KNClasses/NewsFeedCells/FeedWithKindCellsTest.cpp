@@ -2,18 +2,21 @@
 // in their own cells at their measured heights, and the photos load once the list rests.
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNAppsRecommendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNBlogNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/RichText/KNNElementAt.h"
 #include "KNClasses/RichText/KNNElementEmotion.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
@@ -64,7 +67,8 @@ protected:
     // Flings down the list until a row of the cell class rests wholly on screen.
     template <class Cell>
     std::shared_ptr<Cell> flingTo(ui::TableView& table, const std::function<bool(const Cell&)>& wanted) {
-        for (int step = 0; step < 40; ++step) {
+        // The world's feed runs to several pages, which load as the list reaches its end.
+        for (int step = 0; step < 120; ++step) {
             for (const auto& cell : visible<Cell>(table)) {
                 const gfx::Rect frame = cell->convertRectTo(cell->bounds(), &table);
                 if (wanted(*cell) && frame.y() >= table.contentOffset().y &&
@@ -190,6 +194,36 @@ TEST_F(FeedWithKindCellsTest, SharedPhotoRowsShowTheSourceAndLoadThePhotoAtRest)
     advanceBy(0.6);
     settle();
     writePicture(*window, "feed_shared_photo_row");
+}
+
+TEST_F(FeedWithKindCellsTest, AppsCardGetButtonHandsTheDownloadToTheSystem) {
+    device::UrlOpener::reset();
+    std::shared_ptr<ui::NavigationController> navigation;
+    const auto screen = loadedFeed(navigation);
+    const auto table = screen->tableView();
+    ASSERT_TRUE(table);
+    const auto card = flingTo<KNNSocialGraphicCell>(*table, [](const KNNSocialGraphicCell& row) {
+        for (const auto& page : row.newsFeedView()->subviews()) {
+            if (std::dynamic_pointer_cast<KNNAppsRecommendView>(page)) {
+                return true;
+            }
+        }
+        return false;
+    });
+    ASSERT_TRUE(card) << "the world's feed recommends apps";
+    std::shared_ptr<KNNAppsRecommendView> first;
+    for (const auto& page : card->newsFeedView()->subviews()) {
+        first = first ? first : std::dynamic_pointer_cast<KNNAppsRecommendView>(page);
+    }
+    ASSERT_TRUE(runUntil([&] { return first->appIconView()->image() != nullptr; }));
+    writePicture(*window, "feed_apps_card");
+
+    input().tap(first->downloadButton()->convertPointTo({32, 14}, nullptr));
+    settle();
+    const auto opened = device::UrlOpener::opened();
+    ASSERT_FALSE(opened.empty()) << "the get button hands the download address to the system";
+    EXPECT_NE(opened.back().find("/app/map/download&sid="), std::string::npos) << opened.back();
+    device::UrlOpener::reset();
 }
 
 } // namespace
