@@ -342,8 +342,8 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     }
     KSChatController::sharedInstance()->forwardNewsFeedElement(shared);
     const uint64_t sharedId = shared->objectId();
-    base::mainQueue().async([delegate = job.delegate, sharedId] {
-        if (delegate) {
+    base::mainQueue().async([weak = job.delegate, sharedId] {
+        if (const auto delegate = weak.lock()) {
             delegate->newsFeedNativeViewObserveSendingStatus(sharedId);
         }
     });
@@ -379,9 +379,9 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     dialogue->setIsSend(true);
     dialogue->addContentElement(text);
 
-    base::mainQueue().async([self = shared_from_this(), delegate = job.delegate, dialogue] {
+    base::mainQueue().async([self = shared_from_this(), weak = job.delegate, dialogue] {
         self->chatTextMessage_ = dialogue;
-        if (delegate) {
+        if (const auto delegate = weak.lock()) {
             delegate->newsFeedNativeViewObserveSendingStatus(dialogue->objectId());
         }
         if (const auto sessions = KSChatUserServices::sessions()) {

@@ -108,7 +108,7 @@ private:
     struct Job {
         KSChatMessagePtr element;
         std::string comment;
-        std::shared_ptr<KSChatNewsFeedAlertDelegate> delegate;
+        std::weak_ptr<KSChatNewsFeedAlertDelegate> delegate;
     };
     void send(const Job& job);
     void addCutLine();
@@ -127,6 +127,7 @@ private:
     std::shared_ptr<ui::StyledLabel> descriptionLabel_;
     ui::ImageViewPtr pictureView_;
     ui::ImageViewPtr iconView_;
-    std::shared_ptr<KSChatNewsFeedAlertDelegate> newsFeedDelegate_;
+    // Not retained: the delegate (the feed screen) keeps this alert.
+    std::weak_ptr<KSChatNewsFeedAlertDelegate> newsFeedDelegate_;
     bool shown_ = false;
 };

@@ -765,6 +765,19 @@ TEST_F(KSChatMucDialogueViewControllerTest, TheShareCardPreviewsTheItemByItsKind
     }
 }
 
+TEST_F(KSChatMucDialogueViewControllerTest, AShownShareCardDoesNotKeepItsDelegate) {
+    // The feed screen keeps the card; a card keeping the screen would keep both for good.
+    const auto alert = KSChatNewsFeedAlert::alertViewWith("分享给李娜", std::string("周末游记"),
+                                                          std::string("山顶的日出"), std::nullopt, 601);
+    auto watcher = std::make_shared<KSChatNewsFeedAlertWatcher>();
+    const std::weak_ptr<KSChatNewsFeedAlertWatcher> weak = watcher;
+    alert->setNewsFeedDelegate(watcher);
+    alert->show();
+    watcher.reset();
+    EXPECT_TRUE(weak.expired());
+    alert->dismissWithClickedButtonIndex(0, false);
+}
+
 TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASecondLater) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     const size_t before = server.chatHost().messages().size();
