@@ -237,6 +237,10 @@ std::optional<base::Bytes> TesselURLCache::getCachedDataByFileName(std::string_v
             return it->second.data;
         }
     }
+    return readFile(fileName);
+}
+
+std::optional<base::Bytes> TesselURLCache::readFile(std::string_view fileName) const {
     // A missing file reads as nothing; asking first would only look for it twice.
     if (fileName.empty()) {
         return std::nullopt;
@@ -426,15 +430,15 @@ size_t TesselURLCache::cachedFilesCanDeleteCount() const {
 
 // --- Trimming
 
-template <class T>
-std::vector<std::string> TesselURLCache::namesOrderedBy(const std::map<std::string, T, std::less<>>& values,
-                                                        T missing) const {
+template <class T> std::vector<std::string> TesselURLCache::namesOrderedBy(const NameMap<T>& values, T missing) const {
     std::vector<std::pair<T, std::string>> keyed;
+    keyed.reserve(fileSizes_.size());
     for (const auto& [name, size] : fileSizes_) {
         const auto found = values.find(name);
         keyed.emplace_back(found == values.end() ? missing : found->second, name);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Equal values go by name, so the order does not depend on the maps' hashing.
+    std::sort(keyed.begin(), keyed.end());
     std::vector<std::string> names;
     names.reserve(keyed.size());
     for (auto& [value, name] : keyed) {
@@ -531,7 +535,7 @@ std::optional<web::CachedUrlResponse> TesselURLCache::cachedResponseForRequest(c
             return it->second;
         }
     }
-    std::optional<base::Bytes> body = getCachedDataByFileName(name);
+    std::optional<base::Bytes> body = readFile(name);
     if (!body || body->empty()) {
         return std::nullopt;
     }

@@ -25,7 +25,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+// Hashes file names so that the maps below are searched by a string_view without making a string.
+struct TesselURLCacheNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
 
 class TesselURLCache : public web::UrlCache, public std::enable_shared_from_this<TesselURLCache> {
 public:
@@ -126,8 +133,10 @@ private:
     void removeAll(const std::function<void(size_t handled, size_t listed)>& progress);
     void touchLocked(const std::string& fileName);
     // The recorded names, fewest (or oldest) first by the values; a name without one counts as `missing`.
-    template <class T>
-    std::vector<std::string> namesOrderedBy(const std::map<std::string, T, std::less<>>& values, T missing) const;
+    template <class T> using NameMap = std::unordered_map<std::string, T, TesselURLCacheNameHash, std::equal_to<>>;
+    template <class T> std::vector<std::string> namesOrderedBy(const NameMap<T>& values, T missing) const;
+    // The stored body of a file name, read from disk.
+    std::optional<base::Bytes> readFile(std::string_view fileName) const;
     static float now();
 
     std::atomic<uint64_t> tesselMemoryCapacity_;
@@ -136,12 +145,12 @@ private:
 
     mutable std::recursive_mutex mapLock_;
     mutable std::recursive_mutex memoryLock_;
-    std::map<std::string, web::CachedUrlResponse, std::less<>> cachedResponses_;
+    NameMap<web::CachedUrlResponse> cachedResponses_;
     uint64_t currentMemoryUsage_ = 0;
-    std::map<std::string, uint64_t, std::less<>> fileSizes_;
-    std::map<std::string, std::string, std::less<>> fileMimeAndEncodings_;
-    std::map<std::string, float, std::less<>> fileActiveTimes_;
-    std::map<std::string, int64_t, std::less<>> fileCacheHits_;
+    NameMap<uint64_t> fileSizes_;
+    NameMap<std::string> fileMimeAndEncodings_;
+    NameMap<float> fileActiveTimes_;
+    NameMap<int64_t> fileCacheHits_;
     uint64_t currentDiskUsage_ = 0;
     bool diskClearing_ = false;
 };
