@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
 
 #include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
@@ -46,6 +46,10 @@ std::vector<size_t> KNNShareAlbumNewsFeedCellShown(const KNNSharedPhotoFeedItem&
         shown.push_back(0);
     }
     return shown;
+}
+
+std::string KNNShareAlbumNewsFeedCellCollectedName(const KNNCollectionFeedItem& item) {
+    return item.albumInfo() ? item.albumInfo()->albumName().value_or("") : "";
 }
 
 bool KNNShareAlbumNewsFeedCellIsGrid(const KNNSharedPhotoFeedItem& item) {
@@ -95,17 +99,24 @@ double KNNShareAlbumNewsFeedCell::layoutAlbumName(ui::Button& button, const std:
 }
 
 float KNNShareAlbumNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr& data, int32_t cellType) {
-    if (const auto favourite = favouritesHeight(data)) {
-        return *favourite;
+    const double width = table ? table->bounds().width() : 320;
+    if (const auto collected = std::dynamic_pointer_cast<KNNCollectionFeedItem>(data)) {
+        const double edge = KNNFeedCellFrame::userHomeBodyEdge(cellType);
+        const double left = sourceEdge(edge);
+        double y = sourceTop(collected->forwardComment().get()) +
+                   sourceTitleHeight(collected->sourceOwnerName(), ownerNameFont()) + kFavouritePhotoHeight;
+        y += albumTitleSize(KNNShareAlbumNewsFeedCellCollectedName(*collected), width - left - 10).height;
+        y += KNNFeedCellFrame::footerHeight({}, collected->commentsCount(), *collected, cellType,
+                                            KNNFeedCellFrame::bodyWidth(width, edge));
+        return static_cast<float>(y + KNNFeedCellFrame::closingHeight(cellType));
     }
     const auto item = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(data);
     if (!item) {
         return 16;
     }
-    const double width = table ? table->bounds().width() : 320;
     const double left = sourceEdge(shareEdge(cellType));
     double y = sourceTop(item->forwardComments().get());
-    y += sourceTitleHeight(item->sourceUserName(), KNNShareVideoNewsFeedCell::sourceNameFont());
+    y += sourceTitleHeight(item->sourceUserName(), ownerNameFont());
     const auto shown = KNNShareAlbumNewsFeedCellShown(*item);
     if (!shown.empty()) {
         if (KNNShareAlbumNewsFeedCellIsGrid(*item)) {
@@ -131,9 +142,7 @@ void KNNShareAlbumNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     KNNNewsFeedCell::setObject(data);
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
-    const double top = layoutSharerComment(item->forwardComments(), edge, true);
-    const int64_t owner = item->attachMent() ? item->attachMent()->sourceOwnerID() : 0;
-    double y = layoutSourceTitle(item->sourceUserName(), owner, edge, top, KNNShareVideoNewsFeedCell::sourceNameFont());
+    auto [top, y] = layoutPhotoShareHead(*item, item->attachMent().get(), edge);
 
     if (!photoLayer_) {
         photoLayer_ = KNNPhotoLayer::create();
@@ -167,17 +176,51 @@ void KNNShareAlbumNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         y += std::trunc(photoLayer_->getLayerHeight()) + 7;
     }
 
-    if (!item->albumName().empty()) {
-        if (!albumName_) {
-            albumName_ = makeAlbumNameButton(
-                base::bindWeak(this, [](KNNShareAlbumNewsFeedCell& self) { self.albumNameButtonClickedAction(); }));
-        }
-        y += layoutAlbumName(*albumName_, item->albumName(), left, y, bounds().width() - left - 10);
-        contentView()->addSubview(albumName_);
-    } else if (albumName_) {
-        albumName_->removeFromSuperview();
-    }
+    y = layoutAlbum(item->albumName(), left, y);
     finishShare(*item, edge, top, y);
+}
+
+double KNNShareAlbumNewsFeedCell::layoutAlbum(const std::string& name, double left, double y) {
+    if (name.empty()) {
+        if (albumName_) {
+            albumName_->removeFromSuperview();
+        }
+        return y;
+    }
+    if (!albumName_) {
+        albumName_ = makeAlbumNameButton(
+            base::bindWeak(this, [](KNNShareAlbumNewsFeedCell& self) { self.albumNameButtonClickedAction(); }));
+    }
+    contentView()->addSubview(albumName_);
+    return y + layoutAlbumName(*albumName_, name, left, y, bounds().width() - left - 10);
+}
+
+void KNNShareAlbumNewsFeedCell::setUserHomeObject(const KNNFeedItemPtr& data) {
+    const auto item = std::dynamic_pointer_cast<KNNCollectionFeedItem>(data);
+    if (!item) {
+        return;
+    }
+    KNNNewsFeedCell::setObject(data);
+    const double edge = KNNFeedCellFrame::userHomeBodyEdge(newsFeedCellType());
+    const double left = sourceEdge(edge);
+    const double top = layoutSharerComment(item->forwardComment(), edge, true);
+    double y = layoutSourceTitle(item->sourceOwnerName(), item->sourceOwnerID(), edge, top, ownerNameFont());
+    if (!photoLayer_) {
+        photoLayer_ = KNNPhotoLayer::create();
+    }
+    // The one picture of the collection; its room is kept with or without it.
+    shownPhotos_.clear();
+    if (item->photoUrl().empty()) {
+        photoLayer_->clearOldData();
+    } else {
+        photoLayer_->isAllowedAddGifIcon({item->isGif()});
+        photoLayer_->resetWithPhotoURLS({item->photoUrl()}, "", left, y,
+                                        std::dynamic_pointer_cast<KNNPhotoLayerClickDelegate>(shared_from_this()));
+        contentView()->addSubview(photoLayer_);
+    }
+    y = layoutAlbum(KNNShareAlbumNewsFeedCellCollectedName(*item), left, y + kFavouritePhotoHeight);
+    layoutShareLine(edge, top, y);
+    finishLayout(layoutFooter({}, item->commentsCount(), edge, y, false));
 }
 
 void KNNShareAlbumNewsFeedCell::photoLayerDidClick(const ui::ImageViewPtr& photo) {

@@ -64,10 +64,33 @@ TEST_F(KNNShareAlbumNewsFeedCellTest, EveryAlbumFillsToTheHeightMeasuredForIt) {
     const auto twelve = albumCell(album(12));
     EXPECT_EQ(twelve->photoLayer()->photoCount(), 9u);
     EXPECT_EQ(twelve->photoLayer()->getLayerHeight(), KNNPhotoLayer::getHeightWithPhotoCount(9));
-    // Favourites entries keep the header-only row; another kind is 16.
-    EXPECT_EQ(KNNShareAlbumNewsFeedCell::cellHeight(nullptr, std::make_shared<KNNCollectionFeedItem>(), 2),
-              KNNNewsFeedCell::kBaseCellHeight);
     EXPECT_EQ(KNNShareAlbumNewsFeedCell::cellHeight(nullptr, std::make_shared<KNNNewsFeedItemBase>(701), 2), 16);
+}
+
+TEST_F(KNNShareAlbumNewsFeedCellTest, ACollectedAlbumKeepsItsPictureRoomAndOpensTheAlbum) {
+    for (const std::string& fields :
+         {std::string(R"("forward_comment": "收藏了", "source_owner_name": "王伟", "photo": "http://img/f/m.jpg", )"
+                      R"("album_info": {"id": 5, "title": "夏天"}, "comment_count": 2)"),
+          std::string(R"("source_owner_name": "王伟")")}) {
+        for (int cellType : {0, 1}) {
+            SCOPED_TRACE(fields + " in cell type " + std::to_string(cellType));
+            auto item = KNNCollectionFeedItem::getNewsFeedWithData(
+                json(R"({"type": 8, "id": 79, "source_owner_id": 200000003, "time": 1700000000, )" + fields + "}"),
+                cellType);
+            ASSERT_TRUE(item);
+            auto cell = std::dynamic_pointer_cast<KNNShareAlbumNewsFeedCell>(
+                KNNNewsFeedCell::cellWithObject(item, cellType, *KNNNewsFeedCell::cellIdentifier(item)));
+            ASSERT_TRUE(cell) << "collected albums are not drawn by the shared album cell";
+            cell->setFrame({0, 0, kWidth, 44});
+            cell->setNewsFeedTableCellDelegate(screen);
+            cell->setUserHomeObject(item);
+            EXPECT_EQ(cell->frame().height(), KNNNewsFeedCell::cellHeight(nullptr, item, cellType));
+            cell->photoLayerDidClick(cell->photoLayer()->imageViewAtIndex(0));
+            cell->cellDidSelected();
+        }
+    }
+    EXPECT_EQ(screen->codes, (std::vector<int32_t>(8, 15))) << "photo and row open the album";
+    EXPECT_TRUE(screen->popups.empty());
 }
 
 TEST_F(KNNShareAlbumNewsFeedCellTest, GridPhotosPopUpAsTheirAttachmentAndEverythingElseOpensTheAlbum) {
