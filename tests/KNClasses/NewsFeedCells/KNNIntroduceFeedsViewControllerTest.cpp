@@ -11,12 +11,14 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
+#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
@@ -537,6 +539,44 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, ALinkInATextOpensThePageTheServerNam
     page = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->urlString().rfind("http://t.kelvor.test/e/none", 0), 0u) << page->urlString();
+}
+
+TEST_F(KNNIntroduceFeedsViewControllerTest, SharedOwnersBlogsVideosAndLinksOpenTheirScreens) {
+    // The owner of a shared blog; a shared blog's title opens the shared post, a blog its own.
+    auto sharedBlog = std::make_shared<KNNSharedBlogFeedItem>(102);
+    sharedBlog->setSourceOwnerID(200000003);
+    sharedBlog->setSourceUserName("张伟");
+    sharedBlog->setFeedSourceId(880001);
+    sharedBlog->setUserId(200000002);
+    screen->newsFeedTableCellAction(1, sharedBlog);
+    EXPECT_EQ(pushed()["fid"].asInt64(), 200000003);
+    screen->newsFeedTableCellAction(18, sharedBlog);
+    base::Value reader = pushed();
+    EXPECT_EQ(reader["blogId"].asInt64(), 880001);
+    EXPECT_EQ(reader["type"].asInt64(), 102);
+    auto blog = std::make_shared<KNNBlogFeedItem>(601);
+    blog->setSourceID(880002);
+    screen->newsFeedTableCellAction(18, blog);
+    EXPECT_EQ(pushed()["blogId"].asInt64(), 880002);
+    screen->newsFeedTableCellAction(18, std::make_shared<KNNNewsFeedItemBase>(503));
+    EXPECT_EQ(pushed(), base::Value()) << "a status has no blog";
+
+    // A video opens its page over everything; a link opens as it is when its host has no screen of its own.
+    auto video = std::make_shared<KNNSharedVideoFeedItem>(110);
+    video->setVideoLinkUrl("http://video.example/v/1");
+    screen->newsFeedTableCellAction(16, video);
+    auto page = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->urlString().rfind("http://video.example/v/1", 0), 0u) << page->urlString();
+    auto link = std::make_shared<KNNSharedLinkFeedItem>(107);
+    link->setLinkUrl("http://news.example/a b");
+    screen->newsFeedTableCellAction(13, link);
+    page = std::dynamic_pointer_cast<KNTesWebViewController>(presented());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->urlString().rfind("http://news.example/a", 0), 0u) << page->urlString();
+    link->setType(2012);
+    screen->newsFeedTableCellAction(13, link);
+    EXPECT_FALSE(presented()) << "only link kinds open links";
 }
 
 } // namespace
