@@ -370,8 +370,14 @@ void KNNUserHomeViewController::showRequestFriendButton() {
         requestFriendBtn_ = ui::Button::create(
             gfx::Rect(11, kRequestFriendTop, contentScrollView_->bounds().width() - 22, kRequestFriendHeight));
         requestFriendBtn_->setTitle("加为好友", ui::ControlStateNormal);
-        requestFriendBtn_->titleLabel()->setFont(gfx::Font::boldSystemFont(17));
-        requestFriendBtn_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
+        requestFriendBtn_->titleLabel()->setFont(
+            skin->fontForKey("acceptFriendBtnLabel").value_or(gfx::Font::boldSystemFont(17)));
+        requestFriendBtn_->setTitleColor(skin->colorForKey("acceptFriendBtnLabel").value_or(gfx::Color::white(0.2)),
+                                         ui::ControlStateNormal);
+        if (const auto shadow = skin->colorForKey("acceptShadowColor")) {
+            requestFriendBtn_->setTitleShadowColor(*shadow, ui::ControlStateNormal);
+            requestFriendBtn_->titleLabel()->setShadowOffset(gfx::Size(0, 1));
+        }
         requestFriendBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("addFriend_btn_bg"),
                                               ui::ControlStateNormal);
         requestFriendBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("addFriend_btn_bg_hl"),
