@@ -162,6 +162,39 @@ private:
     std::shared_ptr<KNChatNotifyWindow> strip_;
 };
 
+// The shell's notifications as installed before, except that clearing the chat notice window clears the strip.
+class StripForShell final : public KSShellNotifications {
+public:
+    explicit StripForShell(std::shared_ptr<KSShellNotifications> others)
+        : others_(others ? std::move(others) : std::make_shared<KSShellNotifications>()) {}
+
+    void clearChatNotifyWindow() override {
+        if (const auto strip = KNChatWiring::noticeStrip()) {
+            strip->clearChatData();
+        }
+        others_->clearChatNotifyWindow();
+    }
+    void updateMessageList(KSStepDone done) override { others_->updateMessageList(std::move(done)); }
+    void registerPushNotification() override { others_->registerPushNotification(); }
+    void loadDeviceToken(const std::string& token) override { others_->loadDeviceToken(token); }
+    void operatorOnBackgroundReceiveLocalNotification(const device::LocalNotification& notification) override {
+        others_->operatorOnBackgroundReceiveLocalNotification(notification);
+    }
+    void operatorOnBackgroundReceiveRemoteNotification(const base::Value& payload) override {
+        others_->operatorOnBackgroundReceiveRemoteNotification(payload);
+    }
+    void registerFriendLocalNotification() override { others_->registerFriendLocalNotification(); }
+    bool isSupportFriendsRequestMessage(int type) override { return others_->isSupportFriendsRequestMessage(type); }
+    bool isSupportMessage(int type) override { return others_->isSupportMessage(type); }
+    bool isTipsMessage(int type) override { return others_->isTipsMessage(type); }
+    std::shared_ptr<ui::Window> makeChatNotifyWindow(const gfx::Rect& frame) override {
+        return others_->makeChatNotifyWindow(frame);
+    }
+
+private:
+    std::shared_ptr<KSShellNotifications> others_;
+};
+
 class SettingsFromManager final : public KSChatSettings {
 public:
     void setForbidStrangerValue(bool forbid) override { KNSettingManager::setForbidStrangerValue(forbid); }
@@ -192,6 +225,7 @@ void KNChatWiring::install() {
     KSChatUserServices::install(std::make_shared<ServicesFromContext>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());
     KSChatNotices::install(std::make_shared<NoticesOnStrip>());
+    KSShellNotifications::install(std::make_shared<StripForShell>(KSShellNotifications::current()));
     KSChatSettings::install(std::make_shared<SettingsFromManager>());
     KNPublicPlatformViewController::registerClass();
 

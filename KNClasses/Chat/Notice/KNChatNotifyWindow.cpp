@@ -142,6 +142,10 @@ void KNChatNotifyWindow::showTargetViewController() {
     KNNavigation::pushFromNavWithPath(std::string(KNNavigation::kChatDialogueName), params);
 }
 
+void KNChatNotifyWindow::clearChatData() {
+    hide();
+}
+
 void KNChatNotifyWindow::hide() {
     hideTimer_.stop();
     targetId_.clear();

@@ -32,6 +32,8 @@ public:
     void dealNewMessage(const KSChatMessage& message, int unreadCount);
     // Hides the strip when it shows that conversation.
     void clearNotifyView(std::string_view targetId);
+    // Forgets the announced message and hides the strip (the talk list opens, the member signs out).
+    void clearChatData();
     // The tap: hides the strip and opens its conversation on the talk list.
     void showTargetViewController();
     // The conversation's parameters: a group's name is its message's, else the stored room's.

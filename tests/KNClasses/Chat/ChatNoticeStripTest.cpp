@@ -131,6 +131,11 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     EXPECT_EQ(strip->countLabel()->text(), "3");
     EXPECT_EQ(storedKeys(), keys);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+
+    // Signing out takes the member's notice away at once.
+    KSAppContext::shareAppContext()->resetForUserLogout();
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->targetId().empty());
 }
 
 TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffOrThatIsOpen) {

@@ -113,11 +113,15 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
         << "my groups, the friends by letter, then the followed public accounts";
 
     // A drag down the list pulls it in again from the server.
+    ASSERT_TRUE(within(5, [&] { return !friends->friendsModel()->isLoadding(); }));
     const size_t asked = calls("friends/getFriends");
     const auto& friendTable = friends->tableView();
     const gfx::Point top = friendTable->convertPointTo(gfx::Point(160, 40), nullptr);
-    input.drag(top, gfx::Point(top.x, top.y + 160), 0.5);
-    ASSERT_TRUE(within(10, [&] { return calls("friends/getFriends") > asked; })) << "the pull reaches the friend list";
+    // Past the top the list follows the finger at half its speed: a pull of 300 points opens it 65 or more.
+    within(0.5, [] { return false; });
+    input.drag(top, gfx::Point(top.x, top.y + 300), 0.6);
+    ASSERT_TRUE(within(10, [&] { return calls("friends/getFriends") > asked; }))
+        << "the pull reaches the friend list; the list rests at " << friendTable->contentOffset().y;
 
     tapOn(*home->findFriendsBar()->searchField());
     ASSERT_TRUE(within(2, [&] { return home->searchView() != nullptr; }));
