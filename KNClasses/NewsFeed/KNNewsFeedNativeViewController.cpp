@@ -239,6 +239,7 @@ void KNNewsFeedNativeViewController::viewDidLoad() {
     hasNewsFeedRemind_ = false;
     isFirstRunController_ = false;
     preloadedFeeds_.clear();
+    preloadCells_.clear();
 }
 
 void KNNewsFeedNativeViewController::viewWillAppear(bool animated) {
@@ -923,6 +924,11 @@ gfx::Rect KNNewsFeedNativeViewController::calculateNewRefreshButtonFrame(const g
 
 // --- Preloading
 
+namespace {
+// Six rows above and six below the screen.
+constexpr size_t kNewsFeedPreloadCellsKept = 12;
+} // namespace
+
 void KNNewsFeedNativeViewController::preloadNewsFeedImages(bool alsoVisible) {
     const auto table = tableView();
     const auto feeds = feedModel();
@@ -970,6 +976,10 @@ void KNNewsFeedNativeViewController::preloadNewsFeedImages(bool alsoVisible) {
                 KNNNewsFeedCell::cellWithObject(item, kCellType, KNNNewsFeedCell::cellIdentifier(item).value_or(""));
             cell->setObject(item);
             cell->loadMyImage();
+            screen.preloadCells_.push_back(std::move(cell));
+            if (screen.preloadCells_.size() > kNewsFeedPreloadCellsKept) {
+                screen.preloadCells_.pop_front();
+            }
         }));
     }
 }

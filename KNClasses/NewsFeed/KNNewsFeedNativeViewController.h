@@ -37,6 +37,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -445,6 +446,9 @@ private:
     bool isFreshButtonAniEnd_ = true;
     bool tableAttached_ = true;
     std::set<int64_t> preloadedFeeds_;
+    // The unseen cells that preload rows' pictures: a picture load ends with its view, so they live until
+    // later preloads take their place.
+    std::deque<std::shared_ptr<KNNNewsFeedCell>> preloadCells_;
     std::shared_ptr<KNNPublishView> publishView_;
     ui::ImageViewPtr refreshBhView_;
     ui::ButtonPtr refreshBtn_;

@@ -16,6 +16,7 @@
 #include "KNClasses/RichText/KNNElementEmotion.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "core/Picwell/PicwellManager.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
@@ -145,6 +146,37 @@ TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtR
     advanceBy(0.6);
     settle();
     writePicture(*window, "feed_kind_cells");
+}
+
+TEST_F(FeedWithKindCellsTest, PhotosOfTheRowsJustBelowTheScreenArriveBeforeTheyShow) {
+    std::shared_ptr<ui::NavigationController> navigation;
+    const auto screen = loadedFeed(navigation);
+    const auto table = screen->tableView();
+    ASSERT_TRUE(table);
+    const auto shown = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.empty());
+    const auto feeds = screen->feedModel();
+    std::vector<std::string> below;
+    const int64_t last = shown.back().row;
+    for (int64_t row = last + 1; row <= last + 6 && row < static_cast<int64_t>(feeds->rowCount()); ++row) {
+        const auto item = feeds->feedAtIndex(row);
+        const auto cell = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(KNNNewsFeedCell::cellWithObject(
+            item, KNNewsFeedNativeViewController::kCellType, KNNNewsFeedCell::cellIdentifier(item).value_or("")));
+        if (!cell) {
+            continue;
+        }
+        cell->setObject(item);
+        if (cell->photoLayer()->photoCount() > 0) {
+            below.push_back(cell->photoLayer()->photoUrls().front());
+        }
+    }
+    ASSERT_GE(below.size(), 2u) << "the world's first page has photo uploads under the first screen";
+    // Every one of them, not only the last asked: a preloading row must outlive its downloads.
+    EXPECT_TRUE(runUntil([&] {
+        return std::all_of(below.begin(), below.end(), [](const std::string& url) {
+            return PicwellManager::sharedManager()->imageWithURL(url) != nullptr;
+        });
+    }));
 }
 
 TEST_F(FeedWithKindCellsTest, BlogRowsShowTitleAndTextAndOpenTheReader) {
