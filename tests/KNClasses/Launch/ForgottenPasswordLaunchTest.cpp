@@ -1,0 +1,107 @@
+// A member who forgot the password, from a fresh device: the login guide, the login screen's "忘记密码", the
+// reset page served by the stand-in's web host, its text-message link tapped on the page, the composer sends,
+// and the member is back on the login screen that was already there.
+
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
+#include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "core/KCConfig.h"
+#include "server/AccountsPages.h"
+
+#include "platform/device/MessageComposer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/web/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+class ForgottenPasswordLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    ForgottenPasswordLaunchTest() {
+        TesselSettings& pages = TesselSettings::shareInstance();
+        savedHosts_ = pages.hostArray();
+        savedDefaultHost_ = pages.defaultHost();
+        savedMap_ = pages.urlMapSettings();
+    }
+    void SetUp() override {
+        SignedInLaunchTest::SetUp();
+        // As the program does with the stand-in's web host; the page addresses are read from it.
+        TesselSettings::shareInstance().addTestingHost(hostOf(server::Endpoint::Web));
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        device::MessageComposer::reset();
+    }
+    ~ForgottenPasswordLaunchTest() override {
+        device::MessageComposer::reset();
+        TesselSettings& pages = TesselSettings::shareInstance();
+        pages.setHostArray(savedHosts_);
+        pages.setDefaultHost(savedDefaultHost_);
+        pages.setUrlMapSettings(savedMap_);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    }
+
+    // The first point of the page that shows a link, in the web view's coordinates, as the page's script sees it.
+    static std::optional<gfx::Point> linkOnPage(web::WebView& page) {
+        const gfx::Rect bounds = page.bounds();
+        for (double y = 0; y < bounds.size.height; y += 4) {
+            for (double x = 0; x < bounds.size.width; x += 8) {
+                const std::string at =
+                    "document.elementFromPoint(" + std::to_string(x) + "," + std::to_string(y) + ").tagName";
+                if (page.stringByEvaluatingJavaScriptFromString(at) == "A") {
+                    return gfx::Point{x + 4, y + 2};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::vector<std::string> savedHosts_;
+    std::optional<std::string> savedDefaultHost_;
+    base::Value savedMap_;
+};
+
+TEST_F(ForgottenPasswordLaunchTest, TheResetPageTextsTheServiceAndLeadsBackToTheLoginScreen) {
+    std::string error;
+    const auto delegate = KSAppLaunch::prepare({}, error);
+    ASSERT_NE(delegate, nullptr) << error;
+    ui::Application::shared().launch(delegate);
+    std::shared_ptr<KNLoginGuideViewController> guide;
+    ASSERT_TRUE(
+        within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
+    tapOn(*guide->loginBtn());
+    std::shared_ptr<KNLoginController> login;
+    ASSERT_TRUE(within(30, [&] { return (login = std::dynamic_pointer_cast<KNLoginController>(top())) != nullptr; }));
+    advanceBy(1);
+    const size_t screensUnder = KNNavigation::appRootNavController()->viewControllers().size();
+
+    tapOn(*login->forgetPasswordBtn());
+    std::shared_ptr<KNRegistrationViewController> page;
+    ASSERT_TRUE(within(30, [&] {
+        page = std::dynamic_pointer_cast<KNRegistrationViewController>(top());
+        return page && page->webView()->request() && !page->webView()->isLoading();
+    }));
+    advanceBy(1);
+    EXPECT_EQ(page->title(), "找回密码");
+    EXPECT_EQ(server.webHost().requestCount("/reset_password"), 1u);
+    look("forgotten_password_page");
+
+    const auto link = linkOnPage(*page->webView());
+    ASSERT_TRUE(link) << "the page shows its text-message link";
+    input.tap(page->webView()->convertPointTo(*link, nullptr));
+    ASSERT_TRUE(within(10, [&] { return top() == login; }));
+
+    EXPECT_TRUE(device::MessageComposer::log().contains("sms " + std::string(server::AccountsPages::kServiceNumber)));
+    EXPECT_EQ(KNNavigation::appRootNavController()->viewControllers().size(), screensUnder)
+        << "the login screen already there, not a second one";
+    EXPECT_EQ(server.webHost().requestCount("/reset_password"), 1u) << "the link is not loaded as a page";
+}
+
+} // namespace
