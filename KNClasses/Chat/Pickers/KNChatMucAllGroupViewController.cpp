@@ -323,7 +323,10 @@ ui::TableViewCellPtr KNChatMucAllGroupViewController::cellForRowAtIndexPath(ui::
         }
     }
     cell->setGroupHeadUrl(heads);
-    cell->setGroupName(room->roomName(), static_cast<int>(members.size()));
+    // Members who left stay stored for the info lines; the count is of those still in the group.
+    const auto present = std::count_if(members.begin(), members.end(),
+                                       [](const KNChatMucMemberPtr& member) { return !member->isQuitted(); });
+    cell->setGroupName(room->roomName(), static_cast<int>(present));
     return cell;
 }
 

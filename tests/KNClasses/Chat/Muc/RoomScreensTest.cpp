@@ -221,6 +221,10 @@ TEST_F(RoomScreensTest, TheGroupChooserListsDiscussionGroupsAndOpensOneWithTheFo
         table.dataSource()->cellForRowAtIndexPath(table, ui::IndexPath::forRow(loneRow, 0)));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->countLabel()->text(), "(1)");
+    const auto group = std::dynamic_pointer_cast<KNChatMucAllGroupTableViewCell>(
+        table.dataSource()->cellForRowAtIndexPath(table, ui::IndexPath::forRow(1 - loneRow, 0)));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->countLabel()->text(), "(9)") << "the member who left is not counted";
     writePicture(*window, "group_chooser");
 
     table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(loneRow, 0));
