@@ -109,6 +109,9 @@ TEST_F(RecommendPickerTest, TheSearchKeepsConversationsWhoseNameHoldsTheText) {
     picker->textDidChange(*bar, "没有的人");
     EXPECT_EQ(results.numberOfRowsInSection(0), 1);
     EXPECT_EQ(names(results, 0), std::vector<std::string>{"<none>"});
+    results.delegate()->didSelectRowAtIndexPath(results, ui::IndexPath::forRow(0, 0));
+    advanceBy(1);
+    EXPECT_EQ(feed->asked.size(), 1u) << "the empty row chooses nothing";
 }
 
 } // namespace
