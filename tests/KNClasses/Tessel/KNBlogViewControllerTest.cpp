@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class KNBlogViewControllerTest : public testsupport::TesselPageTest {
@@ -25,7 +27,7 @@ protected:
         user->setUserId(7);
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
-        for (const char* path : {"/blog/7/9", "/share/8/5", "/site/3/4"}) {
+        for (const char* path : {"/blog/7/9", "/share/8/5", "/site/3/4", "/blog/4294967303/9"}) {
             host.setPage(path, R"(<html><head><title>日志</title></head><body><p>今天终于交了论文。</p>
                 <script>function full() { Tessel.exec(null, null, 'com.tessel.tes', 'enterFullScreen', [], {}); }
                 </script></body></html>)");
@@ -126,6 +128,19 @@ TEST_F(KNBlogViewControllerTest, VisitorsSeeTheSourceAuthorAndSiteSharesHaveNoMo
 
     const auto site = open("/site/3/4?f_share=1");
     EXPECT_EQ(site->navBar()->extendButtons().size(), 1u);
+}
+
+TEST_F(KNBlogViewControllerTest, OwnershipComparesTheWholeId) {
+    // 4294967303 is 2^32 + 7: its lower half is the signed-in member's id.
+    const auto hasDelete = [](KNBlogViewController& page) {
+        page.showMore();
+        const auto titles = sheetTitles(*page.moreSheet());
+        page.moreSheet()->dismissWithAnimated(false);
+        return std::find(titles.begin(), titles.end(), "删除日志") != titles.end();
+    };
+    EXPECT_FALSE(hasDelete(*open("/blog/4294967303/9"))) << "another member's blog";
+    KCMainUser::getInstance()->setUserId(4294967303);
+    EXPECT_TRUE(hasDelete(*open("/blog/4294967303/9"))) << "the member's own blog";
 }
 
 TEST_F(KNBlogViewControllerTest, ThePageAsksForFullScreen) {
