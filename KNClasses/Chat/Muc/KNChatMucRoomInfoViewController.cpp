@@ -100,6 +100,10 @@ void KNChatMucRoomInfoViewController::viewWillDisappear(bool animated) {
 }
 
 void KNChatMucRoomInfoViewController::onQueryMemberFinish(const KNChatMucNotification& result) {
+    // Other pages and the chat home ask about other groups; their answers are not this page's to tell.
+    if (result.roomId != roomId_) {
+        return;
+    }
     if (result.isError) {
         if (result.errorDescription && !result.errorDescription->empty()) {
             auto alert = KVAlertView::create(*result.errorDescription, std::nullopt);

@@ -8,6 +8,7 @@
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
@@ -24,6 +25,7 @@
 #include "core/KCConfig.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 
@@ -172,6 +174,14 @@ TEST_F(RoomScreensTest, TheInfoPageShowsTheMembersStillInTheGroupWithTheMemberFi
 TEST_F(RoomScreensTest, AnUnansweredMemberQueryAlertsOverTheStoredGrid) {
     storeGroup();
     const auto screen = openInfo();
+    // Another group's failed query is not this page's.
+    auto other = std::make_shared<KNChatMucNotification>(KNChatMucNotification::Kind::DidQueryMember);
+    other->roomId = "700000010";
+    other->isError = true;
+    other->errorDescription = "别的群出错";
+    base::NotificationCenter::defaultCenter().post(other->name(), other);
+    runUntilIdle();
+    EXPECT_FALSE(labelShown("别的群出错"));
     advanceBy(21);
     KNChatMucProtocol::sharedInstance().moduleQueue().drain();
     runUntilIdle();
