@@ -277,10 +277,7 @@ void KNChatMucFriendsViewController::selectedFriendViewControllerDidFinishSelect
     const auto service = mucPickerService();
     const bool hasTarget = targetId().has_value();
     if (isRecommendFriends_) {
-        if (items.size() > 1 && !hasTarget && service) {
-            showWaitView(false);
-            service->createRoom(mucPickerUids(items), std::string());
-        }
+        // Each chosen friend gets the group's card; recommending makes no discussion group of them.
         KNChatPickerRoutes::recommendFromGroupPage(navigationController(), groupItem_, mucPickerUids(items),
                                                    KNGroupManager::kTargetFriend);
         return;

@@ -8,6 +8,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
+#include "KNClasses/Groups/KNGroupItem.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
@@ -207,6 +208,24 @@ TEST_F(GroupPickerResultsTest, AFailedCreationWithoutATextClosesThePanelQuietly)
     EXPECT_TRUE(opened.empty());
     // The picks stay, so OK can be pressed again.
     EXPECT_EQ(picker->selectedFriendsView()->getSelectItem().size(), 2u);
+}
+
+TEST_F(GroupPickerResultsTest, RecommendingAGroupToSeveralFriendsMakesNoDiscussionGroup) {
+    auto group = std::make_shared<KNGroupItem>();
+    group->groupId = 800000001;
+    group->groupName = "凯沃跑步群";
+    const auto picker = KNBaseViewController::make<KNChatMucFriendsViewController>();
+    picker->initWithGroup(group, true);
+    navigation = KNNavigationController::create(picker);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    base::DispatchQueue::global().drain();
+    runUntilIdle();
+    pick(*picker, "李娜");
+    pick(*picker, "王芳");
+    picker->selectedFriendsView()->okButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(lastQuery().first, "") << "no room is created for a recommendation";
+    EXPECT_TRUE(opened.empty());
 }
 
 } // namespace
