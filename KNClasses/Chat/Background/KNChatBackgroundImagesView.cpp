@@ -88,18 +88,29 @@ void KNChatBackgroundImageInfoView::goAction() {
 void KNChatBackgroundImageInfoView::imageDownloaderDidFinishWithImage(PicwellDownloader& downloader,
                                                                       const gfx::ImagePtr& image) {
     loadedImage_ = image;
-    // Bytes that are no picture leave the template downloading: nothing is stored for it.
+    // Bytes that are no picture are stored as nothing: the template waits for another download.
     if (image && !downloader.imageData().empty()) {
         KCDataPersistenceAssistant::saveChatBackgroundImage(imageItem_->imageKey, downloader.imageData());
         imageItem_->status = KNChatBackgroundImageItem::kReady;
         refreshStatus();
+    } else {
+        downloadEnded();
     }
     downloader_.reset();
 }
 
 void KNChatBackgroundImageInfoView::imageDownloaderDidFailWithError(PicwellDownloader&,
                                                                     const std::optional<net::Error>&) {
+    downloadEnded();
     downloader_.reset();
+}
+
+void KNChatBackgroundImageInfoView::downloadEnded() {
+    // A failed download can be tapped again.
+    if (imageItem_ && imageItem_->status == KNChatBackgroundImageItem::kDownloading) {
+        imageItem_->status = KNChatBackgroundImageItem::kNotDownloaded;
+        refreshStatus();
+    }
 }
 
 // --- Grid

@@ -49,6 +49,7 @@ public:
 
 private:
     void build();
+    void downloadEnded();
 
     KNChatBackgroundImageItemPtr imageItem_;
     std::weak_ptr<KNChatBackgroundImageInfoViewDelegate> delegate_;

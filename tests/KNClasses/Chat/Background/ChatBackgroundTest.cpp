@@ -152,6 +152,23 @@ TEST_F(ChatBackgroundScreensTest, ATemplateIsDownloadedOnceChosenAndKept) {
     EXPECT_EQ(again->cellItemArray()[1]->imageKey, server.imageUrl() + "/background/full2.jpg");
 }
 
+TEST_F(ChatBackgroundScreensTest, AFailedDownloadCanBeTappedAgain) {
+    storeTemplates();
+    KNChatBackgroundImageItem::List list = KNChatBackgroundImageItem::storedList();
+    // Nothing listens on port 1: the download fails at once.
+    list[0]->imageKey = "http://127.0.0.1:1/background/full1.jpg";
+    KNChatBackgroundImageItem::saveList(list);
+    const auto settings = openSettings();
+    const auto& tile = settings->imagesView()->itemsViewArray()[0];
+    tile->goAction();
+    EXPECT_EQ(tile->imageItem()->status, KNChatBackgroundImageItem::kDownloading);
+    ASSERT_TRUE(runUntil([&] { return tile->downloader() == nullptr; }));
+    EXPECT_EQ(tile->imageItem()->status, KNChatBackgroundImageItem::kNotDownloaded);
+    EXPECT_EQ(tile->statusLabel()->text(), "下载");
+    tile->goAction();
+    EXPECT_NE(tile->downloader(), nullptr) << "a second tap downloads again";
+}
+
 TEST_F(ChatBackgroundScreensTest, AnOwnPhotoKeepsTheVisiblePartAndReturnsToTheConversation) {
     const auto settings = openSettings();
     const auto png = gfx::ImageEncoder::png(*chatBackgroundPicture(600, 400));
