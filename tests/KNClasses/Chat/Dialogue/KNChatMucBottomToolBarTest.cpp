@@ -171,6 +171,8 @@ TEST_F(KNChatMucBottomToolBarTest, VoiceModeParksTheTextAndTheStateComesBack) {
     EXPECT_FALSE(bar->recordButton()->isHidden());
     EXPECT_TRUE(bar->textView()->isHidden());
     EXPECT_TRUE(bar->inputButton()->triggered());
+    window->layoutIfNeeded();
+    writePicture(*window, "chat_bottom_bar_voice");
     const auto state = bar->inputState();
     EXPECT_EQ(state->inputType(), 1u);
     EXPECT_EQ(state->inputText(), "等会说");

@@ -7,6 +7,7 @@
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
+#include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePicCell.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
@@ -18,6 +19,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Audio/AudioFixture.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -26,6 +28,7 @@
 #include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
@@ -35,7 +38,9 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
+#include "KNClasses/Chat/Dialogue/KSAudioCell.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
 #include "KNClasses/Components/Gif/KNGifImage.h"
@@ -48,6 +53,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/device/LocationManager.h"
 #include "platform/device/ScreenCapture.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -200,10 +206,11 @@ protected:
         return false;
     }
 
-    // Whether the member's client sent the host a report of `kind` naming `resource`, once the chat settled.
-    bool hostHeardReport(std::string_view kind, std::string_view resource) {
+    // Whether the member's client sent the host a report of `kind` naming `resource` (in a stanza named
+    // `element`), once the chat settled.
+    bool hostHeardReport(std::string_view kind, std::string_view resource, std::string_view element = "message") {
         return settleUntil([&] {
-            for (const auto& stanza : server.chatHost().received("message")) {
+            for (const auto& stanza : server.chatHost().received(element)) {
                 if (stanza.text.find(kind) != std::string::npos && stanza.text.find(resource) != std::string::npos) {
                     return true;
                 }
@@ -254,6 +261,204 @@ TEST_F(KSChatMucDialogueViewControllerTest, TypedTextReachesTheChatHostAndTheAns
     ASSERT_TRUE(settleUntil([&] { return rowTexts(*screen).back() == "那我们明天见"; }));
     advanceBy(1);
     writePicture(*window, "chat_dialogue_li_na");
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, AnEarlierConversationStillHearsLiveMessagesAfterALaterOneCloses) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const auto firstNavigation = navigation;
+
+    // The member opens another conversation over it and goes back, which ends the later screen.
+    {
+        auto later = std::dynamic_pointer_cast<KSChatMucDialogueViewController>(
+            KNControllerFactory::createControllerWithInfo(KNControllerInitInfo(
+                std::string(KSChatMucDialogueViewController::kRoute),
+                std::string(KNControllerInitInfo::kInitWithParams),
+                base::Array{base::Value(base::Dictionary{{"uid", base::Value("200000003")},
+                                                         {"name", base::Value("张伟")},
+                                                         {"domain", base::Value("talk.kelvor.com")}})},
+                0)));
+        ASSERT_TRUE(later);
+        firstNavigation->pushViewController(later, false);
+        window->layoutIfNeeded();
+        settle();
+        advanceBy(1);
+        firstNavigation->popViewControllerAnimated(false);
+        window->layoutIfNeeded();
+        settle();
+        advanceBy(1);
+    }
+
+    const int soundsBefore = screen->receiveSoundsPlayed();
+    const auto answer = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
+                                                        "<font>你还在吗</font>", dialogueNowMillis(), false);
+    ASSERT_TRUE(server.chatHost().push(kDialogueXiaoMing, answer.stanza));
+    ASSERT_TRUE(settleUntil([&] { return rowTexts(*screen).back() == "你还在吗"; }));
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(screen->receiveSoundsPlayed(), soundsBefore + 1);
+    // The new row is scrolled into sight.
+    const auto visible = screen->tableView()->indexPathsForVisibleRows();
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(static_cast<size_t>(visible.back().row) + 1, screen->dataSource()->messageSectionItems().size());
+    // The screen tells the host the member has read up to the new message.
+    const std::string key = "msgkey='" + std::to_string(answer.key) + "'";
+    EXPECT_TRUE(hostHeardReport("type='rr'", key, "ack"));
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, DeletingAllMessagesOfTheConversationEmptiesOnlyItsScreen) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const size_t shown = screen->dataSource()->getAllMessages().size();
+    ASSERT_GT(shown, 0u);
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(kKVNetCenterDeleteAllLocalMessagesNotification,
+                base::Dictionary{{"targetId", base::Value("200000003")}});
+    settle();
+    advanceBy(1);
+    EXPECT_EQ(screen->dataSource()->getAllMessages().size(), shown);
+    // As the chat core does when the server's history no longer reaches the stored one.
+    KSChatUserServices::messages()->deleteMessagesWithTargetUserId("200000002");
+    center.post(kKVNetCenterDeleteAllLocalMessagesNotification,
+                base::Dictionary{{"targetId", base::Value("200000002")}});
+    EXPECT_TRUE(settleUntil([&] { return screen->dataSource()->getAllMessages().empty(); }));
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, APlaceAndARetriedTextGoThroughTheChatHost) {
+    device::LocationManager::resetForTesting();
+    device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+
+    // The host refuses a text: its row offers the retry; retried once the host takes messages, it is sent.
+    server.chatHost().setRefuseMessages(true);
+    ASSERT_TRUE(screen->bottomToolBar()->textView()->becomeFirstResponder());
+    ui::Keyboard::shared().typeText("收到了吗");
+    ui::Keyboard::shared().pressReturn();
+    KSChatMessagePtr failed;
+    const bool refused = settleUntil([&] {
+        for (const auto& message : screen->dataSource()->getAllMessages()) {
+            const auto text = std::dynamic_pointer_cast<KSTextElement>(message->firstElement());
+            if (text && text->text() == "收到了吗") {
+                failed = message;
+            }
+        }
+        return failed && failed->messageState() == 2;
+    });
+    ASSERT_TRUE(refused);
+    const size_t keptBefore = server.chatHost().messages().size();
+    server.chatHost().setRefuseMessages(false);
+    screen->bottomToolBar()->textView()->resignFirstResponder();
+    advanceBy(1);
+    window->layoutIfNeeded();
+    std::shared_ptr<KSBaseCell> failedCell;
+    for (const auto& cell : screen->tableView()->visibleCells()) {
+        if (const auto row = std::dynamic_pointer_cast<KSBaseCell>(cell); row && row->item() == failed) {
+            failedCell = row;
+        }
+    }
+    ASSERT_TRUE(failedCell);
+    ASSERT_TRUE(failedCell->resendButton());
+    EXPECT_FALSE(failedCell->resendButton()->isHidden());
+    failedCell->reSend();
+    advanceBy(1);
+    settle();
+    const auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_TRUE(sheets.front()->tapButtonWithTitle("重试"));
+    ASSERT_TRUE(settleUntil([&] { return failed->messageState() == 3; }));
+    ASSERT_EQ(server.chatHost().messages().size(), keptBefore + 1);
+    EXPECT_NE(server.chatHost().messages().back().text.find("收到了吗"), std::string::npos);
+
+    // The place screen from the input bar: the member's position is sent with its map picture.
+    screen->bottomToolBar()->extensionButtonTouchUp();
+    advanceBy(1);
+    screen->bottomToolBar()->positionBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    const auto map = std::dynamic_pointer_cast<KSMapPositionViewController>(navigation->topViewController());
+    ASSERT_TRUE(map);
+    device::Location here;
+    here.latitude = 39.9925;
+    here.longitude = 116.3065;
+    device::LocationManager::injectLocation(here);
+    advanceBy(1);
+    map->actionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == keptBefore + 2; }));
+    const auto place = server.chatHost().messages().back().text;
+    EXPECT_NE(place.find("lat="), std::string::npos);
+    EXPECT_NE(place.find("/staticmap/"), std::string::npos);
+    ASSERT_TRUE(settleUntil([&] {
+        const auto last = screen->dataSource()->getAllMessages().back();
+        return last->lastElementAs<KSLocationElement>() && last->messageState() == 3;
+    }));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    device::LocationManager::resetForTesting();
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, TappingAnUnheardVoicePlaysTheUnheardVoicesAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    // Four voices after the history: unheard, heard, the member's own, unheard.
+    struct Voice {
+        std::string id;
+        bool heard, outgoing;
+    };
+    const Voice voices[] = {
+        {"voice-a", false, false}, {"voice-b", true, false}, {"voice-c", false, true}, {"voice-d", false, false}};
+    std::vector<KSChatMessagePtr> added;
+    const double now = dialogueNowMillis() / 1000;
+    for (size_t i = 0; i < std::size(voices); ++i) {
+        const auto bytes = audiotest::spxBytes(1);
+        const auto path = data.path() / (voices[i].id + ".spx");
+        ASSERT_TRUE(base::AtomicFile::write(path, std::span<const uint8_t>(bytes)).ok());
+        auto element = std::make_shared<KSAudioElement>();
+        element->setElementId(voices[i].id);
+        element->setAudioUrl(path.string());
+        element->setAudioDuration(1);
+        auto message = std::make_shared<KSChatDialogueMessage>();
+        message->addContentElement(element);
+        message->setTargetUserId("200000002");
+        message->setIsSend(voices[i].outgoing);
+        message->setReadStatus(voices[i].heard ? 1 : 0);
+        message->setMessageState(3);
+        message->setMsgKey(std::to_string(9000000000 + i));
+        message->setTimeStamp(now + static_cast<double>(i));
+        message->setObjectId(900 + i);
+        added.push_back(message);
+    }
+    screen->addChatMessagesWithChatDialogObjects(added, false, false, false, {});
+    AudioManager::sharedInstance()->setAudioPlayer(AudioManager::defaultAudioPlayer());
+    std::vector<std::string> started;
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        KSAudioPlayListManager::KSChatAudioStartPlayNotification, [&](const base::Notification& notification) {
+            if (const auto id = notification.objectAs<std::string>()) {
+                started.push_back(*id);
+            }
+        });
+    const auto tap = [&](const KSChatMessagePtr& message) {
+        auto cell = KSTableViewCell::make<KSAudioReceiveCell>(ui::TableViewCellStyle::Default,
+                                                              std::string(KSAudioReceiveCell::kClassName));
+        cell->setObject(std::make_shared<KSChatMessageRow>(message));
+        screen->messageCellRequestToToggleAudioPlaying(*cell, message->lastElementAs<KSAudioElement>());
+    };
+
+    tap(added[0]);
+    advanceBy(5);
+    settle();
+    EXPECT_EQ(started, (std::vector<std::string>{"voice-a", "voice-d"}));
+    EXPECT_FALSE(KSAudioPlayListManager::sharedInstance()->playingElementId());
+
+    // A heard voice plays alone.
+    started.clear();
+    tap(added[1]);
+    advanceBy(5);
+    settle();
+    EXPECT_EQ(started, std::vector<std::string>{"voice-b"});
+    KSAudioPlayListManager::sharedInstance()->clearAll();
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, TheMembersChosenBackgroundFillsTheView) {

@@ -9,6 +9,7 @@
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "platform/base/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,36 @@ TEST_F(KSMediaCellsTest, AnimatedEmoticonRowsShowTheirStillPictureOncePlayed) {
     cell->layoutIfNeeded();
     EXPECT_TRUE(cell->gifImageView()->isHidden());
     EXPECT_FALSE(cell->staticGif()->isHidden());
+}
+
+// Asks for no animation, so a row waits for its emoticon's loaded notice.
+struct KSMediaCellsGifWaiter : KSBaseCellDelegate {};
+
+TEST_F(KSMediaCellsTest, AReusedAnimatedEmoticonRowHearsOnlyItsNewEmoticon) {
+    const auto waiter = std::make_shared<KSMediaCellsGifWaiter>();
+    const auto gifMessage = [](std::string id) {
+        auto gif = std::make_shared<KSGifEmotionElement>();
+        gif->setGifName("[罗小黑--奔跑]");
+        gif->setElementId(std::move(id));
+        return mediaCellMessage(gif, false);
+    };
+    auto cell = KSTableViewCell::make<KSGifEmotionReceiveCell>(ui::TableViewCellStyle::Default,
+                                                               std::string(KSGifEmotionReceiveCell::kClassName));
+    cell->setDelegate(waiter);
+    cell->setFrame({{0, 0}, {320, 161}});
+    window->addSubview(cell);
+    cell->setObject(std::make_shared<KSChatMessageRow>(gifMessage("gif-old")));
+    cell->layoutIfNeeded();
+    cell->setObject(std::make_shared<KSChatMessageRow>(gifMessage("gif-new")));
+    cell->layoutIfNeeded();
+    const auto waiting = cell->gifImageView()->image();
+    ASSERT_TRUE(waiting);
+
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(std::string(KSGifEmotionCell::kUpdateNotificationPrefix) + "gif-old");
+    EXPECT_EQ(cell->gifImageView()->image(), waiting);
+    center.post(std::string(KSGifEmotionCell::kUpdateNotificationPrefix) + "gif-new");
+    EXPECT_NE(cell->gifImageView()->image(), waiting);
 }
 
 TEST_F(KSMediaCellsTest, AVoiceNotYetHeardIsMarkedUntilItPlays) {

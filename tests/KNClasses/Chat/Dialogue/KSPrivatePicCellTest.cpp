@@ -3,10 +3,13 @@
 
 #include "KNClasses/Chat/Dialogue/KSPrivatePicCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
+#include "KNClasses/Chat/Dialogue/KSPrivatePictureView.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueCellFixture.h"
 
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +113,41 @@ TEST_F(KSPrivatePicCellTest, HoldingOpensThePictureOnlyOnTheBubbleWhileSecondsAr
     const auto unknown = show<KSPrivatePicReceiveCell>(privatePicture(false, 3, 0, -1));
     unknown->longPressActionBegin({unknown->bubbleImageView()->frame().x() + 5, 10});
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"menu"}));
+}
+
+struct KSPrivatePictureViewRecorder : KSPrivatePictureViewDelegate {
+    std::vector<uint64_t> shown;
+    void privatePictureViewDidStartToShowPicture(KSPrivatePictureView&, const KSChatMessagePtr& message) override {
+        shown.push_back(message->objectId());
+    }
+};
+
+TEST_F(KSPrivatePicCellTest, AnOpenViewerShowsOnlyItsOwnPicturesDownload) {
+    const auto own = privatePicture(false, 3, 1, 5);
+    own->setObjectId(41);
+    const auto other = privatePicture(false, 3, 1, 5);
+    other->setObjectId(42);
+    const auto viewer = KSPrivatePictureView::create(own);
+    const auto recorder = std::make_shared<KSPrivatePictureViewRecorder>();
+    viewer->setDelegate(recorder);
+    const auto picture = [] {
+        auto bitmap = gfx::Bitmap::create(4, 4, true);
+        return gfx::Image::create(bitmap);
+    };
+    auto& center = base::NotificationCenter::defaultCenter();
+
+    // Another picture finishing its download while this one is open neither shows nor starts a countdown.
+    const auto foreign = picture();
+    center.post(KSPrivatePictureView::kDownloadedFinish,
+                std::make_shared<KSPrivatePictureDownload>(KSPrivatePictureDownload{foreign, other}));
+    EXPECT_NE(viewer->image(), foreign);
+    EXPECT_TRUE(recorder->shown.empty());
+
+    const auto mine = picture();
+    center.post(KSPrivatePictureView::kDownloadedFinish,
+                std::make_shared<KSPrivatePictureDownload>(KSPrivatePictureDownload{mine, own}));
+    EXPECT_EQ(viewer->image(), mine);
+    EXPECT_EQ(recorder->shown, (std::vector<uint64_t>{41}));
 }
 
 } // namespace
