@@ -22,4 +22,6 @@ public:
     virtual void sendAuto(int count) = 0;
     // Nothing to show: hides the window.
     virtual void sendStop() = 0;
+    // True keeps the window hidden under a full-screen editor; false lets it show again.
+    virtual void setForceHidden(bool /*hidden*/) {}
 };

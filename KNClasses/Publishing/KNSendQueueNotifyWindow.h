@@ -51,7 +51,7 @@ public:
 
     bool forceHidden() const { return forceHidden_; }
     // True also hides the strip at once.
-    void setForceHidden(bool hidden);
+    void setForceHidden(bool hidden) override;
     // Status 0, the hide timer stopped, the window hidden.
     void enterBackground();
 

@@ -1,6 +1,7 @@
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
@@ -282,6 +283,9 @@ void KSPrivatePictureEditViewController::viewDidLoad() {
 void KSPrivatePictureEditViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
     ui::Application::shared().setStatusBarHidden(true);
+    if (const auto strip = KCSendQueueNotifyWindow::current()) {
+        strip->setForceHidden(true);
+    }
     KSPrivatePictureEditPostPopShow(13);
 }
 
@@ -295,6 +299,9 @@ void KSPrivatePictureEditViewController::viewDidAppear(bool animated) {
 
 void KSPrivatePictureEditViewController::viewWillDisappear(bool animated) {
     ui::Application::shared().setStatusBarHidden(false);
+    if (const auto strip = KCSendQueueNotifyWindow::current()) {
+        strip->setForceHidden(false);
+    }
     KSPrivatePictureEditPostPopShow(12);
     KNNavigationViewController::viewWillDisappear(animated);
 }

@@ -7,6 +7,7 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Screen.h"
@@ -219,6 +220,30 @@ TEST_F(KSPrivatePictureEditTest, GoingBackOrAnEmptyStampChangesNothing) {
     ASSERT_EQ(recorder->watermarks.size(), 1u);
     EXPECT_EQ(recorder->watermarks[0], "水印");
     EXPECT_EQ(recorder->seconds[0], 10);
+}
+
+// The send queue's status strip as the editor sees it: only whether it is kept hidden.
+class KSPrivatePictureEditStrip final : public KCSendQueueNotifyWindow {
+public:
+    void sendExcute(int) override {}
+    void sendSuccess() override {}
+    void sendError() override {}
+    void sendQueueHasMore(int) override {}
+    void sendAuto(int) override {}
+    void sendStop() override {}
+    void setForceHidden(bool hidden) override { forced.push_back(hidden); }
+    std::vector<bool> forced;
+};
+
+TEST_F(KSPrivatePictureEditTest, TheSendQueueStripStaysHiddenWhileTheEditorShows) {
+    const auto strip = std::make_shared<KSPrivatePictureEditStrip>();
+    KCSendQueueNotifyWindow::install(strip);
+    auto editor = openEditor({400, 300});
+    EXPECT_EQ(strip->forced, std::vector<bool>{true});
+    editor->backButtonPressed();
+    advanceBy(1);
+    EXPECT_EQ(strip->forced, (std::vector<bool>{true, false}));
+    KCSendQueueNotifyWindow::install(nullptr);
 }
 
 } // namespace
