@@ -21,7 +21,7 @@ bool knNativeHasReplyTarget(const base::Dictionary& options) {
 
 } // namespace
 
-KNNativePlugIn::KNNativePlugIn(const std::shared_ptr<KNNavigationTableViewController>& controller,
+KNNativePlugIn::KNNativePlugIn(const std::shared_ptr<ui::ViewController>& controller,
                                std::optional<base::Value> settings)
     : settings_(std::move(settings)), controller_(controller) {
     arguments_.reserve(20);
@@ -34,7 +34,11 @@ KNNativePlugIn::KNNativePlugIn(const std::shared_ptr<KNNavigationTableViewContro
 
 std::shared_ptr<ui::TableView> KNNativePlugIn::table() const {
     const auto host = controller_.lock();
-    return host ? host->tableView() : nullptr;
+    if (const auto* other = dynamic_cast<const KNTesCommentBarHost*>(host.get())) {
+        return other->commentBarTable();
+    }
+    const auto* list = dynamic_cast<const KNNavigationTableViewController*>(host.get());
+    return list ? list->tableView() : nullptr;
 }
 
 void KNNativePlugIn::setPanType(int32_t type) const {

@@ -4,12 +4,14 @@
 // a cover that closes it on a tap and scrolls the table on a drag. The comment list is the docked host: its bar
 // stays at the bottom; on any other host the bar shows only while a comment is written.
 //
-// A host keeps one instance under "KNNativePlugIn" and is its otherDelegate.
+// A host keeps one instance under "KNNativePlugIn" and is its otherDelegate. A host that is no table screen
+// names its table as a KNTesCommentBarHost.
 //
 // Main thread only.
 
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Tessel/KNTesCommentBarHost.h"
 #include "KNClasses/Tessel/KNTesCommentBarOwner.h"
 
 #include "platform/base/Value.h"
@@ -26,7 +28,7 @@ public:
     static constexpr double kBarHeight = 307;
     static constexpr double kBigJump = 920;
 
-    explicit KNNativePlugIn(const std::shared_ptr<KNNavigationTableViewController>& controller,
+    explicit KNNativePlugIn(const std::shared_ptr<ui::ViewController>& controller,
                             std::optional<base::Value> settings = std::nullopt);
 
     // --- Commands, as pages send them
@@ -66,7 +68,7 @@ private:
 
     std::optional<base::Value> settings_;
     base::Dictionary arguments_;
-    std::weak_ptr<KNNavigationTableViewController> controller_;
+    std::weak_ptr<ui::ViewController> controller_;
     double verticalOffsetToMain_ = 0;
     bool isMiniPublisherEnabled_ = false;
     bool isCommentFromBottom_ = false;

@@ -151,6 +151,7 @@ void KNNUserHomeViewController::loadView() {
     loadNavBarExtendButton();
     // Nothing to offer until a sub-page has loaded.
     enableMoreButton(false);
+    getPluginInstance();
     getUserInfo(true);
 }
 

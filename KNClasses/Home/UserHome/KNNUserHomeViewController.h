@@ -25,6 +25,8 @@
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Tessel/KNNativePlugIn.h"
+#include "KNClasses/Tessel/KNTesCommentBarHost.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -64,7 +66,9 @@ class KNNUserHomeViewController : public KNNavigationViewController,
                                   public KVRefreshTableHeaderDelegate,
                                   public KNNGetMoreTableViewCellDelegate,
                                   public NewsFeedTableCellDelegate,
-                                  public KNPickPhotoHelperDelegate {
+                                  public KNPickPhotoHelperDelegate,
+                                  public KNMiniPublisherDelegate,
+                                  public KNTesCommentBarHost {
 public:
     static constexpr std::string_view kClassName = "KNNUserHomeViewController";
     static constexpr int32_t kOwnItems = 60002;
@@ -224,6 +228,18 @@ public:
     // A voice of the shown timeline started playing ({"ownerId", "url", "audioId", "userId", "sourcetype"}).
     void increasePlayCount(const base::Value& info);
 
+    // --- The comment bar over a timeline row
+    // The home's plug-in, made on first use; it carries the comment bar and tells the home of sends.
+    std::shared_ptr<KNNativePlugIn> getPluginInstance();
+    const std::shared_ptr<KNNativePlugIn>& plugin() const { return plugin_; }
+    std::shared_ptr<ui::TableView> commentBarTable() const override { return tableView_; }
+    // The bar's parameters for a row of the member's home (ownerId) in the cell's frame.
+    static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame, int64_t ownerId);
+    // The comment button (code 4) opens the bar over the cell.
+    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
+    // A sent comment shows at once under its row as the newest of the row's summary.
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+
     // --- The more menu and the relations
     enum class Action {
         AddFriend,
@@ -328,6 +344,8 @@ private:
     std::shared_ptr<KNNProfileModel> profileModel_;
     std::shared_ptr<KNNUserAlbumDataSource> albumModel_;
     std::shared_ptr<KNNUserHomeModel> userHomeModel_;
+    std::shared_ptr<KNNativePlugIn> plugin_;
+    base::Dictionary statisticalParams_;
 
     std::shared_ptr<KNGridView> visitorGridView_;
     std::shared_ptr<KNGridView> albumGridView_;

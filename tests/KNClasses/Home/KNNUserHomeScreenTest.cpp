@@ -11,20 +11,25 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedComment.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
 #include "core/Skin/KCResManager.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
+#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -522,6 +527,79 @@ TEST_F(KNNUserHomeScreenTest, AShownHomeTurnsIntoAnotherMembersOnItsDefaultPage)
     EXPECT_TRUE(home->statuses().empty());
     EXPECT_EQ(moreTitles(*home), (std::vector<std::string>{"加为好友", "加入黑名单"}));
     EXPECT_EQ(home->navBar()->extendButtons().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KNNUserHomeScreenTest, ARowsCommentButtonOpensTheBarAndTheSentCommentShowsInTheRow) {
+    KCMainSendQueue::resetForTesting();
+    const auto home = showHome(kLina);
+    ASSERT_EQ(home->pageId(), Home::kTimelinePage);
+    KNNFeedItemPtr item;
+    size_t row = 0;
+    for (; row < home->timelineCount() && !item; ++row) {
+        if (const auto candidate = home->timelineItem(row); candidate && candidate->type() == 503) {
+            item = candidate;
+        }
+    }
+    ASSERT_NE(item, nullptr) << "a status on the member's timeline";
+    ASSERT_TRUE(home->plugin()) << "the home carries its plug-in from the start";
+    const gfx::Rect frame = home->tableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(static_cast<int>(row), 0));
+    home->newsFeedTableCellActionCellFrame(static_cast<int32_t>(KNNFeedActionCode::Comment), item, frame);
+    const auto bar = home->plugin()->miniPublisher();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->superview(), home->view());
+    EXPECT_EQ(home->plugin()->transparentView()->superview(), home->view());
+    EXPECT_EQ(bar->query().find("status_id").asInt64(), item->feedSourceId());
+    EXPECT_EQ(bar->query().find("owner_id").asInt64(), kLina);
+    advanceBy(0.5);
+    ui::Keyboard::shared().typeText("路过留个言");
+    runUntilIdle();
+    const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(item.get());
+    ASSERT_NE(footer, nullptr);
+    const int32_t count = footer->commentsCount();
+    const size_t before = callsOf("status/addComment");
+    bar->sendButtonAction();
+    settle();
+    ASSERT_EQ(callsOf("status/addComment"), before + 1);
+    EXPECT_EQ(sent("status/addComment", "status_id"), std::to_string(item->feedSourceId()));
+    EXPECT_EQ(sent("status/addComment", "content"), "路过留个言");
+    EXPECT_EQ(footer->commentsCount(), count + 1);
+    ASSERT_TRUE(footer->comments() && !footer->comments()->empty());
+    const auto& content = footer->comments()->back()->content();
+    ASSERT_TRUE(content && content->richData());
+    EXPECT_EQ(content->richData()->back()->text(), "路过留个言");
+    EXPECT_NE(textsOf(home->tableView()).find("路过留个言"), std::string::npos) << "the row shows the comment";
+    KCMainSendQueue::resetForTesting();
+}
+
+TEST_F(KNNUserHomeScreenTest, TheBarTargetsTheRowsKindAndTheHomesOwner) {
+    struct Case {
+        int32_t type;
+        int64_t kind;
+        const char* idKey;
+        const char* ownerKey;
+    };
+    const Case cases[] = {{503, 15, "status_id", "owner_id"}, {1101, 5, "cid", "uid"},    {709, 0, "aid", "uid"},
+                          {601, 2, "id", "user_id"},          {2038, 2, "id", "user_id"}, {8026, 13, "pid", "uid"},
+                          {103, 14, "id", "user_id"},         {2006, 3, "id", "user_id"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        KNNSimpleFeedItem item(c.type);
+        item.setFeedId(11);
+        item.setFeedSourceId(22);
+        item.setUserId(kXiaoming);
+        const auto params = Home::publishParams(item, {0, 100, 320, 80}, kLina);
+        EXPECT_EQ(params.find("comment_type").asInt64(), c.kind);
+        EXPECT_EQ(params.find(c.idKey).asInt64(), 22);
+        EXPECT_EQ(params.find(c.ownerKey).asInt64(), kLina) << "the owner is the home's member";
+        EXPECT_EQ(params.find("offset_top").asInt64(), 100);
+        EXPECT_EQ(params.find("offset_bottom").asInt64(), 180);
+        EXPECT_EQ(params.find("vertical_offset_to_main").asDouble(), Home::kCollapsedCover);
+        EXPECT_EQ(params.find("cell_feed_id").asInt64(), 11);
+    }
 }
 
 } // namespace
