@@ -7,6 +7,8 @@
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionMap.h"
 
+#include "platform/base/Lifecycle.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/ui/Keyboard.h"
 
@@ -215,6 +217,30 @@ TEST_F(KNChatMucBottomToolBarTest, TheExtensionPanelLaysOutItsEntries) {
     bar->showExtensionView();
     advanceBy(1);
     expectAt(*bar->cardBtn(), {gap + 3 * (61 + gap), 20});
+}
+
+TEST_F(KNChatMucBottomToolBarTest, AMemoryWarningDropsThePagesOfAPanelOffScreenOnly) {
+    const auto panel = KNChatEmotionView::getInstance();
+    const auto defaults = panel->pagesForTab(KNChatEmotionView::kDefault);
+    ASSERT_TRUE(defaults);
+    const auto warn = [] {
+        base::NotificationCenter::defaultCenter().post(base::kApplicationDidReceiveMemoryWarningNotification);
+    };
+
+    bar->emotionButtonTouchUp();
+    advanceBy(1);
+    ASSERT_TRUE(panel->window());
+    warn();
+    EXPECT_EQ(panel->pagesForTab(KNChatEmotionView::kDefault), defaults);
+
+    // Off screen the pages go, and the next showing builds them again with the same emoticons.
+    panel->removeFromSuperview();
+    warn();
+    EXPECT_FALSE(defaults->superview());
+    const auto rebuilt = KNChatEmotionView::getInstance()->pagesForTab(KNChatEmotionView::kDefault);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, defaults);
+    EXPECT_EQ(rebuilt->numberOfPages(), defaults->numberOfPages());
 }
 
 TEST_F(KNChatMucBottomToolBarTest, TheEmoticonPanelPagesItsSetsAndFeedsTheText) {
