@@ -19,6 +19,8 @@
 #include "platform/base/Text.h"
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
+
 namespace {
 
 std::shared_ptr<KNChatMucService> mucPickerService() {
@@ -73,7 +75,11 @@ void KNChatMucFriendsViewController::loadView() {
     results->setSelectedFriendsView(selectedFriendsView_);
     if (targetId() && !targetId()->empty() && isGroup()) {
         if (const auto service = mucPickerService()) {
-            selectedFriendsView_->setNumberOfMembers(static_cast<int>(service->loadMucMemebers(*targetId()).size()));
+            // Members who left stay stored but take no place of the limit.
+            const auto members = service->loadMucMemebers(*targetId());
+            selectedFriendsView_->setNumberOfMembers(
+                static_cast<int>(std::count_if(members.begin(), members.end(),
+                                               [](const KNChatMucMemberPtr& member) { return !member->isQuitted(); })));
         }
     }
     setPanOff();

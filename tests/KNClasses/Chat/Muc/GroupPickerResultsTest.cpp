@@ -165,11 +165,13 @@ TEST_F(GroupPickerResultsTest, StoredMembersCountAgainstTheLimitAndAnInvitationI
     room->setRoomType(1);
     service->saveMucRoom(room);
     std::vector<KNChatMucMemberPtr> members;
-    for (int i = 0; i < 30; ++i) {
+    // The last one left the group.
+    for (int i = 0; i < 31; ++i) {
         auto member = std::make_shared<KNChatMucMember>();
         member->setRoomId("700000004");
         member->setUid(300000000 + i);
         member->setSerialNo(i);
+        member->setIsQuitted(i == 30);
         members.push_back(member);
     }
     service->saveMucMembers("700000004", members);
