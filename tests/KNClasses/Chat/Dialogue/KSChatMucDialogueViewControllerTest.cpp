@@ -398,7 +398,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, APlaceAndARetriedTextGoThroughTheCha
     device::LocationManager::resetForTesting();
 }
 
-TEST_F(KSChatMucDialogueViewControllerTest, TappingAnUnheardVoicePlaysTheUnheardVoicesAfterIt) {
+TEST_F(KSChatMucDialogueViewControllerTest, TappedVoicesPlayOnThroughUnheardOnesAndStopInTheBackground) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto screen = openLiNa();
     ASSERT_TRUE(screen);
@@ -458,6 +458,18 @@ TEST_F(KSChatMucDialogueViewControllerTest, TappingAnUnheardVoicePlaysTheUnheard
     advanceBy(5);
     settle();
     EXPECT_EQ(started, std::vector<std::string>{"voice-b"});
+
+    // Going to the background silences a voice mid-play.
+    started.clear();
+    tap(added[0]);
+    advanceBy(0.2);
+    settle();
+    ASSERT_EQ(started, std::vector<std::string>{"voice-a"});
+    ASSERT_TRUE(AudioManager::sharedInstance()->playing());
+    base::NotificationCenter::defaultCenter().post(base::kApplicationDidEnterBackgroundNotification);
+    settle();
+    EXPECT_FALSE(AudioManager::sharedInstance()->playing());
+    EXPECT_FALSE(KSAudioPlayListManager::sharedInstance()->playingElementId());
     KSAudioPlayListManager::sharedInstance()->clearAll();
 }
 
