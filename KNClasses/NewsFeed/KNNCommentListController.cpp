@@ -836,9 +836,16 @@ void KNNCommentListController::onClickLikeButton(bool liked) {
     isLikeBackAction(liked);
 }
 
+bool KNNCommentListController::atFriendFinished(const base::Array& friends, bool dismissed) {
+    if (dismissed) {
+        atFriendsInfo_ = friends;
+    }
+    return true;
+}
+
 void KNNCommentListController::onClickMiniPublisherSendButton(const base::Dictionary& info,
                                                               const base::Dictionary& userInfo) {
-    KNNFeedLeaving::recordSentComment(statisticalParams_);
+    KNNFeedLeaving::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
     const auto comments = commentModel();
     if (!comments) {
         return;

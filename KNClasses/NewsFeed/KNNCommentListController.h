@@ -81,6 +81,9 @@ public:
     // --- Comment bar (docked at the bottom, owned by the native plug-in)
     static constexpr int32_t kVoiceStatusKind = 10;
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    // The friends chosen in the comment bar's @-picker, kept until the comment is sent.
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    const base::Array& atFriendsInfo() const { return atFriendsInfo_; }
     void onClickLikeButton(bool liked) override;
     void createCommentMiniPublisher();
     // The plug-in that owns the comment bar, made on first use.
@@ -154,6 +157,7 @@ private:
     std::shared_ptr<KNNNewsFeedRequest> request_;
     std::shared_ptr<KNNativePlugIn> nativePlugIn_;
     base::Dictionary statisticalParams_;
+    base::Array atFriendsInfo_;
     base::Dictionary feedInfo_;
     std::optional<std::string> password_;
     int32_t commentType_ = -1;

@@ -145,7 +145,8 @@ void KNNFeedLeaving::turnToSharePublisher(const KNNFeedItemPtr& item, int32_t op
     }
 }
 
-void KNNFeedLeaving::recordSentComment(const base::Dictionary& statisticalParams) {
+void KNNFeedLeaving::recordSentComment(const ui::ViewController& screen, const base::Dictionary& statisticalParams,
+                                       base::Array& atFriends) {
     if (!statisticalParams.contains("identifier")) {
         return;
     }
@@ -157,6 +158,8 @@ void KNNFeedLeaving::recordSentComment(const base::Dictionary& statisticalParams
     const std::string expand(statisticalParams.find("expand").asString().value_or(""));
     KNStatistician::sharedStatistican()->addRecordWithIdentifier(
         statisticalParams.find("identifier").asString().value_or(""), extras, expand, false);
+    KNStatistician::sharedStatistican()->addAtRecordWithClass(screen, atFriends);
+    atFriends.clear();
 }
 
 namespace {

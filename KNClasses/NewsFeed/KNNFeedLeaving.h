@@ -37,8 +37,9 @@ struct KNNFeedLeaving {
     // Option 0 opens the share editor, option 1 collects the feed at once; `shown` tells the member.
     static void turnToSharePublisher(const KNNFeedItemPtr& item, int32_t optionType, KNBaseViewController& shown);
     // The statistics of a sent comment: "identifier", "extra1" to "extra5" (missing ones from "extra2" on as
-    // "0") and "expand"; nothing without an identifier.
-    static void recordSentComment(const base::Dictionary& statisticalParams);
+    // "0") and "expand", then the friends mentioned on `screen`, which are emptied; nothing without an identifier.
+    static void recordSentComment(const ui::ViewController& screen, const base::Dictionary& statisticalParams,
+                                  base::Array& atFriends);
 
     static constexpr std::string_view kPhotoRoute = "photo";
     static constexpr std::string_view kAlbumRoute = "album";

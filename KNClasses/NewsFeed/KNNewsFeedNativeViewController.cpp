@@ -1503,9 +1503,16 @@ bool KNNewsFeedNativeViewController::newsFeedTableCellActionCellFrame(int32_t co
     return true;
 }
 
+bool KNNewsFeedNativeViewController::atFriendFinished(const base::Array& friends, bool dismissed) {
+    if (dismissed) {
+        atFriendsInfo_ = friends;
+    }
+    return true;
+}
+
 void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
                                                                     const base::Dictionary& userInfo) {
-    KNNFeedLeaving::recordSentComment(statisticalParams_);
+    KNNFeedLeaving::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
     const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
     const auto feeds = feedModel();
     if (feedId == 0 || !feeds) {

@@ -186,6 +186,9 @@ public:
     static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame);
     bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    // The friends chosen in the comment bar's @-picker, kept until the comment is sent.
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    const base::Array& atFriendsInfo() const { return atFriendsInfo_; }
     void pullDownFinished() override;
     // The comment bar's owner, made at the first comment tap (when the screen sits in its stack).
     const std::shared_ptr<KNNativePlugIn>& nativePlugIn() const { return nativePlugIn_; }
@@ -463,6 +466,7 @@ private:
     std::shared_ptr<device::LocationManager> locationManager_;
     ui::ButtonPtr nearbyGroupButton_;
     base::Dictionary statisticalParams_;
+    base::Array atFriendsInfo_;
     bool isTableViewNeedUpdate_ = false;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;

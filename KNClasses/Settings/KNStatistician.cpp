@@ -5,12 +5,15 @@
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KLTelemetry.h"
 
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -101,6 +104,20 @@ void KNStatistician::addRecordWithIdentifier(std::string_view identifier, const 
     }
     record.erase(kTimedKey);
     addRecordWithArray(base::Array{base::Value(std::move(record))});
+}
+
+void KNStatistician::addAtRecordWithClass(const ui::ViewController& source, const base::Array& atFriends) {
+    if (atFriends.empty()) {
+        return;
+    }
+    std::vector<std::string> keys;
+    for (const auto& person : atFriends) {
+        for (const auto& entry : person.asDictionary()) {
+            keys.push_back(entry.first);
+        }
+    }
+    addRecordWithIdentifier("at", base::Array{base::Value(KNPageIdentity::pageIDWithSource(source)), "", "", "", ""},
+                            base::text::join(keys, ","), false);
 }
 
 void KNStatistician::endAddRecordWithIdentifier(std::string_view identifier, const base::Array& extras,

@@ -20,6 +20,10 @@
 #include <string>
 #include <string_view>
 
+namespace ui {
+class ViewController;
+} // namespace ui
+
 class KNStatistician {
 public:
     static constexpr size_t kMaxBufferedRecords = 1000;
@@ -44,6 +48,10 @@ public:
     // milliseconds (-1 with error), kept when error or above 500 ms. No open timer: nothing.
     void endAddRecordWithIdentifier(std::string_view identifier, const base::Array& extras,
                                     std::optional<std::string_view> expand, bool error);
+
+    // A plain "at" record for friends mentioned on a screen: the screen's page id as its one extra, every key
+    // of every friend dictionary joined by "," as its text. Nothing without friends or while sampling is off.
+    void addAtRecordWithClass(const ui::ViewController& source, const base::Array& atFriends);
 
     // A record with "identifier", "value", "extra1".."extra5", "expand", "time" (milliseconds) and
     // "timedKey"; an empty dictionary while sampling is off or without identifier.

@@ -23,6 +23,11 @@ void KNTesCommentBarOwner::onClickLikeButton(bool liked) {
     }
 }
 
+bool KNTesCommentBarOwner::atFriendFinished(const base::Array& friends, bool dismissed) {
+    const auto other = otherDelegate_.lock();
+    return other && other->atFriendFinished(friends, dismissed);
+}
+
 bool KNTesCommentBarOwner::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
     return KNTesPublisherTransparentView::touchIsAboveBar(touch, hostView().get(), miniPublisher_.get());
 }

@@ -25,6 +25,7 @@ public:
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
     // The bar's like reaches the host, whose item follows it.
     void onClickLikeButton(bool liked) override;
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
     void onSingleTap();
     void onPanGesture(ui::PanGestureRecognizer& pan);

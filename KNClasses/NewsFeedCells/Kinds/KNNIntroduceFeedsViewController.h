@@ -103,7 +103,7 @@ public:
     // The parameters a share (0) or collect (1) hands to the plug-in.
     base::Dictionary shareParams(const KNNNewsFeedItemBase& item, int32_t optionType) const;
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
-    bool atFriendFinished(const base::Array& friends, bool dismissed);
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
 
     std::shared_ptr<KNNNewsFeedListModel> feedModel() const;
     const base::Dictionary& statisticalParams() const { return statisticalParams_; }

@@ -262,6 +262,7 @@ void KNNIntroduceFeedsViewController::onClickMiniPublisherSendButton(const base:
         const auto expand = statisticalParams_.find("expand").asString();
         KNStatistician::sharedStatistican()->addRecordWithIdentifier(
             identifier, extras, expand ? std::optional<std::string_view>(*expand) : std::nullopt, false);
+        KNStatistician::sharedStatistican()->addAtRecordWithClass(*this, atFriendsInfo_);
         atFriendsInfo_.clear();
     }
     addSentComment(info, userInfo);

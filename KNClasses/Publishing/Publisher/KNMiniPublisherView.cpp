@@ -1030,6 +1030,9 @@ bool KNMiniPublisherView::atFriendFinished(const base::Value* list, bool dismiss
     // Nothing of the bar answers while the picker is open.
     growingTextView_->setUserInteractionEnabled(dismissed);
     inputButton_->setEnabled(dismissed);
+    if (const auto delegate = delegate_.lock()) {
+        delegate->atFriendFinished(atFriendsInfo_, dismissed);
+    }
     return false;
 }
 

@@ -53,6 +53,11 @@ public:
     virtual void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) {
         (void)info, (void)userInfo;
     }
+    // The @-picker opened (dismissed false) or closed with the friends chosen in it; true when taken.
+    virtual bool atFriendFinished(const base::Array& friends, bool dismissed) {
+        (void)friends, (void)dismissed;
+        return false;
+    }
     virtual void miniPublishBeginRecord() {}
     virtual void miniPublishEndRecord() {}
     virtual void miniPublishInputTypeChanged(int inputType) { (void)inputType; }

@@ -3,12 +3,15 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KCCommon/KCMainUser.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 
@@ -370,9 +373,24 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
     runUntilIdle();
     ui::Keyboard::shared().typeText("我也去过");
     runUntilIdle();
+    // A friend picked in the bar's @-picker reaches the screen and is counted with the send.
+    KCMainUser::getInstance()->setSample(1);
+    KNStatistician::sharedStatistican()->resetForTesting();
+    const base::Value picked(base::Array{base::Value(base::Dictionary{{"200000002", "李娜"}})});
+    screen->miniPublisher()->atFriendFinished(&picked, true);
+    EXPECT_EQ(screen->atFriendsInfo().size(), 1u);
     const size_t before = callsOf("status/addComment");
     screen->miniPublisher()->sendButtonAction();
     waitForCall("status/addComment", before);
+    base::Dictionary atRecord;
+    for (const auto& record : KNStatistician::sharedStatistican()->bufferedRecords()) {
+        if (record.find("identifier").asString() == "at") {
+            atRecord = record.asDictionary();
+        }
+    }
+    EXPECT_EQ(atRecord.find("extra1").asString(), KNPageIdentity::pageIDWithSource(*screen));
+    EXPECT_EQ(atRecord.find("expand").asString(), "200000002");
+    EXPECT_TRUE(screen->atFriendsInfo().empty());
     EXPECT_EQ(sent("status/addComment", "status_id"), "3000000000101");
     EXPECT_EQ(sent("status/addComment", "content"), "我也去过");
     ASSERT_TRUE(status->comments());

@@ -367,9 +367,13 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, ACommentOpensTheBarAndASentOneShowsI
     EXPECT_FALSE(query.contains("cell_feed_id")) << "the card's rows have no feed id";
     EXPECT_EQ(screen->statisticalParams().find("identifier").asString(), "reply");
 
-    // A send from a row without a feed id is only counted.
+    // A send from a row without a feed id is only counted, with the friends picked in the bar's @-picker.
+    const base::Value picked(base::Array{base::Value(base::Dictionary{{"200000003", "王芳"}})});
+    screen->plugin()->miniPublisher()->atFriendFinished(&picked, true);
     screen->onClickMiniPublisherSendButton(base::Dictionary{{"content", "好看"}}, query);
-    EXPECT_EQ(identifiers(), std::vector<std::string>{"reply"});
+    EXPECT_EQ(identifiers(), (std::vector<std::string>{"at", "reply"}));
+    EXPECT_EQ(KNStatistician::sharedStatistican()->bufferedRecords().front().find("expand").asString(), "200000003");
+    EXPECT_TRUE(screen->atFriendsInfo().empty());
 
     // An item with a feed id and two comments shows the first old one and the new one.
     auto status = std::make_shared<KNNSimpleFeedItem>(503);

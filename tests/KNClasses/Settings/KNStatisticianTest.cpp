@@ -6,9 +6,12 @@
 
 #include "KLBaseLibs/KLTelemetry.h"
 
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+
 #include "platform/base/Clock.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/ViewController.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +120,30 @@ TEST_F(KNStatisticianTest, TheBufferKeepsItsOldestThousandRecords) {
     ASSERT_EQ(buffered.size(), KNStatistician::kMaxBufferedRecords);
     EXPECT_EQ(buffered.front()["identifier"].asString(), "r999"); // newest first
     EXPECT_EQ(buffered.back()["identifier"].asString(), "r0");
+}
+
+class KNStatisticianAtTestScreen : public ui::ViewController {};
+
+TEST_F(KNStatisticianTest, MentionsRecordThePageAndEveryMentionedKey) {
+    const auto screen = std::make_shared<KNStatisticianAtTestScreen>();
+    const base::Array friends{base::Value(base::Dictionary{{"101", "李娜"}}),
+                              base::Value(base::Dictionary{{"102", "王芳"}, {"103", "张伟"}})};
+
+    recorder->addAtRecordWithClass(*screen, base::Array{});
+    KCMainUser::getInstance()->setSample(0);
+    recorder->addAtRecordWithClass(*screen, friends);
+    EXPECT_TRUE(recorder->bufferedRecords().empty());
+
+    KCMainUser::getInstance()->setSample(1);
+    recorder->addAtRecordWithClass(*screen, friends);
+    const base::Array records = recorder->bufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const base::Dictionary& record = records[0].asDictionary();
+    EXPECT_EQ(record.find("identifier").asString(), "at");
+    EXPECT_EQ(record.find("extra1").asString(), KNPageIdentity::pageIDWithSource(*screen));
+    EXPECT_NE(record.find("extra1").asString(), "0");
+    EXPECT_FALSE(record.contains("extra2"));
+    EXPECT_EQ(record.find("expand").asString(), "101,102,103");
 }
 
 } // namespace
