@@ -1049,6 +1049,8 @@ def draw(key, night):
 
     if kind == "slide":
         draw_slide(p, int(base[-1]), night)
+    elif kind == "introguide":
+        draw_intro_guide(p, re.sub(r"_ip5$", "", base), w, h)
     elif kind == "logo":
         p.cr.select_font_face(TEXT_FONT, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
         p.cr.set_font_size(30)
@@ -1415,6 +1417,43 @@ IMAGE_KEYS += ["picture_edit_pen_button"]
 GLYPHS[:0] = [(r"^picture_edit_text_button", "format-text"), (r"^picture_edit_undo_button$", "undo-variant")]
 SPECIAL["picture_edit_color_bubble"] = ("bubble", (36, 44))
 SPECIAL["picture_edit_undo_button_bg"] = ("darkpanel", (40, 34))
+
+# The one-time introductions laid over a whole screen: the screen darkened, a ring round the control they
+# introduce, an arrow to it from a line of text, and how to close them.
+INTRO_GUIDES = {
+    "lbs_group_create_guide": ((296, 42), "点这里，创建你身边的群组"),
+    "tag_people_guide": ((160, 210), "点一点照片里的人，圈出你的好友"),
+    "water_mark_guide": ((160, 250), "给照片加上水印，记下时间和地点"),
+}
+for _key in INTRO_GUIDES:
+    SPECIAL[_key] = ("introguide", (320, 480))
+    SPECIAL[_key + "_ip5"] = ("introguide", (320, 568))
+
+
+def draw_intro_guide(p, name, w, h):
+    (tx, ty), words = INTRO_GUIDES[name]
+    p.box(0, 0, w, h, BLACK, 0.66)
+    p.circle(tx, ty, 22)
+    p.stroke(WHITE, 2.5)
+    p.circle(tx, ty, 29)
+    p.stroke(WHITE, 1, 0.45)
+    # The text stands below the ring, or far enough below a ring in the bar to leave room for the arrow.
+    baseline = ty + 130 if ty < 100 else ty + 90
+    cr = p.cr
+    sx, sy = w / 2 + (tx - w / 2) * 0.35, baseline - 26
+    ex, ey = tx - (12 if tx > w / 2 else 0), ty + 32
+    cr.move_to(sx, sy)
+    cr.curve_to(sx, sy - 40, ex, ey + 40, ex, ey)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    p.stroke(WHITE, 2.5)
+    angle = math.atan2(ey - (ey + 40), ex - ex)
+    for turn in (2.6, -2.6):
+        cr.move_to(ex, ey)
+        cr.line_to(ex + 11 * math.cos(angle + turn), ey + 11 * math.sin(angle + turn))
+    p.stroke(WHITE, 2.5)
+    p.text(words, w / 2, baseline, 17, WHITE, bold=True)
+    p.text("轻点任意处关闭", w / 2, h - 48, 13, WHITE, 0.7)
+
 
 def all_image_keys():
     return sorted(set(IMAGE_KEYS) | set(animation_keys()))
