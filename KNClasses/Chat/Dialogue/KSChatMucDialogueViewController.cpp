@@ -1374,10 +1374,14 @@ void KSChatMucDialogueViewController::checkInputText() {
         field->setText(tag);
     }
     if (field->text().starts_with(tag)) {
-        field->becomeFirstResponder();
+        // On first showing the field is not on the window yet: it takes the keyboard on the next turn.
+        const bool editing = field->becomeFirstResponder();
         std::weak_ptr<ui::TextView> weak = field;
-        base::mainQueue().async([weak, caret] {
+        base::mainQueue().async([weak, caret, editing] {
             if (auto text = weak.lock()) {
+                if (!editing) {
+                    text->becomeFirstResponder();
+                }
                 text->setSelectedRange({caret, 0});
             }
         });

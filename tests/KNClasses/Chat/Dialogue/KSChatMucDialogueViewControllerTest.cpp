@@ -30,6 +30,7 @@
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
@@ -471,6 +472,46 @@ TEST_F(KSChatMucDialogueViewControllerTest, TappedVoicesPlayOnThroughUnheardOnes
     EXPECT_FALSE(AudioManager::sharedInstance()->playing());
     EXPECT_FALSE(KSAudioPlayListManager::sharedInstance()->playingElementId());
     KSAudioPlayListManager::sharedInstance()->clearAll();
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, TheWallsConversationStartsEachTextWithItsActivityTag) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto accounts = KSChatPublicAccountManager::sharedInstance();
+    accounts->loadAllPublicAccounts();
+    ASSERT_TRUE(settleUntil([&] { return accounts->getPublicAccountWithId("630000003").has_value(); }));
+    const auto openWall = [&](std::optional<std::string> activity) {
+        base::Dictionary params{{"uid", base::Value("630000003")},
+                                {"name", base::Value("凯沃墙")},
+                                {"domain", base::Value("talk.kelvor.com")},
+                                {"group", base::Value("NO")}};
+        if (activity) {
+            params.set("kelvorwallActivityID", base::Value(*activity));
+        }
+        return open(std::move(params));
+    };
+
+    // The tag waits in the field with the caret after it; the text sent carries it, and the field gets it again.
+    auto screen = openWall("毕业季");
+    ASSERT_TRUE(screen);
+    const auto& field = screen->bottomToolBar()->textView();
+    EXPECT_EQ(field->text(), "#毕业季#");
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->selectedRange().location, 5u);
+    ui::Keyboard::shared().typeText("我来了");
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_TRUE(settleUntil([&] { return !server.chatHost().messages().empty(); }));
+    EXPECT_NE(server.chatHost().messages().back().text.find("#毕业季#我来了"), std::string::npos);
+    settle();
+    EXPECT_EQ(screen->bottomToolBar()->textView()->text(), "#毕业季#");
+
+    // The member clears the field and leaves; opened again without an activity: an empty tag with the caret
+    // between its signs.
+    screen->bottomToolBar()->textView()->setText("");
+    screen.reset();
+    screen = openWall(std::nullopt);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->bottomToolBar()->textView()->text(), "##");
+    EXPECT_EQ(screen->bottomToolBar()->textView()->selectedRange().location, 1u);
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, TheMembersChosenBackgroundFillsTheView) {
