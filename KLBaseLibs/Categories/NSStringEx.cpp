@@ -28,7 +28,9 @@ constexpr std::string_view kBuiltInAesKey = "a2Vsdm9yLWFlcy1rZXkxNg==";
 std::string hexDigest(std::span<const uint8_t> bytes) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr);
+    // Fetched once: looking the digest up again costs more than hashing a short text.
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, fetched ? fetched : EVP_md5(), nullptr);
     static constexpr char digits[] = "0123456789abcdef";
     std::string out(size * 2, '0');
     for (unsigned int i = 0; i < size; ++i) {
