@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
+#include "KNClasses/Chat/Notice/KCPlaySounds.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/Notice/KNChatPushService.h"
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
@@ -12,6 +13,7 @@
 
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
@@ -26,10 +28,12 @@
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
+#include "platform/base/Lifecycle.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Screen.h"
 
 #include <atomic>
+#include <map>
 
 namespace {
 
@@ -122,14 +126,26 @@ public:
     }
 };
 
-// The notice strip of new chat messages; the sound and the push switches belong to the notifications.
+// The notice strip of new chat messages with its sound.
 class NoticesOnStrip final : public KSChatNotices {
 public:
     void dealNewMessage(const KSChatMessagePtr& message, int unreadCount) override {
-        // A conversation whose pushes are off is not announced.
-        if (message && isPushOn(message->targetUserId(), message->isMuc()).value_or(true)) {
-            strip()->dealNewMessage(*message, unreadCount);
+        if (!message) {
+            return;
         }
+        // A conversation whose pushes are off is not announced; one the server was not asked about yet is,
+        // and the answer decides its next messages.
+        const auto pushOn = isPushOn(message->targetUserId(), message->isMuc());
+        if (pushOn == std::optional<bool>(false)) {
+            return;
+        }
+        if (!pushOn) {
+            askPush(message->targetUserId(), message->isMuc());
+        }
+        if (base::Lifecycle::shared().state() != base::ApplicationState::Background) {
+            KCPlaySounds::sharedInstance().playMessageSoundsAndVibrate();
+        }
+        strip()->dealNewMessage(*message, unreadCount);
     }
     void clearNotifyView(std::string_view targetId) override {
         if (strip_) {
@@ -155,11 +171,24 @@ public:
     }
 
 private:
+    void askPush(const std::string& targetId, bool isMuc) {
+        auto request = std::make_shared<KCMessagePushGetRequest>();
+        pushQuestions_[targetId] = request;
+        request->setOnGetPush([this, targetId, weak = std::weak_ptr(request)](int64_t) {
+            if (const auto it = pushQuestions_.find(targetId);
+                it != pushQuestions_.end() && it->second == weak.lock()) {
+                pushQuestions_.erase(it);
+            }
+        });
+        request->getPush(targetId, isMuc);
+    }
     static std::shared_ptr<KNChatPushService> pushStore() {
         return KSAppContext::shareAppContext()->userService<KNChatPushService>(KSAppContext::kChatPushService);
     }
 
     std::shared_ptr<KNChatNotifyWindow> strip_;
+    // Asked without waiting; a newer question about the same conversation replaces an unanswered one.
+    std::map<std::string, std::shared_ptr<KCMessagePushGetRequest>> pushQuestions_;
 };
 
 // The shell's notifications as installed before, except that clearing the chat notice window clears the strip.

@@ -7,6 +7,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "core/KCConfig.h"
 
@@ -75,6 +76,9 @@ void KNChatNotifyWindow::build() {
 }
 
 bool KNChatNotifyWindow::canShow(const KSChatMessage& message) {
+    if (dynamic_cast<const KSChatLBSGroupPresenceMessage*>(&message)) {
+        return false;
+    }
     if (const auto sessions = KSChatUserServices::sessions();
         sessions && sessions->currentChatTargetId() == message.targetUserId()) {
         return false;
@@ -92,21 +96,21 @@ void KNChatNotifyWindow::dealNewMessage(const KSChatMessage& message, int unread
     if (!canShow(message)) {
         return;
     }
+    dialogue_ = dialogueParams(message);
     const std::string sender =
-        message.isMuc() ? message.targetUserName().value_or(message.targetUserId()) : message.fromUserName();
-    const std::string name = sender.empty() ? message.targetUserId() : sender;
+        message.isMuc() ? std::string(dialogue_.find("name").asString().value_or("")) : message.fromUserName();
+    const std::string name = !sender.empty() ? sender : (message.isMuc() ? "对话" : "") + message.targetUserId();
     initialLabel_->setText(base::text::prefixUtf16(name, 1));
     textLabel_->setText(name + "：" + message.summary());
     countLabel_->setText(unreadCount > 99 ? "99+" : std::to_string(std::max(unreadCount, 1)));
     targetId_ = message.targetUserId();
-    dialogue_ = dialogueParams(message);
-    setHidden(false);
+    setHidden(forceHidden_);
     // The timer is this window's own: it stops when the window goes.
     hideTimer_.start(kHideDelay, false, [this] { hide(); });
 }
 
 void KNChatNotifyWindow::clearNotifyView(std::string_view targetId) {
-    if (!isHidden() && targetId == targetId_) {
+    if (!targetId_.empty() && targetId == targetId_) {
         hide();
     }
 }
@@ -140,6 +144,11 @@ void KNChatNotifyWindow::showTargetViewController() {
     hide();
     KNNavigation::showIMNavigatorAnimated(false);
     KNNavigation::pushFromNavWithPath(std::string(KNNavigation::kChatDialogueName), params);
+}
+
+void KNChatNotifyWindow::setForceHidden(bool hidden) {
+    forceHidden_ = hidden;
+    setHidden(hidden || targetId_.empty());
 }
 
 void KNChatNotifyWindow::clearChatData() {

@@ -34,12 +34,16 @@ public:
     void clearNotifyView(std::string_view targetId);
     // Forgets the announced message and hides the strip (the talk list opens, the member signs out).
     void clearChatData();
+    // YES keeps the strip hidden while a screen covers the top or shows chat pictures; the notice stays and
+    // comes back with NO.
+    void setForceHidden(bool hidden);
+    bool forceHidden() const { return forceHidden_; }
     // The tap: hides the strip and opens its conversation on the talk list.
     void showTargetViewController();
     // The conversation's parameters: a group's name is its message's, else the stored room's.
     static base::Value dialogueParams(const KSChatMessage& message);
-    // Whether the strip may show the message now: not while its conversation is open, nor while the talk
-    // list shows the session list, where the message is in view already.
+    // Whether the strip may show the message now: not for a group's presence notice, not while its
+    // conversation is open, nor while the talk list shows the session list, where it is in view already.
     static bool canShow(const KSChatMessage& message);
 
     const std::string& targetId() const { return targetId_; }
@@ -58,6 +62,7 @@ private:
     std::string targetId_;
     // The conversation the strip opens.
     base::Value dialogue_;
+    bool forceHidden_ = false;
     base::Timer hideTimer_;
     base::ObserverToken background_;
 };

@@ -4,12 +4,14 @@
 
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
@@ -17,6 +19,7 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "core/KCConfig.h"
 #include "platform/base/FileLocations.h"
+#include "platform/media/SystemSound.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Snapshot.h"
 #include "server/StandInServer.h"
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -134,6 +138,62 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
 
     // Signing out takes the member's notice away at once.
     KSAppContext::shareAppContext()->resetForUserLogout();
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->targetId().empty());
+}
+
+TEST_F(ChatNoticeStripTest, TheNoticeSoundsByTheSwitchesAndTheFirstNoticeAsksThePushSwitch) {
+    struct Case {
+        bool sound;
+        bool vibration;
+        std::vector<std::string> played;
+    };
+    for (const Case& c : {Case{true, true, {"in.wav", "vibrate"}}, Case{false, true, {"vibrate"}},
+                          Case{true, false, {"in.wav"}}, Case{false, false, {}}}) {
+        KNSettingManager::setVoiceValue(c.sound);
+        KNSettingManager::setVibrationValue(c.vibration);
+        media::SystemSound::log().clear();
+        signIn();
+        ASSERT_TRUE(stripShows());
+        std::vector<std::string> played;
+        for (const auto& line : media::SystemSound::log().entries()) {
+            played.push_back(line == "vibrate" ? line : line.substr(line.rfind(' ') + 1));
+        }
+        EXPECT_EQ(played, c.played) << c.sound << c.vibration;
+        // 李娜's switch was never asked: the notice asks, and the answer is kept for her next messages.
+        EXPECT_TRUE(runUntil([] { return KSChatNotices::get()->isPushOn("200000002", false).has_value(); }));
+        KSAppContext::shareAppContext()->resetForUserLogout();
+        runUntilIdle();
+    }
+}
+
+TEST_F(ChatNoticeStripTest, AForcedHiddenStripKeepsItsNoticeAndShowsItAgain) {
+    const auto strip = KNChatNotifyWindow::create(gfx::Rect(0, 0, 320, KNChatNotifyWindow::kHeight));
+    KSChatMessage group;
+    group.setTargetType(1);
+    group.setTargetUserId("7001");
+    group.setFromUserName("李娜");
+
+    strip->setForceHidden(true);
+    strip->dealNewMessage(group, 2);
+    EXPECT_TRUE(strip->isHidden());
+    // A group without a name and without a stored room reads as a conversation with its id.
+    EXPECT_EQ(strip->textLabel()->text().substr(0, std::string("对话7001：").size()), "对话7001：");
+    strip->setForceHidden(false);
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(strip->countLabel()->text(), "2");
+
+    // Opening the conversation while the strip is forced hidden takes the notice away for good.
+    strip->setForceHidden(true);
+    strip->clearNotifyView("7001");
+    strip->setForceHidden(false);
+    EXPECT_TRUE(strip->isHidden());
+
+    // A group's presence notice is never announced.
+    KSChatLBSGroupPresenceMessage presence;
+    presence.setTargetType(1);
+    presence.setTargetUserId("7002");
+    strip->dealNewMessage(presence, 1);
     EXPECT_TRUE(strip->isHidden());
     EXPECT_TRUE(strip->targetId().empty());
 }

@@ -1,0 +1,58 @@
+#include "KNClasses/Chat/Notice/KCPlaySounds.h"
+
+#include "KNClasses/Settings/KNSettingManager.h"
+
+#include "KLBaseLibs/KLBundle.h"
+#include "platform/base/ResetRegistry.h"
+#include "platform/media/SystemSound.h"
+
+namespace {
+
+uint32_t KCPlaySoundsRegister(const char* file) {
+    return media::SystemSound::create(KLBundle::resourcePath() / file);
+}
+
+} // namespace
+
+KCPlaySounds& KCPlaySounds::sharedInstance() {
+    // The sound ids are never disposed; a program reset forgets them, and so the player with them.
+    static std::unique_ptr<KCPlaySounds> player;
+    static base::ResetRegistry::Registration registration("KCPlaySounds", [] { player.reset(); });
+    if (!player) {
+        player.reset(new KCPlaySounds());
+    }
+    return *player;
+}
+
+KCPlaySounds::KCPlaySounds()
+    : soundFileObject_(KCPlaySoundsRegister("in.wav")), chatingSound_(KCPlaySoundsRegister("receive_msg.wav")),
+      chatAudioSound_(KCPlaySoundsRegister("send_receive_audio_msg.wav")) {}
+
+void KCPlaySounds::playWhenSoundOn(uint32_t soundId) {
+    if (soundId != 0 && KNSettingManager::voiceValue()) {
+        media::SystemSound::play(soundId);
+    }
+}
+
+void KCPlaySounds::playMessageSounds() {
+    playWhenSoundOn(soundFileObject_);
+}
+
+void KCPlaySounds::playChatingSounds() {
+    playWhenSoundOn(chatingSound_);
+}
+
+void KCPlaySounds::playChatAudioSounds() {
+    playWhenSoundOn(chatAudioSound_);
+}
+
+void KCPlaySounds::playVibrate() {
+    if (KNSettingManager::vibrationValue()) {
+        media::SystemSound::play(media::SystemSound::kVibrate);
+    }
+}
+
+void KCPlaySounds::playMessageSoundsAndVibrate() {
+    playMessageSounds();
+    playVibrate();
+}
