@@ -1117,8 +1117,11 @@ def draw(key, night):
     elif kind == "fill":
         p.box(0, 0, w, h, pal(spec, night))
     elif kind == "menucell":
-        p.box(0, 0, w, h, pal("menu_cell_hl" if pressed else "menu", night))
-        p.box(0, h - 0.5, w, 0.5, pal("menu_line", night))
+        # The menu and the chat lists share the row picture: at rest it lets each list's own background show and
+        # only draws the hairline between rows.
+        if pressed:
+            p.box(0, 0, w, h, pal("menu_cell_hl", night))
+        p.box(0, h - 0.5, w, 0.5, BLACK, 0.14)
     elif kind == "menusection":
         p.box(0, 0, w, h, pal("menu_section", night))
         p.box(0, h - 0.5, w, 0.5, pal("menu_line", night))

@@ -172,12 +172,13 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
         if (auto found = pictures_.find(key); found != pictures_.end())
             return found->second;
     }
-    // Members' head photos look like portraits and their photos like landscapes; every other picture keeps the
-    // pattern that shows a wrong row.
+    // Members' head photos look like portraits, their photos and groups' pictures like landscapes; every other picture
+    // keeps the pattern that shows a wrong row.
     const uint32_t seed = PictureMaker::seedOf(path);
     const auto under = [&path](std::string_view folder) { return path.starts_with(folder); };
     auto bytes = under("/head/") ? PictureMaker::makePortrait(*kind, width, height, seed)
-                 : under("/feed/") || under("/photo/") || under("/ads/") || under("/hot/") || under("/share/")
+                 : under("/feed/") || under("/photo/") || under("/ads/") || under("/hot/") || under("/share/") ||
+                         under("/group/")
                      ? PictureMaker::makeScene(*kind, width, height, seed)
                      : PictureMaker::make(*kind, width, height, seed);
     if (!bytes)
