@@ -58,6 +58,8 @@
 #include "platform/device/ScreenCapture.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/InputQueue.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -512,6 +514,35 @@ TEST_F(KSChatMucDialogueViewControllerTest, TheWallsConversationStartsEachTextWi
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->bottomToolBar()->textView()->text(), "##");
     EXPECT_EQ(screen->bottomToolBar()->textView()->selectedRange().location, 1u);
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, HoldingToTalkSendsTheVoiceThroughTheChatHost) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    media::AudioSession::shared().setRecordPermission(true);
+    media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
+    const auto audio = AudioManager::sharedInstance();
+    audio->setAudioPlayer(AudioManager::defaultAudioPlayer());
+    audio->setAudioRecorder(AudioManager::defaultAudioRecorder());
+    const auto screen = openLiNa();
+    ASSERT_TRUE(screen);
+    const auto& bar = screen->bottomToolBar();
+    bar->inputButtonTouchUp();
+    bar->recordButton()->sendActionsForControlEvents(ui::ControlEventTouchDown);
+    ASSERT_TRUE(runUntil([&] { return audio->recordState() == 3; }));
+    advanceBy(3);
+    bar->recordButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    ASSERT_TRUE(settleUntil([&] {
+        advanceBy(0.1);
+        const auto sent = server.chatHost().messages();
+        return !sent.empty() && sent.back().text.find("<voice") != std::string::npos;
+    }));
+    EXPECT_NE(server.chatHost().messages().back().text.find("playtime='3'"), std::string::npos)
+        << server.chatHost().messages().back().text;
+    ASSERT_TRUE(settleUntil([&] {
+        const auto last = screen->dataSource()->getAllMessages().back();
+        return last->isSend() && last->lastElementAs<KSAudioElement>() && last->messageState() == 3;
+    }));
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, TheMembersChosenBackgroundFillsTheView) {
