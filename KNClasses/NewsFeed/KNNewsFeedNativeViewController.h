@@ -290,12 +290,12 @@ public:
     static constexpr std::string_view kGroupAppliedTitle = "已申请";
     static constexpr std::string_view kGroupJoinedText = "您已成功加入该群组";
     static constexpr std::string_view kGroupJoinFailedText = "加入失败";
-    static constexpr std::string_view kJoinGroupReasonRoute = "KNJoinGroupReasonController";
-    static constexpr std::string_view kJoinGroupMethod = "lbsgroup/joinGroupApplication";
     bool newsFeedTableCellActionIndex(int32_t code, const KNNFeedItemPtr& data, int32_t index,
                                       const std::shared_ptr<ui::View>& view) override;
     // A group that takes members at once; the group's page shows its button as applied.
     void joinRecommendedGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView);
+    // A group that asks why: the reason screen sends, and its answer marks the page and shows as a heads-up.
+    void askReasonToJoinGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView);
 
     // --- Nearby groups
     static constexpr std::string_view kNearbyGroupsMethod = "lbsgroup/getGroupIDsByLocation";

@@ -2,6 +2,8 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
+
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
@@ -43,6 +45,14 @@ std::shared_ptr<ui::Button> feedGroupsJoinButton(const ui::ViewPtr& view) {
         }
     }
     return nullptr;
+}
+
+// The group page's join button reads as applied and takes no more taps.
+void feedGroupsMarkApplied(const ui::ViewPtr& page) {
+    if (const auto button = feedGroupsJoinButton(page)) {
+        button->setTitle(std::string(KNNewsFeedNativeViewController::kGroupAppliedTitle), ui::ControlStateNormal);
+        button->setEnabled(false);
+    }
 }
 
 } // namespace
@@ -88,8 +98,7 @@ bool KNNewsFeedNativeViewController::newsFeedTableCellActionIndex(int32_t code, 
     default:
         if (std::atoll(feedGroupsText(record, "type").value_or("0").c_str()) != 0) {
             // The group asks why the member wants to join.
-            pushScreen(std::string(kJoinGroupReasonRoute),
-                       base::Dictionary{{"groupId", *groupId}, {"applyType", base::Value(int64_t{0})}});
+            askReasonToJoinGroup(*groupId, view);
         } else {
             joinRecommendedGroup(*groupId, view);
         }
@@ -101,25 +110,36 @@ bool KNNewsFeedNativeViewController::newsFeedTableCellActionIndex(int32_t code, 
 void KNNewsFeedNativeViewController::joinRecommendedGroup(const std::string& groupId,
                                                           const std::shared_ptr<ui::View>& groupView) {
     const std::weak_ptr<ui::View> page = groupView;
-    auto request = KCBaseRequest::create();
-    request->setAutoShowError(false);
-    request->setOnCompletion(base::bindWeak(this, [page](KNNewsFeedNativeViewController& screen, const base::Value&) {
-        screen.showSimpleHUD(std::string(kGroupJoinedText));
-        if (const auto button = feedGroupsJoinButton(page.lock())) {
-            button->setTitle(std::string(kGroupAppliedTitle), ui::ControlStateNormal);
-            button->setEnabled(false);
-        }
-    }));
-    request->setOnError(base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const KCError& error) {
-        // The server's own words when it answered, the client's otherwise.
-        const auto message = error.userInfo().find("error_msg").asString();
-        screen.showSimpleHUD(message && !message->empty() ? std::string(*message) : std::string(kGroupJoinFailedText));
-    }));
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
-                                        {"groupid", groupId},
-                                        {"group_id", groupId},
-                                        {"reason", ""},
-                                        {"log_info", base::Json::write(base::Value(base::Dictionary{
-                                                         {"source", "atg-news"}, {"action", "click"}}))}},
-                       kJoinGroupMethod);
+    KNJoinGroupReasonController::sendApplication(
+        groupId, "", 0,
+        base::bindWeak(this,
+                       [page](KNNewsFeedNativeViewController& screen, const KNGroupResultCommonItem&) {
+                           screen.showSimpleHUD(std::string(kGroupJoinedText));
+                           feedGroupsMarkApplied(page.lock());
+                       }),
+        base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const KNGroupResultCommonItem& result) {
+            screen.showSimpleHUD(result.resultMessage);
+        }));
+}
+
+void KNNewsFeedNativeViewController::askReasonToJoinGroup(const std::string& groupId,
+                                                          const std::shared_ptr<ui::View>& groupView) {
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    const std::weak_ptr<ui::View> page = groupView;
+    auto reasonScreen = KNBaseViewController::make<KNJoinGroupReasonController>();
+    reasonScreen->initWithItem(
+        groupId,
+        base::bindWeak(this,
+                       [page](KNNewsFeedNativeViewController& screen, const KNGroupResultCommonItem& result) {
+                           feedGroupsMarkApplied(page.lock());
+                           screen.showSimpleHUD(result.resultMessage);
+                       }),
+        base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const KNGroupResultCommonItem& result) {
+            screen.showSimpleHUD(result.resultMessage);
+        }));
+    reasonScreen->setApplyType(0);
+    navigation->pushViewController(reasonScreen, true);
 }

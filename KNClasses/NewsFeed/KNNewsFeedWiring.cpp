@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
 
+#include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNGossipListController.h"
 #include "KNClasses/NewsFeed/KNNTestViewController.h"
@@ -9,5 +10,6 @@ void KNNewsFeedWiring::install() {
     KNNewsFeedNativeViewController::registerClass();
     KNNCommentListController::registerClass();
     KNNGossipListController::registerClass();
+    KNJoinGroupReasonController::registerClass();
     KNNTestViewController::registerClass();
 }

@@ -3,6 +3,8 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
+
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
@@ -66,8 +68,7 @@ protected:
              {KNNewsFeedNativeViewController::kPhotoRoute, KNNewsFeedNativeViewController::kAlbumRoute,
               KNNewsFeedNativeViewController::kPageHomeRoute, KNNewsFeedNativeViewController::kBlogRoute,
               std::string_view("userhome"), std::string_view("chatDialogueViewController"),
-              std::string_view("KNGroupMainProfileViewController"),
-              KNNewsFeedNativeViewController::kJoinGroupReasonRoute}) {
+              std::string_view("KNGroupMainProfileViewController")}) {
             KNControllerFactory::registerControllerWithURL(
                 std::string(route), KNControllerClass::of<FeedActionsOpened>("FeedActionsOpened"));
         }
@@ -494,9 +495,6 @@ TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
     opened = pushed();
     EXPECT_EQ(opened.find("groupid").asString(), "7002");
     EXPECT_NE(opened.find("log_info").asString().value_or("").find("ggp-news"), std::string::npos);
-    // A group that asks for a reason opens the reason screen first.
-    screen->newsFeedTableCellActionIndex(27, card, 1, page);
-    EXPECT_EQ(pushed().find("groupId").asString(), "7002");
     // A record that names its group as a group.
     auto named = std::make_shared<KNNSocialGraphicFeedItem>(1216);
     named->setNewsfeedrecords(base::Array{
@@ -527,6 +525,56 @@ TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
     hud = ui::HUD::HUDForView(*screen->view());
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "你已经申请过加入该群组");
+    advanceBy(3);
+
+    // A group that asks for a reason: the reason screen checks it, closes, and sends it from the feed.
+    auto askingPage = ui::View::create({0, 0, 270, 80});
+    auto askingJoin = ui::Button::create({200, 20, 60, 30});
+    askingJoin->setTitle(std::string(KNNewsFeedNativeViewController::kGroupJoinTitle), ui::ControlStateNormal);
+    askingPage->addSubview(askingJoin);
+    screen->newsFeedTableCellActionIndex(27, card, 1, askingPage);
+    advanceBy(1);
+    const auto reasonScreen = std::dynamic_pointer_cast<KNJoinGroupReasonController>(root->topViewController());
+    ASSERT_TRUE(reasonScreen);
+    EXPECT_EQ(reasonScreen->navBar()->title(), KNJoinGroupReasonController::kTitle);
+    reasonScreen->reasonView()->setText("我也喜欢摄影，想和大家一起拍照。");
+    runUntilIdle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / "feed_join_group_reason.png");
+    const struct {
+        std::string reason;
+        std::string_view warning;
+    } refused[] = {{"", KNJoinGroupReasonController::kEmptyText},
+                   {std::string(303, 'a').replace(0, 3, "摄"), KNJoinGroupReasonController::kTooLongText}};
+    for (const auto& c : refused) {
+        reasonScreen->reasonView()->setText(c.reason);
+        reasonScreen->sendButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        hud = ui::HUD::HUDForView(*reasonScreen->view());
+        ASSERT_TRUE(hud) << c.warning;
+        EXPECT_EQ(hud->labelText(), c.warning);
+        EXPECT_EQ(root->topViewController(), reasonScreen);
+        advanceBy(3);
+    }
+    reasonScreen->reasonView()->setText(std::string(99, 'a') + "摄");
+    reasonScreen->sendButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    waitForCall("lbsgroup/joinGroupApplication", before + 2);
+    EXPECT_EQ(root->topViewController(), screen);
+    EXPECT_EQ(sent("lbsgroup/joinGroupApplication", "group_id"), "7002");
+    EXPECT_EQ(sent("lbsgroup/joinGroupApplication", "reason"), std::string(99, 'a') + "摄");
+    EXPECT_NE(sent("lbsgroup/joinGroupApplication", "log_info").find("atg-news"), std::string::npos);
+    EXPECT_EQ(askingJoin->titleForState(ui::ControlStateNormal), KNNewsFeedNativeViewController::kGroupAppliedTitle);
+    // Asking again: the server's refusal reaches the feed through the error callback.
+    askingJoin->setTitle(std::string(KNNewsFeedNativeViewController::kGroupJoinTitle), ui::ControlStateNormal);
+    screen->newsFeedTableCellActionIndex(27, card, 1, askingPage);
+    advanceBy(1);
+    const auto again = std::dynamic_pointer_cast<KNJoinGroupReasonController>(root->topViewController());
+    ASSERT_TRUE(again);
+    again->reasonView()->setText("再试一次");
+    again->sendButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    waitForCall("lbsgroup/joinGroupApplication", before + 3);
+    hud = ui::HUD::HUDForView(*screen->view());
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->labelText(), "你已经申请过加入该群组");
+    EXPECT_EQ(askingJoin->titleForState(ui::ControlStateNormal), KNNewsFeedNativeViewController::kGroupJoinTitle);
     advanceBy(3);
 }
 

@@ -1,0 +1,95 @@
+#include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
+
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
+#include "platform/ui/NavigationController.h"
+
+void KNJoinGroupReasonController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNJoinGroupReasonController>(std::string(kClassName)));
+}
+
+void KNJoinGroupReasonController::sendApplication(const std::string& groupId, const std::string& reason,
+                                                  int32_t applyType, Result success, Result error) {
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    request->setOnCompletion([success = std::move(success)](const base::Value& reply) {
+        if (success) {
+            success(KNGroupResultCommonItem{std::string(reply["summary"].asString().value_or(""))});
+        }
+    });
+    request->setOnError([error = std::move(error)](const KCError& failure) {
+        // The server's own words when it answered, the client's otherwise.
+        const auto message = failure.userInfo().find("error_msg").asString();
+        if (error) {
+            error(KNGroupResultCommonItem{message && !message->empty() ? std::string(*message)
+                                                                       : std::string(kFailedText)});
+        }
+    });
+    const std::string source = applyType == 1 ? "atg-homepage" : "atg-news";
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+                                        {"groupid", groupId},
+                                        {"group_id", groupId},
+                                        {"reason", reason},
+                                        {"log_info", base::Json::write(base::Value(
+                                                         base::Dictionary{{"source", source}, {"action", "click"}}))}},
+                       kJoinMethod);
+}
+
+void KNJoinGroupReasonController::initWithParams(const base::Value& params) {
+    const base::Value& id = params["groupId"];
+    groupId_ = id.asString() ? std::string(*id.asString()) : std::to_string(id.asInt64().value_or(0));
+    applyType_ = static_cast<int32_t>(params["applyType"].asInt64().value_or(0));
+}
+
+void KNJoinGroupReasonController::initWithItem(std::string groupId, Result success, Result error) {
+    groupId_ = std::move(groupId);
+    success_ = std::move(success);
+    error_ = std::move(error);
+}
+
+void KNJoinGroupReasonController::loadView() {
+    KNNavigationViewController::loadView();
+    setTitle(std::string(kTitle));
+    const double width = view()->bounds().width();
+    const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
+    reasonView_ = ui::TextView::create({10, top + 10, width - 20, 120});
+    reasonView_->setFont(gfx::Font::systemFont(15));
+    reasonView_->layer()->setBorderWidth(1);
+    reasonView_->layer()->setBorderColor(gfx::Color::white(0.82));
+    reasonView_->layer()->setCornerRadius(4);
+    view()->addSubview(reasonView_);
+
+    sendButton_ = ui::Button::create({width - 60, 0, 60, top});
+    sendButton_->setTitle(std::string(kSendTitle));
+    sendButton_->setTitleColor(gfx::Color::whiteColor());
+    sendButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { sendButtonAction(); });
+    if (navBar()) {
+        navBar()->addExtendButton(sendButton_);
+    }
+}
+
+void KNJoinGroupReasonController::sendButtonAction() {
+    const std::string reason = reasonView_ ? reasonView_->text() : std::string();
+    if (reason.empty()) {
+        showSimpleHUD(std::string(kEmptyText));
+        return;
+    }
+    if (base::text::utf16Length(reason) > kMaxReasonLength) {
+        showSimpleHUD(std::string(kTooLongText));
+        return;
+    }
+    if (reasonView_) {
+        reasonView_->resignFirstResponder();
+    }
+    if (const auto navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+    sendApplication(groupId_, reason, applyType_, success_, error_);
+}
