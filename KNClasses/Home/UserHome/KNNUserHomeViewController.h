@@ -239,6 +239,8 @@ public:
     bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
     // A sent comment shows at once under its row as the newest of the row's summary.
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    // The friends picked in the bar's @-picker, recorded with the next send.
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
 
     // --- The more menu and the relations
     enum class Action {
@@ -346,6 +348,7 @@ private:
     std::shared_ptr<KNNUserHomeModel> userHomeModel_;
     std::shared_ptr<KNNativePlugIn> plugin_;
     base::Dictionary statisticalParams_;
+    base::Array atFriendsInfo_;
 
     std::shared_ptr<KNGridView> visitorGridView_;
     std::shared_ptr<KNGridView> albumGridView_;

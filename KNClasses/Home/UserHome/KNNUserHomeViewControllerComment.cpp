@@ -153,9 +153,16 @@ bool KNNUserHomeViewController::newsFeedTableCellActionCellFrame(int32_t code, c
     return true;
 }
 
+bool KNNUserHomeViewController::atFriendFinished(const base::Array& friends, bool dismissed) {
+    if (dismissed) {
+        atFriendsInfo_ = friends;
+    }
+    return true;
+}
+
 void KNNUserHomeViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
                                                                const base::Dictionary& userInfo) {
-    KNNFeedLeaving::recordSentComment(statisticalParams_);
+    KNNFeedLeaving::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
     const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
     if (feedId == 0) {
         return;

@@ -557,6 +557,7 @@ TEST_F(KNNUserHomeScreenTest, ARowsCommentButtonOpensTheBarAndTheSentCommentShow
     advanceBy(0.5);
     ui::Keyboard::shared().typeText("路过留个言");
     runUntilIdle();
+    look("home_comment_bar");
     const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(item.get());
     ASSERT_NE(footer, nullptr);
     const int32_t count = footer->commentsCount();
