@@ -1,0 +1,77 @@
+// Joining a recommended group in the assembled program, from a fresh device: a person signs in, scrolls the
+// news feed to the recommended-groups card and taps a group's join button; the stand-in hears the
+// application and the button reads as applied.
+
+#include "KNClasses/Groups/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FeedJoinGroupLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    static std::shared_ptr<ui::ViewController> shownContent() {
+        const auto main = KNNavigation::mainViewController();
+        return main && main->activeContentViewController() ? main->activeContentViewController()->topViewController()
+                                                           : nullptr;
+    }
+    // A group page of the card whose join button is fully on screen below the bar.
+    static std::shared_ptr<KNNLBSGroupRecommendedView> groupOnScreen(const ui::ViewPtr& view) {
+        if (auto group = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(view); group && group->joinButton()) {
+            const auto& button = *group->joinButton();
+            const gfx::Rect shown = button.convertRectTo(button.bounds(), nullptr);
+            if (shown.y() > 70 && shown.maxY() < 440 && shown.x() >= 0 && shown.maxX() <= 320) {
+                return group;
+            }
+        }
+        for (const auto& child : view->subviews()) {
+            if (auto found = groupOnScreen(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    size_t calls(const std::string& method) { return server.log().forMethod(method).size(); }
+};
+
+TEST_F(FeedJoinGroupLaunchTest, AGroupJoinedFromTheFeedsCardReachesTheServerAndReadsAsApplied) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    std::shared_ptr<KNNewsFeedNativeViewController> feed;
+    ASSERT_TRUE(within(30, [&] {
+        answerAlerts();
+        feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(shownContent());
+        return feed && feed->tableView() && !feed->tableView()->visibleCells().empty();
+    }));
+    const auto table = feed->tableView();
+    // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
+    input.drag({15, 30}, {300, 30}, 0.3);
+    advanceBy(1);
+    answerAlerts();
+
+    std::shared_ptr<KNNLBSGroupRecommendedView> group;
+    for (int drag = 0; drag < 120 && !(group = groupOnScreen(table)); ++drag) {
+        input.drag({160, 400}, {160, 200}, 0.5);
+        ASSERT_TRUE(within(10, [&] { return !table->isDecelerating(); }));
+    }
+    ASSERT_TRUE(group) << "the recommended-groups card is in the feed";
+    look("feed_join_group_card");
+    const auto button = group->joinButton();
+    const size_t before = calls("lbsgroup/joinGroupApplication");
+    tapOn(*button);
+    ASSERT_TRUE(within(20, [&] { return calls("lbsgroup/joinGroupApplication") > before; }));
+    const auto request = server.log().forMethod("lbsgroup/joinGroupApplication").back();
+    EXPECT_EQ(request.params.value("group_id"), "7001");
+    ASSERT_TRUE(within(5, [&] {
+        return button->titleForState(ui::ControlStateNormal) == KNNewsFeedNativeViewController::kGroupAppliedTitle;
+    }));
+    EXPECT_FALSE(button->isEnabled());
+}
+
+} // namespace
