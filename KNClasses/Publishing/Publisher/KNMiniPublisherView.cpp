@@ -346,14 +346,22 @@ void KNMiniPublisherView::changeSkinAction(KCResManager& manager) {
     checkStyle();
 }
 
-void KNMiniPublisherView::moveFrame(const gfx::Rect& newFrame) {
-    if (newFrame == frame()) {
+void KNMiniPublisherView::moveFrame(const gfx::Rect& newFrame, double duration, std::function<void(bool)> done) {
+    if (newFrame != frame()) {
+        if (const auto delegate = delegate_.lock()) {
+            delegate->miniPublishFramWillChange(frame(), newFrame);
+        }
+    }
+    if (duration <= 0) {
+        setFrame(newFrame);
+        if (done) {
+            done(true);
+        }
         return;
     }
-    if (const auto delegate = delegate_.lock()) {
-        delegate->miniPublishFramWillChange(frame(), newFrame);
-    }
-    setFrame(newFrame);
+    // The member may tap into the bar while it moves.
+    ui::View::animate(
+        duration, 0, ui::AnimationOptionAllowUserInteraction, [&] { setFrame(newFrame); }, std::move(done));
 }
 
 void KNMiniPublisherView::layoutSubviews() {
@@ -1177,10 +1185,15 @@ void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
     isMiniPublishShow_ = true;
     // All but the panel's room stands on the keyboard: a reply tip and a grown field included.
     gfx::Rect f = frame();
-    moveFrame(gfx::Rect(f.x(), keyboard.y() - (f.height() - kPanelHeight), f.width(), f.height()));
-    if (const auto delegate = delegate_.lock()) {
-        delegate->pullUpFinished();
-    }
+    const double duration =
+        notice.userInfo()[std::string(ui::kKeyboardAnimationDurationUserInfoKey)].asDouble().value_or(
+            ui::Keyboard::kAnimationDuration);
+    moveFrame(gfx::Rect(f.x(), keyboard.y() - (f.height() - kPanelHeight), f.width(), f.height()), duration,
+              [delegate = delegate_](bool) {
+                  if (const auto other = delegate.lock()) {
+                      other->pullUpFinished();
+                  }
+              });
 }
 
 // --- Comment tool bar
@@ -1231,10 +1244,11 @@ void KNMiniPublisherView::rncommentToolBar(int buttonType) {
         break;
     case KNMiniPublisherToolBar::kComment:
         identifier = "reply";
-        if (commentToolBar_) {
-            commentToolBar_->setHidden(true);
+        if (currentInputType_ == kVoice) {
+            pullViewDownShowCommentToolBar(false, true);
+        } else {
+            pullViewUp();
         }
-        growingTextView_->becomeFirstResponder();
         break;
     case KNMiniPublisherToolBar::kCount:
         if (delegate) {
@@ -1320,15 +1334,46 @@ void KNMiniPublisherView::collapse() {
     growingTextView_->resignFirstResponder();
     bottomBar_->resetButtonState();
     gfx::Rect f = frame();
-    moveFrame(gfx::Rect(f.x(), collapsedY(), f.width(), f.height()));
     voiceLift_ = oldY_ - collapsedY();
-    if (const auto delegate = delegate_.lock()) {
-        delegate->pullDownFinished();
-    }
+    moveFrame(gfx::Rect(f.x(), collapsedY(), f.width(), f.height()), kCollapseDuration, [delegate = delegate_](bool) {
+        if (const auto other = delegate.lock()) {
+            other->pullDownFinished();
+        }
+    });
+}
+
+bool KNMiniPublisherView::bottomBarShownByDefault() const {
+    // A voice comment to a whisper target is marked a whisper on the bottom bar: it stays in sight.
+    return currentInputType_ == kVoice && checkIsWisper(query_, commentType_);
 }
 
 double KNMiniPublisherView::collapsedY() const {
-    // A voice comment to a whisper target is marked a whisper on the bottom bar: it stays in sight.
-    const bool bottomBarShown = currentInputType_ == kVoice && checkIsWisper(query_, commentType_);
-    return oldY_ - (bottomBarShown ? kBottomBarHeight : 0);
+    return oldY_ - (bottomBarShownByDefault() ? kBottomBarHeight : 0);
+}
+
+void KNMiniPublisherView::pullViewDownShowCommentToolBar(bool show, bool revert) {
+    const auto parent = superview();
+    if (!parent) {
+        return;
+    }
+    const double bottom = parent->bounds().height();
+    double top = bottom - 44;
+    if (!show && bottomBarShownByDefault()) {
+        top -= kBottomBarHeight;
+    }
+    const gfx::Rect f = frame();
+    const std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    moveFrame(gfx::Rect(f.x(), bottom, f.width(), f.height()), kSwapDuration, [weak, show, revert, top](bool finished) {
+        const auto self = weak.lock();
+        if (!self || !finished) {
+            return;
+        }
+        if (self->commentToolBar_) {
+            self->commentToolBar_->setHidden(!show);
+        }
+        if (revert) {
+            const gfx::Rect now = self->frame();
+            self->moveFrame(gfx::Rect(now.x(), top, now.width(), now.height()), kSwapDuration);
+        }
+    });
 }

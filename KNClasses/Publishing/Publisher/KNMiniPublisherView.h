@@ -187,6 +187,9 @@ public:
 
     // --- Reply tip and length counter
     static constexpr double kReplyTipHeight = 33;
+    // How long the bar takes to collapse, and each half of the swap with the tool bar.
+    static constexpr double kCollapseDuration = 0.3;
+    static constexpr double kSwapDuration = 0.2;
     bool hasReplyTipView() const { return hasReplyTipView_; }
     // Ends the reply: the strip goes and the person replied to leaves the query.
     void replyCancelButtonAction();
@@ -211,6 +214,9 @@ public:
     // Opens the bar for typing: the tool bar goes and, but for voice input, the field takes the keyboard.
     void pullViewUp();
     void pullViewDown();
+    // Swaps the input row and the comment tool bar: the bar drops out of sight, the tool bar shows (show) or
+    // stays hidden, and with revert the bar comes back above the bottom.
+    void pullViewDownShowCommentToolBar(bool show, bool revert);
     // The collapse after a send: a ticked whisper box is unticked and free again, the draft is not kept.
     void sendPullDown();
 
@@ -272,8 +278,11 @@ private:
     // The collapsed top: the input row above the host's bottom, with the bottom bar in voice input on a whisper
     // target.
     double collapsedY() const;
-    // The delegate hears of a frame that changes before it is applied.
-    void moveFrame(const gfx::Rect& frame);
+    // The delegate hears of a frame that changes before it is applied; with a duration the move animates and
+    // done runs at its end, else done runs at once.
+    void moveFrame(const gfx::Rect& frame, double duration = 0, std::function<void(bool)> done = nullptr);
+    // Voice input on a whisper target keeps the bottom bar in sight.
+    bool bottomBarShownByDefault() const;
 
     std::weak_ptr<KNMiniPublisherDelegate> delegate_;
     std::shared_ptr<KNMiniPublisherToolBar> commentToolBar_;

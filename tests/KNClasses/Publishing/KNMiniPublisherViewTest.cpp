@@ -7,7 +7,9 @@
 #include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "platform/ui/Layer.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KNClasses/Audio/AudioSignals.h"
@@ -73,6 +75,14 @@ protected:
         KSAppDelegate::shared()->window()->addSubview(bar);
         settle();
         return bar;
+    }
+    // Status 7 of 200000003 with its like state: the feeds' tool bar stands over the bar.
+    void likedStatus7() {
+        bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("7")}});
+        bar->buildCommentToolBar(base::Value(base::Dictionary{{"gid", base::Value("status_7")},
+                                                              {"owner_id", base::Value(int64_t{200000003})},
+                                                              {"like_count", base::Value(int64_t{2})},
+                                                              {"is_like", base::Value(int64_t{0})}}));
     }
     void write(const std::string& text) {
         settle(); // laid out where the finger goes
@@ -463,11 +473,7 @@ TEST_F(MiniPublisherTest, TheFeedsToolBarStandsOverTheCollapsedBarAndReportsItsB
     bar->setMiniPublisherDelegate(toolBarHost);
     bar->setNeedShowToolBar(true);
     bar->setShowCommentCount(true);
-    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("7")}});
-    bar->buildCommentToolBar(base::Value(base::Dictionary{{"gid", base::Value("status_7")},
-                                                          {"owner_id", base::Value(int64_t{200000003})},
-                                                          {"like_count", base::Value(int64_t{2})},
-                                                          {"is_like", base::Value(int64_t{0})}}));
+    likedStatus7();
     settle();
     const auto strip = std::dynamic_pointer_cast<KNFeedCommentToolBar>(bar->commentToolBar());
     ASSERT_NE(strip, nullptr);
@@ -494,6 +500,77 @@ TEST_F(MiniPublisherTest, TheFeedsToolBarStandsOverTheCollapsedBarAndReportsItsB
     bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000003")}, {"status_id", base::Value("8")}});
     EXPECT_EQ(bar->commentToolBar(), nullptr);
     EXPECT_EQ(strip->superview(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct MovesHost final : KNMiniPublisherDelegate {
+    void pullUpFinished() override { events.push_back("up"); }
+    void pullDownFinished() override { events.push_back("down"); }
+    std::vector<std::string> events;
+};
+
+// The top of the bar as the screen shows it now, mid-animation included.
+double shownTop(const ui::View& view) {
+    const ui::LayerProperties shown = view.layer()->presentation();
+    return shown.position.y - shown.bounds.height() * shown.anchorPoint.y;
+}
+
+TEST_F(MiniPublisherTest, TheBarsMovesTakeTheirTimeAndReportWhenTheyEnd) {
+    place(4);
+    auto movesHost = std::make_shared<MovesHost>();
+    bar->setMiniPublisherDelegate(movesHost);
+    bar->resetQuery(base::Dictionary{{"owner_id", base::Value("200000002")}, {"status_id", base::Value("1")}});
+    const double collapsed = bar->frame().y();
+    tap(*bar->growingTextView());
+    advanceBy(0.1);
+    const double risen = bar->frame().y();
+    ASSERT_LT(risen, collapsed);
+    EXPECT_GT(shownTop(*bar), risen) << "still rising with the keyboard";
+    EXPECT_TRUE(movesHost->events.empty());
+    advanceBy(0.5);
+    settle();
+    EXPECT_DOUBLE_EQ(shownTop(*bar), risen);
+    EXPECT_EQ(movesHost->events, std::vector<std::string>{"up"});
+
+    bar->pullViewDown();
+    advanceBy(KNMiniPublisherView::kCollapseDuration / 2);
+    EXPECT_EQ(bar->frame().y(), collapsed);
+    EXPECT_LT(shownTop(*bar), collapsed) << "still on its way down";
+    EXPECT_EQ(movesHost->events, std::vector<std::string>{"up"}) << "the host hears of the end only";
+    advanceBy(KNMiniPublisherView::kCollapseDuration);
+    EXPECT_DOUBLE_EQ(shownTop(*bar), collapsed);
+    EXPECT_EQ(movesHost->events, (std::vector<std::string>{"up", "down"}));
+}
+
+TEST_F(MiniPublisherTest, TheSwapWithTheToolBarDropsTheBarAndBringsBackWhatWasAskedFor) {
+    KNFeedCommentToolBar::install();
+    place(4);
+    bar->setNeedShowToolBar(true);
+    likedStatus7();
+    settle();
+    const auto strip = bar->commentToolBar();
+    ASSERT_NE(strip, nullptr);
+    const double bottom = bar->superview()->bounds().height();
+
+    // Back to the input row: the bar drops out of sight, the strip goes, the bar comes back.
+    bar->pullViewDownShowCommentToolBar(false, true);
+    advanceBy(KNMiniPublisherView::kSwapDuration / 2);
+    EXPECT_LT(shownTop(*bar), bottom);
+    EXPECT_FALSE(strip->isHidden()) << "the strip stays until the bar is out of sight";
+    advanceBy(KNMiniPublisherView::kSwapDuration);
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_EQ(bar->frame().y(), bottom - 44);
+    advanceBy(KNMiniPublisherView::kSwapDuration);
+    EXPECT_DOUBLE_EQ(shownTop(*bar), bottom - 44);
+
+    // Back to the strip: the bar stays down.
+    bar->pullViewDownShowCommentToolBar(true, false);
+    advanceBy(KNMiniPublisherView::kSwapDuration * 3);
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(bar->frame().y(), bottom);
 }
 
 } // namespace
