@@ -2,10 +2,14 @@
 // left to uncover the chat home, finds the conversations the stand-in's chat host holds for them, switches to
 // the friends (there already: the start-up chain brought them), pulls the list down, searches it, ends the
 // search with its cancel button and opens a conversation (once, however quickly they tap twice). On the
-// group tab they search groups by keyword and find their own groups among the friends.
+// group tab they search groups by keyword and find their own groups among the friends. Back on the feed, a
+// live message shows on the notice strip, and a tap on the strip opens its conversation.
 
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
+#include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNLBSGroupItemCell.h"
@@ -18,11 +22,14 @@
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "core/KCConfig.h"
+#include "server/chat/ChatHostReplies.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/ui/Keyboard.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -200,6 +207,53 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsGroupsByKeywordOnTheGroupTabAndEnter
     ASSERT_TRUE(within(5, [&] {
         return KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");
     }));
+}
+
+TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsConversation) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    answerAlerts();
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+    ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
+    ASSERT_TRUE(chatWithin(30, [] {
+        const auto sessions = KSChatUserServices::sessions();
+        return sessions && sessions->getSessionByTargetUserId("200000002");
+    }));
+    // The member slides the feed back over the chat side and stays there while the offline messages' notice
+    // goes by.
+    if (container->contentLeft() < 0) {
+        input.tap(gfx::Point(15, 300));
+        advanceBy(1);
+    }
+    ASSERT_TRUE(within(5, [&] { return container->contentLeft() >= 0; })) << container->contentLeft();
+    const auto strip = KNChatWiring::noticeStrip();
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(chatWithin(KNChatNotifyWindow::kHideDelay + 2, [&] { return strip->isHidden(); }));
+
+    const double now = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    const auto live =
+        server.chatHost().ledger().seed(200000002, "李娜", 200000001, "<font>晚上一起吃饭？</font>", now, false);
+    ASSERT_TRUE(server.chatHost().push(200000001, live.stanza));
+    // The host tells the new count as it does at login.
+    ASSERT_TRUE(
+        server.chatHost().push(200000001, server::ChatHostReplies::counters(server.chatHost().ledger(), 200000001)));
+    ASSERT_TRUE(chatWithin(10, [&] { return !strip->isHidden(); }));
+    EXPECT_EQ(strip->targetId(), "200000002");
+    EXPECT_NE(strip->textLabel()->text().find("晚上一起吃饭？"), std::string::npos) << strip->textLabel()->text();
+
+    input.tap(strip->convertPointTo(strip->bounds().center(), nullptr));
+    ASSERT_TRUE(within(5, [&] {
+        const auto& talk = container->talkListController();
+        return talk &&
+               KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");
+    }));
+    const auto screen = std::dynamic_pointer_cast<KSChatMucDialogueViewController>(
+        container->talkListController()->topViewController());
+    ASSERT_TRUE(screen && screen->currentSession());
+    EXPECT_EQ(screen->currentSession()->targetUserId, "200000002");
+    EXPECT_TRUE(strip->isHidden());
 }
 
 } // namespace
