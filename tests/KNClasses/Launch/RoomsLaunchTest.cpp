@@ -210,10 +210,14 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
         tapOn(*picker->navBar()->rightButton());
     }
     ASSERT_TRUE(within(10, [&] { return picker->friendsModel().chatPersons().size() == 3; }));
-    // The stored list shows first and the server's follows; the person picks once the list has settled.
-    within(2, [] { return false; });
-
     auto& table = *picker->tableView();
+    // The picker slides up over the chat home; the person picks once its rows are the ones under the finger.
+    ASSERT_TRUE(within(2, [&] {
+        const auto window = table.window();
+        const auto hit =
+            window ? window->hitTest(table.convertPointTo(table.bounds().center(), nullptr), nullptr) : nullptr;
+        return hit && hit->isDescendantOfView(&table);
+    }));
     std::vector<ui::IndexPath> chosen;
     for (int section = KNChatMucFriendsViewController::kFixedSections; section < table.numberOfSections(); ++section) {
         for (int row = 0; row < table.numberOfRowsInSection(section); ++row) {
