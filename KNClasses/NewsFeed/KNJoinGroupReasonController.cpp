@@ -57,10 +57,13 @@ void KNJoinGroupReasonController::initWithItem(std::string groupId, Result succe
 void KNJoinGroupReasonController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
+    // Pushed over the feed inside the main container, whose menu lies behind it.
+    view()->setBackgroundColor(gfx::Color::white(0.95));
     const double width = view()->bounds().width();
     const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
     reasonView_ = ui::TextView::create({10, top + 10, width - 20, 120});
     reasonView_->setFont(gfx::Font::systemFont(15));
+    reasonView_->setBackgroundColor(gfx::Color::whiteColor());
     reasonView_->layer()->setBorderWidth(1);
     reasonView_->layer()->setBorderColor(gfx::Color::white(0.82));
     reasonView_->layer()->setCornerRadius(4);

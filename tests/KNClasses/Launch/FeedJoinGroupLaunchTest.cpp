@@ -1,13 +1,15 @@
 // Joining a recommended group in the assembled program, from a fresh device: a person signs in, scrolls the
 // news feed to the recommended-groups card and taps a group's join button; the stand-in hears the
-// application and the button reads as applied.
+// application and the button reads as applied. A group that asks why takes a reason on its own screen first.
 
 #include "KNClasses/Groups/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
@@ -72,6 +74,44 @@ TEST_F(FeedJoinGroupLaunchTest, AGroupJoinedFromTheFeedsCardReachesTheServerAndR
         return button->titleForState(ui::ControlStateNormal) == KNNewsFeedNativeViewController::kGroupAppliedTitle;
     }));
     EXPECT_FALSE(button->isEnabled());
+
+    // The next group asks why: swiped to, its join button opens the reason screen, whose send closes it.
+    const gfx::Point from = group->convertPointTo({200, 40}, nullptr);
+    input.drag(from, {from.x - 250, from.y}, 0.3);
+    // A tap on a moving strip or list only stops it.
+    std::shared_ptr<ui::ScrollView> strip;
+    for (auto view = group->superview(); view && !strip; view = view->superview()) {
+        strip = std::dynamic_pointer_cast<ui::ScrollView>(view);
+    }
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(within(10, [&] { return !table->isDecelerating() && !strip->isDecelerating(); }));
+    advanceBy(1);
+    const auto asking = groupOnScreen(table);
+    ASSERT_TRUE(asking && asking != group);
+    const auto askingButton = asking->joinButton();
+    tapOn(*askingButton);
+    advanceBy(1);
+    std::shared_ptr<KNJoinGroupReasonController> reasonScreen;
+    ASSERT_TRUE(within(5, [&] {
+        reasonScreen = std::dynamic_pointer_cast<KNJoinGroupReasonController>(shownContent());
+        return reasonScreen != nullptr;
+    }));
+    advanceBy(1);
+    tapOn(*reasonScreen->reasonView());
+    runUntilIdle();
+    ui::Keyboard::shared().typeText("我每周都跑步");
+    runUntilIdle();
+    look("feed_join_group_reason_launch");
+    tapOn(*reasonScreen->sendButton());
+    ASSERT_TRUE(within(20, [&] { return calls("lbsgroup/joinGroupApplication") > before + 1; }));
+    const auto application = server.log().forMethod("lbsgroup/joinGroupApplication").back();
+    EXPECT_EQ(application.params.value("group_id"), "7002");
+    EXPECT_EQ(application.params.value("reason"), "我每周都跑步");
+    ASSERT_TRUE(within(5, [&] {
+        return askingButton->titleForState(ui::ControlStateNormal) ==
+               KNNewsFeedNativeViewController::kGroupAppliedTitle;
+    }));
+    EXPECT_EQ(shownContent(), feed);
 }
 
 } // namespace
