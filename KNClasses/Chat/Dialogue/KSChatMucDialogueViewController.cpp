@@ -1,4 +1,5 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Chat/Notice/KCPlaySounds.h"
 
 #include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
@@ -37,7 +38,6 @@
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
-#include "KLBaseLibs/KLBundle.h"
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/PicwellManager.h"
 #include "core/Skin/KCResManager.h"
@@ -942,8 +942,12 @@ void KSChatMucDialogueViewController::playReceivingSound(bool voice) {
         return;
     }
     ++receiveSoundsPlayed_;
-    const auto file = KLBundle::resourcePath() / (voice ? "send_receive_audio_msg.wav" : "receive_msg.wav");
-    AudioManager::sharedInstance()->playSystemSoundWithFile(file.string());
+    // The settings' sound switch decides, as for every other chat sound.
+    if (voice) {
+        KCPlaySounds::sharedInstance().playChatAudioSounds();
+    } else {
+        KCPlaySounds::sharedInstance().playChatingSounds();
+    }
 }
 
 void KSChatMucDialogueViewController::addChatMessage(const KSChatMessagePtr& message, bool isSending, bool animated,

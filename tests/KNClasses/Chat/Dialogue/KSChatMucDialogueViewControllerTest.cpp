@@ -14,11 +14,13 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "platform/media/SystemSound.h"
 #include "tests/KNClasses/Audio/AudioFixture.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
@@ -294,6 +296,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, AnEarlierConversationStillHearsLiveM
     }
 
     const int soundsBefore = screen->receiveSoundsPlayed();
+    KNSettingManager::setVoiceValue(true);
+    media::SystemSound::log().clear();
     const auto answer = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
                                                         "<font>你还在吗</font>", dialogueNowMillis(), false);
     ASSERT_TRUE(server.chatHost().push(kDialogueXiaoMing, answer.stanza));
@@ -308,6 +312,19 @@ TEST_F(KSChatMucDialogueViewControllerTest, AnEarlierConversationStillHearsLiveM
     // The screen tells the host the member has read up to the new message.
     const std::string key = "msgkey='" + std::to_string(answer.key) + "'";
     EXPECT_TRUE(hostHeardReport("type='rr'", key, "ack"));
+    // The receive sound obeys the settings' sound switch.
+    const auto played = [] {
+        const auto entries = media::SystemSound::log().entries();
+        return std::count_if(entries.begin(), entries.end(),
+                             [](const std::string& line) { return line.ends_with("receive_msg.wav"); });
+    };
+    EXPECT_EQ(played(), 1);
+    KNSettingManager::setVoiceValue(false);
+    const auto quiet = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing, "<font>在吗</font>",
+                                                       dialogueNowMillis(), false);
+    ASSERT_TRUE(server.chatHost().push(kDialogueXiaoMing, quiet.stanza));
+    ASSERT_TRUE(settleUntil([&] { return rowTexts(*screen).back() == "在吗"; }));
+    EXPECT_EQ(played(), 1);
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, DeletingAllMessagesOfTheConversationEmptiesOnlyItsScreen) {
