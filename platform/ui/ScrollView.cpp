@@ -68,6 +68,8 @@ std::shared_ptr<ScrollView> ScrollView::create(const gfx::Rect& frame) {
 
 ScrollView::ScrollView(const gfx::Rect& frame) : View(frame) {
     setMultipleTouchEnabled(true);
+    // Content scrolled out of the frame is out of sight, as it is out of reach of touches.
+    setClipsToBounds(true);
 }
 
 ScrollView::~ScrollView() {

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Snapshot.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include <gmock/gmock.h>
@@ -660,6 +661,22 @@ TEST_F(ScrollViewTest, ARecogniserCanDriveTheDrag) {
     EXPECT_NEAR(y(), decelerated(110, 1000, kFrame), 1e-6);
     settle();
     EXPECT_EQ(loop().mode(), base::RunLoopMode::Default);
+}
+
+TEST_F(ScrollViewTest, ContentScrolledOutOfTheFrameIsNotDrawnAroundIt) {
+    // A short scroll view over a white window, its content a red block taller than itself.
+    window->setBackgroundColor(gfx::Color::white(1));
+    scroll->setFrame(Rect(0, 100, 320, 100));
+    auto block = ui::View::create(Rect(0, 0, 320, 400));
+    block->setBackgroundColor(gfx::Color::redColor());
+    scroll->addSubview(block);
+    scroll->setContentOffset({0, 150});
+    const auto image = ui::Snapshot::window(*window, 1);
+    ASSERT_TRUE(image);
+    const uint32_t red = gfx::Color::redColor().premultipliedArgb();
+    EXPECT_EQ(image->bitmap()->pixel(160, 150), red) << "inside the frame";
+    EXPECT_NE(image->bitmap()->pixel(160, 50), red) << "above the frame";
+    EXPECT_NE(image->bitmap()->pixel(160, 250), red) << "below the frame";
 }
 
 } // namespace
