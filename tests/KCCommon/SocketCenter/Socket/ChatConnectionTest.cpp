@@ -106,7 +106,7 @@ TEST_F(ChatConnectionTest, StalledServerTimesOutOnTheManualClockAndIsReconnected
 TEST_F(ChatConnectionTest, ARefusedLoginIsReportedAndTriedAgainLaterEachTime) {
     KCMainUser::getInstance()->setUserSecretKey(std::string("0123456789abcdef0123456789abcdef"));
     centre->forceRestartSession();
-    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.failedLogins() == 1; }));
+    ASSERT_TRUE(runUntil([&h = chat()] { return h.failedLogins() == 1; }));
     // The failure answer keeps the step where it is (no second header) and is reported.
     ASSERT_TRUE(runUntil([&] { return count(kKSNetLoginFailNotication) == 1; }));
     runUntilIdle();
@@ -117,14 +117,14 @@ TEST_F(ChatConnectionTest, ARefusedLoginIsReportedAndTriedAgainLaterEachTime) {
     advanceBy(9.9);
     EXPECT_EQ(chat().connectionsAccepted(), 1u);
     advanceBy(0.2);
-    ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.failedLogins() == 2; }));
+    ASSERT_TRUE(runUntil([&h = chat()] { return h.failedLogins() == 2; }));
     ASSERT_TRUE(runUntil([&] { return count(kKSNetLoginFailNotication) == 2; }));
     runUntilIdle();
     // The second refusal waits twice as long.
     advanceBy(19.8);
     EXPECT_EQ(chat().connectionsAccepted(), 2u);
     advanceBy(0.3);
-    EXPECT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.connectionsAccepted() == 3; }));
+    EXPECT_TRUE(runUntil([&h = chat()] { return h.connectionsAccepted() == 3; }));
 }
 
 TEST_F(ChatConnectionTest, RefusedConnectionsAreTriedAgainAfterLongerAndLongerPauses) {
