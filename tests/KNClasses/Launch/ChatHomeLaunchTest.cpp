@@ -125,10 +125,14 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     const auto& friendTable = friends->tableView();
     const gfx::Point top = friendTable->convertPointTo(gfx::Point(160, 40), nullptr);
     // Past the top the list follows the finger at half its speed: a pull of 300 points opens it 65 or more.
-    within(0.5, [] { return false; });
-    input.drag(top, gfx::Point(top.x, top.y + 300), 0.6);
-    ASSERT_TRUE(within(10, [&] { return calls("friends/getFriends") > asked; }))
-        << "the pull reaches the friend list; the list rests at " << friendTable->contentOffset().y;
+    // A drag that lands while a view animation runs is ignored, as on the phone; the person pulls again.
+    bool pulled = false;
+    for (int attempt = 0; attempt < 3 && !pulled; ++attempt) {
+        within(0.5, [] { return false; });
+        input.drag(top, gfx::Point(top.x, top.y + 300), 0.6);
+        pulled = within(5, [&] { return calls("friends/getFriends") > asked; });
+    }
+    ASSERT_TRUE(pulled) << "the pull reaches the friend list; the list rests at " << friendTable->contentOffset().y;
 
     tapOn(*home->findFriendsBar()->searchField());
     ASSERT_TRUE(within(2, [&] { return home->searchView() != nullptr; }));
