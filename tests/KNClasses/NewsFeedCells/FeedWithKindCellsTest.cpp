@@ -70,16 +70,36 @@ protected:
     std::shared_ptr<Cell> flingTo(ui::TableView& table, const std::function<bool(const Cell&)>& wanted) {
         // The world's feed runs to several pages, which load as the list reaches its end.
         for (int step = 0; step < 120; ++step) {
+            const double top = table.contentOffset().y;
+            const double height = table.bounds().height();
+            double shift = 0;
             for (const auto& cell : visible<Cell>(table)) {
+                if (!wanted(*cell)) {
+                    continue;
+                }
                 const gfx::Rect frame = cell->convertRectTo(cell->bounds(), &table);
-                if (wanted(*cell) && frame.y() >= table.contentOffset().y &&
-                    frame.maxY() <= table.contentOffset().y + table.bounds().height()) {
+                if (frame.y() >= top && frame.maxY() <= top + height) {
                     return cell;
                 }
+                if (shift == 0 && frame.height() <= height) {
+                    shift = frame.y() < top ? frame.y() - top : frame.maxY() - (top + height);
+                }
             }
-            input().drag({160, 450}, {160, 250}, 0.3);
+            if (shift != 0) {
+                // A fling can pass the row by with only part of it showing at each rest: pull it into view and
+                // hold before letting go, so the list stops where the finger does (quickly, so the hold is no
+                // long press on the row).
+                const double pull = shift + (shift > 0 ? 24 : -24);
+                input().drag({160, 300}, {160, 300 - pull}, 0.25, 10, 0.3);
+            } else {
+                input().drag({160, 450}, {160, 250}, 0.3);
+            }
             settle();
             comeToRest(table);
+            // A look before the next fling: what the rest set moving (the publish bar's snap) ends first, as
+            // the list takes no touch while it is animated.
+            advanceBy(0.5);
+            settle();
         }
         return nullptr;
     }
