@@ -146,9 +146,11 @@ protected:
         KSAppContext::shareAppContext()->initialForUserLogin();
         KSShellChat::get()->setSocketColdStart(true);
         KSShellChat::get()->forceRestartSession();
+        // Her session row follows the stored history once the offline batch is through.
         ASSERT_TRUE(runUntil([&] {
             settle();
-            return storedWithLiNa().size() >= 5;
+            return storedWithLiNa().size() >= 5 &&
+                   KSChatUserServices::sessions()->getSessionByTargetUserId("200000002") != nullptr;
         }));
     }
 
