@@ -1,5 +1,6 @@
 #include "server/WebPages.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -76,14 +77,19 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         }
         return Page{"主页", document("主页", list({"暂无内容"}))};
     }
+    // A shared blog: /share/<sharer>/<share>/<author of the blog>.
+    if (path.starts_with("/share/") && std::count(path.begin(), path.end(), '/') == 4) {
+        return Page{"日志", document("日志", list({"毕业季最美照片合集", "张伟：四年一晃而过，留下这些照片。",
+                                                   "李娜 分享了这篇日志"}))};
+    }
     static const std::array<std::pair<std::string_view, Page>, 10> pages{{
         {"/feed",
          {"新鲜事", document("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",
                                              "张伟 更新了状态：新学期开始啦"}))}},
         {"/share/hot",
          {"热门分享", document("热门分享",
-                               list({"1. 毕业季最美照片合集", "2. 十个让人心动的小众旅行地", "3. 这届新生的开学日常",
-                                     "4. 食堂隐藏菜单大公开"}) +
+                               list({"<a href=\"/share/200000002/31/200000003\">1. 毕业季最美照片合集</a>",
+                                     "2. 十个让人心动的小众旅行地", "3. 这届新生的开学日常", "4. 食堂隐藏菜单大公开"}) +
                                    "<p id=\"net\">当前网络：检测中</p>",
                                kNetworkScript)}},
         {"/newpage/explore", {"公共主页", document("公共主页", list({"凯沃校园", "凯沃音乐", "凯沃旅行"}))}},

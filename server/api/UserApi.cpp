@@ -66,7 +66,7 @@ base::Value profileInfo(ApiCall& call) {
     reply.set("user_id", uid);
     copyKeys(*member, reply,
              {"user_name", "main_url", "head_url", "tiny_url", "is_star", "network", "gender", "vip_level", "vip_stat",
-              "vip_icon_url"});
+              "vip_icon_url", "new_photos"});
     const base::Value& birth = (*member)["birth"];
     base::Value profileBirth(base::Dictionary{});
     if (birth.isDictionary()) {

@@ -1,6 +1,9 @@
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 
+#include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -58,9 +61,13 @@ void KNNProfileModel::parseData(const base::Value& profile) {
     newestPhotoItems_ = photos.isArray() ? photos.asArray() : base::Array();
 }
 
-std::vector<KNNProfileModel::Section> KNNProfileModel::sectionsOf(const base::Value& info) {
+bool KNNProfileModel::isEmpty() const {
+    return std::all_of(sections_.begin(), sections_.end(), [](const Section& section) { return section.rows.empty(); });
+}
+
+std::vector<KNNProfileModel::Section> KNNProfileModel::sectionsOf(const base::Value& info, bool keepEmpty) {
     std::vector<Section> sections;
-    Section basic{1, "基本信息", {}};
+    Section basic{1, "基本信息", {}, info};
     // The gender comes as its word, or as 1 (male) and 0 (female).
     if (const std::string gender = profileText(info["gender"]); gender == "男" || gender == "女") {
         basic.rows.emplace_back("性别", gender);
@@ -76,29 +83,35 @@ std::vector<KNNProfileModel::Section> KNNProfileModel::sectionsOf(const base::Va
     if (home != " ") {
         basic.rows.emplace_back("家乡", home);
     }
-    Section schools{2, "学校信息", {}};
+    base::Dictionary schoolLists;
+    for (const char* key : {"university_list", "college_list", "highschool_list", "junior_high_school_list"}) {
+        if (info[key].isArray() && !info[key].asArray().empty()) {
+            schoolLists.set(key, info[key]);
+        }
+    }
+    Section schools{2, "学校信息", {}, schoolLists.size() == 0 ? base::Value() : base::Value(std::move(schoolLists))};
     profileListRows(info["university_list"], "university_name", "enroll_year", "大学", schools.rows);
     profileListRows(info["college_list"], "college_name", "enroll_year", "大学", schools.rows);
     profileListRows(info["highschool_list"], "hight_school_name", "enroll_year", "高中", schools.rows);
     profileListRows(info["junior_high_school_list"], "juniorhigh_school_name", "juniorhigh_school_year", "初中",
                     schools.rows);
-    Section work{3, "工作信息", {}};
+    Section work{3, "工作信息", {}, info["workplace_list"]};
     profileListRows(info["workplace_list"], "workplace_name", "join_year", "公司", work.rows);
-    Section contact{4, "联系方式", {}};
+    Section contact{4, "联系方式", {}, info["contact"]};
     for (const auto& [key, label] :
          {std::pair{"qq", "QQ"}, {"msn", "MSN"}, {"mobile", "手机"}, {"homepage", "个人网站"}}) {
         if (std::string value = profileText(info["contact"][key]); !value.empty()) {
             contact.rows.emplace_back(label, std::move(value));
         }
     }
-    Section interests{5, "兴趣爱好", {}};
+    Section interests{5, "兴趣爱好", {}, info["personal_info"]};
     for (const auto& [key, label] : {std::pair{"interest", "兴趣"}, {"music", "音乐"}, {"movie", "电影"}}) {
         if (std::string value = profileText(info["personal_info"][key]); !value.empty()) {
             interests.rows.emplace_back(label, std::move(value));
         }
     }
     for (Section* section : {&basic, &schools, &work, &contact, &interests}) {
-        if (!section->rows.empty()) {
+        if (keepEmpty || !section->rows.empty()) {
             sections.push_back(std::move(*section));
         }
     }
@@ -106,6 +119,6 @@ std::vector<KNNProfileModel::Section> KNNProfileModel::sectionsOf(const base::Va
 }
 
 void KNNProfileModel::didFinishLoad(const base::Value& reply) {
-    sections_ = sectionsOf(reply);
+    sections_ = sectionsOf(reply, KCMainUser::getInstance()->isMainUserId(uid_));
     KNModel::didFinishLoad(reply);
 }

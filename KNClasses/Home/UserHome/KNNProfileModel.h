@@ -24,6 +24,8 @@ public:
         int32_t tag = 0;
         std::string title;
         std::vector<std::pair<std::string, std::string>> rows;
+        // What the section's editor starts from: the reply's entries of the section.
+        base::Value data;
     };
 
     static std::shared_ptr<KNNProfileModel> create() { return std::make_shared<KNNProfileModel>(); }
@@ -33,10 +35,11 @@ public:
     int64_t uid() const { return uid_; }
     // The profile summary's counts and flags.
     void parseData(const base::Value& profile);
-    // The sections of a "user/getInfo" reply; empty sections are left out.
-    static std::vector<Section> sectionsOf(const base::Value& info);
+    // The sections of a "user/getInfo" reply; empty sections are left out unless kept (the member's own
+    // profile, where each section can be filled in).
+    static std::vector<Section> sectionsOf(const base::Value& info, bool keepEmpty = false);
     void didFinishLoad(const base::Value& reply) override;
-    bool isEmpty() const { return sections_.empty(); }
+    bool isEmpty() const;
     void clearData() { sections_.clear(); }
 
     const std::vector<Section>& sections() const { return sections_; }

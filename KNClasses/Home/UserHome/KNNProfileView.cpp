@@ -1,6 +1,7 @@
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "core/Picwell/UIButtonWebCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -81,12 +82,80 @@ double KNNProfileView::addRelationButtons(double top) {
     return top + kProfileButtonHeight + 12;
 }
 
+ui::ViewPtr KNNProfileView::rowsBlock(gfx::Point origin, double width,
+                                      const std::vector<std::pair<std::string, std::string>>& rows, double rowHeight) {
+    const auto skin = KCResManager::getInstance();
+    auto block = ui::View::create(gfx::Rect(origin.x, origin.y, width, rowHeight * static_cast<double>(rows.size())));
+    block->setBackgroundColor(gfx::Color::whiteColor());
+    block->layer()->setCornerRadius(5);
+    block->layer()->setBorderWidth(1);
+    block->layer()->setBorderColor(gfx::Color::white(0.85));
+    double rowTop = 0;
+    for (const auto& [label, value] : rows) {
+        auto name = ui::Label::create(gfx::Rect(10, rowTop, 70, rowHeight));
+        skin->setLabel(name.get(), "5ListViceLabel");
+        name->setFont(gfx::Font::systemFont(13));
+        name->setBackgroundColor(gfx::Color::clearColor());
+        name->setText(label);
+        block->addSubview(name);
+        auto text = ui::Label::create(gfx::Rect(84, rowTop, width - 94, rowHeight));
+        skin->setLabel(text.get(), "4ListMainLabel");
+        text->setFont(gfx::Font::systemFont(14));
+        text->setBackgroundColor(gfx::Color::clearColor());
+        text->setText(value);
+        block->addSubview(text);
+        rowTop += rowHeight;
+    }
+    return block;
+}
+
+double KNNProfileView::addNewestPhotos(double top) {
+    const base::Array& photos = model_->newestPhotoItems();
+    if (photos.empty()) {
+        return top;
+    }
+    const double width = bounds().width();
+    auto title = ui::Label::create(gfx::Rect(kProfileSide, top, width - 2 * kProfileSide, kProfileTitleHeight));
+    title->setBackgroundColor(gfx::Color::clearColor());
+    KCResManager::getInstance()->setLabel(title.get(), "_homePageDescribeCellColor");
+    title->setFont(gfx::Font::boldSystemFont(14));
+    title->setText("最近照片");
+    addSubview(title);
+    top += kProfileTitleHeight + rowMargin_;
+    // Four to a row, square, the gaps as wide as the side margins.
+    constexpr int kColumns = 4;
+    const double side = (width - kProfileSide * (kColumns + 1)) / kColumns;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        const double x = kProfileSide + static_cast<double>(i % kColumns) * (side + kProfileSide);
+        const double y = top + static_cast<double>(i / kColumns) * (side + kProfileSide);
+        auto picture = ui::Button::create(gfx::Rect(x, y, side, side));
+        picture->setBackgroundColor(gfx::Color::white(0.9));
+        picture->setClipsToBounds(true);
+        const base::Value& photo = photos[i];
+        const std::string url(photo["main_url"].asString().value_or(photo["tiny_url"].asString().value_or("")));
+        UIButtonWebCache::setBackgroundImageWithURL(picture, url);
+        std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
+        picture->addTarget(this, ui::ControlEventTouchUpInside, [weak, index = static_cast<int32_t>(i)](ui::Control&) {
+            const auto view = weak.lock();
+            if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
+                delegate->nativeProfileViewPhotoClicked(*view, index);
+            }
+        });
+        addSubview(picture);
+        photoButtons_.push_back(std::move(picture));
+    }
+    const size_t rows = (photos.size() + kColumns - 1) / kColumns;
+    return top + static_cast<double>(rows) * (side + kProfileSide);
+}
+
 void KNNProfileView::load(const std::shared_ptr<KNNProfileModel>& model) {
     model_ = model;
     for (const auto& subview : std::vector<ui::ViewPtr>(subviews())) {
         subview->removeFromSuperview();
     }
     friendsButtons_.clear();
+    editButtons_.clear();
+    photoButtons_.clear();
     if (!model_) {
         return;
     }
@@ -114,6 +183,7 @@ void KNNProfileView::load(const std::shared_ptr<KNNProfileModel>& model) {
     }
     top += kProfileButtonHeight + 12;
     top = addRelationButtons(top);
+    const bool own = KCMainUser::getInstance()->isMainUserId(userId_);
     for (const KNNProfileModel::Section& section : model_->sections()) {
         auto title = ui::Label::create(gfx::Rect(kProfileSide, top, width - 2 * kProfileSide, kProfileTitleHeight));
         title->setBackgroundColor(gfx::Color::clearColor());
@@ -121,31 +191,32 @@ void KNNProfileView::load(const std::shared_ptr<KNNProfileModel>& model) {
         title->setFont(gfx::Font::boldSystemFont(14));
         title->setText(section.title);
         addSubview(title);
-        top += kProfileTitleHeight;
-        auto block = ui::View::create(gfx::Rect(kProfileSide, top, width - 2 * kProfileSide,
-                                                kProfileRowHeight * static_cast<double>(section.rows.size())));
-        block->setBackgroundColor(gfx::Color::whiteColor());
-        block->layer()->setCornerRadius(5);
-        block->layer()->setBorderWidth(1);
-        block->layer()->setBorderColor(gfx::Color::white(0.85));
-        double rowTop = 0;
-        for (const auto& [label, value] : section.rows) {
-            auto name = ui::Label::create(gfx::Rect(10, rowTop, 70, kProfileRowHeight));
-            skin->setLabel(name.get(), "5ListViceLabel");
-            name->setFont(gfx::Font::systemFont(13));
-            name->setBackgroundColor(gfx::Color::clearColor());
-            name->setText(label);
-            block->addSubview(name);
-            auto text = ui::Label::create(gfx::Rect(84, rowTop, block->bounds().width() - 94, kProfileRowHeight));
-            skin->setLabel(text.get(), "4ListMainLabel");
-            text->setFont(gfx::Font::systemFont(14));
-            text->setBackgroundColor(gfx::Color::clearColor());
-            text->setText(value);
-            block->addSubview(text);
-            rowTop += kProfileRowHeight;
+        if (own) {
+            auto edit = makeButton(gfx::Rect(width - kProfileSide - 56, top + 2, 56, kProfileTitleHeight - 4),
+                                   section.rows.empty() ? "添加" : "编辑", false);
+            edit->titleLabel()->setFont(gfx::Font::systemFont(13));
+            edit->setTag(section.tag);
+            std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
+            edit->addTarget(this, ui::ControlEventTouchUpInside, [weak, tag = section.tag](ui::Control&) {
+                const auto view = weak.lock();
+                if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
+                    delegate->nativeProfileViewUpdate(*view, tag);
+                }
+            });
+            editButtons_.push_back(std::move(edit));
         }
+        top += kProfileTitleHeight;
+        // The own profile's empty section says so, under its add button.
+        std::vector<std::pair<std::string, std::string>> rows = section.rows;
+        if (rows.empty()) {
+            rows.emplace_back("", "尚未填写");
+        }
+        auto block = rowsBlock(gfx::Point(kProfileSide, top), width - 2 * kProfileSide, rows, kProfileRowHeight);
         addSubview(block);
         top += block->frame().height() + 8;
+    }
+    if (nearby_) {
+        top = addNewestPhotos(top);
     }
     gfx::Rect grown = frame();
     grown.size.height = top + 4;

@@ -1,7 +1,8 @@
 #pragma once
 // The profile block of a member's home: the friend counts (taps open the friend lists), the relation buttons
 // of another member's profile (accept or ignore a pending request, add as friend, chat), then one titled block
-// per section of the profile model with its label and value rows. It grows to hold its rows and tells its
+// per section of the profile model with its label and value rows, each with an edit button on the member's own
+// profile; the nearby form ends with the member's newest photos. It grows to hold its rows and tells its
 // delegate.
 //
 // Main thread only.
@@ -26,6 +27,10 @@ public:
     // 1 the member's friends, 2 the shared friends.
     virtual void nativeProfileViewFriendsItemClicked(KNNProfileView& view, int32_t kind) { (void)view, (void)kind; }
     virtual void nativeProfileViewFrameChanged(KNNProfileView& view) { (void)view; }
+    // The edit button of a section of the own profile, by the section's tag (1 basic to 5 interests).
+    virtual void nativeProfileViewUpdate(KNNProfileView& view, int32_t tag) { (void)view, (void)tag; }
+    // A picture of the newest photos (the nearby form).
+    virtual void nativeProfileViewPhotoClicked(KNNProfileView& view, int32_t index) { (void)view, (void)index; }
 };
 
 class KNNProfileView : public ui::View {
@@ -56,9 +61,16 @@ public:
     // Every button of the block by its id (the friend counts are not among them).
     ui::ButtonPtr buttonWithId(int32_t buttonId) const;
     const std::vector<ui::ButtonPtr>& friendsButtons() const { return friendsButtons_; }
+    // The edit buttons of the own profile's sections, each tagged with its section's tag.
+    const std::vector<ui::ButtonPtr>& editButtons() const { return editButtons_; }
+    const std::vector<ui::ButtonPtr>& photoButtons() const { return photoButtons_; }
+    // A white rounded block of label and value rows, as the sections show them.
+    static ui::ViewPtr rowsBlock(gfx::Point origin, double width,
+                                 const std::vector<std::pair<std::string, std::string>>& rows, double rowHeight);
 
 private:
     double addRelationButtons(double top);
+    double addNewestPhotos(double top);
     ui::ButtonPtr makeButton(const gfx::Rect& frame, const std::string& title, bool primary);
     void tellButton(int32_t buttonId);
 
@@ -72,4 +84,6 @@ private:
     ui::ButtonPtr denyButton_;
     std::vector<std::pair<int32_t, ui::ButtonPtr>> buttons_;
     std::vector<ui::ButtonPtr> friendsButtons_;
+    std::vector<ui::ButtonPtr> editButtons_;
+    std::vector<ui::ButtonPtr> photoButtons_;
 };

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int64_t kStatusFeedType = 502;
+constexpr int64_t kUserHomeVoiceStatusType = 504;
 constexpr int64_t kBlogFeedType = 601;
 
 } // namespace
@@ -61,7 +62,13 @@ base::Value KNNUserHomeModel::feedOfEntry(int32_t pageId, const base::Value& ent
         feed.set("time", entry["time"].asInt64().value_or(0));
         feed.set("comment_count", entry["comment_count"].asInt64().value_or(0));
         if (pageId == 205) {
-            feed.set("type", kStatusFeedType);
+            // A status that carries a voice is the feed's voice status, played and counted from its row.
+            const base::Value& voice = entry["voice"];
+            const bool spoken = voice.isDictionary() && voice.size() > 0;
+            feed.set("type", spoken ? kUserHomeVoiceStatusType : kStatusFeedType);
+            if (spoken) {
+                feed.set("voice", voice);
+            }
             feed.set("title", std::string(entry["content"].asString().value_or("")));
             if (const auto source = entry["source"].asString(); source && !source->empty()) {
                 feed.set("origin_title", "来自" + std::string(*source));

@@ -178,6 +178,12 @@ public:
     void gridViewItemSelected(int32_t index, const std::any& data) override;
     void nativeProfileViewButtonClicked(KNNProfileModel& model, int32_t buttonId) override;
     void nativeProfileViewFrameChanged(KNNProfileView& view) override;
+    // The member's friends (1) or the friends shared with them (2), pushed.
+    void nativeProfileViewFriendsItemClicked(KNNProfileView& view, int32_t kind) override;
+    // The editor of an own profile section, pushed with the section's entries.
+    void nativeProfileViewUpdate(KNNProfileView& view, int32_t tag) override;
+    // The newest photos full screen from the tapped one.
+    void nativeProfileViewPhotoClicked(KNNProfileView& view, int32_t index) override;
     void reqFriendBtnClicked();
     // Accepts or ignores the member's pending friend request; the profile block says which once it went.
     void answerFriendRequest(bool accept);

@@ -1,7 +1,9 @@
 // The sub-pages of the native home: the menu's choice, the switch between pages, what a page shows once its
 // model answered, the grids, the profile block and the failure states.
 
+#include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
+#include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNStartChatHeaderView.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
@@ -11,9 +13,12 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorGridCell.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSDateExt.h"
@@ -657,6 +662,86 @@ void KNNUserHomeViewController::nativeProfileViewButtonClicked(KNNProfileModel& 
     default:
         break;
     }
+}
+
+void KNNUserHomeViewController::nativeProfileViewFriendsItemClicked(KNNProfileView&, int32_t kind) {
+    KNNFeedLeaving::stopVoicePlayback();
+    auto friends = KNBaseViewController::make<KNFriendsViewController>();
+    friends->initWithUid(userId_, kind);
+    friends->setUserNameForFriend(std::string(profile_.find("user_name").asString().value_or(nameLabel_->text())));
+    pushScreen(friends);
+}
+
+void KNNUserHomeViewController::nativeProfileViewUpdate(KNNProfileView& view, int32_t tag) {
+    if (!profileModel_) {
+        return;
+    }
+    base::Value data;
+    for (const auto& section : profileModel_->sections()) {
+        if (section.tag == tag) {
+            data = section.data;
+        }
+    }
+    const bool present = (data.isArray() && !data.asArray().empty()) || (data.isDictionary() && data.size() > 0);
+    std::shared_ptr<KNNProfileEditViewController> editor;
+    switch (tag) {
+    case 1:
+        editor = KNBaseViewController::make<KNNProfileBasicInfoEditViewController>();
+        break;
+    case 2:
+        editor = present ? std::shared_ptr<KNNProfileEditViewController>(
+                               KNBaseViewController::make<KNNProfileSchoolInfoEditViewController>())
+                         : KNBaseViewController::make<KNNAddSchoolInfoViewController>();
+        break;
+    case 3:
+        if (present) {
+            editor = KNBaseViewController::make<KNNProfileWorkInfoEditViewController>();
+        } else {
+            auto add = KNBaseViewController::make<KNNEditWorkInfoViewController>();
+            add->setAddNew(true);
+            editor = add;
+        }
+        break;
+    case 4: {
+        auto contact = KNBaseViewController::make<KNNEditContactInfoViewController>();
+        contact->setSourceData(data);
+        pushScreen(contact);
+        return;
+    }
+    case 5:
+        editor = KNBaseViewController::make<KNNProfileInterestEditViewController>();
+        break;
+    default:
+        return;
+    }
+    const bool adding = std::dynamic_pointer_cast<KNNAddSchoolInfoViewController>(editor) ||
+                        std::dynamic_pointer_cast<KNNEditWorkInfoViewController>(editor);
+    if (!adding) {
+        editor->setOriginSource(data);
+        editor->setProfileType(tag);
+    }
+    editor->setUpdateDelegate(std::static_pointer_cast<KNNProfileView>(view.shared_from_this()));
+    pushScreen(editor);
+}
+
+void KNNUserHomeViewController::nativeProfileViewPhotoClicked(KNNProfileView& view, int32_t index) {
+    const KNControllerClass* viewer = KNControllerFactory::classNamed("KNPhotoViewController");
+    if (!view.source() || !viewer) {
+        return;
+    }
+    base::Array urls;
+    for (const base::Value& photo : view.source()->newestPhotoItems()) {
+        const std::string large(photo.find("large_url").asString().value_or(""));
+        urls.emplace_back(large.empty() ? std::string(photo.find("main_url").asString().value_or("")) : large);
+    }
+    auto screen = KNControllerFactory::invoke(*viewer, "initWithPhotoUrlStrings:initialPageIndex:",
+                                              {base::Value(std::move(urls)), base::Value(int64_t{index})});
+    if (!screen) {
+        return;
+    }
+    auto navigation = KNNavigationController::create(screen);
+    navigation->setNavigationBarHidden(true, false);
+    KNNFeedLeaving::presentOnRoot(navigation, true);
 }
 
 void KNNUserHomeViewController::nativeProfileViewFrameChanged(KNNProfileView& view) {

@@ -16,14 +16,15 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPostState.h"
 #include "KCCommon/KCUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/device/ImagePicker.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
-#include "platform/ui/TapGestureRecognizer.h"
 
 #include <cmath>
 
@@ -55,7 +56,18 @@ KNUserHomeViewController::~KNUserHomeViewController() {
 }
 
 void KNUserHomeViewController::registerClass() {
-    KNControllerFactory::registerClass(KNControllerClass::of<KNUserHomeViewController>(std::string(kClassName)));
+    auto screenClass = KNControllerClass::of<KNUserHomeViewController>(std::string(kClassName));
+    // The pages that open a member's older home hand over the member as a record: its "id" (a number or a
+    // decimal text), with the "name" shown until the profile summary arrives.
+    screenClass.initialisers.emplace(std::string(kInitWithUserInfo), [](const base::Array& arguments) {
+        auto page = KNBaseViewController::make<KNUserHomeViewController>();
+        const base::Value& user = arguments.empty() ? base::Value() : arguments.front();
+        const int64_t id = NSDictionaryKNAdditions::longLongForKey(user, "id", 0);
+        page->initWithUserId(id != 0 ? std::optional<int64_t>(id) : std::nullopt,
+                             std::string(user.find("name").asString().value_or("")));
+        return std::static_pointer_cast<ui::ViewController>(page);
+    });
+    KNControllerFactory::registerClass(std::move(screenClass));
 }
 
 bool KNUserHomeViewController::isOwnPage() const {
@@ -196,21 +208,11 @@ void KNUserHomeViewController::buildHeader() {
         headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
                                         skin->imageForKey("main_head_profile"));
     }
-    headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        const auto page = weak.lock();
-        if (page && page->isOwnPage()) {
-            page->changeUserPic();
-            return;
-        }
-        if (!page) {
-            return;
-        }
-        auto large = KNBaseViewController::make<KNNUserHomeHeadViewController>();
-        large->initWithUserId(page->userId_, page->headView_->image());
-        if (const auto app = KSAppDelegate::shared()) {
-            app->presentModelViewController(large, 5);
-        }
-    }));
+    headTouchView_ = std::make_shared<KNCatalogHeaderView>(gfx::Rect(0, 0, 70, 70));
+    headTouchView_->setTag(isOwnPage() ? kOwnHeadTouchTag : kOtherHeadTouchTag);
+    headTouchView_->setBackgroundColor(gfx::Color::clearColor());
+    headTouchView_->setHeadDelegate(std::dynamic_pointer_cast<KNCatalogHeaderViewDelegate>(shared_from_this()));
+    headView_->addSubview(headTouchView_);
     backScrollView_->addSubview(headView_);
     // The name as far as the strip allows.
     const double room = width - 97 - 10;
@@ -363,6 +365,7 @@ void KNUserHomeViewController::changeUserPic() {
         if (htf) {
             KNActionLogManager::getInstance()->addAnActionWithHtf(htf);
         }
+        page->photoType_ = kHeadPhoto;
         page->photoHelper_ = std::make_shared<KNPickPhotoHelper>(1);
         page->photoHelper_->setDelegate(std::dynamic_pointer_cast<KNPickPhotoHelperDelegate>(page->shared_from_this()));
         page->photoHelper_->pickPhotoWithSoureType(source);
@@ -377,9 +380,106 @@ void KNUserHomeViewController::changeUserPic() {
     headSheet_->showInView(view());
 }
 
-void KNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
+void KNUserHomeViewController::touchBeginWithHeaderView(KNCatalogHeaderView& header) {
+    auto shade = ui::View::create(header.bounds());
+    shade->setTag(kHeadShadeTag);
+    shade->setBackgroundColor(gfx::Color(0, 0, 0, 0.4));
+    shade->setUserInteractionEnabled(false);
+    header.addSubview(shade);
+}
+
+void KNUserHomeViewController::touchCancelWithHeaderView(KNCatalogHeaderView& header) {
+    if (const auto shade = header.viewWithTag(kHeadShadeTag)) {
+        shade->removeFromSuperview();
+    }
+}
+
+void KNUserHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) {
+    touchCancelWithHeaderView(header);
+    if (!isInside) {
+        return;
+    }
+    if (header.tag() == kOwnHeadTouchTag) {
+        changeUserPic();
+    } else {
+        largeHeadView();
+    }
+}
+
+void KNUserHomeViewController::largeHeadView() {
+    auto large = KNBaseViewController::make<KNNUserHomeHeadViewController>();
+    large->initWithUserId(userId_, headView_ ? headView_->image() : nullptr);
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(large, 5);
+    }
+}
+
+void KNUserHomeViewController::photobtnClick() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10308");
+    photoHelper_ = std::make_shared<KNPickPhotoHelper>(0);
+    photoHelper_->setDelegate(std::dynamic_pointer_cast<KNPickPhotoHelperDelegate>(shared_from_this()));
+    std::weak_ptr<KNUserHomeViewController> weak =
+        std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
+    const auto pick = [weak](int32_t source) {
+        return [weak, source] {
+            const auto page = weak.lock();
+            if (page && page->photoHelper_) {
+                page->photoType_ = kPhotoToPublish;
+                page->photoHelper_->pickPhotoWithSoureType(source);
+            }
+        };
+    };
+    photoSheet_ = KVActionSheet::sheetWithTitle(std::nullopt);
+    if (device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera)) {
+        photoSheet_->addButtonWithTitle("立刻拍照", pick(KNPickPhotoHelper::kSourceCamera));
+    }
+    photoSheet_->addButtonWithTitle("相册选择", pick(KNPickPhotoHelper::kSourceLibrary));
+    photoSheet_->setCancelButtonWithTitle("取消", [weak] {
+        if (const auto page = weak.lock()) {
+            page->photoHelper_ = nullptr;
+        }
+    });
+    photoSheet_->showInView(view());
+}
+
+void KNUserHomeViewController::localebtnClick() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
+    auto places = KNBaseViewController::make<KNPoiListViewController>();
+    places->setDelegate(std::dynamic_pointer_cast<KNPoiListDelegate>(shared_from_this()));
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(places, nullptr, 1);
+    }
+}
+
+void KNUserHomeViewController::didSlectedPoiItem(const base::Value& place) {
+    const auto app = KSAppDelegate::shared();
+    if (place.isNull() || !app) {
+        return;
+    }
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(place);
+    publisher->setPublishType(KNPublisherViewController::kCheckIn);
+    // The place list gives way to the publisher.
+    app->setModelViewControllers({publisher}, {std::dynamic_pointer_cast<KSModelViewDelegate>(shared_from_this())},
+                                 KNPublisherViewController::kSlideAnimation);
+}
+
+void KNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) {
     photoHelper_ = nullptr;
     if (!image) {
+        return;
+    }
+    if (photoType_ == kPhotoToPublish) {
+        base::Dictionary info = photoInfoDic.isDictionary() ? photoInfoDic.asDictionary() : base::Dictionary();
+        if (const auto jpeg = gfx::ImageEncoder::jpeg(*image, 1.0)) {
+            info.set("publisherimage", base::Value(*jpeg));
+        }
+        auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+        publisher->initWithInfo(base::Value(std::move(info)));
+        publisher->setPublishType(KNPublisherViewController::kPhoto);
+        if (const auto app = KSAppDelegate::shared()) {
+            app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+        }
         return;
     }
     // The new head shows at once and stays when the upload fails.
@@ -435,10 +535,10 @@ void KNUserHomeViewController::run(Action action) {
         publish(KNPublisherViewController::kStatus, "10307", base::Value());
         break;
     case Action::Photo:
-        publish(KNPublisherViewController::kPhoto, "10308", base::Value());
+        photobtnClick();
         break;
     case Action::CheckIn:
-        publish(KNPublisherViewController::kCheckIn, "10310", base::Value());
+        localebtnClick();
         break;
     case Action::Blog:
         publish(KNPublisherViewController::kBlog, "10309", base::Value());

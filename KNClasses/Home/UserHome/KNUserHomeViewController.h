@@ -12,7 +12,10 @@
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/Shell/KSModalViewStack.h"
+#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
 
@@ -32,18 +35,30 @@
 
 class KNUserHomeViewController : public KNTesViewController,
                                  public KNNavigationViewControllerDelegate,
-                                 public KNPickPhotoHelperDelegate {
+                                 public KNPickPhotoHelperDelegate,
+                                 public KNPoiListDelegate,
+                                 public KSModelViewDelegate,
+                                 public KNCatalogHeaderViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNUserHomeViewController";
+    static constexpr std::string_view kInitWithUserInfo = "initWithUserInfo:";
     static constexpr double kCoverHeight = 246;
     static constexpr double kCollapsedCover = 96;
     static constexpr int kMoreButtonTag = 1001;
+    // The head photo's touch layer on the own page and on another member's, and its shade while pressed.
+    static constexpr int kOwnHeadTouchTag = 100041;
+    static constexpr int kOtherHeadTouchTag = 100042;
+    static constexpr int kHeadShadeTag = 654321;
+    // What the next picked photo is for.
+    static constexpr int32_t kPhotoToPublish = 1;
+    static constexpr int32_t kHeadPhoto = 3;
     // A page address the page's own scripts use to talk to the page; never loaded.
     static constexpr std::string_view kScrollScheme = "scrool=";
 
     KNUserHomeViewController();
     ~KNUserHomeViewController() override;
-    // Known to the screen registry by its class name, for the pages that name it.
+    // Known to the screen registry by its class name, for the pages that name it, with initWithUserInfo: taking
+    // {"id", "name"}.
     static void registerClass();
 
     // initWithUserInfo: the member of the id (the signed-in member without one), with the name shown until
@@ -78,9 +93,24 @@ public:
     // The own head photo's sheet: a picture from the camera or the library becomes the new head photo, shown
     // at once.
     void changeUserPic();
+    // Another member's head photo, large.
+    void largeHeadView();
+    // The sheet of the camera (when there is one) and the library; the picture opens the photo publisher.
+    void photobtnClick();
+    // The place list; a chosen place opens the check-in publisher in its stead.
+    void localebtnClick();
+    void didSlectedPoiItem(const base::Value& place) override;
     void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
     void pickPhotoCanceled() override {}
     const std::shared_ptr<KVActionSheet>& headSheet() const { return headSheet_; }
+    const std::shared_ptr<KVActionSheet>& photoSheet() const { return photoSheet_; }
+    int32_t photoType() const { return photoType_; }
+    // The head photo's touch layer: a shade while the finger is down; lifted inside, the own head's sheet or
+    // another member's head large.
+    void touchBeginWithHeaderView(KNCatalogHeaderView& header) override;
+    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) override;
+    void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
+    const std::shared_ptr<KNCatalogHeaderView>& headTouchView() const { return headTouchView_; }
 
     // --- Scrolling
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -112,4 +142,7 @@ private:
     MoreList moreList_;
     std::shared_ptr<KNPickPhotoHelper> photoHelper_;
     std::shared_ptr<KVActionSheet> headSheet_;
+    std::shared_ptr<KVActionSheet> photoSheet_;
+    std::shared_ptr<KNCatalogHeaderView> headTouchView_;
+    int32_t photoType_ = 0;
 };

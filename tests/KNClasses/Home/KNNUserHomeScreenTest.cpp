@@ -1,11 +1,15 @@
 // The native home's sub-pages against the stand-in: the first page by relation, the pull-down menu's pages
 // with what each asks of the server and shows, the album pages, the failure states, the collapsing header,
-// the refresh, the nearby form and the timeline's cell actions.
+// the refresh, the nearby form, the timeline's cell actions, the plays of a voice status, and what the profile
+// block opens: the friend lists, the section editors and the newest photos.
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
+#include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumGridCell.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
@@ -17,12 +21,14 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
 #include "core/Skin/KCResManager.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
 #include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/AtomicFile.h"
@@ -600,6 +606,172 @@ TEST_F(KNNUserHomeScreenTest, TheBarTargetsTheRowsKindAndTheHomesOwner) {
         EXPECT_EQ(params.find("offset_bottom").asInt64(), 180);
         EXPECT_EQ(params.find("vertical_offset_to_main").asDouble(), Home::kCollapsedCover);
         EXPECT_EQ(params.find("cell_feed_id").asInt64(), 11);
+    }
+}
+
+TEST_F(KNNUserHomeScreenTest, AVoiceStatusPlayedOnTheHomeCountsOnItsRowAndAtTheServer) {
+    const auto home = showHome(kLina);
+    choose(*home, Home::kStatusesPage);
+    KNNNewsFeedFooterParts* spoken = nullptr;
+    for (size_t i = 0; i < home->timelineCount() && !spoken; ++i) {
+        auto* footer = dynamic_cast<KNNNewsFeedFooterParts*>(home->timelineItem(i).get());
+        spoken = footer && footer->voice() ? footer : nullptr;
+    }
+    ASSERT_NE(spoken, nullptr) << "her voice status shows with its voice";
+    EXPECT_NE(textsOf(home->contentScrollView()).find("听我唱一段"), std::string::npos);
+    const int32_t before = spoken->voice()->voicePlayCnt();
+    // What the feed's player announces when a voice starts.
+    const auto played = [&](const std::string& url) {
+        base::Value voice;
+        voice.set("url", url);
+        voice.set("ownerId", kLina);
+        voice.set("audioId", int64_t{903});
+        voice.set("userId", kLina);
+        voice.set("sourcetype", int64_t{1});
+        base::NotificationCenter::defaultCenter().post(KNNAudioPlayListManager::kBeginDownLoadingNotification,
+                                                       std::make_shared<const base::Value>(std::move(voice)));
+        answered();
+    };
+    played(spoken->voice()->voiceUrl().value_or(""));
+    EXPECT_EQ(spoken->voice()->voicePlayCnt(), before + 1);
+    ASSERT_TRUE(runUntil([&] { return callsOf("status/incPlayCount") == 1; }, 10));
+    EXPECT_EQ(sent("status/incPlayCount", "voice_id"), "903");
+    EXPECT_EQ(sent("status/incPlayCount", "owner_id"), std::to_string(kLina));
+    EXPECT_EQ(sent("status/incPlayCount", "voice_playCount"), "1");
+
+    // A voice that is not on the page is not the home's to count.
+    played("http://127.0.0.1/voice/elsewhere.mp3");
+    EXPECT_EQ(callsOf("status/incPlayCount"), 1u);
+    EXPECT_EQ(spoken->voice()->voicePlayCnt(), before + 1);
+}
+
+TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
+    const auto home = showHome(kLina);
+    choose(*home, Home::kProfilePage);
+    ASSERT_NE(home->profileView(), nullptr);
+    const auto& counts = home->profileView()->friendsButtons();
+    ASSERT_EQ(counts.size(), 2u);
+    struct Case {
+        size_t button;
+        int32_t kind;
+        const char* method;
+        const char* title;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {0, KNFriendsViewController::kFriends, "friends/getFriends", "李娜的好友", "王小明"},
+        {1, KNFriendsViewController::kSharedFriends, "friends/getSharedFriends", "共同好友", "赵敏"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        tap(*counts[c.button]);
+        settle();
+        const auto list = std::dynamic_pointer_cast<KNFriendsViewController>(root->topViewController());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->userIdForFriend(), kLina);
+        EXPECT_EQ(list->friendsType(), c.kind);
+        EXPECT_EQ(list->navBar()->title(), c.title);
+        ASSERT_TRUE(runUntil([&] { return !list->friends().empty(); }, 10));
+        EXPECT_EQ(sent(c.method, "userId"), std::to_string(kLina));
+        list->view()->layoutIfNeeded();
+        EXPECT_NE(textsOf(list->view()).find(c.listed), std::string::npos) << textsOf(list->view());
+        look(std::string("home_friends_") + std::to_string(c.kind));
+        root->popViewControllerAnimated(false);
+        settle();
+    }
+}
+
+TEST_F(KNNUserHomeScreenTest, TheOwnProfileSectionsOpenTheirEditorsWithTheirEntries) {
+    const auto own = showHome(std::nullopt);
+    choose(*own, Home::kProfilePage);
+    ASSERT_NE(own->profileView(), nullptr);
+    const auto editorOf = [&](const Home& home, int32_t tag) -> std::shared_ptr<KNNProfileEditViewController> {
+        for (const auto& button : home.profileView()->editButtons()) {
+            if (button->tag() == tag) {
+                // Lower sections lie below the screen's edge: the button's own press.
+                button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+                settle();
+                auto editor = std::dynamic_pointer_cast<KNNProfileEditViewController>(root->topViewController());
+                root->popViewControllerAnimated(false);
+                settle();
+                return editor;
+            }
+        }
+        return nullptr;
+    };
+    const auto editorFor = [&](int32_t tag) { return editorOf(*own, tag); };
+    ASSERT_EQ(own->profileView()->editButtons().size(), 5u);
+    const auto basic = editorFor(1);
+    ASSERT_NE(std::dynamic_pointer_cast<KNNProfileBasicInfoEditViewController>(basic), nullptr);
+    EXPECT_EQ(basic->profileType(), 1);
+    EXPECT_EQ(basic->updateDelegate(), own->profileView());
+    const auto schools = editorFor(2);
+    ASSERT_NE(std::dynamic_pointer_cast<KNNProfileSchoolInfoEditViewController>(schools), nullptr);
+    EXPECT_EQ(schools->profileType(), 2);
+    EXPECT_EQ(schools->originSource().find("university_list").asArray().front().find("university_name"),
+              base::Value("北京大学"));
+    const auto work = editorFor(3);
+    ASSERT_NE(std::dynamic_pointer_cast<KNNProfileWorkInfoEditViewController>(work), nullptr);
+    EXPECT_EQ(work->originSource().asArray().front().find("workplace_name"), base::Value("凯沃科技"));
+    const auto contact = std::dynamic_pointer_cast<KNNEditContactInfoViewController>(editorFor(4));
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(contact->originSource().find("qq"), base::Value("10001"));
+    EXPECT_EQ(contact->updateDelegate(), nullptr);
+    const auto interests = editorFor(5);
+    ASSERT_NE(std::dynamic_pointer_cast<KNNProfileInterestEditViewController>(interests), nullptr);
+    EXPECT_EQ(interests->originSource().find("music"), base::Value("民谣"));
+    look("home_profile_own");
+
+    // A member without schools or work places adds the first one.
+    KCMainUser::getInstance()->setUserId(kChenjing);
+    const auto empty = showHome(std::nullopt);
+    choose(*empty, Home::kProfilePage);
+    ASSERT_NE(empty->profileView(), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<KNNAddSchoolInfoViewController>(editorOf(*empty, 2)), nullptr);
+    const auto firstWork = std::dynamic_pointer_cast<KNNEditWorkInfoViewController>(editorOf(*empty, 3));
+    ASSERT_NE(firstWork, nullptr);
+    EXPECT_TRUE(firstWork->addNew());
+    EXPECT_EQ(firstWork->profileType(), 0);
+}
+
+TEST_F(KNNUserHomeScreenTest, ANearbyStrangersNewestPhotosOpenFullScreenFromTheTappedOne) {
+    // The viewer's class as the program registers it, recording what it was given.
+    const KNControllerClass* real = KNControllerFactory::classNamed("KNPhotoViewController");
+    const std::optional<KNControllerClass> kept = real ? std::optional<KNControllerClass>(*real) : std::nullopt;
+    base::Array given;
+    KNControllerClass viewer;
+    viewer.name = "KNPhotoViewController";
+    viewer.initialisers.emplace("initWithPhotoUrlStrings:initialPageIndex:", [&given](const base::Array& arguments) {
+        given = arguments;
+        return KNControllerClass::ScreenPtr(KNBaseViewController::make<KNBaseViewController>());
+    });
+    KNControllerFactory::registerClass(viewer);
+
+    auto home = KNBaseViewController::make<Home>();
+    home->initWithUserId(kChenjing);
+    home->setIsNeedShowNearbyUserProfile(true);
+    root = ui::NavigationController::create(home);
+    root->setNavigationBarHidden(true, false);
+    KSAppDelegate::shared()->window()->setRootViewController(root);
+    answered();
+    shownPage(*home);
+    ASSERT_EQ(home->pageId(), Home::kProfilePage);
+    ASSERT_NE(home->profileView(), nullptr);
+    const auto& photos = home->profileView()->photoButtons();
+    ASSERT_EQ(photos.size(), 2u);
+    EXPECT_TRUE(
+        runUntil([&] { return photos[0]->currentBackgroundImage() && photos[1]->currentBackgroundImage(); }, 10));
+    look("home_nearby_photos");
+    tap(*photos[1]);
+    settle();
+    ASSERT_EQ(given.size(), 2u);
+    ASSERT_EQ(given[0].asArray().size(), 2u);
+    // The large picture where there is one, else the main one.
+    EXPECT_NE(given[0].asArray()[0].asString().value_or("").find("/photo/new_501_large.jpg"), std::string::npos);
+    EXPECT_NE(given[0].asArray()[1].asString().value_or("").find("/photo/new_502_main.jpg"), std::string::npos);
+    EXPECT_EQ(given[1], base::Value(int64_t{1}));
+    if (kept) {
+        KNControllerFactory::registerClass(*kept);
     }
 }
 

@@ -1,18 +1,27 @@
 // The older home over its hybrid page, against the stand-in: the profile summary of its own mask, the menu's
 // second item as the first page, the bar and more sheet of another member and of the own page, relations that
-// change only when the server says so, and the page addresses it refuses.
+// change only when the server says so, the page addresses it refuses, the head photo's touch, and the own
+// page's photo and check-in entries through the picker and the place list.
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
+#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
+#include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "server/api/HomeApi.h"
 
+#include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/ImageEncoder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -27,6 +36,8 @@ protected:
         savedHosts_ = TesselSettings::shareInstance().hostArray();
     }
     ~KNUserHomeScreenTest() override {
+        device::ImagePicker::reset();
+        KCLBSCacheManager::destory();
         server::HomeApi::setRelationResult(1);
         TesselSettings::shareInstance().setDefaultHost(savedDefaultHost_);
         TesselSettings::shareInstance().setHostArray(savedHosts_);
@@ -55,6 +66,27 @@ protected:
             out.push_back(title);
         }
         return out;
+    }
+
+    static std::vector<KSModalViewStack::ViewControllerPtr> modalScreens() {
+        return KSAppDelegate::shared()->modalStack()->viewControllers();
+    }
+    // The screen on top of the modal stack, out of the navigation it is shown in.
+    template <class T> static std::shared_ptr<T> modalTop() {
+        const auto screens = modalScreens();
+        if (screens.empty()) {
+            return nullptr;
+        }
+        if (const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screens.back())) {
+            return std::dynamic_pointer_cast<T>(navigation->topViewController());
+        }
+        return std::dynamic_pointer_cast<T>(screens.back());
+    }
+    static gfx::ImagePtr picture(int width, int height) {
+        auto context = gfx::Context::createBitmap(width, height, true, gfx::Context::Origin::TopLeft);
+        context->setFillColor(gfx::Color(0.8, 0.4, 0.2, 1));
+        context->fillRect({0, 0, double(width), double(height)});
+        return context->image();
     }
 
 private:
@@ -153,6 +185,89 @@ TEST_F(KNUserHomeScreenTest, TheOwnHeadOffersItsSheetAndAPickedPictureGoesUpAtOn
     page->pickPhotoFinished(picked, base::Value());
     EXPECT_EQ(page->headView()->image(), picked);
     EXPECT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }, 10));
+}
+
+TEST_F(KNUserHomeScreenTest, TheHeadIsShadedWhilePressedAndOpensByWhoseHeadItIs) {
+    const auto page = showOlder(kLina);
+    auto& touch = *page->headTouchView();
+    EXPECT_EQ(touch.tag(), Older::kOtherHeadTouchTag);
+    page->touchBeginWithHeaderView(touch);
+    ASSERT_NE(touch.viewWithTag(Older::kHeadShadeTag), nullptr);
+    EXPECT_EQ(touch.viewWithTag(Older::kHeadShadeTag)->frame(), touch.bounds());
+    page->touchCancelWithHeaderView(touch);
+    EXPECT_EQ(touch.viewWithTag(Older::kHeadShadeTag), nullptr);
+    EXPECT_TRUE(modalScreens().empty());
+
+    // A finger lifted on another member's head opens it large; the shade goes with the finger.
+    tap(*page->headView());
+    settle();
+    EXPECT_EQ(touch.viewWithTag(Older::kHeadShadeTag), nullptr);
+    EXPECT_NE(modalTop<KNNUserHomeHeadViewController>(), nullptr);
+    EXPECT_EQ(page->headSheet(), nullptr);
+}
+
+TEST_F(KNUserHomeScreenTest, ThePhotoEntryPicksAPictureForThePhotoPublisher) {
+    const auto page = showOlder(std::nullopt);
+    device::ImagePicker::setSourceTypeAvailable(device::ImagePickerSource::Camera, false);
+    page->run(Older::Action::Photo);
+    settle();
+    ASSERT_NE(page->photoSheet(), nullptr);
+    std::vector<std::string> offered;
+    for (const auto& entry : page->photoSheet()->blocks()) {
+        offered.push_back(entry.title);
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"相册选择", "取消"})) << "no camera, no camera entry";
+
+    const auto png = gfx::ImageEncoder::png(*picture(120, 90));
+    ASSERT_TRUE(png);
+    const auto file = dir.path() / "picked.png";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    device::ImagePicker::setPickedFile(file);
+    page->photoSheet()->buttonClicked(1);
+    std::shared_ptr<KNPublisherViewController> publisher;
+    ASSERT_TRUE(runUntil([&] { return (publisher = modalTop<KNPublisherViewController>()) != nullptr; }));
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
+    EXPECT_FALSE(publisher->currentPrgam().find("publisherimage").asBytes().empty());
+    // The head photo stays as it was: the picture was for publishing.
+    EXPECT_EQ(callsOf("photos/uploadHead"), 0u);
+}
+
+TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensTheCheckIn) {
+    const auto page = showOlder(std::nullopt);
+    // Without a position the list says location is off.
+    page->run(Older::Action::CheckIn);
+    settle();
+    ASSERT_EQ(modalScreens().size(), 1u);
+    auto places = modalTop<KNPoiListViewController>();
+    ASSERT_NE(places, nullptr);
+    EXPECT_EQ(places->overlayView()->status(), KNOverlayView::kStatusError);
+    EXPECT_EQ(callsOf("place/poiList"), 0u);
+    places->close();
+    settle();
+    EXPECT_TRUE(modalScreens().empty());
+
+    auto position = std::make_shared<KCLocationCache>();
+    position->setLatitude(39990000);
+    position->setLongitude(116310000);
+    KCLBSCacheManager::sharedInstance()->saveLocationCache(position);
+    page->run(Older::Action::CheckIn);
+    settle();
+    places = modalTop<KNPoiListViewController>();
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !places->places().empty(); }, 10));
+    EXPECT_EQ(sent("place/poiList", "lat_gps"), "39990000");
+    EXPECT_EQ(sent("place/poiList", "lon_gps"), "116310000");
+    settle();
+    writePicture(*KSAppDelegate::shared()->window(), "older_home_places");
+
+    places->didSelectRowAtIndexPath(*places->tableView(), ui::IndexPath::forRow(0, 0));
+    settle();
+    ASSERT_EQ(modalScreens().size(), 1u) << "the publisher takes the list's place";
+    const auto publisher = modalTop<KNPublisherViewController>();
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kCheckIn);
+    EXPECT_EQ(publisher->currentPrgam().find("pid"), base::Value("B000A7BD6C"));
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// The screens the own profile's edit buttons open, one per section (basic information, schools, work places,
+// contact ways, interests) and the two that add a first school or work place. Each is handed the section's
+// entries as the profile reply gave them and shows them as label and value rows under its title; saving
+// changes is not offered here, so the profile view they report to is only kept.
+//
+// Main thread only.
+
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+
+#include "platform/base/Value.h"
+#include "platform/ui/ScrollView.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class KNNProfileView;
+
+class KNNProfileEditViewController : public KNNavigationViewController {
+public:
+    // The section of the profile (1 basic to 5 interests) and the bar's title.
+    KNNProfileEditViewController(int32_t sectionTag, std::string title);
+
+    void setOriginSource(base::Value data) { originSource_ = std::move(data); }
+    const base::Value& originSource() const { return originSource_; }
+    void setProfileType(int32_t type) { profileType_ = type; }
+    int32_t profileType() const { return profileType_; }
+    void setUpdateDelegate(std::weak_ptr<KNNProfileView> view) { updateDelegate_ = std::move(view); }
+    std::shared_ptr<KNNProfileView> updateDelegate() const { return updateDelegate_.lock(); }
+    int32_t sectionTag() const { return sectionTag_; }
+
+    void loadView() override;
+    const std::shared_ptr<ui::ScrollView>& contentView() const { return content_; }
+
+private:
+    int32_t sectionTag_;
+    int32_t profileType_ = 0;
+    base::Value originSource_;
+    std::weak_ptr<KNNProfileView> updateDelegate_;
+    std::shared_ptr<ui::ScrollView> content_;
+};
+
+class KNNProfileBasicInfoEditViewController : public KNNProfileEditViewController {
+public:
+    KNNProfileBasicInfoEditViewController() : KNNProfileEditViewController(1, "编辑基本信息") {}
+};
+
+class KNNProfileSchoolInfoEditViewController : public KNNProfileEditViewController {
+public:
+    KNNProfileSchoolInfoEditViewController() : KNNProfileEditViewController(2, "编辑学校信息") {}
+};
+
+class KNNAddSchoolInfoViewController : public KNNProfileEditViewController {
+public:
+    KNNAddSchoolInfoViewController() : KNNProfileEditViewController(2, "添加学校") {}
+};
+
+class KNNProfileWorkInfoEditViewController : public KNNProfileEditViewController {
+public:
+    KNNProfileWorkInfoEditViewController() : KNNProfileEditViewController(3, "编辑工作信息") {}
+};
+
+class KNNEditWorkInfoViewController : public KNNProfileEditViewController {
+public:
+    KNNEditWorkInfoViewController() : KNNProfileEditViewController(3, "添加工作单位") {}
+    void setAddNew(bool addNew) { addNew_ = addNew; }
+    bool addNew() const { return addNew_; }
+
+private:
+    bool addNew_ = false;
+};
+
+class KNNEditContactInfoViewController : public KNNProfileEditViewController {
+public:
+    KNNEditContactInfoViewController() : KNNProfileEditViewController(4, "编辑联系方式") {}
+    void setSourceData(base::Value data) { setOriginSource(std::move(data)); }
+};
+
+class KNNProfileInterestEditViewController : public KNNProfileEditViewController {
+public:
+    KNNProfileInterestEditViewController() : KNNProfileEditViewController(5, "编辑兴趣爱好") {}
+};
