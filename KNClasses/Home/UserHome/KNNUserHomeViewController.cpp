@@ -556,8 +556,8 @@ void KNNUserHomeViewController::run(Action action) {
         openPublisher(KNPublisherViewController::kPhoto);
         break;
     case Action::CheckIn:
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
-        openPublisher(KNPublisherViewController::kCheckIn);
+        KNNFeedLeaving::stopVoicePlayback();
+        KNUserHomeParts::openPlaceList(self<KNPoiListDelegate>());
         break;
     case Action::Blog:
         KNActionLogManager::getInstance()->addAnActionWithHtf("10309");
@@ -696,4 +696,8 @@ void KNNUserHomeViewController::openPublisher(int32_t type) {
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     }
+}
+
+void KNNUserHomeViewController::didSlectedPoiItem(const base::Value& place) {
+    KNUserHomeParts::checkInAt(place, self<KSModelViewDelegate>());
 }

@@ -16,12 +16,14 @@
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
+#include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
@@ -68,7 +70,9 @@ class KNNUserHomeViewController : public KNNavigationViewController,
                                   public NewsFeedTableCellDelegate,
                                   public KNPickPhotoHelperDelegate,
                                   public KNMiniPublisherDelegate,
-                                  public KNTesCommentBarHost {
+                                  public KNTesCommentBarHost,
+                                  public KNPoiListDelegate,
+                                  public KSModelViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNUserHomeViewController";
     static constexpr int32_t kOwnItems = 60002;
@@ -270,6 +274,8 @@ public:
     void changeRelation(Action action);
     // A friend request to the member, through the send queue.
     void addFriend();
+    // The place chosen in the check-in's place list opens the check-in publisher.
+    void didSlectedPoiItem(const base::Value& place) override;
 
     // --- Views
     const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }

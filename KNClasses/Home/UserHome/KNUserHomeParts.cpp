@@ -1,5 +1,9 @@
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPhotosUpload.h"
 #include "KCCommon/KCPostState.h"
@@ -47,4 +51,25 @@ void KNUserHomeParts::uploadHeader(const gfx::ImagePtr& image, int32_t itemType,
     upload->setOnError(std::move(onError));
     upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
                         "photos/uploadHead");
+}
+
+void KNUserHomeParts::openPlaceList(const std::shared_ptr<KNPoiListDelegate>& home) {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
+    auto places = KNBaseViewController::make<KNPoiListViewController>();
+    places->setDelegate(home);
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(places, nullptr, KNPublisherViewController::kSlideAnimation);
+    }
+}
+
+void KNUserHomeParts::checkInAt(const base::Value& place, const std::shared_ptr<KSModelViewDelegate>& home) {
+    const auto app = KSAppDelegate::shared();
+    if (place.isNull() || !app) {
+        return;
+    }
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(place);
+    publisher->setPublishType(KNPublisherViewController::kCheckIn);
+    // The place list gives way to the publisher.
+    app->setModelViewControllers({publisher}, {home}, KNPublisherViewController::kSlideAnimation);
 }

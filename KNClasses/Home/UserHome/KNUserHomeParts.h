@@ -1,8 +1,11 @@
 #pragma once
 // What both member homes read and do alike: the profile summary's flags and head picture, the header sliding
-// up to its collapsed place, and the upload of a new own head photo.
+// up to its collapsed place, the upload of a new own head photo, and the check-in through the place list.
 //
 // Main thread only.
+
+#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Shell/KSModalViewStack.h"
 
 #include "KCCommon/KCError.h"
 
@@ -28,4 +31,8 @@ struct KNUserHomeParts {
     // Queues a new head photo of the signed-in member under the send queue's item type; once it is up the
     // member is read again (which refreshes the own home's header), a failure goes to onError.
     static void uploadHeader(const gfx::ImagePtr& image, int32_t itemType, std::function<void(const KCError&)> onError);
+    // The own home's check-in: the place list over the home, then the check-in publisher of the chosen place in
+    // the list's stead (the home its modal delegate).
+    static void openPlaceList(const std::shared_ptr<KNPoiListDelegate>& home);
+    static void checkInAt(const base::Value& place, const std::shared_ptr<KSModelViewDelegate>& home);
 };

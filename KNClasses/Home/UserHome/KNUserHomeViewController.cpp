@@ -443,25 +443,11 @@ void KNUserHomeViewController::photobtnClick() {
 }
 
 void KNUserHomeViewController::localebtnClick() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
-    auto places = KNBaseViewController::make<KNPoiListViewController>();
-    places->setDelegate(std::dynamic_pointer_cast<KNPoiListDelegate>(shared_from_this()));
-    if (const auto app = KSAppDelegate::shared()) {
-        app->presentModelViewController(places, nullptr, 1);
-    }
+    KNUserHomeParts::openPlaceList(std::dynamic_pointer_cast<KNPoiListDelegate>(shared_from_this()));
 }
 
 void KNUserHomeViewController::didSlectedPoiItem(const base::Value& place) {
-    const auto app = KSAppDelegate::shared();
-    if (place.isNull() || !app) {
-        return;
-    }
-    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-    publisher->initWithInfo(place);
-    publisher->setPublishType(KNPublisherViewController::kCheckIn);
-    // The place list gives way to the publisher.
-    app->setModelViewControllers({publisher}, {std::dynamic_pointer_cast<KSModelViewDelegate>(shared_from_this())},
-                                 KNPublisherViewController::kSlideAnimation);
+    KNUserHomeParts::checkInAt(place, std::dynamic_pointer_cast<KSModelViewDelegate>(shared_from_this()));
 }
 
 void KNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) {

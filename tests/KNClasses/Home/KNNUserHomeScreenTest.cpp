@@ -7,6 +7,7 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
@@ -773,6 +774,23 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangersNewestPhotosOpenFullScreenFromTheT
     if (kept) {
         KNControllerFactory::registerClass(*kept);
     }
+}
+
+TEST_F(KNNUserHomeScreenTest, TheOwnHomesCheckInAsksForThePlaceFirst) {
+    const auto own = showHome(std::nullopt);
+    own->run(Home::Action::CheckIn);
+    settle();
+    const auto screens = KSAppDelegate::shared()->modalStack()->viewControllers();
+    ASSERT_EQ(screens.size(), 1u);
+    const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screens.back());
+    ASSERT_NE(navigation, nullptr);
+    const auto places = std::dynamic_pointer_cast<KNPoiListViewController>(navigation->topViewController());
+    ASSERT_NE(places, nullptr) << "the place list, not the publisher";
+    // Closing the list leaves the home as it was.
+    places->close();
+    settle();
+    EXPECT_TRUE(KSAppDelegate::shared()->modalStack()->viewControllers().empty());
+    EXPECT_EQ(callsOf("place/checkin"), 0u);
 }
 
 } // namespace
