@@ -106,14 +106,18 @@ private:
 
 TEST_F(OlderHomeLaunchTest, ASharedBlogsSourceAuthorOpensHisOlderHome) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    answerAlerts();
+    // The update offer that follows a sign-in is put off before the menu is used.
+    std::shared_ptr<ui::Button> later;
+    ASSERT_TRUE(within(30, [&] { return (later = buttonTitled("以后再说")) != nullptr; }));
+    advanceBy(1);
+    tapOn(*later);
+    advanceBy(1);
     ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("热门分享"));
     const auto shares = waitForContent<KNHotShareViewController>();
     ASSERT_NE(shares, nullptr);
     ASSERT_TRUE(loaded(*shares, "毕业季最美照片合集")) << shares->webView()->pageText();
 
     // The first share's title is a link at the top of the page.
-    answerAlerts();
     const auto& list = *shares->webView();
     input.tap(list.convertPointTo(gfx::Point(20, 14), nullptr));
     const auto blog = waitForContent<KNBlogViewController>();
