@@ -719,6 +719,10 @@ GLYPHS[:0] = [(r"minipub_audio_bg", "microphone"), (r"minipub_keyboard_bg", "key
 for _key in ("minipub_audio_bg", "minipub_keyboard_bg", "bl_minipub_audio_bg", "bl_minipub_keyboard_bg"):
     SPECIAL[_key] = ("glyph", (36, 36))
 SPECIAL["bl_minipub_record_bg"] = ("darkpanel", (40, 40))
+# The photo viewer's back button: a white glyph on a translucent disc over any photo.
+SPECIAL["photoview_back_button_bg"] = ("darkdisc", (34, 34))
+# The dark comment bar's tool bar buttons sit on its dark ground.
+SPECIAL["bl_minipub_commentbar_button_bg"] = ("darkbutton", (40, 27))
 # The cover editing panel: the effect strip's dark ground under its white titles.
 SPECIAL["ep_filter_bg"] = ("darkpanel", (20, 20))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
@@ -1282,6 +1286,14 @@ def draw(key, night):
     elif kind == "countpill":
         # Filled as a pattern colour the size of its label: one pill, never tiled.
         p.rounded(0.5, 0.5, w - 1, h - 1, (h - 1) / 2)
+        p.fill(BLACK, 0.45)
+    elif kind == "darkbutton":
+        p.rounded(0.5, 0.5, w - 1, h - 1, 4)
+        p.fill(WHITE, 0.08)
+        p.rounded(0.5, 0.5, w - 1, h - 1, 4)
+        p.stroke(WHITE, 1, 0.22)
+    elif kind == "darkdisc":
+        p.circle(w / 2, h / 2, w / 2 - 1)
         p.fill(BLACK, 0.45)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)

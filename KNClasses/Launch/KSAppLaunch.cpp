@@ -2,14 +2,14 @@
 
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Audio/KNAudioWiring.h"
 #include "KNClasses/Audio/Recorder/KNVoiceRecorderWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Home/KNChatHomeWiring.h"
-#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 #include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
@@ -18,8 +18,9 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
@@ -170,6 +171,7 @@ void KSAppLaunch::installServices() {
     KNChatHomeWiring::install();
     KSShellContactsWiring::install();
     KNChatRoomsWiring::install();
+    KNPhotoViewersWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

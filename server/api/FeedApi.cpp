@@ -1,4 +1,5 @@
 #include "server/api/FeedApi.h"
+#include "server/api/AlbumPhotosApi.h"
 
 #include "server/ApiError.h"
 #include "server/ServerState.h"
@@ -150,6 +151,9 @@ base::Value getBlog(ApiCall& call) {
 }
 
 base::Value getPhoto(ApiCall& call) {
+    if (AlbumPhotosApi::isAlbumPage(call)) {
+        return AlbumPhotosApi::albumPage(call);
+    }
     const base::Value* photo = objectById("photos", "id", idParam(call, "pid"));
     if (!photo) {
         // Without a photo id the member's first photo stands for the album's cover.

@@ -4,6 +4,8 @@
 #include "KNClasses/Audio/KVFileDataCache.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -873,6 +875,11 @@ void KNMiniPublisherView::growingTextViewWillChangeHeight(double height) {
             overCountDigitNum_ = 0;
         }
     }
+    if (commentToolBar_ && needShowToolBar_ && !commentToolBar_->isHidden()) {
+        // Only the tool bar shows of a collapsed bar, or nothing while it is fully hidden.
+        const double shown = bar.height() - kPanelHeight - kBottomBarHeight;
+        bar.origin.y = fullHideState_ ? hostBottom() : hostBottom() - std::min(shown, kRowHeight);
+    }
     gfx::Rect field = growingTextView_->frame();
     growingTextView_->setFrame(gfx::Rect(field.x(), field.y(), field.width(), height));
     gfx::Rect placeholder = placeHolderLabel_->frame();
@@ -1165,8 +1172,64 @@ void KNMiniPublisherView::sendComment(bool voice) {
 
 // --- Keyboard
 
+namespace {
+
+constexpr std::string_view kMiniPublisherPhotoViewer = "KNPhotoViewController";
+
+// The screens whose bar stays where it is when the member leaves it without having written.
+constexpr std::string_view kMiniPublisherBottomStateScreens[] = {
+    kMiniPublisherPhotoViewer, "KNAlbumWaterViewController", "KNNBlogViewController", "KNNCommentListController"};
+
+} // namespace
+
 double KNMiniPublisherView::visibleHeight() const {
+    if (needShowToolBar_ && commentToolBar_) {
+        return hostIsPhotoViewer() ? kBlackRowHeight : kRowHeight;
+    }
     return (isBlackStyle_ ? kBlackRowHeight : kRowHeight) + (isMiniPublishShow_ ? kBottomBarHeight : 0);
+}
+
+bool KNMiniPublisherView::supportBottomState() const {
+    std::shared_ptr<ui::ViewController> screen = UIViewKNNavigation::viewController(*this);
+    if (!screen) {
+        screen = parentControl_.lock();
+    }
+    return std::any_of(std::begin(kMiniPublisherBottomStateScreens), std::end(kMiniPublisherBottomStateScreens),
+                       [&](std::string_view name) { return KNControllerFactory::isKindOfClass(screen.get(), name); });
+}
+
+bool KNMiniPublisherView::hostIsPhotoViewer() const {
+    std::shared_ptr<ui::ViewController> screen = UIViewKNNavigation::viewController(*this);
+    if (!screen) {
+        screen = parentControl_.lock();
+    }
+    return KNControllerFactory::isKindOfClass(screen.get(), kMiniPublisherPhotoViewer);
+}
+
+double KNMiniPublisherView::hostBottom() const {
+    const auto parent = superview();
+    return parent && parent->bounds().height() > 0 ? parent->bounds().height() : gfx::Screen::size().height - 20;
+}
+
+double KNMiniPublisherView::showVisibleHeight(bool toolBarVisible) const {
+    const bool toolBarInUse = commentToolBar_ && needShowToolBar_ && toolBarVisible;
+    const bool bottomBarShown = currentInputType_ == kVoice ? bottomBarShownByDefault() : isMiniPublishShow_;
+    return frame().height() - kPanelHeight - (bottomBarShown && !toolBarInUse ? 0 : kBottomBarHeight);
+}
+
+double KNMiniPublisherView::collapsedTop(bool toolBarShown) const {
+    const bool toolBarInUse = commentToolBar_ && needShowToolBar_;
+    if (fullHideState_) {
+        // Voice input over a hidden tool bar keeps its row in sight.
+        if (toolBarInUse && !toolBarShown && currentInputType_ == kVoice) {
+            return hostBottom() - showVisibleHeight(false);
+        }
+        return hostBottom();
+    }
+    if (toolBarInUse) {
+        return hostBottom() - std::min(showVisibleHeight(toolBarShown), kRowHeight);
+    }
+    return collapsedY();
 }
 
 void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
@@ -1220,6 +1283,8 @@ void KNMiniPublisherView::buildCommentToolBar(const base::Value& likeDic) {
         return;
     }
     commentToolBar_->setIsBlackStyle(isBlackStyle_);
+    // The input row lies under the strip: it must not show through the strip's translucent ground.
+    commentToolBar_->setBackgroundColor(backgroundColor());
     commentToolBar_->setShowCommentAndLikeCount(showCommentCount_);
     commentToolBar_->setCommentCount(static_cast<uint32_t>(std::max(commentNum_, 0)));
     commentToolBar_->setHidden(!needShowToolBar_ || isMiniPublishShow_);
@@ -1285,9 +1350,15 @@ void KNMiniPublisherView::likeButtonAction() {
 
 void KNMiniPublisherView::keyboardHidden(const base::Notification&) {
     isKeyboardShow_ = false;
-    if (isMiniPublishShow_ && !bottomBar_->expressionButtonFocus()) {
-        pullViewDown();
+    if (!isMiniPublishShow_ || bottomBar_->expressionButtonFocus()) {
+        return;
     }
+    if (currentInputType_ == kVoice) {
+        // The member switched to voice while typing: the voice row takes the input row's place.
+        collapse(false);
+        return;
+    }
+    pullViewDown();
 }
 
 void KNMiniPublisherView::pullViewUp() {
@@ -1305,11 +1376,21 @@ void KNMiniPublisherView::pullViewUp() {
 }
 
 void KNMiniPublisherView::pullViewDown() {
-    if (!isMiniPublishShow_) {
+    if (isSendState_ || !supportBottomState()) {
+        if (!isMiniPublishShow_ && !isSendState_) {
+            return;
+        }
+        if (currentInputType_ != kVoice) {
+            saveCommentDraft();
+        }
+        collapse();
         return;
     }
-    saveCommentDraft();
-    collapse();
+    // Nothing was written here: the bar stays, only the tool bar comes back.
+    isMiniPublishShow_ = false;
+    if (needShowToolBar_ && commentToolBar_ && commentToolBar_->isHidden()) {
+        pullViewDownShowCommentToolBar(true, false);
+    }
 }
 
 void KNMiniPublisherView::sendPullDown() {
@@ -1318,28 +1399,31 @@ void KNMiniPublisherView::sendPullDown() {
         bottomBar_->enableCheckButton(true);
         bottomBar_->setCheckState(false);
     }
-    if (!isMiniPublishShow_) {
-        isSendState_ = false;
+    const bool wasShown = isMiniPublishShow_;
+    isMiniPublishShow_ = false;
+    if (!isSendState_ && (supportBottomState() || !wasShown)) {
         return;
     }
     collapse();
 }
 
-void KNMiniPublisherView::collapse() {
+void KNMiniPublisherView::collapse(bool showToolBar) {
     isMiniPublishShow_ = false;
     isSendState_ = false;
-    if (commentToolBar_ && needShowToolBar_) {
+    const bool toolBarShown = showToolBar && commentToolBar_ && needShowToolBar_;
+    if (toolBarShown) {
         commentToolBar_->setHidden(false);
     }
     growingTextView_->resignFirstResponder();
     bottomBar_->resetButtonState();
     gfx::Rect f = frame();
     voiceLift_ = oldY_ - collapsedY();
-    moveFrame(gfx::Rect(f.x(), collapsedY(), f.width(), f.height()), kCollapseDuration, [delegate = delegate_](bool) {
-        if (const auto other = delegate.lock()) {
-            other->pullDownFinished();
-        }
-    });
+    moveFrame(gfx::Rect(f.x(), collapsedTop(toolBarShown), f.width(), f.height()), kCollapseDuration,
+              [delegate = delegate_](bool) {
+                  if (const auto other = delegate.lock()) {
+                      other->pullDownFinished();
+                  }
+              });
 }
 
 bool KNMiniPublisherView::bottomBarShownByDefault() const {
@@ -1371,9 +1455,12 @@ void KNMiniPublisherView::pullViewDownShowCommentToolBar(bool show, bool revert)
         if (self->commentToolBar_) {
             self->commentToolBar_->setHidden(!show);
         }
+        const gfx::Rect now = self->frame();
         if (revert) {
-            const gfx::Rect now = self->frame();
             self->moveFrame(gfx::Rect(now.x(), top, now.width(), now.height()), kSwapDuration);
+        } else if (show && self->commentToolBar_ && self->needShowToolBar_) {
+            // The tool bar rides on top of the bar: it comes back into sight unless the host hides the bar.
+            self->moveFrame(gfx::Rect(now.x(), self->collapsedTop(true), now.width(), now.height()), kSwapDuration);
         }
     });
 }

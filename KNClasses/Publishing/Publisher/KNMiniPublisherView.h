@@ -209,8 +209,16 @@ public:
     bool isKeyboardShow() const { return isKeyboardShow_; }
     // The member is writing: a keyboard showed since the last collapse.
     bool isSendState() const { return isSendState_; }
-    // Only the input row above the bottom of the host, or row and bottom bar above the keyboard.
+    // Only the input row above the bottom of the host, or row and bottom bar above the keyboard; with the
+    // comment tool bar in use, the tool bar's height (44 over a photo viewer, 48 elsewhere).
     double visibleHeight() const;
+    // The photo viewer, album screen, blog reader and comment list keep the bar where it is when the member
+    // leaves it without having written: a pull-down there only brings the tool bar back.
+    bool supportBottomState() const;
+    // The collapsed bar goes completely below the host's bottom; the host sets and clears it (the photo viewer
+    // while its overlays are hidden).
+    void setFullHideState(bool hide) { fullHideState_ = hide; }
+    bool fullHideState() const { return fullHideState_; }
     // Opens the bar for typing: the tool bar goes and, but for voice input, the field takes the keyboard.
     void pullViewUp();
     void pullViewDown();
@@ -273,8 +281,9 @@ private:
     void updateLengthCounter();
     // Sending needs something besides blanks while writing.
     void updateSendButtonEnabled();
-    // Back to the collapsed place, the tool bar shown again where the host wants it.
-    void collapse();
+    // Back to the collapsed place, the tool bar shown again where the host wants it (not when the keyboard
+    // went for voice input: the voice row stays in its place).
+    void collapse(bool showToolBar = true);
     // The collapsed top: the input row above the host's bottom, with the bottom bar in voice input on a whisper
     // target.
     double collapsedY() const;
@@ -283,6 +292,13 @@ private:
     void moveFrame(const gfx::Rect& frame, double duration = 0, std::function<void(bool)> done = nullptr);
     // Voice input on a whisper target keeps the bottom bar in sight.
     bool bottomBarShownByDefault() const;
+    // The superview's height, else the screen's below the status bar.
+    double hostBottom() const;
+    // How much of the bar shows above the host's bottom while collapsed, the tool bar visible or not.
+    double showVisibleHeight(bool toolBarVisible) const;
+    // Where the collapsed bar stands: the host's place, the tool bar's, or below the bottom when fully hidden.
+    double collapsedTop(bool toolBarShown) const;
+    bool hostIsPhotoViewer() const;
 
     std::weak_ptr<KNMiniPublisherDelegate> delegate_;
     std::shared_ptr<KNMiniPublisherToolBar> commentToolBar_;
@@ -323,6 +339,7 @@ private:
     bool isMiniPublishShow_ = false;
     bool isKeyboardShow_ = false;
     bool isSendState_ = false;
+    bool fullHideState_ = false;
     double oldY_ = 0;
     // How far above oldY the collapsed bar stands (its bottom bar in sight in voice input).
     double voiceLift_ = 0;

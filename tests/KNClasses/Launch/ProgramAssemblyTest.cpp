@@ -23,12 +23,12 @@
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
-#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/KCPhotosUploadManager.h"
 #include "KCCommon/KCPublishLocationCache.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "KCCommon/KCUserLoader.h"
 #include "KCCommon/KCVoiceFileStore.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
@@ -127,6 +127,9 @@ std::vector<std::string> routesOpened() {
         // A conversation's chat information, and a location-based group's page from the group tab.
         "KNChatMucSettingViewController",
         "KNGroupMainProfileViewController",
+        // A photo tapped in a feed or a home, and an album opened from them.
+        "photo",
+        "album",
     };
     for (int64_t step = 0; step <= 8; ++step) {
         for (const bool signedIn : {false, true}) {

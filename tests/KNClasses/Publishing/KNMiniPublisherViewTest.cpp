@@ -566,10 +566,15 @@ TEST_F(MiniPublisherTest, TheSwapWithTheToolBarDropsTheBarAndBringsBackWhatWasAs
     advanceBy(KNMiniPublisherView::kSwapDuration);
     EXPECT_DOUBLE_EQ(shownTop(*bar), bottom - 44);
 
-    // Back to the strip: the bar stays down.
+    // Back to the strip: the strip rides on the bar, which comes back just far enough to show it, or stays
+    // below the bottom while the host hides it completely.
     bar->pullViewDownShowCommentToolBar(true, false);
     advanceBy(KNMiniPublisherView::kSwapDuration * 3);
     EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(bar->frame().y(), bottom - KNMiniPublisherView::kRowHeight);
+    bar->setFullHideState(true);
+    bar->pullViewDownShowCommentToolBar(true, false);
+    advanceBy(KNMiniPublisherView::kSwapDuration * 3);
     EXPECT_EQ(bar->frame().y(), bottom);
 }
 

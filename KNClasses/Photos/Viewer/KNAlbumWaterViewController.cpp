@@ -1,0 +1,240 @@
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "core/Picwell/UIImageViewWebCache.h"
+#include "core/Skin/KCResManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+void KNAlbumWaterViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNAlbumWaterViewController>(std::string(kClassName)));
+}
+
+void KNAlbumWaterViewController::initWithUid(int64_t uid, int64_t albumId) {
+    userId_ = uid;
+    albumId_ = albumId;
+}
+
+void KNAlbumWaterViewController::initWithUid(int64_t uid, int64_t albumId, int64_t shareId, int64_t shareUid,
+                                             base::Value shareLikeInfo) {
+    initWithUid(uid, albumId);
+    shareId_ = shareId;
+    shareUid_ = shareUid;
+    shareLikeInfo_ = std::move(shareLikeInfo);
+}
+
+void KNAlbumWaterViewController::initWithParams(const base::Value& params) {
+    if (!params.isDictionary()) {
+        return;
+    }
+    const int64_t uid = NSDictionaryKNAdditions::longLongForKey(params, "uid", 0);
+    const int64_t albumId = NSDictionaryKNAdditions::longLongForKey(params, "aid", 0);
+    const int64_t shareId = NSDictionaryKNAdditions::longLongForKey(params, "shareId", 0);
+    if (shareId > 0) {
+        initWithUid(uid, albumId, shareId, NSDictionaryKNAdditions::longLongForKey(params, "shareUid", 0),
+                    params.find("shareLikeInfo"));
+    } else {
+        initWithUid(uid, albumId);
+    }
+    noWhisper_ = std::string(params.find("noWhisper").asString().value_or(""));
+}
+
+void KNAlbumWaterViewController::loadView() {
+    KNNavigationViewController::loadView();
+    view()->setBackgroundColor(gfx::Color::rgb255(24, 24, 24));
+    const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
+    const gfx::Rect bounds = view()->bounds();
+    gridView_ = ui::ScrollView::create(gfx::Rect(0, top, bounds.width(), bounds.height() - top - kBarVisibleHeight));
+    gridView_->setAlwaysBounceVertical(true);
+    gridView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::ScrollViewDelegate>(
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this()))));
+    view()->addSubview(gridView_);
+    buildMiniPublisherView();
+    layoutCells();
+}
+
+void KNAlbumWaterViewController::viewWillAppear(bool animated) {
+    KNNavigationViewController::viewWillAppear(animated);
+    if (loadedPages_ == 0 && !loading_) {
+        loadPage(1);
+    }
+}
+
+// --- Loading
+
+void KNAlbumWaterViewController::loadPage(int64_t page) {
+    if (listRequest_) {
+        listRequest_->cancelRequest();
+    }
+    loading_ = true;
+    listRequest_ = KCBaseRequest::create();
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    listRequest_->setOnCompletion([weak, page](const base::Value& reply) {
+        const auto screen = weak.lock();
+        if (!screen) {
+            return;
+        }
+        screen->loading_ = false;
+        screen->loadedPages_ = page;
+        screen->total_ = reply.find("count").asInt64().value_or(0);
+        if (const auto name = reply.find("album_name").asString(); name && !name->empty()) {
+            screen->setTitle(std::string(*name));
+        }
+        if (page == 1) {
+            screen->photos_.clear();
+        }
+        const base::Value& list = reply.find("photo_list");
+        for (const base::Value& photo : list.isArray() ? list.asArray() : base::Array()) {
+            screen->photos_.push_back(photo);
+        }
+        screen->layoutCells();
+        screen->showMiniPublisherViewAnimation();
+    });
+    listRequest_->setOnError([weak](const KCError&) {
+        if (const auto screen = weak.lock()) {
+            screen->loading_ = false;
+        }
+    });
+    listRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                             {"uid", base::Value(userId_)},
+                                             {"aid", base::Value(albumId_)},
+                                             {"page", base::Value(page)},
+                                             {"page_size", base::Value(kPageSize)},
+                                             {"with_lbs", base::Value(int64_t{1})},
+                                             {"ne_like", base::Value(int64_t{1})}},
+                            kPhotosMethod);
+}
+
+void KNAlbumWaterViewController::loadMore() {
+    if (!loading_ && static_cast<int64_t>(photos_.size()) < total_) {
+        loadPage(loadedPages_ + 1);
+    }
+}
+
+// --- Grid
+
+void KNAlbumWaterViewController::layoutCells() {
+    if (!gridView_) {
+        return;
+    }
+    const double width = gridView_->bounds().width();
+    const double side = std::floor((width - kGap * (kColumns + 1)) / kColumns);
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    for (size_t i = cells_.size(); i < photos_.size(); ++i) {
+        auto cell = ui::ImageView::create();
+        cell->setContentMode(ui::ContentMode::ScaleAspectFill);
+        cell->setClipsToBounds(true);
+        cell->setBackgroundColor(gfx::Color::rgb255(48, 48, 48));
+        cell->setUserInteractionEnabled(true);
+        UIImageViewWebCache::addTargetForTouch(cell, [weak, i](ui::TapGestureRecognizer&) {
+            if (const auto screen = weak.lock()) {
+                screen->showPhotoPage(i);
+            }
+        });
+        const base::Value& photo = photos_[i];
+        const std::string url(
+            photo.find("img_main").asString().value_or(photo.find("img_large").asString().value_or("")));
+        UIImageViewWebCache::setImageWithURL(cell, url, KCResManager::getInstance()->imageForKey("photo_load_default"));
+        gridView_->addSubview(cell);
+        cells_.push_back(cell);
+    }
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        const auto column = static_cast<double>(i % kColumns);
+        const auto row = static_cast<double>(i / kColumns);
+        cells_[i]->setFrame(gfx::Rect(kGap + column * (side + kGap), kGap + row * (side + kGap), side, side));
+    }
+    const auto rows = static_cast<double>((cells_.size() + kColumns - 1) / kColumns);
+    gridView_->setContentSize(gfx::Size(width, kGap + rows * (side + kGap)));
+}
+
+void KNAlbumWaterViewController::showPhotoPage(size_t index) {
+    if (index >= photos_.size()) {
+        return;
+    }
+    if (miniPublisherView_) {
+        miniPublisherView_->pullViewDown();
+    }
+    auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+    viewer->initWithPhotos(photos_, index);
+    viewer->setNoWhisper(noWhisper_);
+    auto wrapper = KNNavigationController::create(viewer);
+    wrapper->setNavigationBarHidden(true, false);
+    presentModalViewController(wrapper, false);
+}
+
+void KNAlbumWaterViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
+    if (&scrollView == gridView_.get() && miniPublisherView_) {
+        miniPublisherView_->pullViewDown();
+    }
+}
+
+void KNAlbumWaterViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    KNNavigationViewController::scrollViewDidEndDecelerating(scrollView);
+    if (&scrollView == gridView_.get() &&
+        scrollView.contentOffset().y + scrollView.bounds().height() * 2 >= scrollView.contentSize().height) {
+        loadMore();
+    }
+}
+
+// --- Comment bar
+
+base::Dictionary KNAlbumWaterViewController::commentTarget() const {
+    base::Dictionary target;
+    if (shareId_) {
+        target.set("user_id", base::Value(shareUid_));
+        target.set("id", base::Value(*shareId_));
+    } else {
+        target.set("aid", base::Value(albumId_));
+        target.set("uid", base::Value(userId_));
+    }
+    target.set("no_whisper", base::Value(noWhisper_));
+    target.set("type", base::Value("0"));
+    target.set("password", base::Value(""));
+    if (shareLikeInfo_.isDictionary()) {
+        target.set("like", shareLikeInfo_);
+    }
+    return target;
+}
+
+void KNAlbumWaterViewController::buildMiniPublisherView() {
+    const gfx::Rect bounds = view()->bounds();
+    miniPublisherView_ = KNMiniPublisherView::create(
+        gfx::Rect(0, bounds.height() - kBarVisibleHeight, bounds.width(), kBarHeight), shareId_ ? 3 : 0, true, true);
+    auto self = std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    miniPublisherView_->setMiniPublisherDelegate(std::static_pointer_cast<KNMiniPublisherDelegate>(self));
+    miniPublisherView_->setParentControl(self);
+    miniPublisherView_->setShowCommentCount(true);
+    miniPublisherView_->setNeedShowToolBar(true);
+    const base::Dictionary target = commentTarget();
+    miniPublisherView_->resetQuery(target);
+    miniPublisherView_->buildCommentToolBar(target.find("like"));
+    if (!shareId_ && KCUser::isPageUser(userId_)) {
+        miniPublisherView_->bottomBar()->setCheckBoxViewEnable(false);
+    }
+    // It waits below the bottom until the album's photos have come.
+    const gfx::Rect bar = miniPublisherView_->frame();
+    miniPublisherView_->setFrame(gfx::Rect(bar.x(), bounds.height(), bar.width(), bar.height()));
+    view()->addSubview(miniPublisherView_);
+}
+
+void KNAlbumWaterViewController::showMiniPublisherViewAnimation() {
+    if (!miniPublisherView_ || miniPublisherView_->isMiniPublishShow()) {
+        return;
+    }
+    const double height = view()->bounds().height();
+    ui::View::animate(kBarSlideDuration, [&] {
+        const gfx::Rect bar = miniPublisherView_->frame();
+        miniPublisherView_->setFrame(
+            gfx::Rect(bar.x(), height - miniPublisherView_->visibleHeight(), bar.width(), bar.height()));
+    });
+}

@@ -1,0 +1,508 @@
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "core/Picwell/UIImageViewWebCache.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/gfx/Screen.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int64_t photoViewerId(const base::Value& record, std::string_view key) {
+    return NSDictionaryKNAdditions::longLongForKey(record, key, 0);
+}
+
+std::optional<int64_t> photoViewerOptionalId(const base::Value& params, std::string_view key) {
+    const base::Value& value = params.find(key);
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    const int64_t id = NSDictionaryKNAdditions::longLongForKey(params, key, 0);
+    return id > 0 ? std::optional<int64_t>(id) : std::nullopt;
+}
+
+std::string photoViewerText(const base::Value& record, std::string_view key) {
+    return std::string(record.find(key).asString().value_or(""));
+}
+
+// The largest picture of a photo that it names.
+std::string photoViewerPictureUrl(const base::Value& photo) {
+    for (std::string_view key : {"img_large", "img_main", "img_head"}) {
+        if (std::string url = photoViewerText(photo, key); !url.empty()) {
+            return url;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void KNPhotoViewController::registerClass() {
+    KNControllerClass screenClass = KNControllerClass::of<KNPhotoViewController>(std::string(kClassName));
+    screenClass.initialisers.emplace(
+        std::string(kUrlListInitialiser), [](const base::Array& arguments) -> KNControllerClass::ScreenPtr {
+            auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+            const base::Value urls = arguments.empty() ? base::Value() : arguments[0];
+            const int64_t index = arguments.size() > 1 ? arguments[1].asInt64().value_or(0) : 0;
+            viewer->initWithPhotoUrlStrings(urls.isArray() ? urls.asArray() : base::Array(), index);
+            return viewer;
+        });
+    KNControllerFactory::registerClass(std::move(screenClass));
+}
+
+void KNPhotoViewController::initWithUid(int64_t uid, int64_t pid, std::optional<int64_t> shareId,
+                                        std::optional<int64_t> shareUid, base::Value shareLikeInfo,
+                                        gfx::ImagePtr photoImage) {
+    userId_ = uid;
+    photoId_ = pid;
+    shareId_ = shareId;
+    shareUid_ = shareUid;
+    shareLikeInfo_ = std::move(shareLikeInfo);
+    photoImage_ = std::move(photoImage);
+}
+
+void KNPhotoViewController::initWithParams(const base::Value& params) {
+    if (!params.isDictionary()) {
+        return;
+    }
+    initWithUid(photoViewerId(params, "uid"), photoViewerId(params, "pid"), photoViewerOptionalId(params, "shareId"),
+                photoViewerOptionalId(params, "shareUid"), params.find("shareLikeInfo"), nullptr);
+    noWhisper_ = photoViewerText(params, "noWhisper");
+}
+
+void KNPhotoViewController::initWithPhotoUrlStrings(const base::Array& urls, int64_t initialPageIndex) {
+    plainMode_ = true;
+    photos_.clear();
+    for (const base::Value& url : urls) {
+        const std::string text(url.asString().value_or(""));
+        photos_.push_back(base::Value(base::Dictionary{
+            {"img_large", base::Value(text)}, {"img_main", base::Value(text)}, {"img_head", base::Value(text)}}));
+    }
+    const auto index = static_cast<size_t>(std::max<int64_t>(initialPageIndex, 0));
+    currentPhotoIndex_ = index < photos_.size() ? index : 0;
+}
+
+void KNPhotoViewController::initWithPhotos(base::Array photos, size_t index) {
+    photos_ = std::move(photos);
+    currentPhotoIndex_ = index < photos_.size() ? index : 0;
+    if (const base::Value* photo = currentPhoto()) {
+        userId_ = photoViewerId(*photo, "user_id");
+        photoId_ = photoViewerId(*photo, "id");
+    }
+    loadRequested_ = true;
+}
+
+// --- Views
+
+void KNPhotoViewController::loadView() {
+    KNBaseViewController::loadView();
+    view()->setBackgroundColor(gfx::Color::blackColor());
+    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
+
+    pager_ = ui::ScrollView::create();
+    pager_->setPagingEnabled(true);
+    pager_->setShowsHorizontalScrollIndicator(false);
+    pager_->setShowsVerticalScrollIndicator(false);
+    pager_->setBackgroundColor(gfx::Color::blackColor());
+    pager_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::ScrollViewDelegate>(
+        std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()))));
+    pager_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+        if (const auto viewer = weak.lock()) {
+            viewer->touchOneCountBegin();
+        }
+    }));
+    view()->addSubview(pager_);
+
+    auto skin = KCResManager::getInstance();
+    const gfx::ImagePtr backGround = skin->imageForKey("photoview_back_button_bg");
+    const gfx::Size backSize = backGround ? backGround->size() : gfx::Size(30, 30);
+    backButton_ = ui::Button::create(gfx::Rect(0, 0, backSize.width + 20, backSize.height + 32));
+    // The disc sits centred under the glyph, not stretched over the whole touch area.
+    auto disc =
+        ui::ImageView::create(gfx::Rect((backSize.width + 20 - backSize.width) / 2,
+                                        (backSize.height + 32 - backSize.height) / 2, backSize.width, backSize.height));
+    disc->setImage(backGround);
+    disc->setUserInteractionEnabled(false);
+    backButton_->insertSubview(disc, 0);
+    backButton_->setImage(skin->imageForKey("photoview_back_button"), ui::ControlStateNormal);
+    backButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto viewer = weak.lock()) {
+            viewer->backAction();
+        }
+    });
+    view()->addSubview(backButton_);
+
+    pageLabel_ = ui::Label::create(gfx::Rect(0, 16, 90, 30));
+    pageLabel_->setFont(gfx::Font::boldSystemFont(17));
+    pageLabel_->setTextColor(gfx::Color::whiteColor());
+    pageLabel_->setTextAlignment(gfx::TextAlignment::Center);
+    pageLabel_->setShadowColor(gfx::Color::blackColor());
+    pageLabel_->setShadowOffset(gfx::Size(1, 1));
+    pageLabel_->setBackgroundColor(gfx::Color::clearColor());
+    view()->addSubview(pageLabel_);
+
+    if (!plainMode_) {
+        captionBackground_ = ui::ImageView::create();
+        captionBackground_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("photoview_destext_bg"));
+        captionLabel_ = ui::Label::create();
+        captionLabel_->setFont(gfx::Font::systemFont(14));
+        captionLabel_->setTextColor(gfx::Color::whiteColor());
+        captionLabel_->setBackgroundColor(gfx::Color::clearColor());
+        captionLabel_->setNumberOfLines(0);
+        captionBackground_->addSubview(captionLabel_);
+        view()->addSubview(captionBackground_);
+    }
+    adjustSubviews();
+}
+
+void KNPhotoViewController::viewWillAppear(bool animated) {
+    KNBaseViewController::viewWillAppear(animated);
+    if (!plainMode_ && !loadRequested_) {
+        fetchPhoto();
+    }
+    adjustSubviews();
+}
+
+double KNPhotoViewController::pageWidth() const {
+    return rWidth_ + kPageGap;
+}
+
+void KNPhotoViewController::adjustSubviews() {
+    if (!isViewLoaded()) {
+        return;
+    }
+    const gfx::Rect bounds = view()->bounds();
+    rWidth_ = bounds.width();
+    const double pageW = pageWidth();
+    isKeepIndex_ = true;
+    pager_->setFrame(gfx::Rect(-kPageGap / 2, 0, pageW, bounds.height()));
+    pager_->setContentSize(
+        gfx::Size(pageW * static_cast<double>(std::max<size_t>(photos_.size(), 1)), bounds.height()));
+    pager_->setContentOffset(gfx::Point(pageW * static_cast<double>(currentPhotoIndex_), 0));
+    isKeepIndex_ = false;
+    for (size_t i = 0; i < pageViews_.size(); ++i) {
+        if (pageViews_[i]) {
+            pageViews_[i]->setFrame(
+                gfx::Rect(pageW * static_cast<double>(i) + kPageGap / 2, 0, bounds.width(), bounds.height()));
+        }
+    }
+    for (size_t i = currentPhotoIndex_ == 0 ? 0 : currentPhotoIndex_ - 1;
+         i < photos_.size() && i <= currentPhotoIndex_ + 1; ++i) {
+        tilePage(i);
+    }
+    updatePageLabelText();
+    buildMiniPublisherViewIfNeed();
+    adjustOverlays(false);
+}
+
+void KNPhotoViewController::tilePage(size_t index) {
+    if (index >= photos_.size()) {
+        return;
+    }
+    if (pageViews_.size() < photos_.size()) {
+        pageViews_.resize(photos_.size());
+    }
+    if (pageViews_[index]) {
+        return;
+    }
+    const gfx::Rect bounds = view()->bounds();
+    auto page = ui::ImageView::create(
+        gfx::Rect(pageWidth() * static_cast<double>(index) + kPageGap / 2, 0, bounds.width(), bounds.height()));
+    page->setContentMode(ui::ContentMode::ScaleAspectFit);
+    page->setBackgroundColor(gfx::Color::blackColor());
+    pager_->addSubview(page);
+    pageViews_[index] = page;
+    const base::Value& photo = photos_[index];
+    // The caller's picture of the opened photo shows until the large one has come.
+    const gfx::ImagePtr placeholder = photoViewerId(photo, "id") == photoId_ && photoImage_
+                                          ? photoImage_
+                                          : KCResManager::getInstance()->imageForKey("photo_load_default");
+    if (const std::string url = photoViewerPictureUrl(photo); !url.empty()) {
+        UIImageViewWebCache::setImageWithURL(page, url, placeholder);
+    } else {
+        page->setImage(placeholder);
+    }
+}
+
+std::shared_ptr<ui::ImageView> KNPhotoViewController::pageView(size_t index) const {
+    return index < pageViews_.size() ? pageViews_[index] : nullptr;
+}
+
+void KNPhotoViewController::updatePageLabelText() {
+    const size_t total = std::max<size_t>(photos_.size(), 1);
+    pageLabel_->setText(std::to_string(std::min(currentPhotoIndex_ + 1, total)) + "/" + std::to_string(total));
+}
+
+void KNPhotoViewController::adjustOverlays(bool animated) {
+    if (!isViewLoaded()) {
+        return;
+    }
+    const gfx::Rect bounds = view()->bounds();
+    const bool shown = overlaysShown_;
+    const base::Value* photo = currentPhoto();
+    const std::string caption = photo ? photoViewerText(*photo, "caption") : std::string();
+    double captionHeight = 0;
+    if (captionLabel_ && !caption.empty()) {
+        captionLabel_->setText(caption);
+        captionHeight = std::ceil(captionLabel_->sizeThatFits(gfx::Size(bounds.width() - 20, 0)).height) + 10;
+    }
+    const bool barShown = shown && !landscape_ && miniPublisherView_;
+    auto apply = [&] {
+        backButton_->setFrame(gfx::Rect(0, shown ? 0 : -backButton_->frame().height(), backButton_->frame().width(),
+                                        backButton_->frame().height()));
+        pageLabel_->setFrame(gfx::Rect((bounds.width() - 90) / 2, shown ? 16 : -30, 90, 30));
+        if (captionBackground_) {
+            const double barTop = barShown ? bounds.height() - miniPublisherView_->visibleHeight() : bounds.height();
+            captionBackground_->setFrame(
+                gfx::Rect(0, shown ? barTop - captionHeight : bounds.height(), bounds.width(), captionHeight));
+            captionLabel_->setFrame(gfx::Rect(10, 5, bounds.width() - 20, std::max(captionHeight - 10, 0.0)));
+            captionBackground_->setHidden(captionHeight == 0);
+        }
+        if (miniPublisherView_) {
+            miniPublisherView_->setFullHideState(!barShown);
+            const gfx::Rect bar = miniPublisherView_->frame();
+            miniPublisherView_->setFrame(
+                gfx::Rect(bar.x(), barShown ? bounds.height() - miniPublisherView_->visibleHeight() : bounds.height(),
+                          bar.width(), bar.height()));
+        }
+    };
+    if (animated) {
+        ui::View::animate(kOverlayDuration, apply);
+    } else {
+        apply();
+    }
+}
+
+void KNPhotoViewController::willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation orientation,
+                                                                      double duration) {
+    landscape_ = orientation == ui::InterfaceOrientation::LandscapeLeft ||
+                 orientation == ui::InterfaceOrientation::LandscapeRight;
+    if (landscape_ && miniPublisherView_ && miniPublisherView_->isMiniPublishShow()) {
+        miniPublisherView_->pullViewDown();
+    }
+    adjustSubviews();
+    (void)duration;
+}
+
+// --- Comment bar
+
+void KNPhotoViewController::buildMiniPublisherViewIfNeed() {
+    if (plainMode_ || miniPublisherView_ || landscape_ || !currentPhoto()) {
+        return;
+    }
+    const gfx::Rect bounds = view()->bounds();
+    miniPublisherView_ =
+        KNMiniPublisherView::create(gfx::Rect(0, bounds.height() - kBarVisibleHeight, bounds.width(), kBarHeight),
+                                    commentTypeForCurrentPhoto(), true, true);
+    auto self = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
+    miniPublisherView_->setMiniPublisherDelegate(std::static_pointer_cast<KNMiniPublisherDelegate>(self));
+    miniPublisherView_->setParentControl(self);
+    miniPublisherView_->setShowCommentCount(true);
+    miniPublisherView_->setNeedShowToolBar(true);
+    miniPublisherView_->setFullHideState(true);
+    view()->addSubview(miniPublisherView_);
+    updateMiniPublishData();
+}
+
+int KNPhotoViewController::commentTypeForCurrentPhoto() const {
+    const base::Value* photo = currentPhoto();
+    if (!photo) {
+        return 1;
+    }
+    const bool voice = !photo->find("voice").isNull();
+    if (shareId_) {
+        if (KCUser::isPageUser(shareUid_.value_or(0)) || KCUser::isPageUser(userId_)) {
+            return 3;
+        }
+        return voice ? 12 : 14;
+    }
+    if (KCUser::isPageUser(photoViewerId(*photo, "user_id"))) {
+        return 1;
+    }
+    return voice ? 11 : 13;
+}
+
+base::Dictionary KNPhotoViewController::commentTarget() const {
+    const base::Value* photo = currentPhoto();
+    base::Dictionary target;
+    if (!photo) {
+        return target;
+    }
+    const bool voice = !photo->find("voice").isNull();
+    if (shareId_) {
+        target.set("id", base::Value(*shareId_));
+        target.set("user_id", base::Value(shareUid_.value_or(0)));
+    } else {
+        const int64_t owner = photoViewerId(*photo, "user_id");
+        target.set("pid", base::Value(photoViewerId(*photo, "id")));
+        target.set("uid", base::Value(owner));
+        target.set("isPage", base::Value(KCUser::isPageUser(owner)));
+    }
+    target.set("no_whisper", base::Value(noWhisper_));
+    target.set("type", base::Value("0"));
+    target.set("password", base::Value(""));
+    target.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice, 0)));
+    if (shareId_ && shareLikeInfo_.isDictionary()) {
+        target.set("like", shareLikeInfo_);
+    } else if (photo->find("like").isDictionary()) {
+        target.set("like", photo->find("like"));
+    } else {
+        target.set("comment_count", base::Value(photo->find("comment_count").asInt64().value_or(0)));
+    }
+    return target;
+}
+
+void KNPhotoViewController::updateMiniPublishData() {
+    if (plainMode_ || !miniPublisherView_ || !currentPhoto()) {
+        return;
+    }
+    targetPhotoIndex_ = currentPhotoIndex_;
+    const base::Dictionary target = commentTarget();
+    miniPublisherView_->setCommentType(commentTypeForCurrentPhoto());
+    miniPublisherView_->resetQuery(target);
+    // The like and comment tool bar stands for the photo (or the share) while the bar is collapsed.
+    miniPublisherView_->buildCommentToolBar(target.find("like"));
+    adjustOverlays(false);
+}
+
+void KNPhotoViewController::updateCommentCountCompletion(KNMiniPublisherView& bar) {
+    if (shareId_ || currentPhotoIndex_ >= photos_.size()) {
+        return;
+    }
+    photos_[currentPhotoIndex_].set("comment_count", base::Value(int64_t{bar.commentNum()}));
+}
+
+void KNPhotoViewController::onClickLikeButton(bool liked) {
+    if (currentPhotoIndex_ >= photos_.size()) {
+        return;
+    }
+    base::Value& photo = photos_[currentPhotoIndex_];
+    base::Value like = photo.find("like");
+    if (!like.isDictionary()) {
+        return;
+    }
+    const int64_t count = like.find("like_count").asInt64().value_or(0);
+    like.set("is_like", base::Value(int64_t{liked ? 1 : 0}));
+    like.set("like_count", base::Value(liked ? count + 1 : std::max<int64_t>(count - 1, 0)));
+    photo.set("like", like);
+    if (shareId_ && shareLikeInfo_.isDictionary()) {
+        shareLikeInfo_ = like;
+    }
+}
+
+void KNPhotoViewController::pullDownFinished() {
+    adjustOverlays(false);
+}
+
+// --- Loading
+
+void KNPhotoViewController::fetchPhoto() {
+    loadRequested_ = true;
+    if (infoRequest_) {
+        infoRequest_->cancelRequest();
+    }
+    infoRequest_ = KCBaseRequest::create();
+    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
+    infoRequest_->setOnCompletion([weak](const base::Value& reply) {
+        const auto viewer = weak.lock();
+        if (!viewer || !reply.isDictionary() || photoViewerId(reply, "id") == 0) {
+            return;
+        }
+        viewer->photos_ = base::Array{reply};
+        viewer->currentPhotoIndex_ = 0;
+        viewer->adjustSubviews();
+    });
+    infoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                             {"pid", base::Value(photoId_)},
+                                             {"uid", base::Value(userId_)},
+                                             {"with_lbs", base::Value(int64_t{1})}},
+                            kPhotoMethod);
+}
+
+const base::Value* KNPhotoViewController::currentPhoto() const {
+    return currentPhotoIndex_ < photos_.size() ? &photos_[currentPhotoIndex_] : nullptr;
+}
+
+// --- Paging and taps
+
+size_t KNPhotoViewController::computeCurrentPageIndex() const {
+    const double w = pageWidth();
+    const double page = std::floor((pager_->contentOffset().x - w / 2) / w) + 1;
+    return page <= 0 ? 0 : std::min(static_cast<size_t>(page), photos_.empty() ? 0 : photos_.size() - 1);
+}
+
+void KNPhotoViewController::showPhotoAtIndex(size_t index) {
+    if (index >= photos_.size()) {
+        return;
+    }
+    pager_->setContentOffset(gfx::Point(pageWidth() * static_cast<double>(index), 0));
+    scrollViewDidEndDecelerating(*pager_);
+}
+
+void KNPhotoViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (&scrollView != pager_.get() || isKeepIndex_) {
+        return;
+    }
+    const size_t page = computeCurrentPageIndex();
+    if (page == currentPhotoIndex_) {
+        return;
+    }
+    currentPhotoIndex_ = page;
+    updatePageLabelText();
+    for (size_t i = page == 0 ? 0 : page - 1; i <= page + 1; ++i) {
+        tilePage(i);
+    }
+}
+
+void KNPhotoViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+    if (miniPublisherView_ && miniPublisherView_->isMiniPublishShow()) {
+        miniPublisherView_->pullViewDown();
+    }
+}
+
+void KNPhotoViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    scrollViewDidScroll(scrollView);
+    if (targetPhotoIndex_ != currentPhotoIndex_) {
+        // Another photo came up: the bar comments on it now.
+        updateMiniPublishData();
+    } else {
+        adjustOverlays(false);
+    }
+}
+
+void KNPhotoViewController::touchOneCountBegin() {
+    if (miniPublisherView_ && miniPublisherView_->isMiniPublishShow()) {
+        miniPublisherView_->pullViewDown();
+        overlaysShown_ = true;
+        return;
+    }
+    overlaysShown_ = !overlaysShown_;
+    adjustOverlays(true);
+}
+
+void KNPhotoViewController::backAction() {
+    const auto navigation = navigationController();
+    const auto delegate = KSAppDelegate::shared();
+    const auto shown = navigation ? std::static_pointer_cast<ui::ViewController>(navigation) : sharedFromThis();
+    if (delegate && delegate->currentModelViewContrller() == shown) {
+        delegate->dismissModelViewController(KSModalViewStack::kNone);
+    } else if (navigation && navigation->presentingViewController()) {
+        navigation->presentingViewController()->dismissModalViewControllerAnimated(false);
+    } else if (const auto presenting = presentingViewController()) {
+        presenting->dismissModalViewControllerAnimated(false);
+    } else if (navigation) {
+        navigation->popViewControllerAnimated(true);
+    }
+}

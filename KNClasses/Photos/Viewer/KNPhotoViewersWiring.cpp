@@ -1,0 +1,9 @@
+#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
+
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+
+void KNPhotoViewersWiring::install() {
+    KNPhotoViewController::registerClass();
+    KNAlbumWaterViewController::registerClass();
+}

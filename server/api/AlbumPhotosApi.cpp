@@ -1,0 +1,112 @@
+#include "server/api/AlbumPhotosApi.h"
+
+#include "server/ApiError.h"
+#include "server/ServerState.h"
+#include "server/World.h"
+#include "server/api/FeedApi.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/Text.h"
+
+#include <algorithm>
+#include <string>
+
+namespace server {
+
+namespace {
+
+int64_t albumPhotosNumber(const ApiCall& call, std::string_view key, int64_t fallback) {
+    const std::string text = call.params.value(key);
+    const int64_t value = text.empty() ? fallback : base::text::longLongValue(text);
+    return value < 1 ? fallback : value;
+}
+
+const base::Value& albumPhotosHomeWorld() {
+    static base::NoDestructor<base::Value> world([] {
+        const auto& files = World::builtInFiles();
+        const auto it = files.find("home.json");
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+    }());
+    return *world;
+}
+
+// The home world's album of that id and its owner; a null value for none.
+base::Value albumPhotosHomeAlbum(int64_t albumId, int64_t& owner) {
+    const base::Value& albums = albumPhotosHomeWorld()["albums"];
+    if (!albums.isDictionary()) {
+        return {};
+    }
+    for (const auto& [uid, list] : albums.asDictionary()) {
+        for (const base::Value& album : list.isArray() ? list.asArray() : base::Array()) {
+            if (album["id"].asInt64() == albumId) {
+                owner = base::text::longLongValue(uid);
+                return album;
+            }
+        }
+    }
+    return {};
+}
+
+base::Value albumPhotosDrawn(int64_t albumId, int64_t owner, const std::string& albumName, int64_t index) {
+    const std::string id = std::to_string(albumId * 100 + index);
+    base::Value photo;
+    photo.set("id", albumId * 100 + index);
+    photo.set("user_id", owner);
+    photo.set("album_id", albumId);
+    photo.set("album_name", albumName);
+    photo.set("img_head", "{img}/photo/h_" + id + ".jpg?w=120&h=90");
+    photo.set("img_main", "{img}/photo/m_" + id + ".jpg?w=320&h=240");
+    photo.set("img_large", "{img}/photo/l_" + id + ".jpg?w=640&h=480");
+    photo.set("img_large_width", int64_t{640});
+    photo.set("img_large_height", int64_t{480});
+    photo.set("caption", albumName + " " + std::to_string(index + 1));
+    photo.set("comment_count", int64_t{0});
+    photo.set("like", base::Value(base::Dictionary{{"gid", base::Value("photo_" + id)},
+                                                   {"is_like", base::Value(int64_t{0})},
+                                                   {"like_count", base::Value(int64_t{0})}}));
+    return photo;
+}
+
+} // namespace
+
+bool AlbumPhotosApi::isAlbumPage(const ApiCall& call) {
+    return call.params.has("aid") && !call.params.has("pid");
+}
+
+base::Value AlbumPhotosApi::albumPage(ApiCall& call) {
+    const int64_t albumId = base::text::longLongValue(call.params.value("aid"));
+    base::Array photos;
+    std::string albumName;
+    for (const base::Value& photo : FeedApi::feedWorld()["objects"]["photos"].asArray()) {
+        if (photo["album_id"].asInt64() == albumId) {
+            albumName = std::string(photo["album_name"].asString().value_or(""));
+            photos.push_back(photo);
+        }
+    }
+    int64_t owner = 0;
+    const base::Value album = albumPhotosHomeAlbum(albumId, owner);
+    if (album.isDictionary()) {
+        albumName = std::string(album["name"].asString().value_or(""));
+        for (int64_t i = static_cast<int64_t>(photos.size()); i < album["size"].asInt64().value_or(0); ++i) {
+            photos.push_back(albumPhotosDrawn(albumId, owner, albumName, i));
+        }
+    }
+    if (photos.empty() && !album.isDictionary()) {
+        return errorReply(ApiError::NotFound, "相册不存在");
+    }
+    const int64_t page = albumPhotosNumber(call, "page", 1);
+    const int64_t pageSize = albumPhotosNumber(call, "page_size", 15);
+    base::Array list;
+    for (auto i = static_cast<size_t>((page - 1) * pageSize);
+         i < photos.size() && list.size() < static_cast<size_t>(pageSize); ++i) {
+        list.push_back(photos[i]);
+    }
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(photos.size()));
+    reply.set("album_name", albumName);
+    reply.set("photo_list", std::move(list));
+    return call.state.expandHosts(std::move(reply));
+}
+
+} // namespace server

@@ -1,0 +1,19 @@
+#pragma once
+// The photos of one album, a page at a time: "photos/get" with "aid" and no "pid" answers "photo_list" (page
+// from 1, page_size photos, 15 by default), "count" and "album_name". The world's photos of the album come
+// first; an album of the home world with more photos than those gets the rest drawn from its id (landscape
+// pictures of the image host), so that every album of every home opens with its size.
+
+#include "server/ApiRouter.h"
+
+#include "platform/base/Value.h"
+
+namespace server {
+
+struct AlbumPhotosApi {
+    // Whether the call asks for an album page rather than one photo.
+    static bool isAlbumPage(const ApiCall& call);
+    static base::Value albumPage(ApiCall& call);
+};
+
+} // namespace server

@@ -1,0 +1,368 @@
+// The comment bar on the screens that keep it at the bottom (photo viewer, album screen, blog reader, comment
+// list) and fully hidden under the photo viewer's hidden overlays; the least photo viewer and album screen that
+// host it, against the stand-in: a photo by id, an album's page, paging and a comment on the shown photo.
+
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
+#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using publishtest::PublisherTest;
+
+constexpr int64_t kLina = 200000002;
+constexpr int64_t kFirstPhoto = 6100000001;
+// 李娜's album of 24 photos in the home world.
+constexpr int64_t kSeasonsAlbum = 8200000000201;
+
+// Screens that stand for the blog reader and the comment list: the bar knows them by their class names only.
+class PhotoViewersBlogReader : public KNBaseViewController {};
+class PhotoViewersCommentList : public KNBaseViewController {};
+class PhotoViewersGossipList : public PhotoViewersCommentList {};
+
+// The top of a view as the screen shows it now, mid-animation included.
+double photoViewersShownTop(const ui::View& view) {
+    const ui::LayerProperties shown = view.layer()->presentation();
+    return shown.position.y - shown.bounds.height() * shown.anchorPoint.y;
+}
+
+class PhotoViewersTest : public PublisherTest {
+protected:
+    void SetUp() override {
+        PublisherTest::SetUp();
+        KCDataPersistenceAssistant::resetForTesting();
+        KNFeedCommentToolBar::install();
+        KNPhotoViewersWiring::install();
+    }
+    ~PhotoViewersTest() override {
+        KCDataPersistenceAssistant::resetForTesting();
+        KNControllerFactory::resetForTesting();
+    }
+
+    // The screen on the delegate's modal stack, as the root of a navigation controller without its bar.
+    void present(const std::shared_ptr<ui::ViewController>& screen) {
+        auto wrapper = KNNavigationController::create(screen);
+        wrapper->setNavigationBarHidden(true, false);
+        KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+        settle();
+    }
+    std::shared_ptr<KNPhotoViewController> openPhoto(int64_t uid, int64_t pid) {
+        auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+        viewer->initWithParams(base::Value(base::Dictionary{{"uid", base::Value(std::to_string(uid))},
+                                                            {"pid", base::Value(std::to_string(pid))},
+                                                            {"noWhisper", base::Value("")}}));
+        present(viewer);
+        waitForCall("photos/get");
+        settle();
+        return viewer;
+    }
+    std::shared_ptr<KNAlbumWaterViewController> openAlbum(int64_t uid, int64_t aid) {
+        auto screen = KNBaseViewController::make<KNAlbumWaterViewController>();
+        screen->initWithParams(base::Value(base::Dictionary{{"uid", base::Value(std::to_string(uid))},
+                                                            {"aid", base::Value(std::to_string(aid))},
+                                                            {"noWhisper", base::Value("")}}));
+        auto wrapper = KNNavigationController::create(screen);
+        KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+        settle();
+        waitForCall("photos/get");
+        advanceBy(1);
+        settle();
+        return screen;
+    }
+    // A dark bar as the photo viewer places it, in the screen's view.
+    std::shared_ptr<KNMiniPublisherView> barIn(ui::ViewController& screen, int commentType = 13) {
+        const gfx::Rect host = screen.view()->bounds();
+        auto bar = KNMiniPublisherView::create(gfx::Rect(0, host.height() - KNPhotoViewController::kBarVisibleHeight,
+                                                         host.width(), KNPhotoViewController::kBarHeight),
+                                               commentType, true, true);
+        screen.view()->addSubview(bar);
+        return bar;
+    }
+    static base::Dictionary likedPhoto() {
+        return base::Dictionary{{"uid", base::Value(kLina)},
+                                {"pid", base::Value(kFirstPhoto)},
+                                {"like", base::Value(base::Dictionary{{"gid", base::Value("photo_6100000001")},
+                                                                      {"is_like", base::Value(int64_t{0})},
+                                                                      {"like_count", base::Value(int64_t{4})}})}};
+    }
+};
+
+TEST_F(PhotoViewersTest, OnlyTheFourBottomScreensKeepTheBarWhereItIs) {
+    KNControllerFactory::registerClass(KNControllerClass::of<PhotoViewersBlogReader>("KNNBlogViewController"));
+    KNControllerFactory::registerClass(KNControllerClass::of<PhotoViewersCommentList>("KNNCommentListController"));
+    struct Case {
+        const char* host;
+        std::shared_ptr<ui::ViewController> screen;
+        bool bottomState;
+    };
+    const Case cases[] = {
+        {"photo viewer", KNBaseViewController::make<KNPhotoViewController>(), true},
+        {"album screen", KNBaseViewController::make<KNAlbumWaterViewController>(), true},
+        {"blog reader", KNBaseViewController::make<PhotoViewersBlogReader>(), true},
+        {"comment list", KNBaseViewController::make<PhotoViewersCommentList>(), true},
+        {"a kind of comment list", KNBaseViewController::make<PhotoViewersGossipList>(), true},
+        {"other", KNBaseViewController::make<KNBaseViewController>(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        auto holder = std::make_shared<ui::View>(c.screen->view()->bounds());
+        c.screen->view()->addSubview(holder);
+        auto bar = KNMiniPublisherView::create(gfx::Rect(0, 0, 320, 307), 4, base::Dictionary(), false);
+        // Found up the responder chain, however deep the bar sits in the screen's view.
+        holder->addSubview(bar);
+        EXPECT_EQ(bar->supportBottomState(), c.bottomState);
+        bar->removeFromSuperview();
+        // Out of any view, the screen it was given stands for its host.
+        bar->setParentControl(c.screen);
+        EXPECT_EQ(bar->supportBottomState(), c.bottomState);
+    }
+}
+
+TEST_F(PhotoViewersTest, TheCollapsedBarStandsAtItsToolBarOrGoesBelowWhenFullyHidden) {
+    auto host = KNBaseViewController::make<KNPhotoViewController>();
+    present(host);
+    const double bottom = host->view()->bounds().height();
+    struct Case {
+        bool toolBar;
+        bool fullHide;
+        double top;
+    };
+    const Case cases[] = {
+        {true, false, bottom - KNMiniPublisherView::kBlackRowHeight},
+        {true, true, bottom},
+        {false, false, bottom - KNPhotoViewController::kBarVisibleHeight},
+        {false, true, bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tool bar " << c.toolBar << ", fully hidden " << c.fullHide);
+        auto bar = barIn(*host);
+        bar->setNeedShowToolBar(c.toolBar);
+        bar->resetQuery(likedPhoto());
+        bar->buildCommentToolBar(likedPhoto().find("like"));
+        bar->setFullHideState(c.fullHide);
+        settle();
+        EXPECT_EQ(bar->visibleHeight(), KNMiniPublisherView::kBlackRowHeight);
+        tap(*bar->growingTextView());
+        advanceBy(0.5);
+        settle();
+        ASSERT_TRUE(bar->isSendState());
+        const double raised = photoViewersShownTop(*bar);
+        ASSERT_LT(raised, bottom - 216);
+
+        bar->pullViewDown();
+        advanceBy(KNMiniPublisherView::kCollapseDuration / 2);
+        EXPECT_EQ(bar->frame().y(), c.top);
+        EXPECT_GT(photoViewersShownTop(*bar), raised) << "on its way down";
+        EXPECT_LT(photoViewersShownTop(*bar), c.top);
+        advanceBy(KNMiniPublisherView::kCollapseDuration);
+        settle();
+        EXPECT_DOUBLE_EQ(photoViewersShownTop(*bar), c.top);
+        if (c.toolBar) {
+            EXPECT_FALSE(bar->commentToolBar()->isHidden());
+        }
+        bar->removeFromSuperview();
+    }
+}
+
+TEST_F(PhotoViewersTest, LeftWithoutWritingTheBarOfABottomScreenOnlyBringsItsToolBarBack) {
+    auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+    auto other = KNBaseViewController::make<KNBaseViewController>();
+    for (const auto& screen :
+         {std::static_pointer_cast<ui::ViewController>(viewer), std::static_pointer_cast<ui::ViewController>(other)}) {
+        const bool bottomScreen = screen == viewer;
+        SCOPED_TRACE(bottomScreen ? "photo viewer" : "other");
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KNMiniPublisherView::kLastInputTypeKey);
+        present(screen);
+        // A voice status without whisper: the voice row alone shows.
+        auto bar = barIn(*screen, 10);
+        bar->setNeedShowToolBar(true);
+        bar->resetQuery(base::Dictionary{{"owner_id", base::Value(kLina)}, {"status_id", base::Value("7")}});
+        bar->buildCommentToolBar(likedPhoto().find("like"));
+        settle();
+        const double bottom = screen->view()->bounds().height();
+        // The tool bar's comment button in voice input: the voice row comes up in the tool bar's place.
+        bar->inputTypeChange();
+        bar->rncommentToolBar(KNMiniPublisherToolBar::kComment);
+        advanceBy(1);
+        settle();
+        ASSERT_TRUE(bar->commentToolBar()->isHidden());
+        ASSERT_EQ(bar->frame().y(), bottom - 44);
+        ASSERT_FALSE(bar->isSendState());
+
+        bar->pullViewDown();
+        advanceBy(1);
+        settle();
+        // Elsewhere the bar was not pulled up, so a pull-down leaves it as it is.
+        EXPECT_EQ(bar->commentToolBar()->isHidden(), !bottomScreen);
+        EXPECT_EQ(bar->frame().y(), bottom - 44);
+
+        // A send outside send state there only unticks the whisper box.
+        bar->bottomBar()->setCheckState(true);
+        bar->pullViewUp();
+        const double before = bar->frame().y();
+        bar->sendPullDown();
+        advanceBy(1);
+        EXPECT_FALSE(bar->bottomBar()->getCheckState());
+        EXPECT_FALSE(bar->isMiniPublishShow());
+        if (bottomScreen) {
+            EXPECT_EQ(bar->frame().y(), before);
+        }
+        KSAppDelegate::shared()->dismissModelViewController(KSModalViewStack::kNone);
+        settle();
+    }
+}
+
+TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWithTheOverlays) {
+    const auto viewer = openPhoto(kLina, kFirstPhoto);
+    EXPECT_EQ(server.lastRequest("photos/get")->params.get("pid"), std::to_string(kFirstPhoto));
+    ASSERT_EQ(viewer->photos().size(), 1u);
+    EXPECT_EQ(viewer->pageLabel()->text(), "1/1");
+    EXPECT_EQ(viewer->captionLabel()->text(), "照片6100000001");
+    const auto bar = viewer->miniPublisherView();
+    ASSERT_TRUE(bar);
+    const gfx::Rect host = viewer->view()->bounds();
+    EXPECT_TRUE(bar->isBlackStyle());
+    EXPECT_EQ(bar->frame(), gfx::Rect(0, host.height() - 44, host.width(), 303));
+    EXPECT_EQ(bar->commentType(), 13);
+    EXPECT_TRUE(bar->showCommentCount());
+    EXPECT_TRUE(bar->needShowToolBar());
+    EXPECT_FALSE(bar->fullHideState());
+    EXPECT_TRUE(bar->supportBottomState());
+    ASSERT_TRUE(bar->commentToolBar());
+    EXPECT_FALSE(bar->commentToolBar()->isHidden());
+    EXPECT_EQ(bar->query().find("pid").asInt64(), kFirstPhoto);
+    ASSERT_TRUE(runUntil([&] {
+        return viewer->pageView(0) && viewer->pageView(0)->image() && viewer->pageView(0)->image()->size().width == 640;
+    }));
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer.png");
+
+    // A tap on the photo hides the overlays, the bar completely; another brings them back.
+    tap(*viewer->pageView(0));
+    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    settle();
+    EXPECT_FALSE(viewer->overlaysShown());
+    EXPECT_TRUE(bar->fullHideState());
+    EXPECT_DOUBLE_EQ(photoViewersShownTop(*bar), host.height());
+    EXPECT_LT(viewer->pageLabel()->frame().maxY(), 1);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_hidden.png");
+    tap(*viewer->pageView(0));
+    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    EXPECT_FALSE(bar->fullHideState());
+    EXPECT_DOUBLE_EQ(photoViewersShownTop(*bar), host.height() - 44);
+
+    // Landscape has no room for it; portrait brings it back.
+    viewer->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+    EXPECT_TRUE(bar->fullHideState());
+    EXPECT_EQ(bar->frame().y(), host.height());
+    viewer->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::Portrait, 0.3);
+    EXPECT_FALSE(bar->fullHideState());
+    EXPECT_EQ(bar->frame().y(), host.height() - 44);
+}
+
+TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShownPhoto) {
+    const auto album = openAlbum(kLina, kSeasonsAlbum);
+    EXPECT_EQ(server.lastRequest("photos/get")->params.get("aid"), std::to_string(kSeasonsAlbum));
+    EXPECT_EQ(album->title(), "校园的四季");
+    EXPECT_EQ(album->total(), 24);
+    ASSERT_EQ(album->cells().size(), 15u);
+    const auto albumBar = album->miniPublisherView();
+    EXPECT_EQ(albumBar->commentType(), 0);
+    EXPECT_EQ(albumBar->query().find("aid").asInt64(), kSeasonsAlbum);
+    EXPECT_TRUE(albumBar->supportBottomState());
+    EXPECT_DOUBLE_EQ(photoViewersShownTop(*albumBar), album->view()->bounds().height() - 44) << "slid in";
+    ASSERT_TRUE(
+        runUntil([&] { return album->cells()[0]->image() && album->cells()[0]->image()->size().width == 320; }));
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_screen.png");
+
+    album->loadMore();
+    waitForCall("photos/get");
+    settle();
+    EXPECT_EQ(server.lastRequest("photos/get")->params.get("page"), "2");
+    EXPECT_EQ(album->cells().size(), 24u);
+
+    tap(*album->cells()[3]);
+    settle();
+    const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(album->modalViewController());
+    ASSERT_TRUE(wrapper);
+    const auto viewer = std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 3u);
+    EXPECT_EQ(viewer->pageLabel()->text(), "4/24");
+    const auto bar = viewer->miniPublisherView();
+    ASSERT_TRUE(bar);
+    const int64_t fourth = *viewer->photos()[3].find("id").asInt64();
+    EXPECT_EQ(bar->query().find("pid").asInt64(), fourth);
+
+    // Another photo comes up: the bar comments on it.
+    viewer->showPhotoAtIndex(4);
+    settle();
+    EXPECT_EQ(viewer->pageLabel()->text(), "5/24");
+    const int64_t fifth = *viewer->photos()[4].find("id").asInt64();
+    EXPECT_EQ(bar->query().find("pid").asInt64(), fifth);
+    const auto strip = std::dynamic_pointer_cast<KNFeedCommentToolBar>(bar->commentToolBar());
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->toolBar()->likeObject()->gidStr(), "photo_" + std::to_string(fifth));
+    EXPECT_TRUE(viewer->pageView(5)) << "the next page is ready";
+
+    ASSERT_TRUE(
+        runUntil([&] { return viewer->pageView(4)->image() && viewer->pageView(4)->image()->size().width == 640; }));
+    tap(*strip->toolBar()->commentButton());
+    advanceBy(0.5);
+    settle();
+    type("真好看");
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_writing.png");
+    bar->sendButtonAction();
+    waitForCall("photos/addComment");
+    EXPECT_EQ(sent("photos/addComment", "pid"), std::to_string(fifth));
+    EXPECT_EQ(sent("photos/addComment", "uid"), std::to_string(kLina));
+    EXPECT_EQ(sent("photos/addComment", "content"), "真好看");
+    EXPECT_EQ(sent("photos/addComment", "whisper"), "0");
+    advanceBy(1);
+    settle();
+    EXPECT_FALSE(bar->isMiniPublishShow());
+    EXPECT_EQ(bar->frame().y(), viewer->view()->bounds().height() - 44) << "back at its tool bar";
+}
+
+TEST_F(PhotoViewersTest, APicturesListOpensThePlainViewerByName) {
+    const KNControllerClass* viewerClass = KNControllerFactory::classNamed(KNPhotoViewController::kClassName);
+    ASSERT_TRUE(viewerClass);
+    const base::Array urls{base::Value(server.imageUrl() + "/photo/plain_1.jpg?w=640&h=480"),
+                           base::Value(server.imageUrl() + "/photo/plain_2.jpg?w=480&h=640"),
+                           base::Value(server.imageUrl() + "/photo/plain_3.jpg?w=640&h=480")};
+    const auto screen = KNControllerFactory::invoke(*viewerClass, KNPhotoViewController::kUrlListInitialiser,
+                                                    {base::Value(urls), base::Value(int64_t{1})});
+    const auto viewer = std::dynamic_pointer_cast<KNPhotoViewController>(screen);
+    ASSERT_TRUE(viewer);
+    present(viewer);
+    EXPECT_TRUE(viewer->isPlainMode());
+    EXPECT_EQ(viewer->pageLabel()->text(), "2/3");
+    EXPECT_FALSE(viewer->miniPublisherView()) << "no comment bar over plain pictures";
+    EXPECT_EQ(callsOf("photos/get"), 0u);
+    ASSERT_TRUE(runUntil([&] {
+        return viewer->pageView(1) && viewer->pageView(1)->image() && viewer->pageView(1)->image()->size().width == 480;
+    }));
+    viewer->backAction();
+    settle();
+    EXPECT_TRUE(closed());
+}
+
+} // namespace
