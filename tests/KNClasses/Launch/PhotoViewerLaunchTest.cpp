@@ -1,0 +1,110 @@
+// A photo of the news feed in the assembled program, from a fresh device: a person signs in, scrolls to a
+// friend's photos, taps the first one and it opens full-screen with the dark comment bar; the comment written
+// there reaches the stand-in for that photo.
+
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t kPhotoLaunchLina = 200000002;
+constexpr int64_t kPhotoLaunchFirstPhoto = 6100000001;
+
+class PhotoViewerLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    static std::shared_ptr<KNNewsFeedNativeViewController> shownFeed() {
+        const auto main = KNNavigation::mainViewController();
+        return main && main->activeContentViewController()
+                   ? std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+                         main->activeContentViewController()->topViewController())
+                   : nullptr;
+    }
+    // A shown row of the friend's photos.
+    static std::shared_ptr<KNNPhotoNewsFeedCell> photosRow(KNNewsFeedNativeViewController& feed) {
+        for (const auto& cell : feed.tableView()->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<KNNPhotoNewsFeedCell>(cell);
+            if (!row || !row->newsFeedItem() || row->newsFeedItem()->userId() != kPhotoLaunchLina ||
+                !row->photoLayer() || !row->photoLayer()->imageViewAtIndex(0)) {
+                continue;
+            }
+            // Well inside the list, where a finger reaches it.
+            const auto photo = row->photoLayer()->imageViewAtIndex(0);
+            const double y = photo->convertPointTo(photo->bounds().center(), nullptr).y;
+            if (y > 120 && y < 400) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+    static std::shared_ptr<KNPhotoViewController> shownViewer() {
+        const auto root = KNNavigation::appRootNavController();
+        const auto wrapper =
+            root ? std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController()) : nullptr;
+        return wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
+    }
+};
+
+TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    std::shared_ptr<KNNewsFeedNativeViewController> feed;
+    ASSERT_TRUE(within(30, [&] {
+        answerAlerts();
+        return (feed = shownFeed()) && feed->tableView() && feed->tableView()->visibleCells().size() > 2;
+    }));
+    // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
+    input.drag({15, 30}, {300, 30}, 0.3);
+    advanceBy(1);
+    answerAlerts();
+    // Down the feed a screen at a time until her photos show.
+    std::shared_ptr<KNNPhotoNewsFeedCell> row;
+    for (int screen = 0; screen < 40 && !(row = photosRow(*feed)); ++screen) {
+        input.drag({160, 400}, {160, 250}, 0.5);
+        ASSERT_TRUE(within(10, [&] { return !feed->tableView()->isDecelerating(); }));
+    }
+    ASSERT_TRUE(row) << "the feed shows 李娜's photos";
+    answerAlerts();
+    tapOn(*row->photoLayer()->imageViewAtIndex(0));
+
+    std::shared_ptr<KNPhotoViewController> viewer;
+    ASSERT_TRUE(within(10, [&] { return (viewer = shownViewer()) && viewer->photos().size() == 1; }))
+        << "the photo opens full-screen";
+    EXPECT_EQ(server.lastRequest("photos/get")->params.value("pid"), std::to_string(kPhotoLaunchFirstPhoto));
+    const auto bar = viewer->miniPublisherView();
+    ASSERT_TRUE(bar);
+    const auto strip = std::dynamic_pointer_cast<KNFeedCommentToolBar>(bar->commentToolBar());
+    ASSERT_TRUE(strip) << "the collapsed bar shows the photo's like and comment buttons";
+    // The picture comes from the image host on a worker.
+    EXPECT_TRUE(runUntil([&] {
+        advanceBy(0.1);
+        const auto page = viewer->pageView(0);
+        return page && page->image() && page->image()->size().width == 640;
+    }));
+    look("photo_launch_viewer");
+
+    tapOn(*strip->toolBar()->commentButton());
+    ASSERT_TRUE(within(2, [&] { return bar->growingTextView()->isFirstResponder() && bar->isMiniPublishShow(); }));
+    ui::Keyboard::shared().typeText("雪景真美");
+    advanceBy(0.5);
+    tapOn(*bar->sendButton());
+    ASSERT_TRUE(within(10, [&] { return server.lastRequest("photos/addComment").has_value(); }));
+    const auto comment = server.lastRequest("photos/addComment");
+    EXPECT_EQ(comment->params.value("pid"), std::to_string(kPhotoLaunchFirstPhoto));
+    EXPECT_EQ(comment->params.value("uid"), std::to_string(kPhotoLaunchLina));
+    EXPECT_EQ(comment->params.value("content"), "雪景真美");
+
+    tapOn(*viewer->backButton());
+    EXPECT_TRUE(within(2, [] { return !KNNavigation::appRootNavController()->presentedViewController(); }));
+}
+
+} // namespace
