@@ -3,7 +3,6 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 #include "server/World.h"
-#include "server/api/FeedApi.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
@@ -74,11 +73,11 @@ bool AlbumPhotosApi::isAlbumPage(const ApiCall& call) {
     return call.params.has("aid") && !call.params.has("pid");
 }
 
-base::Value AlbumPhotosApi::albumPage(ApiCall& call) {
+base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPhotos) {
     const int64_t albumId = base::text::longLongValue(call.params.value("aid"));
     base::Array photos;
     std::string albumName;
-    for (const base::Value& photo : FeedApi::feedWorld()["objects"]["photos"].asArray()) {
+    for (const base::Value& photo : worldPhotos.isArray() ? worldPhotos.asArray() : base::Array()) {
         if (photo["album_id"].asInt64() == albumId) {
             albumName = std::string(photo["album_name"].asString().value_or(""));
             photos.push_back(photo);

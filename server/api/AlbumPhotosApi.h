@@ -13,7 +13,8 @@ namespace server {
 struct AlbumPhotosApi {
     // Whether the call asks for an album page rather than one photo.
     static bool isAlbumPage(const ApiCall& call);
-    static base::Value albumPage(ApiCall& call);
+    // `worldPhotos`: the photo records of the feed world, which come first in their albums.
+    static base::Value albumPage(ApiCall& call, const base::Value& worldPhotos);
 };
 
 } // namespace server

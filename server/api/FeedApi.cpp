@@ -152,7 +152,7 @@ base::Value getBlog(ApiCall& call) {
 
 base::Value getPhoto(ApiCall& call) {
     if (AlbumPhotosApi::isAlbumPage(call)) {
-        return AlbumPhotosApi::albumPage(call);
+        return AlbumPhotosApi::albumPage(call, FeedApi::feedWorld()["objects"]["photos"]);
     }
     const base::Value* photo = objectById("photos", "id", idParam(call, "pid"));
     if (!photo) {
