@@ -486,6 +486,8 @@ def variant(key):
 # Icon glyphs by the lower-case key (first match wins); names of the Material Design icon font.
 GLYPHS = [
     (r"^navigationbar_log", "pencil"),
+    # "sx" is the private-message (chat) button of the bars, not a filter.
+    (r"(^|_)sx$", "forum"),
     # The type icons of the feed time line, before the general rules that would take "news".
     (r"^news_feed_type_photo$", "image-multiple"),
     (r"^news_feed_type_update_head$", "camera"),
@@ -542,7 +544,7 @@ GLYPHS = [
     (r"arrow|pull|drop_down|index_down|exp_bottom|_more$", "chevron-down"),
     (r"close|cancel|delete|_del", "close"),
     (r"add|plus|create", "plus"),
-    (r"sx|filter", "filter"),
+    (r"filter", "filter"),
     (r"shake|motion", "vibrate"),
     (r"watermark|mark$|tag", "tag"),
     (r"link", "link"),
