@@ -109,7 +109,7 @@ void KNNPhotoLayer::resetWithLargeUrls(const std::vector<std::string>& urls, dou
 }
 
 void KNNPhotoLayer::clearOldData() {
-    cancelPhotoLoad();
+    cancelRunningLoads();
     ++generation_;
     removeAllSubviews();
     photoViews_.clear();
@@ -185,12 +185,17 @@ void KNNPhotoLayer::draw() {
             addSubview(photoNumLabel_);
         }
     }
+    if (loadWanted_) {
+        photoLazyLoad();
+    }
 }
 
 void KNNPhotoLayer::photoLazyLoad() {
     if (photoViews_.size() < grid_.count || grid_.count == 0) {
+        loadWanted_ = true;
         return;
     }
+    loadWanted_ = false;
     const uint64_t generation = generation_;
     for (size_t i = 0; i < grid_.count && i < photoUrls_.size(); ++i) {
         if (loaded_[i]) {
@@ -225,6 +230,11 @@ void KNNPhotoLayer::photoLazyLoad() {
 }
 
 void KNNPhotoLayer::cancelPhotoLoad() {
+    loadWanted_ = false;
+    cancelRunningLoads();
+}
+
+void KNNPhotoLayer::cancelRunningLoads() {
     if (photoViews_.size() < grid_.count || grid_.count == 0) {
         return;
     }

@@ -63,7 +63,9 @@ public:
     void resetWithLargeUrls(const std::vector<std::string>& urls, double startX, double startY, gfx::Size imageSize,
                             const std::shared_ptr<KNNPhotoLayerClickDelegate>& delegate);
     void isAllowedAddGifIcon(std::vector<bool> flags) { isGif_ = std::move(flags); }
+    // Asked before the photos are laid out, the load runs as soon as they are.
     void photoLazyLoad();
+    // Also forgets a load that waits for the photos.
     void cancelPhotoLoad();
     // Drops every photo view; the layer shows nothing and is 0 high.
     void clearOldData();
@@ -86,6 +88,7 @@ public:
 
 private:
     void draw();
+    void cancelRunningLoads();
     std::shared_ptr<KNNPhotoLayer> self() { return std::static_pointer_cast<KNNPhotoLayer>(shared_from_this()); }
 
     std::vector<std::string> photoUrls_;
@@ -98,4 +101,5 @@ private:
     std::weak_ptr<KNNPhotoLayerClickDelegate> delegate_;
     // Each fill bumps it, so a load answering for an earlier fill is dropped.
     uint64_t generation_ = 0;
+    bool loadWanted_ = false;
 };

@@ -2,7 +2,11 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 
+#include "core/Picwell/PWImageCache.h"
+#include "core/Picwell/PicwellManager.h"
+#include "server/StandInServer.h"
 #include "tests/KNClasses/RichText/RichTextFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,61 @@ TEST_F(KNNPhotoLayerTest, EmptyAddressesKeepTheLayerAndClearEmptiesIt) {
     EXPECT_TRUE(layer->subviews().empty());
     layer->photoLazyLoad();
     layer->cancelPhotoLoad();
+}
+
+// Loads against the stand-in's image host, through a fresh image cache.
+class KNNPhotoLayerLoadTest : public KNNPhotoLayerTest {
+protected:
+    KNNPhotoLayerLoadTest() {
+        EXPECT_TRUE(server.start());
+        cache = PWImageCache::create(folder / "images");
+        PWImageCache::setSharedImageCache(cache);
+        PicwellManager::setSharedManager(PicwellManager::create(cache));
+    }
+    ~KNNPhotoLayerLoadTest() override {
+        PicwellManager::setSharedManager(nullptr);
+        PWImageCache::setSharedImageCache(nullptr);
+        cache->drainQueues();
+    }
+    std::vector<std::string> hosted(size_t count) const {
+        std::vector<std::string> list;
+        for (size_t i = 0; i < count; ++i) {
+            list.push_back(server.imageUrl() + "/grid/p" + std::to_string(i) + ".jpg");
+        }
+        return list;
+    }
+    bool allShown(size_t count) const {
+        for (size_t i = 0; i < count; ++i) {
+            const auto view = layer->imageViewAtIndex(i);
+            if (!view || !view->image()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    testsupport::TempDir folder;
+    server::StandInServer server;
+    std::shared_ptr<PWImageCache> cache;
+};
+
+TEST_F(KNNPhotoLayerLoadTest, ALoadAskedBeforeTheFillShowsThePhotosOnceFilled) {
+    layer->photoLazyLoad();
+    layer->resetWithPhotoURLS(hosted(3), "", 0, 0, clicks);
+    EXPECT_TRUE(runUntil([&] { return allShown(3); }));
+}
+
+TEST_F(KNNPhotoLayerLoadTest, ACancelledEarlyLoadStaysCancelled) {
+    layer->photoLazyLoad();
+    layer->cancelPhotoLoad();
+    layer->resetWithPhotoURLS(hosted(2), "", 0, 0, clicks);
+    // A neighbour asked at the same moment: once it shows, the cancelled photos would have too.
+    auto other = KNNPhotoLayer::create();
+    other->resetWithPhotoURLS({server.imageUrl() + "/grid/other.jpg"}, "", 0, 0, clicks);
+    other->photoLazyLoad();
+    ASSERT_TRUE(runUntil([&] { return other->imageViewAtIndex(0)->image() != nullptr; }));
+    EXPECT_FALSE(layer->imageViewAtIndex(0)->image());
+    EXPECT_EQ(server.imageHost().requestCount("/grid/p0.jpg"), 0u);
 }
 
 } // namespace
