@@ -193,7 +193,9 @@ void KNPhotosUploadFeeder::restoreQueues() {
             record->queueSendTime = knFeederText(stored, "queueSendTime");
             record->allPhotosCount = static_cast<int32_t>(queue.photos.size());
             record->sendSuccessCount = sent;
-            record->queueSendState = KNPhotoQueueItem::kStateInterrupted;
+            // Nothing sent yet is a failed queue, retried whole; a part sent goes on from where it stopped.
+            record->queueSendState =
+                sent > 0 || queue.feedFailed ? KNPhotoQueueItem::kStateInterrupted : KNPhotoQueueItem::kStateFailed;
             record->onlyFeedFailed = queue.feedFailed;
             record->currentProgress = static_cast<double>(sent) / static_cast<double>(queue.photos.size());
             if (const auto first = KNImagePickerCachManager::readData(queue.folder, queue.photos.front().photoName)) {

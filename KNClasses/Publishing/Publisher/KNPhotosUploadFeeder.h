@@ -60,8 +60,9 @@ public:
     static std::shared_ptr<KNPhotosUploadFeeder> getInstance();
     static void resetForTesting();
 
-    // At launch and at every sign-in: the member's kept queues come back as interrupted, their unsent photos
-    // failed, for the member to continue from the send-queue screen; another member's queues leave memory.
+    // At launch and at every sign-in: the member's kept queues come back with their unsent photos failed, as
+    // interrupted when some were sent and as failed otherwise, for the member to continue or send again from
+    // the send-queue screen; another member's queues leave memory.
     void restoreQueues();
 
     // One queue of the photo files (in folder) with the lists paired by position (shorter lists leave the later

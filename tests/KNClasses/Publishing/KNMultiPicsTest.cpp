@@ -230,7 +230,7 @@ TEST_F(MultiPicsTest, AnUnfinishedSendIsKeptOverARestartAndContinuesWhenTheMembe
     KNPhotosUploadFeeder::getInstance()->restoreQueues();
     const auto record = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->queueSendState, KNPhotoQueueItem::kStateInterrupted);
+    EXPECT_EQ(record->queueSendState, KNPhotoQueueItem::kStateFailed) << "no photo had arrived";
     EXPECT_EQ(record->allPhotosCount, 2);
     const auto* queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
     ASSERT_NE(queue, nullptr);
