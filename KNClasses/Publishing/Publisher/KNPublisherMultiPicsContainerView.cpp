@@ -1,5 +1,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 
+#include "KNClasses/Shell/KSAppDelegate.h"
+
 #include "KNClasses/Publishing/Publisher/ALAssetImage.h"
 #include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
 #include "KNClasses/Publishing/Publisher/KNImageEditViewController.h"
@@ -351,7 +353,22 @@ KNPublisherMultiPicsContainerView::willSelectRowAtIndexPath(ui::TableView&, cons
 void KNPublisherMultiPicsContainerView::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                                 const ui::IndexPath& indexPath) {
     // The album list picks the target album and answers through didFinishSelectedAlbum.
+    if (indexPath.row == 0) {
+        enterNetAlbumList();
+    }
     tableView.deselectRowAtIndexPath(indexPath, true);
+}
+
+void KNPublisherMultiPicsContainerView::enterNetAlbumList() {
+    const auto parent = parent_.lock();
+    auto albums = KNBaseViewController::make<KNNetworkAlbumViewController>();
+    albums->setDelegate(std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this()));
+    if (const auto navigation = parent ? parent->navigationController() : nullptr) {
+        navigation->pushViewController(albums, true);
+    } else if (const auto delegate = KSAppDelegate::shared()) {
+        // The publisher stands alone on the application's own stack: the list slides in over it.
+        delegate->presentModelViewController(albums, KSModalViewStack::kSlideFromRight);
+    }
 }
 
 // --- Metadata and rendered files

@@ -11,6 +11,7 @@
 //
 // Main thread only, except the pipeline's own jobs.
 
+#include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Publishing/Publisher/KNImagePickerMultiSelectView.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
@@ -34,7 +35,10 @@ inline constexpr std::string_view kKNMultiPicsAlbumId = "KNPublisherMultiPicsCon
 inline constexpr std::string_view kKNMultiPicsImageQuality = "KNPublisherMultiPicsContainerViewImageQuality";
 inline constexpr std::string_view kKNMultiPicsCaption = "KNPublisherMultiPicsContainerViewCaption";
 
-class KNPublisherMultiPicsContainerView : public KNView, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class KNPublisherMultiPicsContainerView : public KNView,
+                                          public ui::TableViewDataSource,
+                                          public ui::TableViewDelegate,
+                                          public KNNetWorkAlbumDidFinishSelectedDelegeate {
 public:
     static constexpr size_t kMaxNumberOfAssetsPick = 9;
     static constexpr double kRowHeight = 43;
@@ -75,6 +79,9 @@ public:
     // --- Album and quality
     // From the album list: {title, aid}.
     void didFinishSelectedAlbum(const std::string& title, int64_t aid);
+    void didFinishSelectedAlbum(const KNAlbumItem& album) override { didFinishSelectedAlbum(album.title, album.aid); }
+    // The album row: the member's albums to choose from, pushed over the hosting screen.
+    void enterNetAlbumList();
     const std::string& albumName() const { return albumName_; }
     const std::optional<std::string>& albumIdString() const { return albumIdString_; }
     const std::shared_ptr<ui::Switch>& highQualityUISwitch() const { return highQualityUISwitch_; }

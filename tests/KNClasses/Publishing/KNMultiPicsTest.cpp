@@ -4,6 +4,7 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/Publisher/ALAssetImage.h"
 #include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
@@ -13,6 +14,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -28,6 +30,7 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageProperties.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableViewCell.h"
@@ -368,6 +371,65 @@ TEST_F(MultiPicsPanelTest, TheChosenAlbumIsKeptUntilTheClientIsUpdated) {
     EXPECT_EQ(updated->albumName(), "手机相册");
     EXPECT_FALSE(updated->albumIdString());
     EXPECT_TRUE(defaults.objectForKey("kAlbumDicInfo_" + std::to_string(publishtest::kXiaoming)).isNull());
+}
+
+TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapped) {
+    // The publisher stands alone on the application's stack, as the feeds open it.
+    auto publisher = KNBaseViewController::make<KNBaseViewController>();
+    auto strip = panel();
+    strip->setParentViewContoller(publisher);
+    const auto openList = [&] {
+        strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
+        settle();
+        const auto shown =
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        return shown ? std::dynamic_pointer_cast<KNNetworkAlbumViewController>(shown->topViewController()) : nullptr;
+    };
+    const auto list = openList();
+    ASSERT_TRUE(list);
+    waitForCall("photos/getAlbums");
+    settle();
+    EXPECT_EQ(sent("photos/getAlbums", "uid"), std::to_string(publishtest::kXiaoming));
+    EXPECT_EQ(sent("photos/getAlbums", "page_size"), "1600");
+    EXPECT_EQ(sent("photos/getAlbums", "all_album"), "1");
+    EXPECT_EQ(list->title(), "相册选择");
+    ASSERT_EQ(list->albums().size(), 2u);
+    EXPECT_EQ(list->albums()[1].title, "毕业旅行");
+    EXPECT_EQ(list->albums()[1].size, 30);
+    const auto cover = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(cover);
+    EXPECT_TRUE(runUntil([&] {
+        advanceBy(0.1);
+        return cover->imageView()->image() && cover->imageView()->image()->size().width == 160;
+    })) << "the album's cover";
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_chooser.png");
+
+    const auto row = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(row);
+    tap(*row);
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(strip->albumName(), "毕业旅行");
+    EXPECT_EQ(strip->albumIdString(), "8200000000102");
+    EXPECT_EQ(strip->mediaInfo().find(kKNMultiPicsAlbumId).asString(), "8200000000102");
+    EXPECT_TRUE(closed()) << "the list leaves once an album is chosen";
+
+    // A list that cannot be had says so; the back button leaves without a choice.
+    server.failNext("photos/getAlbums", server::Fault::ServerError);
+    const auto failed = openList();
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(runUntil([&] { return !failed->isRequesting(); }));
+    settle();
+    EXPECT_TRUE(failed->albums().empty());
+    const auto titles = alertTitles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "获取相册失败,请稍后重试"), titles.end());
+    pressAlertButton(1);
+    tap(*failed->navBar()->backButton());
+    advanceBy(1);
+    settle();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(strip->albumName(), "毕业旅行");
 }
 
 TEST_F(MultiPicsPanelTest, TheAddButtonPicksUpToNinePhotosAndRefusesATenth) {

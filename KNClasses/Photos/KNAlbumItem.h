@@ -1,0 +1,24 @@
+#pragma once
+// One online photo album as "photos/getAlbums" describes it: the album the pick-an-album list offers and the
+// publisher uploads into.
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <string>
+
+struct KNAlbumItem {
+    int32_t albumType = 0;
+    bool hasPassword = false;
+    // "parent_id" when the server sends one, else "id".
+    int64_t aid = 0;
+    int64_t uid = 0;
+    std::string title;
+    std::string img;
+    int32_t size = 0;
+    int32_t visible = 0;
+
+    // The album dictionary; the names and covers of the home's album lists ("name", "cover") stand in for
+    // "title" and "img" when those are missing, as the same call answers both.
+    static KNAlbumItem initWithDictionary(const base::Value& album);
+};
