@@ -402,7 +402,10 @@ void KNMiniPublisherView::overAllSubviews() {
     gfx::Rect frameImage = gTextViewBackgroundView_->frame();
     gTextViewBackgroundView_->setFrame(gfx::Rect(x, frameImage.y(), d, frameImage.height()));
     // The row's ground spans the field, however many lines it has, down to the bottom bar.
-    const double rowTop = containerView_->frame().y() - 4 - (growingTextView_->frame().height() - kFieldHeight);
+    // The light row keeps a margin above its buttons; the dark one is only as high as they are, so that a
+    // bar moved just below its host's bottom shows nothing.
+    const double margin = isBlackStyle_ ? 0 : kRowHeight - kBlackRowHeight;
+    const double rowTop = containerView_->frame().y() - margin - (growingTextView_->frame().height() - kFieldHeight);
     rowBackground_->setFrame(gfx::Rect(0, rowTop, w, bottomBar_->frame().y() - rowTop));
     placeHolderLabel_->setFrame(gfx::Rect(10, 0, d - 10, field.height()));
 }

@@ -48,6 +48,7 @@ protected:
     void SetUp() override {
         PublisherTest::SetUp();
         KCDataPersistenceAssistant::resetForTesting();
+        base::UserDefaults::standardUserDefaults().removeObjectForKey(KNMiniPublisherView::kLastInputTypeKey);
         KNFeedCommentToolBar::install();
         KNPhotoViewersWiring::install();
     }
@@ -181,6 +182,74 @@ TEST_F(PhotoViewersTest, TheCollapsedBarStandsAtItsToolBarOrGoesBelowWhenFullyHi
     }
 }
 
+TEST_F(PhotoViewersTest, FullyHiddenTheBarStillKeepsAVoiceRowChosenWhileTyping) {
+    auto host = KNBaseViewController::make<KNPhotoViewController>();
+    present(host);
+    const double bottom = host->view()->bounds().height();
+    // A person's photo: voice may be chosen, and its whisper box stays in sight with it.
+    auto bar = barIn(*host, 13);
+    bar->setNeedShowToolBar(true);
+    bar->resetQuery(likedPhoto());
+    bar->buildCommentToolBar(likedPhoto().find("like"));
+    bar->setFullHideState(true);
+    tap(*bar->growingTextView());
+    advanceBy(0.5);
+    settle();
+    ASSERT_TRUE(bar->isMiniPublishShow());
+
+    bar->inputTypeChange();
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(bar->currentInputType(), KNMiniPublisherView::kVoice);
+    EXPECT_TRUE(bar->commentToolBar()->isHidden()) << "the voice row, not the tool bar";
+    EXPECT_EQ(bar->frame().y(),
+              bottom - (KNMiniPublisherView::kBlackRowHeight + KNMiniPublisherView::kBottomBarHeight));
+}
+
+TEST_F(PhotoViewersTest, TheBarsTargetFollowsTheKindOfPhoto) {
+    const auto photo = [](int64_t owner, bool voice) {
+        base::Value record(base::Dictionary{{"id", base::Value(int64_t{55})},
+                                            {"user_id", base::Value(owner)},
+                                            {"comment_count", base::Value(int64_t{3})}});
+        if (voice) {
+            record.set("voice", base::Value(base::Dictionary{{"voice_id", base::Value(int64_t{9})}}));
+        }
+        return record;
+    };
+    constexpr int64_t kPage = 600100001;
+    struct Case {
+        const char* kind;
+        int64_t owner;
+        bool voice;
+        std::optional<int64_t> shareId;
+        int type;
+        const char* idKey;
+    };
+    const Case cases[] = {
+        {"a person's photo", kLina, false, std::nullopt, 13, "pid"},
+        {"a person's voice photo", kLina, true, std::nullopt, 11, "pid"},
+        {"a page's photo", kPage, false, std::nullopt, 1, "pid"},
+        {"a shared photo", kLina, false, 4444, 14, "id"},
+        {"a shared voice photo", kLina, true, 4444, 12, "id"},
+        {"a photo shared by a page", kLina, false, 4444, 3, "id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+        const bool byPage = c.type == 3;
+        viewer->initWithUid(c.owner, 55, c.shareId,
+                            c.shareId ? std::optional<int64_t>(byPage ? kPage : kLina) : std::nullopt, base::Value(),
+                            nullptr);
+        viewer->initWithPhotos(base::Array{photo(c.owner, c.voice)}, 0);
+        EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), c.type);
+        const base::Dictionary target = viewer->commentTarget();
+        EXPECT_TRUE(target.contains(c.idKey));
+        EXPECT_EQ(target.find("no_whisper").asString(), "");
+        // Without a like object the photo's own count goes with it.
+        EXPECT_EQ(target.find("comment_count").asInt64(), 3);
+    }
+}
+
 TEST_F(PhotoViewersTest, LeftWithoutWritingTheBarOfABottomScreenOnlyBringsItsToolBarBack) {
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     auto other = KNBaseViewController::make<KNBaseViewController>();
@@ -261,6 +330,11 @@ TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWit
     EXPECT_FALSE(viewer->overlaysShown());
     EXPECT_TRUE(bar->fullHideState());
     EXPECT_DOUBLE_EQ(photoViewersShownTop(*bar), host.height());
+    for (const auto& part : bar->subviews()) {
+        if (!part->isHidden()) {
+            EXPECT_GE(bar->frame().y() + part->frame().y(), host.height()) << "nothing of the bar shows";
+        }
+    }
     EXPECT_LT(viewer->pageLabel()->frame().maxY(), 1);
     ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_hidden.png");
     tap(*viewer->pageView(0));
