@@ -8,9 +8,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
-#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLUtility.h"
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
@@ -18,15 +16,11 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedVoice.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSentComment.h"
 #include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/RichText/KNNElementIcon.h"
-#include "KNClasses/RichText/KNNElementRangeText.h"
-#include "KNClasses/RichText/KNNElementText.h"
-#include "KNClasses/RichText/KNNLayoutParams.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
@@ -1395,13 +1389,7 @@ void KNNewsFeedNativeViewController::onHighLightedRefreshButton() {
 
 namespace {
 
-struct CommentTarget {
-    int32_t kind;
-    const char* idKey;
-    const char* ownerKey;
-};
-
-CommentTarget commentTargetFor(const KNNNewsFeedItemBase& item) {
+KNNCommentTarget commentTargetFor(const KNNNewsFeedItemBase& item) {
     const int32_t type = item.type();
     auto in = [type](std::initializer_list<int32_t> types) {
         return std::find(types.begin(), types.end(), type) != types.end();
@@ -1457,20 +1445,7 @@ CommentTarget commentTargetFor(const KNNNewsFeedItemBase& item) {
 
 base::Dictionary KNNewsFeedNativeViewController::publishParams(const KNNNewsFeedItemBase& item,
                                                                const gfx::Rect& cellFrame) {
-    const CommentTarget target = commentTargetFor(item);
-    base::Dictionary params{{"offset_top", base::Value(static_cast<int64_t>(cellFrame.y()))},
-                            {"offset_bottom", base::Value(static_cast<int64_t>(cellFrame.maxY()))},
-                            {"comment_type", base::Value(int64_t{target.kind})},
-                            {target.idKey, base::Value(item.feedSourceId())},
-                            {target.ownerKey, base::Value(item.userId())},
-                            {"vertical_offset_to_main", base::Value(0.0)}};
-    if (item.feedId() != 0) {
-        params.set("cell_feed_id", base::Value(item.feedId()));
-    }
-    if (KCUser::isPageUser(item.userId())) {
-        params.set("isPage", base::Value(true));
-    }
-    return params;
+    return KNNSentComment::barParams(item, cellFrame, commentTargetFor(item), item.feedSourceId(), item.userId(), 0.0);
 }
 
 bool KNNewsFeedNativeViewController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
@@ -1529,113 +1504,11 @@ void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::
     if (!footer) {
         return;
     }
-    const auto user = KCMainUser::getInstance();
-    auto comment = std::make_shared<KNNNewsFeedComment>();
-    comment->setUserId(user->userId().value_or(0));
-    comment->setName(user->userName().value_or(""));
-    comment->setHeadUrl(user->headurl().value_or(""));
-    comment->setTime(static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000));
-
-    // A voice comment carries its recording; its text is what went with it.
-    const std::string voiceUrl(info.find("voice_url").asString().value_or(""));
-    const bool voice = !voiceUrl.empty();
-    if (voice) {
-        base::Dictionary parts{{"voice_url", voiceUrl}};
-        for (const char* key : {"voice_length", "voice_size", "voice_count", "voice_rate"}) {
-            if (info.contains(key)) {
-                parts.set(key, info.find(key));
-            }
-        }
-        comment->setVoice(std::make_shared<KNNNewsFeedVoice>(base::Value(std::move(parts))));
-    }
-    const double reserve = voice ? kVoiceReserve : 0;
-
-    // The comment is laid out as the list lays out a feed's comments: the bold name, then the text.
-    const double width = gfx::Screen::size().width - 72;
-    KNNLayoutParams params;
-    params.width = width;
-    params.fontKey = std::string("_newsFeedComment");
-    params.boldFont = true;
-    params.lineSpace = 2.0;
-    params.clipType = 0;
-    params.clipValue = KNNLayoutParams::kNoClip;
-    params.currentLine = 1;
-    params.lastLinePaddingEnd = reserve;
-    auto name = std::make_shared<KNNElementText>();
-    name->setStyle(1);
-    name->setText(comment->name() + ": ", params);
-    gfx::Point start = name->lastLineTopRight();
-
-    // A whisper: the lock, on the next line when the name leaves no room, then "悄悄话".
-    std::shared_ptr<KNNElementIcon> lock;
-    std::shared_ptr<KNNElementRangeText> whisper;
-    if (userInfo.find("whisper").asInt64().value_or(0) == 1) {
-        double x = static_cast<int>(start.x);
-        double y = start.y;
-        if (x + 12 > width) {
-            x = 0;
-            y = name->height();
-        }
-        lock = std::make_shared<KNNElementIcon>(gfx::Rect(x, static_cast<int>(y + 2), 12, 12));
-        lock->setIconName("lock_icon");
-        whisper = std::make_shared<KNNElementRangeText>();
-        whisper->setTextColor(KCResManager::getInstance()->colorForKey("_newsFeedWhisper"));
-        KNNLayoutParams whisperParams;
-        whisperParams.width = width;
-        whisperParams.originX = lock->lastLineTopRight().x + 2;
-        whisperParams.originY = lock->lastLineTopRight().y - 2;
-        whisperParams.fontKey = std::string("_newsFeedWhisper");
-        whisperParams.lineSpace = 2.0;
-        whisperParams.clipType = 0;
-        whisperParams.clipValue = KNNLayoutParams::kNoClip;
-        whisper->setText(std::string(kWhisperText), whisperParams);
-        start = whisper->lastLineTopRight();
-        start.x += 2;
-    }
-
-    auto content = std::make_shared<KNNCustomRichText>();
-    content->setFontKey(std::string("_newsFeedComment"));
-    content->setLineSpace(2.0);
-    content->setClipType(1);
-    content->setClipValue(3.0);
-    content->setOriginalPnt(start);
-    content->setSkipType(0);
-    content->setLastLinePadding(reserve);
-    std::string text(info.find("content").asString().value_or(""));
-    if (voice) {
-        // A voice reply keeps its "回复…: " prefix and drops the voice comment's stock words.
-        if (const size_t stock = text.find(KNMiniPublisherView::kVoiceContent); stock != std::string::npos) {
-            text.erase(stock);
-        }
-    }
-    if (!text.empty()) {
-        content->setRichText(text, width);
-    }
-    content->insertRichElement(name, 0);
-    if (width >= reserve + content->lastLineTopRight().x) {
-        content->setLastLineAdd(voice ? 4.0 : 0);
-    }
-    if (lock) {
-        content->insertRichElement(lock, 1);
-        content->insertRichElement(whisper, 2);
-    }
-    content->updateFrame();
-    comment->setContent(content);
-    comment->setFeedItem(item);
-
-    auto comments = footer->comments().value_or(KNNNewsFeedFooterParts::Comments());
-    // The summary shows the oldest comment and the newest; the replaced one stops speaking.
-    if (comments.size() > 1) {
-        if (const auto& replaced = comments.back(); replaced && replaced->voice()) {
-            KNNAudioPlayListManager::shareInstance()->stopSpecial(
-                NSStringEx::md5(replaced->voice()->voiceUrl().value_or("")).value_or(""),
-                KLUtility::getInstanceAddress(replaced.get()));
-        }
-        comments.pop_back();
-    }
-    comments.push_back(std::move(comment));
-    footer->setComments(std::move(comments));
-    footer->setCommentsCount(footer->commentsCount() + 1);
+    // Laid out as the list lays out a feed's comments.
+    auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 72);
+    KNNSentComment::addToSummary(*footer, item, std::move(comment), [](const KNNNewsFeedComment& replaced) {
+        return KLUtility::getInstanceAddress(&replaced);
+    });
     isTableViewNeedUpdate_ = true;
 }
 

@@ -198,9 +198,6 @@ public:
     // What a sent comment is recorded as.
     const base::Dictionary& statisticalParams() const { return statisticalParams_; }
     bool isTableViewNeedUpdate() const { return isTableViewNeedUpdate_; }
-    // Room kept at the end of a voice comment's last line for its play button.
-    static constexpr double kVoiceReserve = 66;
-    static constexpr std::string_view kWhisperText = "悄悄话";
 
     // --- New-feed announcements
     static constexpr std::string_view kNewsFeedBarKey = "kNNewsFeedBarKey";

@@ -1,30 +1,20 @@
 // The home's comment bar: the plug-in that carries it, the bar's parameters for a timeline row, and the sent
 // comment shown under its row at once.
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSentComment.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/RichText/KNNElementIcon.h"
-#include "KNClasses/RichText/KNNElementRangeText.h"
-#include "KNClasses/RichText/KNNElementText.h"
-#include "KNClasses/RichText/KNNLayoutParams.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
-#include "core/Skin/KCResManager.h"
 
-#include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCUser.h"
-#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLUtility.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
-#include "platform/base/Date.h"
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>
@@ -61,16 +51,6 @@ const KNNUserHomeCommentKind kUserHomeCommentKinds[] = {
      "user_id"},
 };
 
-KNNLayoutParams userHomeCommentParams(double width, std::string_view fontKey) {
-    KNNLayoutParams params;
-    params.width = width;
-    params.fontKey = std::string(fontKey);
-    params.lineSpace = 2.0;
-    params.clipType = 0;
-    params.clipValue = KNNLayoutParams::kNoClip;
-    return params;
-}
-
 } // namespace
 
 std::shared_ptr<KNNativePlugIn> KNNUserHomeViewController::getPluginInstance() {
@@ -93,8 +73,8 @@ base::Dictionary KNNUserHomeViewController::publishParams(const KNNNewsFeedItemB
                                                           int64_t ownerId) {
     const int32_t type = item.type();
     int32_t kind = 2;
-    std::string idKey = "id";
-    std::string ownerKey = "user_id";
+    std::string_view idKey = "id";
+    std::string_view ownerKey = "user_id";
     int64_t id = item.feedSourceId();
     for (const auto& row : kUserHomeCommentKinds) {
         if (std::find(row.types.begin(), row.types.end(), type) != row.types.end()) {
@@ -114,20 +94,10 @@ base::Dictionary KNNUserHomeViewController::publishParams(const KNNNewsFeedItemB
             kind = favourite->collectionType() == 2 ? 14 : 3;
         }
     }
-    base::Dictionary params{{"offset_top", base::Value(static_cast<int64_t>(cellFrame.y()))},
-                            {"offset_bottom", base::Value(static_cast<int64_t>(cellFrame.y() + cellFrame.height()))},
-                            {"comment_type", base::Value(int64_t{kind})},
-                            {idKey, base::Value(id)},
-                            {ownerKey, base::Value(ownerId)},
-                            {"vertical_offset_to_main", base::Value(kCollapsedCover)}};
+    base::Dictionary params =
+        KNNSentComment::barParams(item, cellFrame, {kind, idKey, ownerKey}, id, ownerId, kCollapsedCover);
     if (const auto* simple = dynamic_cast<const KNNSimpleFeedItem*>(&item); simple && type == 580 && simple->voice()) {
         params.set("voice_id", base::Value(int64_t{simple->voice()->voiceID()}));
-    }
-    if (item.feedId() != 0) {
-        params.set("cell_feed_id", base::Value(item.feedId()));
-    }
-    if (KCUser::isPageUser(item.userId())) {
-        params.set("isPage", base::Value(true));
     }
     return params;
 }
@@ -177,98 +147,9 @@ void KNNUserHomeViewController::onClickMiniPublisherSendButton(const base::Dicti
     if (!footer) {
         return;
     }
-    const auto user = KCMainUser::getInstance();
-    auto comment = std::make_shared<KNNNewsFeedComment>();
-    comment->setUserId(user->userId().value_or(0));
-    comment->setName(user->userName().value_or(""));
-    comment->setHeadUrl(user->headurl().value_or(""));
-    comment->setTime(static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000));
-    const std::string voiceUrl(info.find("voice_url").asString().value_or(""));
-    if (!voiceUrl.empty()) {
-        base::Dictionary voice{{"voice_url", voiceUrl}};
-        for (const char* key : {"voice_length", "voice_size", "voice_count", "voice_rate", "voice_id"}) {
-            if (info.contains(key)) {
-                voice.set(key, info.find(key));
-            }
-        }
-        comment->setVoice(std::make_shared<KNNNewsFeedVoice>(base::Value(std::move(voice))));
-    }
-    // A voice comment keeps room for its play button at the end of the last line.
-    const double padding = comment->voice() ? 66 : 0;
-    const double width = gfx::Screen::size().width - 37;
-
-    auto name = std::make_shared<KNNElementText>();
-    name->setStyle(1);
-    KNNLayoutParams nameParams = userHomeCommentParams(width, KNNNewsFeedItemBase::kCommentFontKey);
-    nameParams.boldFont = true;
-    nameParams.currentLine = 1;
-    nameParams.lastLinePaddingEnd = padding;
-    name->setText(comment->name() + ": ", nameParams);
-    gfx::Point end = name->lastLineTopRight();
-
-    std::shared_ptr<KNNElementIcon> lock;
-    std::shared_ptr<KNNElementRangeText> whisper;
-    if (const base::Value& flag = userInfo.find("whisper"); flag.isNumber() && flag.asInt64().value_or(0) == 1) {
-        double x = std::trunc(end.x);
-        double baseY = end.y;
-        // The lock starts a new line when it would not fit after the name.
-        if (x + 12 > width) {
-            x = 0;
-            baseY = name->height();
-        }
-        lock = std::make_shared<KNNElementIcon>(gfx::Rect{x, std::trunc(baseY + 2), 12, 12});
-        lock->setIconName("lock_icon");
-        end = lock->lastLineTopRight();
-        whisper = std::make_shared<KNNElementRangeText>();
-        whisper->setTextColor(KCResManager::getInstance()->colorForKey("_newsFeedWhisper"));
-        KNNLayoutParams whisperParams = userHomeCommentParams(width, "_newsFeedWhisper");
-        whisperParams.originX = end.x + 2;
-        whisperParams.originY = end.y - 2;
-        whisper->setText("悄悄话", whisperParams);
-        end = {whisper->lastLineTopRight().x + 2, whisper->lastLineTopRight().y};
-    }
-
-    auto content = std::make_shared<KNNCustomRichText>();
-    content->setFontKey(std::string(KNNNewsFeedItemBase::kCommentFontKey));
-    content->setLineSpace(2.0);
-    content->setClipType(1);
-    content->setClipValue(3.0);
-    content->setOriginalPnt(end);
-    content->setSkipType(0);
-    content->setLastLinePadding(padding);
-    std::string text(info.find("content").asString().value_or(""));
-    if (comment->voice()) {
-        if (const size_t at = text.find(KNNNewsFeedItemBase::kVoiceCommentNote); at != std::string::npos) {
-            text.resize(at);
-        }
-    }
-    if (!text.empty()) {
-        content->setRichText(text, width);
-    }
-    content->insertRichElement(name, 0);
-    if (width >= padding + content->lastLineTopRight().x) {
-        content->setLastLineAdd(comment->voice() ? 4.0 : 0);
-    }
-    if (lock) {
-        content->insertRichElement(lock, 1);
-        content->insertRichElement(whisper, 2);
-    }
-    content->updateFrame();
-    comment->setContent(std::move(content));
-    comment->setFeedItem(item);
-
-    auto comments = footer->comments().value_or(KNNNewsFeedFooterParts::Comments());
-    // The row shows the oldest comment and the newest; the replaced one stops speaking.
-    if (comments.size() >= 2) {
-        if (const auto& replaced = comments.back(); replaced && replaced->voice()) {
-            KNNAudioPlayListManager::shareInstance()->stopSpecial(
-                NSStringEx::md5(replaced->voice()->voiceUrl().value_or("")).value_or(""),
-                KLUtility::getInstanceAddress(item.get()));
-        }
-        comments.pop_back();
-    }
-    comments.push_back(std::move(comment));
-    footer->setComments(std::move(comments));
-    footer->setCommentsCount(footer->commentsCount() + 1);
+    auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 37, true);
+    KNNSentComment::addToSummary(*footer, item, std::move(comment), [&item](const KNNNewsFeedComment&) {
+        return KLUtility::getInstanceAddress(item.get());
+    });
     tableView_->reloadData();
 }

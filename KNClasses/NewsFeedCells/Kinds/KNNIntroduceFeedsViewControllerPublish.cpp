@@ -3,11 +3,11 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSentComment.h"
 #include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
@@ -15,19 +15,10 @@
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/RichText/KNNElementIcon.h"
-#include "KNClasses/RichText/KNNElementRangeText.h"
-#include "KNClasses/RichText/KNNElementText.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Tessel/KNNativePlugIn.h"
 
-#include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCUser.h"
-#include "KLBaseLibs/Categories/NSStringEx.h"
-#include "core/Skin/KCResManager.h"
-
-#include "platform/base/Date.h"
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>
@@ -167,16 +158,6 @@ KNNNewsFeedFooterParts* introduceCommentRow(KNNNewsFeedItemBase& item) {
     return nullptr;
 }
 
-KNNLayoutParams introduceCommentParams(double width, std::string_view fontKey) {
-    KNNLayoutParams params;
-    params.width = width;
-    params.fontKey = std::string(fontKey);
-    params.lineSpace = 2;
-    params.clipType = 0;
-    params.clipValue = KNNLayoutParams::kNoClip;
-    return params;
-}
-
 } // namespace
 
 // --- Comment bar
@@ -199,22 +180,12 @@ base::Dictionary KNNIntroduceFeedsViewController::publishParams(const KNNNewsFee
     if (type == 2013 && introducePhotoCount(item) >= 2) {
         idKey = "aid";
     }
-    base::Dictionary params{{"offset_top", base::Value(static_cast<int64_t>(cellFrame.y()))},
-                            {"offset_bottom", base::Value(static_cast<int64_t>(cellFrame.y() + cellFrame.height()))},
-                            {"comment_type", base::Value(int64_t{kind})},
-                            {"vertical_offset_to_main", base::Value(0.0)},
-                            {std::string(idKey), base::Value(item.feedSourceId())},
-                            {std::string(ownerKey), base::Value(item.userId())}};
+    base::Dictionary params =
+        KNNSentComment::barParams(item, cellFrame, {kind, idKey, ownerKey}, item.feedSourceId(), item.userId(), 0.0);
     if (type == 580) {
         if (const auto* voice = introduceVoiceOf(item); voice && *voice) {
             params.set("voice_id", base::Value(int64_t{(*voice)->voiceID()}));
         }
-    }
-    if (item.feedId() != 0) {
-        params.set("cell_feed_id", base::Value(item.feedId()));
-    }
-    if (KCUser::isPageUser(item.userId())) {
-        params.set("isPage", base::Value(true));
     }
     return params;
 }
@@ -274,87 +245,6 @@ void KNNIntroduceFeedsViewController::addSentComment(const base::Dictionary& inf
     if (feedId == 0 || !feeds) {
         return;
     }
-    const auto user = KCMainUser::getInstance();
-    auto comment = std::make_shared<KNNNewsFeedComment>();
-    comment->setUserId(user->userId().value_or(0));
-    comment->setName(user->userName().value_or(""));
-    comment->setTime(static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000));
-
-    const double width = gfx::Screen::size().width - 72;
-    const std::string voiceUrl(info.find("voice_url").asString().value_or(""));
-    if (!voiceUrl.empty()) {
-        base::Dictionary voice{{"voice_url", voiceUrl}};
-        for (const char* key : {"voice_length", "voice_size", "voice_count", "voice_rate"}) {
-            if (info.contains(key)) {
-                voice.set(key, info.find(key));
-            }
-        }
-        comment->setVoice(std::make_shared<KNNNewsFeedVoice>(base::Value(std::move(voice))));
-    }
-    // A voice comment keeps room for its play button at the end of the last line.
-    const double padding = comment->voice() ? 66 : 0;
-
-    auto name = std::make_shared<KNNElementText>();
-    name->setStyle(1);
-    KNNLayoutParams nameParams = introduceCommentParams(width, KNNNewsFeedItemBase::kCommentFontKey);
-    nameParams.boldFont = true;
-    nameParams.currentLine = 1;
-    nameParams.lastLinePaddingEnd = padding;
-    name->setText(comment->name() + ": ", nameParams);
-    gfx::Point end = name->lastLineTopRight();
-
-    std::shared_ptr<KNNElementIcon> lock;
-    std::shared_ptr<KNNElementRangeText> whisper;
-    if (const auto flag = userInfo.find("whisper"); flag.isNumber() && flag.asInt64().value_or(0) == 1) {
-        double x = std::trunc(end.x);
-        double baseY = end.y;
-        // The lock starts a new line when it would not fit after the name.
-        if (x + 12 > width) {
-            x = 0;
-            baseY = name->height();
-        }
-        lock = std::make_shared<KNNElementIcon>(gfx::Rect{x, std::trunc(baseY + 2), 12, 12});
-        lock->setIconName("lock_icon");
-        end = lock->lastLineTopRight();
-        whisper = std::make_shared<KNNElementRangeText>();
-        whisper->setTextColor(KCResManager::getInstance()->colorForKey("_newsFeedWhisper"));
-        whisper->setTextFontKey(std::string("_newsFeedWhisper"));
-        KNNLayoutParams whisperParams = introduceCommentParams(width, "_newsFeedWhisper");
-        whisperParams.originX = end.x + 2;
-        whisperParams.originY = end.y - 2;
-        whisper->setText("悄悄话", whisperParams);
-        end = {whisper->lastLineTopRight().x + 2, whisper->lastLineTopRight().y};
-    }
-
-    auto content = std::make_shared<KNNCustomRichText>();
-    content->setFontKey(std::string(KNNNewsFeedItemBase::kCommentFontKey));
-    content->setLineSpace(2.0);
-    content->setClipType(1);
-    content->setClipValue(3.0);
-    content->setOriginalPnt(end);
-    content->setSkipType(0);
-    content->setLastLinePadding(padding);
-    std::string text(info.find("content").asString().value_or(""));
-    if (comment->voice()) {
-        if (const size_t at = text.find(KNNNewsFeedItemBase::kVoiceCommentNote); at != std::string::npos) {
-            text.resize(at);
-        }
-    }
-    if (!text.empty()) {
-        content->setRichText(text, width);
-    }
-    content->insertRichElement(name, 0);
-    if (lock && whisper) {
-        content->insertRichElement(lock, 1);
-        content->insertRichElement(whisper, 2);
-    }
-    content->updateFrame();
-    if (width >= padding + content->lastLineTopRight().x) {
-        content->setLastLineAdd(comment->voice() ? 4 : 0);
-    }
-    comment->setContent(content);
-    comment->setHeadUrl(user->headurl().value_or(""));
-
     KNNFeedItemPtr item;
     for (size_t i = 0; i < feeds->rowCount() && !item; ++i) {
         if (auto row = feeds->feedAtIndex(static_cast<int64_t>(i)); row && row->feedId() == feedId) {
@@ -365,21 +255,9 @@ void KNNIntroduceFeedsViewController::addSentComment(const base::Dictionary& inf
     if (!footer) {
         return;
     }
-    auto comments = footer->comments().value_or(KNNNewsFeedFooterParts::Comments());
-    // The summary shows the oldest comment and the newest.
-    if (comments.size() >= 2) {
-        const auto& dropped = comments.back();
-        if (dropped && dropped->voice() && dropped->voice()->voiceUrl()) {
-            if (const auto voices = KNNAudioPlayListManager::shareInstance()) {
-                voices->stopSpecial(NSStringEx::md5(*dropped->voice()->voiceUrl()).value_or(""), item->feedId());
-            }
-        }
-        comments.pop_back();
-    }
-    comment->setFeedItem(item);
-    comments.push_back(std::move(comment));
-    footer->setComments(std::move(comments));
-    footer->setCommentsCount(footer->commentsCount() + 1);
+    auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 72);
+    KNNSentComment::addToSummary(*footer, item, std::move(comment),
+                                 [&item](const KNNNewsFeedComment&) { return item->feedId(); });
 }
 
 // --- Share and collect

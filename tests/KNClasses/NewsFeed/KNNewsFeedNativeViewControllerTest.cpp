@@ -6,6 +6,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/NewsFeedModel/KNNSentComment.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -444,7 +445,7 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ASentCommentShowsInTheSummaryAsTheNew
     const auto lock = std::dynamic_pointer_cast<KNNElementIcon>(pieces[1]);
     ASSERT_TRUE(lock);
     EXPECT_EQ(lock->iconName(), "lock_icon");
-    EXPECT_EQ(pieces[2]->text(), KNNewsFeedNativeViewController::kWhisperText);
+    EXPECT_EQ(pieces[2]->text(), KNNSentComment::kWhisperText);
     EXPECT_TRUE(screen->isTableViewNeedUpdate());
 
     // A feed without an id of its own gets nothing.
