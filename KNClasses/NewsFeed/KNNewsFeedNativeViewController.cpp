@@ -8,7 +8,9 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
+#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLUtility.h"
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
@@ -1507,7 +1509,9 @@ void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::
     // Laid out as the list lays out a feed's comments.
     auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 72);
     KNNSentComment::addToSummary(*footer, item, std::move(comment), [](const KNNNewsFeedComment& replaced) {
-        return KLUtility::getInstanceAddress(&replaced);
+        KNNAudioPlayListManager::shareInstance()->stopSpecial(
+            NSStringEx::md5(replaced.voice()->voiceUrl().value_or("")).value_or(""),
+            KLUtility::getInstanceAddress(&replaced));
     });
     isTableViewNeedUpdate_ = true;
 }

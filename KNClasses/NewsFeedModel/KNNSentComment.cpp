@@ -1,6 +1,5 @@
 #include "KNClasses/NewsFeedModel/KNNSentComment.h"
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/RichText/KNNElementIcon.h"
 #include "KNClasses/RichText/KNNElementRangeText.h"
 #include "KNClasses/RichText/KNNElementText.h"
@@ -8,7 +7,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
-#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Date.h"
@@ -134,18 +132,15 @@ std::shared_ptr<KNNNewsFeedComment> KNNSentComment::comment(const base::Dictiona
 
 void KNNSentComment::addToSummary(KNNNewsFeedFooterParts& footer, const std::shared_ptr<KNNNewsFeedItemBase>& item,
                                   std::shared_ptr<KNNNewsFeedComment> comment,
-                                  const std::function<int64_t(const KNNNewsFeedComment& replaced)>& playbackOwner) {
+                                  const std::function<void(const KNNNewsFeedComment& replaced)>& stopVoice) {
     if (!comment) {
         return;
     }
     auto comments = footer.comments().value_or(KNNNewsFeedFooterParts::Comments());
     if (comments.size() >= 2) {
         const auto& replaced = comments.back();
-        if (replaced && replaced->voice() && playbackOwner) {
-            if (const auto voices = KNNAudioPlayListManager::shareInstance()) {
-                voices->stopSpecial(NSStringEx::md5(replaced->voice()->voiceUrl().value_or("")).value_or(""),
-                                    playbackOwner(*replaced));
-            }
+        if (replaced && replaced->voice() && stopVoice) {
+            stopVoice(*replaced);
         }
         comments.pop_back();
     }

@@ -45,8 +45,8 @@ struct KNNSentComment {
                                                        double width, bool withVoiceId = false);
 
     // The comment joins the row's summary, which shows the oldest comment and the newest, and the count grows.
-    // A replaced voice comment stops playing; its playback is the one of playbackOwner's id.
+    // A replaced comment with a voice goes to stopVoice first, so that it stops speaking.
     static void addToSummary(KNNNewsFeedFooterParts& footer, const std::shared_ptr<KNNNewsFeedItemBase>& item,
                              std::shared_ptr<KNNNewsFeedComment> comment,
-                             const std::function<int64_t(const KNNNewsFeedComment& replaced)>& playbackOwner);
+                             const std::function<void(const KNNNewsFeedComment& replaced)>& stopVoice);
 };

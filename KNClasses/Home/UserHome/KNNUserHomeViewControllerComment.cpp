@@ -1,6 +1,7 @@
 // The home's comment bar: the plug-in that carries it, the bar's parameters for a timeline row, and the sent
 // comment shown under its row at once.
 
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
@@ -12,6 +13,7 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
+#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLUtility.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
@@ -148,8 +150,10 @@ void KNNUserHomeViewController::onClickMiniPublisherSendButton(const base::Dicti
         return;
     }
     auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 37, true);
-    KNNSentComment::addToSummary(*footer, item, std::move(comment), [&item](const KNNNewsFeedComment&) {
-        return KLUtility::getInstanceAddress(item.get());
+    KNNSentComment::addToSummary(*footer, item, std::move(comment), [&item](const KNNNewsFeedComment& replaced) {
+        KNNAudioPlayListManager::shareInstance()->stopSpecial(
+            NSStringEx::md5(replaced.voice()->voiceUrl().value_or("")).value_or(""),
+            KLUtility::getInstanceAddress(item.get()));
     });
     tableView_->reloadData();
 }

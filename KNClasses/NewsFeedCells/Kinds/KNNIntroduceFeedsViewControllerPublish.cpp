@@ -3,6 +3,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
@@ -18,6 +19,8 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Tessel/KNNativePlugIn.h"
+
+#include "KLBaseLibs/Categories/NSStringEx.h"
 
 #include "platform/gfx/Screen.h"
 
@@ -256,8 +259,11 @@ void KNNIntroduceFeedsViewController::addSentComment(const base::Dictionary& inf
         return;
     }
     auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 72);
-    KNNSentComment::addToSummary(*footer, item, std::move(comment),
-                                 [&item](const KNNNewsFeedComment&) { return item->feedId(); });
+    KNNSentComment::addToSummary(*footer, item, std::move(comment), [&item](const KNNNewsFeedComment& replaced) {
+        if (const auto voices = KNNAudioPlayListManager::shareInstance(); voices && replaced.voice()->voiceUrl()) {
+            voices->stopSpecial(NSStringEx::md5(*replaced.voice()->voiceUrl()).value_or(""), item->feedId());
+        }
+    });
 }
 
 // --- Share and collect
