@@ -7,7 +7,9 @@
 
 #include "platform/base/Text.h"
 
-#include <openssl/evp.h>
+// MD5 is kept for names and signatures the network defines, not for security.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <algorithm>
 #include <array>
@@ -26,14 +28,13 @@ constexpr double kReferenceDate1970 = 978307200.0;
 constexpr std::string_view kBuiltInAesKey = "a2Vsdm9yLWFlcy1rZXkxNg==";
 
 std::string hexDigest(std::span<const uint8_t> bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    // Fetched once: looking the digest up again costs more than hashing a short text.
-    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, fetched ? fetched : EVP_md5(), nullptr);
+    std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
+    // The one-call digest: the generic interface sets up and frees a context per call, which costs more than
+    // hashing a short text such as a cache file's address.
+    MD5(bytes.data(), bytes.size(), digest.data());
     static constexpr char digits[] = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (unsigned int i = 0; i < size; ++i) {
+    std::string out(digest.size() * 2, '0');
+    for (size_t i = 0; i < digest.size(); ++i) {
         out[2 * i] = digits[digest[i] >> 4];
         out[2 * i + 1] = digits[digest[i] & 0xF];
     }

@@ -13,8 +13,14 @@
 #include "platform/web/PageLoader.h"
 
 #include <algorithm>
-#include <tuple>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,7 @@ constexpr std::string_view kNeverStoredEndings[] = {"&_json", "min.client.kelvor
                                                     "min.client.skin.css", "min.client.skin.night.css"};
 constexpr double kMemoryTrimShare = 0.7;
 constexpr uint64_t kHitTrimThreshold = 10240;
+constexpr uint64_t kLargestRecordedRead = uint64_t{1} << 32;
 
 std::filesystem::path defaultFolder() {
     std::filesystem::path folder = base::FileLocations::shared().caches() / TesselURLCache::kDefaultFolderName;
@@ -41,16 +48,10 @@ std::filesystem::path defaultFolder() {
     return folder;
 }
 
-std::optional<std::string> schemeAndHost(std::string_view url, std::string* host) {
-    const size_t separator = url.find("://");
-    if (separator == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view rest = url.substr(separator + 3);
-    *host = std::string(rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size())));
-    std::string scheme(url.substr(0, separator));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme;
+bool urlCacheSchemeIs(std::string_view scheme, std::string_view lower) {
+    return scheme.size() == lower.size() && std::equal(scheme.begin(), scheme.end(), lower.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 std::pair<std::string, std::string> splitMimeAndEncoding(std::string_view entry) {
@@ -60,6 +61,19 @@ std::pair<std::string, std::string> splitMimeAndEncoding(std::string_view entry)
     }
     return {std::string(entry.substr(0, comma)), std::string(entry.substr(comma + 1))};
 }
+
+// Closes the file it holds when it goes.
+struct TesselURLCacheOpenFile {
+    int fd;
+    explicit TesselURLCacheOpenFile(int file) : fd(file) {}
+    TesselURLCacheOpenFile(const TesselURLCacheOpenFile&) = delete;
+    TesselURLCacheOpenFile& operator=(const TesselURLCacheOpenFile&) = delete;
+    ~TesselURLCacheOpenFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
 
 } // namespace
 
@@ -100,18 +114,18 @@ void TesselURLCache::loadCacheMap() {
     const std::filesystem::path folder(cachePath_);
     if (const auto map = KLPropertyList::readFile(folder / kCacheMapFileName); map && map->isDictionary()) {
         for (const auto& [name, size] : (*map)[kSizeList].asDictionary()) {
-            fileSizes_[name] = static_cast<uint64_t>(std::max<int64_t>(0, size.asInt64().value_or(0)));
+            records_[name].size = static_cast<uint64_t>(std::max<int64_t>(0, size.asInt64().value_or(0)));
         }
         for (const auto& [name, entry] : (*map)[kMimeList].asDictionary()) {
             if (const auto text = entry.asString()) {
-                fileMimeAndEncodings_[name] = std::string(*text);
+                records_[name].mimeAndEncoding = std::string(*text);
             }
         }
         for (const auto& [name, time] : (*map)[kTimeList].asDictionary()) {
-            fileActiveTimes_[name] = static_cast<float>(time.asDouble().value_or(0));
+            records_[name].activeTime = static_cast<float>(time.asDouble().value_or(0));
         }
         for (const auto& [name, hits] : (*map)[kHitsList].asDictionary()) {
-            fileCacheHits_[name] = hits.asInt64().value_or(0);
+            records_[name].hits = hits.asInt64().value_or(0);
         }
     }
     // The folder is the truth: sizes come from the files, a record without its file goes, and a file stored
@@ -124,43 +138,39 @@ void TesselURLCache::loadCacheMap() {
             onDisk[name] = static_cast<uint64_t>(item.file_size(error));
         }
     }
-    std::vector<std::string> gone;
-    for (const auto& [name, size] : fileSizes_) {
-        if (!onDisk.contains(name)) {
-            gone.push_back(name);
-        }
-    }
-    for (const std::string& name : gone) {
-        fileSizes_.erase(name);
-        fileMimeAndEncodings_.erase(name);
-        fileActiveTimes_.erase(name);
-        fileCacheHits_.erase(name);
-    }
+    std::erase_if(records_, [&onDisk](const auto& record) {
+        return record.second.size.has_value() && !onDisk.contains(record.first);
+    });
     currentDiskUsage_ = 0;
     for (const auto& [name, size] : onDisk) {
-        fileSizes_[name] = size;
+        records_[name].size = size;
         currentDiskUsage_ += size;
     }
 }
 
 base::Value TesselURLCache::cacheMapValue() const {
-    base::Dictionary sizes, mimes, times, hits;
-    for (const auto& [name, size] : fileSizes_) {
-        sizes.set(name, base::Value(static_cast<int64_t>(size)));
+    std::vector<base::Dictionary::Entry> sizes, mimes, times, hits;
+    for (const auto& [name, record] : records_) {
+        if (record.size) {
+            sizes.emplace_back(name, base::Value(static_cast<int64_t>(*record.size)));
+        }
+        if (record.mimeAndEncoding) {
+            mimes.emplace_back(name, base::Value(*record.mimeAndEncoding));
+        }
+        if (record.activeTime) {
+            times.emplace_back(name, base::Value(static_cast<double>(*record.activeTime)));
+        }
+        if (record.hits) {
+            hits.emplace_back(name, base::Value(*record.hits));
+        }
     }
-    for (const auto& [name, entry] : fileMimeAndEncodings_) {
-        mimes.set(name, base::Value(entry));
-    }
-    for (const auto& [name, time] : fileActiveTimes_) {
-        times.set(name, base::Value(static_cast<double>(time)));
-    }
-    for (const auto& [name, count] : fileCacheHits_) {
-        hits.set(name, base::Value(count));
-    }
-    return base::Value(base::Dictionary{{std::string(kSizeList), base::Value(std::move(sizes))},
-                                        {std::string(kMimeList), base::Value(std::move(mimes))},
-                                        {std::string(kTimeList), base::Value(std::move(times))},
-                                        {std::string(kHitsList), base::Value(std::move(hits))}});
+    auto dictionary = [](std::vector<base::Dictionary::Entry>& entries) {
+        return base::Value(base::Dictionary::fromEntries(std::move(entries)));
+    };
+    return base::Value(base::Dictionary{{std::string(kSizeList), dictionary(sizes)},
+                                        {std::string(kMimeList), dictionary(mimes)},
+                                        {std::string(kTimeList), dictionary(times)},
+                                        {std::string(kHitsList), dictionary(hits)}});
 }
 
 bool TesselURLCache::saveCacheMap() {
@@ -171,20 +181,8 @@ bool TesselURLCache::saveCacheMap() {
 
 TesselURLCache::Entry TesselURLCache::entryForFileName(std::string_view fileName) const {
     std::lock_guard mapLock(mapLock_);
-    Entry entry;
-    if (const auto it = fileSizes_.find(fileName); it != fileSizes_.end()) {
-        entry.size = it->second;
-    }
-    if (const auto it = fileMimeAndEncodings_.find(fileName); it != fileMimeAndEncodings_.end()) {
-        entry.mimeAndEncoding = it->second;
-    }
-    if (const auto it = fileActiveTimes_.find(fileName); it != fileActiveTimes_.end()) {
-        entry.activeTime = it->second;
-    }
-    if (const auto it = fileCacheHits_.find(fileName); it != fileCacheHits_.end()) {
-        entry.hits = it->second;
-    }
-    return entry;
+    const auto it = records_.find(fileName);
+    return it == records_.end() ? Entry{} : it->second;
 }
 
 uint64_t TesselURLCache::currentDiskUsage() const {
@@ -234,18 +232,67 @@ std::optional<base::Bytes> TesselURLCache::getCachedDataByFileName(std::string_v
     {
         std::lock_guard memoryLock(memoryLock_);
         if (const auto it = cachedResponses_.find(fileName); it != cachedResponses_.end()) {
-            return it->second.data;
+            return it->second->data;
         }
     }
     return readFile(fileName);
 }
 
-std::optional<base::Bytes> TesselURLCache::readFile(std::string_view fileName) const {
+std::optional<base::Bytes> TesselURLCache::readFile(std::string_view fileName,
+                                                    std::optional<uint64_t> recordedSize) const {
     // A missing file reads as nothing; asking first would only look for it twice.
     if (fileName.empty()) {
         return std::nullopt;
     }
-    return base::AtomicFile::read(getFilePathForFileName(fileName));
+    // Every answer from disk comes through here: a plain path text (on the stack when it fits, no path object
+    // to take apart) and the bytes read straight into the body.
+    std::array<char, 512> shortPath;
+    std::string longPath;
+    const size_t length = cachePath_.size() + 1 + fileName.size();
+    char* path = shortPath.data();
+    if (length >= shortPath.size()) {
+        longPath.resize(length);
+        path = longPath.data();
+    }
+    std::memcpy(path, cachePath_.data(), cachePath_.size());
+    path[cachePath_.size()] = '/';
+    std::memcpy(path + cachePath_.size() + 1, fileName.data(), fileName.size());
+    path[length] = '\0';
+    const TesselURLCacheOpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        return std::nullopt;
+    }
+    // A size no file of this cache can have is asked of the file.
+    if (!recordedSize || *recordedSize > kLargestRecordedRead) {
+        struct stat info {};
+        if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            return std::nullopt;
+        }
+        recordedSize = static_cast<uint64_t>(info.st_size);
+    }
+    // One byte more than expected: a read that stops at the recorded size has met the end of the file, so
+    // the usual answer takes a single read. Another writer (the image cache shares the folder) may have
+    // changed the file since; then the reading goes on until the end.
+    base::Bytes body(static_cast<size_t>(*recordedSize) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == body.size()) {
+            body.resize(body.size() * 2);
+        }
+        const ssize_t n = ::read(file.fd, body.data() + filled, body.size() - filled);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        filled += static_cast<size_t>(n);
+        if (n == 0 || (filled == *recordedSize && filled < body.size())) {
+            break;
+        }
+    }
+    body.resize(filled);
+    return body;
 }
 
 std::optional<std::filesystem::path> TesselURLCache::getCachedFilePathByURLString(std::string_view urlString) const {
@@ -259,11 +306,11 @@ std::optional<std::string> TesselURLCache::mimeTypeForFileByURLString(std::strin
 
 std::optional<std::string> TesselURLCache::mimeTypeForFileByFileName(std::string_view fileName) const {
     std::lock_guard mapLock(mapLock_);
-    const auto it = fileMimeAndEncodings_.find(fileName);
-    if (it == fileMimeAndEncodings_.end()) {
+    const auto it = records_.find(fileName);
+    if (it == records_.end() || !it->second.mimeAndEncoding) {
         return std::nullopt;
     }
-    return splitMimeAndEncoding(it->second).first;
+    return splitMimeAndEncoding(*it->second.mimeAndEncoding).first;
 }
 
 std::optional<std::string> TesselURLCache::textEncodingNameForFileByURLString(std::string_view urlString) const {
@@ -272,11 +319,12 @@ std::optional<std::string> TesselURLCache::textEncodingNameForFileByURLString(st
 
 std::optional<std::string> TesselURLCache::textEncodingNameForFileByFileName(std::string_view fileName) const {
     std::lock_guard mapLock(mapLock_);
-    const auto it = fileMimeAndEncodings_.find(fileName);
-    if (it == fileMimeAndEncodings_.end() || it->second.find(',') == std::string::npos) {
+    const auto it = records_.find(fileName);
+    if (it == records_.end() || !it->second.mimeAndEncoding ||
+        it->second.mimeAndEncoding->find(',') == std::string::npos) {
         return std::nullopt;
     }
-    return splitMimeAndEncoding(it->second).second;
+    return splitMimeAndEncoding(*it->second.mimeAndEncoding).second;
 }
 
 // --- Saving and removing
@@ -305,24 +353,30 @@ bool TesselURLCache::saveDataWithFileName(const base::Bytes& data, std::string_v
     {
         // A copy held in memory would hide the new body.
         std::lock_guard memoryLock(memoryLock_);
-        if (const auto it = cachedResponses_.find(name); it != cachedResponses_.end() && it->second.data != data) {
-            currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second.data.size());
+        if (const auto it = cachedResponses_.find(name); it != cachedResponses_.end() && it->second->data != data) {
+            currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second->data.size());
             cachedResponses_.erase(it);
         }
     }
+    Entry& record = records_[name];
     if (mimeType || encodingName) {
-        fileMimeAndEncodings_[name] = mimeType.value_or("") + "," + encodingName.value_or("");
+        record.mimeAndEncoding = mimeType.value_or("") + "," + encodingName.value_or("");
     }
-    const uint64_t before = fileSizes_.contains(name) ? fileSizes_[name] : 0;
-    fileSizes_[name] = data.size();
-    currentDiskUsage_ = currentDiskUsage_ - before + data.size();
-    touchLocked(name);
+    currentDiskUsage_ = currentDiskUsage_ - record.size.value_or(0) + data.size();
+    record.size = data.size();
+    touch(record);
     return true;
 }
 
-void TesselURLCache::touchLocked(const std::string& fileName) {
-    fileCacheHits_[fileName] += 1;
-    fileActiveTimes_[fileName] = now();
+void TesselURLCache::touch(Entry& entry) {
+    entry.hits = entry.hits.value_or(0) + 1;
+    entry.activeTime = now();
+}
+
+void TesselURLCache::touchLocked(std::string_view fileName) {
+    // Looked up by the view first: a name already recorded costs no string.
+    const auto it = records_.find(fileName);
+    touch(it != records_.end() ? it->second : records_[std::string(fileName)]);
 }
 
 void TesselURLCache::refreshCacheWithURLString(const std::string& urlString) {
@@ -356,20 +410,17 @@ void TesselURLCache::removeEntryLocked(const std::string& fileName) {
     {
         std::lock_guard memoryLock(memoryLock_);
         if (const auto it = cachedResponses_.find(fileName); it != cachedResponses_.end()) {
-            currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second.data.size());
+            currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second->data.size());
             cachedResponses_.erase(it);
         }
     }
     if (hasCache(fileName)) {
         (void)base::FileManager::remove(getFilePathForFileName(fileName));
     }
-    if (const auto it = fileSizes_.find(fileName); it != fileSizes_.end()) {
-        currentDiskUsage_ -= std::min(currentDiskUsage_, it->second);
-        fileSizes_.erase(it);
+    if (const auto it = records_.find(fileName); it != records_.end()) {
+        currentDiskUsage_ -= std::min(currentDiskUsage_, it->second.size.value_or(0));
+        records_.erase(it);
     }
-    fileMimeAndEncodings_.erase(fileName);
-    fileActiveTimes_.erase(fileName);
-    fileCacheHits_.erase(fileName);
 }
 
 void TesselURLCache::removeAllCaches(const std::function<void(double fraction)>& progress) {
@@ -405,17 +456,15 @@ void TesselURLCache::removeAll(const std::function<void(size_t handled, size_t l
         cachedResponses_.clear();
         currentMemoryUsage_ = 0;
     }
-    fileSizes_.clear();
-    fileMimeAndEncodings_.clear();
-    fileActiveTimes_.clear();
-    fileCacheHits_.clear();
+    records_.clear();
     currentDiskUsage_ = 0;
     (void)saveCacheMap();
 }
 
 size_t TesselURLCache::cachedFilesCount() const {
     std::lock_guard mapLock(mapLock_);
-    return fileSizes_.size();
+    return static_cast<size_t>(
+        std::count_if(records_.begin(), records_.end(), [](const auto& record) { return record.second.size; }));
 }
 
 size_t TesselURLCache::cachedFilesCanDeleteCount() const {
@@ -430,12 +479,14 @@ size_t TesselURLCache::cachedFilesCanDeleteCount() const {
 
 // --- Trimming
 
-template <class T> std::vector<std::string> TesselURLCache::namesOrderedBy(const NameMap<T>& values, T missing) const {
+template <class T>
+std::vector<std::string> TesselURLCache::namesOrderedBy(std::optional<T> Entry::*field, T missing) const {
     std::vector<std::pair<T, std::string>> keyed;
-    keyed.reserve(fileSizes_.size());
-    for (const auto& [name, size] : fileSizes_) {
-        const auto found = values.find(name);
-        keyed.emplace_back(found == values.end() ? missing : found->second, name);
+    keyed.reserve(records_.size());
+    for (const auto& [name, record] : records_) {
+        if (record.size) {
+            keyed.emplace_back((record.*field).value_or(missing), name);
+        }
     }
     // Equal values go by name, so the order does not depend on the maps' hashing.
     std::sort(keyed.begin(), keyed.end());
@@ -456,8 +507,8 @@ void TesselURLCache::clearDiskUsageToSize(uint64_t target) {
     const uint64_t excess = currentDiskUsage_ > target ? currentDiskUsage_ - target : 0;
     uint64_t removed = 0;
     auto sizeOf = [this](const std::string& name) {
-        const auto it = fileSizes_.find(name);
-        return it == fileSizes_.end() ? uint64_t{0} : it->second;
+        const auto it = records_.find(name);
+        return it == records_.end() ? uint64_t{0} : it->second.size.value_or(0);
     };
     // Removes names in order until the removed total reaches the share of the excess.
     auto removeUntil = [&](const std::vector<std::string>& names, double share) {
@@ -470,9 +521,9 @@ void TesselURLCache::clearDiskUsageToSize(uint64_t target) {
         }
     };
     if (excess > kHitTrimThreshold) {
-        removeUntil(namesOrderedBy(fileCacheHits_, int64_t{0}), kMemoryTrimShare);
+        removeUntil(namesOrderedBy(&Entry::hits, int64_t{0}), kMemoryTrimShare);
     }
-    removeUntil(namesOrderedBy(fileActiveTimes_, 0.0f), 1.0);
+    removeUntil(namesOrderedBy(&Entry::activeTime, 0.0f), 1.0);
     (void)saveCacheMap();
     diskClearing_ = false;
 }
@@ -483,13 +534,13 @@ void TesselURLCache::clearMemoryUsageToSize(uint64_t target) {
     if (cachedResponses_.empty() || currentMemoryUsage_ < target) {
         return;
     }
-    for (const std::string& name : namesOrderedBy(fileActiveTimes_, 0.0f)) {
+    for (const std::string& name : namesOrderedBy(&Entry::activeTime, 0.0f)) {
         // Only names with a last use take part.
-        if (!fileActiveTimes_.contains(name)) {
+        if (const auto it = records_.find(name); it == records_.end() || !it->second.activeTime) {
             continue;
         }
         if (const auto it = cachedResponses_.find(name); it != cachedResponses_.end()) {
-            currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second.data.size());
+            currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second->data.size());
             cachedResponses_.erase(it);
         }
         if (currentMemoryUsage_ <= target) {
@@ -498,13 +549,14 @@ void TesselURLCache::clearMemoryUsageToSize(uint64_t target) {
     }
 }
 
-void TesselURLCache::keepInMemory(const std::string& fileName, web::CachedUrlResponse response) {
+void TesselURLCache::keepInMemory(std::string fileName, web::CachedUrlResponsePtr response) {
     std::lock_guard memoryLock(memoryLock_);
-    const uint64_t size = response.data.size();
-    if (const auto it = cachedResponses_.find(fileName); it != cachedResponses_.end()) {
-        currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second.data.size());
+    const uint64_t size = response->data.size();
+    auto [it, added] = cachedResponses_.try_emplace(std::move(fileName), nullptr);
+    if (!added) {
+        currentMemoryUsage_ -= std::min<uint64_t>(currentMemoryUsage_, it->second->data.size());
     }
-    cachedResponses_[fileName] = std::move(response);
+    it->second = std::move(response);
     currentMemoryUsage_ += size;
 }
 
@@ -516,17 +568,28 @@ void TesselURLCache::didReceiveMemoryWarning() {
 
 // --- The web views' cache
 
-std::optional<web::CachedUrlResponse> TesselURLCache::cachedResponseForRequest(const net::UrlRequest& request) {
-    std::string host;
-    const auto scheme = schemeAndHost(request.url, &host);
-    if (request.httpMethod != "GET" || !scheme || (*scheme != "http" && *scheme != "https") ||
-        !hostNeedBeCached(host) || request.url.ends_with("&_json")) {
-        return std::nullopt;
+bool TesselURLCache::takesAddress(const net::UrlRequest& request) const {
+    const std::string_view url = request.url;
+    const size_t separator = url.find("://");
+    if (request.httpMethod != "GET" || separator == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view scheme = url.substr(0, separator);
+    if (!urlCacheSchemeIs(scheme, "http") && !urlCacheSchemeIs(scheme, "https")) {
+        return false;
+    }
+    const std::string_view rest = url.substr(separator + 3);
+    return hostNeedBeCached(rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size())));
+}
+
+web::CachedUrlResponsePtr TesselURLCache::cachedResponseForRequest(const net::UrlRequest& request) {
+    if (!takesAddress(request) || request.url.ends_with("&_json")) {
+        return nullptr;
     }
     if (auto special = specialCacheResponseForURLString(request.url)) {
         return special;
     }
-    const std::string name = getFileNameForURLString(request.url);
+    std::string name = getFileNameForURLString(request.url);
     std::lock_guard mapLock(mapLock_);
     {
         std::lock_guard memoryLock(memoryLock_);
@@ -535,48 +598,50 @@ std::optional<web::CachedUrlResponse> TesselURLCache::cachedResponseForRequest(c
             return it->second;
         }
     }
-    std::optional<base::Bytes> body = readFile(name);
+    auto record = records_.find(name);
+    std::optional<base::Bytes> body = readFile(name, record == records_.end() ? std::nullopt : record->second.size);
     if (!body || body->empty()) {
-        return std::nullopt;
+        return nullptr;
     }
+    if (record == records_.end()) {
+        record = records_.try_emplace(name).first;
+    }
+    Entry& entry = record->second;
     const uint64_t size = body->size();
-    web::CachedUrlResponse cached;
-    cached.response.url = request.url;
-    cached.response.status = 200;
-    cached.response.expectedContentLength = static_cast<int64_t>(size);
-    if (const auto type = fileMimeAndEncodings_.find(name); type != fileMimeAndEncodings_.end()) {
-        std::tie(cached.mimeType, cached.textEncodingName) = splitMimeAndEncoding(type->second);
+    auto cached = std::make_shared<web::CachedUrlResponse>();
+    cached->response.url = request.url;
+    cached->response.status = 200;
+    cached->response.expectedContentLength = static_cast<int64_t>(size);
+    if (entry.mimeAndEncoding) {
+        const std::string_view type = *entry.mimeAndEncoding;
+        const size_t comma = type.find(',');
+        cached->mimeType = type.substr(0, comma);
+        if (comma != std::string_view::npos) {
+            cached->textEncodingName = type.substr(comma + 1);
+        }
     }
-    if (!cached.mimeType.empty()) {
-        cached.response.headers.emplace_back(
-            "Content-Type", cached.textEncodingName.empty() ? cached.mimeType
-                                                            : cached.mimeType + "; charset=" + cached.textEncodingName);
+    if (!cached->mimeType.empty()) {
+        std::string contentType = cached->mimeType;
+        if (!cached->textEncodingName.empty()) {
+            contentType.append("; charset=").append(cached->textEncodingName);
+        }
+        cached->response.headers.emplace_back("Content-Type", std::move(contentType));
     }
-    cached.data = std::move(*body);
+    cached->data = std::move(*body);
     if (currentMemoryUsage() + size >= tesselMemoryCapacity_) {
         clearMemoryUsageToSize(static_cast<uint64_t>(kMemoryTrimShare * static_cast<double>(tesselMemoryCapacity_)));
     }
-    {
-        std::lock_guard memoryLock(memoryLock_);
-        cachedResponses_.insert_or_assign(name, cached);
-        currentMemoryUsage_ += size;
-    }
-    touchLocked(name);
-    if (const auto [it, added] = fileSizes_.try_emplace(name, size); added) {
+    touch(entry);
+    if (!entry.size) {
+        entry.size = size;
         currentDiskUsage_ += size;
     }
+    keepInMemory(std::move(name), cached);
     return cached;
 }
 
-void TesselURLCache::storeCachedResponse(const web::CachedUrlResponse& response, const net::UrlRequest& request) {
-    if (response.data.empty()) {
-        return;
-    }
-    const std::string name = getFileNameForURLString(request.url);
-    std::string host;
-    const auto scheme = schemeAndHost(request.url, &host);
-    if (hasCache(name) || request.httpMethod != "GET" || !scheme || (*scheme != "http" && *scheme != "https") ||
-        !hostNeedBeCached(host)) {
+void TesselURLCache::storeCachedResponse(const web::CachedUrlResponsePtr& response, const net::UrlRequest& request) {
+    if (!response || response->data.empty() || !takesAddress(request)) {
         return;
     }
     for (const std::string_view ending : kNeverStoredEndings) {
@@ -584,24 +649,25 @@ void TesselURLCache::storeCachedResponse(const web::CachedUrlResponse& response,
             return;
         }
     }
-    if (response.mimeType == "text/html") {
+    if (response->mimeType == "text/html") {
+        return;
+    }
+    std::string name = getFileNameForURLString(request.url);
+    // A stored file is never replaced this way.
+    if (hasCache(name)) {
         return;
     }
     std::lock_guard mapLock(mapLock_);
-    {
-        std::lock_guard memoryLock(memoryLock_);
-        cachedResponses_[name] = response;
-        currentMemoryUsage_ += response.data.size();
-    }
-    if (gfx::sniffImageFormat(response.data) == gfx::ImageFormat::WebP) {
-        const gfx::ImagePtr image = gfx::ImageDecoder::decode(response.data);
+    keepInMemory(name, response);
+    if (gfx::sniffImageFormat(response->data) == gfx::ImageFormat::WebP) {
+        const gfx::ImagePtr image = gfx::ImageDecoder::decode(response->data);
         const auto jpeg = image ? gfx::ImageEncoder::jpeg(*image, 1.0) : std::nullopt;
         if (jpeg) {
             // The file holds a JPEG now, and says so.
             saveDataWithFileName(*jpeg, name, std::string(gfx::mimeType(gfx::ImageFormat::Jpeg)),
-                                 response.textEncodingName);
+                                 response->textEncodingName);
         }
         return;
     }
-    saveDataWithFileName(response.data, name, response.mimeType, response.textEncodingName);
+    saveDataWithFileName(response->data, name, response->mimeType, response->textEncodingName);
 }

@@ -53,14 +53,16 @@ public:
     static void setSharedURLCache(std::shared_ptr<TesselURLCache> cache);
 
     // --- The web views' cache
-    std::optional<web::CachedUrlResponse> cachedResponseForRequest(const net::UrlRequest& request) override;
-    void storeCachedResponse(const web::CachedUrlResponse& response, const net::UrlRequest& request) override;
+    // A hit hands out the response held in memory itself; a read from disk is held there and handed out.
+    web::CachedUrlResponsePtr cachedResponseForRequest(const net::UrlRequest& request) override;
+    // Keeps the offered response itself in memory, not a copy.
+    void storeCachedResponse(const web::CachedUrlResponsePtr& response, const net::UrlRequest& request) override;
 
     // --- Hooks
-    virtual bool hostNeedBeCached(const std::optional<std::string>& host) const { return host.has_value(); }
-    virtual std::optional<web::CachedUrlResponse> specialCacheResponseForURLString(std::string_view urlString) {
+    virtual bool hostNeedBeCached(std::optional<std::string_view> host) const { return host.has_value(); }
+    virtual web::CachedUrlResponsePtr specialCacheResponseForURLString(std::string_view urlString) {
         (void)urlString;
-        return std::nullopt;
+        return nullptr;
     }
 
     // --- Direct use
@@ -113,7 +115,7 @@ public:
     void setTesselDiskCapacity(uint64_t capacity) { tesselDiskCapacity_ = capacity; }
     uint64_t currentDiskUsage() const;
     uint64_t currentMemoryUsage() const;
-    // The map's record of one file, for inspection.
+    // The map's record of one file: what the four lists of "cacheMap" hold under its name.
     struct Entry {
         std::optional<uint64_t> size;
         std::optional<std::string> mimeAndEncoding;
@@ -124,19 +126,25 @@ public:
 
 protected:
     // Holds a response in memory under the file name, counted in the memory usage.
-    void keepInMemory(const std::string& fileName, web::CachedUrlResponse response);
+    void keepInMemory(std::string fileName, web::CachedUrlResponsePtr response);
 
 private:
     void loadCacheMap();
     base::Value cacheMapValue() const;
     void removeEntryLocked(const std::string& fileName);
     void removeAll(const std::function<void(size_t handled, size_t listed)>& progress);
-    void touchLocked(const std::string& fileName);
-    // The recorded names, fewest (or oldest) first by the values; a name without one counts as `missing`.
+    // One more hit and the last use now; the record is made when the name has none.
+    void touchLocked(std::string_view fileName);
+    static void touch(Entry& entry);
+    // GET of http or https to a host this cache takes.
+    bool takesAddress(const net::UrlRequest& request) const;
     template <class T> using NameMap = std::unordered_map<std::string, T, TesselURLCacheNameHash, std::equal_to<>>;
-    template <class T> std::vector<std::string> namesOrderedBy(const NameMap<T>& values, T missing) const;
-    // The stored body of a file name, read from disk.
-    std::optional<base::Bytes> readFile(std::string_view fileName) const;
+    // The names with a recorded size, fewest (or oldest) first by one field; a name without it counts as
+    // `missing`. Equal values go by name.
+    template <class T> std::vector<std::string> namesOrderedBy(std::optional<T> Entry::*field, T missing) const;
+    // The stored body of a file name, read from disk; the recorded size, when known, spares asking the file.
+    std::optional<base::Bytes> readFile(std::string_view fileName,
+                                        std::optional<uint64_t> recordedSize = std::nullopt) const;
     static float now();
 
     std::atomic<uint64_t> tesselMemoryCapacity_;
@@ -145,12 +153,10 @@ private:
 
     mutable std::recursive_mutex mapLock_;
     mutable std::recursive_mutex memoryLock_;
-    NameMap<web::CachedUrlResponse> cachedResponses_;
+    NameMap<web::CachedUrlResponsePtr> cachedResponses_;
     uint64_t currentMemoryUsage_ = 0;
-    NameMap<uint64_t> fileSizes_;
-    NameMap<std::string> fileMimeAndEncodings_;
-    NameMap<float> fileActiveTimes_;
-    NameMap<int64_t> fileCacheHits_;
+    // One record per name, so that an answer looks its name up once.
+    NameMap<Entry> records_;
     uint64_t currentDiskUsage_ = 0;
     bool diskClearing_ = false;
 };

@@ -40,14 +40,14 @@ std::string knTesURLCacheReplaceAll(std::string text, std::string_view from, std
     return text;
 }
 
-web::CachedUrlResponse knTesURLCacheResponse(std::string_view url, base::Bytes body, std::string_view mimeType) {
-    web::CachedUrlResponse cached;
-    cached.response.url = std::string(url);
-    cached.response.status = 200;
-    cached.response.expectedContentLength = static_cast<int64_t>(body.size());
-    cached.response.headers.emplace_back("Content-Type", std::string(mimeType));
-    cached.mimeType = std::string(mimeType);
-    cached.data = std::move(body);
+web::CachedUrlResponsePtr knTesURLCacheResponse(std::string_view url, base::Bytes body, std::string_view mimeType) {
+    auto cached = std::make_shared<web::CachedUrlResponse>();
+    cached->response.url = std::string(url);
+    cached->response.status = 200;
+    cached->response.expectedContentLength = static_cast<int64_t>(body.size());
+    cached->response.headers.emplace_back("Content-Type", std::string(mimeType));
+    cached->mimeType = std::string(mimeType);
+    cached->data = std::move(body);
     return cached;
 }
 
@@ -78,7 +78,7 @@ std::vector<std::string> KNTesURLCache::getHostWhiteList() {
     return list;
 }
 
-bool KNTesURLCache::hostNeedBeCached(const std::optional<std::string>& host) const {
+bool KNTesURLCache::hostNeedBeCached(std::optional<std::string_view> host) const {
     if (!host) {
         return false;
     }
@@ -91,17 +91,17 @@ bool KNTesURLCache::hostNeedBeCached(const std::optional<std::string>& host) con
     return false;
 }
 
-std::optional<web::CachedUrlResponse> KNTesURLCache::specialCacheResponseForURLString(std::string_view urlString) {
+web::CachedUrlResponsePtr KNTesURLCache::specialCacheResponseForURLString(std::string_view urlString) {
     const auto user = KCMainUser::getInstance();
     const bool night = user && user->isUINightMode();
     const auto resource = knTesURLCacheResourceFor(urlString, night);
     if (!resource) {
-        return std::nullopt;
+        return nullptr;
     }
     const bool skin = resource->bundleFile == kTesURLCacheSkinSheet || resource->bundleFile == kTesURLCacheNightSheet;
-    const std::string lookup = night && skin
-                                   ? knTesURLCacheReplaceAll(std::string(urlString), kTesURLCacheSkinSheet, kTesURLCacheNightSheet)
-                                   : std::string(urlString);
+    const std::string lookup =
+        night && skin ? knTesURLCacheReplaceAll(std::string(urlString), kTesURLCacheSkinSheet, kTesURLCacheNightSheet)
+                      : std::string(urlString);
     if (auto body = getCachedDataByURLString(lookup)) {
         auto cached = knTesURLCacheResponse(urlString, std::move(*body), resource->mimeType);
         keepInMemory(getFileNameForURLString(lookup), cached);
@@ -109,7 +109,7 @@ std::optional<web::CachedUrlResponse> KNTesURLCache::specialCacheResponseForURLS
     }
     auto bundled = TesselSettings::shareInstance().getBundleDataWithFullName(resource->bundleFile);
     if (!bundled) {
-        return std::nullopt;
+        return nullptr;
     }
     refreshCacheWithURLString(lookup);
     return knTesURLCacheResponse(urlString, std::move(*bundled), resource->mimeType);

@@ -25,8 +25,8 @@ public:
     std::vector<std::string> getHostWhiteList();
     const std::vector<std::string>& defalutHostWhiteList() const { return defalutHostWhiteList_; }
 
-    bool hostNeedBeCached(const std::optional<std::string>& host) const override;
-    std::optional<web::CachedUrlResponse> specialCacheResponseForURLString(std::string_view urlString) override;
+    bool hostNeedBeCached(std::optional<std::string_view> host) const override;
+    web::CachedUrlResponsePtr specialCacheResponseForURLString(std::string_view urlString) override;
 
 private:
     std::vector<std::string> defalutHostWhiteList_;

@@ -107,12 +107,12 @@ void PageLoader::begin() {
         return;
     }
     if (request_.httpMethod == "GET" && !request_.ignoresSharedCache) {
-        if (auto cached = UrlCache::shared()->cachedResponseForRequest(request_)) {
+        if (const auto cached = UrlCache::shared()->cachedResponseForRequest(request_)) {
             deliver({.url = cached->response.url.empty() ? request_.url : cached->response.url,
                      .response = cached->response,
                      .mimeType = cached->mimeType,
                      .textEncodingName = cached->textEncodingName,
-                     .data = std::move(cached->data)});
+                     .data = cached->data});
             return;
         }
     }
@@ -139,7 +139,9 @@ void PageLoader::begin() {
                  if (self->request_.httpMethod == "GET" && !self->request_.ignoresSharedCache && head->status >= 200 &&
                      head->status < 300) {
                      UrlCache::shared()->storeCachedResponse(
-                         {loaded.response, loaded.data, loaded.mimeType, loaded.textEncodingName}, self->request_);
+                         std::make_shared<const CachedUrlResponse>(
+                             CachedUrlResponse{loaded.response, loaded.data, loaded.mimeType, loaded.textEncodingName}),
+                         self->request_);
                  }
                  self->done_ = true;
                  if (self->handlers_.loaded) {

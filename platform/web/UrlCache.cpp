@@ -18,11 +18,11 @@ std::shared_ptr<UrlCache>& sharedCache() {
 
 } // namespace
 
-std::optional<CachedUrlResponse> UrlCache::cachedResponseForRequest(const net::UrlRequest&) {
-    return std::nullopt;
+CachedUrlResponsePtr UrlCache::cachedResponseForRequest(const net::UrlRequest&) {
+    return nullptr;
 }
 
-void UrlCache::storeCachedResponse(const CachedUrlResponse&, const net::UrlRequest&) {}
+void UrlCache::storeCachedResponse(const CachedUrlResponsePtr&, const net::UrlRequest&) {}
 
 std::shared_ptr<UrlCache> UrlCache::shared() {
     std::lock_guard guard(sharedLock());

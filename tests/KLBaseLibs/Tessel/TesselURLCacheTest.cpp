@@ -78,12 +78,12 @@ protected:
         request.url = std::move(url);
         return request;
     }
-    static web::CachedUrlResponse answer(base::Bytes data, std::string mimeType, std::string encoding = {}) {
-        web::CachedUrlResponse response;
-        response.response.status = 200;
-        response.data = std::move(data);
-        response.mimeType = std::move(mimeType);
-        response.textEncodingName = std::move(encoding);
+    static web::CachedUrlResponsePtr answer(base::Bytes data, std::string mimeType, std::string encoding = {}) {
+        auto response = std::make_shared<web::CachedUrlResponse>();
+        response->response.status = 200;
+        response->data = std::move(data);
+        response->mimeType = std::move(mimeType);
+        response->textEncodingName = std::move(encoding);
         return response;
     }
 
@@ -203,6 +203,30 @@ TEST_F(TesselURLCacheStoreTest, AnswersTheWebViewsFromMemoryAndStoresOnlyWhatItS
     ASSERT_TRUE(fromDisk);
     EXPECT_EQ(fromDisk->mimeType, "image/png");
     EXPECT_EQ(cache->currentMemoryUsage(), 30u);
+}
+
+// The image cache writes into the same folder under the same names, so a file can differ from the size the
+// map recorded: the answer is always the whole file as it is now.
+TEST_F(TesselURLCacheStoreTest, AnAnswerFromDiskIsTheWholeFileEvenWhenAnotherWriterChangedIt) {
+    const auto cache = make(100000, 1000000);
+    const std::string url = "http://img.test/shared.png";
+    for (const size_t size : {size_t{3}, size_t{10}, size_t{11}, size_t{25}, size_t{70000}}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(cache->saveData(bytes(10), url, std::string("image/png"), std::nullopt));
+        cache->didReceiveMemoryWarning();
+        base::Bytes written(size);
+        for (size_t i = 0; i < size; ++i) {
+            written[i] = static_cast<uint8_t>(i * 7);
+        }
+        std::ofstream(folder / name(url), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(size));
+        const auto answer = cache->cachedResponseForRequest(get(url));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->data, written);
+        EXPECT_EQ(answer->response.expectedContentLength, static_cast<int64_t>(size));
+        // Held in memory now: the second answer is the same object, not a copy.
+        EXPECT_EQ(cache->cachedResponseForRequest(get(url)), answer);
+    }
 }
 
 TEST_F(TesselURLCacheStoreTest, AWebPAnswerIsKeptAsAJpegAndSaysSo) {

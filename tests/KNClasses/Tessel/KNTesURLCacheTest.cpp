@@ -26,7 +26,7 @@ protected:
             return key == "59101" ? value : std::nullopt;
         });
     }
-    static std::string body(const std::optional<web::CachedUrlResponse>& response) {
+    static std::string body(const web::CachedUrlResponsePtr& response) {
         return response ? std::string(response->data.begin(), response->data.end()) : "<none>";
     }
     static std::string bundled(std::string_view file) {
@@ -51,9 +51,9 @@ TEST_F(KNTesURLCacheTest, KeepsOnlyHostsEndingWithAWhiteListEntry) {
     }
 
     // An image of an image host is kept when the network answers it; the same image elsewhere is not.
-    web::CachedUrlResponse picture;
-    picture.data = {'G', 'I', 'F', '8', '9', 'a'};
-    picture.mimeType = "image/gif";
+    auto picture = std::make_shared<web::CachedUrlResponse>();
+    picture->data = {'G', 'I', 'F', '8', '9', 'a'};
+    picture->mimeType = "image/gif";
     net::UrlRequest request;
     request.url = "http://pic.kelvorimg.com/a.gif";
     cache->storeCachedResponse(picture, request);

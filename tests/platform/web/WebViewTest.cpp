@@ -356,19 +356,19 @@ TEST_F(WebViewTest, DataLoadsByMimeType) {
 class MemoryCache : public web::UrlCache {
 public:
     std::vector<std::string> offered;
-    std::optional<web::CachedUrlResponse> cachedResponseForRequest(const net::UrlRequest& request) override {
+    web::CachedUrlResponsePtr cachedResponseForRequest(const net::UrlRequest& request) override {
         if (!request.url.ends_with("/cached")) {
-            return std::nullopt;
+            return nullptr;
         }
-        web::CachedUrlResponse response;
-        response.response.status = 200;
+        auto response = std::make_shared<web::CachedUrlResponse>();
+        response->response.status = 200;
         const std::string html = "<title>From cache</title>";
-        response.data.assign(html.begin(), html.end());
-        response.mimeType = "text/html";
+        response->data.assign(html.begin(), html.end());
+        response->mimeType = "text/html";
         return response;
     }
-    void storeCachedResponse(const web::CachedUrlResponse& response, const net::UrlRequest& request) override {
-        offered.push_back(request.url + " " + response.mimeType);
+    void storeCachedResponse(const web::CachedUrlResponsePtr& response, const net::UrlRequest& request) override {
+        offered.push_back(request.url + " " + response->mimeType);
     }
 };
 
@@ -391,15 +391,15 @@ namespace {
 class PictureCache : public web::UrlCache {
 public:
     explicit PictureCache(base::Bytes png) : png_(std::move(png)) {}
-    std::optional<web::CachedUrlResponse> cachedResponseForRequest(const net::UrlRequest& request) override {
+    web::CachedUrlResponsePtr cachedResponseForRequest(const net::UrlRequest& request) override {
         asked.push_back(request.url);
         if (!request.url.ends_with("/photo.png")) {
-            return std::nullopt;
+            return nullptr;
         }
-        web::CachedUrlResponse response;
-        response.response.status = 200;
-        response.data = png_;
-        response.mimeType = "image/png";
+        auto response = std::make_shared<web::CachedUrlResponse>();
+        response->response.status = 200;
+        response->data = png_;
+        response->mimeType = "image/png";
         return response;
     }
     std::vector<std::string> asked;
