@@ -87,9 +87,9 @@ void KNChatBackgroundImageInfoView::goAction() {
 
 void KNChatBackgroundImageInfoView::imageDownloaderDidFinishWithImage(PicwellDownloader& downloader,
                                                                       const gfx::ImagePtr& image) {
-    loadedImage_ = image;
-    // Bytes that are no picture are stored as nothing: the template waits for another download.
+    // Bytes that are no picture are neither kept nor stored: the template waits for another download.
     if (image && !downloader.imageData().empty()) {
+        loadedImage_ = image;
         KCDataPersistenceAssistant::saveChatBackgroundImage(imageItem_->imageKey, downloader.imageData());
         imageItem_->status = KNChatBackgroundImageItem::kReady;
         refreshStatus();

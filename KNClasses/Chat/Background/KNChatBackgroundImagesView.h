@@ -46,6 +46,8 @@ public:
     const std::shared_ptr<ui::Label>& statusLabel() const { return statusLabel_; }
     const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
     const std::shared_ptr<PicwellDownloader>& downloader() const { return downloader_; }
+    // The template's downloaded picture; nothing until a download brought one.
+    const gfx::ImagePtr& loadedImage() const { return loadedImage_; }
 
 private:
     void build();

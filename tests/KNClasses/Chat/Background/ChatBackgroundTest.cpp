@@ -152,21 +152,34 @@ TEST_F(ChatBackgroundScreensTest, ATemplateIsDownloadedOnceChosenAndKept) {
     EXPECT_EQ(again->cellItemArray()[1]->imageKey, server.imageUrl() + "/background/full2.jpg");
 }
 
-TEST_F(ChatBackgroundScreensTest, AFailedDownloadCanBeTappedAgain) {
-    storeTemplates();
-    KNChatBackgroundImageItem::List list = KNChatBackgroundImageItem::storedList();
-    // Nothing listens on port 1: the download fails at once.
-    list[0]->imageKey = "http://127.0.0.1:1/background/full1.jpg";
-    KNChatBackgroundImageItem::saveList(list);
-    const auto settings = openSettings();
-    const auto& tile = settings->imagesView()->itemsViewArray()[0];
-    tile->goAction();
-    EXPECT_EQ(tile->imageItem()->status, KNChatBackgroundImageItem::kDownloading);
-    ASSERT_TRUE(runUntil([&] { return tile->downloader() == nullptr; }));
-    EXPECT_EQ(tile->imageItem()->status, KNChatBackgroundImageItem::kNotDownloaded);
-    EXPECT_EQ(tile->statusLabel()->text(), "下载");
-    tile->goAction();
-    EXPECT_NE(tile->downloader(), nullptr) << "a second tap downloads again";
+TEST_F(ChatBackgroundScreensTest, AFailedDownloadOrBytesThatAreNoPictureCanBeTappedAgain) {
+    struct Case {
+        const char* what;
+        std::string imageKey;
+    };
+    // Nothing listens on port 1: that download fails at once. The image host answers "broken" paths with
+    // "200 OK" and bytes that are no picture.
+    for (const Case& c : {Case{"refused connection", "http://127.0.0.1:1/background/full1.jpg"},
+                          Case{"no picture", server.imageUrl() + "/background/broken1.jpg"}}) {
+        SCOPED_TRACE(c.what);
+        storeTemplates();
+        KNChatBackgroundImageItem::List list = KNChatBackgroundImageItem::storedList();
+        list[0]->imageKey = c.imageKey;
+        KNChatBackgroundImageItem::saveList(list);
+        const auto settings = openSettings();
+        const auto& tile = settings->imagesView()->itemsViewArray()[0];
+        tile->goAction();
+        EXPECT_EQ(tile->imageItem()->status, KNChatBackgroundImageItem::kDownloading);
+        ASSERT_TRUE(runUntil([&] { return tile->downloader() == nullptr; }));
+        EXPECT_EQ(tile->imageItem()->status, KNChatBackgroundImageItem::kNotDownloaded);
+        EXPECT_EQ(tile->statusLabel()->text(), "下载");
+        EXPECT_EQ(tile->loadedImage(), nullptr);
+        EXPECT_FALSE(KCDataPersistenceAssistant::getChatBackgroundImageForKey(c.imageKey).has_value());
+        tile->goAction();
+        EXPECT_NE(tile->downloader(), nullptr) << "a second tap downloads again";
+        navigation->popViewControllerAnimated(false);
+        window->layoutIfNeeded();
+    }
 }
 
 TEST_F(ChatBackgroundScreensTest, AnOwnPhotoKeepsTheVisiblePartAndReturnsToTheConversation) {
