@@ -246,6 +246,10 @@ TEST_F(TesselURLCacheStoreTest, AWebPAnswerIsKeptAsAJpegAndSaysSo) {
     broken.resize(40);
     cache->storeCachedResponse(answer(broken, "image/webp"), get("http://img.test/broken.webp"));
     EXPECT_FALSE(cache->hasCacheForURLString("http://img.test/broken.webp"));
+    // Held in memory without a file, it is offered again: memory counts it once.
+    const uint64_t held = cache->currentMemoryUsage();
+    cache->storeCachedResponse(answer(broken, "image/webp"), get("http://img.test/broken.webp"));
+    EXPECT_EQ(cache->currentMemoryUsage(), held);
 }
 
 TEST_F(TesselURLCacheStoreTest, EmptyingLeavesOnlyTheFreshMap) {
