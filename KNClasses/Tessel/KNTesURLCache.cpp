@@ -8,6 +8,8 @@
 
 #include "platform/base/Json.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kTesURLCacheSkinSheet = "min.client.skin.css";
@@ -60,6 +62,10 @@ KNTesURLCache::KNTesURLCache(uint64_t memoryCapacity, uint64_t diskCapacity,
 
 std::vector<std::string> KNTesURLCache::getHostWhiteList() {
     std::lock_guard lock(hostListLock_);
+    return hostWhiteListLocked();
+}
+
+const std::vector<std::string>& KNTesURLCache::hostWhiteListLocked() {
     if (hostWhiteList_) {
         return *hostWhiteList_;
     }
@@ -74,21 +80,19 @@ std::vector<std::string> KNTesURLCache::getHostWhiteList() {
             list.emplace_back(*text);
         }
     }
-    hostWhiteList_ = list;
-    return list;
+    hostWhiteList_ = std::move(list);
+    return *hostWhiteList_;
 }
 
 bool KNTesURLCache::hostNeedBeCached(std::optional<std::string_view> host) const {
     if (!host) {
         return false;
     }
-    // The list may be read for the first time here, from any loading thread.
-    for (const std::string& suffix : const_cast<KNTesURLCache*>(this)->getHostWhiteList()) {
-        if (host->ends_with(suffix)) {
-            return true;
-        }
-    }
-    return false;
+    // Asked for every load, from any loading thread: the list is looked at under its lock, not copied.
+    std::lock_guard lock(hostListLock_);
+    const auto& list = const_cast<KNTesURLCache*>(this)->hostWhiteListLocked();
+    return std::any_of(list.begin(), list.end(),
+                       [&host](const std::string& suffix) { return host->ends_with(suffix); });
 }
 
 web::CachedUrlResponsePtr KNTesURLCache::specialCacheResponseForURLString(std::string_view urlString) {

@@ -29,6 +29,9 @@ public:
     web::CachedUrlResponsePtr specialCacheResponseForURLString(std::string_view urlString) override;
 
 private:
+    // The list getHostWhiteList gives, with the lock held.
+    const std::vector<std::string>& hostWhiteListLocked();
+
     std::vector<std::string> defalutHostWhiteList_;
     mutable std::mutex hostListLock_;
     std::optional<std::vector<std::string>> hostWhiteList_;
