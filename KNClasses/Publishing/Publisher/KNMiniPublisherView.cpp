@@ -1380,7 +1380,8 @@ void KNMiniPublisherView::pullViewUp() {
 
 void KNMiniPublisherView::pullViewDown() {
     if (isSendState_ || !supportBottomState()) {
-        if (!isMiniPublishShow_ && !isSendState_) {
+        // Already collapsed: a keyboard of another field of the host does not move the bar.
+        if (!isMiniPublishShow_) {
             return;
         }
         if (currentInputType_ != kVoice) {
@@ -1404,7 +1405,11 @@ void KNMiniPublisherView::sendPullDown() {
     }
     const bool wasShown = isMiniPublishShow_;
     isMiniPublishShow_ = false;
-    if (!isSendState_ && (supportBottomState() || !wasShown)) {
+    if (!isSendState_ && supportBottomState()) {
+        return;
+    }
+    if (!wasShown) {
+        isSendState_ = false;
         return;
     }
     collapse();
