@@ -214,6 +214,21 @@ base::Value relation(ApiCall& call) {
     return base::Value(base::Dictionary{{"result", base::Value(int64_t{relationResult.load()})}});
 }
 
+// What a member's QR card shows of them: the head picture and the school and work lists.
+base::Value privateInfo(ApiCall& call) {
+    uint64_t uid = 0;
+    if (auto error = homeMemberError(call, uid))
+        return std::move(*error);
+    const base::Value& member = *call.state.world().member(uid);
+    base::Value reply;
+    reply.set("user_id", static_cast<int64_t>(uid));
+    reply.set("user_name", member["user_name"]);
+    reply.set("head_url", member["head_url"]);
+    for (const char* key : {"workplace_list", "university_list", "highschool_list"})
+        reply.set(key, member[key].isArray() ? member[key] : base::Value(base::Array{}));
+    return call.state.expandHosts(std::move(reply));
+}
+
 } // namespace
 
 void HomeApi::setRelationResult(int result) {
@@ -229,6 +244,7 @@ void HomeApi::registerIn(ApiRouter& router) {
     router.addPublishing("status/remove", ApiRouter::Access::Session, homeDelete("status_id"));
     router.addPublishing("share/delete", ApiRouter::Access::Session, homeDelete("id"));
     router.add("photos/getCover", ApiRouter::Access::Session, cover);
+    router.add("user/getInfoForPrivate", ApiRouter::Access::Session, privateInfo);
     router.addPublishing("photos/editCover", ApiRouter::Access::Session, editCover);
     for (const char* method : {"friends/removeFriend", "friends/addFocusFriend", "friends/delFocusFriend",
                                "friends/addToBlocklist", "friends/delFromBlocklist", "place/moveToBlacklist"})

@@ -4,7 +4,8 @@
 // stand-in, then the world's. "user/getVisitors", "photos/getAlbums", "blog/gets" and "share/gets" (type 1: the
 // favourites) page the lists of home.json for the member of "uid", with "count" and "has_more". The relation methods
 // (friends/removeFriend, addFocusFriend, delFocusFriend, addToBlocklist, delFromBlocklist and place/moveToBlacklist)
-// answer {"result": 1}, or the result a test switched them to.
+// answer {"result": 1}, or the result a test switched them to. "user/getInfoForPrivate" gives what a member's
+// QR card shows: the head picture and the work, university and high-school lists.
 
 #include "server/ApiRouter.h"
 

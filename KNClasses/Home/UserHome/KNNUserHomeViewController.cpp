@@ -3,6 +3,7 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/KCProfileGetInfoRequest.h"
+#include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
@@ -24,7 +25,6 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/gfx/Screen.h"
-#include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
 
@@ -85,6 +85,7 @@ void KNNUserHomeViewController::refreshWithParams(const base::Value& params) {
         tableView_->reloadData();
         // Own home or not may have changed with the member: its menu, bar and entry.
         statusButton_->setHidden(!isOwnHome());
+        headTouchView_->setTag(isOwnHome() ? KNUserHomeParts::kOwnHeadTouchTag : KNUserHomeParts::kOtherHeadTouchTag);
         nameLabel_->setText(" ");
         loadNavBarExtendButton();
         getUserInfo(false);
@@ -191,14 +192,20 @@ void KNNUserHomeViewController::buildHeader() {
     nameBlock_ = ui::View::create(gfx::Rect(0, kNameBlockTop, width, kNameBlockHeight));
     nameBlock_->setBackgroundColor(skin->colorForKey("35aProfilePageNameLabelBG").value_or(gfx::Color::white(1, 0.9)));
     nameBlock_->setTag(10009);
-    nameLabel_ = ui::Label::create(gfx::Rect(97, 10.75, width - 97 - 10 - 90, 22));
+    metrixButton_ = KNNMetrixCodeHandler::sharedHandler().miniMetrixIconWithUserId(
+        userId_, KCMainUser::getInstance()->isMainUserId(userId_) ? KCMainUser::getInstance()->userName().value_or("")
+                                                                  : std::string());
+    metrixButton_->setHidden(isNeedShowNearbyUserProfile_);
+    nameBlock_->addSubview(metrixButton_);
+    nameLabel_ = ui::Label::create(gfx::Rect(97, 10.75, width - 97 - 10 - metrixButton_->width() - 90, 22));
     nameLabel_->setTag(10010);
     nameLabel_->setBackgroundColor(gfx::Color::clearColor());
     nameLabel_->setTextColor(gfx::Color::rgb255(66, 70, 71));
     skin->setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
     nameLabel_->setFont(gfx::Font::systemFont(19));
     nameBlock_->addSubview(nameLabel_);
-    statusButton_ = ui::Button::create(gfx::Rect(width - 90, 9, 80, 28));
+    // Left of the QR button.
+    statusButton_ = ui::Button::create(gfx::Rect(metrixButton_->frame().x() - 8 - 80, 9, 80, 28));
     statusButton_->setTitle(std::string(kStatusEntryTitle), ui::ControlStateNormal);
     statusButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(14));
     statusButton_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
@@ -236,13 +243,29 @@ void KNNUserHomeViewController::buildHeader() {
             home->coverEditor_->editCover();
         }
     });
-    headView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto home = weak.lock(); home && !home->isOwnHome()) {
-            home->showLargeHead();
-        } else if (home) {
-            home->changeUserPic();
-        }
-    }));
+    headTouchView_ = KNUserHomeParts::headTouchLayer(isOwnHome(), self<KNCatalogHeaderViewDelegate>());
+    headView_->addSubview(headTouchView_);
+}
+
+void KNNUserHomeViewController::touchBeginWithHeaderView(KNCatalogHeaderView& header) {
+    KNUserHomeParts::shadeHead(header);
+}
+
+void KNNUserHomeViewController::touchCancelWithHeaderView(KNCatalogHeaderView& header) {
+    KNUserHomeParts::unshadeHead(header);
+}
+
+void KNNUserHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) {
+    KNUserHomeParts::unshadeHead(header);
+    if (!isInside) {
+        return;
+    }
+    // The member may have changed since the layer was made: the home decides, not the tag.
+    if (isOwnHome()) {
+        changeUserPic();
+    } else {
+        showLargeHead();
+    }
 }
 
 void KNNUserHomeViewController::viewWillAppear(bool animated) {
@@ -357,6 +380,8 @@ void KNNUserHomeViewController::applyProfile(bool changePage) {
     const std::string name(profile_.find("user_name").asString().value_or(" "));
     nameKnown_ = true;
     nameLabel_->setText(name.empty() ? " " : name);
+    metrixButton_->setUserId(userId_);
+    metrixButton_->setUserName(name);
     isFriend_ = KNUserHomeParts::flag(profile_, "is_friend");
     // The head: a real head photo over the server's default figure.
     const std::string head = KNUserHomeParts::headURL(profile_);
@@ -400,6 +425,7 @@ void KNNUserHomeViewController::applyProfile(bool changePage) {
         isNearbyUserHome_ = false;
         isNeedShowNearbyUserProfile_ = false;
     }
+    metrixButton_->setHidden(isNeedShowNearbyUserProfile_);
     if (isNearbyUserHome_ && navBar()) {
         setTitle("附近的人");
         navBar()->setExpandEnable(false);

@@ -25,6 +25,7 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"
+#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/KNNativePlugIn.h"
@@ -56,6 +57,7 @@ class KNNProfileModel;
 class KNNUserHomeTitle;
 class KNNMoreButton;
 class KNNStartChatHeaderView;
+class KNNMetrixMiniButton;
 
 class KNNUserHomeViewController : public KNNavigationViewController,
                                   public ui::TableViewDataSource,
@@ -72,7 +74,8 @@ class KNNUserHomeViewController : public KNNavigationViewController,
                                   public KNMiniPublisherDelegate,
                                   public KNTesCommentBarHost,
                                   public KNPoiListDelegate,
-                                  public KSModelViewDelegate {
+                                  public KSModelViewDelegate,
+                                  public KNCatalogHeaderViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNUserHomeViewController";
     static constexpr int32_t kOwnItems = 60002;
@@ -142,6 +145,11 @@ public:
     void changeUserPic();
     void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
     void pickPhotoCanceled() override { photoHelper_ = nullptr; }
+    // The head's touch layer: shaded while pressed; lifted inside, the own head's picker or another's head large.
+    void touchBeginWithHeaderView(KNCatalogHeaderView& header) override;
+    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) override;
+    void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
+    const std::shared_ptr<KNCatalogHeaderView>& headTouchView() const { return headTouchView_; }
     // Queues the new head photo of the signed-in member; when it is up the member is read again.
     void uploadHeader(const gfx::ImagePtr& image);
 
@@ -282,6 +290,8 @@ public:
     const std::shared_ptr<KNUserHomeCoverEditor>& coverEditor() const { return coverEditor_; }
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<ui::Button>& statusButton() const { return statusButton_; }
+    // The name strip's QR button: the member's card.
+    const std::shared_ptr<KNNMetrixMiniButton>& metrixButton() const { return metrixButton_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
     const std::shared_ptr<ui::ScrollView>& contentScrollView() const { return contentScrollView_; }
@@ -347,10 +357,12 @@ private:
     std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
     std::shared_ptr<KVRefreshTableHeaderView> refreshHeader_;
     std::shared_ptr<KNUserHead> headView_;
+    std::shared_ptr<KNCatalogHeaderView> headTouchView_;
     ui::ViewPtr nameBlock_;
     std::shared_ptr<ui::ImageView> headFrame_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Button> statusButton_;
+    std::shared_ptr<KNNMetrixMiniButton> metrixButton_;
     std::shared_ptr<ui::TableView> tableView_;
 
     std::shared_ptr<KNNVisitorDataSource> visitorModel_;

@@ -73,3 +73,26 @@ void KNUserHomeParts::checkInAt(const base::Value& place, const std::shared_ptr<
     // The place list gives way to the publisher.
     app->setModelViewControllers({publisher}, {home}, KNPublisherViewController::kSlideAnimation);
 }
+
+std::shared_ptr<KNCatalogHeaderView> KNUserHomeParts::headTouchLayer(bool ownHome,
+                                                                     std::weak_ptr<KNCatalogHeaderViewDelegate> home) {
+    auto layer = std::make_shared<KNCatalogHeaderView>(gfx::Rect(0, 0, 70, 70));
+    layer->setTag(ownHome ? kOwnHeadTouchTag : kOtherHeadTouchTag);
+    layer->setBackgroundColor(gfx::Color::clearColor());
+    layer->setHeadDelegate(std::move(home));
+    return layer;
+}
+
+void KNUserHomeParts::shadeHead(KNCatalogHeaderView& layer) {
+    auto shade = ui::View::create(layer.bounds());
+    shade->setTag(kHeadShadeTag);
+    shade->setBackgroundColor(gfx::Color(0, 0, 0, 0.4));
+    shade->setUserInteractionEnabled(false);
+    layer.addSubview(shade);
+}
+
+void KNUserHomeParts::unshadeHead(KNCatalogHeaderView& layer) {
+    while (const auto shade = layer.viewWithTag(kHeadShadeTag)) {
+        shade->removeFromSuperview();
+    }
+}

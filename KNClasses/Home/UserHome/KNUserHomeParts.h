@@ -1,11 +1,13 @@
 #pragma once
-// What both member homes read and do alike: the profile summary's flags and head picture, the header sliding
+// What both member homes read and do alike: the profile summary's flags and head picture, the head's touch layer
+// with its press shade, the header sliding
 // up to its collapsed place, the upload of a new own head photo, and the check-in through the place list.
 //
 // Main thread only.
 
 #include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
+#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 
 #include "KCCommon/KCError.h"
 
@@ -20,6 +22,17 @@
 
 struct KNUserHomeParts {
     static constexpr double kCollapseSeconds = 0.4;
+    // The head photo's touch layer on the own home and on another member's, and its shade while pressed.
+    static constexpr int kOwnHeadTouchTag = 100041;
+    static constexpr int kOtherHeadTouchTag = 100042;
+    static constexpr int kHeadShadeTag = 654321;
+
+    // The touch layer over a head photo of 70 points, tagged for the own home or another member's.
+    static std::shared_ptr<KNCatalogHeaderView> headTouchLayer(bool ownHome,
+                                                               std::weak_ptr<KNCatalogHeaderViewDelegate> home);
+    // The dark shade over the layer while a finger is on it; taken away when the finger lifts or leaves.
+    static void shadeHead(KNCatalogHeaderView& layer);
+    static void unshadeHead(KNCatalogHeaderView& layer);
 
     // A flag of the reply given as 1 or true; missing is false.
     static bool flag(const base::Value& reply, std::string_view key);

@@ -208,10 +208,8 @@ void KNUserHomeViewController::buildHeader() {
         headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
                                         skin->imageForKey("main_head_profile"));
     }
-    headTouchView_ = std::make_shared<KNCatalogHeaderView>(gfx::Rect(0, 0, 70, 70));
-    headTouchView_->setTag(isOwnPage() ? kOwnHeadTouchTag : kOtherHeadTouchTag);
-    headTouchView_->setBackgroundColor(gfx::Color::clearColor());
-    headTouchView_->setHeadDelegate(std::dynamic_pointer_cast<KNCatalogHeaderViewDelegate>(shared_from_this()));
+    headTouchView_ = KNUserHomeParts::headTouchLayer(
+        isOwnPage(), std::dynamic_pointer_cast<KNCatalogHeaderViewDelegate>(shared_from_this()));
     headView_->addSubview(headTouchView_);
     backScrollView_->addSubview(headView_);
     // The name as far as the strip allows.
@@ -381,25 +379,19 @@ void KNUserHomeViewController::changeUserPic() {
 }
 
 void KNUserHomeViewController::touchBeginWithHeaderView(KNCatalogHeaderView& header) {
-    auto shade = ui::View::create(header.bounds());
-    shade->setTag(kHeadShadeTag);
-    shade->setBackgroundColor(gfx::Color(0, 0, 0, 0.4));
-    shade->setUserInteractionEnabled(false);
-    header.addSubview(shade);
+    KNUserHomeParts::shadeHead(header);
 }
 
 void KNUserHomeViewController::touchCancelWithHeaderView(KNCatalogHeaderView& header) {
-    if (const auto shade = header.viewWithTag(kHeadShadeTag)) {
-        shade->removeFromSuperview();
-    }
+    KNUserHomeParts::unshadeHead(header);
 }
 
 void KNUserHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) {
-    touchCancelWithHeaderView(header);
+    KNUserHomeParts::unshadeHead(header);
     if (!isInside) {
         return;
     }
-    if (header.tag() == kOwnHeadTouchTag) {
+    if (header.tag() == KNUserHomeParts::kOwnHeadTouchTag) {
         changeUserPic();
     } else {
         largeHeadView();

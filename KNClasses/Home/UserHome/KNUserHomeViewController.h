@@ -45,10 +45,6 @@ public:
     static constexpr double kCoverHeight = 246;
     static constexpr double kCollapsedCover = 96;
     static constexpr int kMoreButtonTag = 1001;
-    // The head photo's touch layer on the own page and on another member's, and its shade while pressed.
-    static constexpr int kOwnHeadTouchTag = 100041;
-    static constexpr int kOtherHeadTouchTag = 100042;
-    static constexpr int kHeadShadeTag = 654321;
     // What the next picked photo is for.
     static constexpr int32_t kPhotoToPublish = 1;
     static constexpr int32_t kHeadPhoto = 3;

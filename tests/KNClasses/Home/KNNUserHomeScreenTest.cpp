@@ -1,12 +1,13 @@
 // The native home's sub-pages against the stand-in: the first page by relation, the pull-down menu's pages
 // with what each asks of the server and shows, the album pages, the failure states, the collapsing header,
 // the refresh, the nearby form, the timeline's cell actions, the plays of a voice status, and what the profile
-// block opens: the friend lists, the section editors and the newest photos.
+// block opens: the friend lists, the section editors and the newest photos, and the name strip's QR card.
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
@@ -36,9 +37,11 @@
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/Screen.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -791,6 +794,38 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHomesCheckInAsksForThePlaceFirst) {
     settle();
     EXPECT_TRUE(KSAppDelegate::shared()->modalStack()->viewControllers().empty());
     EXPECT_EQ(callsOf("place/checkin"), 0u);
+}
+
+TEST_F(KNNUserHomeScreenTest, TheNameStripsQRButtonOpensTheMembersCard) {
+    const auto home = showHome(kLina);
+    const auto& button = home->metrixButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_EQ(button->frame(), gfx::Rect(gfx::Screen::size().width - 36, 10, 26, 26));
+    EXPECT_EQ(button->userName(), "李娜");
+    tap(*button);
+    settle();
+    const auto card = std::dynamic_pointer_cast<KNMyMetrixCodeController>(root->topViewController());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->currentUid(), kLina);
+    EXPECT_EQ(card->navBar()->title(), "李娜的二维码");
+    ASSERT_TRUE(runUntil([&] { return !card->schoolDescriptionLabel()->text().empty(); }, 10));
+    EXPECT_EQ(sent("user/getInfoForPrivate", "uid"), std::to_string(kLina));
+    EXPECT_EQ(card->schoolDescriptionLabel()->text(), "复旦大学") << "her last school, she has no work place";
+    look("home_qr_card");
+
+    // The code reads back as the member's card link.
+    const gfx::ImagePtr code = card->qrCodeView()->image();
+    ASSERT_NE(code, nullptr);
+    const auto& pixels = *code->bitmap();
+    const ZXing::ImageView shown(reinterpret_cast<const uint8_t*>(pixels.pixels()), pixels.width(), pixels.height(),
+                                 ZXing::ImageFormat::BGRX);
+    const auto read = ZXing::ReadBarcode(shown, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    ASSERT_TRUE(read.isValid());
+    // The link is plain ASCII, so its wide form is a widening of each byte.
+    const std::string link = KNMyMetrixCodeController::cardLink(kLina);
+    EXPECT_EQ(read.text(), std::wstring(link.begin(), link.end()));
+    EXPECT_NE(link.find("/qr/profile/200000002"), std::string::npos);
 }
 
 } // namespace

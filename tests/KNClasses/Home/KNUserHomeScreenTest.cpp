@@ -7,6 +7,7 @@
 
 #include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
@@ -190,18 +191,18 @@ TEST_F(KNUserHomeScreenTest, TheOwnHeadOffersItsSheetAndAPickedPictureGoesUpAtOn
 TEST_F(KNUserHomeScreenTest, TheHeadIsShadedWhilePressedAndOpensByWhoseHeadItIs) {
     const auto page = showOlder(kLina);
     auto& touch = *page->headTouchView();
-    EXPECT_EQ(touch.tag(), Older::kOtherHeadTouchTag);
+    EXPECT_EQ(touch.tag(), KNUserHomeParts::kOtherHeadTouchTag);
     page->touchBeginWithHeaderView(touch);
-    ASSERT_NE(touch.viewWithTag(Older::kHeadShadeTag), nullptr);
-    EXPECT_EQ(touch.viewWithTag(Older::kHeadShadeTag)->frame(), touch.bounds());
+    ASSERT_NE(touch.viewWithTag(KNUserHomeParts::kHeadShadeTag), nullptr);
+    EXPECT_EQ(touch.viewWithTag(KNUserHomeParts::kHeadShadeTag)->frame(), touch.bounds());
     page->touchCancelWithHeaderView(touch);
-    EXPECT_EQ(touch.viewWithTag(Older::kHeadShadeTag), nullptr);
+    EXPECT_EQ(touch.viewWithTag(KNUserHomeParts::kHeadShadeTag), nullptr);
     EXPECT_TRUE(modalScreens().empty());
 
     // A finger lifted on another member's head opens it large; the shade goes with the finger.
     tap(*page->headView());
     settle();
-    EXPECT_EQ(touch.viewWithTag(Older::kHeadShadeTag), nullptr);
+    EXPECT_EQ(touch.viewWithTag(KNUserHomeParts::kHeadShadeTag), nullptr);
     EXPECT_NE(modalTop<KNNUserHomeHeadViewController>(), nullptr);
     EXPECT_EQ(page->headSheet(), nullptr);
 }

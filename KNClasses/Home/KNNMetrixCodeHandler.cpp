@@ -1,0 +1,171 @@
+#include "KNClasses/Home/KNNMetrixCodeHandler.h"
+
+#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
+
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/WeakCallback.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/NavigationController.h"
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+namespace {
+
+constexpr double kMetrixCardWidth = 280;
+constexpr double kMetrixCardHeight = 365;
+// The writer's levels run 0 to 8; 1 is the lowest error correction, L.
+constexpr int kMetrixEccLevelL = 1;
+
+std::shared_ptr<ui::Label> metrixCardLabel(const gfx::Rect& frame, double size, gfx::Color colour) {
+    auto label = ui::Label::create(frame);
+    label->setFont(gfx::Font::systemFont(size));
+    label->setTextColor(colour);
+    label->setBackgroundColor(gfx::Color::clearColor());
+    return label;
+}
+
+} // namespace
+
+KNNMetrixCodeHandler& KNNMetrixCodeHandler::sharedHandler() {
+    static KNNMetrixCodeHandler handler;
+    return handler;
+}
+
+std::shared_ptr<KNNMetrixMiniButton> KNNMetrixCodeHandler::miniMetrixIconWithUserId(int64_t userId,
+                                                                                    std::string userName) {
+    const double width = gfx::Screen::size().width;
+    auto button = std::make_shared<KNNMetrixMiniButton>(
+        gfx::Rect(width - 36, 10, KNNMetrixMiniButton::kSide, KNNMetrixMiniButton::kSide), userId, std::move(userName));
+    const auto skin = KCResManager::getInstance();
+    button->setBackgroundImage(skin->imageForKey("profie_btn_QR_code"), ui::ControlStateNormal);
+    button->setBackgroundImage(skin->imageForKey("profie_btn_QR_code_hl"), ui::ControlStateHighlighted);
+    std::weak_ptr<KNNMetrixMiniButton> weak = button;
+    button->addTarget(button.get(), ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto tapped = weak.lock()) {
+            KNNMetrixCodeHandler::sharedHandler().showMetrixCode(*tapped);
+        }
+    });
+    return button;
+}
+
+void KNNMetrixCodeHandler::showMetrixCode(const KNNMetrixMiniButton& button) {
+    const auto navigation = UIViewKNNavigation::navigationController(button);
+    if (!navigation) {
+        return;
+    }
+    navigation->pushViewController(
+        KNBaseViewController::make<KNMyMetrixCodeController>(button.userName(), button.userId()), true);
+}
+
+KNMyMetrixCodeController::KNMyMetrixCodeController(std::string userName, int64_t userId)
+    : userName_(std::move(userName)), userId_(userId) {
+    if (userName_.empty()) {
+        setTitle("二维码");
+    } else if (userName_ == KCMainUser::getInstance()->userName().value_or("")) {
+        setTitle("我的二维码");
+    } else {
+        setTitle(userName_ + "的二维码");
+    }
+}
+
+std::string KNMyMetrixCodeController::cardLink(int64_t userId) {
+    return "http://" + KCConfig::host("mobileWeb") + "/qr/profile/" + std::to_string(userId);
+}
+
+gfx::ImagePtr KNMyMetrixCodeController::genMetrixCode(int64_t userId) {
+    ZXing::BitMatrix matrix;
+    try {
+        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                     .setEccLevel(kMetrixEccLevelL)
+                     .setMargin(0)
+                     .encode(cardLink(userId), kCodeSide, kCodeSide);
+    } catch (...) {
+        return nullptr;
+    }
+    auto bitmap = gfx::Bitmap::create(kCodeSide, kCodeSide, true);
+    if (!bitmap || matrix.width() != kCodeSide || matrix.height() != kCodeSide) {
+        return nullptr;
+    }
+    for (int y = 0; y < kCodeSide; ++y) {
+        uint32_t* row = bitmap->row(y);
+        for (int x = 0; x < kCodeSide; ++x) {
+            row[x] = matrix.get(x, y) ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    }
+    return gfx::Image::create(std::move(bitmap));
+}
+
+void KNMyMetrixCodeController::loadView() {
+    KNNavigationViewController::loadView();
+    const gfx::Size screen = gfx::Screen::size();
+    view()->setFrame({0, 0, screen.width, screen.height - 20});
+    view()->setBackgroundColor(gfx::Color::whiteColor());
+    const auto skin = KCResManager::getInstance();
+    // Lower on a tall screen, as the card sits in the middle of the space under the bar.
+    const double top = screen.height >= 568 ? 105 : 64;
+    auto card = ui::View::create({20, top, kMetrixCardWidth, kMetrixCardHeight});
+    card->setBackgroundColor(gfx::Color::whiteColor());
+    card->layer()->setCornerRadius(6);
+    card->layer()->setBorderWidth(1);
+    card->layer()->setBorderColor(gfx::Color::white(0.85));
+    headView_ = KNUserHead::create({40, 26, 45, 45});
+    headView_->setImage(skin->imageForKey("main_head_profile"));
+    card->addSubview(headView_);
+    auto name = metrixCardLabel({100, 30, 160, 20}, 16, gfx::Color::blackColor());
+    name->setText(userName_);
+    card->addSubview(name);
+    const gfx::Color explain = skin->colorForKey("_hotRecNewsFeedExplain").value_or(gfx::Color::white(0.5));
+    schoolLabel_ = metrixCardLabel({100, 52, 160, 20}, 12, explain);
+    card->addSubview(schoolLabel_);
+    qrCodeView_ = ui::ImageView::create({40, 90, 200, 200});
+    qrCodeView_->setBackgroundColor(gfx::Color::whiteColor());
+    qrCodeView_->setImage(genMetrixCode(userId_));
+    card->addSubview(qrCodeView_);
+    auto other = metrixCardLabel({5, 320, kMetrixCardWidth - 10, 20}, 12, explain);
+    other->setTextAlignment(gfx::TextAlignment::Center);
+    other->setText("扫描二维码,添加好友");
+    card->addSubview(other);
+    view()->addSubview(card);
+
+    infoRequest_ = KCBaseRequest::create();
+    infoRequest_->setAutoShowError(false);
+    infoRequest_->setOnCompletion(base::bindWeak(this, [](KNMyMetrixCodeController& screen, const base::Value& info) {
+        const std::string head(info.find("head_url").asString().value_or(""));
+        if (!head.empty()) {
+            screen.headView_->setImageWithResetURL(head, gfx::Size(45, 45),
+                                                   KCResManager::getInstance()->imageForKey("main_head_profile"));
+        }
+        screen.schoolLabel_->setText(schoolDescription(info));
+    }));
+    infoRequest_->setOnError([](const KCError&) {});
+    infoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                             {"uid", base::Value(userId_)},
+                                             {"type", base::Value("1048575")}},
+                            "user/getInfoForPrivate");
+}
+
+KNMyMetrixCodeController::~KNMyMetrixCodeController() {
+    if (infoRequest_) {
+        infoRequest_->cancelRequest();
+    }
+}
+
+std::string KNMyMetrixCodeController::schoolDescription(const base::Value& info) {
+    for (const auto& [list, key] : {std::pair{"workplace_list", "workplace_name"},
+                                    {"university_list", "university_name"},
+                                    {"highschool_list", "hight_school_name"}}) {
+        const base::Value& entries = info.find(list);
+        if (!entries.isArray() || entries.asArray().empty()) {
+            continue;
+        }
+        if (const auto name = entries.asArray().back().find(key).asString()) {
+            return std::string(*name);
+        }
+    }
+    return {};
+}
