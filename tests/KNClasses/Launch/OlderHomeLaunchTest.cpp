@@ -117,10 +117,15 @@ TEST_F(OlderHomeLaunchTest, ASharedBlogsSourceAuthorOpensHisOlderHome) {
     ASSERT_NE(shares, nullptr);
     ASSERT_TRUE(loaded(*shares, "毕业季最美照片合集")) << shares->webView()->pageText();
 
-    // The first share's title is a link at the top of the page.
-    const auto& list = *shares->webView();
-    input.tap(list.convertPointTo(gfx::Point(20, 14), nullptr));
-    const auto blog = waitForContent<KNBlogViewController>();
+    // The first share's title is a link at the top of the page. A tap while the page is still being replaced
+    // by the server's copy goes nowhere, and the person taps again.
+    std::shared_ptr<KNBlogViewController> blog;
+    for (int attempt = 0; attempt < 3 && !blog; ++attempt) {
+        ASSERT_TRUE(loaded(*shares, "毕业季最美照片合集"));
+        advanceBy(1);
+        input.tap(shares->webView()->convertPointTo(gfx::Point(20, 14), nullptr));
+        within(5, [&] { return (blog = std::dynamic_pointer_cast<KNBlogViewController>(shownContent())) != nullptr; });
+    }
     ASSERT_NE(blog, nullptr) << "the share opens in the blog reader";
     ASSERT_TRUE(loaded(*blog, "四年一晃而过"));
     advanceBy(1);
