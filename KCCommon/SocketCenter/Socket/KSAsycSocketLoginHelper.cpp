@@ -235,14 +235,16 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
                 // after each further one.
                 const int failures = ++authFailures_;
                 base::log(base::LogLevel::Warning, "chat login refused (" + std::to_string(failures) + " in a row)");
-                updateLoginState(kKSNetLoginFailNotication);
                 const double pause = std::min(kStepTimeout * std::pow(2.0, failures - 1), kMaxAuthRetryPause);
+                // One main-thread step: the retry is armed from the moment the refusal is reported, and an
+                // observer of the report finds it armed.
                 onMainThread([pause](KSAsycSocketLoginHelper& self) {
                     self.checkTimeOutTimer_.start(pause, false, [weak = self.weak_from_this()] {
                         if (auto s = weak.lock()) {
                             s->loginProcessTimeOut();
                         }
                     });
+                    base::NotificationCenter::defaultCenter().post(std::string(kKSNetLoginFailNotication));
                 });
                 return;
             }
