@@ -128,8 +128,13 @@ void KNUserHomeViewController::loadView() {
         backScrollView_->setContentSize(gfx::Size(screen.width, screen.height - 20 + kCoverHeight - 70));
         buildBarButtons(std::nullopt);
         setExtendItemsCode(isOwnPage() ? 60002 : 60003);
+        // The second item is the first page; a menu of one item has only the first.
         setCurrentExtendItemIndex(1);
         reloadExtendsItems();
+        if (extendItems().size() < 2) {
+            setCurrentExtendItemIndex(0);
+            reloadExtendsItems();
+        }
     }
     if (const auto url = pageURLForIndex(currentExtendItemIndex())) {
         setURLString(*url);

@@ -11,6 +11,7 @@
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -269,6 +270,20 @@ TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensT
     ASSERT_NE(publisher, nullptr);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kCheckIn);
     EXPECT_EQ(publisher->currentPrgam().find("pid"), base::Value("B000A7BD6C"));
+}
+
+TEST_F(KNUserHomeScreenTest, AMenuOfOneItemShowsThatItem) {
+    const auto keyValues = KCServerKVManager::shareManager();
+    const auto saved = keyValues->kvDictionary();
+    base::Dictionary table = saved.value_or(base::Dictionary());
+    table.set("60003", base::Value(R"({"count":1,"items":[{"id":205,"title":"状态",)"
+                                   R"("actionURL":"http://%@/profile/%@/statuses"}]})"));
+    keyValues->setKvDictionary(table);
+    const auto page = showOlder(kLina);
+    keyValues->setKvDictionary(saved);
+    EXPECT_EQ(page->currentExtendItemIndex(), 0u);
+    EXPECT_NE(page->urlString().find("/profile/200000002/statuses"), std::string::npos) << page->urlString();
+    EXPECT_NE(page->webView()->pageText().find("今天天气不错"), std::string::npos);
 }
 
 } // namespace
