@@ -683,6 +683,17 @@ TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
         root->popViewControllerAnimated(false);
         settle();
     }
+
+    // A list the server refuses says why.
+    server.failNext("friends/getFriends", server::Fault::error(10202, "用户已被封禁"));
+    tap(*counts[0]);
+    settle();
+    const auto refused = std::dynamic_pointer_cast<KNFriendsViewController>(root->topViewController());
+    ASSERT_NE(refused, nullptr);
+    ASSERT_TRUE(runUntil([&] { return refused->overlayView()->status() == KNOverlayView::kStatusError; }, 10));
+    EXPECT_TRUE(refused->friends().empty());
+    EXPECT_NE(refused->overlayView()->errorText().find("用户已被封禁"), std::string::npos)
+        << refused->overlayView()->errorText();
 }
 
 TEST_F(KNNUserHomeScreenTest, TheOwnProfileSectionsOpenTheirEditorsWithTheirEntries) {

@@ -253,6 +253,16 @@ TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensT
     position->setLatitude(39990000);
     position->setLongitude(116310000);
     KCLBSCacheManager::sharedInstance()->saveLocationCache(position);
+    // A list the server fails says so.
+    server.failNext("place/poiList", server::Fault::error(6, "网络不给力"));
+    page->run(Older::Action::CheckIn);
+    settle();
+    places = modalTop<KNPoiListViewController>();
+    ASSERT_NE(places, nullptr);
+    ASSERT_TRUE(runUntil([&] { return places->overlayView()->status() == KNOverlayView::kStatusError; }, 10));
+    EXPECT_TRUE(places->places().empty());
+    places->close();
+    settle();
     page->run(Older::Action::CheckIn);
     settle();
     places = modalTop<KNPoiListViewController>();
