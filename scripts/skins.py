@@ -976,7 +976,7 @@ def button_colour(lower, night):
     if lower.startswith("alert-gray"):
         return pal("grey_button", night), True
     if re.search(r"blue|send|ok|accept|addfriend|confirm|complete|finish|join|record|next|quanren_entrance|chatbtn|"
-                 r"newfeed_popup_(chat|homepage)_button", lower):
+                 r"talk_cancel|newfeed_popup_(chat|homepage)_button", lower):
         return pal("brand", night), True
     if re.search(r"red|del|ignor", lower):
         return pal("red", night), True

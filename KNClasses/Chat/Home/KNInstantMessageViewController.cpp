@@ -908,12 +908,14 @@ void KNInstantMessageViewController::viewWillAppear(bool animated) {
     applyTabLook(tabSelection_);
     const std::weak_ptr<KNInstantMessageViewController> weak =
         std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this());
-    keyboardToken_ = base::NotificationCenter::defaultCenter().addObserver(ui::kKeyboardWillShowNotification,
-                                                                           [weak](const base::Notification&) {
-                                                                               if (const auto self = weak.lock()) {
-                                                                                   self->setCancelBtnHiden(false);
-                                                                               }
-                                                                           });
+    // Only the search bar's own keyboard: the chat home stays "shown" while the content lies over it, where
+    // other screens type too.
+    keyboardToken_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::kKeyboardWillShowNotification, [weak](const base::Notification&) {
+            if (const auto self = weak.lock(); self && self->searchBar_->searchField()->isFirstResponder()) {
+                self->setCancelBtnHiden(false);
+            }
+        });
     changeClickedBackgroundImage(tabSelection_);
 }
 

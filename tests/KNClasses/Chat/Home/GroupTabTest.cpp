@@ -25,6 +25,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 
 #include <cstdlib>
 #include <functional>
@@ -270,6 +271,36 @@ TEST_F(GroupTabTest, CreatingAGroupAsksTheQualificationAndStopsAtTheLimit) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].params.value("log_info").find("ctcg-tabru"), std::string::npos);
     EXPECT_FALSE(BlockBackground::sharedInstance()->isHidden()) << "李娜 has reached her limit";
+}
+
+TEST_F(GroupTabTest, TheCreateButtonStaysWhenAKeyboardComesUpForAnotherField) {
+    show();
+    tap(*home->lbsGroupBtn());
+    dismissGroupGuide();
+    const auto bar = home->findFriendsBar();
+    ASSERT_FALSE(home->createGroupBtn()->isHidden());
+    writePicture(*window, "chat_home_group_tab_guide_dismissed");
+
+    // Typing on another screen (the content slid over the chat home does not take it off screen).
+    auto elsewhere = ui::TextField::create(gfx::Rect(10, 300, 200, 30));
+    window->addSubview(elsewhere);
+    elsewhere->becomeFirstResponder();
+    runUntilIdle();
+    EXPECT_FALSE(home->createGroupBtn()->isHidden());
+    EXPECT_EQ(bar->frame(), gfx::Rect(30, 0, 246, 44));
+    EXPECT_FALSE(bar->showsCancelButton());
+    elsewhere->resignFirstResponder();
+    elsewhere->removeFromSuperview();
+    runUntilIdle();
+    writePicture(*window, "chat_home_group_tab_after_other_keyboard");
+
+    // The bar's own field still opens the search with its cancel button.
+    tap(*bar->searchField());
+    EXPECT_TRUE(home->createGroupBtn()->isHidden());
+    EXPECT_EQ(bar->frame(), gfx::Rect(30, 0, 290, 44));
+    EXPECT_TRUE(bar->showsCancelButton());
+    advanceBy(1);
+    writePicture(*window, "chat_home_group_tab_searching");
 }
 
 TEST_F(GroupTabTest, MyGroupsLeadTheFriendTabAndAreFoundByTheFriendSearch) {
