@@ -277,11 +277,20 @@ TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
     for (int i = 0; i < 6; ++i) {
         assets.push_back(ALAssetImage::assetWithData(jpegOf(1200, 900, i)));
     }
+    // The first upload waits, so that the queue is still there to be looked at.
+    server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t queueId = sendPhotos(mediaOf(assets, true));
     ASSERT_GT(queueId, 0);
     EXPECT_GE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 1);
     EXPECT_LE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 2);
-    EXPECT_EQ(KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId)->photos.size(), 6u);
+    const auto queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->photos.size(), 6u);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.faults().stalledCount() > 0;
+    }));
+    server.releaseStalled();
     waitForCalls("photos/sendFeed", 1);
     EXPECT_EQ(callsOf("photos/uploadbin"), 6u);
 }
