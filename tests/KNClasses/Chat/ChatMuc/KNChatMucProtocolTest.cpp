@@ -94,6 +94,8 @@ protected:
     }
     size_t waitForPosts(size_t count) {
         runUntil([&] { return posted.size() >= count; });
+        // A push's info line is written on the module queue after its notice is posted.
+        protocol.moduleQueue().drain();
         runUntilIdle();
         return posted.size();
     }
