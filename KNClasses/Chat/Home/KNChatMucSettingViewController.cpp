@@ -386,6 +386,7 @@ void KNChatMucSettingViewController::switchAction(ui::Switch& sender) {
     pushSetRequest_->setOnSetPush([weak](int64_t) {
         if (const auto self = weak.lock()) {
             self->cancelWaitView();
+            self->pushSetPending_ = false;
             self->hasSetted_ = true;
             self->isPushOn_ = self->msgNotifySwitch()->isOn();
         }
@@ -393,10 +394,12 @@ void KNChatMucSettingViewController::switchAction(ui::Switch& sender) {
     pushSetRequest_->setOnError([weak](const KCError&) {
         if (const auto self = weak.lock()) {
             self->cancelWaitView();
+            self->pushSetPending_ = false;
             self->showSimpleHUD(std::string(kPushFailedText));
             self->msgNotifySwitch()->setOn(self->isPushOn_);
         }
     });
+    pushSetPending_ = true;
     pushSetRequest_->setPush(currentUserId_, fromGroupChat_, sender.isOn());
     showWaitView();
 }
@@ -564,8 +567,11 @@ void KNChatMucSettingViewController::viewDidAppear(bool animated) {
     pushGetRequest_->setOnGetPush([weak](int64_t result) {
         const auto self = weak.lock();
         if (self && !self->hasSetted_) {
+            // While a change travels the answer is kept for a refused change to fall back on.
             self->isPushOn_ = result == 1;
-            self->msgNotifySwitch()->setOn(self->isPushOn_);
+            if (!self->pushSetPending_) {
+                self->msgNotifySwitch()->setOn(self->isPushOn_);
+            }
         }
     });
     pushGetRequest_->setOnError([](const KCError&) {});

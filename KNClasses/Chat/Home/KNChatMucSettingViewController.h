@@ -137,5 +137,7 @@ private:
     bool hudQuit_ = false;
     bool isFull_ = false;
     bool hasSetted_ = false;
+    // A change is on its way: the push query's answer must not flip the switch back under the member's finger.
+    bool pushSetPending_ = false;
     std::vector<base::ObserverToken> observers_;
 };

@@ -298,6 +298,21 @@ TEST_F(MucSettingTest, AOneToOneChatShowsThePartnerAndTurnsItsPushOffOnTheServer
     EXPECT_FALSE(screen->isPushOn());
 }
 
+TEST_F(MucSettingTest, ThePushQuerysLateAnswerLeavesTheSwitchTheMemberIsChanging) {
+    server.failNext("push/get", server::Fault::Stall);
+    open("200000002", "李娜", false);
+    ASSERT_TRUE(server.waitForStalled(1));
+    // The query's answer ("on") is back and waits on the main loop when the member turns the switch off.
+    server.releaseStalled();
+    ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    screen->msgNotifySwitch()->setOn(false);
+    screen->msgNotifySwitch()->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    ASSERT_TRUE(settleUntil([&] { return !calls("push/set").empty() && !screen->progressHD()->isShowing(); }));
+    EXPECT_FALSE(screen->msgNotifySwitch()->isOn());
+    EXPECT_FALSE(screen->isPushOn()) << "the state is what was sent, not the earlier answer";
+    EXPECT_EQ(calls("push/set").front().params.value("flag"), "0");
+}
+
 TEST_F(MucSettingTest, TheNoticeStripOpensAGroupUnderItsStoredNameAndAPersonWithoutGroup) {
     storeGroup(2, true);
     KSChatSessionInfo info;
