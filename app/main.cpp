@@ -16,6 +16,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/Log.h"
 #include "platform/device/Device.h"
+#include "platform/device/LocationManager.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
 #include "platform/net/TrustSettings.h"
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
             std::cerr << "kelvor: " << error << "\n";
             return 1;
         }
+        // The phone this client runs as stands on the campus the stand-in's world is built around.
+        device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
         delegate = KSAppLaunch::prepare({}, error);
         if (!delegate) {
             std::cerr << "kelvor: " << error << "\n";

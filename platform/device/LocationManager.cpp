@@ -12,6 +12,7 @@ struct LocationStandIn {
     bool servicesEnabled = true;
     AuthorizationStatus status = AuthorizationStatus::NotDetermined;
     bool headingAvailable = true;
+    std::optional<Location> devicePosition;
     std::vector<std::weak_ptr<LocationManager>> managers;
 };
 
@@ -65,6 +66,36 @@ bool LocationManager::headingAvailable() {
 
 void LocationManager::setHeadingAvailable(bool available) {
     locationStandIn().headingAvailable = available;
+}
+
+void LocationManager::startUpdatingLocation() {
+    updatingLocation_ = true;
+    auto& standIn = locationStandIn();
+    if (!standIn.devicePosition || !standIn.servicesEnabled) {
+        return;
+    }
+    if (standIn.status == AuthorizationStatus::NotDetermined) {
+        standIn.status = AuthorizationStatus::Authorized;
+    }
+    const bool allowed = standIn.status == AuthorizationStatus::Authorized;
+    Location position = *standIn.devicePosition;
+    position.timestamp = base::Date::now();
+    base::RunLoop::main().post([weak = weak_from_this(), allowed, position] {
+        const auto self = weak.lock();
+        const auto delegate = self ? self->delegate_.lock() : nullptr;
+        if (!delegate || !self->updatingLocation_) {
+            return;
+        }
+        if (allowed) {
+            delegate->didUpdateToLocation(*self, position);
+        } else {
+            delegate->didFailWithError(*self, LocationError{LocationError::kDenied, "location use not allowed"});
+        }
+    });
+}
+
+void LocationManager::setDevicePosition(std::optional<Location> position) {
+    locationStandIn().devicePosition = std::move(position);
 }
 
 void LocationManager::injectLocation(const Location& location) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace device {
@@ -62,7 +63,8 @@ public:
     static std::shared_ptr<LocationManager> create();
 
     void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) { delegate_ = std::move(delegate); }
-    void startUpdatingLocation() { updatingLocation_ = true; }
+    // With a device position set, the position (or the refusal) follows on the main loop.
+    void startUpdatingLocation();
     void stopUpdatingLocation() { updatingLocation_ = false; }
     bool isUpdatingLocation() const { return updatingLocation_; }
     void startUpdatingHeading() { updatingHeading_ = true; }
@@ -86,6 +88,9 @@ public:
     static void injectLocation(const Location& location);
     static void injectHeading(const Heading& heading);
     static void injectError(const LocationError& error);
+    // The position of the device this program runs as: a manager that starts updating gets it, and the person
+    // allows its use when first asked. Unset (the default), positions come only from `injectLocation`.
+    static void setDevicePosition(std::optional<Location> position);
     // Services on, not yet determined, a compass present, no managers remembered.
     static void resetForTesting();
 
