@@ -48,7 +48,7 @@ std::filesystem::path defaultFolder() {
     return folder;
 }
 
-bool urlCacheSchemeIs(std::string_view scheme, std::string_view lower) {
+bool tesselURLCacheSchemeIs(std::string_view scheme, std::string_view lower) {
     return scheme.size() == lower.size() && std::equal(scheme.begin(), scheme.end(), lower.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
@@ -575,7 +575,7 @@ bool TesselURLCache::takesAddress(const net::UrlRequest& request) const {
         return false;
     }
     const std::string_view scheme = url.substr(0, separator);
-    if (!urlCacheSchemeIs(scheme, "http") && !urlCacheSchemeIs(scheme, "https")) {
+    if (!tesselURLCacheSchemeIs(scheme, "http") && !tesselURLCacheSchemeIs(scheme, "https")) {
         return false;
     }
     const std::string_view rest = url.substr(separator + 3);
