@@ -217,4 +217,20 @@ TEST_F(ChatBackgroundScreensTest, AnOwnPhotoKeepsTheVisiblePartAndReturnsToTheCo
                 KCDataPersistenceAssistant::getChatBackgroundImageList().asArray().empty());
 }
 
+TEST_F(ChatBackgroundScreensTest, APreviewWithoutAPictureKeepsThePreviousBackground) {
+    const base::Value previous(base::Dictionary{{"isPatternImage", base::Value(false)},
+                                                {"imageKey", base::Value("http://img.test/background.jpg")},
+                                                {"isUserDefine", base::Value(false)}});
+    KCDataPersistenceAssistant::saveChatBackgroundInfo(previous);
+    auto preview = KNBaseViewController::make<KNChatBackgroundPreViewController>();
+    preview->initWithSelectedImage(nullptr);
+    navigation->pushViewController(preview, false);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(preview->isPatternImage());
+    preview->buttonConfirm();
+    advanceBy(1);
+    EXPECT_EQ(KCDataPersistenceAssistant::getChatBackgroundInfo(), previous);
+    EXPECT_EQ(navigation->topViewController(), preview) << "nothing was chosen, so the preview stays";
+}
+
 } // namespace
