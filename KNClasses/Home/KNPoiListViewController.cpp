@@ -2,6 +2,7 @@
 
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr int32_t kPoiListLocationOff = 40010;
 
 } // namespace
+
+void KNPoiListViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNPoiListViewController>(std::string(kClassName)));
+}
 
 KNPoiListViewController::KNPoiListViewController() {
     setTitle(std::string(kTitle));

@@ -32,6 +32,10 @@ public:
     static constexpr std::string_view kMethod = "place/poiList";
     static constexpr double kRowHeight = 52;
 
+    static constexpr std::string_view kClassName = "KNPoiListViewController";
+    // The list by its class name, for the screens that open it without linking it.
+    static void registerClass();
+
     // init: the member's saved position.
     KNPoiListViewController();
     ~KNPoiListViewController() override;

@@ -10,6 +10,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
+#include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
@@ -58,7 +59,8 @@ class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNewsFeedNotificationBtnDelegate,
                                        public device::LocationManagerDelegate,
                                        public KNNewsFeedToTalkDelegate,
-                                       public KSChatNewsFeedAlertDelegate {
+                                       public KSChatNewsFeedAlertDelegate,
+                                       public KNPoiListDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -159,7 +161,7 @@ public:
     void knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info);
     void showphotoPage(const base::Value& info);
     // The place list's choice.
-    void didSlectedPoiItem(const base::Value& place);
+    void didSlectedPoiItem(const base::Value& place) override;
     void showReportPage(const base::Value& place);
     bool hasPublishAction() const { return hasPublishAction_; }
     int32_t lastClickPublishItem() const { return lastClickPublishItem_; }

@@ -3,6 +3,8 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
@@ -338,6 +340,44 @@ TEST_F(KNNewsFeedActionsTest, ThePublishBarOpensOneScreenAtATimeAndAPlaceReplace
     EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypeCheckIn);
     delegate->dismissAllModelViewControllersWithAnimation(0);
     advanceBy(1);
+}
+
+TEST_F(KNNewsFeedActionsTest, TheCheckInButtonsPlaceListHandsTheTappedPlaceToTheCheckInPublisher) {
+    KNPoiListViewController::registerClass();
+    auto position = std::make_shared<KCLocationCache>();
+    position->setLatitude(39992800);
+    position->setLongitude(116305500);
+    KCLBSCacheManager::sharedInstance()->saveLocationCache(position);
+    const auto stack = delegate->modalStack();
+    const auto top = [&]() -> std::shared_ptr<ui::ViewController> {
+        if (stack->viewControllers().empty()) {
+            return nullptr;
+        }
+        const auto& shown = stack->viewControllers().back();
+        const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(shown);
+        return wrapper && !wrapper->viewControllers().empty() ? wrapper->viewControllers().front() : shown;
+    };
+    const auto button =
+        std::dynamic_pointer_cast<ui::Button>(screen->publishView()->viewWithTag(KNNPublishView::kCheckInTag));
+    ASSERT_TRUE(button);
+    screen->publishViewButtonAction(*button);
+    advanceBy(1);
+    const auto places = std::dynamic_pointer_cast<KNPoiListViewController>(top());
+    ASSERT_TRUE(places) << "the place list is the registered one";
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return !places->places().empty();
+    }));
+    places->didSelectRowAtIndexPath(*places->tableView(), ui::IndexPath::forRow(0, 0));
+    advanceBy(1);
+    ASSERT_EQ(stack->viewControllers().size(), 1u);
+    const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(top());
+    ASSERT_TRUE(publisher) << "the tapped place opens the check-in publisher in the list's place";
+    EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypeCheckIn);
+    delegate->dismissAllModelViewControllersWithAnimation(0);
+    advanceBy(1);
+    KCLBSCacheManager::sharedInstance()->saveLocationCache(nullptr);
+    KCLBSCacheManager::destory();
 }
 
 // The advert rows of the list, first to last.
