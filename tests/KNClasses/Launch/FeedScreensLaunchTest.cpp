@@ -265,12 +265,12 @@ TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirm
     look("feed_send_to_friend_card");
     const size_t before = server.chatHost().messages().size();
     tapOn(*confirm);
-    ASSERT_TRUE(within(30,
-                       [&] {
-                           const auto kept = server.chatHost().messages();
-                           return kept.size() > before && kept.back().text.find("feed_to_talk") != std::string::npos;
-                       }))
-        << "the card reaches the chat host: " << [&] {
+    // The card leaves from a worker through the chat's own queues.
+    ASSERT_TRUE(soon([&] {
+        const auto kept = server.chatHost().messages();
+        return kept.size() > before && kept.back().text.find("feed_to_talk") != std::string::npos;
+    })) << "the card reaches the chat host: "
+        << [&] {
                std::string texts;
                for (const auto& kept : server.chatHost().messages()) {
                    texts += kept.text + " | ";

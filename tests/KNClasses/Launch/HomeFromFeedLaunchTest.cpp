@@ -57,14 +57,6 @@ protected:
         }
         return nullptr;
     }
-    // Pages are parsed and pictures loaded on workers: real time for them between steps of the clock.
-    bool soon(const std::function<bool()>& done) {
-        for (int round = 0; round < 20 && !done(); ++round) {
-            runUntil(done, 0.5);
-            within(1, done);
-        }
-        return done();
-    }
     void tapThrough(const ui::View& view) {
         answerAlerts();
         tapOn(view);
