@@ -73,8 +73,11 @@ protected:
         }
     }
 
-    // The chat's own threads, then the main loop.
-    void settle() { dialoguetest::settleChat(); }
+    // The HTTP transfers and the chat's own threads, then the main loop: the clock never runs ahead of them.
+    void settle() {
+        NetvaneFixture::settle();
+        dialoguetest::settleChat();
+    }
     // The clock in quarter seconds, the stand-in's answers let in between, until done or 30 s have passed.
     bool within(const std::function<bool()>& done) {
         for (double passed = 0; passed < 30; passed += 0.25) {
