@@ -11,6 +11,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 
 #include <cmath>
@@ -19,6 +20,9 @@ namespace {
 
 std::shared_ptr<KNChatEmotionView>& KNChatEmotionViewShared() {
     static base::NoDestructor<std::shared_ptr<KNChatEmotionView>> panel;
+    // Its pages hold the emoticon sets of the moment it was built.
+    static const base::ResetRegistry::Registration reset("KNChatEmotionView",
+                                                         [] { KNChatEmotionView::resetForTesting(); });
     return *panel;
 }
 
