@@ -75,8 +75,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-
 #include <set>
 
 namespace {
@@ -614,8 +614,20 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
                                         true);
     }
     ASSERT_NO_FATAL_FAILURE(signIn());
+    // Opening asks for the latest messages; their answer ends any pull, so the member pulls once it is in.
+    struct LatestHeard : KSChatControllerDelegate {
+        std::atomic<int> answers = 0;
+        void chatControllerDidReceiveLatestMessages(const std::optional<std::vector<KSChatMessagePtr>>&,
+                                                    const KSChatSessionPtr&) override {
+            ++answers;
+        }
+    };
+    const auto latest = std::make_shared<LatestHeard>();
+    KSChatController::sharedInstance()->addDelegate(latest);
     auto screen = openLiNa();
     ASSERT_TRUE(screen);
+    ASSERT_TRUE(settleUntil([&] { return latest->answers > 0; }));
+    KSChatController::sharedInstance()->removeDelegate(latest);
     const size_t first = screen->dataSource()->getAllMessages().size();
     ASSERT_LE(first, static_cast<size_t>(KSChatMucDialogueViewController::kStorePageSize));
 
