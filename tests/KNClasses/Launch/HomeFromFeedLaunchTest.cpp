@@ -66,12 +66,15 @@ protected:
 TEST_F(HomeFromFeedLaunchTest, AFriendsHeadInTheFeedOpensHerHomeWhoseMenuOpensHerAlbums) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     std::shared_ptr<KNNNewsFeedCell> row;
-    ASSERT_TRUE(soon([&] {
+    const auto rowShown = [&] {
         const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(shownContent());
         return feed && (row = friendsRow(*feed));
-    })) << "the feed shows a row of 李娜";
-    // The head's tap, as its cell reports it.
+    };
+    ASSERT_TRUE(soon(rowShown)) << "the feed shows a row of 李娜";
     answerAlerts();
+    // The alerts took the clock on: a reloaded feed may have given her cell to another member's row.
+    ASSERT_TRUE(soon(rowShown)) << "the feed still shows a row of 李娜";
+    // The head's tap, as its cell reports it.
     row->headerClickAction();
     std::shared_ptr<KNNewsFeedNativeViewController> feed =
         std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(shownContent());
