@@ -118,7 +118,8 @@ TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheS
     ASSERT_TRUE(operations);
     screen->newsFeedTableCellAction(17, rowOf(*screen, kFeedScreensStatus)->newsFeedItem());
     std::shared_ptr<KNNCommentListController> detail;
-    ASSERT_TRUE(within(30, [&] {
+    // Its comment page is parsed on a worker.
+    ASSERT_TRUE(soon([&] {
         const auto navigation = screen->navigationController();
         detail =
             navigation ? std::dynamic_pointer_cast<KNNCommentListController>(navigation->topViewController()) : nullptr;
