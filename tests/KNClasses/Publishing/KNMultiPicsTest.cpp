@@ -85,10 +85,13 @@ protected:
 
     // Runs the pipeline and waits for its hand-over; the new queue's id.
     int64_t sendPhotos(const base::Value& media) {
-        std::optional<int64_t> queueId;
-        KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(media, [&](int64_t id) { queueId = id; });
-        EXPECT_TRUE(runUntil([&] { return queueId.has_value(); }));
-        return queueId.value_or(-1);
+        // Decoding and scaling are real work on the worker threads: on a loaded machine with the sanitizers
+        // they take their time, and an answer after the wait must not reach a finished test.
+        auto queueId = std::make_shared<std::optional<int64_t>>();
+        KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(media,
+                                                                         [queueId](int64_t id) { *queueId = id; });
+        EXPECT_TRUE(runUntil([&] { return queueId->has_value(); }, 60.0));
+        return queueId->value_or(-1);
     }
     // Lets the uploads of every queue reach the stand-in until the method arrived count times.
     void waitForCalls(const std::string& method, size_t count) {

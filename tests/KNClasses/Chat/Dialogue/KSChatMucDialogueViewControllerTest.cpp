@@ -1223,13 +1223,19 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
 // 李娜's private picture of `seconds`, stored on the server and pushed into the chat; its resource id.
 std::string dialoguePushPrivatePicture(server::StandInServer& server, int seconds, const std::string& key) {
     auto store = std::make_shared<KCPrivateMsgRequest>();
-    std::string resource;
-    store->setOnCompletion([&](const base::Value& reply) { resource = reply["resource_id"].asString().value_or(""); });
+    // Kept by the answer itself: an answer after the wait must not reach a finished call.
+    auto stored = std::make_shared<std::string>();
+    store->setOnCompletion(
+        [stored](const base::Value& reply) { *stored = reply["resource_id"].asString().value_or(""); });
     store->storeSecretMessageOfUrl(server.imageUrl() + "/photo/secret_" + key + ".jpg", seconds);
-    for (int i = 0; i < 2000 && resource.empty(); ++i) {
-        base::RunLoop::main().runUntilIdle();
-        dialoguetest::settleChat();
-    }
+    // The store is a real request to the stand-in: wait for its answer while running the main loop.
+    base::RunLoop::main().runUntil(
+        [&] {
+            dialoguetest::settleChat();
+            return !stored->empty();
+        },
+        10.0);
+    const std::string resource = *stored;
     auto entry = server.chatHost().ledger().seed(kDialogueLiNa, "李娜", kDialogueXiaoMing,
                                                  "<img resourseid='" + resource + "'/>", dialogueNowMillis(), false);
     std::string stanza = entry.stanza;
