@@ -1,5 +1,6 @@
 #include "platform/net/CookieStore.h"
 
+#include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
@@ -41,6 +42,7 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
 struct HostAndPath {
     std::string host;
     std::string path;
+    bool https = false;
 };
 
 std::optional<HostAndPath> hostAndPath(std::string_view text) {
@@ -52,7 +54,8 @@ std::optional<HostAndPath> hostAndPath(std::string_view text) {
     if (!host || host->empty()) {
         return std::nullopt;
     }
-    return HostAndPath{lowercase(*host), urlPart(url.get(), CURLUPART_PATH).value_or("/")};
+    return HostAndPath{lowercase(*host), urlPart(url.get(), CURLUPART_PATH).value_or("/"),
+                       lowercase(urlPart(url.get(), CURLUPART_SCHEME).value_or("")) == "https"};
 }
 
 bool isIpAddress(std::string_view host) {
@@ -63,8 +66,12 @@ bool isIpAddress(std::string_view host) {
 } // namespace
 
 bool CookieStore::isPublicSuffix(std::string_view domain) {
-    // The list compiled into the library: no file to read, the same answer on every device.
-    static const psl_ctx_t* const list = psl_builtin() ? psl_builtin() : psl_latest(nullptr);
+    // The system's current list first (it follows the registries' changes); the one compiled into the library
+    // where the system has none.
+    static const psl_ctx_t* const list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
     const std::string bare = lowercase(domain.starts_with('.') ? domain.substr(1) : domain);
     if (!list) {
         return bare.find('.') == std::string::npos;
@@ -103,7 +110,24 @@ void CookieStore::setCookie(Cookie cookie) {
 
 std::vector<Cookie> CookieStore::cookies() const {
     std::lock_guard lock(mutex_);
+    dropExpiredLocked();
     return cookies_;
+}
+
+void CookieStore::dropExpiredLocked() const {
+    const double now = base::Clock::currentNow();
+    std::erase_if(cookies_, [now](const Cookie& cookie) { return cookie.expires && *cookie.expires <= now; });
+}
+
+std::optional<double> CookieStore::parseCookieDate(std::string_view text) {
+    if (text.empty() || text.size() > 64) {
+        return std::nullopt;
+    }
+    const time_t when = curl_getdate(std::string(text).c_str(), nullptr);
+    if (when == -1) {
+        return std::nullopt;
+    }
+    return static_cast<double>(when);
 }
 
 std::vector<Cookie> CookieStore::cookiesForURL(std::string_view url) const {
@@ -113,8 +137,10 @@ std::vector<Cookie> CookieStore::cookiesForURL(std::string_view url) const {
     }
     std::vector<Cookie> matching;
     std::lock_guard lock(mutex_);
+    dropExpiredLocked();
     for (const Cookie& cookie : cookies_) {
-        if (domainMatches(target->host, cookie.domain) && pathMatches(target->path, cookie.path)) {
+        if ((!cookie.secure || target->https) && domainMatches(target->host, cookie.domain) &&
+            pathMatches(target->path, cookie.path)) {
             matching.push_back(cookie);
         }
     }
@@ -163,7 +189,8 @@ void CookieStore::setCookieFromHeader(std::string_view header, std::string_view 
     // The default path is the folder of the URL's path.
     const size_t lastSlash = origin->path.rfind('/');
     cookie.path = lastSlash == std::string::npos || lastSlash == 0 ? "/" : origin->path.substr(0, lastSlash);
-    bool expired = false;
+    std::optional<double> maxAge;
+    std::optional<double> expires;
     for (size_t i = 1; i < parts.size(); ++i) {
         const size_t sign = parts[i].find('=');
         const std::string name = lowercase(trimmed(parts[i].substr(0, sign)));
@@ -190,10 +217,28 @@ void CookieStore::setCookieFromHeader(std::string_view header, std::string_view 
             const std::string digits(value);
             char* end = nullptr;
             const long long seconds = std::strtoll(digits.c_str(), &end, 10);
-            expired = end != digits.c_str() && *end == '\0' && seconds <= 0;
+            if (end != digits.c_str() && *end == '\0') {
+                maxAge = static_cast<double>(seconds);
+            }
+        } else if (name == "expires") {
+            expires = parseCookieDate(value);
+        } else if (name == "secure") {
+            cookie.secure = true;
+        } else if (name == "httponly") {
+            cookie.httpOnly = true;
         }
     }
-    if (expired) {
+    // Only a secure origin may set a secure cookie.
+    if (cookie.secure && !origin->https) {
+        return;
+    }
+    const double now = base::Clock::currentNow();
+    if (maxAge) {
+        cookie.expires = now + *maxAge;
+    } else if (expires) {
+        cookie.expires = *expires;
+    }
+    if (cookie.expires && *cookie.expires <= now) {
         std::lock_guard lock(mutex_);
         std::erase_if(cookies_, [&](const Cookie& stored) {
             return stored.name == cookie.name && stored.domain == cookie.domain && stored.path == cookie.path;

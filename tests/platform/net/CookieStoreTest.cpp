@@ -1,8 +1,11 @@
 // Which requests carry which cookies, replacement by name, domain and path, and deleting them all.
 #include "platform/net/CookieStore.h"
 
+#include "platform/base/Clock.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +146,82 @@ TEST(CookieStoreTest, NoCookieReachesAWholePublicSuffixOrOtherAddresses) {
     EXPECT_EQ(store.cookieHeaderForURL("http://www.other.com/"), "");
     EXPECT_EQ(store.cookieHeaderForURL("http://10.0.0.1/"), "");
     EXPECT_EQ(store.cookieHeaderForURL("http://www.kelvor.com/"), "sid=T1");
+}
+
+// Expiry, secure and script-hidden cookies as servers set them, on a clock moved by hand.
+class CookieRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { base::Clock::setCurrent(clock_); }
+    void TearDown() override { base::Clock::setCurrent(nullptr); }
+
+    std::shared_ptr<base::ManualClock> clock_ = std::make_shared<base::ManualClock>(); // 2014-05-13 16:53:20
+};
+
+TEST_F(CookieRulesTest, ExpiresAndMaxAgeDateTheCookieAndAPastDateRemovesIt) {
+    const char* from = "http://www.kelvor.com/";
+    struct Case {
+        const char* header;
+        const char* afterSet;   // the Cookie header right after
+        double later;           // seconds the clock then moves
+        const char* afterLater; // the Cookie header then
+    };
+    const Case cases[] = {
+        {"a=1; Expires=Tue, 13 May 2014 17:53:20 GMT", "a=1", 3599, "a=1"},
+        {"a=1; Expires=Tue, 13 May 2014 17:53:20 GMT", "a=1", 3601, ""},
+        {"a=1; expires=Tuesday, 13-May-14 17:53:20 GMT", "a=1", 3601, ""},         // the old two-digit year form
+        {"a=1; Expires=Tue May 13 17:53:20 2014", "a=1", 3599, "a=1"},             // asctime
+        {"a=1; Max-Age=60; Expires=Thu, 01 Jan 2037 00:00:00 GMT", "a=1", 61, ""}, // Max-Age wins
+        {"a=1; Expires=not a date", "a=1", 1e8, "a=1"},                            // a session cookie
+        {"a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "", 0, ""},                 // sign-out: gone at once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        net::CookieStore store;
+        store.setCookieFromHeader("a=old", from);
+        store.setCookieFromHeader(c.header, from);
+        EXPECT_EQ(store.cookieHeaderForURL(from), c.afterSet);
+        clock_->setNow(base::ManualClock::kDefaultStart + c.later);
+        EXPECT_EQ(store.cookieHeaderForURL(from), c.afterLater);
+        EXPECT_EQ(store.cookies().size(), std::string(c.afterLater).empty() ? 0u : 1u);
+        clock_->setNow(base::ManualClock::kDefaultStart);
+    }
+}
+
+TEST_F(CookieRulesTest, SecureCookiesTravelOnlyOverHttpsAndHttpOnlyIsKept) {
+    net::CookieStore store;
+    store.setCookieFromHeader("s=1; Secure; Domain=kelvor.com", "https://login.kelvor.com/");
+    store.setCookieFromHeader("p=1; Secure", "http://login.kelvor.com/"); // plain http may not set one
+    store.setCookieFromHeader("h=1; HttpOnly", "https://login.kelvor.com/");
+
+    EXPECT_EQ(store.cookieHeaderForURL("https://www.kelvor.com/"), "s=1");
+    EXPECT_EQ(store.cookieHeaderForURL("http://www.kelvor.com/"), "");
+    EXPECT_EQ(store.cookieHeaderForURL("http://login.kelvor.com/"), "h=1");
+    EXPECT_EQ(store.cookieHeaderForURL("https://login.kelvor.com/"), "s=1; h=1");
+    const auto all = store.cookies();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].secure);
+    EXPECT_FALSE(all[0].httpOnly);
+    EXPECT_TRUE(all[1].httpOnly);
+    EXPECT_FALSE(all[1].secure);
+}
+
+TEST(CookieDateTest, ReadsTheFormsServersSend) {
+    struct Case {
+        const char* text;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777.0},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777.0},
+        {"Sun Nov  6 08:49:37 1994", 784111777.0},
+        {"Sun, 06-Nov-1994 08:49:37 GMT", 784111777.0},
+        {"", std::nullopt},
+        {"tomorrow", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(net::CookieStore::parseCookieDate(c.text), c.seconds);
+    }
 }
 
 } // namespace
