@@ -9,11 +9,11 @@
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
-#include "KCCommon/SocketCenter/KSSharedInstance.h"
 #include "KCCommon/SocketCenter/Socket/KSBaseIq.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "platform/base/SharedInstance.h"
 
 #include "KCCommon/DataPersistence/KCChatFileStore.h"
 #include "KCCommon/KCBaseRequest.h"
@@ -45,7 +45,7 @@ std::string domainOf(const KSChatSession& session) {
 } // namespace
 
 std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
-    return KSSharedInstance<KSChatController>::get([] {
+    return base::SharedInstance<KSChatController>::get([] {
         auto controller = std::make_shared<KSChatController>();
         const std::weak_ptr<KSChatController> weak = controller;
         auto& center = base::NotificationCenter::defaultCenter();
@@ -103,7 +103,7 @@ std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
 }
 
 void KSChatController::resetForTesting() {
-    if (const auto old = KSSharedInstance<KSChatController>::take()) {
+    if (const auto old = base::SharedInstance<KSChatController>::take()) {
         old->messageQueue_.drain();
         old->tokens_.clear();
     }

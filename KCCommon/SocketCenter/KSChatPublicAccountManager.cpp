@@ -1,7 +1,7 @@
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 
 #include "KCCommon/SocketCenter/KSChatController.h"
-#include "KCCommon/SocketCenter/KSSharedInstance.h"
+#include "platform/base/SharedInstance.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -133,12 +133,12 @@ std::optional<KSChatPublicAccountCommand> KSChatPublicAccount::commandWithAction
 }
 
 std::shared_ptr<KSChatPublicAccountManager> KSChatPublicAccountManager::sharedInstance() {
-    return KSSharedInstance<KSChatPublicAccountManager>::get(
+    return base::SharedInstance<KSChatPublicAccountManager>::get(
         [] { return std::make_shared<KSChatPublicAccountManager>(); });
 }
 
 void KSChatPublicAccountManager::resetForTesting() {
-    if (const auto old = KSSharedInstance<KSChatPublicAccountManager>::take()) {
+    if (const auto old = base::SharedInstance<KSChatPublicAccountManager>::take()) {
         old->queue_.drain();
     }
 }

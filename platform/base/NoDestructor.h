@@ -5,8 +5,9 @@
 //
 // The one idiom for a process-wide object: its accessor holds it in a function-local
 // `static base::NoDestructor<T>` (no file statics, no bare function-local statics), and registers beside it how
-// tests put it back to a fresh state (base::ResetRegistry). An implementation that a layer above provides for
-// a layer below is not such an object: it goes into its interface's slot (KCCommon/KCHookSlot.h).
+// tests put it back to a fresh state (base::ResetRegistry); one shared by pointer is a base::SharedInstance. An
+// implementation that a layer above provides for a layer below is not such an object: it goes into its interface's slot
+// (KCCommon/KCHookSlot.h).
 
 #include <new>
 #include <utility>

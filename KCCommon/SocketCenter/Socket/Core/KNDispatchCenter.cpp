@@ -2,9 +2,9 @@
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
-#include "KCCommon/SocketCenter/KSSharedInstance.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "platform/base/SharedInstance.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
@@ -77,11 +77,11 @@ std::string dictionaryText(const base::Value& value) {
 } // namespace
 
 std::shared_ptr<KNDispatchCenter> KNDispatchCenter::sharedInstance() {
-    return KSSharedInstance<KNDispatchCenter>::get([] { return std::make_shared<KNDispatchCenter>(); });
+    return base::SharedInstance<KNDispatchCenter>::get([] { return std::make_shared<KNDispatchCenter>(); });
 }
 
 void KNDispatchCenter::destory() {
-    if (const auto old = KSSharedInstance<KNDispatchCenter>::take()) {
+    if (const auto old = base::SharedInstance<KNDispatchCenter>::take()) {
         old->filterQueue_.drain();
     }
 }

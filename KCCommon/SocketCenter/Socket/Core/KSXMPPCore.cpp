@@ -1,13 +1,13 @@
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
 
-#include "KCCommon/SocketCenter/KSSharedInstance.h"
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPProcessors.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "platform/base/SharedInstance.h"
 
 std::shared_ptr<KSXMPPCore> KSXMPPCore::shared() {
-    return KSSharedInstance<KSXMPPCore>::get([] {
+    return base::SharedInstance<KSXMPPCore>::get([] {
         auto core = std::make_shared<KSXMPPCore>();
         core->registerProcess();
         return core;
@@ -24,7 +24,7 @@ void KSXMPPCore::install() {
 }
 
 void KSXMPPCore::resetForTesting() {
-    if (const auto old = KSSharedInstance<KSXMPPCore>::take()) {
+    if (const auto old = base::SharedInstance<KSXMPPCore>::take()) {
         old->drain();
     }
 }

@@ -1,0 +1,75 @@
+#include "platform/base/Expected.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+base::Expected<int, std::string> parsePort(const std::string& text) {
+    if (text.empty()) {
+        return base::unexpected("empty");
+    }
+    int port = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return base::unexpected("not a number: " + text);
+        }
+        port = port * 10 + (c - '0');
+    }
+    return port;
+}
+
+TEST(ExpectedTest, CarriesEitherTheValueOrTheReason) {
+    const struct {
+        std::string text;
+        bool ok;
+        int port;
+        std::string error;
+    } cases[] = {
+        {"5222", true, 5222, ""},
+        {"", false, 0, "empty"},
+        {"52x", false, 0, "not a number: 52x"},
+    };
+    for (const auto& c : cases) {
+        const auto result = parsePort(c.text);
+        ASSERT_EQ(result.has_value(), c.ok) << c.text;
+        EXPECT_EQ(static_cast<bool>(result), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(*result, c.port);
+        } else {
+            EXPECT_EQ(result.error(), c.error);
+        }
+        EXPECT_EQ(result.value_or(-1), c.ok ? c.port : -1);
+    }
+}
+
+TEST(ExpectedTest, SameTypeForValueAndErrorAndMoveOnlyValues) {
+    base::Expected<std::string, std::string> value = std::string("text");
+    base::Expected<std::string, std::string> failure = base::unexpected(std::string("why"));
+    EXPECT_EQ(*value, "text");
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(failure.error(), "why");
+
+    base::Expected<std::unique_ptr<int>, std::string> owned = std::make_unique<int>(7);
+    const std::unique_ptr<int> taken = std::move(owned).value();
+    EXPECT_EQ(*taken, 7);
+}
+
+TEST(ExpectedTest, VoidSuccessOrFailure) {
+    const base::Expected<void, std::string> done;
+    const base::Expected<void, std::string> failed = base::unexpected("disk full");
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "disk full");
+}
+
+TEST(ExpectedDeathTest, ReadingTheWrongSideStopsTheProgram) {
+    const auto failed = parsePort("");
+    EXPECT_DEATH((void)failed.value(), "");
+    const auto ok = parsePort("1");
+    EXPECT_DEATH((void)ok.error(), "");
+}
+
+} // namespace
