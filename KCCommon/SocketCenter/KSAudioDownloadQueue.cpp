@@ -2,34 +2,18 @@
 
 #include "KCCommon/Netvane/NetvaneOperation.h"
 #include "platform/base/AtomicFile.h"
-#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/net/Reachability.h"
 
 #include <algorithm>
 
-namespace {
-
-std::unique_ptr<KSAudioDownloadQueue>& instance() {
-    static base::NoDestructor<std::unique_ptr<KSAudioDownloadQueue>> queue;
-    static const base::ResetRegistry::Registration reset("KSAudioDownloadQueue",
-                                                         [] { KSAudioDownloadQueue::resetForTesting(); });
-    return *queue;
-}
-
-} // namespace
-
-KSAudioDownloadQueue& KSAudioDownloadQueue::sharedInstance() {
-    auto& queue = instance();
-    if (!queue) {
-        queue = std::make_unique<KSAudioDownloadQueue>();
-    }
-    return *queue;
+std::shared_ptr<KSAudioDownloadQueue> KSAudioDownloadQueue::sharedInstance() {
+    return base::SharedInstance<KSAudioDownloadQueue>::get([] { return std::make_shared<KSAudioDownloadQueue>(); });
 }
 
 void KSAudioDownloadQueue::resetForTesting() {
-    instance().reset();
+    base::SharedInstance<KSAudioDownloadQueue>::take();
 }
 
 KSAudioDownloadQueue::KSAudioDownloadQueue()
@@ -102,9 +86,9 @@ void KSAudioDownloadQueue::download() {
                 const auto body = done->responseData();
                 const bool ok = done->HTTPStatusCode() == 200 && body && base::AtomicFile::write(savePath, *body).ok();
                 // A failed write is a failed download: the voice queue must not play a missing file.
-                KSAudioDownloadQueue::sharedInstance().finish(id, ok);
+                KSAudioDownloadQueue::sharedInstance()->finish(id, ok);
             },
-            [id = *elementId](const net::Error&) { KSAudioDownloadQueue::sharedInstance().finish(id, false); });
+            [id = *elementId](const net::Error&) { KSAudioDownloadQueue::sharedInstance()->finish(id, false); });
         networkEngine_->enqueueOperation(operation);
     }
 }

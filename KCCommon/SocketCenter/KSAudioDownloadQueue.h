@@ -25,7 +25,7 @@ public:
         return std::string(kDownloadNotificationPrefix) + std::string(elementId);
     }
 
-    static KSAudioDownloadQueue& sharedInstance();
+    static std::shared_ptr<KSAudioDownloadQueue> sharedInstance();
     // Forgets the queue, as a new process would.
     static void resetForTesting();
 

@@ -14,26 +14,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 namespace {
-
-std::shared_ptr<KSChatMessageOutQueue>& queueSlot() {
-    static base::NoDestructor<std::shared_ptr<KSChatMessageOutQueue>> slot;
-    static const base::ResetRegistry::Registration reset("KSChatMessageOutQueue",
-                                                         [] { KSChatMessageOutQueue::resetForTesting(); });
-    return *slot;
-}
-
-std::mutex& queueMutex() {
-    static base::NoDestructor<std::mutex> mutex;
-    return *mutex;
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -63,13 +50,11 @@ const KSPersistenceClass& KSChatMessageOutObject::recordClass() {
 }
 
 std::shared_ptr<KSChatMessageOutQueue> KSChatMessageOutQueue::shared() {
-    std::lock_guard lock(queueMutex());
-    auto& slot = queueSlot();
-    if (!slot) {
-        slot = std::make_shared<KSChatMessageOutQueue>();
-        slot->observeLogins();
-    }
-    return slot;
+    return base::SharedInstance<KSChatMessageOutQueue>::get([] {
+        auto queue = std::make_shared<KSChatMessageOutQueue>();
+        queue->observeLogins();
+        return queue;
+    });
 }
 
 KSChatMessageOutQueue& KSChatMessageOutQueue::sharedInstance() {
@@ -77,12 +62,7 @@ KSChatMessageOutQueue& KSChatMessageOutQueue::sharedInstance() {
 }
 
 void KSChatMessageOutQueue::resetForTesting() {
-    std::shared_ptr<KSChatMessageOutQueue> old;
-    {
-        std::lock_guard lock(queueMutex());
-        old = std::move(queueSlot());
-    }
-    if (old) {
+    if (const auto old = base::SharedInstance<KSChatMessageOutQueue>::take()) {
         old->sendingQueue_.drain();
         old->stop();
         old->sendingQueue_.drain();

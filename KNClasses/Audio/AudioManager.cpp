@@ -9,9 +9,9 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Lifecycle.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/Mp3.h"
 #include "platform/media/SystemSound.h"
@@ -27,12 +27,6 @@ constexpr double kReactivationDelay = 0.5;
 
 std::atomic<bool> gNearEar{false};
 std::atomic<bool> gSessionConfigured{false};
-
-std::shared_ptr<AudioManager>& managerSlot() {
-    static base::NoDestructor<std::shared_ptr<AudioManager>> instance;
-    static const base::ResetRegistry::Registration reset("AudioManager", [] { AudioManager::resetForTesting(); });
-    return *instance;
-}
 
 media::AudioSession& session() {
     return media::AudioSession::shared();
@@ -51,22 +45,20 @@ base::Value errorValue(const net::Error& error) {
 // --- Creation
 
 std::shared_ptr<AudioManager> AudioManager::sharedInstance() {
-    auto& instance = managerSlot();
-    if (!instance) {
-        instance = std::shared_ptr<AudioManager>(new AudioManager());
-        instance->observeApplication();
-    }
-    return instance;
+    return base::SharedInstance<AudioManager>::get([] {
+        auto manager = std::make_shared<AudioManager>(base::PassKey<AudioManager>());
+        manager->observeApplication();
+        return manager;
+    });
 }
 
 void AudioManager::resetForTesting() {
-    auto& instance = managerSlot();
-    instance.reset();
+    base::SharedInstance<AudioManager>::take();
     gNearEar = false;
     gSessionConfigured = false;
 }
 
-AudioManager::AudioManager() = default;
+AudioManager::AudioManager(base::PassKey<AudioManager>) {}
 
 AudioManager::~AudioManager() {
     observers_.clear();
@@ -87,13 +79,8 @@ AudioManager::~AudioManager() {
 
 void AudioManager::observeApplication() {
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<AudioManager> weak = weak_from_this();
-    auto call = [weak](void (AudioManager::*method)()) {
-        return [weak, method](const base::Notification&) {
-            if (auto self = weak.lock()) {
-                ((*self).*method)();
-            }
-        };
+    auto call = [this](void (AudioManager::*method)()) {
+        return base::bindWeak(this, [method](AudioManager& self, const base::Notification&) { (self.*method)(); });
     };
     observers_.push_back(center.addObserver(base::kApplicationDidBecomeActiveNotification, base::mainQueue(),
                                             call(&AudioManager::applicationDidBecomeActive)));
@@ -157,12 +144,7 @@ base::Value AudioManager::infoFor(const AudioPlayObject& item, const net::Error*
 }
 
 template <class F> void AudioManager::notify(F&& f) {
-    const auto delegates = delegates_;
-    for (const auto& weak : delegates) {
-        if (auto delegate = weak.lock()) {
-            f(*delegate);
-        }
-    }
+    delegates_.notify(std::forward<F>(f));
 }
 
 void AudioManager::noticeCurrent(Notice notice, bool keepAwake) {
@@ -179,26 +161,15 @@ void AudioManager::setIdleTimerDisabled(bool disabled) {
 }
 
 void AudioManager::addDelegate(const std::shared_ptr<AudioManagerDelegate>& delegate) {
-    if (!delegate || std::find(delegateKeys_.begin(), delegateKeys_.end(), delegate.get()) != delegateKeys_.end()) {
-        return;
-    }
-    delegates_.push_back(delegate);
-    delegateKeys_.push_back(delegate.get());
+    delegates_.add(delegate);
 }
 
 void AudioManager::removeDelegate(const AudioManagerDelegate* delegate) {
-    for (std::size_t i = 0; i < delegateKeys_.size(); ++i) {
-        if (delegateKeys_[i] == delegate) {
-            delegateKeys_.erase(delegateKeys_.begin() + static_cast<std::ptrdiff_t>(i));
-            delegates_.erase(delegates_.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
+    delegates_.remove(delegate);
 }
 
 void AudioManager::removeAllDelegates() {
     delegates_.clear();
-    delegateKeys_.clear();
 }
 
 // --- Play list

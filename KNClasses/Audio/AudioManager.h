@@ -13,6 +13,8 @@
 #include "KNClasses/Audio/AudioStreamer.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ObserverList.h"
+#include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
 #include "platform/net/Error.h"
 
@@ -129,7 +131,7 @@ public:
     void playSystemSoundWithSoundId(uint32_t soundId, bool mixShake);
     void playSystemSoundWithTag(int tag, bool mixShake);
 
-    // --- Delegates: not kept alive; each removes itself before it goes.
+    // --- Delegates: not kept alive; one that goes away is no longer told.
     void addDelegate(const std::shared_ptr<AudioManagerDelegate>& delegate);
     void removeDelegate(const AudioManagerDelegate* delegate);
     void removeAllDelegates();
@@ -169,8 +171,9 @@ public:
     // The info map of an item: "audioFilePath", "userInfo" and, when given, "error".
     static base::Value infoFor(const AudioPlayObject& item, const net::Error* error = nullptr);
 
+    explicit AudioManager(base::PassKey<AudioManager>);
+
 private:
-    AudioManager();
     void observeApplication();
     void startRecordThread(std::string path, int type);
     void startRecordThreadFinished(std::optional<net::Error> error);
@@ -191,8 +194,7 @@ private:
     std::shared_ptr<AudioRecorder> audioRecorder_;
     std::shared_ptr<AudioPlayer> audioPlayer_;
     std::shared_ptr<AudioStreamer> audioStreamerPlayer_;
-    std::vector<std::weak_ptr<AudioManagerDelegate>> delegates_;
-    std::vector<const AudioManagerDelegate*> delegateKeys_;
+    base::ObserverList<AudioManagerDelegate> delegates_;
     int recordState_ = 0;
     std::recursive_mutex monitor_; // guards the session set-up and interrupteOthers
     bool applicationActive_ = false;

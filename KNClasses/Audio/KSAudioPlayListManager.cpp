@@ -6,19 +6,11 @@
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 
 #include "platform/base/FileManager.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 
 #include <charconv>
 
 namespace {
-
-std::shared_ptr<KSAudioPlayListManager>& playListSlot() {
-    static base::NoDestructor<std::shared_ptr<KSAudioPlayListManager>> instance;
-    static const base::ResetRegistry::Registration reset("KSAudioPlayListManager",
-                                                         [] { KSAudioPlayListManager::resetForTesting(); });
-    return *instance;
-}
 
 int64_t parseId(std::string_view text) {
     int64_t value = 0;
@@ -29,20 +21,19 @@ int64_t parseId(std::string_view text) {
 } // namespace
 
 std::shared_ptr<KSAudioPlayListManager> KSAudioPlayListManager::sharedInstance() {
-    auto& instance = playListSlot();
-    if (!instance) {
-        instance = std::shared_ptr<KSAudioPlayListManager>(new KSAudioPlayListManager());
-        AudioManager::sharedInstance()->addDelegate(instance);
-    }
-    return instance;
+    return base::SharedInstance<KSAudioPlayListManager>::get([] {
+        auto manager = std::make_shared<KSAudioPlayListManager>(base::PassKey<KSAudioPlayListManager>());
+        AudioManager::sharedInstance()->addDelegate(manager);
+        return manager;
+    });
 }
 
 void KSAudioPlayListManager::resetForTesting() {
-    auto& instance = playListSlot();
-    if (instance) {
-        AudioManager::sharedInstance()->removeDelegate(instance.get());
+    const auto old = base::SharedInstance<KSAudioPlayListManager>::take();
+    const auto audio = base::SharedInstance<AudioManager>::peek();
+    if (old && audio) {
+        audio->removeDelegate(old.get());
     }
-    instance.reset();
 }
 
 KSAudioPlayListManager::~KSAudioPlayListManager() = default;
@@ -71,8 +62,8 @@ bool KSAudioPlayListManager::addToPlayList(const std::shared_ptr<KSAudioElement>
 
 bool KSAudioPlayListManager::cacheAudioOfItem(const std::shared_ptr<KSAudioElement>& element) {
     const std::string path = pathForElement(*element);
-    auto& downloads = KSAudioDownloadQueue::sharedInstance();
-    if (downloads.downloadingMsg(element->elementId())) {
+    const auto downloads = KSAudioDownloadQueue::sharedInstance();
+    if (downloads->downloadingMsg(element->elementId())) {
         observeDownload(element->elementId());
         return false;
     }
@@ -80,8 +71,8 @@ bool KSAudioPlayListManager::cacheAudioOfItem(const std::shared_ptr<KSAudioEleme
         return true;
     }
     observeDownload(element->elementId());
-    downloads.downloadAudioFile(element->audioUrl().value_or(""), path, element->elementId(),
-                                parseId(element->targetUserId()));
+    downloads->downloadAudioFile(element->audioUrl().value_or(""), path, element->elementId(),
+                                 parseId(element->targetUserId()));
     return false;
 }
 

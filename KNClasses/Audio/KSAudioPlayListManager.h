@@ -9,6 +9,7 @@
 #include "KNClasses/Audio/AudioManager.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/PassKey.h"
 
 #include <deque>
 #include <map>
@@ -54,8 +55,9 @@ public:
     void playAudioFailedWithInfo(AudioManager& manager, const base::Value& info) override;
     void audioManagerBeginInterruption(AudioManager& manager) override;
 
+    explicit KSAudioPlayListManager(base::PassKey<KSAudioPlayListManager>) {}
+
 private:
-    KSAudioPlayListManager() = default;
     void observeDownload(const std::string& elementId);
     void audioDownloadNotification(const base::Value& object);
     void ended(const base::Value& info);

@@ -4,29 +4,12 @@
 
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 
 #include "platform/base/AtomicFile.h"
 
 #include <algorithm>
-#include <mutex>
 #include <system_error>
-
-namespace {
-
-std::mutex& instanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<KVFileDataCache>& instanceSlot() {
-    static base::NoDestructor<std::shared_ptr<KVFileDataCache>> instance;
-    static const base::ResetRegistry::Registration reset("KVFileDataCache", [] { KVFileDataCache::resetForTesting(); });
-    return *instance;
-}
-
-} // namespace
 
 KVFileDataCache::KVFileDataCache(base::PassKey<KVFileDataCache>) {
     const auto caches = base::FileLocations::shared().caches();
@@ -41,21 +24,18 @@ KVFileDataCache::KVFileDataCache(base::PassKey<KVFileDataCache>) {
 }
 
 std::shared_ptr<KVFileDataCache> KVFileDataCache::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    auto& instance = instanceSlot();
-    if (!instance) {
-        instance = std::make_shared<KVFileDataCache>(base::PassKey<KVFileDataCache>());
-        KCVoiceFileStore::install(instance);
-    }
-    return instance;
+    return base::SharedInstance<KVFileDataCache>::get([] {
+        auto cache = std::make_shared<KVFileDataCache>(base::PassKey<KVFileDataCache>());
+        KCVoiceFileStore::install(cache);
+        return cache;
+    });
 }
 
 void KVFileDataCache::resetForTesting() {
-    std::lock_guard lock(instanceMutex());
-    if (instanceSlot() && KCVoiceFileStore::current() == instanceSlot()) {
+    const auto old = base::SharedInstance<KVFileDataCache>::take();
+    if (old && KCVoiceFileStore::current() == old) {
         KCVoiceFileStore::install(nullptr);
     }
-    instanceSlot().reset();
 }
 
 std::filesystem::path KVFileDataCache::getStorePath(int cacheType) const {

@@ -14,15 +14,10 @@
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 
 #include "platform/base/Json.h"
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 
 namespace {
-
-std::shared_ptr<KCLBSCacheManager>& instanceSlot() {
-    static base::NoDestructor<std::shared_ptr<KCLBSCacheManager>> instance;
-    return *instance;
-}
 
 template <class Record> std::shared_ptr<Record> savedOr(const base::Value& saved) {
     auto record = std::dynamic_pointer_cast<Record>(base::KeyedUnarchiver::decodeObject(saved));
@@ -48,20 +43,18 @@ KCLBSCacheManager::KCLBSCacheManager(base::PassKey<KCLBSCacheManager>)
       locCache_(savedOr<KCLocationCache>(KCDataPersistenceAssistant::getLocationCache())) {}
 
 std::shared_ptr<KCLBSCacheManager> KCLBSCacheManager::sharedInstance() {
-    auto& instance = instanceSlot();
-    if (!instance) {
-        instance = std::make_shared<KCLBSCacheManager>(base::PassKey<KCLBSCacheManager>());
-        KCPublishLocationCache::install(instance);
-    }
-    return instance;
+    return base::SharedInstance<KCLBSCacheManager>::get([] {
+        auto manager = std::make_shared<KCLBSCacheManager>(base::PassKey<KCLBSCacheManager>());
+        KCPublishLocationCache::install(manager);
+        return manager;
+    });
 }
 
 void KCLBSCacheManager::destory() {
-    auto& instance = instanceSlot();
-    if (instance && KCPublishLocationCache::current() == instance) {
+    const auto old = base::SharedInstance<KCLBSCacheManager>::take();
+    if (old && KCPublishLocationCache::current() == old) {
         KCPublishLocationCache::install(nullptr);
     }
-    instance.reset();
 }
 
 void KCLBSCacheManager::dealPublisherDataResponse(const NetvaneOperation& post, const base::Dictionary& postData,

@@ -40,6 +40,8 @@ public:
     static std::shared_ptr<KCLBSCacheManager> sharedInstance();
     // Sign-out: the manager is dropped; the next sharedInstance() reads the saved records again.
     static void destory();
+    // Between tests, registered with the shared instance: forgets it like destory().
+    static void resetForTesting() { destory(); }
 
     // The post's reply (nothing before it has one): a reply without "error_code" that names a place id moves
     // that place into the current-location or photo place, with the name, address and position the post sent.

@@ -6,26 +6,12 @@
 #include "KCCommon/Netvane/NetvaneOperation.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
-#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
-
-std::unique_ptr<KNNAudioDownLoadManager>& downloadsSlot() {
-    static base::NoDestructor<std::unique_ptr<KNNAudioDownLoadManager>> instance;
-    static const base::ResetRegistry::Registration reset("KNNAudioDownLoadManager",
-                                                         [] { KNNAudioDownLoadManager::resetForTesting(); });
-    return *instance;
-}
-
-std::mutex& downloadsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 void post(std::string name, base::Value object) {
     base::NotificationCenter::defaultCenter().post(name, std::make_shared<const base::Value>(std::move(object)));
@@ -33,18 +19,13 @@ void post(std::string name, base::Value object) {
 
 } // namespace
 
-KNNAudioDownLoadManager& KNNAudioDownLoadManager::sharedInstance() {
-    std::lock_guard lock(downloadsMutex());
-    auto& instance = downloadsSlot();
-    if (!instance) {
-        instance = std::make_unique<KNNAudioDownLoadManager>();
-    }
-    return *instance;
+std::shared_ptr<KNNAudioDownLoadManager> KNNAudioDownLoadManager::sharedInstance() {
+    return base::SharedInstance<KNNAudioDownLoadManager>::get(
+        [] { return std::make_shared<KNNAudioDownLoadManager>(); });
 }
 
 void KNNAudioDownLoadManager::resetForTesting() {
-    std::lock_guard lock(downloadsMutex());
-    downloadsSlot().reset();
+    base::SharedInstance<KNNAudioDownLoadManager>::take();
 }
 
 KNNAudioDownLoadManager::KNNAudioDownLoadManager()
@@ -132,9 +113,9 @@ void KNNAudioDownLoadManager::download() {
         operation->onCompletion(
             [url = *url](const std::shared_ptr<NetvaneOperation>& done) {
                 const bool ok = done->HTTPStatusCode() == 200;
-                sharedInstance().finished(url, ok ? done->responseData() : std::nullopt);
+                sharedInstance()->finished(url, ok ? done->responseData() : std::nullopt);
             },
-            [url = *url](const net::Error&) { sharedInstance().finished(url, std::nullopt); });
+            [url = *url](const net::Error&) { sharedInstance()->finished(url, std::nullopt); });
         engine_->enqueueOperation(operation);
     }
 }

@@ -23,7 +23,7 @@ class KNNAudioDownLoadManager {
 public:
     static constexpr std::string_view kDownLoadSuccessPrefix = "ugcAudioFileDownLoadSuccessNotification";
 
-    static KNNAudioDownLoadManager& sharedInstance();
+    static std::shared_ptr<KNNAudioDownLoadManager> sharedInstance();
     static void resetForTesting();
 
     KNNAudioDownLoadManager();

@@ -8,28 +8,14 @@
 #include "KLBaseLibs/KLTelemetry.h"
 #include "KLBaseLibs/KLUtility.h"
 
-#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
 constexpr std::string_view kTagKey = "KNNAudioPlayObject";
-
-std::shared_ptr<KNNAudioPlayListManager>& feedPlayerSlot() {
-    static base::NoDestructor<std::shared_ptr<KNNAudioPlayListManager>> instance;
-    static const base::ResetRegistry::Registration reset("KNNAudioPlayListManager",
-                                                         [] { KNNAudioPlayListManager::resetForTesting(); });
-    return *instance;
-}
-
-std::mutex& feedPlayerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 bool active(int state) {
     return state == KNNAudioPlayObject::Loading || state == KNNAudioPlayObject::Playing ||
@@ -39,22 +25,19 @@ bool active(int state) {
 } // namespace
 
 std::shared_ptr<KNNAudioPlayListManager> KNNAudioPlayListManager::shareInstance() {
-    std::lock_guard lock(feedPlayerMutex());
-    auto& instance = feedPlayerSlot();
-    if (!instance) {
-        instance = std::shared_ptr<KNNAudioPlayListManager>(new KNNAudioPlayListManager());
-        AudioManager::sharedInstance()->addDelegate(instance);
-    }
-    return instance;
+    return base::SharedInstance<KNNAudioPlayListManager>::get([] {
+        auto manager = std::make_shared<KNNAudioPlayListManager>(base::PassKey<KNNAudioPlayListManager>());
+        AudioManager::sharedInstance()->addDelegate(manager);
+        return manager;
+    });
 }
 
 void KNNAudioPlayListManager::resetForTesting() {
-    std::lock_guard lock(feedPlayerMutex());
-    auto& instance = feedPlayerSlot();
-    if (instance) {
-        AudioManager::sharedInstance()->removeDelegate(instance.get());
+    const auto old = base::SharedInstance<KNNAudioPlayListManager>::take();
+    const auto audio = base::SharedInstance<AudioManager>::peek();
+    if (old && audio) {
+        audio->removeDelegate(old.get());
     }
-    instance.reset();
 }
 
 base::Value KNNAudioPlayListManager::userInfoFor(const KNNAudioPlayObject& object) {

@@ -10,6 +10,7 @@
 #include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
 
+#include "platform/base/PassKey.h"
 #include "platform/base/Timer.h"
 
 #include <memory>
@@ -68,8 +69,9 @@ public:
     void playAudioFailedWithInfo(AudioManager& manager, const base::Value& info) override;
     void audioManagerBeginInterruption(AudioManager& manager) override;
 
+    explicit KNNAudioPlayListManager(base::PassKey<KNNAudioPlayListManager>) {}
+
 private:
-    KNNAudioPlayListManager() = default;
     bool mine(const base::Value& info) const;
     void setCurrentState(int state);
     void ended();

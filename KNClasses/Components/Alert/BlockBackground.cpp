@@ -1,30 +1,16 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 
 #include "platform/base/MainThread.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
 
-namespace {
-
-std::shared_ptr<BlockBackground>& instance() {
-    static base::NoDestructor<std::shared_ptr<BlockBackground>> window;
-    static const base::ResetRegistry::Registration reset("BlockBackground", [] { BlockBackground::resetForTesting(); });
-    return *window;
-}
-
-} // namespace
-
 std::shared_ptr<BlockBackground> BlockBackground::sharedInstance() {
     base::assertMainThread();
-    auto& window = instance();
-    if (!window) {
-        window = std::make_shared<BlockBackground>(base::PassKey<BlockBackground>(), gfx::Screen::bounds());
-    }
-    return window;
+    return base::SharedInstance<BlockBackground>::get(
+        [] { return std::make_shared<BlockBackground>(base::PassKey<BlockBackground>(), gfx::Screen::bounds()); });
 }
 
 BlockBackground::BlockBackground(base::PassKey<BlockBackground>, const gfx::Rect& frame) : ui::Window(frame) {
@@ -115,10 +101,8 @@ void BlockBackground::dropOrphan(const ui::ViewPtr& panel) {
 }
 
 void BlockBackground::resetForTesting() {
-    auto& window = instance();
-    if (window) {
+    if (const auto window = base::SharedInstance<BlockBackground>::take()) {
         const auto owners = std::move(window->owners_);
         window->removeAllSubviews();
-        window.reset();
     }
 }

@@ -42,18 +42,18 @@ protected:
 };
 
 TEST_F(KSAudioDownloadQueueTest, EachElementIsFetchedOnceAndReported) {
-    auto& queue = KSAudioDownloadQueue::sharedInstance();
+    const auto queue = KSAudioDownloadQueue::sharedInstance();
     watch("A");
     watch("B");
     const auto fileA = dir.path() / "A.spx";
-    queue.downloadAudioFile(server.imageUrl() + "/voice/a.jpg", fileA.string(), "A", 7);
-    queue.downloadAudioFile(server.imageUrl() + "/voice/a.jpg", fileA.string(), "A", 7); // the same: ignored
-    queue.downloadAudioFile(server.imageUrl() + "/no-such-path", (dir.path() / "B.spx").string(), "B", 8);
-    EXPECT_TRUE(queue.downloadingMsg("A"));
+    queue->downloadAudioFile(server.imageUrl() + "/voice/a.jpg", fileA.string(), "A", 7);
+    queue->downloadAudioFile(server.imageUrl() + "/voice/a.jpg", fileA.string(), "A", 7); // the same: ignored
+    queue->downloadAudioFile(server.imageUrl() + "/no-such-path", (dir.path() / "B.spx").string(), "B", 8);
+    EXPECT_TRUE(queue->downloadingMsg("A"));
     ASSERT_TRUE(runUntil([&] { return results.size() == 2; }));
     EXPECT_TRUE(results["A"]);
     EXPECT_FALSE(results["B"]);
-    EXPECT_FALSE(queue.downloadingMsg("A"));
+    EXPECT_FALSE(queue->downloadingMsg("A"));
     EXPECT_GT(std::filesystem::file_size(fileA), 0u);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "B.spx"));
     EXPECT_EQ(server.imageHost().requestCount("/voice/a.jpg"), 1u);
@@ -62,11 +62,11 @@ TEST_F(KSAudioDownloadQueueTest, EachElementIsFetchedOnceAndReported) {
 TEST_F(KSAudioDownloadQueueTest, WithoutNetworkEveryElementFailsAtOnce) {
     net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     watch("C");
-    KSAudioDownloadQueue::sharedInstance().downloadAudioFile(server.imageUrl() + "/voice/c.jpg",
-                                                             (dir.path() / "C.spx").string(), "C", 7);
+    KSAudioDownloadQueue::sharedInstance()->downloadAudioFile(server.imageUrl() + "/voice/c.jpg",
+                                                              (dir.path() / "C.spx").string(), "C", 7);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results["C"]);
-    EXPECT_FALSE(KSAudioDownloadQueue::sharedInstance().downloadingMsg("C"));
+    EXPECT_FALSE(KSAudioDownloadQueue::sharedInstance()->downloadingMsg("C"));
 }
 
 } // namespace

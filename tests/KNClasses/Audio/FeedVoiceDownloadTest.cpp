@@ -47,15 +47,15 @@ TEST_F(FeedVoiceDownloadTest, DownloadsLandInTheVoiceCacheOnceEach) {
         "ugcAudioFileBeginDownLoadingNotification", [&](const base::Notification& n) {
             begun.push_back((*n.objectAs<base::Value>())["sourcetype"].asInt64().value_or(-1));
         }));
-    auto& downloads = KNNAudioDownLoadManager::sharedInstance();
+    const auto downloads = KNNAudioDownLoadManager::sharedInstance();
     const std::string good = url("/voice/a_1s.mp3");
     const std::string missing = url("/nothing/here.mp3");
     watch(good);
     watch(missing);
-    downloads.downloadAudioFile(good, "", 7, 200000002, 11, 1);
-    downloads.downloadAudioFile(good, "", 7, 200000002, 11, 1); // already recorded: ignored
-    downloads.downloadAudioFile(missing, "", 8, 200000002, 12, 2);
-    EXPECT_TRUE(downloads.isDownloadingAudioFile(good));
+    downloads->downloadAudioFile(good, "", 7, 200000002, 11, 1);
+    downloads->downloadAudioFile(good, "", 7, 200000002, 11, 1); // already recorded: ignored
+    downloads->downloadAudioFile(missing, "", 8, 200000002, 12, 2);
+    EXPECT_TRUE(downloads->isDownloadingAudioFile(good));
     ASSERT_TRUE(runUntil([&] { return results.size() == 2; }));
     std::vector<std::pair<std::string, bool>> expected{{good, true}, {missing, false}};
     std::sort(results.begin(), results.end());
@@ -66,7 +66,7 @@ TEST_F(FeedVoiceDownloadTest, DownloadsLandInTheVoiceCacheOnceEach) {
     auto cache = KVFileDataCache::sharedInstance();
     EXPECT_TRUE(cache->isCacheFileExistByKey(good, 0));
     EXPECT_FALSE(cache->isCacheFileExistByKey(missing, 0)); // a 404 page is no voice
-    EXPECT_FALSE(downloads.isDownloadingAudioFile(good));
+    EXPECT_FALSE(downloads->isDownloadingAudioFile(good));
 }
 
 } // namespace
