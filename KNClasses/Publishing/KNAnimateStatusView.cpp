@@ -2,6 +2,9 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/MainThread.h"
+#include "platform/base/WeakCallback.h"
+
 KNAnimateStatusView::KNAnimateStatusView(const gfx::Rect& frame) : ui::View(frame) {}
 
 std::shared_ptr<KNAnimateStatusView> KNAnimateStatusView::create(const gfx::Rect& frame) {
@@ -19,17 +22,18 @@ void KNAnimateStatusView::build() {
 }
 
 void KNAnimateStatusView::startAnimate() {
+    base::assertMainThread();
     repeatCount_ = 0;
     setHidden(false);
     if (flyTimer_.isValid()) {
         return;
     }
     flyAnimation();
-    flyTimer_.start(kFlyInterval, true, [this] { flyAnimation(); });
+    flyTimer_.start(kFlyInterval, true, base::bindWeak(this, &KNAnimateStatusView::flyAnimation));
 }
 
 void KNAnimateStatusView::stopAnimate() {
-    const std::lock_guard lock(stopLock_);
+    base::assertMainThread();
     repeatCount_ = 0;
     setHidden(true);
     flyTimer_.stop();

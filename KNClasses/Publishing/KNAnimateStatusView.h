@@ -10,7 +10,6 @@
 #include "platform/ui/View.h"
 
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 class KNAnimateStatusViewDelegate {
@@ -51,5 +50,4 @@ private:
     base::Timer flyTimer_;
     unsigned repeatCount_ = 0;
     std::weak_ptr<KNAnimateStatusViewDelegate> delegate_;
-    std::mutex stopLock_;
 };

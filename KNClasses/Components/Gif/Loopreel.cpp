@@ -5,7 +5,8 @@
 #include "KNClasses/Components/Gif/KVGIFSplitter.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/net/CurlHandle.h"
 
@@ -18,14 +19,13 @@ namespace {
 constexpr std::string_view kFileScheme = "file://";
 }
 
-Loopreel& Loopreel::sharedInstance() {
-    static base::NoDestructor<Loopreel> instance;
-    return *instance;
+std::shared_ptr<Loopreel> Loopreel::sharedInstance() {
+    return base::SharedInstance<Loopreel>::get([] { return std::make_shared<Loopreel>(base::PassKey<Loopreel>()); });
 }
 
 ui::ImageViewPtr Loopreel::getAnimationForGifAtURL(std::string url) {
     auto view = ui::ImageView::create();
-    sharedInstance().addToQueue({view, std::move(url)});
+    sharedInstance()->addToQueue({view, std::move(url)});
     return view;
 }
 
@@ -38,7 +38,7 @@ void Loopreel::addToQueue(KNloopreelQueueObject entry) {
             return;
         busyDecoding_ = true;
     }
-    base::DispatchQueue::global().async([this] { asynchronousLoading(); });
+    base::DispatchQueue::global().async(base::bindWeak(this, &Loopreel::asynchronousLoading));
 }
 
 bool Loopreel::busyDecoding() const {
@@ -82,7 +82,7 @@ void Loopreel::asynchronousLoading() {
         GIF_framesData_ = std::move(framesData);
         imageQueue_.pop_front();
     }
-    base::mainQueue().async([this, result] { updateGif(*result); });
+    base::mainQueue().async(base::bindWeak(this, [result](Loopreel& self) { self.updateGif(*result); }));
 }
 
 void Loopreel::updateGif(const Result& result) {
@@ -96,7 +96,7 @@ void Loopreel::updateGif(const Result& result) {
             return;
         }
     }
-    base::DispatchQueue::global().async([this] { asynchronousLoading(); });
+    base::DispatchQueue::global().async(base::bindWeak(this, &Loopreel::asynchronousLoading));
 }
 
 std::optional<base::Bytes> Loopreel::getFrameAsDataAtIndex(size_t index) const {

@@ -7,12 +7,15 @@
 // URLs: "file://" paths are read from disk; anything else is one synchronous GET on the worker (a reply that is
 // not 2xx gives no data). A URL that gives no animation leaves its view empty.
 //
-// The queue and the busy flag may be used from any thread; the views are touched on the main thread only.
+// The queue and the busy flag may be used from any thread; the views are touched on the main thread only. Work
+// in flight holds the loader weakly: a loader that a test reset dropped finishes nothing.
 
 #include "KNClasses/Components/Gif/LoopreelFrame.h"
+#include "platform/base/PassKey.h"
 #include "platform/ui/ImageView.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,9 +26,9 @@ struct LoopreelQueueObject {
 };
 using KNloopreelQueueObject = LoopreelQueueObject;
 
-class Loopreel {
+class Loopreel : public std::enable_shared_from_this<Loopreel> {
 public:
-    static Loopreel& sharedInstance();
+    static std::shared_ptr<Loopreel> sharedInstance();
     static ui::ImageViewPtr getAnimationForGifAtURL(std::string url);
 
     void addToQueue(KNloopreelQueueObject entry);
@@ -36,7 +39,7 @@ public:
     std::optional<base::Bytes> getFrameAsDataAtIndex(size_t index) const;
     gfx::ImagePtr getFrameAsImageAtIndex(size_t index) const;
 
-    Loopreel() = default;
+    explicit Loopreel(base::PassKey<Loopreel>) {}
     Loopreel(const Loopreel&) = delete;
     Loopreel& operator=(const Loopreel&) = delete;
 

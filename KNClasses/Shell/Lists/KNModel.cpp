@@ -109,36 +109,17 @@ void KNModel::didCancelLoad() {
 void KNModel::search(const std::optional<std::string>&) {}
 
 void KNModel::addDelegate(const std::shared_ptr<KNModelDelegate>& delegate) {
-    if (!delegate) {
-        return;
-    }
-    const bool known = std::any_of(delegates_.begin(), delegates_.end(), [&](const Observer& observer) {
-        return observer.identity == delegate.get() && !observer.delegate.expired();
-    });
-    if (!known) {
-        delegates_.push_back({delegate, delegate.get()});
-    }
+    delegates_.add(delegate);
 }
 
 void KNModel::removeDelegate(const KNModelDelegate* delegate) {
-    std::erase_if(delegates_, [&](const Observer& observer) {
-        return observer.identity == delegate || observer.delegate.expired();
-    });
+    delegates_.remove(delegate);
 }
 
 std::vector<std::shared_ptr<KNModelDelegate>> KNModel::delegates() const {
-    std::vector<std::shared_ptr<KNModelDelegate>> live;
-    for (const Observer& observer : delegates_) {
-        if (auto delegate = observer.delegate.lock()) {
-            live.push_back(std::move(delegate));
-        }
-    }
-    return live;
+    return delegates_.observers();
 }
 
 void KNModel::tellDelegates(const std::function<void(KNModelDelegate&)>& tell) {
-    // A copy that holds them: an observer may remove itself (or another) while being told.
-    for (const auto& delegate : delegates()) {
-        tell(*delegate);
-    }
+    delegates_.notify(tell);
 }

@@ -19,6 +19,7 @@
 #include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ObserverList.h"
 #include "platform/base/Value.h"
 
 #include <any>
@@ -106,14 +107,9 @@ protected:
     void tellDelegates(const std::function<void(KNModelDelegate&)>& tell);
 
 private:
-    struct Observer {
-        std::weak_ptr<KNModelDelegate> delegate;
-        const KNModelDelegate* identity = nullptr;
-    };
-
     base::Dictionary query_;
     std::string method_;
-    std::vector<Observer> delegates_;
+    base::ObserverList<KNModelDelegate> delegates_;
     std::shared_ptr<KCBaseRequest> request_;
     base::Value result_;
     int32_t currentPageIdx_ = 1;

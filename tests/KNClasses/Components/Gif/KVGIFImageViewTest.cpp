@@ -263,10 +263,10 @@ TEST_F(KVGIFImageViewTest, TheURLLoaderFillsItsViewsInOrder) {
     auto a = Loopreel::getAnimationForGifAtURL(base + "/a.gif");
     auto missing = Loopreel::getAnimationForGifAtURL(base + "/missing.gif");
     auto b = Loopreel::getAnimationForGifAtURL("file://" + (dir / "b.gif").string());
-    EXPECT_TRUE(Loopreel::sharedInstance().busyDecoding());
+    EXPECT_TRUE(Loopreel::sharedInstance()->busyDecoding());
     EXPECT_FALSE(a->image());
 
-    ASSERT_TRUE(runUntil([&] { return !Loopreel::sharedInstance().busyDecoding(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return !Loopreel::sharedInstance()->busyDecoding(); }, 30));
     EXPECT_TRUE(a->isAnimating());
     EXPECT_EQ(a->frame().size, (gfx::Size{6, 5}));
     EXPECT_FALSE(missing->image());
@@ -274,7 +274,7 @@ TEST_F(KVGIFImageViewTest, TheURLLoaderFillsItsViewsInOrder) {
     EXPECT_EQ(b->animationImages().size(), 3u);
     EXPECT_EQ(b->frame().size, (gfx::Size{3, 2}));
     // The frames of the last file are kept.
-    EXPECT_TRUE(Loopreel::sharedInstance().getFrameAsImageAtIndex(2));
-    EXPECT_FALSE(Loopreel::sharedInstance().getFrameAsDataAtIndex(3));
+    EXPECT_TRUE(Loopreel::sharedInstance()->getFrameAsImageAtIndex(2));
+    EXPECT_FALSE(Loopreel::sharedInstance()->getFrameAsDataAtIndex(3));
     host.stop();
 }
