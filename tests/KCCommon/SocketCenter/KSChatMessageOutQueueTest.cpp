@@ -2,9 +2,11 @@
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatMediaUploader.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSPrivatePhotoElements.h"
+#include "KCCommon/SocketCenter/Socket/KSIqSendDataStore.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "server/chat/ChatApi.h"
@@ -19,11 +21,28 @@ protected:
     void SetUp() override {
         ChatSessionFixture::SetUp();
         KSChatMediaUploader::resetForTesting();
+        countersToken = base::NotificationCenter::defaultCenter().addObserver(
+            kKSChatRecentMessagesStateUpdatedNotification, [this](const base::Notification&) { ++countersRead; });
     }
     ~OutQueueTest() override {
         KSChatController::resetForTesting();
         server::ChatApi::setShortResourceIds(false);
     }
+
+    // The login's counters make the client pull the latest messages of the conversation with 李娜. A message
+    // that reaches the host before that pull comes back in its answer as kept, which settles it without an ack:
+    // the tests send once the pull is answered.
+    bool logIn() {
+        const int before = countersRead;
+        return ChatSessionFixture::logIn() && runUntil([&] {
+                   settle();
+                   centre->iqSendDataStore()->drain();
+                   return countersRead > before &&
+                          !centre->iqSendDataStore()->isCachedIqLatesMsgs(std::string(kLiNaId));
+               });
+    }
+    base::ObserverToken countersToken;
+    int countersRead = 0;
 
     KSChatSession liNa() {
         KSChatSession session;
