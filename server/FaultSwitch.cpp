@@ -1,6 +1,7 @@
 #include "server/FaultSwitch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace server {
 
@@ -54,6 +55,12 @@ FaultSwitch::StallEnd FaultSwitch::stall() {
     uint64_t releases = releases_;
     ++stalled_;
     changed_.notify_all();
+    if (const auto observer = stallObserver_) {
+        // Told without the lock: the observer may look at the switch. A release meanwhile is seen below.
+        lock.unlock();
+        observer();
+        lock.lock();
+    }
     changed_.wait(lock, [&] { return stopping_ || releases_ != releases; });
     --stalled_;
     changed_.notify_all();
@@ -69,6 +76,11 @@ void FaultSwitch::releaseStalled() {
 bool FaultSwitch::waitForStalled(size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return stalled_ >= count; });
+}
+
+void FaultSwitch::setStallObserver(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    stallObserver_ = std::move(observer);
 }
 
 size_t FaultSwitch::stalledCount() const {

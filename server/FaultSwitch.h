@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ public:
     // Waits until at least count requests are stalled; false when the time-out passes first.
     bool waitForStalled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     size_t stalledCount() const;
+    // Called on the request's thread each time a request stalls: a stall answers nothing, so a test waiting
+    // on its run loop for it would not otherwise be woken.
+    void setStallObserver(std::function<void()> observer);
 
     // While stopping, present and future stalls end at once.
     void setStopping(bool stopping);
@@ -58,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Rule> rules_;
+    std::function<void()> stallObserver_;
     size_t stalled_ = 0;
     uint64_t releases_ = 0;
     bool stopping_ = false;

@@ -76,6 +76,7 @@ protected:
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
         chat().setObserver([] { base::RunLoop::main().wakeUp(); });
+        server.faults().setStallObserver([] { base::RunLoop::main().wakeUp(); });
         socket = KSAsycSocket::shared();
         socket->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         centre = KSNetControlCenter::sharedInstance();
