@@ -5,6 +5,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 std::string text(const xmlChar* s) {
@@ -110,6 +113,21 @@ KSXMLNode::KSXMLNode(Kind kind, std::string nameOrContent) : kind_(kind) {
     }
 }
 
+KSXMLNode::~KSXMLNode() {
+    // Children this node alone holds are let go one level at a time, so that a deep tree does not end in a
+    // chain of nested destructor calls.
+    std::vector<KSXMLNodePtr> pending = std::move(children_);
+    while (!pending.empty()) {
+        KSXMLNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node && node.use_count() == 1) {
+            auto& grandchildren = const_cast<KSXMLNode&>(*node).children_;
+            std::move(grandchildren.begin(), grandchildren.end(), std::back_inserter(pending));
+            grandchildren.clear();
+        }
+    }
+}
+
 KSXMLNodePtr KSXMLNode::parseDocument(std::string_view input) {
     if (input.empty() || input.size() > static_cast<size_t>(INT32_MAX)) {
         return nullptr;
@@ -150,12 +168,76 @@ std::string KSXMLNode::stringValue() const {
     if (!isElement()) {
         return kind_ == Kind::Comment || kind_ == Kind::ProcessingInstruction ? std::string() : content_;
     }
+    // Depth first, in document order, without recursion (see serialise below).
     std::string out;
-    for (const auto& child : children_) {
-        out += child->stringValue();
+    std::vector<const KSXMLNode*> pending{this};
+    while (!pending.empty()) {
+        const KSXMLNode* node = pending.back();
+        pending.pop_back();
+        if (!node->isElement()) {
+            out += node->stringValue();
+            continue;
+        }
+        for (auto child = node->children_.rbegin(); child != node->children_.rend(); ++child) {
+            pending.push_back(child->get());
+        }
     }
     return out;
 }
+
+namespace {
+
+// The opening of an element in either form; its children and closing tag follow.
+void openElement(const KSXMLNode& node, bool compact, std::string& out) {
+    out += "<" + node.name();
+    if (!compact) {
+        for (const auto& [prefix, uri] : node.namespaces()) {
+            out += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
+            out += escapeAttribute(uri) + "\"";
+        }
+    }
+    for (const auto& [key, value] : node.attributes()) {
+        out += compact ? " " + key + "='" + NSStringEx::preParseER(value) + "'"
+                       : " " + key + "=\"" + escapeAttribute(value) + "\"";
+    }
+    // The ordinary form closes an empty element in its start tag; the compact form never does.
+    out += !compact && node.children().empty() ? "/>" : ">";
+}
+
+// Both forms walk the tree with a stack of their own: a stanza nested thousands deep must not use up the
+// thread's stack.
+std::string serialise(const KSXMLNode& root, bool compact) {
+    std::string out;
+    struct Frame {
+        const KSXMLNode* node;
+        size_t next; // the child to write next
+    };
+    std::vector<Frame> open;
+    const auto enter = [&](const KSXMLNode& node) {
+        if (!node.isElement()) {
+            out += node.XMLString();
+            return;
+        }
+        openElement(node, compact, out);
+        if (compact || !node.children().empty()) {
+            open.push_back({&node, 0});
+        }
+    };
+    enter(root);
+    while (!open.empty()) {
+        Frame& top = open.back();
+        if (top.next < top.node->children().size()) {
+            const KSXMLNode& child = *top.node->children()[top.next++];
+            enter(child); // may grow the stack: `top` is not used after this
+            continue;
+        }
+        out += "</" + top.node->name() + ">";
+        open.pop_back();
+    }
+    return out;
+}
+
+} // namespace
 
 std::string KSXMLNode::XMLString() const {
     switch (kind_) {
@@ -170,35 +252,9 @@ std::string KSXMLNode::XMLString() const {
     case Kind::Element:
         break;
     }
-    std::string out = "<" + name_;
-    for (const auto& [prefix, uri] : namespaces_) {
-        out += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
-        out += escapeAttribute(uri) + "\"";
-    }
-    for (const auto& [key, value] : attributes_) {
-        out += " " + key + "=\"" + escapeAttribute(value) + "\"";
-    }
-    if (children_.empty()) {
-        return out + "/>";
-    }
-    out += ">";
-    for (const auto& child : children_) {
-        out += child->XMLString();
-    }
-    return out + "</" + name_ + ">";
+    return serialise(*this, false);
 }
 
 std::string KSXMLNode::KVXMLString() const {
-    if (!isElement()) {
-        return XMLString();
-    }
-    std::string out = "<" + name_;
-    for (const auto& [key, value] : attributes_) {
-        out += " " + key + "='" + NSStringEx::preParseER(value) + "'";
-    }
-    out += ">";
-    for (const auto& child : children_) {
-        out += child->KVXMLString();
-    }
-    return out + "</" + name_ + ">";
+    return isElement() ? serialise(*this, true) : XMLString();
 }

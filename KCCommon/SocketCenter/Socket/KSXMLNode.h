@@ -6,6 +6,8 @@
 //
 // KVXMLString() is the client's compact form of an element, which is both stored and sent: attributes in
 // single quotes, never a self-closing tag, no namespace declarations, no added whitespace.
+//
+// Writing, reading the text and letting a tree go take no stack per level of nesting.
 
 #include <memory>
 #include <optional>
@@ -23,6 +25,9 @@ public:
     using Pairs = std::vector<std::pair<std::string, std::string>>;
 
     KSXMLNode(Kind kind, std::string nameOrContent);
+    ~KSXMLNode();
+    KSXMLNode(const KSXMLNode&) = delete;
+    KSXMLNode& operator=(const KSXMLNode&) = delete;
 
     // A complete document's root element; nothing when the text is not well-formed or has no root.
     static KSXMLNodePtr parseDocument(std::string_view text);

@@ -1,5 +1,6 @@
 #include "KCCommon/SocketCenter/Socket/KSXMLStreamParser.h"
 
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
@@ -27,6 +28,13 @@ struct KSXMLStreamParser::Callbacks {
                              int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int,
                              const xmlChar** attributes) {
         auto& parser = self(ctx);
+        if (parser.failed_) {
+            return;
+        }
+        if (parser.open_.size() >= kMaxDepth) {
+            parser.fail("elements nest deeper than " + std::to_string(kMaxDepth));
+            return;
+        }
         auto node = std::make_shared<KSXMLNode>(KSXMLNode::Kind::Element, qualifiedName(prefix, localname));
         for (int i = 0; i < nbNamespaces; ++i) {
             node->addNamespace(xmlText(namespaces[2 * i]), xmlText(namespaces[2 * i + 1]));
@@ -39,12 +47,9 @@ struct KSXMLStreamParser::Callbacks {
         if (!parser.open_.empty() && parser.open_.size() > 1) {
             parser.open_.back()->addChild(node);
         }
-        if (parser.open_.size() == 1) {
-            // Counted from the end of the piece that holds the start tag: at most one piece too small.
-            parser.stanzaStart_ = parser.fed_;
-        }
         parser.open_.push_back(node);
         if (parser.open_.size() == 1) {
+            parser.settled_ = parser.fed_;
             if (auto d = parser.delegate_.lock()) {
                 d->xmlStreamDidOpen(node);
             }
@@ -59,6 +64,8 @@ struct KSXMLStreamParser::Callbacks {
         auto node = parser.open_.back();
         parser.open_.pop_back();
         if (parser.open_.size() == 1) {
+            // Counted from the end of the piece that completes the stanza: at most one piece too generous.
+            parser.settled_ = parser.fed_;
             if (auto d = parser.delegate_.lock()) {
                 d->xmlStreamDidReadElement(node);
             }
@@ -131,6 +138,9 @@ KSXMLStreamParser::KSXMLStreamParser(std::weak_ptr<KSXMLStreamParserDelegate> de
     if (ctx) {
         ctx->_private = this;
         xmlCtxtUseOptions(ctx, XML_PARSE_NONET);
+        // libxml2 keeps every distinct name of the document in one dictionary whose look-ups slow down as it
+        // grows: a stream of ever new names would cost time with the square of its length.
+        xmlDictSetLimit(ctx->dict, kMaxNameBytes);
     }
     context_ = ctx;
 }
@@ -166,8 +176,8 @@ void KSXMLStreamParser::parseData(std::string_view bytes) {
         fed_ += n;
         if (xmlParseChunk(ctx, bytes.data(), static_cast<int>(n), 0) != 0) {
             fail("not well-formed");
-        } else if (open_.size() >= 2 && fed_ - stanzaStart_ > kMaxStanzaBytes) {
-            fail("a stanza passes " + std::to_string(kMaxStanzaBytes) + " bytes");
+        } else if (fed_ - settled_ > kMaxStanzaBytes) {
+            fail("more than " + std::to_string(kMaxStanzaBytes) + " bytes without a complete stanza");
         }
         bytes.remove_prefix(n);
     }

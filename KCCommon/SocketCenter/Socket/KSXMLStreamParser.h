@@ -4,8 +4,11 @@
 // between stanzas (heartbeats) is skipped. A stream lives for one connection; the owner makes a new parser
 // for the next.
 //
-// A stanza may take at most kMaxStanzaBytes of the stream: one that grows past it fails the stream, so a peer
-// cannot make the client hold an endless element in memory.
+// What a peer may feed one stream is bounded, so that neither memory nor the time spent parsing grows faster
+// than the bytes read; past a bound the stream fails:
+// - at most kMaxStanzaBytes without a complete stanza (an endless element, start tag or prologue);
+// - elements nested at most kMaxDepth deep, the stream's root counted;
+// - at most kMaxNameBytes of distinct names (element, attribute and prefix names, namespace URIs) per stream.
 //
 // Not thread-safe: feed it from one queue. The delegate is called on that queue, inside parseData().
 
@@ -32,6 +35,10 @@ class KSXMLStreamParser {
 public:
     // Far above any real stanza: a chat message is a few KB, a page of history some tens.
     static constexpr uint64_t kMaxStanzaBytes = uint64_t(1) << 20;
+    // The client's own stanzas nest fewer than ten levels.
+    static constexpr size_t kMaxDepth = 256;
+    // The chat's whole vocabulary takes a few KB.
+    static constexpr size_t kMaxNameBytes = 64 * 1024;
 
     explicit KSXMLStreamParser(std::weak_ptr<KSXMLStreamParserDelegate> delegate);
     ~KSXMLStreamParser();
@@ -51,7 +58,7 @@ private:
     void* context_ = nullptr;                      // xmlParserCtxtPtr
     std::vector<std::shared_ptr<KSXMLNode>> open_; // open elements, root first
     bool failed_ = false;
-    uint64_t fed_ = 0;         // bytes handed to the parser
-    uint64_t stanzaStart_ = 0; // fed_ when the open stanza began
+    uint64_t fed_ = 0;     // bytes handed to the parser
+    uint64_t settled_ = 0; // fed_ when the root opened or the last stanza completed
     void fail(const std::string& message);
 };

@@ -48,24 +48,27 @@ TEST(KSXMLStreamParserTest, AStanzaGrowingPastTheCapFailsTheStream) {
     const std::string filler(64 * 1024, 'x');
     struct Case {
         const char* name;
-        std::string head; // what opens the stanza
-        uint64_t size;    // filler bytes that follow
+        std::string head;  // what opens the stanza
+        std::string piece; // repeated after it
+        uint64_t size;     // filler bytes that follow
         bool fails;
     };
+    const std::string item = "<item id='1'>" + std::string(200, 'i') + "</item>";
     const Case cases[] = {
-        {"endless text", "<message><body>", KSXMLStreamParser::kMaxStanzaBytes + filler.size(), true},
-        {"endless children", "<iq>", KSXMLStreamParser::kMaxStanzaBytes + filler.size(), true},
-        {"just under", "<message><body>", KSXMLStreamParser::kMaxStanzaBytes - 2 * filler.size(), false},
+        {"endless text", "<message><body>", "x", KSXMLStreamParser::kMaxStanzaBytes + filler.size(), true},
+        {"endless children", "<iq>", item, KSXMLStreamParser::kMaxStanzaBytes + filler.size(), true},
+        // Before the stanza has begun for the parser: its start tag never ends.
+        {"endless start tag", "<message", " ", KSXMLStreamParser::kMaxStanzaBytes + filler.size(), true},
+        {"just under", "<message><body>", "x", KSXMLStreamParser::kMaxStanzaBytes - 2 * filler.size(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto recorder = std::make_shared<Recorder>();
         KSXMLStreamParser parser(recorder);
         parser.parseData(std::string(kOpen) + c.head);
-        const std::string piece = c.head == "<iq>" ? "<item id='1'>" + std::string(200, 'i') + "</item>" : "x";
         std::string chunk;
         while (chunk.size() < filler.size()) {
-            chunk += piece;
+            chunk += c.piece;
         }
         for (uint64_t sent = 0; sent < c.size; sent += chunk.size()) {
             parser.parseData(chunk);
@@ -103,6 +106,118 @@ TEST(KSXMLStreamParserTest, AStanzaGrowingPastTheCapFailsTheStream) {
     }
     EXPECT_FALSE(parser.failed());
     EXPECT_EQ(counter->stanzas, sent / message.size());
+}
+
+TEST(KSXMLStreamParserTest, NestingDeeperThanTheLimitFailsTheStream) {
+    const auto nested = [](size_t depth) {
+        std::string open;
+        std::string close;
+        for (size_t i = 0; i < depth; ++i) {
+            open += "<a>";
+            close += "</a>";
+        }
+        return open + close;
+    };
+    // The root is one level: a stanza may use the rest.
+    struct Case {
+        size_t depth;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{KSXMLStreamParser::kMaxDepth - 1, false}, Case{KSXMLStreamParser::kMaxDepth, true}, Case{40000, true}}) {
+        SCOPED_TRACE(c.depth);
+        auto recorder = std::make_shared<Recorder>();
+        KSXMLStreamParser parser(recorder);
+        parser.parseData(std::string(kOpen) + nested(c.depth) + "<ack/>");
+        EXPECT_EQ(parser.failed(), c.fails);
+        if (c.fails) {
+            EXPECT_EQ(recorder->events, (std::vector<std::string>{"open stream:stream", "fail"}));
+        } else {
+            ASSERT_EQ(recorder->events.size(), 3u);
+            EXPECT_EQ(recorder->events[1], nested(c.depth));
+        }
+    }
+}
+
+TEST(KSXMLNodeTest, ADeepTreeIsWrittenReadAndLetGoWithoutRecursion) {
+    // Far deeper than any stack would hold one call per level.
+    constexpr size_t kDepth = 200000;
+    auto root = std::make_shared<KSXMLNode>(KSXMLNode::Kind::Element, "a");
+    auto node = root;
+    for (size_t i = 1; i < kDepth; ++i) {
+        auto child = std::make_shared<KSXMLNode>(KSXMLNode::Kind::Element, "a");
+        node->addChild(child);
+        node = child;
+    }
+    node->addChild(std::make_shared<KSXMLNode>(KSXMLNode::Kind::Text, "x<"));
+    node.reset();
+    const std::string written = root->XMLString();
+    EXPECT_EQ(written.size(), kDepth * 7 + 5);
+    EXPECT_TRUE(written.starts_with("<a><a>"));
+    EXPECT_TRUE(written.find("<a>x&lt;</a></a>") != std::string::npos);
+    EXPECT_EQ(root->KVXMLString(), written);
+    EXPECT_EQ(root->stringValue(), "x<");
+    root.reset();
+
+    // Both forms of a small tree: declarations, quoting and empty elements.
+    const auto stanza = KSXMLNode::parseDocument(
+        "<message xmlns='jabber:client' to='1@x'><body a='q\"'>t</body><empty/><!--c--></message>");
+    ASSERT_NE(stanza, nullptr);
+    EXPECT_EQ(stanza->XMLString(),
+              "<message xmlns=\"jabber:client\" to=\"1@x\"><body a=\"q&quot;\">t</body><empty/><!--c--></message>");
+    EXPECT_EQ(stanza->KVXMLString(), "<message to='1@x'><body a='q&quot;'>t</body><empty></empty><!--c--></message>");
+}
+
+TEST(KSXMLStreamParserTest, EverNewNamesFailTheStreamEarly) {
+    // Names of their own in every stanza, in its attributes, or in one start tag that never ends: each would
+    // cost the parser time with the square of the bytes. The stream fails once the names pass their bound.
+    const auto stanza = [](std::string_view kind, int i) {
+        const std::string n = std::to_string(i);
+        if (kind == "elements") {
+            return "<n" + n + "/>";
+        }
+        if (kind == "attributes") {
+            return "<m a" + n + "='1' b" + n + "='2'/>";
+        }
+        if (kind == "prefixes") {
+            return "<p" + n + ":m xmlns:p" + n + "='urn:" + n + "'/>";
+        }
+        return " a" + n + "='1'"; // inside one start tag
+    };
+    for (std::string_view kind : {"elements", "attributes", "prefixes", "start tag"}) {
+        SCOPED_TRACE(kind);
+        auto recorder = std::make_shared<Recorder>();
+        KSXMLStreamParser parser(recorder);
+        parser.parseData(std::string(kOpen) + (kind == "start tag" ? "<message" : ""));
+        uint64_t fed = 0;
+        for (int i = 0; !parser.failed() && fed < (uint64_t(8) << 20); ++i) {
+            std::string chunk;
+            for (int j = 0; j < 100; ++j) {
+                chunk += stanza(kind, i * 100 + j);
+            }
+            parser.parseData(chunk);
+            fed += chunk.size();
+        }
+        EXPECT_TRUE(parser.failed());
+        // Parsed names pass their bound soon; an unfinished start tag is not parsed, only held, up to the cap.
+        EXPECT_LT(fed, kind == "start tag" ? KSXMLStreamParser::kMaxStanzaBytes + 4096
+                                           : 4 * KSXMLStreamParser::kMaxNameBytes);
+        EXPECT_EQ(recorder->events.back(), "fail");
+    }
+
+    // The same names over and over are no threat: a long session of them parses.
+    auto counter = std::make_shared<Recorder>();
+    KSXMLStreamParser parser(counter);
+    parser.parseData(kOpen);
+    std::string chunk;
+    for (int i = 0; i < 200; ++i) {
+        chunk += "<presence from='" + std::to_string(i) + "@x'/>";
+    }
+    for (int i = 0; i < 100; ++i) {
+        parser.parseData(chunk);
+    }
+    EXPECT_FALSE(parser.failed());
+    EXPECT_EQ(counter->events.size(), 1u + 200 * 100);
 }
 
 class KSLibXMLParserTest : public ::testing::Test {
