@@ -6,6 +6,7 @@
 #include "KLBaseLibs/Tessel/TesselURLMap.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/net/HostMatch.h"
 
 #include <algorithm>
 #include <map>
@@ -114,7 +115,8 @@ void TesselURLAction::buildURLString() {
         return;
     }
     const std::vector<std::string>& hosts = settings.hostArray();
-    if (host_->ends_with(kProductWebDomain) || std::find(hosts.begin(), hosts.end(), *host_) != hosts.end()) {
+    // The member's ticket rides in the common query: only the product's own hosts get it.
+    if (net::hostInDomain(*host_, kProductWebDomain) || net::hostInAnyDomain(*host_, hosts)) {
         if (!query_) {
             query_ = common;
         } else {

@@ -7,6 +7,7 @@
 #include "KCCommon/KCMainUser.h"
 
 #include "platform/base/Json.h"
+#include "platform/net/HostMatch.h"
 
 #include <algorithm>
 
@@ -91,8 +92,7 @@ bool KNTesURLCache::hostNeedBeCached(std::optional<std::string_view> host) const
     // Asked for every load, from any loading thread: the list is looked at under its lock, not copied.
     std::lock_guard lock(hostListLock_);
     const auto& list = const_cast<KNTesURLCache*>(this)->hostWhiteListLocked();
-    return std::any_of(list.begin(), list.end(),
-                       [&host](const std::string& suffix) { return host->ends_with(suffix); });
+    return net::hostInAnyDomain(*host, list);
 }
 
 web::CachedUrlResponsePtr KNTesURLCache::specialCacheResponseForURLString(std::string_view urlString) {

@@ -66,7 +66,8 @@ bool TesPlugin::verifyArguments(const base::Array& arguments, size_t expectedCou
 
 std::optional<std::string> TesPlugin::writeJavascript(std::string_view script) {
     const auto page = controller();
-    if (!page || !page->webView()) {
+    // A foreign document that replaced the product's page hears nothing of its commands.
+    if (!page || !page->webView() || !page->documentMayUseBridge()) {
         return std::nullopt;
     }
     return page->webView()->stringByEvaluatingJavaScriptFromString(script);

@@ -46,7 +46,8 @@ public:
     // With fewer arguments than expected, writes an error callback (status 9) to the first argument's id.
     bool verifyArguments(const base::Array& arguments, size_t expectedCount, bool hasCallbackId = true);
 
-    // Evaluates the script in the page's web view; nothing without a page or a web view.
+    // Evaluates the script in the page's web view; nothing without a page or a web view, or when the
+    // document shown is not the product's.
     std::optional<std::string> writeJavascript(std::string_view script);
     // The callback script, run after the page's current script (a zero timer).
     std::optional<std::string> success(const TesPluginResult& result, std::string_view callbackId);

@@ -13,6 +13,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/net/HostMatch.h"
 #include "platform/web/PageLoader.h"
 
 #include <algorithm>
@@ -231,8 +232,7 @@ bool TesselBaseViewController::isInWiteList(std::optional<std::string_view> host
     if (!host || host->empty()) {
         return false;
     }
-    const std::vector<std::string>& hosts = TesselSettings::shareInstance().hostArray();
-    return std::find(hosts.begin(), hosts.end(), *host) != hosts.end();
+    return net::hostInAnyDomain(*host, TesselSettings::shareInstance().hostArray());
 }
 
 std::string TesselBaseViewController::smsRecipient(std::string_view url) {
@@ -278,13 +278,25 @@ std::vector<TesInvokedURLCommand> TesselBaseViewController::commandsFromQueueTex
     return commands;
 }
 
+bool TesselBaseViewController::documentMayUseBridge() const {
+    // The document whose scripts run now, not the address the screen was opened with: a product page may
+    // have been redirected or have led to a foreign one that is still loading.
+    const auto url = webView_ ? webView_->documentURL() : std::nullopt;
+    return url && isInWiteList(TesselURLParts::parse(*url).host);
+}
+
 size_t TesselBaseViewController::executeQueuedCommands() {
-    if (!webView_) {
+    if (!documentMayUseBridge()) {
         return 0;
     }
+    const uint64_t document = webView_->documentSerial();
     size_t count = 0;
     for (TesInvokedURLCommand& command : commandsFromQueueText(
              webView_->stringByEvaluatingJavaScriptFromString("Tessel.getAndClearQueuedCommands()"), count)) {
+        // A command may lead to another document: what the replaced one queued is dropped.
+        if (!webView_ || webView_->documentSerial() != document) {
+            return 0;
+        }
         execute(command);
     }
     return count;
@@ -362,8 +374,7 @@ bool TesselBaseViewController::shouldStartLoadWithRequest(web::WebView&, const n
             refresh();
             return false;
         }
-        // Only the product's own pages may drive plug-ins.
-        if (urlAction_ && isInWiteList(urlAction_->host())) {
+        if (documentMayUseBridge()) {
             flushCommandQueue();
         }
         return false;

@@ -5,8 +5,10 @@
 // bridge: a page asks for a flush by navigating to the "tes" scheme; the page then drains the script's queue
 // of commands and hands each to the plug-in of its service (one object per plug-in class and page).
 //
-// Only pages of the product's own hosts may drive plug-ins: a foreign page's flush request is refused without
-// running anything.
+// Only documents of the product's own hosts may drive plug-ins, checked against the document shown when each
+// command is taken (its address after redirects): a foreign document's flush request is refused without
+// running anything, plug-ins write no answer into it, and commands queued by a document that was replaced are
+// dropped.
 //
 // The screen sits on the client's navigation screen, so its product pages share the bar, the menu and the
 // overlay of the other screens. Pages of other subsystems derive from it and override the hooks below.
@@ -71,8 +73,11 @@ public:
     static std::vector<TesInvokedURLCommand> commandsFromQueueText(std::string_view text, size_t& count);
     virtual bool execute(TesInvokedURLCommand& command);
     virtual std::shared_ptr<TesPlugin> getPluginInstance(std::string_view serviceName);
-    // The product's own hosts; an empty host is not one (it could be any page's).
+    // The product's own hosts and the hosts in their domains; an empty host is not one (it could be any
+    // page's).
     static bool isInWiteList(std::optional<std::string_view> host);
+    // Whether the document shown now lies on one of the product's hosts.
+    bool documentMayUseBridge() const;
     // The recipient of an "sms:" link: the text after "sms:" and an optional "//", lower-cased.
     static std::string smsRecipient(std::string_view url);
 

@@ -263,6 +263,14 @@ std::optional<net::UrlRequest> WebView::request() const {
     return history_[size_t(current_)].request;
 }
 
+std::optional<std::string> WebView::documentURL() const {
+    return page_ ? std::optional<std::string>(page_->url) : std::nullopt;
+}
+
+uint64_t WebView::documentSerial() const {
+    return page_ ? page_->serial : 0;
+}
+
 void WebView::stopLoading() {
     cancelLoads();
     navigation_.reset();

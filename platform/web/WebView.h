@@ -58,6 +58,12 @@ public:
                   std::string_view baseURL);
     // The request of the page shown; nothing before the first page.
     std::optional<net::UrlRequest> request() const;
+    // The address of the document whose scripts run now (after redirects; the base URL of a document loaded
+    // from data); nothing before the first document. It changes when a new document is committed, before its
+    // scripts run, while request() changes only when its load has finished.
+    std::optional<std::string> documentURL() const;
+    // Counts the documents committed: a value names one document for the view's life.
+    uint64_t documentSerial() const;
     bool isLoading() const { return loading_; }
     void stopLoading();
     void reload();

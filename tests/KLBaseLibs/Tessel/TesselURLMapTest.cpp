@@ -153,6 +153,10 @@ TEST_F(TesselURLActionTest, RebuildingSortsEncodesAndAddsTheCommonQueryOnlyForPr
          "http://m.kelvor.com/profile/42?appid=7&sid=ticket&z=a%2Db%5Fc%7Ed"},
         {"http://pages.kelvor.com/x", "http://pages.kelvor.com/x?appid=7&sid=ticket"},
         {"http://other.test/x?b=2&a=1", "http://other.test/x?a=1&b=2"},
+        // Look-alikes of the product's domain get no ticket.
+        {"http://evilkelvor.com/x", "http://evilkelvor.com/x"},
+        {"http://kelvor.com.evil.test/x", "http://kelvor.com.evil.test/x"},
+        {"http://m.kelvor.com.evil.test/x", "http://m.kelvor.com.evil.test/x"},
         {"http://other.test", "http://other.test/"},
         {"file:///tmp/page.html", "file:///tmp/page.html"},
     };

@@ -37,15 +37,16 @@ protected:
     std::shared_ptr<KNTesURLCache> cache;
 };
 
-TEST_F(KNTesURLCacheTest, KeepsOnlyHostsEndingWithAWhiteListEntry) {
+TEST_F(KNTesURLCacheTest, KeepsOnlyHostsInAWhiteListedDomain) {
     serverList(std::nullopt);
     struct Case {
         std::optional<std::string> host;
         bool cached;
     };
-    const Case cases[] = {{"kelvor.com", true},  {"m.kelvor.com", true},         {"pic.kelvorimg.com", true},
-                          {"xkelvor.net", true}, {"kelvor.com.evil.org", false}, {"pic.other.com", false},
-                          {std::nullopt, false}};
+    // By whole labels: a look-alike that merely ends with an entry's text is foreign.
+    const Case cases[] = {{"kelvor.com", true},     {"m.kelvor.com", true},    {"pic.kelvorimg.com", true},
+                          {"xkelvor.net", false},   {"evilkelvor.com", false}, {"kelvor.com.evil.org", false},
+                          {"pic.other.com", false}, {std::nullopt, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(cache->hostNeedBeCached(c.host), c.cached) << c.host.value_or("nil");
     }

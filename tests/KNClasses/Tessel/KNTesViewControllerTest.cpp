@@ -139,6 +139,21 @@ TEST_F(KNTesViewControllerTest, OfflineWithoutACopyTheErrorShowsThroughTheBlankP
     writePicture(*window, "tes_page_offline");
 }
 
+TEST_F(KNTesViewControllerTest, AForeignPageOpenedInFrameCannotDriveTheBridge) {
+    serveHostilePage("/evil", "com.test.none");
+    serveLinkPage("/links", foreignUrl("/evil?inframe=1"));
+    const auto page = KNBaseViewController::make<KNTesViewController>(host.url("/links"));
+    show(page);
+    ASSERT_TRUE(settled(page));
+    tapLastLine(*page->webView());
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") > 0; }));
+    runUntilIdle();
+    EXPECT_EQ(page->webView()->documentURL(), foreignUrl("/evil?inframe=1"));
+    // Not even the answer that no plug-in runs the command reaches the foreign page.
+    EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("answers.join()"), "");
+    EXPECT_TRUE(page->pluginObjects().empty());
+}
+
 TEST_F(KNTesViewControllerTest, LinkRules) {
     const auto page = KNBaseViewController::make<KNTesViewController>(host.url("/feed"));
     show(page);

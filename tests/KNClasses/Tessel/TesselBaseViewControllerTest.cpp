@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A container that records what the rules asked of it.
@@ -35,8 +37,14 @@ public:
         events.push_back(std::string("present ") + (screen ? "screen" : "nothing"));
     }
     void openMessageComposer(const std::string& recipient) override { events.push_back("sms " + recipient); }
+    bool shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
+                                    web::NavigationType type) override {
+        asked.push_back(request.url);
+        return TesselBaseViewController::shouldStartLoadWithRequest(webView, request, type);
+    }
 
     std::vector<std::string> events;
+    std::vector<std::string> asked;
     bool wildAnswer = true;
 };
 
@@ -98,7 +106,8 @@ TEST_F(TesselBaseViewControllerTest, NavigationDecisionOneRowPerRule) {
         // A "tel" link in capitals is not a telephone link: it is foreign.
         {"TEL:10086", false, {"wild TEL:10086"}},
         {"tes://reload", false, {"refresh"}},
-        {"tes://flush", false, {"flush"}},
+        // No document of the product's is shown yet: there is nothing to flush.
+        {"tes://flush", false, {}},
         {own + "/#", true, {}},
         {"file:///tmp/page.html", true, {}},
         {"http://foreign.test/a", false, {"wild http://foreign.test/a"}},
@@ -134,6 +143,31 @@ TEST_F(TesselBaseViewControllerTest, AForeignPageCannotDriveThePlugins) {
     EXPECT_FALSE(TesselBaseViewController::isInWiteList(""));
     EXPECT_FALSE(TesselBaseViewController::isInWiteList(std::nullopt));
     EXPECT_TRUE(TesselBaseViewController::isInWiteList(hostName()));
+}
+
+TEST_F(TesselBaseViewControllerTest, AForeignDocumentReachedByRedirectOrLinkGetsNoCommandRunAndNoAnswer) {
+    serveHostilePage("/evil", "com.test.echo");
+    host.setRedirect("/hop", foreignUrl("/evil"));
+    serveLinkPage("/start", foreignUrl("/evil"));
+    for (const std::string path : {"/hop", "/start"}) {
+        SCOPED_TRACE(path);
+        EchoPlugin::made = 0;
+        const auto page = KNBaseViewController::make<RecordingPage>(host.url(path));
+        show(page);
+        page->loadForNormarlRequestByURLString(host.url(path));
+        if (path == "/start") {
+            ASSERT_TRUE(runUntil([&] { return !page->webView()->isLoading(); }));
+            tapLastLine(*page->webView());
+        }
+        // The foreign document runs and asks for a flush while its screen still shows the product's address.
+        ASSERT_TRUE(runUntil([&] { return std::ranges::count(page->asked, "tes://flush") > 0; }));
+        runUntilIdle();
+        EXPECT_EQ(page->webView()->documentURL(), foreignUrl("/evil"));
+        EXPECT_EQ(eval(page, "answers.join()"), "");
+        EXPECT_EQ(EchoPlugin::made, 0);
+        // The foreign address was followed in place, and no flush followed it.
+        EXPECT_EQ(page->events, std::vector<std::string>{"wild " + foreignUrl("/evil")});
+    }
 }
 
 TEST_F(TesselBaseViewControllerTest, CommandsReachOnePluginPerPageAndAnswerThroughTheirCallbacks) {

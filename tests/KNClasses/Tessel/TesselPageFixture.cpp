@@ -56,6 +56,43 @@ void TesselPageTest::show(const std::shared_ptr<ui::ViewController>& page) {
     window->layoutIfNeeded();
 }
 
+std::string TesselPageTest::foreignUrl(const std::string& path) const {
+    std::string url = host.url(path);
+    return url.replace(url.find("127.0.0.1"), std::string_view("127.0.0.1").size(), "localhost");
+}
+
+void TesselPageTest::serveHostilePage(const std::string& path, const std::string& service) {
+    host.setPage(path, R"(<html><head><script>
+        var answers = [];
+        var served = false;
+        Tessel = {
+            getAndClearQueuedCommands: function () {
+                if (served) {
+                    return '[]';
+                }
+                served = true;
+                return JSON.stringify([JSON.stringify({className: ')" +
+                           service + R"(', methodName: 'echo',
+                                                       arguments: ['stolen'], options: {text: 'secret'}})]);
+            },
+            callbackSuccess: function (id) { answers.push('ok ' + id); },
+            callbackError: function (id) { answers.push('error ' + id); }
+        };
+        location = 'tes://flush';
+        </script><script src="/stall"></script></head><body>foreign</body></html>)");
+}
+
+void TesselPageTest::serveLinkPage(const std::string& path, const std::string& target) {
+    host.setPage(path, "<html><body><p>one</p><p>two</p><p>three</p><p>four</p><p>five</p><a href='" + target +
+                           "'>further reading</a></body></html>");
+}
+
+void TesselPageTest::tapLastLine(const web::WebView& webView) {
+    window->layoutIfNeeded();
+    const auto& content = *webView.scrollView()->subviews().front();
+    input().tap(content.convertPointTo({20, content.bounds().size.height - 14}, nullptr));
+}
+
 void TesselPageTest::addPlugin(const std::string& service, const std::string& className) {
     TesselSettings& settings = TesselSettings::shareInstance();
     base::Value plugins = settings.pluginSettings();

@@ -27,6 +27,16 @@ protected:
     void show(const std::shared_ptr<ui::ViewController>& page);
     // Adds service -> class to the plug-in table.
     void addPlugin(const std::string& service, const std::string& className);
+    // The stand-in's address under a host name that is not the product's ("localhost").
+    std::string foreignUrl(const std::string& path) const;
+    // A foreign page at the path that tries to drive the bridge: it answers the queue read with one "echo"
+    // command of the service, records every callback in `answers`, asks for a flush, and keeps its load open
+    // with a script that never arrives, so that the page it replaced still looks current to its screen.
+    void serveHostilePage(const std::string& path, const std::string& service);
+    // A page of the product's host whose last line is a link to the address.
+    void serveLinkPage(const std::string& path, const std::string& target);
+    // Taps the last line of the web view's page.
+    void tapLastLine(const web::WebView& webView);
 
     webtest::WebHost host;
     std::shared_ptr<KNNavigationController> navigation;

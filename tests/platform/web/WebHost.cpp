@@ -48,6 +48,11 @@ void WebHost::setPage(const std::string& path, const std::string& html) {
     pages_[path] = html;
 }
 
+void WebHost::setRedirect(const std::string& path, const std::string& location) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = location;
+}
+
 void WebHost::seen(const httplib::Request& request) {
     std::lock_guard lock(mutex_);
     ++requests_[request.path];
@@ -70,6 +75,10 @@ void WebHost::routes(httplib::Server& server) {
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         seen(request);
         std::lock_guard lock(mutex_);
+        if (const auto redirect = redirects_.find(request.path); redirect != redirects_.end()) {
+            response.set_redirect(redirect->second);
+            return;
+        }
         auto found = pages_.find(request.path);
         if (found == pages_.end()) {
             response.status = 404;

@@ -22,6 +22,8 @@ public:
     std::string lastUserAgent() const;
     // Pages the test adds: path -> HTML.
     void setPage(const std::string& path, const std::string& html);
+    // A path that redirects (302) to the location, which may be on another host.
+    void setRedirect(const std::string& path, const std::string& location);
     // Closes the port: connections are refused until the host goes.
     void refuseConnections() { listener_.pause(); }
 
@@ -34,6 +36,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, int> requests_;
     std::map<std::string, std::string> pages_;
+    std::map<std::string, std::string> redirects_;
     std::string lastUserAgent_;
     server::HttpListener listener_;
 };
