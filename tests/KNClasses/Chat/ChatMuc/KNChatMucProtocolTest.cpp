@@ -94,9 +94,16 @@ protected:
     }
     size_t waitForPosts(size_t count) {
         runUntil([&] { return posted.size() >= count; });
-        // A push's info line is written on the module queue after its notice is posted.
-        protocol.moduleQueue().drain();
-        runUntilIdle();
+        return postsOnceHandled();
+    }
+    // What was announced once the work handed over is done; for a reply that must announce nothing, this
+    // is the end of the wait, not a time budget.
+    size_t postsOnceHandled() {
+        for (int round = 0; round < 2; ++round) {
+            // A push's info line is written on the module queue after its notice is posted.
+            protocol.moduleQueue().drain();
+            runUntilIdle();
+        }
         return posted.size();
     }
 
@@ -211,7 +218,7 @@ TEST_F(KNChatMucProtocolTest, RepliesUpdateTheStoreAndAreAnnouncedInOrder) {
     receive(iq(members, "result", "r9", "/items"));
     runUntilIdle();
     EXPECT_EQ(service->loadMucMemebers("r9").size(), 2u);
-    EXPECT_EQ(waitForPosts(3), 2u);
+    EXPECT_EQ(postsOnceHandled(), 2u);
 }
 
 TEST_F(KNChatMucProtocolTest, RoomListsReplaceStoredRoomsAndKeepTheAlertSwitch) {
@@ -264,7 +271,7 @@ TEST_F(KNChatMucProtocolTest, SilenceEndsARequestAfterTwentySecondsAndALateReply
 
     receive(iq(id, "result", "r1", "/invite"));
     runUntilIdle();
-    EXPECT_EQ(waitForPosts(2), 1u) << "the forgotten request is not answered again";
+    EXPECT_EQ(postsOnceHandled(), 1u) << "the forgotten request is not answered again";
 }
 
 TEST_F(KNChatMucProtocolTest, ServerErrorsAndMalformedRepliesLeaveTheStoreAlone) {
