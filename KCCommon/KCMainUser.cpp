@@ -165,8 +165,8 @@ std::optional<std::string> KCMainUser::transFormIDToHeadUrl(const base::Value& t
         return std::nullopt;
     }
     const std::string side(length);
-    return "http://" + KCConfig::host("headResize") + "/gn?op=resize&w=" + side + "&h=" + side +
-           "&p=" + std::string(*value);
+    return KCConfig::urlOn(KCConfig::host("headResize"),
+                           "/gn?op=resize&w=" + side + "&h=" + side + "&p=" + std::string(*value));
 }
 
 void KCMainUser::persist() {

@@ -47,7 +47,7 @@ int NetvaneHostFailover::failureCount() {
 }
 
 std::string NetvaneHostFailover::failoverBaseURL() {
-    return "http://" + KCConfig::host("failover") + "/api";
+    return KCConfig::urlOn(KCConfig::host("failover"), "/api");
 }
 
 void NetvaneHostFailover::handleFailoverReply(const base::Value& reply) {

@@ -1,9 +1,14 @@
 # Every outside library the client calls, as imported targets named dep::<name>. All come from Debian
-# packages listed in scripts/debian-packages.txt.
+# packages listed in scripts/debian-packages.txt (the client's) and scripts/debian-packages-test.txt.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
+# The test fixtures serve the benchmarks too; a build of the client alone needs neither.
+if(CLIENT_TESTS OR CLIENT_BENCH)
+    find_package(GTest REQUIRED)
+endif()
+if(CLIENT_BENCH)
+    find_package(benchmark REQUIRED)
+endif()
 
 function(client_pkg name)
     pkg_check_modules(PC_${name} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})

@@ -69,7 +69,7 @@ base::Value hostsFile() {
 }
 
 std::string plainHttp(std::string_view host, std::string_view pathAndQuery = {}) {
-    return "http://" + std::string(host) + std::string(pathAndQuery);
+    return KCConfig::urlOn(host, pathAndQuery);
 }
 
 } // namespace
@@ -103,6 +103,20 @@ std::string KCConfig::host(std::string_view name) {
     return entry.isNull() ? std::string() : NSObjectKNAdditions::description(entry);
 }
 
+std::string KCConfig::urlOn(std::string_view host, std::string_view pathAndQuery) {
+    const bool hasScheme = host.starts_with("http://") || host.starts_with("https://");
+    std::string_view bare = host;
+    while (hasScheme && bare.ends_with('/')) {
+        bare.remove_suffix(1);
+    }
+    return (hasScheme ? std::string() : std::string("http://")) + std::string(bare) + std::string(pathAndQuery);
+}
+
+std::string KCConfig::urlForHost(std::string_view name, std::string_view pathAndQuery) {
+    const std::string configured = host(name);
+    return configured.empty() ? std::string() : urlOn(configured, pathAndQuery);
+}
+
 KCConfig::KCConfig()
     : appStoreId_("591823046"), appBundleID_(KLBundle::objectForInfoDictionaryKey("CFBundleIdentifier").value_or("")),
       appId_("200417"), fromID_("9100301"), apiKey_("7c1e94d05ab34f2896e1d0c3b7a5f462"),
@@ -134,6 +148,10 @@ KCConfig::KCConfig()
 
 void KCConfig::buildApiUrl() {
     base::assertMainThread();
+    if (const char* whole = std::getenv("KELVOR_API_URL"); whole != nullptr && *whole != '\0') {
+        apiURL_ = whole;
+        return;
+    }
     apiURL_ = plainHttp(host("api"), "/api");
 }
 

@@ -7,6 +7,7 @@
 // environment variable, so the same binary talks to the stand-in servers on 127.0.0.1 or to a deployment:
 //   KELVOR_HOSTS_FILE       another hosts file
 //   KELVOR_API_HOST         the API host ("host" or "host:port"), "api"
+//   KELVOR_API_URL          the whole API base URL ("https://host/api"), before KELVOR_API_HOST
 //   KELVOR_CHAT_HOST        the chat server, "chat";     KELVOR_CHAT_PORT its port, "chatPort" (25553)
 //   KELVOR_WEB_HOST         the main web host, "web"
 //   KELVOR_MOBILE_WEB_HOST  the mobile web host, "mobileWeb"
@@ -20,6 +21,7 @@
 //   KELVOR_SHORT_LINK_HOST  the host of short links in texts, "shortLink"
 //   KELVOR_LOGIN_HOST       the web sign-in pages of single sign-on, "login"
 //   KELVOR_OAUTH_HOST       the authorise pages that give access tokens, "oauth"
+// A host may carry its scheme ("https://host:port"); one without speaks plain http.
 // The hybrid pages' default host comes from their own settings (KELVOR_TESSEL_HOST, see TesselSettings).
 //
 // Made and changed on the main thread; requests read it when they build a call.
@@ -38,6 +40,11 @@ public:
     // The configured host of a name above ("api", "chat" ...), after its environment variable; empty when
     // neither says.
     static std::string host(std::string_view name);
+    // The URL of a path on the configured host of a name: the host's own scheme, else "http://"; empty when
+    // no host is configured.
+    static std::string urlForHost(std::string_view name, std::string_view pathAndQuery = {});
+    // A URL of a host text as configured ("host", "host:port" or "https://host").
+    static std::string urlOn(std::string_view host, std::string_view pathAndQuery = {});
 
     KCConfig();
 

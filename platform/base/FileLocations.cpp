@@ -14,17 +14,30 @@ namespace {
 std::mutex sharedMutex;
 std::optional<FileLocations> sharedLocations;
 
-std::filesystem::path defaultRoot() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-        return std::filesystem::path(data) / "kelvor";
+// $<variable>/kelvor, else ~/<fallback>/kelvor, else a folder under the temporary one.
+std::filesystem::path desktopFolder(const char* variable, const char* fallback) {
+    if (const char* set = std::getenv(variable); set && *set)
+        return std::filesystem::path(set) / "kelvor";
     if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local/share/kelvor";
+        return std::filesystem::path(home) / fallback / "kelvor";
     return std::filesystem::temp_directory_path() / "kelvor";
 }
 
 } // namespace
 
 FileLocations::FileLocations(std::filesystem::path root) : root_(std::move(root)) {}
+
+FileLocations::FileLocations(std::filesystem::path root, std::filesystem::path caches)
+    : root_(std::move(root)), caches_(std::move(caches)) {}
+
+FileLocations FileLocations::desktop() {
+    const std::filesystem::path data = desktopFolder("XDG_DATA_HOME", ".local/share");
+    const std::filesystem::path caches = desktopFolder("XDG_CACHE_HOME", ".cache");
+    // Without a home of its own (both in the temporary folder) everything stays in one place.
+    if (data == caches)
+        return FileLocations(data);
+    return FileLocations(data, caches);
+}
 
 IoStatus FileLocations::createAll() const {
     for (const auto& folder : {documents(), caches(), preferences(), temporary(), keychain()}) {
@@ -46,7 +59,7 @@ void FileLocations::setShared(const FileLocations& locations) {
 FileLocations FileLocations::shared() {
     std::lock_guard lock(sharedMutex);
     if (!sharedLocations)
-        sharedLocations = FileLocations(defaultRoot());
+        sharedLocations = desktop();
     return *sharedLocations;
 }
 

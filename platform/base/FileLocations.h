@@ -4,7 +4,8 @@
 //
 //   <root>/Documents              the client's documents (per-user folders, databases, chat files)
 //   <root>/Library                application support files
-//   <root>/Library/Caches         caches that may be deleted at any time
+//   <root>/Library/Caches         caches that may be deleted at any time (on the desktop, by default, the
+//                                 desktop's cache folder instead: $XDG_CACHE_HOME/kelvor)
 //   <root>/Library/Preferences    the user defaults file
 //   <root>/tmp                    temporary files
 //   <root>/Keychain               the keychain store; private (0700), outside Documents and Library, so it
@@ -15,17 +16,23 @@
 #include "platform/base/IoStatus.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace base {
 
 class FileLocations {
 public:
     explicit FileLocations(std::filesystem::path root);
+    // Caches in a folder of their own, outside the root.
+    FileLocations(std::filesystem::path root, std::filesystem::path caches);
+    // The desktop's folders: data under $XDG_DATA_HOME (else ~/.local/share), caches under $XDG_CACHE_HOME
+    // (else ~/.cache), each in a folder "kelvor".
+    static FileLocations desktop();
 
     const std::filesystem::path& root() const noexcept { return root_; }
     std::filesystem::path documents() const { return root_ / "Documents"; }
     std::filesystem::path library() const { return root_ / "Library"; }
-    std::filesystem::path caches() const { return library() / "Caches"; }
+    std::filesystem::path caches() const { return caches_ ? *caches_ : library() / "Caches"; }
     std::filesystem::path preferences() const { return library() / "Preferences"; }
     std::filesystem::path temporary() const { return root_ / "tmp"; }
     std::filesystem::path keychain() const { return root_ / "Keychain"; }
@@ -34,12 +41,13 @@ public:
     IoStatus createAll() const;
 
     // The locations of this process. The host sets them once at start, before anything stores a file;
-    // until then they lie under $XDG_DATA_HOME (else ~/.local/share) in the folder "kelvor".
+    // until then they are desktop().
     static void setShared(const FileLocations& locations);
     static FileLocations shared();
 
 private:
     std::filesystem::path root_;
+    std::optional<std::filesystem::path> caches_;
 };
 
 } // namespace base

@@ -17,11 +17,12 @@
 
 namespace {
 
-constexpr const char* kHostVariables[] = {
-    "KELVOR_HOSTS_FILE",      "KELVOR_API_HOST",        "KELVOR_CHAT_HOST",      "KELVOR_CHAT_PORT",
-    "KELVOR_WEB_HOST",        "KELVOR_MOBILE_WEB_HOST", "KELVOR_SEARCH_HOST",    "KELVOR_SHAKE_HOST",
-    "KELVOR_APP_CENTER_HOST", "KELVOR_FAILOVER_HOST",   "KELVOR_DIAGNOSIS_HOST", "KELVOR_HEAD_RESIZE_HOST",
-    "KELVOR_EMOTICON_HOST",   "KELVOR_SHORT_LINK_HOST", "KELVOR_LOGIN_HOST",     "KELVOR_OAUTH_HOST"};
+constexpr const char* kHostVariables[] = {"KELVOR_HOSTS_FILE",    "KELVOR_API_HOST",        "KELVOR_CHAT_HOST",
+                                          "KELVOR_CHAT_PORT",     "KELVOR_WEB_HOST",        "KELVOR_MOBILE_WEB_HOST",
+                                          "KELVOR_SEARCH_HOST",   "KELVOR_SHAKE_HOST",      "KELVOR_APP_CENTER_HOST",
+                                          "KELVOR_FAILOVER_HOST", "KELVOR_DIAGNOSIS_HOST",  "KELVOR_HEAD_RESIZE_HOST",
+                                          "KELVOR_EMOTICON_HOST", "KELVOR_SHORT_LINK_HOST", "KELVOR_LOGIN_HOST",
+                                          "KELVOR_OAUTH_HOST",    "KELVOR_API_URL"};
 
 class KCConfigTest : public ::testing::Test {
 protected:
@@ -179,6 +180,36 @@ TEST_F(KCConfigTest, HostsFromTheFileAndTheEnvironment) {
     unsetenv("KELVOR_API_HOST");
     setenv("KELVOR_HOSTS_FILE", other.c_str(), 1);
     EXPECT_EQ(KCConfig().apiURL(), "http://api.other.test/api");
+}
+
+TEST_F(KCConfigTest, AHostMayCarryItsSchemeAndTheApiItsWholeUrl) {
+    struct Case {
+        const char* host;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"api.test", "http://api.test/api"},
+        {"api.test:8443", "http://api.test:8443/api"},
+        {"https://api.test:8443", "https://api.test:8443/api"},
+        {"https://api.test/", "https://api.test/api"},
+        {"http://127.0.0.1:9", "http://127.0.0.1:9/api"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        setenv("KELVOR_API_HOST", c.host, 1);
+        EXPECT_EQ(KCConfig().apiURL(), c.url);
+        EXPECT_EQ(KCConfig::urlForHost("api", "/api"), c.url);
+    }
+    setenv("KELVOR_SHAKE_HOST", "https://shake.test", 1);
+    EXPECT_EQ(KCConfig().shakeHostURL(), "https://shake.test");
+
+    setenv("KELVOR_API_URL", "https://secure.test/v2/api", 1);
+    KCConfig config;
+    EXPECT_EQ(config.apiURL(), "https://secure.test/v2/api");
+    config.setApiURL("http://10.0.0.9/api");
+    config.buildApiUrl();
+    EXPECT_EQ(config.apiURL(), "https://secure.test/v2/api");
+    EXPECT_EQ(KCConfig::urlForHost("unknown", "/x"), "");
 }
 
 TEST_F(KCConfigTest, PushSettingAndLanguage) {

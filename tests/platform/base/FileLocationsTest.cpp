@@ -54,6 +54,49 @@ TEST(FileLocations, FoldersLieUnderTheRoot) {
     EXPECT_EQ(FileLocations::shared().documents(), dir / "Documents");
 }
 
+TEST(FileLocations, TheDesktopKeepsCachesInItsCacheFolderAndAChosenRootKeepsAll) {
+    struct Case {
+        const char* dataHome;  // XDG_DATA_HOME, nullptr: unset
+        const char* cacheHome; // XDG_CACHE_HOME
+        const char* home;
+        const char* root;
+        const char* caches;
+    };
+    const Case cases[] = {
+        {"/d", "/c", "/h", "/d/kelvor", "/c/kelvor"},
+        {nullptr, nullptr, "/h", "/h/.local/share/kelvor", "/h/.cache/kelvor"},
+        {"", "/c", "/h", "/h/.local/share/kelvor", "/c/kelvor"},
+    };
+    const auto keep = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto put = [](const char* name, const std::optional<std::string>& value) {
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    };
+    const auto data = keep("XDG_DATA_HOME"), cache = keep("XDG_CACHE_HOME"), home = keep("HOME");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        put("XDG_DATA_HOME", c.dataHome ? std::optional<std::string>(c.dataHome) : std::nullopt);
+        put("XDG_CACHE_HOME", c.cacheHome ? std::optional<std::string>(c.cacheHome) : std::nullopt);
+        put("HOME", std::string(c.home));
+        const FileLocations desktop = FileLocations::desktop();
+        EXPECT_EQ(desktop.root(), c.root);
+        EXPECT_EQ(desktop.documents(), fs::path(c.root) / "Documents");
+        EXPECT_EQ(desktop.caches(), c.caches);
+    }
+    put("XDG_DATA_HOME", data);
+    put("XDG_CACHE_HOME", cache);
+    put("HOME", home);
+
+    testsupport::TempDir dir;
+    FileLocations apart(dir / "data", dir / "cache");
+    ASSERT_TRUE(apart.createAll());
+    EXPECT_TRUE(fs::is_directory(dir / "cache"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "Library" / "Caches"));
+    EXPECT_EQ(FileLocations(dir.path()).caches(), dir / "Library" / "Caches"); // --data-dir: one folder
+}
+
 TEST(FileManager, MakesMeasuresWalksAndRemovesTrees) {
     testsupport::TempDir dir;
     ASSERT_TRUE(FileManager::createDirectories(dir / "a/b/c"));
