@@ -1,5 +1,7 @@
 #include "app/HostLoop.h"
 
+#include "app/DesktopServices.h"
+
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
@@ -40,6 +42,9 @@ HostLoop::HostLoop(HostOptions options) : options_(std::move(options)), self_(st
 
 HostLoop::~HostLoop() {
     *self_ = nullptr;
+    if (window_) {
+        desktop::uninstall();
+    }
 }
 
 bool HostLoop::hasDisplay() {
@@ -74,6 +79,8 @@ bool HostLoop::openWindow() {
         base::log(base::LogLevel::Warning, "host: no window could be opened; running headless");
         return false;
     }
+    // With a window comes the desktop: its browser for web links and its clipboard.
+    desktop::install(*window_);
     base::log(base::LogLevel::Info, "host: window of " + std::to_string(window_->pixelWidth()) + " x " +
                                         std::to_string(window_->pixelHeight()) + " pixels");
     return true;

@@ -73,7 +73,9 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
 std::string HostOptions::usage() {
     return "usage: kelvor [--client] [--data-dir <folder>] [--headless] [--scale <factor>] [--quit-after <seconds>]\n"
            "              [--snapshot <file.png>] [--screenshot <file.png>] [--clean-stand-in] [--open-url <url>]\n"
-           "--client starts the client (on the stand-in servers unless KELVOR_API_HOST is set) instead of the demo.\n"
+           "--client starts the client (on the stand-in servers unless KELVOR_API_HOST or KELVOR_API_URL is set)\n"
+           "instead of the demo. Data lives under $XDG_DATA_HOME/kelvor, caches under $XDG_CACHE_HOME/kelvor;\n"
+           "--data-dir puts both in one folder.\n"
            "The stand-in servers keep what members did in <data folder>/stand-in; --clean-stand-in starts them "
            "afresh.\n"
            "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -56,7 +57,7 @@ void WindowHost::run(std::promise<bool> opened) {
     }
     window_ =
         SDL_CreateWindow("凯沃网", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_SHOWN);
-    const Uint32 first = SDL_RegisterEvents(3);
+    const Uint32 first = SDL_RegisterEvents(5);
     if (!window_ || first == Uint32(-1)) {
         logSdlError("no window");
         if (window_) {
@@ -69,6 +70,8 @@ void WindowHost::run(std::promise<bool> opened) {
     frameEvent_ = first;
     readEvent_ = first + 1;
     closeEvent_ = first + 2;
+    clipboardReadEvent_ = first + 3;
+    clipboardWriteEvent_ = first + 4;
     SDL_StartTextInput();
     // The window takes input once the display has mapped it; until then clicks land on what lies below.
     const Uint32 giveUp = SDL_GetTicks() + kMapTimeoutMs;
@@ -97,6 +100,33 @@ void WindowHost::run(std::promise<bool> opened) {
             }
             continue;
         }
+        if (event.type == clipboardReadEvent_) {
+            std::optional<std::string> text;
+            if (SDL_HasClipboardText()) {
+                char* raw = SDL_GetClipboardText();
+                if (raw) {
+                    text = std::string(raw);
+                    SDL_free(raw);
+                }
+            }
+            std::lock_guard lock(mutex_);
+            if (clipboardRead_) {
+                clipboardRead_->set_value(std::move(text));
+                clipboardRead_ = nullptr;
+            }
+            continue;
+        }
+        if (event.type == clipboardWriteEvent_) {
+            std::optional<std::string> text;
+            {
+                std::lock_guard lock(mutex_);
+                text = std::exchange(clipboardWrite_, std::nullopt);
+            }
+            if (text && SDL_SetClipboardText(text->c_str()) != 0) {
+                logSdlError("clipboard");
+            }
+            continue;
+        }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             showLatest();
         }
@@ -109,6 +139,10 @@ void WindowHost::run(std::promise<bool> opened) {
         if (read_) {
             read_->set_value(nullptr);
             read_ = nullptr;
+        }
+        if (clipboardRead_) {
+            clipboardRead_->set_value(std::nullopt);
+            clipboardRead_ = nullptr;
         }
     }
     SDL_DestroyWindow(window_);
@@ -177,6 +211,36 @@ gfx::ImagePtr WindowHost::readPixels() {
         return nullptr;
     }
     return future.get();
+}
+
+std::optional<std::string> WindowHost::clipboardText() {
+    std::promise<std::optional<std::string>> result;
+    auto future = result.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        if (clipboardRead_ || !thread_.joinable()) {
+            return std::nullopt;
+        }
+        clipboardRead_ = &result;
+    }
+    SDL_Event event{};
+    event.type = clipboardReadEvent_;
+    if (SDL_PushEvent(&event) != 1) {
+        std::lock_guard lock(mutex_);
+        clipboardRead_ = nullptr;
+        return std::nullopt;
+    }
+    return future.get();
+}
+
+void WindowHost::setClipboardText(std::string text) {
+    {
+        std::lock_guard lock(mutex_);
+        clipboardWrite_ = std::move(text);
+    }
+    SDL_Event event{};
+    event.type = clipboardWriteEvent_;
+    SDL_PushEvent(&event);
 }
 
 // The window surface as opaque 0xAARRGGBB pixels.

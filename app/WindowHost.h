@@ -15,6 +15,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 class WindowHost {
@@ -41,6 +43,12 @@ public:
     // cannot be read. Any thread but the window's.
     gfx::ImagePtr readPixels();
 
+    // The desktop's clipboard text, read on the window's thread as SDL asks; none when it holds no text or the
+    // window is gone. Any thread but the window's.
+    std::optional<std::string> clipboardText();
+    // Puts a text on the desktop's clipboard. Any thread.
+    void setClipboardText(std::string text);
+
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
 
@@ -58,10 +66,14 @@ private:
     Uint32 frameEvent_ = 0;
     Uint32 readEvent_ = 0;
     Uint32 closeEvent_ = 0;
+    Uint32 clipboardReadEvent_ = 0;
+    Uint32 clipboardWriteEvent_ = 0;
     SDL_Window* window_ = nullptr;
 
     std::mutex mutex_;
     std::shared_ptr<const gfx::Bitmap> pending_;
     std::shared_ptr<const gfx::Bitmap> shown_;
     std::promise<gfx::ImagePtr>* read_ = nullptr;
+    std::promise<std::optional<std::string>>* clipboardRead_ = nullptr;
+    std::optional<std::string> clipboardWrite_;
 };

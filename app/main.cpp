@@ -58,12 +58,14 @@ void takeSignals(const sigset_t& set, std::function<void()> quit) {
 }
 
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
-// Starts the stand-in servers and points the client's hosts at them, unless an API host is given. What members
+// Starts the stand-in servers and points the client's hosts at them, unless an API host or URL is given. What members
 // do is kept in the data folder, so a person who quits and starts again is still signed in.
 bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standIn, bool startClean,
                                   std::string& error) {
-    if (const char* host = std::getenv("KELVOR_API_HOST"); host != nullptr && *host != '\0') {
-        return true;
+    for (const char* given : {"KELVOR_API_HOST", "KELVOR_API_URL"}) {
+        if (const char* value = std::getenv(given); value != nullptr && *value != '\0') {
+            return true;
+        }
     }
     server::StandInOptions standInOptions;
     const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";

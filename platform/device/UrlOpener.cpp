@@ -15,6 +15,7 @@ struct OpenerState {
     std::mutex mutex;
     std::set<std::string> schemes{"http", "https"};
     std::vector<std::string> opened;
+    std::function<void(const std::string&)> systemOpener;
     StandInLog log;
 };
 
@@ -67,9 +68,29 @@ bool UrlOpener::open(const std::string& url) {
     if (!known(s, url)) {
         return false;
     }
-    std::lock_guard lock(s.mutex);
-    s.opened.push_back(url);
+    std::function<void(const std::string&)> system;
+    {
+        std::lock_guard lock(s.mutex);
+        s.opened.push_back(url);
+        if (isWebLink(url)) {
+            system = s.systemOpener;
+        }
+    }
+    if (system) {
+        system(url);
+    }
     return true;
+}
+
+void UrlOpener::setSystemOpener(std::function<void(const std::string& url)> opener) {
+    OpenerState& s = openerState();
+    std::lock_guard lock(s.mutex);
+    s.systemOpener = std::move(opener);
+}
+
+bool UrlOpener::isWebLink(const std::string& url) {
+    const std::string scheme = schemeOf(url);
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
 std::vector<std::string> UrlOpener::opened() {
@@ -88,6 +109,7 @@ void UrlOpener::reset() {
         std::lock_guard lock(s.mutex);
         s.schemes = {"http", "https"};
         s.opened.clear();
+        s.systemOpener = nullptr;
     }
     s.log.clear();
 }

@@ -5,8 +5,10 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
+#include "platform/media/AudioDevice.h"
 #include "platform/media/Wav.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -26,6 +28,7 @@ struct SinkState {
     device::StandInLog log;
     std::optional<std::filesystem::path> wavFolder;
     bool paced = true;
+    std::shared_ptr<AudioDevice> device;
     int startFailures = 0;
     int fileNumber = 0;
 };
@@ -63,6 +66,16 @@ void OutputSink::setWavFolder(std::optional<std::filesystem::path> folder) {
     sink().wavFolder = std::move(folder);
 }
 
+void OutputSink::setDevice(std::shared_ptr<AudioDevice> device) {
+    std::lock_guard lock(sink().mutex);
+    sink().device = std::move(device);
+}
+
+std::shared_ptr<AudioDevice> OutputSink::device() {
+    std::lock_guard lock(sink().mutex);
+    return sink().device;
+}
+
 void OutputSink::setPaced(bool paced) {
     std::lock_guard lock(sink().mutex);
     sink().paced = paced;
@@ -93,6 +106,7 @@ void OutputSink::reset() {
     s.log.clear();
     s.wavFolder.reset();
     s.paced = true;
+    s.device.reset();
     s.startFailures = 0;
     s.fileNumber = 0;
 }
@@ -131,7 +145,8 @@ struct OutputQueue::State {
     AudioLevels levels;
     uint64_t framesPlayed = 0;
     uint64_t hash = 14695981039346656037ull;
-    std::vector<int16_t> played; // kept only when a WAV folder is set
+    std::vector<int16_t> played;         // kept only when a WAV folder is set
+    std::unique_ptr<AudioStream> stream; // on the sink's device, once started with one
 };
 
 std::shared_ptr<OutputQueue> OutputQueue::create(int sampleRate, CallbackThread thread, BufferCallback callback) {
@@ -184,11 +199,24 @@ int OutputQueue::start() {
     if (OutputSink::takeStartFailure()) {
         return kStatusCannotStart;
     }
+    std::unique_ptr<AudioStream> opened;
+    if (const auto device = OutputSink::device()) {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->stream && !state_->disposed) {
+            opened = device->openStream(sampleRate_);
+        }
+    }
     bool wasRunning = false;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->disposed) {
             return kStatusDisposed;
+        }
+        if (opened) {
+            state_->stream = std::move(opened);
+        }
+        if (state_->stream && state_->paused) {
+            state_->stream->setPaused(false);
         }
         wasRunning = state_->running && !state_->paused;
         state_->paused = false;
@@ -209,6 +237,9 @@ int OutputQueue::pause() {
     }
     if (state_->running && !state_->paused) {
         state_->paused = true;
+        if (state_->stream) {
+            state_->stream->setPaused(true);
+        }
         if (state_->headPlaying) {
             state_->headRemaining -= base::Clock::currentMonotonic() - state_->headStarted;
             state_->headPlaying = false;
@@ -229,6 +260,9 @@ int OutputQueue::stop(bool immediate) {
             return 0;
         }
         if (immediate || state_->queued.empty()) {
+            if (immediate && state_->stream) {
+                state_->stream->clear();
+            }
             state_->queued.clear();
             state_->headPlaying = false;
             state_->headRemaining = 0;
@@ -255,6 +289,9 @@ int OutputQueue::flush() {
     state_->headPlaying = false;
     state_->headRemaining = 0;
     ++state_->generation;
+    if (state_->stream) {
+        state_->stream->clear();
+    }
     return 0;
 }
 
@@ -262,12 +299,14 @@ void OutputQueue::dispose() {
     uint64_t frames = 0;
     uint64_t hash = 0;
     std::vector<int16_t> played;
+    std::unique_ptr<AudioStream> stream;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->disposed) {
             return;
         }
         state_->disposed = true;
+        stream = std::move(state_->stream);
         state_->running = false;
         ++state_->generation;
         state_->queued.clear();
@@ -359,6 +398,18 @@ void OutputQueue::scheduleHead() {
         if (state_->headRemaining <= 0) {
             state_->headTotal = static_cast<double>(head.size()) / sampleRate_;
             state_->headRemaining = state_->headTotal;
+            // The speakers get the buffer as it starts; the clock keeps the pace.
+            if (state_->stream) {
+                if (state_->volume >= 1) {
+                    state_->stream->write(head);
+                } else {
+                    std::vector<int16_t> quieter(head.size());
+                    std::transform(head.begin(), head.end(), quieter.begin(), [&](int16_t sample) {
+                        return static_cast<int16_t>(std::lround(sample * state_->volume));
+                    });
+                    state_->stream->write(quieter);
+                }
+            }
         }
         state_->headPlaying = true;
         state_->headStarted = base::Clock::currentMonotonic();

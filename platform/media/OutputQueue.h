@@ -27,9 +27,15 @@ struct AudioLevels {
     static AudioLevels of(std::span<const int16_t> samples, float volume = 1);
 };
 
-// Where played audio goes: nowhere (the default) with a log line per queue, or WAV files in a folder.
+class AudioDevice;
+
+// Where played audio goes: nowhere (the default) with a log line per queue, or WAV files in a folder; and, with
+// a real device installed, to the speakers as well.
 class OutputSink {
 public:
+    // The device every queue that starts afterwards plays on, besides the log; nullptr: none (the default).
+    static void setDevice(std::shared_ptr<AudioDevice> device);
+    static std::shared_ptr<AudioDevice> device();
     // One line per disposed queue that played anything: "output <rate> Hz <frames> frames <fnv1a-64 hex>".
     static device::StandInLog& log();
     // Every queue writes what it played to "<n>.wav" in `folder`; none: nothing is written.

@@ -1,16 +1,26 @@
 // The simulated audio device: WAV files, the output and input queues on the manual clock, and the MP3 stream
 // parser.
 
+#include "platform/media/AudioDevice.h"
 #include "platform/media/InputQueue.h"
 #include "platform/media/Mp3.h"
 #include "platform/media/OutputQueue.h"
+#include "platform/media/SdlAudioDevice.h"
 #include "platform/media/Wav.h"
 
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +100,84 @@ TEST_F(QueueTest, OutputPlaysOnTheClockAndPausesInPlace) {
     queue->dispose();
     ASSERT_EQ(media::OutputSink::log().entries().size(), 1u);
     EXPECT_TRUE(media::OutputSink::log().entries()[0].starts_with("output 8000 Hz 2400 frames "));
+}
+
+// What a real output was handed, in order.
+struct RecordingDevice : media::AudioDevice {
+    struct Stream : media::AudioStream {
+        explicit Stream(std::vector<std::string>& events) : events(events) {}
+        void write(std::span<const int16_t> samples) override {
+            events.push_back("write " + std::to_string(samples.size()) + " " + std::to_string(samples[0]));
+        }
+        void clear() override { events.push_back("clear"); }
+        void setPaused(bool paused) override { events.push_back(paused ? "pause" : "resume"); }
+        bool drain(double) override { return true; }
+        std::vector<std::string>& events;
+    };
+    std::unique_ptr<media::AudioStream> openStream(int sampleRate) override {
+        events.push_back("open " + std::to_string(sampleRate));
+        return std::make_unique<Stream>(events);
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(QueueTest, WithADeviceEachBufferReachesItAsItStartsAndStopsCutIt) {
+    auto device = std::make_shared<RecordingDevice>();
+    media::OutputSink::setDevice(device);
+    auto queue = media::OutputQueue::create(8000, media::OutputQueue::CallbackThread::MainRunLoop, nullptr);
+    for (int16_t level : {1000, 2000, 3000}) {
+        queue->enqueue(queue->allocateBuffer(800), std::vector<int16_t>(800, level));
+    }
+    queue->setVolume(0.5);
+    ASSERT_EQ(queue->start(), 0);
+    advanceBy(0.15);
+    queue->pause();
+    advanceBy(1);
+    queue->start();
+    advanceBy(0.06);
+    queue->stop(true);
+    runUntilIdle();
+    EXPECT_EQ(device->events, (std::vector<std::string>{"open 8000", "write 800 500", "write 800 1000", "pause",
+                                                        "resume", "write 800 1500", "clear"}));
+    queue->dispose();
+    media::OutputSink::setDevice(nullptr);
+}
+
+// SDL's disk driver writes what the device plays to a file: the desktop output without a sound card.
+TEST(SdlAudioDeviceTest, TheDiskDriverGetsThePlayedSamples) {
+    testsupport::TempDir dir;
+    const auto file = dir / "played.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    // The driver reads its file's name when a stream opens.
+    struct Unset {
+        ~Unset() {
+            ::unsetenv("SDL_AUDIODRIVER");
+            ::unsetenv("SDL_DISKAUDIOFILE");
+        }
+    } unset;
+    const auto device = media::SdlAudioDevice::open();
+    ASSERT_TRUE(device) << "SDL's disk audio driver did not open";
+    std::vector<int16_t> voice(4000);
+    for (size_t i = 0; i < voice.size(); ++i) {
+        voice[i] = static_cast<int16_t>(8000 * std::sin(double(i) * 0.05) + (i % 7));
+    }
+    {
+        auto stream = device->openStream(16000);
+        ASSERT_TRUE(stream);
+        stream->write(voice);
+        // Real time: the driver takes a buffer every 64 ms; the bound only guards a stalled device.
+        ASSERT_TRUE(stream->drain(30));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    ASSERT_GE(samples.size(), voice.size());
+    // The voice first, then only silence.
+    EXPECT_TRUE(std::equal(voice.begin(), voice.end(), samples.begin()));
+    EXPECT_TRUE(
+        std::all_of(samples.begin() + std::ptrdiff_t(voice.size()), samples.end(), [](int16_t s) { return s == 0; }));
 }
 
 TEST_F(QueueTest, InputReadsTheMicrophoneThenSilenceAndHandsBackAnEmptyBuffer) {

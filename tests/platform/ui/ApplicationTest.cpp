@@ -276,4 +276,22 @@ TEST_F(ApplicationTest, BadgeIndicatorAndUrlsGoToTheLoggingStandIns) {
     EXPECT_TRUE(device::UrlOpener::log().contains("open no scheme"));
 }
 
+TEST_F(ApplicationTest, OnlyWebLinksReachTheDesktopsBrowser) {
+    std::vector<std::string> browser;
+    device::UrlOpener::setSystemOpener([&](const std::string& url) { browser.push_back(url); });
+    device::UrlOpener::registerScheme("weixin");
+    device::UrlOpener::registerScheme("tes");
+    for (const char* url : {"https://example.com/a?b=1", "HTTP://example.com/", "weixin://app/auth", "tes://flush",
+                            "mailto:a@example.com", "javascript:alert(1)", "file:///etc/passwd"}) {
+        app().openURL(url);
+    }
+    EXPECT_THAT(browser, ElementsAre("https://example.com/a?b=1", "HTTP://example.com/"));
+    EXPECT_THAT(device::UrlOpener::opened(),
+                ElementsAre("https://example.com/a?b=1", "HTTP://example.com/", "weixin://app/auth", "tes://flush"));
+
+    device::UrlOpener::setSystemOpener(nullptr);
+    app().openURL("https://example.com/later");
+    EXPECT_EQ(browser.size(), 2u);
+}
+
 } // namespace

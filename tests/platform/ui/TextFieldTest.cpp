@@ -438,4 +438,42 @@ TEST_F(TextFieldTest, EditCommandsUseThePasteboardAndTheChangeRule) {
     EXPECT_FALSE(field->canPerformAction("forwardItem", nullptr));
 }
 
+// The desktop's clipboard as another program sees it.
+struct DesktopClipboard : ui::SystemClipboard {
+    std::optional<std::string> held;
+    int writes = 0;
+    std::optional<std::string> text() override { return held; }
+    void setText(const std::string& text) override {
+        held = text;
+        ++writes;
+    }
+};
+
+TEST_F(TextFieldTest, CopyAndPasteGoThroughTheDesktopsClipboard) {
+    auto desktop = std::make_shared<DesktopClipboard>();
+    desktop->held = "from a browser";
+    auto& pasteboard = ui::Pasteboard::general();
+    pasteboard.setSystemClipboard(desktop);
+
+    edit("ab");
+    field->setSelectedRange({2, 0});
+    field->performMenuAction("paste");
+    EXPECT_EQ(field->text(), "abfrom a browser");
+
+    field->setSelectedRange({0, 2});
+    field->performMenuAction("copy");
+    EXPECT_EQ(desktop->held, "ab");
+    const uint64_t count = pasteboard.changeCount();
+
+    // A picture copied in the client stays while the desktop's text does not change...
+    pasteboard.setImage(nullptr);
+    EXPECT_FALSE(pasteboard.containsString());
+    // ...and another program's new text replaces it.
+    desktop->held = "an editor's line";
+    EXPECT_EQ(pasteboard.string(), "an editor's line");
+    EXPECT_EQ(pasteboard.changeCount(), count + 2);
+    EXPECT_EQ(desktop->writes, 1);
+    pasteboard.setSystemClipboard(nullptr);
+}
+
 } // namespace

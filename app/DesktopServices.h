@@ -1,0 +1,37 @@
+#pragma once
+// The desktop's own services that the window host gives the client: web links open in the member's browser
+// (xdg-open, started apart from the client, never waited for), the pasteboard's texts are the desktop's
+// clipboard, and what the client plays is heard through the desktop's audio output. Headless runs keep the
+// in-process stand-ins.
+
+#include "platform/ui/Pasteboard.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+class WindowHost;
+
+namespace desktop {
+
+// Starts `program url` with no input and its output discarded, and returns at once with the child's pid; none
+// when it could not be started. Children that have ended are reaped at the next call.
+std::optional<pid_t> launchOpener(const std::string& url, const std::string& program = "xdg-open");
+
+// The pasteboard's side of the window's clipboard. Main thread; the window must outlive it.
+class WindowClipboard final : public ui::SystemClipboard {
+public:
+    explicit WindowClipboard(WindowHost& window) : window_(window) {}
+    std::optional<std::string> text() override;
+    void setText(const std::string& text) override;
+
+private:
+    WindowHost& window_;
+};
+
+// Installs both for the window; uninstall() before the window closes.
+void install(WindowHost& window);
+void uninstall();
+
+} // namespace desktop

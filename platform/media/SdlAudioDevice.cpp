@@ -1,0 +1,125 @@
+#include "platform/media/SdlAudioDevice.h"
+
+#include "platform/base/Log.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace media {
+
+namespace {
+
+// About a second of 48 kHz audio waiting per stream; older samples give way so a stalled device cannot grow it.
+constexpr std::size_t kMaxQueuedSamples = 1 << 16;
+
+class SdlAudioStream final : public AudioStream {
+public:
+    static std::unique_ptr<SdlAudioStream> open(int sampleRate) {
+        auto stream = std::make_unique<SdlAudioStream>();
+        SDL_AudioSpec want{};
+        want.freq = sampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        want.callback = &SdlAudioStream::fill;
+        want.userdata = stream.get();
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts our format to the hardware's itself.
+        stream->id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (stream->id_ == 0) {
+            base::log(base::LogLevel::Warning, std::string("audio: no output stream: ") + SDL_GetError());
+            return nullptr;
+        }
+        // Paused until the first samples arrive, so the device does not start on silence.
+        return stream;
+    }
+
+    ~SdlAudioStream() override {
+        if (id_ != 0) {
+            SDL_CloseAudioDevice(id_);
+        }
+    }
+
+    void write(std::span<const int16_t> samples) override {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.insert(pending_.end(), samples.begin(), samples.end());
+            if (pending_.size() > kMaxQueuedSamples) {
+                pending_.erase(pending_.begin(),
+                               pending_.begin() + static_cast<std::ptrdiff_t>(pending_.size() - kMaxQueuedSamples));
+            }
+        }
+        // Outside our lock: SDL takes its device lock here and holds it while fill() takes ours.
+        if (!started_) {
+            started_ = true;
+            SDL_PauseAudioDevice(id_, 0);
+        }
+    }
+
+    void clear() override {
+        std::lock_guard lock(mutex_);
+        pending_.clear();
+        drained_.notify_all();
+    }
+
+    void setPaused(bool paused) override {
+        started_ = !paused;
+        SDL_PauseAudioDevice(id_, paused ? 1 : 0);
+    }
+
+    bool drain(double seconds) override {
+        std::unique_lock lock(mutex_);
+        return drained_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return pending_.empty(); });
+    }
+
+private:
+    // SDL's audio thread: the next samples, silence where there are none.
+    static void SDLCALL fill(void* userdata, Uint8* out, int length) {
+        auto* self = static_cast<SdlAudioStream*>(userdata);
+        const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(int16_t);
+        std::lock_guard lock(self->mutex_);
+        const std::size_t n = std::min(wanted, self->pending_.size());
+        auto* samples = reinterpret_cast<int16_t*>(out);
+        std::copy_n(self->pending_.begin(), n, samples);
+        self->pending_.erase(self->pending_.begin(), self->pending_.begin() + static_cast<std::ptrdiff_t>(n));
+        std::memset(samples + n, 0, (wanted - n) * sizeof(int16_t));
+        if (self->pending_.empty()) {
+            self->drained_.notify_all();
+        }
+    }
+
+    SDL_AudioDeviceID id_ = 0;
+    bool started_ = false; // the owner's thread only
+    std::mutex mutex_;
+    std::condition_variable drained_;
+    std::deque<int16_t> pending_;
+};
+
+} // namespace
+
+std::shared_ptr<SdlAudioDevice> SdlAudioDevice::open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        base::log(base::LogLevel::Info, std::string("audio: no desktop output: ") + SDL_GetError());
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    base::log(base::LogLevel::Info, std::string("audio: playing through ") + driver);
+    return std::make_shared<SdlAudioDevice>();
+}
+
+std::unique_ptr<AudioStream> SdlAudioDevice::openStream(int sampleRate) {
+    return SdlAudioStream::open(sampleRate);
+}
+
+} // namespace media
