@@ -1,9 +1,10 @@
 #pragma once
 // What the per-user store needs of the signed-in member's chat message and session services: deleting stored
 // messages for the chat clean-ups, the element ids of one stored message (to find its voice files), and the
-// unread chat count for the icon badge. The application context installs an adapter over its services once a
-// member is signed in and takes it away at sign-out; while none is installed the store deletes no message and
-// counts no unread chat.
+// unread chat count for the icon badge. These services are typed members of the member's session
+// (KCUserSession), but their types live above this library: the chat feature installs an adapter over them
+// when the member's message store is made and takes it away at sign-out; while none is installed the store
+// deletes no message and counts no unread chat.
 //
 // Called on the thread of the store operation that needs it; the services do their database work on their
 // own queues.

@@ -18,6 +18,7 @@
 #include "KCCommon/DataPersistence/KCChatFileStore.h"
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
@@ -65,7 +66,7 @@ std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
                     return;
                 }
                 KSChatSessionPtr session;
-                if (const auto sessions = KSChatUserServices::sessions()) {
+                if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
                     session = sessions->getSessionByTargetUserId(notice->query->uidorroomid);
                 }
                 if (!session) {
@@ -140,7 +141,7 @@ KSChatMessagePtr KSChatController::newMessageForSendingWithClass(const KSChatMes
     auto message = kind.makeEmpty();
     message->initWithSession(session.info(), true);
     std::string key = "0";
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         if (const auto last = store->getLastValidMessageWithTargetUserId(session.targetUserId)) {
             const auto value = std::strtoull(last->msgKey().c_str(), nullptr, 10);
             key = std::to_string(value);
@@ -340,10 +341,10 @@ void KSChatController::sendMessage(const KSChatMessagePtr& message) {
         self->tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
         message->transferSendElementToChildNodeFiled();
         // Stored in state 1 before the hand-over: a client stopped now finds it at the next start.
-        if (const auto store = KSChatUserServices::messages()) {
+        if (const auto store = KCUserSession::service<KSMessageService>()) {
             store->insertOneRecordIntoGlobalChatHistory(*message);
         }
-        if (const auto sessions = KSChatUserServices::sessions()) {
+        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
             sessions->updateSessionWithChatMessage(message, false);
         }
         KSChatMessageOutQueue::sharedInstance().pushMessage(message);
@@ -364,7 +365,7 @@ void KSChatController::resendMessage(const KSChatMessagePtr& message) {
             photo->setImageUploadingProgress(0);
         }
         message->setRetryCount(message->retryCount() + 1);
-        if (const auto store = KSChatUserServices::messages()) {
+        if (const auto store = KCUserSession::service<KSMessageService>()) {
             store->updateMessageStateForMessageWithLocalMessageId(message->objectId(), 1);
             store->updateRetryCountForMessageWithLocalMessageId(message->objectId(), message->retryCount());
         }
@@ -379,7 +380,7 @@ void KSChatController::forwardNewsFeedElement(const KSChatMessagePtr& message) {
         return;
     }
     messageQueue_.async([message] {
-        if (const auto store = KSChatUserServices::messages()) {
+        if (const auto store = KCUserSession::service<KSMessageService>()) {
             store->insertOneRecordIntoGlobalChatHistory(*message);
         }
         KSChatMessageOutQueue::sharedInstance().pushMessage(message);
@@ -407,7 +408,7 @@ void KSChatController::forwardMessage(const KSChatMessage& message, const KSChat
 
 void KSChatController::saveElementsInMessages(const std::vector<KSChatMessagePtr>& messages) {
     messageQueue_.async([messages] {
-        if (const auto store = KSChatUserServices::messages()) {
+        if (const auto store = KCUserSession::service<KSMessageService>()) {
             for (const auto& message : messages) {
                 store->updateElementsForMessageWithLocalMessageId(message->objectId(), message->elements());
             }
@@ -419,7 +420,7 @@ void KSChatController::saveElementsInMessages(const std::vector<KSChatMessagePtr
 
 void KSChatController::sendReadReports(const KSChatSession& session) {
     messageQueue_.async([session] {
-        const auto store = KSChatUserServices::messages();
+        const auto store = KCUserSession::service<KSMessageService>();
         if (!store) {
             return;
         }
@@ -440,12 +441,12 @@ void KSChatController::sendReadReports(const KSChatSession& session) {
 }
 
 void KSChatController::enterSession(const KSChatSession& session) {
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     if (!sessions || sessions->hasEnteredDialog(session.targetUserId, session.isTargetGroup())) {
         return;
     }
     sessions->enterDialog(session.targetUserId, session.isTargetGroup());
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (store && store->getLastMessageWithTargetUserId(session.targetUserId, false)) {
         queryLatestMessagesForSession(std::make_shared<KSChatSession>(session), 15);
     }
@@ -458,7 +459,7 @@ void KSChatController::queryLatestMessagesForSession(const KSChatSessionPtr& ses
     auto query = std::make_shared<KSLatestMsgs>();
     query->isMuc = session->isTargetGroup();
     query->uidorroomid = session->targetUserId;
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         if (const auto last = store->getLastMessageWithTargetUserId(session->targetUserId, false)) {
             query->lmax_msgid = controllerKeyOf(last->msgKey());
         }
@@ -540,7 +541,7 @@ void KSChatController::mockReceivedTextMessage(std::string_view text, const KSCh
     auto message = std::make_shared<KSChatDialogueMessage>();
     message->initWithSession(session.info(), false);
     std::string key = "0";
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         if (const auto last = store->getLastValidMessageWithTargetUserId(session.targetUserId)) {
             key = std::to_string(std::strtoull(last->msgKey().c_str(), nullptr, 10));
         }
@@ -552,10 +553,10 @@ void KSChatController::mockReceivedTextMessage(std::string_view text, const KSCh
     auto element = std::make_shared<KSTextElement>();
     element->setText(std::string(text));
     message->addContentElement(element);
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         store->insertOneRecordIntoGlobalChatHistory(*message);
     }
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->updateSessionWithChatMessage(message, false);
     }
 }
@@ -563,7 +564,7 @@ void KSChatController::mockReceivedTextMessage(std::string_view text, const KSCh
 void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
     messageQueue_.async([weak = weak_from_this(), hasRecentMessages] {
         auto self = weak.lock();
-        const auto store = KSChatUserServices::messages();
+        const auto store = KCUserSession::service<KSMessageService>();
         if (!self || !store || !store->getLastMessagesWithCount(5).empty()) {
             return;
         }
@@ -596,7 +597,7 @@ void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
                         continue;
                     }
                     KSChatSessionPtr session;
-                    if (const auto sessions = KSChatUserServices::sessions()) {
+                    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
                         session = sessions->getSessionByTargetUserId(id);
                     }
                     if (!session) {

@@ -119,21 +119,6 @@ public:
     virtual void setForbidStrangerValue(bool forbid) { (void)forbid; }
 };
 
-class KSMessageService;
-class KSChatSessionService;
-
-// The signed-in member's message store and session list, as the application context makes them; nothing
-// while nobody is signed in.
-class KSChatUserServices : public KCHookSlot<KSChatUserServices> {
-public:
-    virtual ~KSChatUserServices() = default;
-    virtual std::shared_ptr<KSMessageService> messageService() { return nullptr; }
-    virtual std::shared_ptr<KSChatSessionService> chatSessionService() { return nullptr; }
-
-    static std::shared_ptr<KSMessageService> messages() { return get()->messageService(); }
-    static std::shared_ptr<KSChatSessionService> sessions() { return get()->chatSessionService(); }
-};
-
 // Emoji of two UTF-16 units get a zero-width space after them (a flag after its second half), so that the
 // labels can break lines between them.
 std::string KSAddZeroWidthSpacesAfterEmoji(std::string_view text);

@@ -1,5 +1,6 @@
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -150,7 +151,7 @@ void KSChatMessageOutQueue::stop() {
 }
 
 void KSChatMessageOutQueue::restorePendingMessages() {
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (!store) {
         return;
     }
@@ -202,7 +203,7 @@ void KSChatMessageOutQueue::sendMessage(const OutObject& object) {
 void KSChatMessageOutQueue::resendMessage(const OutObject& object) {
     object->message->setRetryCount(object->message->retryCount() + 1);
     ++object->retryCount;
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         store->updateRetryCountForMessageWithLocalMessageId(object->msgId(), object->message->retryCount());
     }
     sendMessage(object);
@@ -388,7 +389,7 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
 }
 
 void KSChatMessageOutQueue::storeElements(const OutObject& object) {
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         store->updateElementsForMessageWithLocalMessageId(object->msgId(), object->message->elements());
     }
 }
@@ -465,7 +466,7 @@ void KSChatMessageOutQueue::settle(const OutObject& object, uint32_t state) {
         return;
     }
     object->message->setMessageState(state);
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         store->updateMessageStateForMessageWithLocalMessageId(object->msgId(), state);
     }
     const uint64_t id = object->msgId();

@@ -13,6 +13,7 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/DataPersistence/KCRedDotStore.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/Persistence/KSPersistenceContext.h"
 #include "platform/base/Clock.h"
 
@@ -305,7 +306,7 @@ void KSChatSessionService::unreadStep(const KSChatSessionPtr& session, bool isNe
     if (KSChatMessageOutQueue::sharedInstance().containsMessage(session->messageId)) {
         return;
     }
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     const auto stored = store ? store->getMessageWithLocalMessageId(session->messageId) : nullptr;
     if (stored && (stored->messageState() == 2 || stored->messageState() == 3)) {
         cancelUploadObservation(session->targetUserId);
@@ -633,7 +634,7 @@ void KSChatSessionService::updateSessionWithSNObject(const KNSnObject& counter) 
         return;
     }
     if (session->unreadCount > 0 && counter.unReadCount > 0) {
-        if (const auto store = KSChatUserServices::messages()) {
+        if (const auto store = KCUserSession::service<KSMessageService>()) {
             auto message = store->getMessageByMsgKey(counter.lastMessageId);
             if (!message) {
                 message = store->getLastReceiveMessageWithTargetUserId(counter.targetId);

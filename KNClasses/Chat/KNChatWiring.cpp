@@ -8,11 +8,11 @@
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -28,6 +28,8 @@
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
+#include "core/Persistence/KSQueuedPersistenceContext.h"
+
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Screen.h"
@@ -36,14 +38,6 @@
 #include <map>
 
 namespace {
-
-std::shared_ptr<KSMessageService> memberMessages() {
-    return KSAppContext::shareAppContext()->userService<KSMessageService>(KSAppContext::kMessageService);
-}
-
-std::shared_ptr<KSChatSessionService> memberSessions() {
-    return KSAppContext::shareAppContext()->userService<KSChatSessionService>(KSAppContext::kChatSessionService);
-}
 
 // The member whose pending messages the outgoing queue took back.
 std::atomic<int64_t>& restoredMember() {
@@ -79,29 +73,23 @@ public:
     void loadAllPublicAccounts() override { KSChatPublicAccountManager::sharedInstance()->loadAllPublicAccounts(); }
 };
 
-class ServicesFromContext final : public KSChatUserServices {
-public:
-    std::shared_ptr<KSMessageService> messageService() override { return memberMessages(); }
-    std::shared_ptr<KSChatSessionService> chatSessionService() override { return memberSessions(); }
-};
-
 // The per-user store's view of the member's chat services.
 class StoreChatServices final : public KCUserChatServices {
 public:
     bool deleteAllMessages() override {
-        const auto store = memberMessages();
+        const auto store = KCUserSession::service<KSMessageService>();
         return store && store->deleteAllMessages();
     }
     bool deleteMessagesWithTargetUserId(std::string_view targetUserId) override {
-        const auto store = memberMessages();
+        const auto store = KCUserSession::service<KSMessageService>();
         return store && store->deleteMessagesWithTargetUserId(targetUserId);
     }
     bool deleteMessageWithLocalMessageId(uint64_t localMessageId) override {
-        const auto store = memberMessages();
+        const auto store = KCUserSession::service<KSMessageService>();
         return store && store->deleteMessageWithLocalMessageId(localMessageId);
     }
     std::optional<std::vector<std::string>> elementIdsOfMessageWithLocalMessageId(uint64_t localMessageId) override {
-        const auto store = memberMessages();
+        const auto store = KCUserSession::service<KSMessageService>();
         const auto message = store ? store->getMessageWithLocalMessageId(localMessageId) : nullptr;
         if (!message) {
             return std::nullopt;
@@ -113,7 +101,7 @@ public:
         return ids;
     }
     uint64_t totalUnreadMessageCount() override {
-        const auto sessions = memberSessions();
+        const auto sessions = KCUserSession::service<KSChatSessionService>();
         return sessions ? sessions->totalUnreadMessageCount() : 0;
     }
 };
@@ -182,9 +170,7 @@ private:
         });
         request->getPush(targetId, isMuc);
     }
-    static std::shared_ptr<KNChatPushService> pushStore() {
-        return KSAppContext::shareAppContext()->userService<KNChatPushService>(KSAppContext::kChatPushService);
-    }
+    static std::shared_ptr<KNChatPushService> pushStore() { return KCUserSession::service<KNChatPushService>(); }
 
     std::shared_ptr<KNChatNotifyWindow> strip_;
     // Asked without waiting; a newer question about the same conversation replaces an unanswered one.
@@ -251,16 +237,13 @@ void KNChatWiring::install() {
         return socket && socket->isConnected() && socket->isLogined();
     });
     KSShellChat::install(std::make_shared<ChatForShell>());
-    KSChatUserServices::install(std::make_shared<ServicesFromContext>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());
     KSChatNotices::install(std::make_shared<NoticesOnStrip>());
     KSShellNotifications::install(std::make_shared<StripForShell>(KSShellNotifications::current()));
     KSChatSettings::install(std::make_shared<SettingsFromManager>());
     KNPublicPlatformViewController::registerClass();
 
-    auto context = KSAppContext::shareAppContext();
-    context->registerUserService(
-        KSAppContext::kMessageService,
+    KCUserSession::provide<KSMessageService>(
         [](std::shared_ptr<KSQueuedPersistenceContext> database) {
             auto store = std::make_shared<KSMessageService>(
                 std::move(database), std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
@@ -271,16 +254,14 @@ void KNChatWiring::install() {
             chatSignOut();
             KCUserChatServices::install(nullptr);
         });
-    context->registerUserService(KSAppContext::kChatPushService,
-                                 [](std::shared_ptr<KSQueuedPersistenceContext> database) {
-                                     return std::make_shared<KNChatPushService>(std::move(database));
-                                 });
-    context->registerUserService(KSAppContext::kChatSessionService,
-                                 [](std::shared_ptr<KSQueuedPersistenceContext> database) {
-                                     auto sessions = std::make_shared<KSChatSessionService>(std::move(database));
-                                     sessions->start();
-                                     return sessions;
-                                 });
+    KCUserSession::provide<KNChatPushService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        return std::make_shared<KNChatPushService>(std::move(database));
+    });
+    KCUserSession::provide<KSChatSessionService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        auto sessions = std::make_shared<KSChatSessionService>(std::move(database));
+        sessions->start();
+        return sessions;
+    });
 }
 
 std::shared_ptr<KNChatNotifyWindow> KNChatWiring::noticeStrip() {

@@ -30,18 +30,19 @@
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KCStartup.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellContacts.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Shell/Main/KNMainShell.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "core/KCConfig.h"
+#include "core/Persistence/KSQueuedPersistenceContext.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/FileLocations.h"
@@ -100,8 +101,7 @@ public:
         KNEmotionCacheManager::getInstance()->upEmotionList(std::move(done));
     }
     void cleanAllNewsfeedRecords() override {
-        if (auto feed = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-                KSAppContext::kNewsFeedPersistenceService)) {
+        if (auto feed = KCUserSession::service<KNNNewsFeedPersistenceService>()) {
             feed->cleanAllNewsfeedRecords();
         }
     }
@@ -139,8 +139,7 @@ void KSAppLaunch::installServices() {
     // The API host failover counts the HTTP engine's connection failures from the first request on.
     NetvaneHostFailover::install();
 
-    KSAppContext::shareAppContext()->registerUserService(
-        KSAppContext::kNewsFeedPersistenceService,
+    KCUserSession::provide<KNNNewsFeedPersistenceService>(
         [](std::shared_ptr<KSQueuedPersistenceContext> database) {
             auto feed = std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
             KCFeedVoiceStore::install(feed);

@@ -26,7 +26,6 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Lists/KNTableView.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -38,6 +37,7 @@
 
 #include "KCCommon/DataPersistence/KCRedDotStore.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
@@ -319,8 +319,7 @@ void KNNewsFeedNativeViewController::getNewsFeedFromCache(int32_t category, bool
         }
     }
     std::optional<base::Array> records;
-    if (auto cache = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-            KSAppContext::kNewsFeedPersistenceService)) {
+    if (auto cache = KCUserSession::service<KNNNewsFeedPersistenceService>()) {
         records = cache->getRecordsByCategoryBeforeFeedId(category, KNNNewsFeedListModel::kCacheReadCount, boundary,
                                                           hasMoreInCache_);
     }

@@ -18,6 +18,7 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatSession.h"
@@ -174,7 +175,7 @@ void KNNewsFeedNativeViewController::sendToFriendAction(const KNNFeedItemPtr& it
     }
     const std::shared_ptr<KSChatMessage> element = forwardElement(*item);
     bool hasConversation = false;
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         for (const auto& session : sessions->sessions()) {
             if (session && session->targetUserId != KSChatSession::kSystemTargetId) {
                 hasConversation = true;
@@ -216,7 +217,7 @@ void KNNewsFeedNativeViewController::switchToFeedToTalkAlert(const std::string& 
     element->setTargetUserId(targetId);
     element->setTargetUserName(targetName);
     std::string key = "0";
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         if (const auto last = store->getLastValidMessageWithTargetUserId(targetId)) {
             const long long value = std::atoll(last->msgKey().c_str());
             if (value != 0) {
@@ -271,7 +272,7 @@ void KNNewsFeedNativeViewController::messageSendingStatusChanged(uint32_t state,
     if (!alertView_) {
         return;
     }
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     for (const auto& message : {alertView_->chatMessage(), alertView_->chatTextMessage()}) {
         if (message && message->objectId() == messageId) {
             message->setMessageState(state);

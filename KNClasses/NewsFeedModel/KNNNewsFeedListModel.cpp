@@ -5,10 +5,10 @@
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KLBaseLibs/KLTelemetry.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Date.h"
@@ -34,8 +34,7 @@ int64_t signedInUserId() {
 
 // The feed store of the signed-in member; nothing once the member signed out. Any thread.
 std::shared_ptr<KNNNewsFeedPersistenceService> memberFeedStore() {
-    return KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-        KSAppContext::kNewsFeedPersistenceService);
+    return KCUserSession::service<KNNNewsFeedPersistenceService>();
 }
 
 } // namespace

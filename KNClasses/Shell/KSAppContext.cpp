@@ -2,7 +2,7 @@
 
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"
-#include "KLBaseLibs/KLBundle.h"
+#include "KCCommon/KCUserSession.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -10,12 +10,9 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
-#include <algorithm>
+#include <mutex>
 
 namespace {
-
-constexpr std::string_view kSqliteConfigName = "SqliteConfig";
-constexpr std::string_view kSqliteConfigType = "json";
 
 struct SharedContext {
     std::mutex mutex;
@@ -28,16 +25,10 @@ SharedContext& sharedContext() {
     return *shared;
 }
 
-std::filesystem::path sqliteConfigPath() {
-    return KLBundle::pathForResource(kSqliteConfigName, kSqliteConfigType)
-        .value_or(KLBundle::resourcePath() / (std::string(kSqliteConfigName) + "." + std::string(kSqliteConfigType)));
-}
-
 } // namespace
 
 KSAppContext::KSAppContext(base::PassKey<KSAppContext>)
-    : contexts_(KCMainUser::documentPath(), sqliteConfigPath(), &KSAppContext::currentUserId),
-      serverKVManager_(KCServerKVManager::shareManager()), startup_(KCStartup::create()) {}
+    : serverKVManager_(KCServerKVManager::shareManager()), startup_(KCStartup::create()) {}
 
 std::shared_ptr<KSAppContext> KSAppContext::shareAppContext() {
     SharedContext& shared = sharedContext();
@@ -76,114 +67,29 @@ void KSAppContext::setAudioPlayListSource(AudioPlayListSource source) {
 
 void KSAppContext::resetForTesting() {
     SharedContext& shared = sharedContext();
-    std::shared_ptr<KSAppContext> old;
     {
         std::lock_guard lock(shared.mutex);
-        old = std::move(shared.context);
+        shared.context = nullptr;
     }
-    if (old) {
-        std::lock_guard lock(old->servicesMutex_);
-        old->releaseServices();
-    }
-}
-
-int64_t KSAppContext::currentUserId() {
-    return KCMainUser::getInstance()->userId().value_or(0);
+    KCUserSession::resetForTesting();
 }
 
 std::shared_ptr<KSQueuedPersistenceContext> KSAppContext::userPersistenceContext(std::string_view serviceClassName) {
-    return contexts_.userPersistenceContext(serviceClassName);
-}
-
-void KSAppContext::registerUserService(std::string_view serviceClassName, UserServiceFactory create,
-                                       UserServiceRelease release) {
-    std::lock_guard lock(servicesMutex_);
-    registrations_.insert_or_assign(std::string(serviceClassName), Registration{std::move(create), std::move(release)});
-}
-
-std::shared_ptr<KSPersistenceService> KSAppContext::userService(std::string_view serviceClassName) {
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
-        return nullptr;
-    }
-    std::lock_guard lock(servicesMutex_);
-    const int64_t userId = currentUserId();
-    if (userId == 0) {
-        return nullptr;
-    }
-    if (userId != servicesOwner_) {
-        releaseServices();
-        servicesOwner_ = userId;
-    }
-    if (const auto made = services_.find(serviceClassName); made != services_.end()) {
-        return made->second;
-    }
-    const auto registration = registrations_.find(serviceClassName);
-    if (registration == registrations_.end() || !registration->second.create) {
-        return nullptr;
-    }
-    auto context = userPersistenceContext(serviceClassName);
-    if (!context) {
-        return nullptr;
-    }
-    auto service = registration->second.create(std::move(context));
-    if (service) {
-        services_.emplace(std::string(serviceClassName), service);
-    }
-    return service;
-}
-
-bool KSAppContext::hasUserService(std::string_view serviceClassName) const {
-    std::lock_guard lock(servicesMutex_);
-    return services_.contains(serviceClassName);
-}
-
-std::vector<std::string> KSAppContext::registeredNamesInOrder(const std::array<std::string_view, 5>& order) const {
-    std::vector<std::string> names;
-    for (std::string_view known : order) {
-        if (registrations_.contains(known)) {
-            names.emplace_back(known);
-        }
-    }
-    for (const auto& [name, registration] : registrations_) {
-        if (std::find(order.begin(), order.end(), name) == order.end()) {
-            names.push_back(name);
-        }
-    }
-    return names;
+    const auto session = KCUserSession::current();
+    return session ? session->database(serviceClassName) : nullptr;
 }
 
 void KSAppContext::initialForUserLogin() {
-    std::lock_guard lock(servicesMutex_);
-    for (const std::string& name : registeredNamesInOrder(kUserServicesCreationOrder)) {
-        userService(name);
+    if (const auto session = KCUserSession::current()) {
+        session->makeAll();
     }
     KSShellChat::get()->ensureChatController();
 }
 
-void KSAppContext::releaseServices() {
-    for (const std::string& name : registeredNamesInOrder(kUserServicesReleaseOrder)) {
-        const auto made = services_.find(name);
-        if (made == services_.end()) {
-            continue;
-        }
-        services_.erase(made);
-        if (const auto& release = registrations_.at(name).release) {
-            release();
-        }
-    }
-    // Services whose registration was replaced since they were made.
-    services_.clear();
-    servicesOwner_ = 0;
-}
-
 void KSAppContext::resetForUserLogout() {
-    {
-        std::lock_guard lock(servicesMutex_);
-        releaseServices();
-    }
+    KCUserSession::end();
     // The chat clean-ups of the store must not reach the last member's messages.
     KCUserChatServices::install(nullptr);
-    contexts_.reset();
     KCMainUser::getInstance()->setUserId(std::nullopt);
     KSShellNotifications::get()->clearChatNotifyWindow();
 }

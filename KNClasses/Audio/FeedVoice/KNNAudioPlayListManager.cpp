@@ -2,9 +2,9 @@
 
 #include "KNClasses/Audio/KVFileDataCache.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCUserSession.h"
 #include "KLBaseLibs/KLTelemetry.h"
 #include "KLBaseLibs/KLUtility.h"
 
@@ -157,8 +157,7 @@ void KNNAudioPlayListManager::play(const std::shared_ptr<KNNAudioPlayObject>& ob
             engine->addToPlayList(cache->cachePathForKey(current_->url, KCVoiceFileStore::kCommentVoices).string(), 0,
                                   tag);
         } else {
-            const auto store = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-                KSAppContext::kNewsFeedPersistenceService);
+            const auto store = KCUserSession::service<KNNNewsFeedPersistenceService>();
             if (const auto online = store ? store->getOnlineKeyByLocalKey(current_->url) : std::nullopt) {
                 queueFileOrStream(*online);
             }

@@ -5,16 +5,15 @@
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/Shell/KSAppContext.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
 namespace {
 
 bool heard(const std::string& url) {
-    const auto store = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-        KSAppContext::kNewsFeedPersistenceService);
+    const auto store = KCUserSession::service<KNNNewsFeedPersistenceService>();
     return store && store->checkAudioRead(url);
 }
 

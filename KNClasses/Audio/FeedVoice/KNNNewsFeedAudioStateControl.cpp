@@ -1,8 +1,8 @@
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KCCommon/KCUserSession.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/KCResManager.h"
@@ -254,8 +254,7 @@ void KNNNewsFeedAudioStateControl::audioStateReadTagChanged() {
     KNNAudioPlayListManager::shareInstance()->setReadTag(NSStringEx::md5(audioUrl_).value_or(""), ownerId_, true);
     if (playObject_ && playObject_->sourceType >= KNNAudioPlayObject::kStatusVoice &&
         playObject_->sourceType <= KNNAudioPlayObject::kSharedPhotoVoice) {
-        if (const auto store = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-                KSAppContext::kNewsFeedPersistenceService)) {
+        if (const auto store = KCUserSession::service<KNNNewsFeedPersistenceService>()) {
             store->setAudioRead(audioUrl_);
         }
     }

@@ -16,7 +16,6 @@
 #include "KNClasses/Components/Gif/KNGifImage.h"
 #include "KNClasses/Components/Table/KSBaseTableView.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -28,6 +27,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPhotosUpload.h"
 #include "KCCommon/KCUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
@@ -95,7 +95,7 @@ private:
 };
 
 std::shared_ptr<KNChatMucService> KSChatMucDialogueRooms() {
-    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    return KCUserSession::service<KNChatMucService>();
 }
 
 KSChatMucDialogueViewController::GroupProfileLoader& KSChatMucDialogueGroupLoader() {
@@ -221,7 +221,7 @@ void KSChatMucDialogueViewController::initWithDictionary(const base::Value& para
     KSChatMucDialoguePendingForward().reset();
     // A stored message to forward may also come as its local id.
     if (const auto localId = params["forwardMsg"].asInt64(); localId && *localId > 0) {
-        if (const auto store = KSChatUserServices::messages()) {
+        if (const auto store = KCUserSession::service<KSMessageService>()) {
             forwardedMessage_ = store->getMessageWithLocalMessageId(static_cast<uint64_t>(*localId));
         }
     }
@@ -238,7 +238,7 @@ void KSChatMucDialogueViewController::initWithDictionary(const base::Value& para
         }
     }
 
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     currentSession_ = sessions ? sessions->getSessionByTargetUserId(targetUserID_) : nullptr;
     if (!currentSession_) {
         currentSession_ = std::make_shared<KSChatSession>();
@@ -498,7 +498,7 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     endPullToRefresh(false);
     const auto controller = KSChatController::sharedInstance();
     // Reading the conversation clears its unread count; the busy-group tip weighs it as it was.
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         const auto session = sessions->getSessionByTargetUserId(targetUserID_);
         unreadAtAppearance_ = session ? session->unreadCount : 0;
     }
@@ -538,7 +538,7 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
         showTopHintView();
     }
 
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->setCurrentChatTargetId(targetUserID_);
     }
     if (const auto store = KCDataPersistenceAssistant::getInstance()) {
@@ -582,7 +582,7 @@ void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
         KNChatMucInputStateManager::sharedInstance()->saveInputStateForSessionId(targetUserID_, state->inputType(),
                                                                                  state->inputText());
     }
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->setCurrentChatTargetId(std::nullopt);
     }
     if (topHintView_) {
@@ -593,7 +593,7 @@ void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
 }
 
 void KSChatMucDialogueViewController::writeSessionSummary() {
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     if (!sessions || !dataSource_) {
         return;
     }
@@ -725,7 +725,7 @@ void KSChatMucDialogueViewController::settingButtonTouchUp() {
 // --- The list: first page and filters
 
 void KSChatMucDialogueViewController::markStaleSendsFailed(std::vector<KSChatMessagePtr>& messages) const {
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     for (const auto& message : messages) {
         if (message->messageState() == static_cast<uint32_t>(KSMessageState::Sending) &&
             !KSChatMessageOutQueue::sharedInstance().containsMessage(message->objectId())) {
@@ -742,7 +742,7 @@ void KSChatMucDialogueViewController::resetDataSource(Completion completion) {
     dataSource_ = std::make_shared<KSChatDialogueDataSource>();
     dataSource_->setDelegate(std::static_pointer_cast<KSChatDialogueDataSourceDelegate>(self()));
     dataSource_->setCellDelegate(std::static_pointer_cast<KSBaseCellDelegate>(self()));
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     std::vector<KSChatMessagePtr> messages;
     if (store) {
         messages = store->getLastMessagesWithUserId(KSChatMucDialogueMemberId(), targetUserID_, kStorePageSize, false);
@@ -1034,7 +1034,7 @@ void KSChatMucDialogueViewController::triggerPullToRefresh() {
         localId = first->objectId();
     }
     std::vector<KSChatMessagePtr> older;
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         older = store->getMessagesBeforeMessageWithTargetUserId(targetUserID_, key, localId, kStorePageSize, false);
     }
     markStaleSendsFailed(older);
@@ -1217,7 +1217,7 @@ void KSChatMucDialogueViewController::applyPrivatePhotoReport(const KSChatMessag
     const auto& elements = report.elements();
     const auto reported =
         elements.empty() ? nullptr : std::dynamic_pointer_cast<KSPrivatePhotoReadStateElement>(elements.front());
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (!reported || !reported->auxMsgKey() || !store) {
         return;
     }
@@ -1586,7 +1586,7 @@ void KSChatMucDialogueViewController::audioStartPlayNotification(const std::stri
         base::RunLoopMode::Common);
     if (const auto message = messageForElement(*voice)) {
         message->setReadStatus(1);
-        if (const auto store = KSChatUserServices::messages()) {
+        if (const auto store = KCUserSession::service<KSMessageService>()) {
             store->updateReadStatusForMessageWithLocalMessageId(message->objectId(), true);
         }
         updateCellWithMessage(message);
@@ -1888,7 +1888,7 @@ int KSChatMucDialogueViewController::messageTipType() {
     situation.memberCount = aGroupItem_ ? aGroupItem_->memberCount : 0;
     situation.roomId = targetUserID_;
     situation.isGroupChat = isGroupChat_;
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     const auto session = sessions ? sessions->getSessionByTargetUserId(targetUserID_) : nullptr;
     situation.hasSession = session != nullptr;
     situation.pushOn = isPushOn_;

@@ -6,6 +6,7 @@
 #include "KNClasses/Components/Alert/KVPanelSkin.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/KSToolHelper.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
@@ -337,7 +338,7 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     shared->setTargetType(element->targetType());
     shared->addContentElement(std::dynamic_pointer_cast<KSMessageContentElement>(element));
     // The member's own message: the session shows it without counting it unread.
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->updateSessionWithChatMessage(element, false);
     }
     KSChatController::sharedInstance()->forwardNewsFeedElement(shared);
@@ -357,7 +358,7 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     text->setTargetUserName(element->targetUserName());
     text->setToDomain(element->toDomain());
     std::string key = "0";
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         if (const auto last = store->getLastValidMessageWithTargetUserId(element->targetUserId())) {
             key = last->msgKey().empty() ? "0" : last->msgKey();
         }
@@ -384,7 +385,7 @@ void KSChatNewsFeedAlert::send(const Job& job) {
         if (const auto delegate = weak.lock()) {
             delegate->newsFeedNativeViewObserveSendingStatus(dialogue->objectId());
         }
-        if (const auto sessions = KSChatUserServices::sessions()) {
+        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
             sessions->updateSessionWithChatMessage(dialogue, false);
         }
         base::RunLoop::main().performAfterDelay(

@@ -3,6 +3,7 @@
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -11,12 +12,12 @@
 #include <cstdlib>
 
 std::shared_ptr<KSSessionListDataSource> KSSessionListDataSource::init() {
-    const auto service = KSChatUserServices::sessions();
+    const auto service = KCUserSession::service<KSChatSessionService>();
     return std::make_shared<KSSessionListDataSource>(service ? service->sessions() : std::vector<KSChatSessionPtr>{});
 }
 
 std::shared_ptr<KSSessionListDataSource> KSSessionListDataSource::initNoSystemMessage() {
-    const auto service = KSChatUserServices::sessions();
+    const auto service = KCUserSession::service<KSChatSessionService>();
     return std::make_shared<KSSessionListDataSource>(service ? service->sessions() : std::vector<KSChatSessionPtr>{},
                                                      false);
 }

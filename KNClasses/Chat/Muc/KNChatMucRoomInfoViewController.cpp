@@ -4,12 +4,12 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
@@ -26,7 +26,7 @@ constexpr double kRoomInfoCardWidth = 75;
 constexpr double kRoomInfoGridWidth = 300;
 
 std::shared_ptr<KNChatMucService> roomInfoService() {
-    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    return KCUserSession::service<KNChatMucService>();
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "KNClasses/Chat/Home/KSGroupImageView.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -98,8 +98,7 @@ void KNChatMucRoomTableItemCell::setObject(const KNChatMucRoomPtr& room) {
 
 void KNChatMucRoomTableItemCell::setHeaderImage() {
     std::vector<std::string> urls;
-    const auto service =
-        KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    const auto service = KCUserSession::service<KNChatMucService>();
     if (chatMucRoom_ && service) {
         const int64_t self = KCMainUser::getInstance()->userId().value_or(0);
         for (const auto& member : service->loadMucMemebers(chatMucRoom_->roomId())) {

@@ -1,8 +1,8 @@
 #include "KNClasses/Chat/Muc/KSSessionFriendListTableCell.h"
+#include "KCCommon/KCUserSession.h"
 
 #include "KNClasses/Chat/Home/KSGroupImageView.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
@@ -49,8 +49,7 @@ void KSSessionFriendListTableCell::setObject(const std::shared_ptr<KSChatSession
     skin->setLabel(nameLabel_.get(), "chatusername");
     const auto& urls = item->userHeadUrls();
     if (item->isGroup()) {
-        const auto service =
-            KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+        const auto service = KCUserSession::service<KNChatMucService>();
         const auto room =
             service && item->session() ? service->loadMucRoom(item->session()->targetUserId, false) : nullptr;
         const auto placeholder = skin->imageForKey("room_default_pic");

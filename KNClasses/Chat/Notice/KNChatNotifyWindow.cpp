@@ -1,11 +1,11 @@
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -79,7 +79,7 @@ bool KNChatNotifyWindow::canShow(const KSChatMessage& message) {
     if (dynamic_cast<const KSChatLBSGroupPresenceMessage*>(&message)) {
         return false;
     }
-    if (const auto sessions = KSChatUserServices::sessions();
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>();
         sessions && sessions->currentChatTargetId() == message.targetUserId()) {
         return false;
     }
@@ -121,8 +121,7 @@ base::Value KNChatNotifyWindow::dialogueParams(const KSChatMessage& message) {
     if (message.isMuc()) {
         std::string name = message.targetUserName().value_or("");
         if (name.empty()) {
-            const auto rooms =
-                KSAppContext::shareAppContext()->userService<KNChatMucService>(KSAppContext::kChatMucService);
+            const auto rooms = KCUserSession::service<KNChatMucService>();
             if (const auto room = rooms ? rooms->loadMucRoom(message.targetUserId(), false) : nullptr) {
                 name = room->roomName();
             }

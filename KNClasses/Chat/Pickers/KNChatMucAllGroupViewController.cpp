@@ -3,11 +3,11 @@
 #include "KNClasses/Chat/Pickers/KNPickerBar.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Groups/KNGroupManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
@@ -25,7 +25,7 @@
 namespace {
 
 std::shared_ptr<KNChatMucService> allGroupService() {
-    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    return KCUserSession::service<KNChatMucService>();
 }
 
 } // namespace

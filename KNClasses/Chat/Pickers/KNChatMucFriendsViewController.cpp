@@ -5,12 +5,12 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Groups/KNGroupManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
@@ -24,7 +24,7 @@
 namespace {
 
 std::shared_ptr<KNChatMucService> mucPickerService() {
-    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    return KCUserSession::service<KNChatMucService>();
 }
 
 std::vector<int64_t> mucPickerUids(const std::vector<KNChatMucSelectedFriendItemPtr>& items) {

@@ -3,12 +3,12 @@
 #include "KNClasses/Chat/Pickers/KNPickerBar.h"
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSPannableNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"
 
@@ -356,8 +356,7 @@ void KNFriendsBaseViewController::filterTargets(const std::optional<std::string>
         }
     };
     if (isGroup) {
-        const auto service =
-            KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+        const auto service = KCUserSession::service<KNChatMucService>();
         for (const auto& member : service ? service->loadMucMemebers(*targetId) : std::vector<KNChatMucMemberPtr>()) {
             if (!member->isQuitted()) {
                 const int64_t uid = member->uid();

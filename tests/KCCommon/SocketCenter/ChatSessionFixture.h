@@ -5,6 +5,7 @@
 
 #include "tests/KCCommon/SocketCenter/Socket/ChatFixture.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -15,10 +16,7 @@
 
 namespace chattest {
 
-class FixtureServices : public KSChatUserServices {
-public:
-    std::shared_ptr<KSMessageService> messageService() override { return messages; }
-    std::shared_ptr<KSChatSessionService> chatSessionService() override { return sessions; }
+struct FixtureServices {
     std::shared_ptr<KSMessageService> messages;
     std::shared_ptr<KSChatSessionService> sessions;
 };
@@ -32,7 +30,7 @@ protected:
         KSXMPPCore::install();
     }
     ~ChatSessionFixture() override {
-        KSChatUserServices::install(nullptr);
+        KCUserSession::end();
         KSChatMessageOutQueue::resetForTesting();
         KSXMPPCore::resetForTesting();
     }
@@ -47,7 +45,10 @@ protected:
             context, std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
         services->sessions = std::make_shared<KSChatSessionService>(context);
         services->sessions->start();
-        KSChatUserServices::install(services);
+        const auto session = KCUserSession::current();
+        ASSERT_NE(session, nullptr);
+        session->adoptForTesting(services->messages);
+        session->adoptForTesting(services->sessions);
     }
 
     // Waits until the core, the sync, the session queue and the main loop have nothing left to do.

@@ -3,6 +3,7 @@
 
 #include "tests/KCCommon/SocketCenter/ChatCoreFixture.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
@@ -20,10 +21,7 @@ namespace {
 
 constexpr std::string_view kPartner = "200000002";
 
-class Services : public KSChatUserServices {
-public:
-    std::shared_ptr<KSMessageService> messageService() override { return messages; }
-    std::shared_ptr<KSChatSessionService> chatSessionService() override { return sessions; }
+struct Services {
     std::shared_ptr<KSMessageService> messages;
     std::shared_ptr<KSChatSessionService> sessions;
 };
@@ -35,7 +33,12 @@ protected:
         services->messages = std::make_shared<KSMessageService>(context);
         services->sessions = std::make_shared<KSChatSessionService>(context);
         services->sessions->start();
-        KSChatUserServices::install(services);
+        // The member's session holds the test's store.
+        KCMainUser::getInstance()->setSessionKey("session");
+        KCMainUser::getInstance()->setUserSecretKey(std::string("secret"));
+        const auto session = KCUserSession::current();
+        session->adoptForTesting(services->messages);
+        session->adoptForTesting(services->sessions);
         auto& center = base::NotificationCenter::defaultCenter();
         tokens.push_back(center.addObserver(kKVNetCenterPushNewMessageNotification,
                                             [this](const base::Notification&) { ++newMessages; }));
@@ -45,7 +48,7 @@ protected:
     }
     ~SyncTest() override {
         settle();
-        KSChatUserServices::install(nullptr);
+        KCUserSession::end();
         KSNetControlCenter::resetForTesting();
     }
 

@@ -9,6 +9,7 @@
 #include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
@@ -79,7 +80,7 @@ protected:
     void settle() {
         KSAsycSocket::shared()->delegateQueue().drain();
         KSXMPPCore::shared()->drain();
-        if (const auto sessions = KSChatUserServices::sessions()) {
+        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
             sessions->drain();
         }
         runUntilIdle();
@@ -96,7 +97,7 @@ protected:
     std::vector<std::string> storedKeys() {
         std::vector<std::string> keys;
         for (const auto& message :
-             KSChatUserServices::messages()->getLastMessagesWithUserId("1", "200000002", 100, true)) {
+             KCUserSession::service<KSMessageService>()->getLastMessagesWithUserId("1", "200000002", 100, true)) {
             keys.push_back(message->msgKey());
         }
         return keys;
@@ -128,7 +129,7 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
     EXPECT_FALSE(KSNetControlCenter::sharedInstance()->isSessionConnected());
-    EXPECT_FALSE(KSChatUserServices::messages());
+    EXPECT_FALSE(KCUserSession::service<KSMessageService>());
 
     signIn();
     ASSERT_TRUE(stripShows());
@@ -212,7 +213,7 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
         KSShellChat::get()->forceRestartSession();
         ASSERT_TRUE(runUntil([&] {
             settle();
-            const auto liNa = KSChatUserServices::sessions()->getSessionByTargetUserId("200000002");
+            const auto liNa = KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002");
             return liNa && liNa->unreadCount > 0;
         }));
         settle();
@@ -226,10 +227,10 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
     EXPECT_TRUE(KNChatWiring::noticeStrip()->isHidden());
 
     // An open conversation's messages are in view: the strip leaves them out.
-    const auto last = KSChatUserServices::messages()->getLastReceiveMessageWithTargetUserId("200000002");
+    const auto last = KCUserSession::service<KSMessageService>()->getLastReceiveMessageWithTargetUserId("200000002");
     ASSERT_TRUE(last);
     EXPECT_TRUE(KNChatNotifyWindow::canShow(*last));
-    KSChatUserServices::sessions()->setCurrentChatTargetId(std::string("200000002"));
+    KCUserSession::service<KSChatSessionService>()->setCurrentChatTargetId(std::string("200000002"));
     EXPECT_FALSE(KNChatNotifyWindow::canShow(*last));
 
     // The server's answers are stored: an accepted change, and a question's answer.
@@ -248,7 +249,7 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
 TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStartsEmpty) {
     signIn();
     ASSERT_TRUE(stripShows());
-    const auto firstStore = KSChatUserServices::messages();
+    const auto firstStore = KCUserSession::service<KSMessageService>();
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
     EXPECT_TRUE(KSAsycSocket::shared()->fullDead());
@@ -260,10 +261,10 @@ TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStarts
     signIn(200000002, "李娜");
     ASSERT_TRUE(runUntil([&] {
         settle();
-        const auto store = KSChatUserServices::messages();
+        const auto store = KCUserSession::service<KSMessageService>();
         return store && !store->getLastMessagesWithUserId("1", "200000001", 100, true).empty();
     }));
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     EXPECT_NE(store, firstStore);
     EXPECT_TRUE(store->getLastMessagesWithUserId("1", "200000002", 100, true).empty());
     EXPECT_TRUE(store->getLastMessagesWithUserId("1", "4294967397", 100, true).empty());

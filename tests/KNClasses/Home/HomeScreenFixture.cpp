@@ -12,6 +12,7 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -79,10 +80,9 @@ void HomeScreenTest::SetUp() {
     KSAppDelegate::shared()->window()->makeKeyAndVisible();
     settle();
     // The feed pages are parsed for a member with a feed store.
-    KSAppContext::shareAppContext()->registerUserService(
-        KSAppContext::kNewsFeedPersistenceService, [](std::shared_ptr<KSQueuedPersistenceContext> database) {
-            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
-        });
+    KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+    });
     const server::Session session = server.signIn(kXiaoming);
     auto user = KCMainUser::getInstance();
     user->setUserId(kXiaoming);

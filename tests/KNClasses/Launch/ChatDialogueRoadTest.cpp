@@ -12,6 +12,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -169,7 +170,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in after the sign-in and brings 李娜's offline messages.
     ASSERT_TRUE(within([&] {
-        const auto store = KSChatUserServices::messages();
+        const auto store = KCUserSession::service<KSMessageService>();
         return store && store->getLastMessagesWithUserId("200000001", "200000002", 20, false).size() >= 5;
     }));
 

@@ -18,6 +18,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
@@ -90,7 +91,7 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in and the host's counters bring 李娜's conversation.
     ASSERT_TRUE(chatWithin(30, [] {
-        const auto sessions = KSChatUserServices::sessions();
+        const auto sessions = KCUserSession::service<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     })) << "the chat connects after the start-up chain and brings 李娜's conversation";
 
@@ -220,7 +221,7 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
     ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
     ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
     ASSERT_TRUE(chatWithin(30, [] {
-        const auto sessions = KSChatUserServices::sessions();
+        const auto sessions = KCUserSession::service<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     }));
     // The member slides the feed back over the chat side and stays there while the offline messages' notice

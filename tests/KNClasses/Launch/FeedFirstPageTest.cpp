@@ -9,10 +9,10 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/KCConfig.h"
 #include "server/api/FeedApi.h"
 #include "tests/KCCommon/NetvaneFixture.h"
@@ -118,8 +118,7 @@ TEST_F(FeedFirstPageTest, TheFirstPageComesFromTheStandInThenFromTheCacheAfterAR
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(signIn());
 
-    auto store = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-        KSAppContext::kNewsFeedPersistenceService);
+    auto store = KCUserSession::service<KNNNewsFeedPersistenceService>();
     ASSERT_TRUE(store) << "the program installs the member's feed store";
     bool hasMore = true;
     EXPECT_FALSE(store->getRecordsByCategoryBeforeFeedId(100, 10, 0, hasMore)) << "nothing cached on a new device";
@@ -153,8 +152,7 @@ TEST_F(FeedFirstPageTest, TheFirstPageComesFromTheStandInThenFromTheCacheAfterAR
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_EQ(KCMainUser::getInstance()->userId(), 200000001);
 
-    store = KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-        KSAppContext::kNewsFeedPersistenceService);
+    store = KCUserSession::service<KNNNewsFeedPersistenceService>();
     ASSERT_TRUE(store);
     const auto cached = store->getRecordsByCategoryBeforeFeedId(100, KNNNewsFeedListModel::kCacheReadCount, 0, hasMore);
     ASSERT_TRUE(cached);

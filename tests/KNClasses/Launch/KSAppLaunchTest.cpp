@@ -16,6 +16,7 @@
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserLoader.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/ApiFixture.h"
@@ -50,11 +51,10 @@ TEST_F(KSAppLaunchTest, ServicesReachTheLayersBelowThem) {
     EXPECT_EQ(KCResManager::getInstance()->skinType(), KCResManager::kSkinTypeNight);
 
     // The feed cache is the member's service and the publish posts' voice store while the member is signed in.
-    const auto context = KSAppContext::shareAppContext();
-    const auto feed = context->userService<KNNNewsFeedPersistenceService>(KSAppContext::kNewsFeedPersistenceService);
+    const auto feed = KCUserSession::service<KNNNewsFeedPersistenceService>();
     ASSERT_NE(feed, nullptr);
     EXPECT_EQ(KCFeedVoiceStore::current(), feed);
-    context->resetForUserLogout();
+    KSAppContext::shareAppContext()->resetForUserLogout();
     EXPECT_EQ(KCFeedVoiceStore::current(), nullptr);
 }
 

@@ -27,6 +27,7 @@
 #include "KCCommon/KCPublishLocationCache.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "KCCommon/KCUserLoader.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/KCVoiceFileStore.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -71,6 +72,12 @@ struct Wiring {
 #Interface, [] { return Interface::current() != nullptr; }                                                     \
     }
 
+// The member's services, which the features say how to make.
+#define USER_SERVICE(Service)                                                                                          \
+    Wiring {                                                                                                           \
+        "KCUserSession " #Service, [] { return KCUserSession::provided<Service>(); }                                   \
+    }
+
 // The shell's and the accounts' interfaces.
 std::vector<Wiring> subsystemInterfaces() {
     std::vector<Wiring> wiring;
@@ -95,12 +102,16 @@ std::vector<Wiring> installedInterfaces() {
             SLOT(KCPhotosUploadManager),
             SLOT(KCVoiceFileStore),
             SLOT(KCUserLoader),
-            SLOT(KSChatUserServices),
             SLOT(KSChatEmoticons),
             SLOT(KSChatMucRooms),
             SLOT(KSChatNotices),
             SLOT(KSChatSettings),
-            Wiring{"KLAlertPresenter", [] { return KLAlertPresenter::current() != nullptr; }}};
+            Wiring{"KLAlertPresenter", [] { return KLAlertPresenter::current() != nullptr; }},
+            USER_SERVICE(KSMessageService),
+            USER_SERVICE(KNNNewsFeedPersistenceService),
+            USER_SERVICE(KSChatSessionService),
+            USER_SERVICE(KNChatMucService),
+            USER_SERVICE(KNChatPushService)};
 }
 
 // Names the built screens and the shell open through the screen registry.

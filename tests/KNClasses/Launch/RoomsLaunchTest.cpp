@@ -12,7 +12,6 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -20,6 +19,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -155,7 +155,7 @@ protected:
     // The info lines stored in the room's conversation, oldest first.
     static std::vector<std::string> roomLines(const std::string& roomId) {
         std::vector<std::string> lines;
-        if (const auto messages = KSChatUserServices::messages()) {
+        if (const auto messages = KCUserSession::service<KSMessageService>()) {
             for (const auto& message : messages->getLastMessagesWithUserId("200000001", roomId, 50, true)) {
                 lines.insert(lines.begin(), message->summary());
             }
@@ -248,8 +248,7 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
         return talk &&
                KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");
     }));
-    const auto service =
-        KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    const auto service = KCUserSession::service<KNChatMucService>();
     ASSERT_TRUE(service);
     const auto room = service->loadMucRoom(roomId, false);
     ASSERT_TRUE(room);

@@ -6,6 +6,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -83,10 +84,9 @@ void FeedScreenTest::SetUp() {
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    KSAppContext::shareAppContext()->registerUserService(
-        KSAppContext::kNewsFeedPersistenceService, [](std::shared_ptr<KSQueuedPersistenceContext> database) {
-            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
-        });
+    KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+    });
     const server::Session session = server.signIn(kXiaoming);
     auto user = KCMainUser::getInstance();
     user->setUserId(kXiaoming);
@@ -95,8 +95,7 @@ void FeedScreenTest::SetUp() {
 }
 
 std::shared_ptr<KNNNewsFeedPersistenceService> FeedScreenTest::store() {
-    return KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-        KSAppContext::kNewsFeedPersistenceService);
+    return KCUserSession::service<KNNNewsFeedPersistenceService>();
 }
 
 std::shared_ptr<ui::NavigationController> FeedScreenTest::show(const std::shared_ptr<ui::ViewController>& screen) {

@@ -1,6 +1,7 @@
 #include "tests/KNClasses/NewsFeedModel/FeedListFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KVKeyChain.h"
@@ -50,10 +51,9 @@ void FeedListTest::SetUp() {
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    KSAppContext::shareAppContext()->registerUserService(
-        KSAppContext::kNewsFeedPersistenceService, [](std::shared_ptr<KSQueuedPersistenceContext> database) {
-            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
-        });
+    KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+    });
     signIn(kXiaoming);
 }
 
@@ -84,8 +84,7 @@ void FeedListTest::waitForScreen() {
 }
 
 std::shared_ptr<KNNNewsFeedPersistenceService> FeedListTest::store() {
-    return KSAppContext::shareAppContext()->userService<KNNNewsFeedPersistenceService>(
-        KSAppContext::kNewsFeedPersistenceService);
+    return KCUserSession::service<KNNNewsFeedPersistenceService>();
 }
 
 std::string FeedListTest::sent(const std::string& key) const {

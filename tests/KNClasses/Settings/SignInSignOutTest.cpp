@@ -3,6 +3,9 @@
 #include "KNClasses/Settings/KNSettingManager.h"
 
 #include "KNClasses/Shell/KSAppContext.h"
+
+#include "KCCommon/KCUserSession.h"
+#include "KCCommon/SocketCenter/KSMessageService.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/LoginFixture.h"
 
@@ -19,24 +22,18 @@ namespace fs = std::filesystem;
 using logintest::kLina;
 using logintest::kXiaoming;
 
-class PerUserService final : public KSPersistenceService {
-public:
-    using KSPersistenceService::KSPersistenceService;
-};
-
 class SignInSignOutTest : public logintest::LoginFixture {
 protected:
     SignInSignOutTest() {
         KSAppContext::resetForTesting();
         KCResManager::resetForTesting();
         KNSettingManager::installLoginSuccessSteps();
-        // The feed cache stands for every per-user service: made at login, dropped at sign-out.
-        KSAppContext::shareAppContext()->registerUserService(
-            KSAppContext::kNewsFeedPersistenceService,
+        // The chat store stands for every per-user service: made at login, dropped at sign-out.
+        KCUserSession::provide<KSMessageService>(
             [this](std::shared_ptr<KSQueuedPersistenceContext> database) {
                 events.push_back("service " + fs::path(database->dbFilePath()).parent_path().filename().string() + " " +
                                  state());
-                return std::make_shared<PerUserService>(std::move(database));
+                return std::make_shared<KSMessageService>(std::move(database));
             },
             [this] { events.push_back("service released " + state()); });
         loginNotice = base::NotificationCenter::defaultCenter().addObserver(
@@ -71,9 +68,7 @@ protected:
         runUntilIdle();
     }
 
-    std::shared_ptr<KSPersistenceService> feedService() const {
-        return KSAppContext::shareAppContext()->userService(KSAppContext::kNewsFeedPersistenceService);
-    }
+    static std::shared_ptr<KSMessageService> chatStore() { return KCUserSession::service<KSMessageService>(); }
 
     std::vector<std::string> events;
     base::ObserverToken loginNotice;
@@ -90,7 +85,7 @@ TEST_F(SignInSignOutTest, ALoginSetsUpTheMembersStayInOrder) {
                           "account=xiaoming@kelvor.test skin=1",
                       }));
     EXPECT_EQ(KNSettingManager::loginedUserAccountList(), (std::vector<std::string>{kXiaoming.account}));
-    EXPECT_TRUE(KSAppContext::shareAppContext()->hasUserService(KSAppContext::kNewsFeedPersistenceService));
+    EXPECT_TRUE(KCUserSession::current()->has<KSMessageService>());
     EXPECT_EQ(fs::path(KSAppContext::shareAppContext()->userPersistenceContext("KSMessageService")->dbFilePath()),
               dir.path() / "Documents" / "DB" / "200000001" / "chat.sqlite");
     EXPECT_EQ(server.lastRequest("push/setUndisturbed")->errorCode, 0);
@@ -146,7 +141,7 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     EXPECT_FALSE(user->userId().has_value());
     EXPECT_FALSE(user->checkLoginInfo());
     EXPECT_FALSE(fs::exists(archiveOf(kXiaoming.uid)));
-    EXPECT_EQ(feedService(), nullptr);
+    EXPECT_EQ(chatStore(), nullptr);
     EXPECT_EQ(KSAppContext::shareAppContext()->userPersistenceContext("KSMessageService"), nullptr);
     EXPECT_EQ(KCResManager::getInstance()->skinType(), KCResManager::kSkinTypeLight);
     EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
@@ -173,9 +168,9 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     EXPECT_FALSE(KNSettingManager::loginByVerifyCode());
     EXPECT_TRUE(KNSettingManager::newsfeedRemindValue());
     EXPECT_TRUE(queuedTitles().empty());
-    ASSERT_NE(feedService(), nullptr);
-    EXPECT_EQ(fs::path(feedService()->context()->dbFilePath()),
-              dir.path() / "Documents" / "DB" / "200000002" / "newsfeed.sqlite");
+    ASSERT_NE(chatStore(), nullptr);
+    EXPECT_EQ(fs::path(chatStore()->context()->dbFilePath()),
+              dir.path() / "Documents" / "DB" / "200000002" / "chat.sqlite");
     EXPECT_NE(pageQuery("sid"), base::Value(firstTicket));
     EXPECT_EQ(pageQuery("sid"), base::Value(*KCMainUser::getInstance()->ticket()));
     EXPECT_EQ(cookie("sid"), KCMainUser::getInstance()->ticket());

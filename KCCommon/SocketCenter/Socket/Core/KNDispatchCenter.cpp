@@ -15,6 +15,7 @@
 #include "platform/base/Text.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCUserSession.h"
 
 #include <cstdio>
 
@@ -50,7 +51,7 @@ std::string KNDispatchCenter::commonWeakmsgStanza(std::string_view text, std::st
         conversation = std::string(userId);
     }
     std::string key = "0";
-    if (const auto store = KSChatUserServices::messages()) {
+    if (const auto store = KCUserSession::service<KSMessageService>()) {
         if (const auto last = store->getLastMessageWithTargetUserId(conversation); last && !last->msgKey().empty()) {
             key = last->msgKey();
         }

@@ -9,6 +9,7 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
@@ -119,7 +120,7 @@ void KSXMPPMessageSync::syncWeakMessage(const KSXMPPMessage& stanza) {
             return;
         }
         if (auto message = self->saveMessage(stanza)) {
-            if (const auto sessions = KSChatUserServices::sessions()) {
+            if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
                 sessions->updateMaxMsgKey(syncKeyOf(stanza.msgkeyString()), stanza.targetUidString());
             }
             self->postNewMessage(message, std::nullopt);
@@ -184,8 +185,8 @@ void KSXMPPMessageSync::syncLatestUserMessages(const KSXMPPIq& stanza) {
 // --- A: storing one message
 
 KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
-    const auto store = KSChatUserServices::messages();
-    const auto sessions = KSChatUserServices::sessions();
+    const auto store = KCUserSession::service<KSMessageService>();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     if (!store || !sessions) {
         return nullptr;
     }
@@ -244,8 +245,8 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
 // --- B: a live message
 
 void KSXMPPMessageSync::doSyncMessage(const KSXMPPMessage& stanza, const std::optional<base::Value>& extendParam) {
-    const auto sessions = KSChatUserServices::sessions();
-    const auto store = KSChatUserServices::messages();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (!sessions || !store) {
         return;
     }
@@ -297,13 +298,13 @@ void KSXMPPMessageSync::pullLatestMsgs(const std::string& partner, int64_t local
     query->queryLatestMsgsFrom = from;
     // Registered at once, so that a second gap before the query is written joins it instead of asking again.
     KSNetControlCenter::sharedInstance()->queryLatestMsgs(query);
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->updateQueryLatestMsgkey(partner, localMax);
     }
 }
 
 void KSXMPPMessageSync::checkMaxPendingMsgKey(const std::string& partner) {
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     if (!sessions) {
         return;
     }
@@ -316,8 +317,8 @@ void KSXMPPMessageSync::checkMaxPendingMsgKey(const std::string& partner) {
 // --- E: a latest reply
 
 void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
-    const auto sessions = KSChatUserServices::sessions();
-    const auto store = KSChatUserServices::messages();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (!sessions || !store || !stanza.element() || !syncIsNamespace(*stanza.element(), "/latestmsgs")) {
         return;
     }
@@ -391,7 +392,7 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
 // --- F
 
 void KSXMPPMessageSync::updateAllZeroMsgKeyToBeMaxMsgKey(const std::string& partner, int64_t maxKey) {
-    const auto store = KSChatUserServices::messages();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (!store) {
         return;
     }
@@ -412,8 +413,8 @@ void KSXMPPMessageSync::updateAllZeroMsgKeyToBeMaxMsgKey(const std::string& part
 // --- G: session counters
 
 void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
-    const auto sessions = KSChatUserServices::sessions();
-    const auto store = KSChatUserServices::messages();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (!sessions || !store || !stanza.element()) {
         return;
     }
@@ -452,8 +453,8 @@ void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
 // --- H: the server's receipt of an own message
 
 void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
-    const auto sessions = KSChatUserServices::sessions();
-    const auto store = KSChatUserServices::messages();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto store = KCUserSession::service<KSMessageService>();
     if (!sessions || !store || !stanza.element()) {
         return;
     }

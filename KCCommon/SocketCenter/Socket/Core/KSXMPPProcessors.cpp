@@ -8,6 +8,7 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 
@@ -59,7 +60,7 @@ void KSXMPPProcessMessage::didReceiveXMPPMessage(const KSXMPPMessage& message) {
     }
     const std::string content = message.childNodeNameString();
     const std::string partner = message.targetUidString();
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     const bool onScreen = sessions && sessions->currentChatTargetId() == partner && content == "richbody";
     const bool isMuc = message.typeIsMuc();
     const std::string domain(isMuc ? KSChatHosts::groupChatDomain : KSChatHosts::chatDomain);

@@ -2,9 +2,9 @@
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
@@ -58,7 +58,7 @@ std::vector<base::Value> elements(const base::Value& stanza, std::string_view el
 
 // Whether the member has a conversation with the room.
 bool conversationExists(const std::string& roomId) {
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     return sessions && sessions->getSessionByTargetUserId(roomId) != nullptr;
 }
 
@@ -180,7 +180,7 @@ std::shared_ptr<KNChatMucProtocolDelegate> KNChatMucProtocol::delegate() const {
     if (!user || user->userId().value_or(0) <= 0) {
         return nullptr;
     }
-    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    return KCUserSession::service<KNChatMucService>();
 }
 
 std::string KNChatMucProtocol::ownUserIdText() const {

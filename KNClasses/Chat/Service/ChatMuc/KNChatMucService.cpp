@@ -1,6 +1,5 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-
-#include "KNClasses/Shell/KSAppContext.h"
+#include "KCCommon/KCUserSession.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
@@ -254,8 +253,7 @@ void KNChatMucService::notify(KNChatMucNotificationPtr result) {
         if (!self) {
             return;
         }
-        if (onlyWhileCurrent &&
-            KSAppContext::shareAppContext()->userService<KNChatMucService>(kServiceClassName) != self) {
+        if (onlyWhileCurrent && KCUserSession::service<KNChatMucService>() != self) {
             return;
         }
         base::NotificationCenter::defaultCenter().post(

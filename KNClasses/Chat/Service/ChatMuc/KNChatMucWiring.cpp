@@ -2,15 +2,12 @@
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Shell/KSAppContext.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "core/Persistence/KSQueuedPersistenceContext.h"
 
 namespace {
-
-std::shared_ptr<KNChatMucService> currentService() {
-    return KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
-}
 
 class RoomsForChatCore final : public KSChatMucRooms {
 public:
@@ -19,7 +16,7 @@ public:
         KNChatMucProtocol::sharedInstance().processMucStanza(stanza);
     }
     std::optional<KSChatMucRoomInfo> loadMucRoom(std::string_view roomId, bool autoCreate) override {
-        const auto service = currentService();
+        const auto service = KCUserSession::service<KNChatMucService>();
         const auto room = service ? service->loadMucRoom(std::string(roomId), autoCreate) : nullptr;
         if (!room) {
             return KSChatMucRooms::loadMucRoom(roomId, autoCreate);
@@ -32,7 +29,7 @@ public:
     }
     std::vector<KSChatMucMemberInfo> loadMucMemebers(std::string_view roomId) override {
         std::vector<KSChatMucMemberInfo> members;
-        if (const auto service = currentService()) {
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
             for (const auto& member : service->loadMucMemebers(std::string(roomId))) {
                 members.push_back({member->uid(), member->headUrl()});
             }
@@ -40,12 +37,12 @@ public:
         return members;
     }
     void queryMember(std::string_view roomId) override {
-        if (const auto service = currentService()) {
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
             service->queryMember(std::string(roomId));
         }
     }
     void getRoomConfig(std::string_view roomId) override {
-        if (const auto service = currentService()) {
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
             service->getRoomConfig(std::string(roomId));
         }
     }
@@ -54,9 +51,8 @@ public:
 } // namespace
 
 void KNChatMucWiring::install() {
-    KSAppContext::shareAppContext()->registerUserService(
-        KNChatMucService::kServiceClassName, [](std::shared_ptr<KSQueuedPersistenceContext> database) {
-            return std::make_shared<KNChatMucService>(std::move(database));
-        });
+    KCUserSession::provide<KNChatMucService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        return std::make_shared<KNChatMucService>(std::move(database));
+    });
     KSChatMucRooms::install(std::make_shared<RoomsForChatCore>());
 }

@@ -12,6 +12,7 @@
 //   dump     prints "<key> <state>" of every stored message of the conversation with 200000002, then "end"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
@@ -41,10 +42,7 @@ void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
-class ChildServices : public KSChatUserServices {
-public:
-    std::shared_ptr<KSMessageService> messageService() override { return messages; }
-    std::shared_ptr<KSChatSessionService> chatSessionService() override { return sessions; }
+struct ChildServices {
     std::shared_ptr<KSMessageService> messages;
     std::shared_ptr<KSChatSessionService> sessions;
 };
@@ -91,7 +89,9 @@ int main(int argc, char** argv) {
         context, std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
     services->sessions = std::make_shared<KSChatSessionService>(context);
     services->sessions->start();
-    KSChatUserServices::install(services);
+    const auto member = KCUserSession::current();
+    member->adoptForTesting(services->messages);
+    member->adoptForTesting(services->sessions);
 
     if (mode == "dump") {
         for (const auto& message : services->messages->getLastMessagesWithUserId("1", kPartner, 1000, true)) {

@@ -2,6 +2,7 @@
 // The chat's own threads let finish, then the main loop run until idle: what a conversation test waits for
 // between a step and its check.
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -16,7 +17,7 @@ inline void settleChat() {
     KSAsycSocket::shared()->delegateQueue().drain();
     KSXMPPCore::shared()->drain();
     KSChatController::sharedInstance()->messageQueue().drain();
-    if (const auto sessions = KSChatUserServices::sessions()) {
+    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->drain();
     }
     base::RunLoop::main().runUntilIdle();

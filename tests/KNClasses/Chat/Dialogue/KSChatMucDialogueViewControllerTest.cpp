@@ -27,6 +27,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -150,7 +151,7 @@ protected:
         ASSERT_TRUE(runUntil([&] {
             settle();
             return storedWithLiNa().size() >= 5 &&
-                   KSChatUserServices::sessions()->getSessionByTargetUserId("200000002") != nullptr;
+                   KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002") != nullptr;
         }));
     }
 
@@ -164,7 +165,7 @@ protected:
     }
 
     static KSMessageService::Messages storedWithLiNa() {
-        const auto store = KSChatUserServices::messages();
+        const auto store = KCUserSession::service<KSMessageService>();
         return store ? store->getLastMessagesWithUserId("200000001", "200000002", 100, true)
                      : KSMessageService::Messages{};
     }
@@ -342,7 +343,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, DeletingAllMessagesOfTheConversation
     advanceBy(1);
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), shown);
     // As the chat core does when the server's history no longer reaches the stored one.
-    KSChatUserServices::messages()->deleteMessagesWithTargetUserId("200000002");
+    KCUserSession::service<KSMessageService>()->deleteMessagesWithTargetUserId("200000002");
     center.post(kKVNetCenterDeleteAllLocalMessagesNotification,
                 base::Dictionary{{"targetId", base::Value("200000002")}});
     EXPECT_TRUE(settleUntil([&] { return screen->dataSource()->getAllMessages().empty(); }));
@@ -596,7 +597,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, LeavingKeepsTheUnsentTextAndTellsThe
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->inputText(), "还没写完");
     // The session summary is the newest shown message.
-    EXPECT_EQ(KSChatUserServices::sessions()->getSessionByTargetUserId("200000002")->messageContent, "我先进去占座了");
+    EXPECT_EQ(KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002")->messageContent,
+              "我先进去占座了");
 
     // Opened again, the text is back in the field.
     navigation.reset();
@@ -646,7 +648,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     const auto stored = storedWithLiNa();
     ASSERT_GE(stored.size(), afterServer);
     const auto stale = stored.front();
-    KSChatUserServices::messages()->updateMessageStateForMessageWithLocalMessageId(stale->objectId(), 1);
+    KCUserSession::service<KSMessageService>()->updateMessageStateForMessageWithLocalMessageId(stale->objectId(), 1);
 
     // Opened again: 15 from the store, then the older stored ones 15 at a time, without asking the server.
     navigation.reset();
@@ -654,7 +656,9 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     screen = openLiNa();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), 15u);
-    EXPECT_EQ(KSChatUserServices::messages()->getMessageWithLocalMessageId(stale->objectId())->messageState(), 2u);
+    EXPECT_EQ(
+        KCUserSession::service<KSMessageService>()->getMessageWithLocalMessageId(stale->objectId())->messageState(),
+        2u);
     screen->triggerPullToRefresh();
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), std::min<size_t>(30, afterServer));
     EXPECT_FALSE(screen->dataSource()->loadMoreItem()->isTriggered());
@@ -727,7 +731,10 @@ TEST_F(KSChatMucDialogueViewControllerTest, VoicesCountTheirSecondsAndLinksOffer
     settle();
     EXPECT_EQ(screen->playingAudioElement(), voice);
     EXPECT_EQ(voice->audioState(), 2);
-    EXPECT_EQ(KSChatUserServices::messages()->getMessageWithLocalMessageId(voiceMessage->objectId())->readStatus(), 1);
+    EXPECT_EQ(KCUserSession::service<KSMessageService>()
+                  ->getMessageWithLocalMessageId(voiceMessage->objectId())
+                  ->readStatus(),
+              1);
     advanceBy(2);
     EXPECT_EQ(voice->timePlayed(), 2);
     base::NotificationCenter::defaultCenter().post(KSAudioPlayListManager::KSChatAudioEndPlayNotification,
@@ -801,8 +808,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ANameCardOpensTheHomeOfItsPerson) {
 
 TEST_F(KSChatMucDialogueViewControllerTest, GroupsTakeTheirRoomAndTheBellShowsWhenPushIsOff) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    const auto rooms =
-        KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    const auto rooms = KCUserSession::service<KNChatMucService>();
     ASSERT_TRUE(rooms);
     auto room = std::make_shared<KNChatMucRoom>("88001");
     room->setRoomName("周末去爬山");
@@ -871,8 +877,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, AMessageThatGetsItsKeyMovesToItsPlac
 
 // A group room of the member's, stored as the room service keeps it.
 void dialogueSaveRoom(const std::string& id, const std::string& name, uint32_t type) {
-    const auto rooms =
-        KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+    const auto rooms = KCUserSession::service<KNChatMucService>();
     ASSERT_TRUE(rooms);
     auto room = std::make_shared<KNChatMucRoom>(id);
     room->setRoomName(name);
@@ -894,7 +899,7 @@ KSChatMessagePtr dialogueGroupText(const std::string& roomId, int n) {
 TEST_F(KSChatMucDialogueViewControllerTest, ABusyGroupSuggestsTurningPushOffUnderTheBar) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("88002", "班级群", 1));
-    const auto sessions = KSChatUserServices::sessions();
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
     auto greeting = dialogueGroupText("88002", 0);
     greeting->setTelType(2);
     sessions->updateSessionWithChatMessage(greeting, true);
@@ -1101,7 +1106,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, AShownShareCardDoesNotKeepItsDelegat
 TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASecondLater) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     const size_t before = server.chatHost().messages().size();
-    const auto session = KSChatUserServices::sessions()->getSessionByTargetUserId("200000002");
+    const auto session = KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002");
     ASSERT_TRUE(session);
     const auto shareBlog = [&](const std::string& comment, int button) {
         auto element =
@@ -1148,14 +1153,16 @@ TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASe
 
     // A blank comment: only the item. The member's own share leaves the session's unread count alone.
     settle();
-    const int32_t unread = KSChatUserServices::sessions()->getSessionByTargetUserId("200000002")->unreadCount;
+    const int32_t unread =
+        KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002")->unreadCount;
     const auto blank = shareBlog("   ", 2);
     ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == before + 3; }));
     advanceBy(2);
     settle();
     EXPECT_EQ(server.chatHost().messages().size(), before + 3);
     EXPECT_EQ(blank->followed.size(), 1u);
-    EXPECT_EQ(KSChatUserServices::sessions()->getSessionByTargetUserId("200000002")->unreadCount, unread);
+    EXPECT_EQ(KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002")->unreadCount,
+              unread);
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullScreen) {

@@ -1,12 +1,13 @@
 #pragma once
 // The chat home's screens headless with the client's skins: 王小明 signed in, a session service of his own
-// on a fresh database (reached through the chat services' slot), chosen conversations muted, and the
-// navigations that the screens ask for recorded. ChatHomeServerTest adds the stand-in on loopback with a live
+// on a fresh database (held by his session), chosen conversations muted, and the navigations that the
+// screens ask for recorded. ChatHomeServerTest adds the stand-in on loopback with a live
 // session of the member.
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -41,9 +42,7 @@ public:
     std::set<std::string> muted;
 };
 
-class ServicesOfTest : public KSChatUserServices {
-public:
-    std::shared_ptr<KSChatSessionService> chatSessionService() override { return sessions; }
+struct ServicesOfTest {
     std::shared_ptr<KSChatSessionService> sessions;
 };
 
@@ -59,11 +58,13 @@ protected:
         services->sessions = std::make_shared<KSChatSessionService>(
             KSQueuedPersistenceContext::create((dir.path() / "sessions.db").string()));
         services->sessions->start();
-        KSChatUserServices::install(services);
+        user->setSessionKey("session");
+        user->setUserSecretKey(std::string("secret"));
+        KCUserSession::current()->adoptForTesting(services->sessions);
     }
     ~ChatHomeTest() override {
         services->sessions->drain();
-        KSChatUserServices::install(nullptr);
+        KCUserSession::end();
         KSChatNotices::install(nullptr);
         KCMainUser::resetForTesting();
     }

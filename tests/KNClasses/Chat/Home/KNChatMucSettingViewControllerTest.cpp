@@ -16,6 +16,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
@@ -42,7 +43,7 @@ protected:
             std::lock_guard lock(mutex);
             sent.push_back(std::move(stanza));
         });
-        rooms = KSAppContext::shareAppContext()->userService<KNChatMucService>(KSAppContext::kChatMucService);
+        rooms = KCUserSession::service<KNChatMucService>();
         ASSERT_TRUE(rooms);
     }
     ~MucSettingTest() override {

@@ -5,6 +5,8 @@
 
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
+#include "KNClasses/Groups/KNLBSGroupListViewController.h"
+#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -15,6 +17,10 @@ namespace {
 
 class ChatHomeScreenTest : public ChatHomeTest {
 protected:
+    // The signed-in member met the group tab's creation guide before (GroupTabTest shows it).
+    ChatHomeScreenTest() {
+        FeatureIntroManager::getInstance().resetFeatureItemShowedNumWithKey(KNLBSGroupListViewController::kGuideKey, 1);
+    }
     ~ChatHomeScreenTest() override {
         navigation.reset();
         home.reset();

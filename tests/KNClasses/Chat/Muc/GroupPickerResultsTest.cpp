@@ -16,6 +16,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/KCConfig.h"
 #include "core/Pinyin.h"
 
@@ -58,7 +59,7 @@ protected:
         });
         KNChatPickerRoutes::setDialogueOpener(
             [this](const base::Value& params, const std::shared_ptr<KSChatMessage>&) { opened.push_back(params); });
-        service = KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+        service = KCUserSession::service<KNChatMucService>();
     }
     ~GroupPickerResultsTest() override {
         navigation.reset();

@@ -21,6 +21,7 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "core/KCConfig.h"
 
@@ -59,7 +60,7 @@ protected:
                 opened.push_back(params);
                 forwarded.push_back(message);
             });
-        service = KSAppContext::shareAppContext()->userService<KNChatMucService>(KNChatMucService::kServiceClassName);
+        service = KCUserSession::service<KNChatMucService>();
     }
     ~RoomScreensTest() override {
         navigation.reset();
