@@ -8,6 +8,7 @@
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
 
 #include "KLBaseLibs/KLBundle.h"
+#include "bench/BareText.h"
 #include "bench/BenchMain.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/gfx/Context.h"
@@ -151,7 +152,8 @@ void BM_FeedCellsDrawScreenBare(benchmark::State& state) {
         screens.emplace_back();
         cellsCollect(*page, *page, screens.back());
     }
-    PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK SC 14");
+    const auto bare = benchsupport::bareFont(14);
+    PangoFontDescription* font = bare.get();
     size_t next = 0;
     for (auto _ : state) {
         const auto& pieces = screens[next++ % screens.size()];
@@ -178,7 +180,6 @@ void BM_FeedCellsDrawScreenBare(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(context.get());
     }
-    pango_font_description_free(font);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FeedCellsDrawScreenBare)->Unit(benchmark::kMicrosecond);
@@ -191,7 +192,8 @@ void BM_FeedCellsLayoutScreenBare(benchmark::State& state) {
     }
     PangoFontMap* fonts = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(fonts);
-    PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK SC 14");
+    const auto bare = benchsupport::bareFont(14);
+    PangoFontDescription* font = bare.get();
     size_t next = 0;
     for (auto _ : state) {
         double total = 0;
@@ -212,7 +214,6 @@ void BM_FeedCellsLayoutScreenBare(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(total);
     }
-    pango_font_description_free(font);
     g_object_unref(context);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

@@ -10,6 +10,7 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 
 #include "KLBaseLibs/KLBundle.h"
+#include "bench/BareText.h"
 #include "bench/BenchMain.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Json.h"
@@ -139,7 +140,8 @@ void BM_FeedScrollScreensBare(benchmark::State& state) {
             total += heights.back();
         }
     }
-    PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK SC 15");
+    const auto bare = benchsupport::bareFont(15);
+    PangoFontDescription* font = bare.get();
     size_t screens = 0;
     for (auto _ : state) {
         for (double top = 0; top < total; top += kScrollScreenHeight) {
@@ -178,7 +180,6 @@ void BM_FeedScrollScreensBare(benchmark::State& state) {
             ++screens;
         }
     }
-    pango_font_description_free(font);
     state.SetItemsProcessed(static_cast<int64_t>(screens));
 }
 BENCHMARK(BM_FeedScrollScreensBare)->Unit(benchmark::kMillisecond);

@@ -374,4 +374,6 @@ BENCHMARK(BM_StoreBareSqlite)->Apply(storeRows);
 BENCHMARK(BM_ReadThroughService)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ReadBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-CLIENT_BENCHMARK_MAIN();
+// The medians of three rounds are the figures to compare.
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
+                      "--benchmark_report_aggregates_only=true");

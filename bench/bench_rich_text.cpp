@@ -1,14 +1,16 @@
 // Feed-row text layout: 1,000 typical feed texts (Chinese sentences with @-mentions, emoticon codes, links
 // and topics) parsed and laid out into rich-text elements for a cell width, beside the bare graphics layer
-// wrapping the same texts as plain text (mentions without their ids, emoticon codes left out) in the same
-// width with the same font. Both measure with the installed fonts.
+// wrapping the same texts as plain text (mentions without their ids, emoticon codes left out) with one pango
+// layout each, in the same width, font and line spacing. Both measure with the installed fonts.
 #include "KNClasses/RichText/KNNCustomRichText.h"
 
+#include "bench/BareText.h"
 #include "bench/BenchMain.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextMeasure.h"
 
 #include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <string>
@@ -77,13 +79,27 @@ BENCHMARK(BM_RichTextFeedRows)->Unit(benchmark::kMillisecond);
 
 void BM_BareTextLayout(benchmark::State& state) {
     const auto texts = feedTexts();
-    const gfx::Font font = gfx::Font::systemFont(kFontSize);
+    const auto font = benchsupport::bareFont(kFontSize);
+    PangoFontMap* fonts = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(fonts);
     double height = 0;
     for (auto _ : state) {
         for (const auto& t : texts) {
-            height += gfx::TextMeasure::size(t.plain, font, {kWidth, INFINITY}, gfx::LineBreakMode::CharWrap).height;
+            PangoLayout* layout = pango_layout_new(context);
+            pango_layout_set_font_description(layout, font.get());
+            pango_layout_set_width(layout, static_cast<int>(kWidth * PANGO_SCALE));
+            pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+            pango_layout_set_spacing(layout, 5 * PANGO_SCALE);
+            pango_layout_set_text(layout, t.plain.c_str(), static_cast<int>(t.plain.size()));
+            int width = 0;
+            int layoutHeight = 0;
+            pango_layout_get_pixel_size(layout, &width, &layoutHeight);
+            height += layoutHeight;
+            g_object_unref(layout);
         }
     }
+    g_object_unref(context);
+    g_object_unref(fonts);
     benchmark::DoNotOptimize(height);
     state.SetItemsProcessed(state.iterations() * kTexts);
 }

@@ -8,6 +8,7 @@
 #include "KNClasses/Tessel/TesPlugin.h"
 #include "KNClasses/Tessel/TesselBaseViewController.h"
 
+#include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/Tessel/TesPluginResult.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
@@ -109,6 +110,12 @@ public:
         });
     }
 };
+
+// The bundle is the source tree's, whichever folder the program is started from.
+const bool kBundleFromSources = [] {
+    KLBundle::setResourcePath(testsupport::sourcePath("resources"));
+    return true;
+}();
 
 std::string bridgeScript() {
     const auto script = TesselSettings::shareInstance().getBundleData("tessel", "js");

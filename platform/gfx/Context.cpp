@@ -214,6 +214,8 @@ void emitElements(cairo_t* cr, const Path& path) {
 
 struct Context::Impl {
     SurfacePtr surface;
+    // The pixels of a context that owns them (not of one drawing into the caller's memory).
+    std::shared_ptr<Bitmap> bitmap;
     bool opaque = false;
     ~Impl() = default;
 };
@@ -239,7 +241,13 @@ std::unique_ptr<Context::Impl> makeImpl(int w, int h, bool opaque) {
         return nullptr;
     auto impl = std::make_unique<Context::Impl>();
     impl->opaque = opaque;
-    impl->surface = adopt(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h));
+    // The pixels live in a bitmap, so that the finished picture can become an image without a copy.
+    impl->bitmap = Bitmap::create(w, h, opaque);
+    if (!impl->bitmap)
+        return nullptr;
+    auto* data = reinterpret_cast<unsigned char*>(impl->bitmap->pixels());
+    impl->surface = adopt(cairo_image_surface_create_for_data(data, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                              w, h, int(impl->bitmap->bytesPerRow())));
     if (!impl->surface)
         return nullptr;
     return impl;
@@ -1098,6 +1106,23 @@ ImagePtr Context::image() const {
                 row[x] |= 0xff000000u;
         }
     }
+    return Image::create(std::move(bitmap), scale_);
+}
+
+ImagePtr Context::takeImage() {
+    if (!impl_->bitmap)
+        return image();
+    cairo_surface_t* s = impl_->surface.get();
+    cairo_surface_flush(s);
+    std::shared_ptr<Bitmap> bitmap = std::move(impl_->bitmap);
+    if (impl_->opaque) {
+        uint32_t* p = bitmap->pixels();
+        const size_t count = size_t(bitmap->width()) * size_t(bitmap->height());
+        for (size_t i = 0; i < count; ++i)
+            p[i] |= 0xff000000u;
+    }
+    // Drawing after this reaches a finished surface, which cairo ignores, never the image's pixels.
+    cairo_surface_finish(s);
     return Image::create(std::move(bitmap), scale_);
 }
 

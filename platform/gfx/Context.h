@@ -224,6 +224,9 @@ public:
     // --- Output ---
     // A copy of the pixels as an image with this context's scale, upright.
     ImagePtr image() const;
+    // The pixels as an image without a copy; the context draws nothing afterwards. For a context drawing into
+    // the caller's memory, a copy as image() gives.
+    ImagePtr takeImage();
     // The live pixels (in an opaque context the alpha byte is undefined; image() sets it).
     const uint32_t* pixels() const;
     uint32_t* mutablePixels();

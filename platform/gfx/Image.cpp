@@ -3,12 +3,83 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace gfx {
 
 namespace {
 constexpr int kExifOf[8] = {1, 3, 8, 6, 2, 4, 5, 7};
+
+// Stores below this go through the allocator's own free lists; above it, each one is a mapping of its own.
+constexpr size_t kSpareMinPixels = 64 * 1024;
+constexpr size_t kSpareMaxStores = 8;
+constexpr size_t kSpareMaxBytes = 32u << 20;
+
+class SpareStores {
+public:
+    static SpareStores& shared() {
+        static SpareStores* spares = new SpareStores; // bitmaps may go away during exit
+        return *spares;
+    }
+
+    uint32_t* take(size_t count) {
+        if (count < kSpareMinPixels)
+            return nullptr;
+        std::lock_guard lock(mutex_);
+        for (auto it = stores_.begin(); it != stores_.end(); ++it) {
+            if (it->count == count) {
+                uint32_t* pixels = it->pixels;
+                bytes_ -= count * 4;
+                stores_.erase(it);
+                return pixels;
+            }
+        }
+        return nullptr;
+    }
+
+    void give(uint32_t* pixels, size_t count) {
+        if (count >= kSpareMinPixels && count * 4 <= kSpareMaxBytes) {
+            std::lock_guard lock(mutex_);
+            // The oldest spares make room; a store of a size seen once is not kept for ever.
+            while (!stores_.empty() && (stores_.size() >= kSpareMaxStores || bytes_ + count * 4 > kSpareMaxBytes)) {
+                bytes_ -= stores_.front().count * 4;
+                delete[] stores_.front().pixels;
+                stores_.erase(stores_.begin());
+            }
+            stores_.push_back({pixels, count});
+            bytes_ += count * 4;
+            return;
+        }
+        delete[] pixels;
+    }
+
+    void drop() {
+        std::vector<Spare> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(stores_);
+            bytes_ = 0;
+        }
+        for (const Spare& spare : dropped)
+            delete[] spare.pixels;
+    }
+
+    size_t bytes() const {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    struct Spare {
+        uint32_t* pixels;
+        size_t count;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Spare> stores_;
+    size_t bytes_ = 0;
+};
 } // namespace
 
 ImageOrientation orientationFromExif(int exifOrientation) {
@@ -94,15 +165,28 @@ std::shared_ptr<const Bitmap> uprightBitmap(const Image& image) {
 
 // --- Bitmap ---------------------------------------------------------------------------------------------------
 
-Bitmap::Bitmap(int width, int height, bool opaque, std::unique_ptr<uint32_t[]> pixels)
+Bitmap::Bitmap(int width, int height, bool opaque, Store pixels)
     : width_(width), height_(height), opaque_(opaque), pixels_(std::move(pixels)) {}
+
+void Bitmap::Release::operator()(uint32_t* pixels) const {
+    SpareStores::shared().give(pixels, count);
+}
+
+void Bitmap::dropSpareStores() {
+    SpareStores::shared().drop();
+}
+
+size_t Bitmap::spareStoreBytes() {
+    return SpareStores::shared().bytes();
+}
 
 std::shared_ptr<Bitmap> Bitmap::create(int width, int height, bool opaque) {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxImagePixels)
         return nullptr;
     // Sizes come from outside data: a refused allocation is a picture we cannot show, not an abort.
     const size_t count = size_t(width) * size_t(height);
-    std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[count]);
+    uint32_t* spare = SpareStores::shared().take(count);
+    Store pixels(spare ? spare : new (std::nothrow) uint32_t[count], Release{count});
     if (!pixels)
         return nullptr;
     std::fill_n(pixels.get(), count, opaque ? 0xff000000u : 0u);

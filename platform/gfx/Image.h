@@ -90,12 +90,25 @@ public:
     const uint32_t* row(int y) const { return pixels_.get() + size_t(y) * width_; }
     uint32_t pixel(int x, int y) const { return pixels_[size_t(y) * width_ + x]; }
 
+    // Large pixel stores of bitmaps that went away are kept for the next bitmap of the same size (frames of
+    // the screen, cells drawn offscreen), so each frame neither hands memory back to the system nor faults it
+    // in again. The spare stores are bounded; a memory warning drops them.
+    static void dropSpareStores();
+    static size_t spareStoreBytes();
+
+    // Gives a pixel store back to the spares or to the system.
+    struct Release {
+        size_t count = 0;
+        void operator()(uint32_t* pixels) const;
+    };
+    using Store = std::unique_ptr<uint32_t[], Release>;
+
 private:
-    Bitmap(int width, int height, bool opaque, std::unique_ptr<uint32_t[]> pixels);
+    Bitmap(int width, int height, bool opaque, Store pixels);
     int width_;
     int height_;
     bool opaque_;
-    std::unique_ptr<uint32_t[]> pixels_;
+    Store pixels_;
 };
 
 class Image {

@@ -85,7 +85,7 @@ std::shared_ptr<Bitmap> ImageDecoder::resample(const Bitmap& bitmap, int width, 
     if (!source)
         return nullptr;
     ctx->drawImage(*source, Rect{0, 0, double(width), double(height)});
-    const ImagePtr out = ctx->image();
+    const ImagePtr out = ctx->takeImage();
     if (!out)
         return nullptr;
     auto copy = Bitmap::copyOf(*out->bitmap());

@@ -15,7 +15,7 @@ ImagePtr drawn(Size canvas, double scale, bool opaque, InterpolationQuality q,
         return nullptr;
     ctx->setInterpolationQuality(q);
     draw(*ctx);
-    return ctx->image();
+    return ctx->takeImage();
 }
 
 // The number of quarter turns when the angle is one (within float noise), else -1.

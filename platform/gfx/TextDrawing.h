@@ -8,6 +8,8 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/TextMeasure.h"
 
+#include <vector>
+
 namespace gfx {
 
 class TextDrawing {
@@ -20,6 +22,13 @@ public:
     // The lines of TextMeasure::size in the rectangle, from its top; returns that size.
     static Size drawInRect(Context& context, std::string_view text, const Rect& rect, const Font& font,
                            LineBreakMode mode = LineBreakMode::WordWrap, TextAlignment alignment = TextAlignment::Left);
+    // The lines drawInRect() draws in a rectangle of `size`, coloured; at most maxLines (0: no limit). A view that
+    // draws the same text again keeps them and draws them with drawLines().
+    static std::vector<TextLine> linesInRect(std::string_view text, Size size, const Font& font, LineBreakMode mode,
+                                             const Color& color, size_t maxLines = 0);
+    // Lines from linesInRect() placed from the rectangle's top, each aligned in its width.
+    static void drawLines(Context& context, const std::vector<TextLine>& lines, const Rect& rect, const Font& font,
+                          TextAlignment alignment);
     // A laid-out line with its baseline's start at a point of a y-down space.
     static void drawLine(Context& context, const TextLine& line, Point baselineOrigin);
 };

@@ -160,13 +160,16 @@ std::vector<TextLine> TextMeasure::lines(const AttributedString& text, const Fon
 }
 
 Size TextMeasure::size(std::string_view text, const Font& font, Size constraint, LineBreakMode mode, size_t maxLines) {
-    const auto all = lines(plain(text, font), font, constraint, mode, maxLines);
-    if (all.empty())
+    return sizeOf(lines(plain(text, font), font, constraint, mode, maxLines), font, constraint.width);
+}
+
+Size TextMeasure::sizeOf(const std::vector<TextLine>& lines, const Font& font, double width) {
+    if (lines.empty())
         return {};
     double w = 0;
-    for (const auto& line : all)
+    for (const auto& line : lines)
         w = std::max(w, line.visibleWidth());
-    return roundedUp({std::min(w, constraint.width), double(all.size()) * font.lineHeight()});
+    return roundedUp({std::min(w, width), double(lines.size()) * font.lineHeight()});
 }
 
 TextMeasure::Shrunk TextMeasure::shrinkToFit(std::string_view text, const Font& font, double width, double minimumSize,

@@ -54,6 +54,9 @@ public:
     // The lines that size() measures, for drawing.
     static std::vector<TextLine> lines(const AttributedString& text, const Font& font, Size constraint,
                                        LineBreakMode mode, size_t maxLines = 0);
+    // The size of lines that lines() gave for a box of that width: the widest visible line and the line heights,
+    // rounded up as size() rounds.
+    static Size sizeOf(const std::vector<TextLine>& lines, const Font& font, double width);
     // The one line that sizeForWidth() measures.
     static TextLine lineForWidth(const AttributedString& text, double width, LineBreakMode mode);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace ui {
 
@@ -26,6 +27,14 @@ Label::Label(const gfx::Rect& frame) : View(frame), font_(gfx::Font::systemFont(
     setUserInteractionEnabled(false);
     setContentMode(ContentMode::Redraw);
 }
+
+struct Label::Layout {
+    gfx::Size size; // of the rectangle laid out in
+    gfx::Font font;
+    gfx::Size measured;
+    std::vector<gfx::TextLine> lines;
+    std::vector<gfx::TextLine> shadowLines;
+};
 
 Label::~Label() = default;
 
@@ -120,25 +129,39 @@ gfx::Rect Label::textRectForBounds(const gfx::Rect& bounds, size_t numberOfLines
     return {bounds.origin, size};
 }
 
+const Label::Layout& Label::layoutFor(gfx::Size size) {
+    if (layout_ && layout_->size == size) {
+        return *layout_;
+    }
+    auto layout = std::make_unique<Layout>(Layout{size, shrunkFont(*this, size.width), {}, {}, {}});
+    layout->lines =
+        gfx::TextDrawing::linesInRect(text_, size, layout->font, lineBreakMode_, currentTextColor(), numberOfLines_);
+    layout->measured = gfx::TextMeasure::sizeOf(layout->lines, layout->font, size.width);
+    if (shadowColor_) {
+        layout->shadowLines =
+            gfx::TextDrawing::linesInRect(text_, size, layout->font, lineBreakMode_, *shadowColor_, numberOfLines_);
+    }
+    layout_ = std::move(layout);
+    return *layout_;
+}
+
 void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) {
     if (text_.empty()) {
         return;
     }
-    gfx::Font font = shrunkFont(*this, rect.width());
-    gfx::Size size = gfx::TextMeasure::size(text_, font, rect.size, lineBreakMode_, numberOfLines_);
-    if (size.isEmpty()) {
+    const Layout& layout = layoutFor(rect.size);
+    if (layout.measured.isEmpty()) {
         return;
     }
-    // The measured block, centred vertically; the measure rounds up, so the same lines fit it again.
-    gfx::Rect block{rect.x(), rect.y() + (rect.height() - size.height) / 2, rect.width(), size.height};
+    // The measured block, centred vertically.
+    const gfx::Rect block{rect.x(), rect.y() + (rect.height() - layout.measured.height) / 2, rect.width(),
+                          layout.measured.height};
     gfx::Context::StateGuard guard(context);
     if (shadowColor_) {
-        context.setFillColor(*shadowColor_);
-        gfx::TextDrawing::drawInRect(context, text_, block.offsetBy(shadowOffset_.width, shadowOffset_.height), font,
-                                     lineBreakMode_, alignment_);
+        gfx::TextDrawing::drawLines(context, layout.shadowLines,
+                                    block.offsetBy(shadowOffset_.width, shadowOffset_.height), layout.font, alignment_);
     }
-    context.setFillColor(currentTextColor());
-    gfx::TextDrawing::drawInRect(context, text_, block, font, lineBreakMode_, alignment_);
+    gfx::TextDrawing::drawLines(context, layout.lines, block, layout.font, alignment_);
 }
 
 gfx::Size Label::sizeThatFits(gfx::Size size) const {

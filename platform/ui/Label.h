@@ -21,6 +21,7 @@
 #include "platform/gfx/ParagraphStyle.h"
 #include "platform/ui/View.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -80,8 +81,15 @@ public:
 private:
     template <class T, class V> void update(T& field, V&& value) {
         field = std::forward<V>(value);
+        layout_.reset();
         setNeedsDisplay();
     }
+
+    // The lines of the last draw, kept until the text, its look or the rectangle's size changes: shaping text
+    // is the dear part of drawing a label.
+    struct Layout;
+    const Layout& layoutFor(gfx::Size size);
+    std::unique_ptr<Layout> layout_;
 
     std::string text_;
     gfx::Font font_;

@@ -121,7 +121,7 @@ void LayerRenderer::composite(Layer& layer, const LayerProperties& values, gfx::
             applyMask(*offscreen, *maskContext);
         }
     }
-    const gfx::ImagePtr picture = offscreen->image();
+    const gfx::ImagePtr picture = offscreen->takeImage();
     if (!picture) {
         return;
     }
@@ -202,7 +202,7 @@ void LayerRenderer::drawPathShadow(const gfx::Rect& outline, const LayerProperti
                              c.withAlpha(c.a() * values.shadowOpacity));
     shadowContext->setFillColor(gfx::Color::blackColor());
     shadowContext->fillRect(outline.offsetBy(-away, 0));
-    const auto wide = shadowContext->image();
+    const auto wide = shadowContext->takeImage();
     const auto picture =
         wide
             ? wide->cropped({std::round(away * scale), 0, std::round(away * scale), double(wide->pixelHeight())}, scale)
@@ -221,7 +221,7 @@ gfx::ImagePtr LayerRenderer::bodyImage(Layer& layer, double scale) {
     context->translate(-values.bounds.x(), -values.bounds.y());
     context->clipToRect(values.bounds);
     drawBody(layer, values, *context);
-    return context->image();
+    return context->takeImage();
 }
 
 namespace {

@@ -13,7 +13,7 @@ gfx::ImagePtr dotImage(const gfx::Color& color) {
     auto context = gfx::Context::createImage({PageControl::kDotDiameter, PageControl::kDotDiameter}, false, 0);
     context->setFillColor(color);
     context->fillEllipseInRect({0, 0, PageControl::kDotDiameter, PageControl::kDotDiameter});
-    return context->image();
+    return context->takeImage();
 }
 
 } // namespace

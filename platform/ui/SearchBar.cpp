@@ -52,7 +52,7 @@ gfx::ImagePtr magnifier() {
         context->strokeEllipseInRect({7, 1.5, 8, 8});
         context->setLineWidth(2);
         context->strokeLineSegments({{13.5, 8.5}, {17, 12.5}});
-        return context->image();
+        return context->takeImage();
     }();
     return image;
 }

@@ -61,7 +61,7 @@ gfx::ImagePtr Snapshot::screen(double scale) {
     if (!statusBarDrawn) {
         drawStatusBar(*context, app);
     }
-    return context->image();
+    return context->takeImage();
 }
 
 gfx::ImagePtr Snapshot::window(const Window& window, double scale) {
@@ -79,7 +79,7 @@ gfx::ImagePtr Snapshot::view(const View& view, double scale) {
     }
     context->translate(-bounds.x(), -bounds.y());
     LayerRenderer(LayerRenderer::Values::Presentation).renderContent(*live.layer(), *context);
-    return context->image();
+    return context->takeImage();
 }
 
 bool Snapshot::writePng(const gfx::ImagePtr& image, const std::filesystem::path& file) {

@@ -36,7 +36,7 @@ gfx::ImagePtr clearImage() {
         context->setStrokeColor(gfx::Color::whiteColor());
         context->setLineWidth(2);
         context->strokeLineSegments({{6, 6}, {s - 6, s - 6}, {s - 6, 6}, {6, s - 6}});
-        return context->image();
+        return context->takeImage();
     }();
     return image;
 }

@@ -42,7 +42,7 @@ gfx::ImagePtr buttonBackground(const gfx::Color& fill) {
     context->beginPath();
     context->addRoundedRect(box, 5);
     context->strokePath();
-    return context->image()->stretchable(10, 15);
+    return context->takeImage()->stretchable(10, 15);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <array>
 #include <filesystem>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -66,6 +67,47 @@ bool fileExists(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
 }
+
+// The bundle's emoticon pictures, listed once per resource folder: every parse of a text looks its codes up.
+class BundlePictures {
+public:
+    static BundlePictures& shared() {
+        static BundlePictures pictures;
+        return pictures;
+    }
+
+    // The full path of the picture file, or empty when the bundle lacks it.
+    std::string pathOf(std::string_view name) {
+        const std::filesystem::path folder = KLBundle::resourcePath() / KNEmotionCacheManager::kBundleFolder;
+        std::lock_guard lock(mutex_);
+        if (!listed_ || folder != folder_) {
+            list(folder);
+        }
+        return !name.empty() && names_.contains(std::string(name)) ? (folder / name).string() : std::string();
+    }
+
+    void forget() {
+        std::lock_guard lock(mutex_);
+        listed_ = false;
+        names_.clear();
+    }
+
+private:
+    void list(const std::filesystem::path& folder) {
+        names_.clear();
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            names_.insert(it->path().filename().string());
+        }
+        folder_ = folder;
+        listed_ = true;
+    }
+
+    std::mutex mutex_;
+    bool listed_ = false;
+    std::filesystem::path folder_;
+    std::unordered_set<std::string> names_;
+};
 
 std::string downloadedPathOf(std::string_view code) {
     return (KCMainUser::commonPath() / digestOf(code)).string();
@@ -116,6 +158,7 @@ void KNEmotionCacheManager::resetForTesting() {
     std::lock_guard lock(instanceMutex());
     instanceSlot().reset();
     KNEmotionMap::getInstance().clear();
+    BundlePictures::shared().forget();
 }
 
 std::string_view KNEmotionCacheManager::builtInTable(int32_t emotionType) {
@@ -198,8 +241,7 @@ std::optional<KNEmotion> KNEmotionCacheManager::getEmotionWithEscapeCode(std::st
         record.setEmotionPosition(found->emotionPosition());
         record.setEscapeCode(found->escapeCode());
         if (found->emotionPosition() == KNEmotion::kPositionBundle) {
-            const auto path = KLBundle::pathForResource(std::string(kBundleFolder) + "/" + found->emotionPath());
-            record.setEmotionPath(path ? path->string() : std::string());
+            record.setEmotionPath(BundlePictures::shared().pathOf(found->emotionPath()));
         } else {
             record.setEmotionPath(found->emotionPath());
         }

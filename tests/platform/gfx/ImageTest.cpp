@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -171,6 +172,55 @@ TEST(ImageTest, ScreenIsSetPerRun) {
     EXPECT_EQ(Screen::scale(), 1);
     Screen::reset();
     EXPECT_EQ(Screen::scale(), 2);
+}
+
+// A screen-sized store comes back for the next bitmap of its size, cleared as a new one is; a memory warning's
+// drop gives every spare back.
+TEST(ImageTest, LargePixelStoresAreReusedClearedAndDropped) {
+    Bitmap::dropSpareStores();
+    const uint32_t* store = nullptr;
+    {
+        auto frame = Bitmap::create(640, 1136);
+        store = frame->pixels();
+        std::fill_n(frame->pixels(), 640 * 1136, 0xff123456u);
+    }
+    EXPECT_EQ(Bitmap::spareStoreBytes(), size_t(640) * 1136 * 4);
+    for (const bool opaque : {false, true}) {
+        auto again = Bitmap::create(640, 1136, opaque);
+        EXPECT_EQ(again->pixels(), store) << "opaque " << opaque;
+        EXPECT_EQ(Bitmap::spareStoreBytes(), 0u);
+        const uint32_t cleared = opaque ? 0xff000000u : 0u;
+        EXPECT_EQ(std::count(again->pixels(), again->pixels() + 640 * 1136, cleared), 640 * 1136);
+        std::fill_n(again->pixels(), 640 * 1136, 0xff123456u);
+    }
+    // Another size or a small picture takes no spare.
+    EXPECT_NE(Bitmap::create(320, 568)->pixels(), store);
+    Bitmap::create(8, 8);
+    EXPECT_EQ(Bitmap::spareStoreBytes(), size_t(640) * 1136 * 4 + size_t(320) * 568 * 4);
+    Bitmap::dropSpareStores();
+    EXPECT_EQ(Bitmap::spareStoreBytes(), 0u);
+}
+
+// takeImage hands the drawn pixels over without a copy; the context draws nothing more into them.
+TEST(ImageTest, ATakenImageKeepsItsPixels) {
+    for (const bool opaque : {false, true}) {
+        auto context = Context::createImage(Size{20, 10}, opaque, 2);
+        context->setFillColor(Color::redColor());
+        context->fillRect({0, 0, 10, 10});
+        const ImagePtr copied = context->image();
+        const ImagePtr taken = context->takeImage();
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->scale(), 2);
+        EXPECT_EQ(taken->isOpaque(), opaque);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(taken->bitmap()->pixel(x, y), copied->bitmap()->pixel(x, y)) << x << "," << y;
+        EXPECT_EQ(taken->bitmap()->pixel(30, 5), opaque ? 0xff000000u : 0u);
+        context->setFillColor(Color::blueColor());
+        context->fillRect({0, 0, 20, 10});
+        EXPECT_EQ(taken->bitmap()->pixel(30, 5), opaque ? 0xff000000u : 0u);
+        EXPECT_EQ(taken->bitmap()->pixel(5, 5), Color::redColor().premultipliedArgb());
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -162,6 +165,37 @@ TEST_F(LabelTest, OneLineLabelShrinksItsFontToTheMinimum) {
     l->setNumberOfLines(1);
     l->setText("abc");
     EXPECT_EQ(l->fontForDrawing().pointSize(), 20);
+}
+
+// A label keeps its lines from one draw to the next; whatever moves them shows at the next draw just as a label
+// made with it shows.
+TEST_F(LabelTest, ADrawnLabelShowsItsChangesAsANewLabelDoes) {
+    const std::vector<std::pair<const char*, std::function<void(Label&)>>> changes = {
+        {"text", [](Label& l) { l.setText("abcdef"); }},
+        {"font", [this](Label& l) { l.setFont(font.withSize(10)); }},
+        {"width",
+         [](Label& l) {
+             l.setFrame({0, 0, 25, 60});
+         }},
+        {"lines", [](Label& l) { l.setNumberOfLines(1); }},
+        {"break mode", [](Label& l) { l.setLineBreakMode(LineBreakMode::CharWrap); }},
+        {"alignment", [](Label& l) { l.setTextAlignment(TextAlignment::Right); }},
+        {"colour", [](Label& l) { l.setTextColor(gfx::Color::redColor()); }},
+        {"shadow", [](Label& l) { l.setShadowColor(gfx::Color::blueColor()); }},
+    };
+    const auto pixels = [](const Label& l) {
+        return ui::Snapshot::view(l, 1)->pixelBytes(gfx::PixelLayout::RgbaPremultiplied);
+    };
+    for (const auto& [what, change] : changes) {
+        auto drawn = label("ab cdefgh", {0, 0, 45, 60}, 0, LineBreakMode::TruncateTail);
+        const auto before = pixels(*drawn);
+        change(*drawn);
+        auto fresh = label("ab cdefgh", {0, 0, 45, 60}, 0, LineBreakMode::TruncateTail);
+        change(*fresh);
+        const auto after = pixels(*drawn);
+        EXPECT_NE(after, before) << what;
+        EXPECT_EQ(after, pixels(*fresh)) << what;
+    }
 }
 
 TEST_F(LabelTest, ColoursShadowAndHighlight) {
