@@ -8,6 +8,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
 
 #include <cstdlib>
@@ -140,12 +141,18 @@ void HostLoop::apply(const HostInput& input) {
     }
 }
 
-// Draws now, or sets the timer for the moment the next frame is due.
+// Draws now, or sets the timer for the moment the next frame is due. Nothing is drawn while nothing that shows
+// has changed, except once in a while for a view that changed what it draws without asking to be drawn.
 void HostLoop::frame() {
     if (!window_) {
         return; // headless: pictures only when asked for
     }
     const double now = base::Clock::currentMonotonic();
+    const bool animating = ui::Application::shared().hasRunningAnimations();
+    if (lastFrame_ >= 0 && !animating && ui::Layer::changeCount() == drawnChanges_ &&
+        now - lastFrame_ < kUnchangedFrameInterval) {
+        return;
+    }
     if (lastFrame_ >= 0 && now - lastFrame_ < kFrameInterval) {
         if (!frameTimer_.isValid()) {
             frameTimer_.start(
@@ -155,7 +162,8 @@ void HostLoop::frame() {
     }
     render();
     lastFrame_ = now;
-    if (ui::Application::shared().hasRunningAnimations()) {
+    drawnChanges_ = ui::Layer::changeCount(); // layout done while drawing counts as drawn
+    if (animating) {
         // Only wakes the loop; the predicate draws.
         frameTimer_.start(
             kFrameInterval, false, [] {}, base::RunLoopMode::Common);

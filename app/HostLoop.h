@@ -5,8 +5,9 @@
 // snapshot and screenshot the options ask for.
 //
 // Frames: the run loop has no hook for "about to wait", so the loop is run through runUntil, whose predicate
-// is asked after every round of work and every wake-up: that is where frames are drawn. While nothing
-// happens, nothing is drawn and the thread sleeps; a timer wakes it for the next frame while animations run.
+// is asked after every round of work and every wake-up: that is where frames are drawn, when a layer changed
+// or an animation on screen runs. While nothing happens, nothing is drawn and the thread sleeps; a timer wakes
+// it for the next frame while animations run.
 //
 // Main thread only.
 
@@ -16,12 +17,15 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class HostLoop {
 public:
     static constexpr double kFrameInterval = 1.0 / 60;
+    // While the layers report no change, a wake-up draws a frame only this long after the last one.
+    static constexpr double kUnchangedFrameInterval = 1.0;
 
     explicit HostLoop(HostOptions options);
     ~HostLoop();
@@ -57,6 +61,7 @@ private:
     std::shared_ptr<HostLoop*> self_;
     bool quit_ = false;
     double lastFrame_ = -1;
+    std::uint64_t drawnChanges_ = 0; // Layer::changeCount() when the last frame was drawn
     std::shared_ptr<const gfx::Bitmap> lastFrameBitmap_;
     int framesPresented_ = 0;
     double runStart_ = 0;

@@ -10,10 +10,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,9 +24,15 @@ namespace base {
 
 namespace {
 
-// The tasks and workers of a serial queue (one worker) or of the global queue (several). Shared with the
-// workers, so that a worker can finish after the last handle went away on it.
-struct Workers {
+// A serial queue's worker ends after this long without work and a new one starts with the next task, so a
+// process with many quiet queues (a database per file, the chat's layers) keeps few threads.
+std::atomic<double> gSerialIdleExit{5.0};
+std::atomic<int> gSerialWorkers{0};
+
+// The tasks and workers of a serial queue (one worker, started when work comes) or of the global queue (several,
+// for the life of the process). Shared with the workers, so that a worker can finish after the last handle went
+// away on it.
+struct Workers : std::enable_shared_from_this<Workers> {
     Workers(std::string name, bool serial) : name(std::move(name)), serial(serial) {}
 
     // Takes the task unless the queue is closing.
@@ -33,7 +42,11 @@ struct Workers {
             return false;
         }
         tasks.push_back(std::move(task));
-        work.notify_one();
+        if (serial && !workerRunning) {
+            startSerialWorkerLocked();
+        } else {
+            work.notify_one();
+        }
         return true;
     }
 
@@ -50,25 +63,64 @@ struct Workers {
         work.notify_all();
     }
 
+    // A serial queue's worker, if it has one: joined, or detached when the caller is that worker.
+    void finishSerialWorker() {
+        std::thread last;
+        {
+            std::lock_guard lock(mutex);
+            last = std::move(serialThread);
+        }
+        if (!last.joinable()) {
+            return;
+        }
+        if (last.get_id() == std::this_thread::get_id()) {
+            last.detach();
+        } else {
+            last.join();
+        }
+    }
+
+    void startSerialWorkerLocked();
+
     const std::string name;
-    // A serial queue is one sequence (its worker's); each task of a concurrent queue is a sequence of its own.
+    // A serial queue is one sequence whichever thread runs it; each task of a concurrent queue is a sequence of
+    // its own.
     const bool serial;
+    const SequenceId sequence = newSequenceId();
     std::mutex mutex;
     std::condition_variable work;
     std::condition_variable idle;
     std::deque<DispatchQueue::Task> tasks;
     int running = 0;
     bool closing = false;
+    bool workerRunning = false;
+    std::thread serialThread;
 };
 
 // The queue whose task the calling thread is running, if any.
 thread_local const Workers* tCurrentWorkers = nullptr;
 
+void nameThread(const std::string& name) {
+    // Linux allows 15 characters in a thread name.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
 void Workers::run() {
     tCurrentWorkers = this;
+    std::optional<TaskSequenceScope> ownSequence;
+    if (serial) {
+        ownSequence.emplace(sequence);
+    }
     std::unique_lock lock(mutex);
     while (true) {
-        work.wait(lock, [this] { return closing || !tasks.empty(); });
+        const auto hasWork = [this] { return closing || !tasks.empty(); };
+        if (serial) {
+            if (!work.wait_for(lock, std::chrono::duration<double>(gSerialIdleExit.load()), hasWork)) {
+                break; // quiet for a while: the next task starts a worker again
+            }
+        } else {
+            work.wait(lock, hasWork);
+        }
         if (tasks.empty()) {
             break;
         }
@@ -89,13 +141,33 @@ void Workers::run() {
             idle.notify_all();
         }
     }
+    if (serial) {
+        workerRunning = false;
+    }
     tCurrentWorkers = nullptr;
+}
+
+void Workers::startSerialWorkerLocked() {
+    // The worker that ended for being idle has left its loop; joining it takes no time.
+    if (serialThread.joinable()) {
+        if (serialThread.get_id() == std::this_thread::get_id()) {
+            serialThread.detach();
+        } else {
+            serialThread.join();
+        }
+    }
+    workerRunning = true;
+    ++gSerialWorkers;
+    serialThread = std::thread([workers = shared_from_this()] {
+        nameThread(workers->name);
+        workers->run();
+        --gSerialWorkers;
+    });
 }
 
 void startWorker(const std::shared_ptr<Workers>& workers, std::vector<std::thread>& threads) {
     threads.emplace_back([workers] {
-        // Linux allows 15 characters in a thread name.
-        pthread_setname_np(pthread_self(), workers->name.substr(0, 15).c_str());
+        nameThread(workers->name);
         workers->run();
     });
 }
@@ -241,7 +313,7 @@ class WorkerQueue final : public DispatchQueue::Impl {
 public:
     WorkerQueue(std::string name, int threadCount, bool serial)
         : Impl(name), workers_(std::make_shared<Workers>(std::move(name), serial)), serial_(serial) {
-        for (int i = 0; i < threadCount; ++i) {
+        for (int i = 0; !serial && i < threadCount; ++i) {
             startWorker(workers_, threads_);
         }
     }
@@ -249,6 +321,7 @@ public:
     ~WorkerQueue() override {
         scheduler().drop(workers_.get());
         workers_->close();
+        workers_->finishSerialWorker();
         for (auto& thread : threads_) {
             // The last handle may go inside one of this queue's own tasks; that worker finishes on its own.
             if (thread.get_id() == std::this_thread::get_id()) {
@@ -381,6 +454,14 @@ void DispatchQueue::drain() const {
     if (impl_) {
         impl_->drain();
     }
+}
+
+void DispatchQueue::setSerialIdleExitForTesting(double seconds) {
+    gSerialIdleExit = std::max(seconds, 0.0);
+}
+
+int DispatchQueue::serialWorkersForTesting() {
+    return gSerialWorkers.load();
 }
 
 void DispatchQueue::resetForTesting() {

@@ -1,6 +1,7 @@
 #pragma once
-// Queues of work: named serial queues (one worker thread each, tasks in order), the global concurrent queue
-// (a pool of workers), and mainQueue(), whose tasks run on the main run loop in every mode.
+// Queues of work: named serial queues (tasks in order, on a worker thread of their own that ends when the queue
+// has been quiet for a while), the global concurrent queue (a fixed pool of workers), and mainQueue(), whose
+// tasks run on the main run loop in every mode.
 //
 // A DispatchQueue is a cheap handle: copies name the same queue, and the queue lives while a handle does.
 // When the last handle goes, the tasks already queued still run, delayed tasks not yet due are dropped, and
@@ -65,6 +66,10 @@ public:
     // For test fixtures: waits for the global queue to drain and drops every delayed task not yet due, of
     // every queue but mainQueue() (the main loop has its own reset).
     static void resetForTesting();
+    // For tests: how long a serial queue's worker thread waits for work before it ends (5 s unless set; the next
+    // task starts another), and how many such threads run now.
+    static void setSerialIdleExitForTesting(double seconds);
+    static int serialWorkersForTesting();
 
     struct Impl;
 

@@ -6,14 +6,14 @@ namespace {
 
 std::atomic<SequenceId> gNextSequence{1};
 
-SequenceId newSequenceId() {
-    return gNextSequence.fetch_add(1, std::memory_order_relaxed);
-}
-
 // A thread's own sequence, taken on its first question; a task scope replaces it for a while.
 thread_local SequenceId tSequence = 0;
 
 } // namespace
+
+SequenceId newSequenceId() {
+    return gNextSequence.fetch_add(1, std::memory_order_relaxed);
+}
 
 SequenceId currentSequenceId() {
     if (tSequence == 0) {
@@ -24,6 +24,10 @@ SequenceId currentSequenceId() {
 
 TaskSequenceScope::TaskSequenceScope() : previous_(tSequence) {
     tSequence = newSequenceId();
+}
+
+TaskSequenceScope::TaskSequenceScope(SequenceId sequence) : previous_(tSequence) {
+    tSequence = sequence;
 }
 
 TaskSequenceScope::~TaskSequenceScope() {

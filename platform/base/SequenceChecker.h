@@ -31,11 +31,15 @@ using SequenceId = std::uint64_t;
 // The sequence the caller runs on; never 0.
 SequenceId currentSequenceId();
 
-// Gives the code run inside it a sequence of its own, then puts back the thread's. The global queue wraps each
-// task in one.
+// A sequence no code runs on yet.
+SequenceId newSequenceId();
+
+// Gives the code run inside it a sequence of its own (or the one given), then puts back the thread's. The global
+// queue wraps each task in one; a serial queue runs its tasks in its own sequence on whichever thread it has.
 class TaskSequenceScope {
 public:
     TaskSequenceScope();
+    explicit TaskSequenceScope(SequenceId sequence);
     ~TaskSequenceScope();
     TaskSequenceScope(const TaskSequenceScope&) = delete;
     TaskSequenceScope& operator=(const TaskSequenceScope&) = delete;

@@ -66,8 +66,15 @@ void ActivityIndicator::startAnimating() {
     start_ = base::Clock::currentMonotonic();
     setHidden(false);
     // The timer belongs to this view and stops with it.
+    // A spinner nobody can see asks for no frames.
     timer_.start(
-        kPeriod / kSpokes, true, [this] { setNeedsDisplay(); }, base::RunLoopMode::Common);
+        kPeriod / kSpokes, true,
+        [this] {
+            if (window() && !isHidden()) {
+                setNeedsDisplay();
+            }
+        },
+        base::RunLoopMode::Common);
     setNeedsDisplay();
 }
 

@@ -23,6 +23,15 @@ void AnimationScheduler::untrack(std::uint64_t id) {
     std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
 }
 
+bool AnimationScheduler::hasPendingWhere(const std::function<bool(const Layer&)>& shows) const {
+    for (const Entry& e : entries_) {
+        if (const auto layer = e.layer.lock(); layer && shows(*layer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void AnimationScheduler::postStop(std::function<void()> callback) {
     base::RunLoop::main().post(std::move(callback), base::RunLoopMode::Common);
 }

@@ -8,6 +8,7 @@
 #include "platform/base/RunLoop.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,10 @@ public:
     // Runs the stop callbacks of animations that stopped, from the run loop, in order.
     static void postStop(std::function<void()> callback);
 
-    // Whether an animation is pending anywhere (hosts redraw while true).
+    // Whether an animation is pending anywhere.
     bool hasPending() const { return !entries_.empty(); }
+    // Whether one is pending on a layer for which `shows` holds (a host redraws while one on screen is).
+    bool hasPendingWhere(const std::function<bool(const Layer&)>& shows) const;
     // Drops every entry (test fixtures).
     void reset();
 

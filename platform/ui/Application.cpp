@@ -9,6 +9,7 @@
 #include "platform/device/PushService.h"
 #include "platform/device/SystemIndicators.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/gfx/Image.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/AnimationScheduler.h"
@@ -156,6 +157,7 @@ void Application::receiveMemoryWarning() {
         delegate_->didReceiveMemoryWarning(*this);
     }
     lifecycle().memoryWarning();
+    gfx::Bitmap::dropSpareStores();
 }
 
 bool Application::receiveOpenURL(const std::string& url, const std::string& sourceApplication) {
@@ -304,7 +306,20 @@ void Application::deliverTouchEvent(const TouchSet& changed) {
 }
 
 bool Application::hasRunningAnimations() const {
-    return AnimationScheduler::shared().hasPending();
+    // Only what can show: a spinner left turning in a hidden view or on a screen taken off the window would
+    // otherwise keep the host drawing frames that never change.
+    const auto shown = windows();
+    return AnimationScheduler::shared().hasPendingWhere([&shown](const Layer& layer) {
+        const Layer* top = &layer;
+        for (std::shared_ptr<Layer> up; !top->isHidden(); top = up.get()) {
+            if (!(up = top->superlayer())) {
+                return std::any_of(shown.begin(), shown.end(), [top](const std::shared_ptr<Window>& window) {
+                    return window->layer().get() == top;
+                });
+            }
+        }
+        return false;
+    });
 }
 
 void Application::cancelAllTouches() {
@@ -435,10 +450,12 @@ std::shared_ptr<Responder> Application::firstResponder() const {
 }
 
 void Application::addWindow(Window* window) {
+    Layer::noteChange();
     windows_.push_back(window);
 }
 
 void Application::removeWindow(Window* window) {
+    Layer::noteChange();
     std::erase(windows_, window);
     if (keyWindow_ == window) {
         keyWindow_ = nullptr;
@@ -496,10 +513,12 @@ bool Application::isStatusBarHidden() const {
 }
 
 void Application::setStatusBarHidden(bool hidden) {
+    Layer::noteChange();
     StatusBar::shared().setHidden(hidden);
 }
 
 void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation) {
+    Layer::noteChange();
     StatusBar::shared().setHidden(hidden, animation);
 }
 
@@ -508,10 +527,12 @@ StatusBarStyle Application::statusBarStyle() const {
 }
 
 void Application::setStatusBarStyle(StatusBarStyle style) {
+    Layer::noteChange();
     StatusBar::shared().setStyle(style);
 }
 
 void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
+    Layer::noteChange();
     StatusBar::shared().setStyle(style, animated);
 }
 
@@ -520,6 +541,7 @@ InterfaceOrientation Application::statusBarOrientation() const {
 }
 
 void Application::setStatusBarOrientation(InterfaceOrientation orientation, bool animated) {
+    Layer::noteChange();
     StatusBar::shared().setOrientation(orientation, animated);
 }
 

@@ -55,6 +55,7 @@ Layer::~Layer() {
 }
 
 void Layer::changeAnimatable(std::string_view keyPath, const std::function<void()>& set) {
+    noteChange();
     std::optional<AnimatableValue> from;
     if (!view_ && committed_ && !superlayer_.expired() && !Transaction::disableActions()) {
         from = PropertyAnimation::valueForKeyPath(presentation(), keyPath);
@@ -110,6 +111,7 @@ void Layer::setFrame(const gfx::Rect& frame) {
 }
 
 void Layer::setZPosition(double z) {
+    noteChange();
     zPosition_ = z;
 }
 
@@ -118,10 +120,12 @@ void Layer::setOpacity(double opacity) {
 }
 
 void Layer::setHidden(bool hidden) {
+    noteChange();
     hidden_ = hidden;
 }
 
 void Layer::setBackgroundColor(std::optional<gfx::Color> color) {
+    noteChange();
     if (color && color->isPattern()) {
         model_.backgroundColor = std::move(color); // patterns do not mix
         return;
@@ -134,6 +138,7 @@ void Layer::setCornerRadius(double radius) {
 }
 
 void Layer::setMasksToBounds(bool masks) {
+    noteChange();
     masksToBounds_ = masks;
 }
 
@@ -162,22 +167,27 @@ void Layer::setShadowRadius(double radius) {
 }
 
 void Layer::setShadowPathRect(std::optional<gfx::Rect> rect) {
+    noteChange();
     shadowPath_ = rect;
 }
 
 void Layer::setContents(gfx::ImagePtr image) {
+    noteChange();
     contents_ = std::move(image);
 }
 
 void Layer::setContentsGravity(ContentsGravity gravity) {
+    noteChange();
     gravity_ = gravity;
 }
 
 void Layer::setOpaque(bool opaque) {
+    noteChange();
     opaque_ = opaque;
 }
 
 void Layer::setMask(LayerPtr mask) {
+    noteChange();
     if (mask && mask.get() == this) {
         return;
     }
@@ -190,6 +200,7 @@ void Layer::setMask(LayerPtr mask) {
 // --- Tree
 
 void Layer::detachFromSuperlayer() {
+    noteChange();
     if (auto super = superlayer_.lock()) {
         auto& siblings = super->sublayers_;
         const auto it =
@@ -206,6 +217,7 @@ void Layer::addSublayer(const LayerPtr& layer) {
 }
 
 void Layer::insertSublayer(const LayerPtr& layer, size_t index) {
+    noteChange();
     base::assertMainThread();
     if (!layer || layer.get() == this) {
         return;
@@ -278,6 +290,7 @@ void Layer::drawInContext(gfx::Context& context) {
 }
 
 void Layer::setNeedsDisplay() {
+    noteChange();
     needsDisplay_ = true;
 }
 
@@ -288,6 +301,7 @@ void Layer::renderInContext(gfx::Context& context) {
 // --- Animations
 
 void Layer::addAnimation(const AnimationPtr& animation, const std::string& key) {
+    noteChange();
     base::assertMainThread();
     if (!animation) {
         return;
@@ -312,6 +326,7 @@ void Layer::addAnimation(const AnimationPtr& animation, const std::string& key) 
 }
 
 void Layer::removeAnimation(const std::string& key) {
+    noteChange();
     std::vector<Running> removed;
     std::erase_if(animations_, [&](Running& r) {
         if (r.key != key) {
@@ -324,6 +339,7 @@ void Layer::removeAnimation(const std::string& key) {
 }
 
 void Layer::removeAllAnimations() {
+    noteChange();
     std::vector<Running> removed;
     removed.swap(animations_);
     stopRunning(std::move(removed));

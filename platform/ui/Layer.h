@@ -21,6 +21,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Animation.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -184,6 +185,13 @@ public:
     LayerProperties presentation() const;
     LayerProperties presentationAt(double mediaTime) const;
 
+    // --- Changes
+    // Counts every change to any layer that can alter a drawn frame (properties, contents, the tree, drawing
+    // asked for, animations added or removed), so that a host draws only when the count moved. Main thread.
+    static std::uint64_t changeCount() { return changes_; }
+    // For what draws outside the layers (the status bar, the list of windows).
+    static void noteChange() { ++changes_; }
+
     // --- Coordinates (model values)
     gfx::Point convertPoint(gfx::Point p, const Layer* to) const;
     gfx::Rect convertRect(const gfx::Rect& r, const Layer* to) const;
@@ -231,6 +239,7 @@ private:
     std::vector<Running> animations_;
     View* view_ = nullptr;
     bool committed_ = false; // has been in a layer tree for a turn of the run loop
+    static inline std::uint64_t changes_ = 0;
 };
 
 } // namespace ui

@@ -460,6 +460,7 @@ void View::setNeedsLayout() {
     base::assertMainThread();
     needsLayout_ = true;
     ++layoutGeneration();
+    Layer::noteChange();
 }
 
 void View::layoutIfNeeded() {

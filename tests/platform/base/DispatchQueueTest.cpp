@@ -1,11 +1,13 @@
 #include "platform/base/DispatchQueue.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/SequenceChecker.h"
 #include "tests/support/RunLoopFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <latch>
 #include <memory>
@@ -131,6 +133,40 @@ TEST_F(DispatchQueueTest, ReleasingAQueueRunsItsQueuedTasksAndDropsItsDelayedOne
     EXPECT_TRUE(watch.expired());
     clock().advance(2);
     EXPECT_EQ(ran, 50);
+}
+
+// A quiet serial queue gives its thread back; its next task runs on a new one, in the same sequence as before.
+TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
+    DispatchQueue::setSerialIdleExitForTesting(0);
+    constexpr size_t kQueues = 20;
+    std::vector<DispatchQueue> queues;
+    std::vector<base::SequenceId> sequences(kQueues);
+    for (size_t i = 0; i < kQueues; ++i) {
+        queues.push_back(DispatchQueue::createSerial("quiet"));
+        queues[i].sync([&, i] { sequences[i] = base::currentSequenceId(); });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (DispatchQueue::serialWorkersForTesting() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(DispatchQueue::serialWorkersForTesting(), 0);
+    std::vector<int> order;
+    for (size_t i = 0; i < kQueues; ++i) {
+        for (int task = 0; task < 3; ++task) {
+            queues[i].async([&, i, task] {
+                EXPECT_EQ(base::currentSequenceId(), sequences[i]) << i;
+                if (i == 0) {
+                    order.push_back(task);
+                }
+            });
+        }
+    }
+    for (const auto& queue : queues) {
+        queue.drain();
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(base::currentSequenceId(), sequences[0]);
+    DispatchQueue::setSerialIdleExitForTesting(5);
 }
 
 TEST_F(DispatchQueueTest, TheLastHandleMayGoInsideTheQueuesOwnTask) {

@@ -3,6 +3,7 @@
 #include "platform/device/PushService.h"
 #include "platform/device/SystemIndicators.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/ui/BasicAnimation.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include <gmock/gmock.h>
@@ -292,6 +293,29 @@ TEST_F(ApplicationTest, OnlyWebLinksReachTheDesktopsBrowser) {
     device::UrlOpener::setSystemOpener(nullptr);
     app().openURL("https://example.com/later");
     EXPECT_EQ(browser.size(), 2u);
+}
+
+// A host draws frames while an animation can show: one in a window counts, one off every window or under a
+// hidden view does not, or a spinner left turning would keep a still client drawing.
+TEST_F(ApplicationTest, OnlyAnimationsThatCanShowKeepTheHostDrawing) {
+    const auto window = showKeyWindow();
+    const auto holder = ui::View::create({0, 0, 40, 40});
+    const auto turning = ui::View::create({0, 0, 20, 20});
+    holder->addSubview(turning);
+    auto spin = ui::BasicAnimation::create("transform.rotation.z");
+    spin->setToValue(6.28);
+    spin->setDuration(1);
+    spin->setRepeatCount(ui::kRepeatForever);
+    turning->layer()->addAnimation(spin, "spin");
+    EXPECT_FALSE(app().hasRunningAnimations()) << "off every window";
+    window->addSubview(holder);
+    EXPECT_TRUE(app().hasRunningAnimations());
+    holder->setHidden(true);
+    EXPECT_FALSE(app().hasRunningAnimations()) << "under a hidden view";
+    holder->setHidden(false);
+    EXPECT_TRUE(app().hasRunningAnimations());
+    holder->removeFromSuperview();
+    EXPECT_FALSE(app().hasRunningAnimations()) << "taken off the window";
 }
 
 } // namespace
