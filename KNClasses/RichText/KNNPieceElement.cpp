@@ -2,11 +2,11 @@
 
 #include "platform/base/Text.h"
 #include "platform/gfx/TextMeasure.h"
+#include "platform/gfx/Typesetter.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -16,12 +16,15 @@ bool isSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
-// The characters of one text in UTF-16 units, as the client counts them, with each distinct character
-// measured once.
+// The characters of one text in UTF-16 units, as the client counts them, shaped once as a whole: the width of a
+// character or of a line so far is the sum of the shaped clusters in it, so breaking a text into lines measures
+// it once however many lines it takes.
 class CharacterWalk {
 public:
     CharacterWalk(std::string_view text, const gfx::Font& font)
-        : utf8_(base::text::toValidUtf8(text)), utf16_(base::text::toUtf16(utf8_)), font_(font) {}
+        : utf8_(base::text::toValidUtf8(text)), utf16_(base::text::toUtf16(utf8_)), font_(font),
+          shaped_(gfx::AttributedString::fromUtf8(utf8_, attributesOf(font))),
+          whole_(shaped_.attributedString().length() == utf16_.size()) {}
 
     size_t length() const { return utf16_.size(); }
 
@@ -38,26 +41,28 @@ public:
         return base::text::fromUtf16(std::u16string_view(utf16_).substr(from, to - from));
     }
 
-    double characterWidth(size_t from, size_t to) {
-        std::u16string key = utf16_.substr(from, to - from);
-        const auto found = widths_.find(key);
-        if (found != widths_.end()) {
-            return found->second;
-        }
-        const double w = gfx::TextMeasure::width(base::text::fromUtf16(key), font_);
-        widths_.emplace(std::move(key), w);
-        return w;
-    }
+    double characterWidth(size_t from, size_t to) const { return width(from, to); }
 
     double width(size_t from, size_t to) const {
-        return from >= to ? 0 : gfx::TextMeasure::width(substring(from, to), font_);
+        if (from >= to) {
+            return 0;
+        }
+        // Units the shaper counted otherwise (it never should) are measured on their own.
+        return whole_ ? shaped_.width({from, to - from}) : gfx::TextMeasure::width(substring(from, to), font_);
     }
 
 private:
+    static gfx::TextAttributes attributesOf(const gfx::Font& font) {
+        gfx::TextAttributes attributes;
+        attributes.font = font;
+        return attributes;
+    }
+
     std::string utf8_;
     std::u16string utf16_;
     const gfx::Font& font_;
-    std::unordered_map<std::u16string, double> widths_;
+    gfx::Typesetter shaped_;
+    bool whole_;
 };
 
 } // namespace
@@ -143,7 +148,7 @@ void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params,
         }
         if (end >= length) {
             std::string rest = walk.substring(lineStart, length);
-            const double restWidth = gfx::TextMeasure::width(rest, font);
+            const double restWidth = walk.width(lineStart, length);
             pieces_.push_back({{lineX, lineY, std::min(restWidth, limit - lineX), lineHeight}, std::move(rest)});
             params.isClipCompleted = false;
             if (clipType == 1) {

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -367,6 +370,36 @@ TEST_F(RenderTest, GravityPlacesContent) {
               Rect(10, -15, 100, 100));
     EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::BottomRight, {20, 20}, bounds), Rect(90, 40, 20, 20));
     EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::Center, {20, 20}, bounds), Rect(50, 25, 20, 20));
+}
+
+// A host draws the window only when the change count moved: every kind of change moves it, drawing does not.
+TEST_F(RenderTest, ChangesMoveTheCountAndDrawingDoesNot) {
+    const auto window = showKeyWindow();
+    const auto view = ui::View::create({10, 10, 40, 40});
+    window->addSubview(view);
+    const auto extra = ui::Layer::create();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"hidden", [&] { view->setHidden(true); }},
+        {"colour", [&] { view->setBackgroundColor(gfx::Color::redColor()); }},
+        {"frame",
+         [&] {
+             view->setFrame({20, 20, 30, 30});
+         }},
+        {"contents", [&] { view->layer()->setContents(gfx::Image::create(gfx::Bitmap::create(2, 2))); }},
+        {"sublayer", [&] { view->layer()->addSublayer(extra); }},
+        {"removed", [&] { extra->removeFromSuperlayer(); }},
+        {"drawing asked", [&] { view->setNeedsDisplay(); }},
+        {"layout asked", [&] { view->setNeedsLayout(); }},
+        {"status bar", [] { ui::Application::shared().setStatusBarStyle(ui::Application::shared().statusBarStyle()); }},
+    };
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(ui::Snapshot::screen(1));
+        const auto drawn = ui::Layer::changeCount();
+        ASSERT_TRUE(ui::Snapshot::screen(1));
+        EXPECT_EQ(ui::Layer::changeCount(), drawn) << "drawing again after " << what;
+        change();
+        EXPECT_GT(ui::Layer::changeCount(), drawn) << what;
+    }
 }
 
 } // namespace
