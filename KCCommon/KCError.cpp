@@ -34,6 +34,11 @@ KCError KCError::errorWithRestInfo(const base::Value& reply) {
 }
 
 KCError KCError::errorWithNSError(const net::Error& error) {
+    // A reply past its size cap was cut off unread: to the member it is a broken reply, as one that would
+    // inflate past the cap.
+    if (error.isURLError(net::URLErrorCode::DataLengthExceedsMaximum)) {
+        return brokenReplyError();
+    }
     return KCError(error.domain(), error.code(), error.userInfo());
 }
 

@@ -42,7 +42,7 @@ public:
     // A server reply with error_code: domain "Kelvor", the code's integer value, the reply as userInfo,
     // accountURL from "click_url".
     static KCError errorWithRestInfo(const base::Value& reply);
-    // The platform error with its domain, code and userInfo.
+    // The platform error with its domain, code and userInfo; a reply past its size cap is a broken reply.
     static KCError errorWithNSError(const net::Error& error);
     // A client-made error of domain "Kelvor"; without a message userInfo holds error_code alone.
     static KCError errorWithCode(int64_t code, std::optional<std::string_view> message);

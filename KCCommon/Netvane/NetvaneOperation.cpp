@@ -246,6 +246,13 @@ void NetvaneOperation::setHeader(std::string_view name, std::string_view value) 
     }
 }
 
+void NetvaneOperation::setMaxBodyBytes(int64_t bytes) {
+    sequence_.check();
+    if (request_) {
+        request_->maxBodyBytes = bytes;
+    }
+}
+
 void NetvaneOperation::setAuthorizationHeaderValue(std::string_view value, std::string_view authType) {
     setHeader("Authorization", std::string(authType) + " " + std::string(value));
 }

@@ -112,6 +112,8 @@ public:
     void addHeaders(const base::Dictionary& headers);
     // Sets (replaces) one request header.
     void setHeader(std::string_view name, std::string_view value);
+    // The most reply bytes (decoded) the operation takes; net::ReplyCaps::kApi unless set.
+    void setMaxBodyBytes(int64_t bytes);
     // "Authorization: <authType> <value>".
     void setAuthorizationHeaderValue(std::string_view value, std::string_view authType);
     void setUsername(std::string_view username, std::string_view password);

@@ -20,7 +20,10 @@ struct NetvaneRequest : net::UrlRequest {
 
     int cachePolicy = 1; // reload, ignoring locally cached data
 
-    NetvaneRequest() { timeoutInterval = kDefaultTimeout; }
+    NetvaneRequest() {
+        timeoutInterval = kDefaultTimeout;
+        maxBodyBytes = net::ReplyCaps::kApi;
+    }
 
     std::optional<std::string> header(std::string_view name) const;
     // Replaces every field of the name (an empty value removes it).

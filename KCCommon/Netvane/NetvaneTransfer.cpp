@@ -183,7 +183,7 @@ NetvaneTransfer::Outcome NetvaneTransfer::perform(WorkerSlot& slot, const Netvan
         return outcome;
     }
     if (code != CURLE_OK) {
-        outcome.error = net::CurlTransfer::errorForResult(code, request.url);
+        outcome.error = exchange.errorForTransfer(code, request.url);
         return outcome;
     }
     outcome.response = NetvaneResponse(exchange.responseHead());

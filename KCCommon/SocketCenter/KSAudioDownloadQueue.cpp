@@ -80,6 +80,7 @@ void KSAudioDownloadQueue::download() {
             finish(*elementId, false);
             continue;
         }
+        operation->setMaxBodyBytes(net::ReplyCaps::kVoice);
         const std::string savePath = record->second.savePath;
         operation->onCompletion(
             [id = *elementId, savePath](const std::shared_ptr<NetvaneOperation>& done) {

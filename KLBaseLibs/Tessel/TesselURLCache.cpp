@@ -383,6 +383,7 @@ void TesselURLCache::refreshCacheWithURLString(const std::string& urlString) {
     net::UrlRequest request;
     request.url = urlString;
     request.ignoresSharedCache = true;
+    request.maxBodyBytes = net::ReplyCaps::kPage;
     // The loader keeps itself alive until it answers.
     auto holder = std::make_shared<std::shared_ptr<web::PageLoader>>();
     *holder = web::PageLoader::start(request,

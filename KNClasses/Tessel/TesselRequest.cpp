@@ -6,6 +6,7 @@ TesselRequest::TesselRequest(std::optional<std::string> hostName, std::optional<
 
 void TesselRequest::send(const std::string& urlString) {
     auto operation = NetvaneOperation::create(urlString, std::nullopt, "GET");
+    operation->setMaxBodyBytes(net::ReplyCaps::kPage);
     prepareHeaders(*operation);
     operation_ = operation;
     const std::weak_ptr<TesselRequest> weak = std::static_pointer_cast<TesselRequest>(shared_from_this());

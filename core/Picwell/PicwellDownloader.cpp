@@ -57,6 +57,7 @@ void PicwellDownloader::start() {
         net::UrlRequest request;
         request.url = url_;
         request.timeoutInterval = kTimeoutInterval;
+        request.maxBodyBytes = net::ReplyCaps::kPicture;
         const std::weak_ptr<PicwellDownloader> weak = weak_from_this();
         net::UrlConnection::Handlers handlers;
         handlers.response = base::bindWeak(

@@ -36,6 +36,15 @@ struct CurlTransfer::Callbacks {
             const bool interim = status >= 100 && status < 200;
             const bool followed = status >= 300 && status < 400 && transfer->head_.header("Location");
             if (!interim && !followed) {
+                // A plain body announced past the cap is refused before a byte of it comes.
+                curl_off_t announced = -1;
+                curl_easy_getinfo(transfer->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+                const auto coding = transfer->head_.header("Content-Encoding");
+                if (transfer->expectsBody_ && announced > transfer->maxBodyBytes_ &&
+                    (!coding || base::text::equalsIgnoringCase(*coding, "identity"))) {
+                    transfer->tooLarge_ = true;
+                    return 0;
+                }
                 transfer->headReceived();
             }
             return length;
@@ -63,6 +72,12 @@ struct CurlTransfer::Callbacks {
             return CURL_WRITEFUNC_ERROR;
         }
         transfer->bytesMoved();
+        // Counted as decoded: a small compressed body may inflate without end.
+        transfer->bodyBytes_ += static_cast<int64_t>(length);
+        if (transfer->bodyBytes_ > transfer->maxBodyBytes_) {
+            transfer->tooLarge_ = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         transfer->bodyReceived(std::span(reinterpret_cast<const uint8_t*>(data), length));
         return length;
     }
@@ -98,6 +113,10 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
     headerList_.reset();
     lastUp_ = -1;
     lastDown_ = -1;
+    maxBodyBytes_ = request.maxBodyBytes;
+    expectsBody_ = request.httpMethod != "HEAD";
+    bodyBytes_ = 0;
+    tooLarge_ = false;
     if (!curl_) {
         return;
     }
@@ -191,6 +210,14 @@ UrlResponse CurlTransfer::responseHead() const {
 
 Error CurlTransfer::errorForResult(int curlCode, std::string_view url) {
     return Error::urlError(errorCodeForResult(curlCode), url, curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+}
+
+Error CurlTransfer::errorForTransfer(int curlCode, std::string_view url) const {
+    if (tooLarge_) {
+        return Error::urlError(URLErrorCode::DataLengthExceedsMaximum, url,
+                               "The reply passes " + std::to_string(maxBodyBytes_) + " bytes.");
+    }
+    return errorForResult(curlCode, url);
 }
 
 URLErrorCode CurlTransfer::errorCodeForResult(int curlCode) {

@@ -15,7 +15,8 @@
 //     const int result = handle.perform();
 //     ... result == 0 ? download.responseHead() : net::CurlTransfer::errorForResult(result, request.url) ...
 //
-// What every transfer does: redirects followed; no library time-outs (the owner's IdleTimeout on base::Clock
+// What every transfer does: the body bounded by the request's maxBodyBytes (decoded); redirects followed; no
+// library time-outs (the owner's IdleTimeout on base::Clock
 // ends a stalled transfer); the peer's TLS certificate and host name verified; the cookies of
 // CookieStore::shared() for the URL; no "Expect: 100-continue" wait, which runs on a real-time timer.
 //
@@ -63,6 +64,10 @@ public:
 
     // The URL-loading error of a failed libcurl result (a CURLcode) for the URL.
     static Error errorForResult(int curlCode, std::string_view url);
+    // The same for this transfer: DataLengthExceedsMaximum when its body passed the request's cap.
+    Error errorForTransfer(int curlCode, std::string_view url) const;
+    // The body passed (or announced more than) the request's maxBodyBytes; the transfer stopped there.
+    bool bodyTooLarge() const { return tooLarge_; }
     // The kURLErrorDomain code of a libcurl result.
     static URLErrorCode errorCodeForResult(int curlCode);
 
@@ -92,6 +97,10 @@ private:
     UrlResponse head_;
     int64_t lastUp_ = -1;
     int64_t lastDown_ = -1;
+    int64_t maxBodyBytes_ = 0;
+    bool expectsBody_ = true; // not a HEAD request
+    int64_t bodyBytes_ = 0;
+    bool tooLarge_ = false;
 };
 
 } // namespace net

@@ -36,6 +36,7 @@ enum class URLErrorCode : int64_t {
     BadServerResponse = -1011,
     CannotDecodeContentData = -1016,
     FileDoesNotExist = -1100,
+    DataLengthExceedsMaximum = -1103,
     SecureConnectionFailed = -1200,
     ServerCertificateUntrusted = -1202,
 };

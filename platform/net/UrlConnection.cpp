@@ -106,7 +106,7 @@ struct UrlConnection::Transfer : CurlTransfer {
             event.kind = Event::Kind::Finish;
         } else {
             event.kind = Event::Kind::Failure;
-            event.error = errorForResult(result, request.url);
+            event.error = errorForTransfer(result, request.url);
         }
         push(std::move(event));
     }

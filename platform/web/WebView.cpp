@@ -334,6 +334,8 @@ void WebView::startNavigation(Navigation navigation) {
                      [](const auto& header) { return base::text::equalsIgnoringCase(header.first, "User-Agent"); })) {
         headers.emplace_back("User-Agent", userAgent());
     }
+    // A page is a page, whatever its caller allowed.
+    navigation.item.request.maxBodyBytes = std::min(navigation.item.request.maxBodyBytes, net::ReplyCaps::kPage);
     navigation_ = navigation;
     loading_ = true;
     if (auto delegate = delegate_.lock()) {
@@ -466,6 +468,7 @@ void WebView::runScripts(size_t next, uint64_t generation) {
             net::UrlRequest request;
             request.url = source;
             request.headers = {{"User-Agent", userAgent()}};
+            request.maxBodyBytes = net::ReplyCaps::kPage;
             if (navigation_) {
                 request.timeoutInterval = navigation_->item.request.timeoutInterval;
             }
@@ -702,6 +705,7 @@ void WebView::loadPicture(const std::string& url) {
     net::UrlRequest request;
     request.url = url;
     request.headers.emplace_back("User-Agent", userAgent());
+    request.maxBodyBytes = net::ReplyCaps::kPicture;
     page.pictureLoads[url] = PageLoader::start(
         std::move(request),
         {.loaded = [answered](PageLoader::Loaded loaded) { answered(gfx::ImageDecoder::decode(loaded.data)); },

@@ -3,7 +3,10 @@
 
 #include "tests/KCCommon/NetvaneFixture.h"
 
+#include "KCCommon/KCError.h"
+
 #include "platform/base/MainThread.h"
+#include "tests/platform/net/OversizedReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,48 @@ TEST_F(NetvaneTransferTest, TheRequestGoesOutAsEnqueuedAndItsStatesChangeOnTheMa
     EXPECT_FALSE(offMain);
     // What went out, body included.
     EXPECT_EQ(operation->readonlyRequest().body, base::Bytes({'k', '=', 'v'}));
+}
+
+TEST_F(NetvaneTransferTest, RepliesPastTheirCapEndInAnErrorAsTheyArrive) {
+    nettest::OversizedReplies host;
+    constexpr int64_t kGiB = int64_t(1) << 30;
+    constexpr int64_t kMiB = int64_t(1) << 20;
+    struct Case {
+        std::string path;
+        std::optional<int64_t> cap; // the API cap when none is set
+        bool fails;
+    };
+    const Case cases[] = {
+        // A gzip bomb inflating to a gigabyte, and a gigabyte plain, announced or not.
+        {"/gzip/" + std::to_string(kGiB), std::nullopt, true},
+        {"/plain/" + std::to_string(kGiB), std::nullopt, true},
+        {"/announced/" + std::to_string(kGiB), std::nullopt, true},
+        // A cap set smaller: counted on the inflated bytes, one over it and right at it.
+        {"/gzip/" + std::to_string(kMiB + 1), kMiB, true},
+        {"/gzip/" + std::to_string(kMiB), kMiB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const uint64_t before = host.sent();
+        auto operation = NetvaneOperation::create(host.url(c.path), std::nullopt, "GET");
+        if (c.cap) {
+            operation->setMaxBodyBytes(*c.cap);
+        }
+        auto outcome = listen(*operation);
+        engine.enqueueOperation(operation);
+        ASSERT_TRUE(runUntil([&] { return outcome->calls() > 0; }));
+        if (c.fails) {
+            ASSERT_EQ(outcome->errors, 1);
+            EXPECT_TRUE(outcome->error->isURLError(net::URLErrorCode::DataLengthExceedsMaximum));
+            // The request layers read it as the client's error for a reply it cannot take.
+            EXPECT_EQ(KCError::errorWithNSError(*outcome->error), KCError::brokenReplyError());
+        } else {
+            ASSERT_EQ(outcome->completions, 1);
+            EXPECT_EQ(operation->responseData()->size(), size_t(kMiB));
+        }
+        // Given up as it came: what left the host is the cap and what the sockets held meanwhile.
+        EXPECT_LT(host.sent() - before, uint64_t(c.cap.value_or(net::ReplyCaps::kApi)) + 64 * kMiB);
+    }
 }
 
 } // namespace

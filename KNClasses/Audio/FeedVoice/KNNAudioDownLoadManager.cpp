@@ -110,6 +110,7 @@ void KNNAudioDownLoadManager::download() {
             finished(*url, std::nullopt);
             continue;
         }
+        operation->setMaxBodyBytes(net::ReplyCaps::kVoice);
         operation->onCompletion(
             [url = *url](const std::shared_ptr<NetvaneOperation>& done) {
                 const bool ok = done->HTTPStatusCode() == 200;

@@ -8,6 +8,7 @@
 #include "platform/ui/Snapshot.h"
 #include "platform/web/MoviePlayerViewController.h"
 #include "platform/web/UrlCache.h"
+#include "tests/platform/net/OversizedReplies.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
 
@@ -107,6 +108,40 @@ TEST_F(WebViewTest, ARedirectTargetIsAskedForAndBecomesThePageAddress) {
     load("/redirect");
     EXPECT_EQ(recorder->events.back(), "fail WebKitErrorDomain 102");
     EXPECT_EQ(webView->pageText(), "kept");
+}
+
+TEST_F(WebViewTest, APagePastItsCapFailsAsItArrives) {
+    nettest::OversizedReplies host;
+    const std::string tooLarge = "fail " + std::string(net::kURLErrorDomain) + " " +
+                                 std::to_string(int64_t(net::URLErrorCode::DataLengthExceedsMaximum));
+    constexpr int64_t kGiB = int64_t(1) << 30;
+    constexpr int64_t kMiB = int64_t(1) << 20;
+    struct Case {
+        std::string path;
+        int64_t cap;
+        bool fails;
+    };
+    const Case cases[] = {
+        // A gigabyte, with and without its length announced, against the page cap.
+        {"/plain/" + std::to_string(kGiB), net::ReplyCaps::kPage, true},
+        {"/announced/" + std::to_string(kGiB), net::ReplyCaps::kPage, true},
+        // A cap set smaller: one byte over it and right at it.
+        {"/plain/" + std::to_string(kMiB + 1), kMiB, true},
+        {"/plain/" + std::to_string(kMiB), kMiB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const uint64_t before = host.sent();
+        net::UrlRequest request;
+        request.url = host.url(c.path);
+        request.maxBodyBytes = c.cap;
+        webView->loadRequest(request);
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(recorder->events.back(), c.fails ? tooLarge : "finish");
+        // Given up as it came: what left the host is the cap and what the sockets held meanwhile.
+        EXPECT_LT(host.sent() - before, uint64_t(c.cap) + 64 * kMiB);
+    }
+    EXPECT_EQ(webView->documentURL(), host.url("/plain/" + std::to_string(kMiB)));
 }
 
 TEST_F(WebViewTest, FailuresAreToldAndKeepThePageShown) {
