@@ -6,9 +6,11 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/Keychain.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/ValueCodec.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/Application.h"
 
@@ -34,6 +36,14 @@ void encodeText(base::KeyedArchiver& coder, const std::optional<std::string>& va
     if (value) {
         coder.encodeString(*value, key);
     }
+}
+
+// The session's secrets live in the keychain, one item per member, not in the archive beside the profile.
+constexpr std::string_view kSecretsService = "KCMainUser.session";
+
+std::optional<std::string> textOf(const base::Value& secrets, std::string_view key) {
+    const auto text = secrets[key].asString();
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 } // namespace
@@ -84,22 +94,37 @@ std::shared_ptr<KCMainUser> KCMainUser::fromArchive(base::KeyedUnarchiver& coder
 }
 
 void KCMainUser::encodeWithCoder(base::KeyedArchiver& coder) const {
+    // The session's secrets are not archived: persist() keeps them in the keychain. fromArchive() still reads
+    // them, from the archives of earlier clients.
     KCUser::encodeWithCoder(coder);
-    encodeText(coder, ticket_, "mticket");
-    coder.encodeString(sessionKey_, "msessionKey");
-    encodeText(coder, userSecretKey_, "mprivateSecretKey");
     encodeText(coder, loginAccount_, "loginAccount");
-    encodeText(coder, md5Password_, "md5Password");
     coder.encodeBool(checkIsNewUser_, "checkIsNewUser");
     coder.encodeBool(isGuide_, "isGuide");
     coder.encodeBool(isFeedTextMode_, "isFeedTextMode");
     coder.encodeBool(isUINightMode_, "isUINightMode");
     coder.encodeInt64(sample_, "sample");
-    encodeText(coder, webTicket_, "web_ticket");
 }
 
 std::shared_ptr<KCMainUser> KCMainUser::readFromDisk(int64_t userId) {
-    return base::KeyedUnarchiver::unarchiveObjectWithFile<KCMainUser>(persistPath(userId));
+    auto user = base::KeyedUnarchiver::unarchiveObjectWithFile<KCMainUser>(persistPath(userId));
+    if (!user) {
+        return nullptr;
+    }
+    const auto stored = base::Keychain::shared().passwordData(kSecretsService, std::to_string(userId));
+    const auto secrets = stored ? base::ValueCodec::decode(*stored) : std::nullopt;
+    if (secrets && secrets->isDictionary()) {
+        user->ticket_ = textOf(*secrets, "ticket");
+        user->sessionKey_ = textOf(*secrets, "session_key").value_or(std::string());
+        user->userSecretKey_ = textOf(*secrets, "secret_key");
+        user->md5Password_ = textOf(*secrets, "md5_password");
+        user->webTicket_ = textOf(*secrets, "web_ticket");
+    } else if (user->ticket_ || !user->sessionKey_.empty() || user->userSecretKey_ || user->md5Password_ ||
+               user->webTicket_) {
+        // The archive of an earlier client holds them: they move to the keychain once, and the member stays
+        // signed in.
+        user->persist();
+    }
+    return user;
 }
 
 std::filesystem::path KCMainUser::persistPath(int64_t userId) {
@@ -175,7 +200,20 @@ void KCMainUser::persist() {
     defaults.setObject(id ? base::Value(*id) : base::Value(), kLastLoginUserIdKey);
     (void)defaults.synchronize();
     if (id) {
-        (void)base::KeyedArchiver::archiveRootObject(*this, persistPath(*id));
+        base::Value secrets{base::Dictionary()};
+        const auto put = [&secrets](std::string_view key, const std::optional<std::string>& value) {
+            if (value) {
+                secrets.set(std::string(key), base::Value(*value));
+            }
+        };
+        put("ticket", ticket_);
+        put("session_key", sessionKey_);
+        put("secret_key", userSecretKey_);
+        put("md5_password", md5Password_);
+        put("web_ticket", webTicket_);
+        (void)base::Keychain::shared().setPasswordData(base::ValueCodec::encode(secrets), kSecretsService,
+                                                       std::to_string(*id));
+        (void)base::KeyedArchiver::archiveRootObject(*this, persistPath(*id), 0600);
     }
 }
 
@@ -212,6 +250,7 @@ void KCMainUser::logout() {
     if (oldId) {
         // The folder stays: other subsystems keep their files in it.
         (void)base::FileManager::remove(documentPath() / std::to_string(*oldId) / kArchiveFileName);
+        (void)base::Keychain::shared().deleteItem(kSecretsService, std::to_string(*oldId));
     }
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(kLastLoginUserIdKey);

@@ -33,7 +33,7 @@ void KNSplashManager::initAfterManualLoginSuccessed() {
             continue;
         }
         std::error_code error;
-        std::filesystem::create_directories(folder, error);
+        (void)base::FileManager::createDirectories(folder);
         std::filesystem::copy(bundled, folder / id, std::filesystem::copy_options::recursive, error);
     }
 }

@@ -4,6 +4,7 @@
 #include "KLBaseLibs/KLPropertyList.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/FileManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/WeakCallback.h"
 
@@ -47,7 +48,7 @@ bool KCMultiListManager::saveToDisk(const base::Value& reply) {
         return false; // nobody is signed in
     }
     std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
+    (void)base::FileManager::createDirectories(path.parent_path());
     return static_cast<bool>(base::AtomicFile::write(path, *text));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
@@ -89,7 +90,7 @@ void KCStartup::saveUpdatedDate() {
     const auto text = KLPropertyList::write(
         base::Value(base::Dictionary{{std::string(kLastUpdateTimeKey), base::Clock::currentNow()}}));
     std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
+    (void)base::FileManager::createDirectories(path.parent_path());
     if (!text || !base::AtomicFile::write(path, *text)) {
         base::log(base::LogLevel::Warning, "the date of the start-up chain cannot be saved");
     }

@@ -44,10 +44,13 @@ IoStatus FileLocations::createAll() const {
         if (IoStatus status = FileManager::createDirectories(folder); !status)
             return status;
     }
-    std::error_code error;
-    std::filesystem::permissions(keychain(), std::filesystem::perms::owner_all, error);
-    if (error)
-        return IoStatus::failure("chmod " + keychain().string() + ": " + error.message());
+    // The whole data folder is the member's alone, also when an earlier client made it open to others.
+    for (const auto& folder : {root_, documents(), library(), keychain()}) {
+        std::error_code error;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        if (error)
+            return IoStatus::failure("chmod " + folder.string() + ": " + error.message());
+    }
     return IoStatus::success();
 }
 

@@ -37,7 +37,8 @@ public:
     std::filesystem::path temporary() const { return root_ / "tmp"; }
     std::filesystem::path keychain() const { return root_ / "Keychain"; }
 
-    // Creates every folder above that is missing, the keychain folder with mode 0700.
+    // Creates every folder above that is missing; the root, Documents, Library and the keychain folder get
+    // mode 0700 (also when they existed), so nothing of the member's is open to other users.
     IoStatus createAll() const;
 
     // The locations of this process. The host sets them once at start, before anything stores a file;

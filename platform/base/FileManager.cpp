@@ -1,6 +1,7 @@
 #include "platform/base/FileManager.h"
 
 #include <system_error>
+#include <vector>
 
 namespace base {
 
@@ -8,9 +9,18 @@ namespace fs = std::filesystem;
 
 IoStatus FileManager::createDirectories(const fs::path& folder) {
     std::error_code error;
+    // The folders made here are the member's alone (0700), whatever the process's umask.
+    std::vector<fs::path> missing;
+    for (fs::path at = folder; !at.empty() && !fs::exists(fs::symlink_status(at, error)); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
     fs::create_directories(folder, error);
     if (error)
         return IoStatus::failure("create " + folder.string() + ": " + error.message());
+    for (const fs::path& made : missing)
+        fs::permissions(made, fs::perms::owner_all, error);
     if (!fs::is_directory(folder, error))
         return IoStatus::failure("create " + folder.string() + ": not a folder");
     return IoStatus::success();

@@ -4,6 +4,8 @@
 
 #include "KCCommon/KCFillInfoRequest.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileLocations.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <cstdlib>
@@ -130,6 +132,41 @@ TEST_F(KCClientLoginRequestTest, ALoginStoresTheMemberAndStartsTheSessionInOrder
     EXPECT_FALSE(sent->params.has("verifycode"));
     EXPECT_FALSE(sent->params.value("uniq_id").empty());
     EXPECT_TRUE(signInAgainCodes.empty());
+}
+
+TEST_F(KCClientLoginRequestTest, AfterASignInNothingOfTheDataFolderHoldingASecretIsOpenToOthers) {
+    ASSERT_EQ(login(kXiaoming)->completions, 1);
+    const auto user = KCMainUser::getInstance();
+    ASSERT_TRUE(user->checkLoginInfo());
+    std::vector<std::string> secrets{user->sessionKey(), user->userSecretKey().value_or(""), md5(kXiaoming.password)};
+    for (const auto& more : {user->ticket(), user->web_ticket()}) {
+        if (more && !more->empty()) {
+            secrets.push_back(*more);
+        }
+    }
+    namespace fs = std::filesystem;
+    const fs::path root = base::FileLocations::shared().root();
+    const fs::path keychain = base::FileLocations::shared().keychain();
+    constexpr auto kOthers = fs::perms::group_all | fs::perms::others_all;
+    int holders = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::perms mode = entry.symlink_status().permissions();
+        if (entry.is_directory()) {
+            EXPECT_EQ(mode & kOthers, fs::perms::none) << entry.path();
+            continue;
+        }
+        const auto bytes = base::AtomicFile::read(entry.path());
+        const std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+        for (const std::string& secret : secrets) {
+            if (text.find(secret) != std::string::npos) {
+                ++holders;
+                EXPECT_EQ(mode & kOthers, fs::perms::none) << entry.path();
+                EXPECT_EQ(entry.path().parent_path(), keychain) << entry.path() << " holds a secret";
+            }
+        }
+    }
+    EXPECT_GT(holders, 0) << "the keychain holds them";
+    EXPECT_EQ(fs::status(root).permissions() & kOthers, fs::perms::none);
 }
 
 TEST_F(KCClientLoginRequestTest, EveryErrorReachesTheCallerAndNothingIsBroadcast) {

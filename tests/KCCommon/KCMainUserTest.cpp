@@ -7,6 +7,10 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/Json.h"
+#include "platform/base/Keychain.h"
+#include "platform/base/KeyedArchiver.h"
+#include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/UserDefaults.h"
 #include "tests/support/TempDir.h"
 
@@ -99,6 +103,41 @@ TEST_F(KCMainUserTest, APersistedMemberIsRestoredAfterARestart) {
     // Not archived.
     EXPECT_FALSE(restored->sessionId());
     EXPECT_EQ(restored->lastLoginDate(), 0);
+}
+
+TEST_F(KCMainUserTest, TheSecretsLiveInTheKeychainAndAnEarlierArchiveMovesThereOnce) {
+    signIn(200000003)->persist();
+    const auto archive = documents() / "200000003" / "user";
+    const auto stored = base::KeyedUnarchiver::unarchiveValueWithFile(archive);
+    ASSERT_TRUE(stored);
+    const std::string archived = base::Json::write(*stored);
+    for (const char* secret : {"ticket-1", "web-1", "session-1", "secret-1", "5f4dcc3b5aa765d61d8327deb882cf99"}) {
+        EXPECT_EQ(archived.find(secret), std::string::npos) << secret;
+    }
+
+    // An archive as the earlier client wrote it, the secrets beside the profile, and no keychain item.
+    base::Value old = *stored;
+    old.set("mticket", base::Value("ticket-old"));
+    old.set("msessionKey", base::Value("session-old"));
+    old.set("mprivateSecretKey", base::Value("secret-old"));
+    old.set("md5Password", base::Value("md5-old"));
+    old.set("web_ticket", base::Value("web-old"));
+    ASSERT_TRUE(base::KeyedArchiver::archiveRootObject(old, archive));
+    ASSERT_TRUE(base::Keychain::shared().deleteItem("KCMainUser.session", "200000003"));
+    KCMainUser::resetForTesting();
+    auto restored = KCMainUser::getInstance();
+    EXPECT_TRUE(restored->checkLoginInfo()) << "still signed in";
+    EXPECT_EQ(restored->sessionKey(), "session-old");
+    EXPECT_EQ(restored->web_ticket(), "web-old");
+    EXPECT_EQ(base::Json::write(*base::KeyedUnarchiver::unarchiveValueWithFile(archive)).find("session-old"),
+              std::string::npos);
+    KCMainUser::resetForTesting();
+    EXPECT_EQ(KCMainUser::getInstance()->ticket(), "ticket-old");
+    EXPECT_EQ(KCMainUser::getInstance()->md5Password(), "md5-old");
+
+    // Signing out takes the item away.
+    KCMainUser::getInstance()->logout();
+    EXPECT_FALSE(base::Keychain::shared().passwordData("KCMainUser.session", "200000003"));
 }
 
 TEST_F(KCMainUserTest, AMissingOrDamagedArchiveGivesASignedOutMemberAndKeepsTheKey) {

@@ -5,6 +5,7 @@
 #include "KCCommon/KCMainUser.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/FileManager.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
@@ -33,7 +34,7 @@ std::filesystem::path KNImagePickerCachManager::cacheFolder() {
     std::filesystem::path folder = user ? user->userDocumentPath() : std::filesystem::path();
     folder = folder.empty() ? KCMainUser::commonPath() / "ImagePickerCache" : folder / "ImagePickerCache";
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    (void)base::FileManager::createDirectories(folder);
     return folder;
 }
 
