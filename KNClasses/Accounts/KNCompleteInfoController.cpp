@@ -156,7 +156,10 @@ void KNCompleteInfoController::fillSucceeded() {
     KNUserGuideMgr::getInstance().addHoldFriends();
     KNUserGuideMgr::getInstance().focusHoldPages();
     KNActionLogManager::getInstance()->addAnActionWithHtf("10482");
-    base::UserDefaults::standardUserDefaults().setObject(base::Value("1"), kNewUserFromFillInfoKey);
+    // Part of the member's sign-in state, persisted just above: a crash must not split the two.
+    auto& defaults = base::UserDefaults::standardUserDefaults();
+    defaults.setObject(base::Value("1"), kNewUserFromFillInfoKey);
+    (void)defaults.synchronize();
     base::NotificationCenter::defaultCenter().post(kFeatureIntroNotification);
 }
 

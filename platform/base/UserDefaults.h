@@ -1,10 +1,11 @@
 #pragma once
 // Small settings of the application that outlive a restart: one dictionary of values, kept in one file
-// written atomically. Values set here are seen at once by every reader. They reach the file shortly after a
-// change (kWriteBehindDelay later on the main run loop, one write for every change made meanwhile), at
-// synchronize(), when the application goes to the background or terminates, and when the object goes away; so
-// a process killed a moment after a change keeps it. Registered defaults answer for keys that were never set
-// and are not stored.
+// written atomically. Values set here are seen at once by every reader. A change reaches the file
+// kWriteBehindDelay after it on the main run loop (one write for every change made meanwhile), at
+// synchronize(), when the application goes to the background or terminates, and when the object goes away.
+// A process killed before any of these loses the change: a value that must outlive a crash (sign-in state,
+// positions in queues, read marks) is written at once, by calling synchronize() right after the change.
+// Registered defaults answer for keys that were never set and are not stored.
 //
 // The typed getters convert plainly (see base::Value): integerForKey() of a text is 0, stringForKey() of a
 // number is nothing. Thread-safe.

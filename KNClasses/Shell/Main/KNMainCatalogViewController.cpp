@@ -238,6 +238,8 @@ void KNMainCatalogViewController::viewDidAppear(bool animated) {
     loginRequest_->setOnError([](const KCError&) {});
     loginRequest_->getClientInfo();
     defaults.setObject(base::Value("0"), kNewUserFromFillInfoKey);
+    // The new member's first refresh is done: a crash must not bring it back.
+    (void)defaults.synchronize();
 }
 
 void KNMainCatalogViewController::changeSkinAction(KCResManager& manager) {

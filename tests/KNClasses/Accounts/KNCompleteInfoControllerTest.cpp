@@ -149,6 +149,10 @@ TEST_F(CompleteInfoTest, TheStepEndsOnlyOnceThePhotoIsOnTheServer) {
     EXPECT_EQ(api.log().forMethod("user/getInfo")[0].params.value("type"), "16777215");
     screen->completeAction();
     ASSERT_TRUE(runUntil([&] { return !KCMainUser::getInstance()->checkIsNewUser(); }));
+    // What a kill right now would leave on disk: the new-user flag with the member it belongs to.
+    EXPECT_EQ(base::UserDefaults(base::UserDefaults::standardUserDefaults().file())
+                  .objectForKey(KNCompleteInfoController::kNewUserFromFillInfoKey),
+              base::Value("1"));
     ASSERT_TRUE(runUntil([&] { return api.log().forMethod("batch/run").size() == 1; }));
     settle();
     EXPECT_EQ(KCMainUser::getInstance()->userName(), "李娜");
