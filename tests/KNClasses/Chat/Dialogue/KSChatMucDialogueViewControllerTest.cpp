@@ -466,7 +466,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, TappedVoicesPlayOnThroughUnheardOnes
         auto cell = KSTableViewCell::make<KSAudioReceiveCell>(ui::TableViewCellStyle::Default,
                                                               std::string(KSAudioReceiveCell::kClassName));
         cell->setObject(std::make_shared<KSChatMessageRow>(message));
-        screen->messageCellRequestToToggleAudioPlaying(*cell, message->lastElementAs<KSAudioElement>());
+        screen->cells().messageCellRequestToToggleAudioPlaying(*cell, message->lastElementAs<KSAudioElement>());
     };
 
     tap(added[0]);
@@ -636,9 +636,9 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     // Nothing older is stored: the server is asked for 16 before the oldest key, once, however often the
     // member pulls while it is pending.
     const size_t queriesBefore = server.chatHost().received("iq").size();
-    screen->triggerPullToRefresh();
+    screen->paging().triggerPullToRefresh();
     EXPECT_TRUE(screen->dataSource()->loadMoreItem()->isTriggered());
-    screen->triggerPullToRefresh();
+    screen->paging().triggerPullToRefresh();
     ASSERT_TRUE(settleUntil([&] { return !screen->dataSource()->loadMoreItem()->isTriggered(); }));
     EXPECT_EQ(server.chatHost().received("iq").size(), queriesBefore + 1);
     const size_t afterServer = screen->dataSource()->getAllMessages().size();
@@ -659,7 +659,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     EXPECT_EQ(
         KCUserSession::service<KSMessageService>()->getMessageWithLocalMessageId(stale->objectId())->messageState(),
         2u);
-    screen->triggerPullToRefresh();
+    screen->paging().triggerPullToRefresh();
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), std::min<size_t>(30, afterServer));
     EXPECT_FALSE(screen->dataSource()->loadMoreItem()->isTriggered());
     settle();
@@ -686,16 +686,16 @@ TEST_F(KSChatMucDialogueViewControllerTest, PhotosCardsAndForwardsGoThroughTheCh
     KCFriendItem card;
     card.uid = 200000002;
     card.userName = "李娜";
-    screen->selectFriend(card);
+    screen->cardListener().selectFriend(card);
     ASSERT_TRUE(answerAlert("确定发送李娜的名片到当前聊天", "取消"));
-    screen->selectFriend(card);
+    screen->cardListener().selectFriend(card);
     ASSERT_TRUE(answerAlert("确定发送李娜的名片到当前聊天", "确定"));
     ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == 2; }));
     EXPECT_NE(server.chatHost().messages().back().text.find("200000002"), std::string::npos);
 
     // A photo from the library: upright within 1024 pixels, one JPEG for photo and thumbnail.
     device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
-    screen->bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
+    screen->barListener().bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
     device::ImagePicker::setPickedFile(std::nullopt);
     ASSERT_TRUE(settleUntil([&] {
         const auto all = screen->dataSource()->getAllMessages();
@@ -705,7 +705,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, PhotosCardsAndForwardsGoThroughTheCh
     EXPECT_EQ(server.chatHost().messages().size(), 3u);
     // A cancelled pick sends nothing.
     const size_t rows = screen->dataSource()->getAllMessages().size();
-    screen->bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
+    screen->barListener().bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
     settle();
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), rows);
     EXPECT_TRUE(screen->hasSentMessages());
@@ -729,7 +729,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, VoicesCountTheirSecondsAndLinksOffer
     base::NotificationCenter::defaultCenter().post(KSAudioPlayListManager::KSChatAudioStartPlayNotification,
                                                    std::make_shared<std::string>(voice->elementId()));
     settle();
-    EXPECT_EQ(screen->playingAudioElement(), voice);
+    EXPECT_EQ(screen->voice().playingAudioElement(), voice);
     EXPECT_EQ(voice->audioState(), 2);
     EXPECT_EQ(KCUserSession::service<KSMessageService>()
                   ->getMessageWithLocalMessageId(voiceMessage->objectId())
@@ -742,11 +742,11 @@ TEST_F(KSChatMucDialogueViewControllerTest, VoicesCountTheirSecondsAndLinksOffer
     settle();
     EXPECT_EQ(voice->audioState(), 0);
     EXPECT_EQ(voice->timePlayed(), 0);
-    EXPECT_FALSE(screen->playingAudioElement());
+    EXPECT_FALSE(screen->voice().playingAudioElement());
 
     // A phone number: the sheet titled without +86.
     KSTextReceiveCell cell(ui::TableViewCellStyle::Default, "KSTextReceiveCell");
-    screen->messageCellLinkClicked(cell, "tel://+8613800000002");
+    screen->cells().messageCellLinkClicked(cell, "tel://+8613800000002");
     advanceBy(1);
     const auto sheets = ui::ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
@@ -763,7 +763,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, AnAnimatedEmoticonIsSentAndPlaysInIt
     ASSERT_TRUE(screen);
     const auto cartoon = KNEmotionMap::getInstance().emotions(KNEmotion::kTypeLuoxiaohei);
     ASSERT_FALSE(cartoon.empty());
-    screen->bottomBarSendGifEmotionMessage(*screen->bottomToolBar(), cartoon.front().escapeCode());
+    screen->barListener().bottomBarSendGifEmotionMessage(*screen->bottomToolBar(), cartoon.front().escapeCode());
     ASSERT_TRUE(settleUntil([&] {
         const auto all = screen->dataSource()->getAllMessages();
         return !all.empty() && std::dynamic_pointer_cast<KSChatBigEmotionMessage>(all.back());
@@ -800,7 +800,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ANameCardOpensTheHomeOfItsPerson) {
     cardMessage->addContentElement(card);
     KSTextReceiveCell cell(ui::TableViewCellStyle::Default, "KSTextReceiveCell");
     cell.setObject(std::make_shared<KSChatMessageRow>(cardMessage));
-    screen->messageCellRequestToNameCardClick(cell);
+    screen->cells().messageCellRequestToNameCardClick(cell);
     const auto opened = std::dynamic_pointer_cast<KSChatMucDialogueOpenedScreen>(navigation->viewControllers().back());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->opened["fid"].asInt64(), 4294967397);
@@ -835,10 +835,10 @@ TEST_F(KSChatMucDialogueViewControllerTest, GroupsTakeTheirRoomAndTheBellShowsWh
     EXPECT_TRUE(screen->bottomToolBar()->privetePicButton()->isHidden());
 
     // The push answer for this conversation: the bell shows exactly while push is off.
-    screen->chatControllerDidGetPushStatus(false, screen->currentSession());
+    screen->chatNews().chatControllerDidGetPushStatus(false, screen->currentSession());
     settle();
     EXPECT_FALSE(screen->bellButton()->isHidden());
-    screen->chatControllerDidGetPushStatus(true, screen->currentSession());
+    screen->chatNews().chatControllerDidGetPushStatus(true, screen->currentSession());
     settle();
     EXPECT_TRUE(screen->bellButton()->isHidden());
 
@@ -909,7 +909,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ABusyGroupSuggestsTurningPushOffUnde
 
     const auto screen = open(base::Dictionary{{"uid", base::Value("88002")}, {"group", base::Value("YES")}});
     ASSERT_TRUE(screen);
-    const auto& bar = screen->topHintView();
+    const auto& bar = screen->hints().topHintView();
     ASSERT_TRUE(bar);
     EXPECT_TRUE(screen->isPushOn());
     // Decided on the next turn: 41 unread with push on.
@@ -928,7 +928,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ABusyGroupSuggestsTurningPushOffUnde
     int n = 0;
     const auto receive = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            screen->chatControllerDidReceiveNewMessage(dialogueGroupText("88002", ++n));
+            screen->chatNews().chatControllerDidReceiveNewMessage(dialogueGroupText("88002", ++n));
         }
         settle();
     };
@@ -970,10 +970,10 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
     // A member of a 3-member group: the QR tip once; a tap opens the group's QR code.
     auto screen = open(base::Dictionary{{"uid", base::Value("88100")}, {"group", base::Value("YES")}});
     ASSERT_TRUE(screen);
-    const auto bar = screen->topHintView();
+    const auto bar = screen->hints().topHintView();
     ASSERT_TRUE(settleUntil([&] { return bar->messageTip() == KSChatMucDialogueTopHintView::kTipShareQRCode; }));
     EXPECT_EQ(asked, 1);
-    screen->topHintViewTapped(*bar);
+    screen->hintListener().topHintViewTapped(*bar);
     EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
     const auto qr = std::dynamic_pointer_cast<KSChatMucDialogueOpenedScreen>(navigation->viewControllers().back());
     ASSERT_TRUE(qr);
@@ -990,10 +990,10 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
     screen = open(base::Dictionary{{"uid", base::Value("88100")}, {"group", base::Value("YES")}});
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settleUntil(
-        [&] { return screen->topHintView()->messageTip() == KSChatMucDialogueTopHintView::kTipGroupHead; }));
-    EXPECT_EQ(screen->topHintView()->textLabel()->text(), "上传你的群头像，吸引更多帅哥美女");
+        [&] { return screen->hints().topHintView()->messageTip() == KSChatMucDialogueTopHintView::kTipGroupHead; }));
+    EXPECT_EQ(screen->hints().topHintView()->textLabel()->text(), "上传你的群头像，吸引更多帅哥美女");
     device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
-    screen->topHintViewTapped(*screen->topHintView());
+    screen->hintListener().topHintViewTapped(*screen->hints().topHintView());
     device::ImagePicker::setPickedFile(std::nullopt);
     ASSERT_TRUE(settleUntil([&] {
         const auto hud = ui::HUD::HUDForView(*screen->view());
@@ -1005,7 +1005,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
     });
     ASSERT_NE(upload, requests.end());
     // Acted on: the head tip is not offered again by this screen.
-    EXPECT_FALSE(screen->isDefaultGroupHeadImage());
+    EXPECT_FALSE(screen->hints().isDefaultGroupHeadImage());
 
     // The group handed over: the profile is asked again. Left: the list is rebuilt. Another group: nothing.
     const int before = asked;
@@ -1170,7 +1170,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
     const auto screen = openLiNa();
     ASSERT_TRUE(screen);
     device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
-    screen->bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
+    screen->barListener().bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
     device::ImagePicker::setPickedFile(std::nullopt);
     std::vector<std::shared_ptr<KSPhotoElement>> photos;
     ASSERT_TRUE(settleUntil([&] {
@@ -1185,9 +1185,9 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
 
     KSTextReceiveCell cell(ui::TableViewCellStyle::Default, "KSTextReceiveCell");
     // An element the list does not hold opens nothing.
-    screen->messageCellRequestToShowLargePhoto(cell, std::make_shared<KSPhotoElement>());
+    screen->cells().messageCellRequestToShowLargePhoto(cell, std::make_shared<KSPhotoElement>());
     EXPECT_FALSE(navigation->presentedViewController());
-    screen->messageCellRequestToShowLargePhoto(cell, photos.back());
+    screen->cells().messageCellRequestToShowLargePhoto(cell, photos.back());
     advanceBy(1);
     const auto presented = std::dynamic_pointer_cast<KNNavigationController>(navigation->presentedViewController());
     ASSERT_TRUE(presented);
@@ -1218,7 +1218,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
     navigation->dismissModalViewControllerAnimated(false);
 
     // A tap on the page closes the viewer.
-    screen->messageCellRequestToShowLargePhoto(cell, photos.front());
+    screen->cells().messageCellRequestToShowLargePhoto(cell, photos.front());
     advanceBy(1);
     const auto again = std::dynamic_pointer_cast<KNNavigationController>(navigation->presentedViewController());
     ASSERT_TRUE(again);
@@ -1288,11 +1288,11 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsHeldOpenCountedDown
     ui::EventInjector input;
     input.down(bubble);
     input.wait(1.2);
-    const auto viewer = screen->privatePictureView();
+    const auto viewer = screen->pictures().privatePictureView();
     ASSERT_TRUE(viewer);
     ASSERT_TRUE(settleUntil([&] { return viewer->image() != nullptr; }));
     EXPECT_EQ(photo->privatePhotoState(), 1u);
-    EXPECT_TRUE(screen->shouldForbidShowUserHome());
+    EXPECT_TRUE(screen->pictures().shouldForbidShowUserHome());
     EXPECT_FALSE(screen->bottomToolBar()->isUserInteractionEnabled());
     writePicture(*window, "chat_private_picture_viewer");
     input.wait(1);
@@ -1301,7 +1301,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsHeldOpenCountedDown
     input.up();
     settle();
     EXPECT_FALSE(viewer->superview());
-    EXPECT_FALSE(screen->shouldForbidShowUserHome());
+    EXPECT_FALSE(screen->pictures().shouldForbidShowUserHome());
     EXPECT_TRUE(screen->bottomToolBar()->isUserInteractionEnabled());
     EXPECT_EQ(photo->privatePhotoState(), 1u);
     // The last second, then the tick that finds none left.
@@ -1332,7 +1332,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     }));
     KSPrivatePicReceiveCell cell(ui::TableViewCellStyle::Default, "KSPrivatePicReceiveCell");
     cell.setObject(std::make_shared<KSChatMessageRow>(screen->dataSource()->getAllMessages().back()));
-    screen->messageCellRequestToViewPrivatePhoto(cell);
+    screen->cells().messageCellRequestToViewPrivatePhoto(cell);
     ASSERT_TRUE(settleUntil([&] { return photo->privatePhotoState() == 1; }));
 
     // In the background a screenshot is no capture of the picture.
@@ -1341,7 +1341,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     EXPECT_EQ(photo->privatePhotoState(), 1u);
     EXPECT_FALSE(KSPrivatePictureView::findOnWindow(window));
     base::Lifecycle::shared().resetForTesting(base::ApplicationState::Active);
-    screen->messageCellRequestToViewPrivatePhoto(cell);
+    screen->cells().messageCellRequestToViewPrivatePhoto(cell);
     settle();
 
     // The system reports a screenshot: captured, reported, closed.
@@ -1360,7 +1360,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
         return next && next != photo && next->imageUrl();
     }));
     cell.setObject(std::make_shared<KSChatMessageRow>(screen->dataSource()->getAllMessages().back()));
-    screen->messageCellRequestToViewPrivatePhoto(cell);
+    screen->cells().messageCellRequestToViewPrivatePhoto(cell);
     ASSERT_TRUE(settleUntil([&] { return next->privatePhotoState() == 1; }));
     navigation.reset();
     window->setRootViewController(nullptr);
@@ -1401,7 +1401,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsCheckedEditedAndSen
         const auto file = data.path() / "pick.png";
         EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::png(*context->image())));
         device::ImagePicker::setPickedFile(file);
-        screen->bottomBarDidSelectPirvatePicture(*screen->bottomToolBar(), 1);
+        screen->barListener().bottomBarDidSelectPirvatePicture(*screen->bottomToolBar(), 1);
         device::ImagePicker::setPickedFile(std::nullopt);
         advanceBy(1);
         return std::dynamic_pointer_cast<KSPrivatePictureEditViewController>(navigation->presentedViewController());
@@ -1463,17 +1463,18 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupsRoomTakesTheGroupsPro
     ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("7001", "北大校友群", KNChatMucRoom::kLocationGroupType));
     const auto screen = open(base::Dictionary{{"uid", base::Value("7001")}, {"group", base::Value("YES")}});
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(settleUntil([&] { return screen->aGroupItem() && screen->aGroupItem()->memberCount == 41; }));
-    EXPECT_EQ(screen->aGroupItem()->item->groupName, "北大校友群");
+    ASSERT_TRUE(
+        settleUntil([&] { return screen->hints().aGroupItem() && screen->hints().aGroupItem()->memberCount == 41; }));
+    EXPECT_EQ(screen->hints().aGroupItem()->item->groupName, "北大校友群");
     // 王小明 created it: an administrator, whose own rows wear the hat.
-    EXPECT_TRUE(screen->isGroupAdministrator());
+    EXPECT_TRUE(screen->hints().isGroupAdministrator());
     KSTextSendCell cell(ui::TableViewCellStyle::Default, "KSTextSendCell");
     auto own = dialogueGroupText("7001", 1);
     own->setFromUserId("200000001");
     cell.setObject(std::make_shared<KSChatMessageRow>(own));
-    EXPECT_TRUE(screen->messageCellShouldShowGroupAdministratorHat(cell));
+    EXPECT_TRUE(screen->cells().messageCellShouldShowGroupAdministratorHat(cell));
     // A big group with its own head: no suggestion.
-    EXPECT_EQ(screen->topHintView()->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
+    EXPECT_EQ(screen->hints().topHintView()->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, AnUnreadableAnswerLeavesThePictureLockedUntilTheNextHold) {
@@ -1512,13 +1513,13 @@ TEST_F(KSChatMucDialogueViewControllerTest, AnUnreadableAnswerLeavesThePictureLo
     ui::EventInjector input;
     input.down(bubble);
     input.wait(0.7);
-    EXPECT_FALSE(screen->privatePictureView());
+    EXPECT_FALSE(screen->pictures().privatePictureView());
     input.up();
     ASSERT_TRUE(settleUntil([&] { return photo->remainSeconds() == 4 && photo->imageUrl(); }));
     input.down(bubble);
     input.wait(0.7);
     ASSERT_TRUE(settleUntil([&] { return photo->privatePhotoState() == 1; }));
-    EXPECT_TRUE(screen->privatePictureView());
+    EXPECT_TRUE(screen->pictures().privatePictureView());
     input.up();
     // Seen to the end: the sender hears of it before the test lets the chat go.
     advanceBy(6);
