@@ -94,12 +94,18 @@ gfx::Font KNNFeedShareCell::ownerNameFont() {
         .value_or(gfx::Font::boldSystemFont(15));
 }
 
+std::pair<double, double> KNNFeedShareCell::layoutShareHead(const std::shared_ptr<KNNCustomRichText>& comment,
+                                                            const std::string& name, int64_t ownerId, double edge,
+                                                            const gfx::Font& font) {
+    const double top = layoutSharerComment(comment, edge, true);
+    return {top, layoutSourceTitle(name, ownerId, edge, top, font)};
+}
+
 std::pair<double, double> KNNFeedShareCell::layoutPhotoShareHead(const KNNNewsFeedShareParts& share,
                                                                  const KNNNewsSharePhotoAttacheMent* photo,
                                                                  double edge) {
-    const double top = layoutSharerComment(share.forwardComments(), edge, true);
-    const int64_t owner = photo ? photo->sourceOwnerID() : 0;
-    return {top, layoutSourceTitle(share.sourceUserName(), owner, edge, top, ownerNameFont())};
+    return layoutShareHead(share.forwardComments(), share.sourceUserName(), photo ? photo->sourceOwnerID() : 0, edge,
+                           ownerNameFont());
 }
 
 void KNNFeedShareCell::layoutShareLine(double edge, double top, double y) {

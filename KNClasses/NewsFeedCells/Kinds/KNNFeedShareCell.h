@@ -58,6 +58,11 @@ protected:
     double layoutSharerComment(const std::shared_ptr<KNNCustomRichText>& text, double edge, bool copyEnabled);
     // The owner's name line at (sourceEdge, y); returns the y below it.
     double layoutSourceTitle(const std::string& name, int64_t ownerId, double edge, double y, const gfx::Font& font);
+    // The head every share starts with: the sharer's comment, then the owner's name line; returns the
+    // source's top and the y below the name.
+    std::pair<double, double> layoutShareHead(const std::shared_ptr<KNNCustomRichText>& comment,
+                                              const std::string& name, int64_t ownerId, double edge,
+                                              const gfx::Font& font);
     // The sharer's comment and the owner's name of a shared photo (its owner on every fill); returns the
     // source's top and the y below the name.
     std::pair<double, double> layoutPhotoShareHead(const KNNNewsFeedShareParts& share,

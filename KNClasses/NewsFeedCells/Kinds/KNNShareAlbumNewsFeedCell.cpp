@@ -203,8 +203,9 @@ void KNNShareAlbumNewsFeedCell::setUserHomeObject(const KNNFeedItemPtr& data) {
     KNNNewsFeedCell::setObject(data);
     const double edge = KNNFeedCellFrame::userHomeBodyEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
-    const double top = layoutSharerComment(item->forwardComment(), edge, true);
-    double y = layoutSourceTitle(item->sourceOwnerName(), item->sourceOwnerID(), edge, top, ownerNameFont());
+    const auto [top, nameBottom] =
+        layoutShareHead(item->forwardComment(), item->sourceOwnerName(), item->sourceOwnerID(), edge, ownerNameFont());
+    double y = nameBottom;
     if (!photoLayer_) {
         photoLayer_ = KNNPhotoLayer::create();
     }

@@ -40,8 +40,9 @@ void KNNShareBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     auto manager = KCResManager::getInstance();
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
-    const double top = layoutSharerComment(item->forwardComments(), edge, true);
-    double y = layoutSourceTitle(item->sourceUserName(), item->sourceOwnerID(), edge, top, sourceNameFont());
+    const auto [top, nameBottom] =
+        layoutShareHead(item->forwardComments(), item->sourceUserName(), item->sourceOwnerID(), edge, sourceNameFont());
+    double y = nameBottom;
     if (const auto& title = item->title()) {
         if (!blogTitle_) {
             blogTitle_ = makeSourceLabel("_newsFeedSelfStatus", false);

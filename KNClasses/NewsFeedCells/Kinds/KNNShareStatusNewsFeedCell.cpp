@@ -30,8 +30,9 @@ void KNNShareStatusNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     }
     KNNNewsFeedCell::setObject(data);
     const double edge = shareEdge(newsFeedCellType());
-    const double top = layoutSharerComment(item->forwardComments(), edge, true);
-    double y = layoutSourceTitle(item->sourceUserName(), item->sourceOwnerID(), edge, top, sourceNameFont());
+    const auto [top, nameBottom] =
+        layoutShareHead(item->forwardComments(), item->sourceUserName(), item->sourceOwnerID(), edge, sourceNameFont());
+    double y = nameBottom;
     if (const auto& content = item->content()) {
         if (!statusContent_) {
             auto manager = KCResManager::getInstance();

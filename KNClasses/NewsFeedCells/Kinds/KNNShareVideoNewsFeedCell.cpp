@@ -41,8 +41,9 @@ void KNNShareVideoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     auto manager = KCResManager::getInstance();
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
-    const double top = layoutSharerComment(item->forwardComments(), edge, true);
-    double y = layoutSourceTitle(item->sourceUserName(), item->sourceOwnerID(), edge, top, sourceNameFont());
+    const auto [top, nameBottom] =
+        layoutShareHead(item->forwardComments(), item->sourceUserName(), item->sourceOwnerID(), edge, sourceNameFont());
+    double y = nameBottom;
     if (const auto& title = item->title()) {
         if (!videoTitle_) {
             videoTitle_ = makeSourceLabel("_newsFeedShareVedio", false);
