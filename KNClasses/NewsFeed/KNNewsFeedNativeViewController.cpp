@@ -1,27 +1,14 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
-#include "KNClasses/NewsFeed/KNLikeRequest.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
-#include "KLBaseLibs/Categories/NSStringEx.h"
-#include "KLBaseLibs/KLUtility.h"
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
-#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedVoice.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSentComment.h"
-#include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -50,15 +37,10 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
-#include "platform/ui/AnimationGroup.h"
-#include "platform/ui/BasicAnimation.h"
-#include "platform/ui/KeyframeAnimation.h"
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -67,7 +49,6 @@ constexpr std::string_view kFeedBlankIdentifier = "BlankCell";
 constexpr int kNotifyButtonTag = 1004;
 constexpr int kChatButtonTag = KNNewsFeedNativeViewController::kNavChatButtonTag;
 constexpr double kSlide = 0.3;
-constexpr double kFade = 0.2;
 // The bar stops 3 points past its height when a drag pushes it away.
 constexpr double kBarTucked = -3;
 
@@ -160,37 +141,12 @@ void KNNewsFeedNativeViewController::loadView() {
     table->setBackgroundColor(background);
 
     publishView_ = KNNPublishView::create({0, kNavBarHeight, view()->bounds().width(), kPublishBarHeight});
-    publishView_->setDelegate(self());
+    publishView_->setDelegate(listener(publishListener_));
     view()->insertSubviewAbove(publishView_, table);
 
-    const double bottom = view()->bounds().height() - 47;
-    refreshBhView_ = ui::ImageView::create({7, bottom, kRefreshButtonSide, kRefreshButtonSide});
-    refreshBhView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
-    refreshBhView_->setUserInteractionEnabled(true);
-    refreshBhView_->setImage(feedSkinImage("main_refresh_bk"));
-    remindAnimationImageView_ = ui::ImageView::create({7, bottom, kRefreshButtonSide, kRefreshButtonSide});
-    remindAnimationImageView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
-    remindAnimationImageView_->setUserInteractionEnabled(true);
-    remindAnimationImageView_->setImage(feedSkinImage("newfeed_remind_button_image"));
-    remindAnimationImageView_->setHidden(true);
-    view()->addSubview(remindAnimationImageView_);
-    makeNotificationButton();
-
-    refreshPan_ = ui::PanGestureRecognizer::create(
-        base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, ui::PanGestureRecognizer& pan) {
-            screen.refreshButtonMove(pan);
-        }));
-    refreshBtn_ = ui::Button::create({0, 0, kRefreshButtonSide, kRefreshButtonSide});
-    refreshBtn_->addTarget(this, ui::ControlEventTouchUpInside,
-                           base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, ui::Control&) {
-                               screen.quickRefreshAction();
-                           }));
-    refreshBtn_->setBackgroundImage(feedSkinImage("main_refresh_bksel"), ui::ControlStateHighlighted);
-    refreshBtn_->setImage(feedSkinImage("main_refresh_normal"), ui::ControlStateNormal);
-    refreshBtn_->setImage(feedSkinImage("main_refresh_normal"), ui::ControlStateHighlighted);
-    refreshBhView_->addGestureRecognizer(refreshPan_);
-    refreshBhView_->addSubview(refreshBtn_);
-    view()->addSubview(refreshBhView_);
+    refresh_->makeMark();
+    remind_->makeNotificationButton(listener(remindListener_));
+    refresh_->makeButton();
 }
 
 void KNNewsFeedNativeViewController::viewDidLoad() {
@@ -232,10 +188,9 @@ void KNNewsFeedNativeViewController::viewDidLoad() {
         }
         getNewsFeedFromCache(pageIdToFeedListyType(curPageId_), false);
     }
-    hasNewsFeedRemind_ = false;
+    remind_->forget();
     isFirstRunController_ = false;
-    preloadedFeeds_.clear();
-    preloadCells_.clear();
+    preloader_->reset();
 }
 
 void KNNewsFeedNativeViewController::viewWillAppear(bool animated) {
@@ -260,9 +215,7 @@ void KNNewsFeedNativeViewController::kelvorViewDidUnload() {
         lastTableViewOffset_ = tableView()->contentOffset();
     }
     publishView_.reset();
-    refreshBhView_.reset();
-    refreshBtn_.reset();
-    remindAnimationImageView_.reset();
+    refresh_->unload();
     getMoreButton_.reset();
     noMoreButton_.reset();
     KNNavigationTableViewController::kelvorViewDidUnload();
@@ -290,14 +243,7 @@ void KNNewsFeedNativeViewController::changeSkinAction(KCResManager& manager) {
             row->changeSkin();
         }
     }
-    if (refreshBhView_) {
-        refreshBhView_->setImage(manager.imageForKey("main_refresh_bk"));
-        const auto image =
-            manager.imageForKey(isFreshButtonAniEnd_ ? "main_refresh_normal" : "refresh_button_rotating");
-        refreshBtn_->setImage(image, ui::ControlStateNormal);
-        refreshBtn_->setImage(image, ui::ControlStateHighlighted);
-        refreshBtn_->setBackgroundImage(manager.imageForKey("main_refresh_bksel"), ui::ControlStateHighlighted);
-    }
+    refresh_->changeSkin(manager);
 }
 
 // --- Lists
@@ -390,9 +336,7 @@ void KNNewsFeedNativeViewController::changePage(int32_t listType, bool loadNow) 
         menuBadgeClear(kSpecialFocus);
     }
     if (listType == kAllFeeds || listType == kTimeOrdered) {
-        if (notificationButton_) {
-            notificationButton_->setBFunctionEnabled(true);
-        }
+        remind_->enableNotificationButton();
     } else {
         hideNewsFeedNotificationBar();
     }
@@ -552,7 +496,7 @@ ui::TableViewCellPtr KNNewsFeedNativeViewController::cellForRowAtIndexPath(ui::T
         if (!cell) {
             cell = KNNGetMoreTableViewCell::create(std::string(KNNGetMoreTableViewCell::identifier()),
                                                    std::string(kLoadMoreTitle));
-            cell->setGetMoreTableViewCellDelegate(self());
+            cell->setGetMoreTableViewCellDelegate(listener(getMoreListener_));
         }
         getMoreButton_ = cell;
         return cell;
@@ -661,12 +605,7 @@ void KNNewsFeedNativeViewController::scrollViewDidScroll(ui::ScrollView& scrollV
     const double o = scrollView.contentOffset().y;
     const double l = lastContentOffset_.y;
     if (scrollView.isDragging() || scrollView.isDecelerating()) {
-        if (remindAnimationImageView_) {
-            remindAnimationImageView_->setHidden(true);
-        }
-        if (refreshBhView_ && refreshBhView_->alpha() == 1) {
-            ui::View::animate(kFade, [bh = refreshBhView_] { bh->setAlpha(0); });
-        }
+        refresh_->fadeOut();
     }
     srollSpeed_ = o - l;
     KNNavigationTableViewController::scrollViewDidScroll(scrollView);
@@ -721,14 +660,14 @@ void KNNewsFeedNativeViewController::scrollViewDidEndDragging(ui::ScrollView& sc
     if (decelerate) {
         return;
     }
-    fadeRefreshButtonIn();
+    refresh_->fadeIn();
     snapPublishView();
 }
 
 void KNNewsFeedNativeViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
     ui::TableView* table = dynamic_cast<ui::TableView*>(&scrollView);
     KNNavigationViewController::scrollViewDidEndDecelerating(scrollView);
-    fadeRefreshButtonIn();
+    refresh_->fadeIn();
     preloadNewsFeedImages(false);
     scrollWay_ = 0;
     snapPublishView();
@@ -738,21 +677,6 @@ void KNNewsFeedNativeViewController::scrollViewDidEndDecelerating(ui::ScrollView
         getMoreButton_ && !getMoreButton_->isLoading()) {
         getMoreButton_->showIndicator();
     }
-}
-
-void KNNewsFeedNativeViewController::fadeRefreshButtonIn() {
-    if (!refreshBhView_ || refreshBhView_->alpha() == 1) {
-        return;
-    }
-    std::weak_ptr<KNNewsFeedNativeViewController> weak = self();
-    ui::View::animate(
-        kFade, [bh = refreshBhView_] { bh->setAlpha(1); },
-        [weak](bool) {
-            if (const auto screen = weak.lock(); screen && screen->refreshBhView_) {
-                screen->refreshBhView_->setAlpha(1);
-                screen->remindAnimationImageView_->setHidden(!screen->hasNewsFeedRemind_);
-            }
-        });
 }
 
 void KNNewsFeedNativeViewController::snapPublishView() {
@@ -842,16 +766,7 @@ void KNNewsFeedNativeViewController::quickRefreshAction() {
 }
 
 void KNNewsFeedNativeViewController::handleEventBeforeRefresh(bool animate) {
-    if (hasNewsFeedRemind_) {
-        hasNewsFeedRemind_ = false;
-        newsFeedRemind(false);
-        if (const auto dispatcher = KNDispatchCenter::sharedInstance()) {
-            dispatcher->clearNewsFeedData();
-        }
-        clearNewsFeedBarData();
-        base::NotificationCenter::defaultCenter().post(kMainCatalogClearTipNumNotification,
-                                                       std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)));
-    }
+    remind_->takeIn();
     if (animate) {
         quickRefreshButtonAnimate(true);
     }
@@ -866,280 +781,12 @@ void KNNewsFeedNativeViewController::pullRefreshAnimation() {
         {0, -(KVRefreshTableHeaderView::kTriggerDistance + 1.5 * tableView()->decelerationRate())});
 }
 
-void KNNewsFeedNativeViewController::quickRefreshButtonAnimate(bool rotate) {
-    auto manager = KCResManager::getInstance();
-    if (rotate) {
-        auto animation = ui::KeyframeAnimation::create("transform.rotation.z");
-        animation->setValues({static_cast<double>(-2 * std::numbers::pi_v<float>), 0.0});
-        animation->setKeyTimes({0, 1});
-        animation->setDuration(1.0);
-        animation->setRepeatCount(FLT_MAX);
-        if (refreshBtn_) {
-            const auto image = manager->imageForKey("refresh_button_rotating");
-            refreshBtn_->setImage(image, ui::ControlStateNormal);
-            refreshBtn_->setImage(image, ui::ControlStateHighlighted);
-            isFreshButtonAniEnd_ = false;
-            refreshBtn_->layer()->setAnchorPoint({0.5, 0.5});
-            refreshBtn_->layer()->addAnimation(animation, std::string(kRotateAnimationKey));
-        }
-        return;
-    }
-    isFreshButtonAniEnd_ = true;
-    if (refreshBtn_) {
-        refreshBtn_->layer()->removeAnimation(std::string(kRotateAnimationKey));
-        const auto image = manager->imageForKey("main_refresh_normal");
-        refreshBtn_->setImage(image, ui::ControlStateNormal);
-        refreshBtn_->setImage(image, ui::ControlStateHighlighted);
-    }
-}
-
-void KNNewsFeedNativeViewController::refreshButtonMove(ui::PanGestureRecognizer& pan) {
-    if (!remindAnimationImageView_ || !refreshBhView_) {
-        return;
-    }
-    remindAnimationImageView_->setCenter(pan.locationInView(view().get()));
-    const gfx::Rect frame = calculateNewRefreshButtonFrame(remindAnimationImageView_->frame());
-    remindAnimationImageView_->setFrame(frame);
-    refreshBhView_->setFrame(frame);
-}
-
-gfx::Rect KNNewsFeedNativeViewController::calculateNewRefreshButtonFrame(const gfx::Rect& frame) {
-    gfx::Rect clamped = frame;
-    const gfx::Rect bounds = view()->bounds();
-    clamped.origin.x = std::max(clamped.origin.x, 0.0);
-    if (clamped.origin.x + kRefreshButtonSide > bounds.width()) {
-        clamped.origin.x = bounds.width() - kRefreshButtonSide;
-    }
-    clamped.origin.y = std::max(clamped.origin.y, kNavBarHeight);
-    if (clamped.origin.y + kRefreshButtonSide > bounds.height()) {
-        clamped.origin.y = bounds.height() - kRefreshButtonSide;
-    }
-    return clamped;
-}
-
-// --- Preloading
-
-namespace {
-// Six rows above and six below the screen.
-constexpr size_t kNewsFeedPreloadCellsKept = 12;
-} // namespace
-
-void KNNewsFeedNativeViewController::preloadNewsFeedImages(bool alsoVisible) {
-    const auto table = tableView();
-    const auto feeds = feedModel();
-    if (!table || !feeds) {
-        return;
-    }
-    const auto visible = table->indexPathsForVisibleRows();
-    if (visible.empty()) {
-        return;
-    }
-    const int64_t first = visible.front().row;
-    int64_t last = visible.back().row;
-    if (std::dynamic_pointer_cast<KNNGetMoreTableViewCell>(table->cellForRowAtIndexPath(visible.back()))) {
-        --last;
-    }
-    const auto rows = static_cast<int64_t>(feeds->rowCount());
-    const int64_t upper = std::min(rows - 1, last + 6);
-    if (alsoVisible) {
-        for (int64_t row = first; row <= last; ++row) {
-            if (auto cell = std::dynamic_pointer_cast<KNNNewsFeedCell>(
-                    table->cellForRowAtIndexPath(ui::IndexPath::forRow(static_cast<int>(row), 0)))) {
-                cell->loadMyImage();
-            }
-        }
-    }
-    std::vector<int64_t> order;
-    for (int64_t row = std::max<int64_t>(0, first - 6); row < first; ++row) {
-        order.push_back(row);
-    }
-    for (int64_t row = upper; row > last; --row) {
-        order.push_back(row);
-    }
-    for (const int64_t row : order) {
-        base::mainQueue().async(base::bindWeak(this, [row](KNNewsFeedNativeViewController& screen) {
-            const auto list = screen.feedModel();
-            if (!list || row >= static_cast<int64_t>(list->rowCount())) {
-                return;
-            }
-            const auto item = list->feedAtIndex(row);
-            if (!item || !screen.preloadedFeeds_.insert(item->feedId()).second) {
-                return;
-            }
-            // A cell that is never shown starts the downloads; the real row finds them in the image cache.
-            auto cell =
-                KNNNewsFeedCell::cellWithObject(item, kCellType, KNNNewsFeedCell::cellIdentifier(item).value_or(""));
-            cell->setObject(item);
-            cell->loadMyImage();
-            screen.preloadCells_.push_back(std::move(cell));
-            if (screen.preloadCells_.size() > kNewsFeedPreloadCellsKept) {
-                screen.preloadCells_.pop_front();
-            }
-        }));
-    }
-}
-
-// --- Cell actions
-
-void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) {
-    if (!data) {
-        return;
-    }
-    closeAdvertWebView();
-    if (code < 0 || code > static_cast<int32_t>(KNNFeedActionCode::Merchant)) {
-        return;
-    }
-    switch (const auto action = static_cast<KNNFeedActionCode>(code)) {
-    case KNNFeedActionCode::Like:
-        likeItem(data, true);
-        break;
-    case KNNFeedActionCode::CancelLike:
-        likeItem(data, false);
-        break;
-    case KNNFeedActionCode::SendToFriend:
-        sendToFriendAction(data);
-        break;
-    case KNNFeedActionCode::Delete:
-        deleteItem(data);
-        break;
-    case KNNFeedActionCode::SpecialFollow:
-        addFocusFriend(data);
-        break;
-    case KNNFeedActionCode::BlockFriend:
-        blockFriend(data);
-        break;
-    case KNNFeedActionCode::Author:
-        authorAction(data);
-        break;
-    case KNNFeedActionCode::SourceOwner:
-        sourceOwnerAction(data);
-        break;
-    case KNNFeedActionCode::Location:
-        locationAction(data);
-        break;
-    case KNNFeedActionCode::Terminal:
-        terminalAction(data);
-        break;
-    case KNNFeedActionCode::Photo:
-        photoAction(data, false);
-        break;
-    case KNNFeedActionCode::SecondPhoto:
-        photoAction(data, true);
-        break;
-    case KNNFeedActionCode::Album:
-        albumAction(data);
-        break;
-    case KNNFeedActionCode::WebPhoto:
-        webPhotoAction(data);
-        break;
-    case KNNFeedActionCode::Link:
-        linkAction(data);
-        break;
-    case KNNFeedActionCode::Video:
-        videoAction(data);
-        break;
-    case KNNFeedActionCode::Blog:
-        blogAction(data);
-        break;
-    case KNNFeedActionCode::Activity:
-    case KNNFeedActionCode::PlayingApplication:
-    case KNNFeedActionCode::GameDefine:
-        applicationPageAction(action, data);
-        break;
-    case KNNFeedActionCode::Advert:
-        advertAction(data);
-        break;
-    case KNNFeedActionCode::RelationshipBar:
-        relationshipBarAction(data);
-        break;
-    case KNNFeedActionCode::AdvertClose:
-        if (const auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(data)) {
-            closeAdvertWithId(advert->advertId());
-        }
-        break;
-    case KNNFeedActionCode::HotFeed:
-        hotFeedAction(data);
-        break;
-    case KNNFeedActionCode::RecommendedApp:
-    case KNNFeedActionCode::RecommendedAppDownload:
-        recommendedAppAction(action, data);
-        break;
-    case KNNFeedActionCode::VipIcon:
-        vipIconTap();
-        break;
-    case KNNFeedActionCode::Merchant:
-        merchantAction(data);
-        break;
-    case KNNFeedActionCode::Share:
-        turnToSharePublisherWithItem(data, 0);
-        recordFeedEvent("share", *data);
-        break;
-    case KNNFeedActionCode::Collect:
-        turnToSharePublisherWithItem(data, 1);
-        break;
-    case KNNFeedActionCode::CommentList:
-        commentListAction(data);
-        break;
-    default:
-        break;
-    }
-}
-
-bool KNNewsFeedNativeViewController::newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) {
-    auto sheet =
-        std::make_shared<KNNNewsFeedActionSheet>(mask, std::string(KNNNewsFeedActionSheet::kMoreOperationsTitle), data);
-    sheet->setDelegate(self());
-    sheet->showActionSheetWithView(tableView());
-    return true;
-}
-
-void KNNewsFeedNativeViewController::likeItem(const KNNFeedItemPtr& item, bool like) {
-    const std::string owner = std::to_string(item->userId());
-    if (like && item->is_like() == 0) {
-        item->setLike_count(item->like_count() + 1);
-        item->setIs_like(1);
-        KNLikeRequest::create()->addLike(item->gid(), owner);
-    } else if (!like && item->is_like() == 1) {
-        // Taking a like back always clears the flag; the count never goes below 0.
-        item->setLike_count(std::max<int64_t>(0, item->like_count() - 1));
-        item->setIs_like(0);
-        KNLikeRequest::create()->removeLike(item->gid(), owner);
-    }
-    reloadTable();
-}
-
 void KNNewsFeedNativeViewController::recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item) {
     KNStatistician::sharedStatistican()->addRecordWithIdentifier(
         identifier,
         base::Array{KNPageIdentity::pageIDWithSource(kClassName), std::to_string(item.feedId()),
                     std::to_string(item.type()), "0"},
         "0", false);
-}
-
-void KNNewsFeedNativeViewController::deleteItem(const KNNFeedItemPtr& item) {
-    recordFeedEvent("delete", *item);
-    // Hides the feed for the member on the server too.
-    std::make_shared<KNNNewsFeedReadPost>()->requestWithId(base::Value(item->feedId()), item->type(),
-                                                           base::Value(item->feedSourceId()), base::Value(int64_t{0}));
-    stopVoicePlayback();
-    const auto feeds = feedModel();
-    if (!feeds) {
-        return;
-    }
-    setTableViewDelegate(false);
-    auto& rows = feeds->resultAry();
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const KNModel::Row& row) {
-        const auto* feed = std::any_cast<KNNNewsFeedItemPtr>(&row);
-        return feed && *feed && (*feed)->feedId() == item->feedId();
-    });
-    if (it != rows.end()) {
-        rows.erase(it);
-    }
-    setTableViewDelegate(true);
-    reloadTable();
-    if (rows.empty()) {
-        showOverlayViewWithStatus(3);
-    }
 }
 
 void KNNewsFeedNativeViewController::deleteRowbyIndex(size_t row) {
@@ -1149,54 +796,6 @@ void KNNewsFeedNativeViewController::deleteRowbyIndex(size_t row) {
     }
     feeds->resultAry().erase(feeds->resultAry().begin() + static_cast<std::ptrdiff_t>(row));
     reloadTable();
-}
-
-void KNNewsFeedNativeViewController::addFocusFriend(const KNNFeedItemPtr& item) {
-    auto request = KCBaseRequest::create();
-    request->setAutoShowError(false);
-    const std::string name = item->userName();
-    request->setOnCompletion(
-        base::bindWeak(this, [name](KNNewsFeedNativeViewController& screen, const base::Value& reply) {
-            if (reply.isDictionary() && reply.size() > 0) {
-                screen.showSimpleHUD("你已关注好友" + name);
-            }
-        }));
-    request->setOnError(base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, const KCError& error) {
-        screen.showSimpleHUD(error.titleForError());
-    }));
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
-                                        {"uid", base::Value(item->userId())}},
-                       "friends/addFocusFriend");
-}
-
-void KNNewsFeedNativeViewController::blockFriend(const KNNFeedItemPtr& item) {
-    const int64_t uid = item->userId();
-    auto alert = KVAlertView::alertViewWith(
-        "确定屏蔽 " + item->userName() + " 的新鲜事吗？", std::string("提示：可在设置里取消屏蔽。"), "取消", nullptr,
-        "确定", base::bindWeak(this, [uid](KNNewsFeedNativeViewController& screen) {
-            auto request = KCBaseRequest::create();
-            request->setAutoShowError(false);
-            request->setOnCompletion(
-                base::bindWeak(&screen, [](KNNewsFeedNativeViewController& shown, const base::Value& reply) {
-                    shown.showSimpleHUD(blockResultText(reply), kBlockResultSeconds);
-                }));
-            request->setOnError(
-                base::bindWeak(&screen, [](KNNewsFeedNativeViewController& shown, const KCError& error) {
-                    shown.showSimpleHUD(error.titleForError(), kBlockResultSeconds);
-                }));
-            request->sendQuery(
-                base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()}, {"uid", base::Value(uid)}},
-                "friends/banfriend");
-        }));
-    alert->show();
-}
-
-std::string KNNewsFeedNativeViewController::blockResultText(const base::Value& reply) {
-    if (reply.find("result").asInt64().value_or(0) == 1) {
-        return "屏蔽成功";
-    }
-    const std::string message(reply.find("error_msg").asString().value_or(""));
-    return message.empty() ? std::string("屏蔽失败啦～") : message;
 }
 
 void KNNewsFeedNativeViewController::openUserHome(int64_t userId) {
@@ -1253,274 +852,14 @@ void KNNewsFeedNativeViewController::prepareNewsfeed() {
                            })));
 }
 
-void KNNewsFeedNativeViewController::onGetNewsFeedNotification(const base::Notification& notification) {
-    const auto object = notification.objectAs<const base::Value>();
-    const int64_t kind = object ? object->asInt64().value_or(0) : 0;
-    if (kind == 11) {
-        handleSpecialFeedRemind();
-        return;
-    }
-    if (kind != 2 || !notification.userInfo().isDictionary() || notification.userInfo().size() == 0) {
-        return;
-    }
-    const auto dispatcher = KNDispatchCenter::sharedInstance();
-    const base::Array data = dispatcher ? dispatcher->newsFeedData() : base::Array();
-    setNewsFeedBarData(data);
-    if (!data.empty()) {
-        hasNewsFeedRemind_ = true;
-        handelNewsFeedRemind(static_cast<int64_t>(data.size()));
-    }
-}
-
-void KNNewsFeedNativeViewController::handelNewsFeedRemind(int64_t count) {
-    base::NotificationCenter::defaultCenter().post(kMainCatalogTipNumNotification,
-                                                   std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)),
-                                                   base::Value(base::Dictionary{{"tipNum", base::Value(count)}}));
-    if (curPageId_ == kAllFeeds || curPageId_ == kTimeOrdered) {
-        newsFeedRemind(hasNewsFeedRemind_);
-    }
-}
-
-void KNNewsFeedNativeViewController::newsFeedRemind(bool on) {
-    if (!refreshBtn_ || (on && !isFreshButtonAniEnd_)) {
-        return;
-    }
-    if (on) {
-        startRemindAnimation();
-    } else {
-        stopRemindAnimation();
-    }
-}
-
-void KNNewsFeedNativeViewController::startRemindAnimation() {
-    if (!remindAnimationImageView_) {
-        return;
-    }
-    auto fade = ui::BasicAnimation::create("opacity");
-    fade->setFromValue(1.0);
-    fade->setToValue(0.1);
-    auto grow = ui::KeyframeAnimation::create("transform.scale");
-    grow->setValues({1.1, 1.4, 1.1});
-    auto group = ui::AnimationGroup::create();
-    group->setAnimations({fade, grow});
-    group->setDuration(4.0);
-    group->setRemovedOnCompletion(false);
-    group->setRepeatCount(FLT_MAX);
-    remindAnimationImageView_->setHidden(false);
-    remindAnimationImageView_->layer()->addAnimation(group, std::string(kRemindAnimationKey));
-}
-
-void KNNewsFeedNativeViewController::stopRemindAnimation() {
-    if (remindAnimationImageView_) {
-        remindAnimationImageView_->layer()->removeAllAnimations();
-        remindAnimationImageView_->setHidden(true);
-    }
-}
-
-void KNNewsFeedNativeViewController::handleSpecialFeedRemind() {
-    if (const auto item = extendItemForID(kSpecialFocus)) {
-        item->badgeNumber = 1;
-        if (extendViewController() && extendViewController()->tableView()) {
-            extendViewController()->tableView()->reloadData();
-        }
-    }
-}
-
-namespace {
-
-// The announcements belong to the member who was signed in when they came.
-std::optional<std::string> barKey() {
-    const auto user = KCMainUser::getInstance()->userId();
-    if (!user) {
-        return std::nullopt;
-    }
-    return std::string(KNNewsFeedNativeViewController::kNewsFeedBarKey) + "_" + std::to_string(*user);
-}
-
-} // namespace
-
-std::optional<base::Array> KNNewsFeedNativeViewController::newsFeedBarData() const {
-    const auto key = barKey();
-    if (!key) {
-        return std::nullopt;
-    }
-    const base::Value stored = base::UserDefaults::standardUserDefaults().objectForKey(*key);
-    if (!stored.isArray()) {
-        return std::nullopt;
-    }
-    return stored.asArray();
-}
-
-void KNNewsFeedNativeViewController::setNewsFeedBarData(const base::Array& data) {
-    if (const auto key = barKey()) {
-        base::UserDefaults::standardUserDefaults().setObject(base::Value(data), *key);
-    }
-}
-
-void KNNewsFeedNativeViewController::clearNewsFeedBarData() {
-    if (const auto key = barKey()) {
-        base::UserDefaults::standardUserDefaults().removeObjectForKey(*key);
-    }
-}
-
-void KNNewsFeedNativeViewController::newsFeedNotifyReset(bool hide) {
-    if (hide) {
-        hideNewsFeedNotificationBar();
-    } else if (notificationButton_) {
-        notificationButton_->setTitle(std::string(kUpdatingTitle), ui::ControlStateNormal);
-    }
-    if (notificationButton_) {
-        notificationButton_->setNotificationCountBackup(0);
-    }
-    if (const auto dispatcher = KNDispatchCenter::sharedInstance()) {
-        dispatcher->clearNewsFeedData();
-    }
-    clearNewsFeedBarData();
-}
-
-void KNNewsFeedNativeViewController::onHighLightedRefreshButton() {
-    const auto stored = newsFeedBarData();
-    if (stored && !stored->empty()) {
-        hasNewsFeedRemind_ = true;
-        handelNewsFeedRemind(static_cast<int64_t>(stored->size()));
-    }
-}
-
 // --- Comments from the list
-
-namespace {
-
-KNNCommentTarget commentTargetFor(const KNNNewsFeedItemBase& item) {
-    const int32_t type = item.type();
-    auto in = [type](std::initializer_list<int32_t> types) {
-        return std::find(types.begin(), types.end(), type) != types.end();
-    };
-    if (in({102,  104,  107,  110,  2003, 2004, 2005, 2006, 2009, 2032, 2035,
-            2036, 3801, 3802, 3803, 3804, 8001, 8002, 8020, 8022, 65531})) {
-        return {3, "id", "user_id"};
-    }
-    if (in({103, 8025, 8027, 8029})) {
-        return {14, "id", "user_id"};
-    }
-    if (type == 111) {
-        return {12, "id", "user_id"};
-    }
-    if (in({503, 504})) {
-        return {15, "status_id", "owner_id"};
-    }
-    if (in({2108, 2109})) {
-        return {4, "status_id", "owner_id"};
-    }
-    if (type == 580) {
-        return {10, "status_id", "owner_id"};
-    }
-    if (in({701, 8024, 8026, 8028})) {
-        return {13, "pid", "uid"};
-    }
-    if (type == 710) {
-        return {11, "pid", "uid"};
-    }
-    if (type == 709) {
-        return {0, "aid", "uid"};
-    }
-    if (in({2013, 2038})) {
-        const auto* photo = dynamic_cast<const KNNPhotoFeedItem*>(&item);
-        return {1, photo && photo->photos().size() >= 2 ? "aid" : "pid", "uid"};
-    }
-    if (type == 8905) {
-        return {1, "pid", "uid"};
-    }
-    if (type == 1101) {
-        return {5, "cid", "uid"};
-    }
-    if (type == 1104) {
-        return {6, "id", "owner_id"};
-    }
-    if (type == 1105) {
-        return {7, "want_to_id", "owner_id"};
-    }
-    return {2, "id", "user_id"};
-}
-
-} // namespace
-
-base::Dictionary KNNewsFeedNativeViewController::publishParams(const KNNNewsFeedItemBase& item,
-                                                               const gfx::Rect& cellFrame) {
-    return KNNSentComment::barParams(item, cellFrame, commentTargetFor(item), item.feedSourceId(), item.userId(), 0.0);
-}
 
 bool KNNewsFeedNativeViewController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
                                                                       const gfx::Rect& frame) {
-    if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !isViewLoaded()) {
-        return true;
-    }
-    if (!nativePlugIn_) {
-        nativePlugIn_ = std::make_shared<KNNativePlugIn>(self());
-        nativePlugIn_->setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate>(self()));
-    }
-    statisticalParams_ = base::Dictionary{{"identifier", "reply"},
-                                          {"extra1", KNPageIdentity::pageIDWithSource(kClassName)},
-                                          {"extra2", std::to_string(data->feedId())},
-                                          {"extra3", std::to_string(data->type())},
-                                          {"expand", std::to_string(data->userId())}};
-    base::Dictionary params = publishParams(*data, frame);
-    const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(data.get());
-    if (footer &&
-        (dynamic_cast<const KNNSimpleFeedItem*>(data.get()) || dynamic_cast<const KNNPhotoFeedItem*>(data.get()) ||
-         dynamic_cast<const KNNCheckInFeedItem*>(data.get()) ||
-         dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get()) ||
-         dynamic_cast<const KNNShareCheckInFeedItem*>(data.get()))) {
-        params.set("misc",
-                   KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, footer->voice() != nullptr, 0));
-    }
-    isPublishViewScrollEnabled_ = false;
-    showPublishView(false, true);
-    nativePlugIn_->createMiniPublisher(params);
-    return true;
-}
-
-bool KNNewsFeedNativeViewController::atFriendFinished(const base::Array& friends, bool dismissed) {
-    if (dismissed) {
-        atFriendsInfo_ = friends;
+    if (code == static_cast<int32_t>(KNNFeedActionCode::Comment) && data && isViewLoaded()) {
+        comments_.openBar(data, frame, listener(commentListener_));
     }
     return true;
-}
-
-void KNNewsFeedNativeViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
-                                                                    const base::Dictionary& userInfo) {
-    KNNFeedLeaving::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
-    const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
-    const auto feeds = feedModel();
-    if (feedId == 0 || !feeds) {
-        return;
-    }
-    KNNFeedItemPtr item;
-    for (size_t i = 0; i < feeds->rowCount(); ++i) {
-        if (auto row = feeds->feedAtIndex(static_cast<int64_t>(i)); row && row->feedId() == feedId) {
-            item = row;
-            break;
-        }
-    }
-    auto* footer = dynamic_cast<KNNNewsFeedFooterParts*>(item.get());
-    if (!footer) {
-        return;
-    }
-    // Laid out as the list lays out a feed's comments.
-    auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 72);
-    KNNSentComment::addToSummary(*footer, item, std::move(comment), [](const KNNNewsFeedComment& replaced) {
-        KNNAudioPlayListManager::shareInstance()->stopSpecial(
-            NSStringEx::md5(replaced.voice()->voiceUrl().value_or("")).value_or(""),
-            KLUtility::getInstanceAddress(&replaced));
-    });
-    isTableViewNeedUpdate_ = true;
-}
-
-void KNNewsFeedNativeViewController::pullDownFinished() {
-    isPublishViewScrollEnabled_ = true;
-    if (isTableViewNeedUpdate_) {
-        isTableViewNeedUpdate_ = false;
-        reloadTable();
-    }
 }
 
 // --- Share and collect

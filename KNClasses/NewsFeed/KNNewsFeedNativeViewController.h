@@ -18,6 +18,12 @@
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
+#include "KNClasses/NewsFeed/KNNewsFeedComments.h"
+#include "KNClasses/NewsFeed/KNNewsFeedItemOps.h"
+#include "KNClasses/NewsFeed/KNNewsFeedListeners.h"
+#include "KNClasses/NewsFeed/KNNewsFeedPreloader.h"
+#include "KNClasses/NewsFeed/KNNewsFeedRefreshButton.h"
+#include "KNClasses/NewsFeed/KNNewsFeedRemind.h"
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
 
 #include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"
@@ -50,17 +56,7 @@ class KSNewsFeedStatusElement;
 class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNavigationViewControllerDelegate,
                                        public KNNNewsFeedListObserver,
-                                       public NewsFeedTableCellDelegate,
-                                       public KNNGetMoreTableViewCellDelegate,
-                                       public KNNPublishViewDelegate,
-                                       public KNMiniPublisherDelegate,
-                                       public KSModelViewDelegate,
-                                       public KNNAdvertDataManagerDelegate,
-                                       public KNNewsFeedNotificationBtnDelegate,
-                                       public device::LocationManagerDelegate,
-                                       public KNNewsFeedToTalkDelegate,
-                                       public KSChatNewsFeedAlertDelegate,
-                                       public KNPoiListDelegate {
+                                       public NewsFeedTableCellDelegate {
 public:
     static constexpr std::string_view kRoute = "newsfeed";
     static constexpr std::string_view kClassName = "KNNewsFeedNativeViewController";
@@ -125,7 +121,7 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didEndDisplayingCell(ui::TableView& tableView, ui::TableViewCell& cell,
                               const ui::IndexPath& indexPath) override;
-    void startLoadingAction() override;
+    void startLoadingAction();
 
     // --- Scrolling and the publish bar
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
@@ -133,7 +129,7 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     void showPublishView(bool show, bool animated);
-    void publishViewButtonAction(ui::Button& button) override;
+    void publishViewButtonAction(ui::Button& button);
 
     // --- The publish bar's screens
     static constexpr double kPublishClickGuard = 0.6;
@@ -155,13 +151,13 @@ public:
     // Whether a press of the button comes too soon after a press of another one.
     bool checkPublisherClickTooFast(int32_t item);
     void RefreshLastPublisherClickTime();
-    bool modelViewDidDismiss() override;
+    bool modelViewDidDismiss();
     void showImagePickerContoller();
     // The multi-photo picker's result: the picker goes, the photo publisher comes.
     void knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info);
     void showphotoPage(const base::Value& info);
     // The place list's choice.
-    void didSlectedPoiItem(const base::Value& place) override;
+    void didSlectedPoiItem(const base::Value& place);
     void showReportPage(const base::Value& place);
     bool hasPublishAction() const { return hasPublishAction_; }
     int32_t lastClickPublishItem() const { return lastClickPublishItem_; }
@@ -173,9 +169,9 @@ public:
     void quickRefreshAction();
     void handleEventBeforeRefresh(bool animate);
     void pullRefreshAnimation();
-    void quickRefreshButtonAnimate(bool rotate);
-    void refreshButtonMove(ui::PanGestureRecognizer& pan);
-    gfx::Rect calculateNewRefreshButtonFrame(const gfx::Rect& frame);
+    void quickRefreshButtonAnimate(bool rotate) { refresh_->animate(rotate); }
+    void refreshButtonMove(ui::PanGestureRecognizer& pan) { refresh_->move(pan); }
+    gfx::Rect calculateNewRefreshButtonFrame(const gfx::Rect& frame) { return refresh_->clampedFrame(frame); }
 
     // --- Share and collect
     // The share kind a feed is shared or collected as (0: none).
@@ -185,52 +181,64 @@ public:
 
     // --- Comments from the list
     // The comment parameters of a feed: its comment kind, the id and owner keys, the tapped cell's place.
-    static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame);
+    static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame) {
+        return KNNewsFeedComments::publishParams(item, cellFrame);
+    }
     bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) {
+        comments_.sent(info, userInfo);
+    }
     // The friends chosen in the comment bar's @-picker, kept until the comment is sent.
-    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
-    const base::Array& atFriendsInfo() const { return atFriendsInfo_; }
-    void pullDownFinished() override;
+    bool atFriendFinished(const base::Array& friends, bool dismissed) {
+        return comments_.atFriendFinished(friends, dismissed);
+    }
+    const base::Array& atFriendsInfo() const { return comments_.atFriendsInfo(); }
+    void pullDownFinished() { comments_.pullDownFinished(); }
     // The comment bar's owner, made at the first comment tap (when the screen sits in its stack).
-    const std::shared_ptr<KNNativePlugIn>& nativePlugIn() const { return nativePlugIn_; }
+    const std::shared_ptr<KNNativePlugIn>& nativePlugIn() const { return comments_.nativePlugIn(); }
     std::shared_ptr<KNMiniPublisherView> miniPublisher() const {
-        return nativePlugIn_ ? nativePlugIn_->miniPublisher() : nullptr;
+        return nativePlugIn() ? nativePlugIn()->miniPublisher() : nullptr;
     }
     // What a sent comment is recorded as.
-    const base::Dictionary& statisticalParams() const { return statisticalParams_; }
-    bool isTableViewNeedUpdate() const { return isTableViewNeedUpdate_; }
+    const base::Dictionary& statisticalParams() const { return comments_.statisticalParams(); }
+    bool isTableViewNeedUpdate() const { return comments_.isTableViewNeedUpdate(); }
+    // While the comment bar shows, the publish bar stays where it is.
+    void setPublishViewScrollEnabled(bool enabled) { isPublishViewScrollEnabled_ = enabled; }
+    void reloadTable();
 
     // --- New-feed announcements
     static constexpr std::string_view kNewsFeedBarKey = "kNNewsFeedBarKey";
     static constexpr std::string_view kRemindAnimationKey = "newsfeed_remind";
     void prepareNewsfeed();
-    void onGetNewsFeedNotification(const base::Notification& notification);
-    void handelNewsFeedRemind(int64_t count);
-    void newsFeedRemind(bool on);
-    void startRemindAnimation();
-    void stopRemindAnimation();
-    void handleSpecialFeedRemind();
+    void onGetNewsFeedNotification(const base::Notification& notification) {
+        remind_->onGetNewsFeedNotification(notification);
+    }
+    void handelNewsFeedRemind(int64_t count) { remind_->handelNewsFeedRemind(count); }
+    void newsFeedRemind(bool on) { remind_->newsFeedRemind(on); }
+    void handleSpecialFeedRemind() { remind_->handleSpecialFeedRemind(); }
     // The announcements kept for the signed-in member; nothing when none.
-    std::optional<base::Array> newsFeedBarData() const;
-    void setNewsFeedBarData(const base::Array& data);
-    void clearNewsFeedBarData();
+    std::optional<base::Array> newsFeedBarData() const { return remind_->newsFeedBarData(); }
+    void setNewsFeedBarData(const base::Array& data) { remind_->setNewsFeedBarData(data); }
+    void clearNewsFeedBarData() { remind_->clearNewsFeedBarData(); }
     // hide: the bar goes and the time-out starts again; otherwise the bar says it is updating.
-    void newsFeedNotifyReset(bool hide);
+    void newsFeedNotifyReset(bool hide) { remind_->newsFeedNotifyReset(hide); }
     static constexpr double kNotificationTimeOut = 180;
     static constexpr std::string_view kNotifyCountTitle = "有%d条新鲜事，点击显示";
     static constexpr std::string_view kUpdatingTitle = "更新中...";
-    void hideNewsFeedNotificationBar();
-    void onNewsFeedNotificationTimeOut();
-    void onClickNotifyBtn();
-    void onClickNotificationCancelButton() override;
-    const std::shared_ptr<KNNewsFeedNotificationBtn>& notificationButton() const { return notificationButton_; }
-    bool isNotificationTimeOutPending() const { return notificationTimeOut_.isValid(); }
-    void onHighLightedRefreshButton();
-    bool hasNewsFeedRemind() const { return hasNewsFeedRemind_; }
+    void hideNewsFeedNotificationBar() { remind_->hideNewsFeedNotificationBar(); }
+    void onNewsFeedNotificationTimeOut() { remind_->onNewsFeedNotificationTimeOut(); }
+    void onClickNotifyBtn() { remind_->onClickNotifyBtn(); }
+    void onClickNotificationCancelButton() { remind_->hideNewsFeedNotificationBar(); }
+    const std::shared_ptr<KNNewsFeedNotificationBtn>& notificationButton() const {
+        return remind_->notificationButton();
+    }
+    bool isNotificationTimeOutPending() const { return remind_->isNotificationTimeOutPending(); }
+    void onHighLightedRefreshButton() { remind_->onHighLightedRefreshButton(); }
+    bool hasNewsFeedRemind() const { return remind_->hasNewsFeedRemind(); }
+    KNNewsFeedRemind& remind() { return *remind_; }
 
     // --- Preloading
-    void preloadNewsFeedImages(bool alsoVisible);
+    void preloadNewsFeedImages(bool alsoVisible) { preloader_->preloadNewsFeedImages(alsoVisible); }
 
     // --- Cell actions
     void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
@@ -260,8 +268,8 @@ public:
     // The slot of an advert kind; the bottom slot is numbered by the list's page.
     static std::optional<std::string> advertSlotId(int32_t type, int32_t pageIndex);
     void getAdvertWithType(int32_t type);
-    void advertDataLoadFinish(const std::shared_ptr<KNNAdvertFeedItem>& item, bool isTop) override;
-    void advertDataLoadFailed(const std::optional<net::Error>& error, bool isTop) override;
+    void advertDataLoadFinish(const std::shared_ptr<KNNAdvertFeedItem>& item, bool isTop);
+    void advertDataLoadFailed(const std::optional<net::Error>& error, bool isTop);
     void advertAnimate();
     void closeAdvertWithId(int64_t advertId);
     // Entering the background takes every advert out of the list.
@@ -279,8 +287,8 @@ public:
     // Recent conversations when there are any besides the system notices, else the friends.
     void sendToFriendAction(const KNNFeedItemPtr& item);
     void switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
-                                 const std::shared_ptr<KSChatMessage>& message) override;
-    void newsFeedNativeViewObserveSendingStatus(uint64_t localId) override;
+                                 const std::shared_ptr<KSChatMessage>& message);
+    void newsFeedNativeViewObserveSendingStatus(uint64_t localId);
     void messageSendingStatusChanged(uint32_t state, uint64_t messageId);
     const std::shared_ptr<KSChatNewsFeedAlert>& alertView() const { return alertView_; }
 
@@ -307,8 +315,8 @@ public:
     static constexpr double kNearbyGroupTipSeconds = 2.0;
     // Asks for one position when the location services may be used.
     void startNearbyGroupLookup();
-    void didUpdateToLocation(device::LocationManager& manager, const device::Location& location) override;
-    void didFailWithError(device::LocationManager& manager, const device::LocationError& error) override;
+    void didUpdateToLocation(device::LocationManager& manager, const device::Location& location);
+    void didFailWithError(device::LocationManager& manager, const device::LocationError& error);
     // Whole degrees, cut toward zero.
     void getLatestLBSGroupIDs(int64_t latitude, int64_t longitude);
     // Whether a group of the answer is missing from the group tab's stored list (every group is new without one).
@@ -321,8 +329,8 @@ public:
     const ui::ButtonPtr& nearbyGroupButton() const { return nearbyGroupButton_; }
 
     // What a block answer tells the member.
-    static std::string blockResultText(const base::Value& reply);
-    static constexpr double kBlockResultSeconds = 1.0;
+    static std::string blockResultText(const base::Value& reply) { return KNNewsFeedItemOps::blockResultText(reply); }
+    static constexpr double kBlockResultSeconds = KNNewsFeedItemOps::kBlockResultSeconds;
 
     // --- Leaving the feed
     static constexpr std::string_view kPhotoRoute = "photo";
@@ -367,34 +375,37 @@ public:
     const std::shared_ptr<KNChatExpandAlertView>& chatExpand() const { return chatExpand_; }
     const std::shared_ptr<KNMediaAdvertWebView>& advertWebView() const { return advertWebView_; }
 
+    // The feed event of the item, recorded for the statistics.
+    static void recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item);
+
     // --- State
     std::shared_ptr<KNNNewsFeedListModel> feedModel() const;
     int32_t curPageId() const { return curPageId_; }
     bool needLoadFromCache() const { return needLoadFromCache_; }
     bool isFirstTime() const { return isFirstTime_; }
     bool hasMoreInCache() const { return hasMoreInCache_; }
-    bool isFreshButtonAniEnd() const { return isFreshButtonAniEnd_; }
+    bool isFreshButtonAniEnd() const { return refresh_->isFreshButtonAniEnd(); }
     int32_t scrollWay() const { return scrollWay_; }
     const std::shared_ptr<KNNPublishView>& publishView() const { return publishView_; }
-    const ui::ImageViewPtr& refreshBhView() const { return refreshBhView_; }
-    const ui::ButtonPtr& refreshBtn() const { return refreshBtn_; }
-    const ui::ImageViewPtr& remindAnimationImageView() const { return remindAnimationImageView_; }
+    const ui::ImageViewPtr& refreshBhView() const { return refresh_->refreshBhView(); }
+    const ui::ButtonPtr& refreshBtn() const { return refresh_->refreshBtn(); }
+    const ui::ImageViewPtr& remindAnimationImageView() const { return refresh_->remindAnimationImageView(); }
     const std::shared_ptr<KNNGetMoreTableViewCell>& getMoreButton() const { return getMoreButton_; }
-    const std::set<int64_t>& preloadedFeeds() const { return preloadedFeeds_; }
+    const std::set<int64_t>& preloadedFeeds() const { return preloader_->preloadedFeeds(); }
 
 private:
     std::shared_ptr<KNNewsFeedNativeViewController> self();
+    // The listener in the slot, made on first use once the screen is shared.
+    template <class Listener> const std::shared_ptr<Listener>& listener(std::shared_ptr<Listener>& slot) {
+        if (!slot) {
+            slot = std::make_shared<Listener>(self());
+        }
+        return slot;
+    }
     size_t feedRowCount() const;
     void applyTableRule();
     void snapPublishView();
-    void fadeRefreshButtonIn();
     void stopLoadMoreIndicator();
-    void reloadTable();
-    void likeItem(const KNNFeedItemPtr& item, bool like);
-    void deleteItem(const KNNFeedItemPtr& item);
-    void addFocusFriend(const KNNFeedItemPtr& item);
-    // Asks first; the first button confirms, and the answer is shown for a second.
-    void blockFriend(const KNNFeedItemPtr& item);
     void openCommentList(const KNNFeedItemPtr& item);
     // A person's home; pages have homes of their own.
     void openUserHome(int64_t userId);
@@ -417,13 +428,11 @@ private:
     void recommendedAppAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
     void finishPublishClick(int32_t item);
     void presentPublisher(const std::shared_ptr<ui::ViewController>& screen);
-    void makeNotificationButton();
     void advertModelDidFinish();
     void advertModelDidFail();
     void advertAction(const KNNFeedItemPtr& item);
     void relationshipBarAction(const KNNFeedItemPtr& item);
     // --- Steps the cases share
-    static void recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item);
     void clickTracking(const std::string& url);
     static void merchantTracking(const base::Value& checkInPara, const std::string& second, int32_t actionType);
     static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
@@ -436,7 +445,6 @@ private:
     bool isFirstTime_ = true;
     bool isFirstRunController_ = true;
     bool hasMoreInCache_ = false;
-    bool hasNewsFeedRemind_ = false;
     bool hasGotAdvert_ = false;
     int32_t advertType_ = 0;
     bool isPublishViewScrollEnabled_ = true;
@@ -445,38 +453,35 @@ private:
     double srollSpeed_ = 0;
     gfx::Point lastContentOffset_;
     gfx::Point lastTableViewOffset_;
-    bool isFreshButtonAniEnd_ = true;
     bool tableAttached_ = true;
-    std::set<int64_t> preloadedFeeds_;
-    // The unseen cells that preload rows' pictures: a picture load ends with its view, so they live until
-    // later preloads take their place.
-    std::deque<std::shared_ptr<KNNNewsFeedCell>> preloadCells_;
     std::shared_ptr<KNNPublishView> publishView_;
-    ui::ImageViewPtr refreshBhView_;
-    ui::ButtonPtr refreshBtn_;
-    ui::ImageViewPtr remindAnimationImageView_;
     std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
-    std::shared_ptr<ui::PanGestureRecognizer> refreshPan_;
     std::vector<base::ObserverToken> observers_;
-    std::shared_ptr<KNNativePlugIn> nativePlugIn_;
     std::shared_ptr<KSChatNewsFeedAlert> alertView_;
     std::vector<base::ObserverToken> sendingObservers_;
     std::shared_ptr<device::LocationManager> locationManager_;
     ui::ButtonPtr nearbyGroupButton_;
-    base::Dictionary statisticalParams_;
-    base::Array atFriendsInfo_;
-    bool isTableViewNeedUpdate_ = false;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
     std::shared_ptr<KNChatExpandAlertView> chatExpand_;
     std::shared_ptr<ui::ScrollView> popupPhotoView_;
     ui::ImageViewPtr selectedImageView_;
     gfx::Rect selectedFrame_;
-    std::shared_ptr<KNNewsFeedNotificationBtn> notificationButton_;
-    base::Timer notificationTimeOut_;
     std::shared_ptr<KNNAdvertDataManger> advertDataManager_;
     std::optional<double> lastClickPublishTime_;
     int32_t lastClickPublishItem_ = -1;
     bool hasPublishAction_ = false;
+    std::shared_ptr<KNNewsFeedRemind> remind_ = std::make_shared<KNNewsFeedRemind>(*this);
+    KNNewsFeedComments comments_{*this};
+    std::shared_ptr<KNNewsFeedRefreshButton> refresh_ = std::make_shared<KNNewsFeedRefreshButton>(*this);
+    std::shared_ptr<KNNewsFeedItemOps> itemOps_ = std::make_shared<KNNewsFeedItemOps>(*this);
+    std::shared_ptr<KNNewsFeedPreloader> preloader_ = std::make_shared<KNNewsFeedPreloader>(*this);
+    std::shared_ptr<KNNewsFeedGetMoreListener> getMoreListener_;
+    std::shared_ptr<KNNewsFeedPublishListener> publishListener_;
+    std::shared_ptr<KNNewsFeedCommentListener> commentListener_;
+    std::shared_ptr<KNNewsFeedAdvertListener> advertListener_;
+    std::shared_ptr<KNNewsFeedRemindListener> remindListener_;
+    std::shared_ptr<KNNewsFeedNearbyListener> nearbyListener_;
+    std::shared_ptr<KNNewsFeedTalkListener> talkListener_;
 };

@@ -8,6 +8,7 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
@@ -597,4 +598,118 @@ void KNNewsFeedNativeViewController::recommendedAppAction(KNNFeedActionCode code
         ui::Application::shared().openURL(app->iosDownloadUrl() +
                                           "&sid=" + KCMainUser::getInstance()->ticket().value_or(""));
     }
+}
+
+// --- Cell actions
+
+void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) {
+    if (!data) {
+        return;
+    }
+    closeAdvertWebView();
+    if (code < 0 || code > static_cast<int32_t>(KNNFeedActionCode::Merchant)) {
+        return;
+    }
+    switch (const auto action = static_cast<KNNFeedActionCode>(code)) {
+    case KNNFeedActionCode::Like:
+        itemOps_->likeItem(data, true);
+        break;
+    case KNNFeedActionCode::CancelLike:
+        itemOps_->likeItem(data, false);
+        break;
+    case KNNFeedActionCode::SendToFriend:
+        sendToFriendAction(data);
+        break;
+    case KNNFeedActionCode::Delete:
+        itemOps_->deleteItem(data);
+        break;
+    case KNNFeedActionCode::SpecialFollow:
+        itemOps_->addFocusFriend(data);
+        break;
+    case KNNFeedActionCode::BlockFriend:
+        itemOps_->blockFriend(data);
+        break;
+    case KNNFeedActionCode::Author:
+        authorAction(data);
+        break;
+    case KNNFeedActionCode::SourceOwner:
+        sourceOwnerAction(data);
+        break;
+    case KNNFeedActionCode::Location:
+        locationAction(data);
+        break;
+    case KNNFeedActionCode::Terminal:
+        terminalAction(data);
+        break;
+    case KNNFeedActionCode::Photo:
+        photoAction(data, false);
+        break;
+    case KNNFeedActionCode::SecondPhoto:
+        photoAction(data, true);
+        break;
+    case KNNFeedActionCode::Album:
+        albumAction(data);
+        break;
+    case KNNFeedActionCode::WebPhoto:
+        webPhotoAction(data);
+        break;
+    case KNNFeedActionCode::Link:
+        linkAction(data);
+        break;
+    case KNNFeedActionCode::Video:
+        videoAction(data);
+        break;
+    case KNNFeedActionCode::Blog:
+        blogAction(data);
+        break;
+    case KNNFeedActionCode::Activity:
+    case KNNFeedActionCode::PlayingApplication:
+    case KNNFeedActionCode::GameDefine:
+        applicationPageAction(action, data);
+        break;
+    case KNNFeedActionCode::Advert:
+        advertAction(data);
+        break;
+    case KNNFeedActionCode::RelationshipBar:
+        relationshipBarAction(data);
+        break;
+    case KNNFeedActionCode::AdvertClose:
+        if (const auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(data)) {
+            closeAdvertWithId(advert->advertId());
+        }
+        break;
+    case KNNFeedActionCode::HotFeed:
+        hotFeedAction(data);
+        break;
+    case KNNFeedActionCode::RecommendedApp:
+    case KNNFeedActionCode::RecommendedAppDownload:
+        recommendedAppAction(action, data);
+        break;
+    case KNNFeedActionCode::VipIcon:
+        vipIconTap();
+        break;
+    case KNNFeedActionCode::Merchant:
+        merchantAction(data);
+        break;
+    case KNNFeedActionCode::Share:
+        turnToSharePublisherWithItem(data, 0);
+        recordFeedEvent("share", *data);
+        break;
+    case KNNFeedActionCode::Collect:
+        turnToSharePublisherWithItem(data, 1);
+        break;
+    case KNNFeedActionCode::CommentList:
+        commentListAction(data);
+        break;
+    default:
+        break;
+    }
+}
+
+bool KNNewsFeedNativeViewController::newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) {
+    auto sheet =
+        std::make_shared<KNNNewsFeedActionSheet>(mask, std::string(KNNNewsFeedActionSheet::kMoreOperationsTitle), data);
+    sheet->setDelegate(self());
+    sheet->showActionSheetWithView(tableView());
+    return true;
 }

@@ -105,7 +105,7 @@ void KNNewsFeedNativeViewController::advertModelDidFinish() {
     if (advert) {
         if (!advertDataManager_) {
             advertDataManager_ = KNNAdvertDataManger::create();
-            advertDataManager_->setDelegate(self());
+            advertDataManager_->setDelegate(listener(advertListener_));
         }
         advertDataManager_->loadAdvertWithItem(advert, top);
     }

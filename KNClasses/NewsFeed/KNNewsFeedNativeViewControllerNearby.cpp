@@ -23,7 +23,7 @@ void KNNewsFeedNativeViewController::startNearbyGroupLookup() {
         locationManager_->stopUpdatingLocation();
     } else {
         locationManager_ = device::LocationManager::create();
-        locationManager_->setDelegate(std::weak_ptr<device::LocationManagerDelegate>(self()));
+        locationManager_->setDelegate(std::weak_ptr<device::LocationManagerDelegate>(listener(nearbyListener_)));
     }
     const auto status = device::LocationManager::authorizationStatus();
     if (!device::LocationManager::locationServicesEnabled() || status == device::AuthorizationStatus::Denied ||

@@ -63,7 +63,8 @@ void KNNewsFeedNativeViewController::presentPublisher(const std::shared_ptr<ui::
     if (!delegate || !screen) {
         return;
     }
-    delegate->presentModelViewController(screen, self(), KNPublisherViewController::kSlideAnimation);
+    delegate->presentModelViewController(screen, listener(publishListener_),
+                                         KNPublisherViewController::kSlideAnimation);
     hasPublishAction_ = true;
 }
 
@@ -101,7 +102,7 @@ void KNNewsFeedNativeViewController::localebtnClick() {
         const auto screen = feedPublishScreenOfClass(kPoiListScreenClass);
         // The chosen place comes back here, to open the check-in publisher in the list's place.
         if (const auto places = std::dynamic_pointer_cast<KNPoiListViewController>(screen)) {
-            places->setDelegate(std::static_pointer_cast<KNPoiListDelegate>(self()));
+            places->setDelegate(std::static_pointer_cast<KNPoiListDelegate>(listener(publishListener_)));
         }
         presentPublisher(screen);
     }
@@ -161,5 +162,6 @@ void KNNewsFeedNativeViewController::showReportPage(const base::Value& place) {
     publisher->initWithInfo(place);
     publisher->setPublishType(kPublishTypeCheckIn);
     // The place list gives way to the publisher instead of staying under it.
-    delegate->setModelViewControllers({publisher}, {self()}, KNPublisherViewController::kSlideAnimation);
+    delegate->setModelViewControllers({publisher}, {listener(publishListener_)},
+                                      KNPublisherViewController::kSlideAnimation);
 }

@@ -183,7 +183,7 @@ void KNNewsFeedNativeViewController::sendToFriendAction(const KNNFeedItemPtr& it
             }
         }
     }
-    const std::weak_ptr<KNNewsFeedToTalkDelegate> delegate = self();
+    const std::weak_ptr<KNNewsFeedToTalkDelegate> delegate = listener(talkListener_);
     if (hasConversation) {
         auto picker = KNBaseViewController::make<KNChatMucRecommendFriendsViewController>();
         picker->initWithGroup(nullptr, false);
@@ -231,7 +231,7 @@ void KNNewsFeedNativeViewController::switchToFeedToTalkAlert(const std::string& 
     element->setMessageState(KSMessageState::Sending);
 
     alert->setChatMessage(element);
-    alert->setNewsFeedDelegate(std::static_pointer_cast<KSChatNewsFeedAlertDelegate>(self()));
+    alert->setNewsFeedDelegate(std::static_pointer_cast<KSChatNewsFeedAlertDelegate>(listener(talkListener_)));
     alert->show();
     alertView_ = std::move(alert);
 }

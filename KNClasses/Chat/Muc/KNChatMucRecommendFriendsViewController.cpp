@@ -219,7 +219,7 @@ void KNChatMucRecommendFriendsViewController::choose(const std::shared_ptr<KSCha
         return;
     }
     for (const auto& screen : std::vector(navigation->viewControllers())) {
-        if (dynamic_cast<KNNewsFeedToTalkDelegate*>(screen.get()) != delegate.get()) {
+        if (screen.get() != delegate->feedScreen()) {
             continue;
         }
         navigation->popToViewController(screen, true);

@@ -350,7 +350,7 @@ void KNChatMucAllGroupViewController::didSelectRowAtIndexPath(ui::TableView& tab
             return;
         }
         for (const auto& screen : std::vector(navigation->viewControllers())) {
-            if (dynamic_cast<KNNewsFeedToTalkDelegate*>(screen.get()) == delegate.get()) {
+            if (screen.get() == delegate->feedScreen()) {
                 navigation->popToViewController(screen, true);
                 messageToForward_->setMessageType("muc");
                 messageToForward_->setTargetType(1);

@@ -392,7 +392,7 @@ bool KNChatMucFriendsViewController::shareFeedItemTo(const std::string& name, co
         return false;
     }
     for (const auto& screen : std::vector(navigation->viewControllers())) {
-        if (dynamic_cast<KNNewsFeedToTalkDelegate*>(screen.get()) == delegate.get()) {
+        if (screen.get() == delegate->feedScreen()) {
             navigation->popToViewController(screen, true);
             forwardMsg_->setMessageType(group ? "muc" : "chat");
             forwardMsg_->setTargetType(group ? 1 : 0);

@@ -1,5 +1,7 @@
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 
+#include "platform/ui/ViewController.h"
+
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Groups/KNGroupManager.h"
@@ -75,4 +77,8 @@ bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::Naviga
         return true;
     }
     return false;
+}
+
+const ui::ViewController* KNNewsFeedToTalkDelegate::feedScreen() const {
+    return dynamic_cast<const ui::ViewController*>(this);
 }
