@@ -183,6 +183,8 @@ TEST_F(RoomScreensTest, AnUnansweredMemberQueryAlertsOverTheStoredGrid) {
     base::NotificationCenter::defaultCenter().post(other->name(), other);
     runUntilIdle();
     EXPECT_FALSE(labelShown("别的群出错"));
+    // The query's timer starts when the module queue sends it; the clock must not move before that.
+    KNChatMucProtocol::sharedInstance().moduleQueue().drain();
     advanceBy(21);
     KNChatMucProtocol::sharedInstance().moduleQueue().drain();
     runUntilIdle();
