@@ -4,10 +4,8 @@
 // the asking connection, with the presences the other members get pushed (joins, invitations, removals,
 // departures and new names, each with the info line's text).
 //
-// Rooms are kept with the server's state (saved() and restore()); ids count up from 700000001. Thread-safe:
-// the host's connection threads call it.
-
-#include "platform/base/Value.h"
+// Rooms live for the host's life; ids count up from 700000001. Thread-safe: the host's connection threads
+// call it.
 
 #include <cstdint>
 #include <functional>
@@ -48,9 +46,6 @@ public:
 
     std::vector<Room> rooms() const;
     std::optional<Room> room(std::string_view id) const;
-
-    base::Value saved() const;
-    void restore(const base::Value& saved);
 
 private:
     Person person(uint64_t uid) const;
