@@ -9,12 +9,43 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
 namespace net {
+
+namespace {
+
+// Transfers started and not yet ended, for tests that wait for the network before moving the clock.
+struct InFlight {
+    std::mutex mutex;
+    std::condition_variable ended;
+    size_t count = 0;
+};
+
+InFlight& inFlight() {
+    static base::NoDestructor<InFlight> transfers;
+    return *transfers;
+}
+
+void transferBegan() {
+    std::lock_guard lock(inFlight().mutex);
+    ++inFlight().count;
+}
+
+void transferFinished() {
+    InFlight& transfers = inFlight();
+    std::lock_guard lock(transfers.mutex);
+    if (--transfers.count == 0) {
+        transfers.ended.notify_all();
+    }
+}
+
+} // namespace
 
 struct UrlConnection::Event {
     enum class Kind { Response, Data, Finish, Failure };
@@ -56,6 +87,7 @@ struct UrlConnection::Transfer : CurlTransfer {
             if (event.kind == Event::Kind::Finish || event.kind == Event::Kind::Failure) {
                 ended = true;
                 ending = true;
+                transferFinished();
             }
             if (event.kind == Event::Kind::Data && !events.empty() && events.back().kind == Event::Kind::Data) {
                 auto& pending = events.back().data;
@@ -237,6 +269,7 @@ void UrlConnection::start(base::RunLoopMode mode) {
     transfer_->mode = mode;
     transfer_->owner = weak_from_this();
     transfer_->idle->touch();
+    transferBegan();
     if (!transfer_->handle.valid()) {
         Event event;
         event.kind = Event::Kind::Failure;
@@ -262,11 +295,21 @@ void UrlConnection::cancel() {
         transfer_->aborted.store(true, std::memory_order_release);
         {
             std::lock_guard lock(transfer_->mutex);
-            transfer_->ended = true;
+            if (!transfer_->ended) {
+                transfer_->ended = true;
+                transferFinished();
+            }
             transfer_->events.clear();
         }
         NetworkThread::shared().remove(transfer_);
     }
+}
+
+bool UrlConnection::waitUntilTransfersEndedForTesting(double realSeconds) {
+    InFlight& transfers = inFlight();
+    std::unique_lock lock(transfers.mutex);
+    return transfers.ended.wait_for(lock, std::chrono::duration<double>(realSeconds),
+                                    [&transfers] { return transfers.count == 0; });
 }
 
 bool UrlConnection::transferEnded() const {

@@ -62,6 +62,10 @@ public:
     bool transferEnded() const;
     const UrlRequest& request() const { return request_; }
 
+    // For tests that move a manual clock: waits (real time, at most `realSeconds`) until every started transfer
+    // of the process has ended; false when one is still running. Its events may still wait for the main loop.
+    static bool waitUntilTransfersEndedForTesting(double realSeconds);
+
     struct Transfer;
     struct Event;
     UrlConnection(base::PassKey<UrlConnection>, UrlRequest request, Handlers handlers);

@@ -11,9 +11,11 @@
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Keychain.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/UrlConnection.h"
 #include "server/StandInServer.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
@@ -100,11 +102,16 @@ protected:
         return outcome;
     }
 
-    // Lets every transfer end and every posted result run: whatever was going to be called has been.
+    // Lets every transfer end and every posted result run: whatever was going to be called has been. A page or
+    // picture transfer a test holds stalled on purpose is waited for only a few seconds.
     void settle() {
         ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        net::UrlConnection::waitUntilTransfersEndedForTesting(kStalledTransferWait);
+        base::DispatchQueue::global().drain();
         runUntilIdle();
     }
+
+    static constexpr double kStalledTransferWait = 5;
 
     testsupport::TempDir dir;
     server::StandInServer server;
