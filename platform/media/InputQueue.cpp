@@ -3,6 +3,7 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
+#include "platform/media/AudioDevice.h"
 
 #include <cmath>
 #include <deque>
@@ -51,7 +52,8 @@ struct InputQueue::State {
     BufferCallback callback;
     std::vector<std::vector<int16_t>> buffers;
     std::deque<int> queued;
-    PcmAudio source; // mono at the queue's rate
+    PcmAudio source;                       // mono at the queue's rate
+    std::unique_ptr<AudioCapture> capture; // the device's microphone, when no source file is given
     std::size_t position = 0;
     bool running = false;
     bool pending = false; // a fill is scheduled
@@ -111,10 +113,11 @@ int InputQueue::start() {
         }
         state_->running = true;
         state_->position = 0;
+        state_->source = PcmAudio{sampleRate_, 1, {}};
         if (auto source = Microphone::source()) {
             state_->source = Wav::toMono(*source, sampleRate_);
-        } else {
-            state_->source = PcmAudio{sampleRate_, 1, {}};
+        } else if (const auto device = OutputSink::device()) {
+            state_->capture = device->openCapture(sampleRate_);
         }
     }
     scheduleNext();
@@ -124,11 +127,13 @@ int InputQueue::start() {
 int InputQueue::stop() {
     int buffer = -1;
     BufferCallback callback;
+    std::unique_ptr<AudioCapture> capture;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->disposed || !state_->running) {
             return 0;
         }
+        capture = std::move(state_->capture);
         state_->running = false;
         state_->pending = false;
         ++state_->generation;
@@ -145,7 +150,9 @@ int InputQueue::stop() {
 }
 
 void InputQueue::dispose() {
+    std::unique_ptr<AudioCapture> capture;
     std::lock_guard lock(state_->mutex);
+    capture = std::move(state_->capture); // closed after the lock is let go
     state_->disposed = true;
     state_->running = false;
     state_->pending = false;
@@ -163,7 +170,7 @@ AudioLevels InputQueue::levels() const {
     return state_->levels;
 }
 
-void InputQueue::scheduleNext() {
+void InputQueue::scheduleNext(std::optional<double> after) {
     double delay = 0;
     uint64_t generation = 0;
     {
@@ -172,8 +179,9 @@ void InputQueue::scheduleNext() {
             return;
         }
         state_->pending = true;
-        delay =
-            static_cast<double>(state_->buffers[static_cast<std::size_t>(state_->queued.front())].size()) / sampleRate_;
+        delay = after.value_or(
+            static_cast<double>(state_->buffers[static_cast<std::size_t>(state_->queued.front())].size()) /
+            sampleRate_);
         generation = state_->generation;
     }
     base::RunLoop::main().performAfterDelay(
@@ -188,6 +196,7 @@ void InputQueue::scheduleNext() {
 
 void InputQueue::fill(uint64_t generation) {
     int buffer = -1;
+    double missing = 0;
     std::vector<int16_t> samples;
     BufferCallback callback;
     {
@@ -195,16 +204,30 @@ void InputQueue::fill(uint64_t generation) {
         if (generation != state_->generation || !state_->running || state_->queued.empty()) {
             return;
         }
-        buffer = state_->queued.front();
-        state_->queued.pop_front();
-        samples.assign(state_->buffers[static_cast<std::size_t>(buffer)].size(), 0);
-        const auto& source = state_->source.samples;
-        for (std::size_t i = 0; i < samples.size() && state_->position < source.size(); ++i) {
-            samples[i] = source[state_->position++];
-        }
-        state_->levels = AudioLevels::of(samples);
+        const std::size_t size = state_->buffers[static_cast<std::size_t>(state_->queued.front())].size();
         state_->pending = false;
-        callback = state_->callback;
+        if (state_->capture && state_->capture->available() < size) {
+            // The microphone keeps its own time: a buffer goes back only full, when the rest should be there.
+            missing = static_cast<double>(size - state_->capture->available()) / sampleRate_;
+        } else {
+            buffer = state_->queued.front();
+            state_->queued.pop_front();
+            samples.assign(size, 0);
+            if (state_->capture) {
+                state_->capture->read(samples);
+            } else {
+                const auto& source = state_->source.samples;
+                for (std::size_t i = 0; i < samples.size() && state_->position < source.size(); ++i) {
+                    samples[i] = source[state_->position++];
+                }
+            }
+            state_->levels = AudioLevels::of(samples);
+            callback = state_->callback;
+        }
+    }
+    if (buffer < 0) {
+        scheduleNext(missing);
+        return;
     }
     if (callback) {
         callback(*this, buffer, samples);

@@ -5,7 +5,8 @@
 // without samples, at once, so the owner can flush its encoder.
 //
 // The microphone plays the WAV file a test or the device profile gives (resampled to the queue's rate), from
-// its start for every queue, then silence.
+// its start for every queue, then silence. Without a file, a queue records from the installed audio device's
+// capture (OutputSink::setDevice), where there is one: each buffer is handed back when it is full.
 
 #include "platform/media/OutputQueue.h"
 #include "platform/media/Wav.h"
@@ -49,7 +50,8 @@ public:
 private:
     struct State;
     InputQueue(int sampleRate, BufferCallback callback);
-    void scheduleNext();
+    // The next fill after the front buffer's length, or after `after` seconds.
+    void scheduleNext(std::optional<double> after = std::nullopt);
     void fill(uint64_t generation);
 
     const int sampleRate_;

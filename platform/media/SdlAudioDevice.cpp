@@ -16,25 +16,35 @@ namespace media {
 
 namespace {
 
-// About a second of 48 kHz audio waiting per stream; older samples give way so a stalled device cannot grow it.
+// About a second of 48 kHz audio waiting per stream (or four of a 16 kHz microphone nobody reads); older samples
+// give way so a stalled device or reader cannot grow it.
 constexpr std::size_t kMaxQueuedSamples = 1 << 16;
+
+// A 16-bit mono device whose callback gets `userdata`; 0 when SDL has none. No changes allowed: SDL converts
+// between our format and the hardware's itself.
+SDL_AudioDeviceID openDevice(bool capture, int sampleRate, Uint16 samples, SDL_AudioCallback callback, void* userdata) {
+    SDL_AudioSpec want{};
+    want.freq = sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = samples;
+    want.callback = callback;
+    want.userdata = userdata;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
+    if (id == 0) {
+        base::log(base::LogLevel::Warning,
+                  std::string(capture ? "audio: no microphone: " : "audio: no output stream: ") + SDL_GetError());
+    }
+    return id;
+}
 
 class SdlAudioStream final : public AudioStream {
 public:
     static std::unique_ptr<SdlAudioStream> open(int sampleRate) {
         auto stream = std::make_unique<SdlAudioStream>();
-        SDL_AudioSpec want{};
-        want.freq = sampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 1024;
-        want.callback = &SdlAudioStream::fill;
-        want.userdata = stream.get();
-        SDL_AudioSpec have{};
-        // No changes allowed: SDL converts our format to the hardware's itself.
-        stream->id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        stream->id_ = openDevice(false, sampleRate, 1024, &SdlAudioStream::fill, stream.get());
         if (stream->id_ == 0) {
-            base::log(base::LogLevel::Warning, std::string("audio: no output stream: ") + SDL_GetError());
             return nullptr;
         }
         // Paused until the first samples arrive, so the device does not start on silence.
@@ -102,6 +112,57 @@ private:
     std::deque<int16_t> pending_;
 };
 
+// SDL's audio thread appends what the microphone took; the recorder reads on the main thread.
+class SdlAudioCapture final : public AudioCapture {
+public:
+    static std::unique_ptr<SdlAudioCapture> open(int sampleRate) {
+        auto capture = std::make_unique<SdlAudioCapture>();
+        capture->id_ = openDevice(true, sampleRate, 512, &SdlAudioCapture::take, capture.get());
+        if (capture->id_ == 0) {
+            return nullptr;
+        }
+        SDL_PauseAudioDevice(capture->id_, 0);
+        return capture;
+    }
+
+    ~SdlAudioCapture() override {
+        if (id_ != 0) {
+            SDL_CloseAudioDevice(id_); // waits for the audio thread to leave take()
+        }
+    }
+
+    std::size_t available() const override {
+        std::lock_guard lock(mutex_);
+        return taken_.size();
+    }
+
+    std::size_t read(std::span<int16_t> out) override {
+        std::lock_guard lock(mutex_);
+        const std::size_t n = std::min(out.size(), taken_.size());
+        std::copy_n(taken_.begin(), n, out.begin());
+        taken_.erase(taken_.begin(), taken_.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+
+private:
+    static void SDLCALL take(void* userdata, Uint8* in, int length) {
+        auto* self = static_cast<SdlAudioCapture*>(userdata);
+        const auto* samples = reinterpret_cast<const int16_t*>(in);
+        const std::size_t count = static_cast<std::size_t>(length) / sizeof(int16_t);
+        std::lock_guard lock(self->mutex_);
+        self->taken_.insert(self->taken_.end(), samples, samples + count);
+        if (self->taken_.size() > kMaxQueuedSamples) {
+            self->taken_.erase(self->taken_.begin(),
+                               self->taken_.begin() +
+                                   static_cast<std::ptrdiff_t>(self->taken_.size() - kMaxQueuedSamples));
+        }
+    }
+
+    SDL_AudioDeviceID id_ = 0;
+    mutable std::mutex mutex_;
+    std::deque<int16_t> taken_;
+};
+
 } // namespace
 
 std::shared_ptr<SdlAudioDevice> SdlAudioDevice::open() {
@@ -120,6 +181,10 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::open() {
 
 std::unique_ptr<AudioStream> SdlAudioDevice::openStream(int sampleRate) {
     return SdlAudioStream::open(sampleRate);
+}
+
+std::unique_ptr<AudioCapture> SdlAudioDevice::openCapture(int sampleRate) {
+    return SdlAudioCapture::open(sampleRate);
 }
 
 } // namespace media

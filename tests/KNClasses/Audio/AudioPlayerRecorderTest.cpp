@@ -10,8 +10,16 @@
 #include "platform/media/InputQueue.h"
 #include "platform/media/Mp3.h"
 #include "platform/media/OutputQueue.h"
+#include "platform/media/SdlAudioDevice.h"
+#include "platform/media/Wav.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -72,6 +80,75 @@ TEST_F(AudioPlayerTest, SpeexPlaysToItsEndAtEightKilohertz) {
     EXPECT_FALSE(player->playing());
     ASSERT_EQ(media::OutputSink::log().entries().size(), 1u);
     EXPECT_TRUE(media::OutputSink::log().entries()[0].starts_with("output 8000 Hz 8000 frames"));
+}
+
+// A voice message heard through the desktop's output: SDL's disk driver writes what the device played to a file,
+// which holds the decoded voice the queue played.
+TEST_F(AudioPlayerTest, AVoiceMessageIsHeardThroughTheDesktopsOutput) {
+    const auto heard = dir / "heard.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", heard.c_str(), 1);
+    struct Unset {
+        ~Unset() {
+            for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"}) {
+                ::unsetenv(name);
+            }
+            media::OutputSink::setDevice(nullptr);
+            media::OutputSink::setWavFolder(std::nullopt);
+        }
+    } unset;
+    // On a desktop the device plays along with the clock; here the clock is manual and runs ahead of the device,
+    // so a stream hands the device what it was given when it closes, and waits (in real time) until it is played.
+    struct Draining : media::AudioDevice {
+        struct Stream : media::AudioStream {
+            explicit Stream(std::unique_ptr<media::AudioStream> inner) : inner(std::move(inner)) {}
+            ~Stream() override {
+                inner->write(given);
+                EXPECT_TRUE(inner->drain(30));
+            }
+            void write(std::span<const int16_t> samples) override {
+                given.insert(given.end(), samples.begin(), samples.end());
+            }
+            void clear() override {}
+            void setPaused(bool paused) override { inner->setPaused(paused); }
+            bool drain(double seconds) override { return inner->drain(seconds); }
+            std::unique_ptr<media::AudioStream> inner;
+            std::vector<int16_t> given;
+        };
+        explicit Draining(std::shared_ptr<media::AudioDevice> sdl) : sdl(std::move(sdl)) {}
+        std::unique_ptr<media::AudioStream> openStream(int rate) override {
+            auto inner = sdl->openStream(rate);
+            return inner ? std::make_unique<Stream>(std::move(inner)) : nullptr;
+        }
+        std::unique_ptr<media::AudioCapture> openCapture(int) override { return nullptr; }
+        std::shared_ptr<media::AudioDevice> sdl;
+    };
+    const auto sdl = media::SdlAudioDevice::open();
+    ASSERT_TRUE(sdl) << "SDL's disk audio driver did not open";
+    media::OutputSink::setDevice(std::make_shared<Draining>(sdl));
+    media::OutputSink::setWavFolder(dir / "played");
+    std::filesystem::create_directories(dir / "played");
+
+    ASSERT_TRUE(player->prepareWithContentsOfURL(write("v.spx", audiotest::spxBytes(1.0))));
+    ASSERT_TRUE(player->playWithError(nullptr));
+    advanceBy(1.1);
+    EXPECT_EQ(events->finished, 1);
+    player->stop();
+    player.reset();
+    runUntilIdle();
+
+    const auto played = media::Wav::readFile(dir / "played" / "1.wav");
+    ASSERT_TRUE(played);
+    ASSERT_EQ(played->samples.size(), 8000u);
+    std::ifstream in(heard, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    ASSERT_GE(samples.size(), played->samples.size());
+    // A paused SDL device writes silence, so the voice comes after some: whole and in order.
+    EXPECT_NE(std::search(samples.begin(), samples.end(), played->samples.begin(), played->samples.end()),
+              samples.end());
+    EXPECT_TRUE(std::any_of(played->samples.begin(), played->samples.end(), [](int16_t s) { return s != 0; }));
 }
 
 TEST_F(AudioPlayerTest, PauseHoldsThePositionAndAFailedResumeSaysSo) {

@@ -14,12 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,11 +117,28 @@ struct RecordingDevice : media::AudioDevice {
         bool drain(double) override { return true; }
         std::vector<std::string>& events;
     };
+    // A microphone whose samples the test hands in.
+    struct Capture : media::AudioCapture {
+        explicit Capture(std::shared_ptr<std::deque<int16_t>> taken) : taken(std::move(taken)) {}
+        std::size_t available() const override { return taken->size(); }
+        std::size_t read(std::span<int16_t> out) override {
+            const std::size_t n = std::min(out.size(), taken->size());
+            std::copy_n(taken->begin(), n, out.begin());
+            taken->erase(taken->begin(), taken->begin() + std::ptrdiff_t(n));
+            return n;
+        }
+        std::shared_ptr<std::deque<int16_t>> taken;
+    };
     std::unique_ptr<media::AudioStream> openStream(int sampleRate) override {
         events.push_back("open " + std::to_string(sampleRate));
         return std::make_unique<Stream>(events);
     }
+    std::unique_ptr<media::AudioCapture> openCapture(int sampleRate) override {
+        events.push_back("capture " + std::to_string(sampleRate));
+        return std::make_unique<Capture>(microphone);
+    }
     std::vector<std::string> events;
+    std::shared_ptr<std::deque<int16_t>> microphone = std::make_shared<std::deque<int16_t>>();
 };
 
 TEST_F(QueueTest, WithADeviceEachBufferReachesItAsItStartsAndStopsCutIt) {
@@ -174,10 +194,12 @@ TEST(SdlAudioDeviceTest, TheDiskDriverGetsThePlayedSamples) {
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     ASSERT_GE(samples.size(), voice.size());
-    // The voice first, then only silence.
-    EXPECT_TRUE(std::equal(voice.begin(), voice.end(), samples.begin()));
-    EXPECT_TRUE(
-        std::all_of(samples.begin() + std::ptrdiff_t(voice.size()), samples.end(), [](int16_t s) { return s == 0; }));
+    // The voice whole, and only silence around it (a paused SDL device writes silence).
+    const auto at = std::search(samples.begin(), samples.end(), voice.begin(), voice.end());
+    ASSERT_NE(at, samples.end());
+    const auto silent = [](int16_t s) { return s == 0; };
+    EXPECT_TRUE(std::all_of(samples.begin(), at, silent));
+    EXPECT_TRUE(std::all_of(at + std::ptrdiff_t(voice.size()), samples.end(), silent));
 }
 
 TEST_F(QueueTest, InputReadsTheMicrophoneThenSilenceAndHandsBackAnEmptyBuffer) {
@@ -206,6 +228,80 @@ TEST_F(QueueTest, InputReadsTheMicrophoneThenSilenceAndHandsBackAnEmptyBuffer) {
     EXPECT_EQ(sizes, (std::vector<std::size_t>{800, 800, 0}));
     advanceBy(1);
     EXPECT_EQ(sizes.size(), 3u);
+}
+
+TEST_F(QueueTest, WithoutAMicrophoneFileInputRecordsTheDevicesCaptureABufferOnlyWhenFull) {
+    auto device = std::make_shared<RecordingDevice>();
+    media::OutputSink::setDevice(device);
+    std::vector<std::vector<int16_t>> handed;
+    auto queue = media::InputQueue::create(8000, [&](media::InputQueue& q, int buffer, std::span<const int16_t> s) {
+        handed.emplace_back(s.begin(), s.end());
+        if (!s.empty()) {
+            q.enqueue(buffer);
+        }
+    });
+    queue->enqueue(queue->allocateBuffer(400));
+    queue->enqueue(queue->allocateBuffer(400));
+    ASSERT_EQ(queue->start(), 0);
+    EXPECT_EQ(device->events, (std::vector<std::string>{"capture 8000"}));
+    device->microphone->assign(300, 5); // the device ran behind: a buffer waits for the rest
+    advanceBy(0.05);
+    EXPECT_TRUE(handed.empty());
+    device->microphone->insert(device->microphone->end(), 500, 6);
+    advanceBy(0.02);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].size(), 400u);
+    EXPECT_EQ(handed[0][299], 5);
+    EXPECT_EQ(handed[0][300], 6);
+    advanceBy(0.05);
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_TRUE(std::all_of(handed[1].begin(), handed[1].end(), [](int16_t s) { return s == 6; }));
+    queue->stop();
+    EXPECT_TRUE(handed.back().empty());
+    // A microphone file, as tests and the device profile give, goes before the device.
+    media::Microphone::setSource(media::PcmAudio{8000, 1, std::vector<int16_t>(400, 9)});
+    queue = media::InputQueue::create(
+        8000, [&](media::InputQueue&, int, std::span<const int16_t> s) { handed.emplace_back(s.begin(), s.end()); });
+    queue->enqueue(queue->allocateBuffer(400));
+    queue->start();
+    advanceBy(0.06);
+    EXPECT_EQ(handed.back(), std::vector<int16_t>(400, 9));
+    EXPECT_EQ(device->events.size(), 1u);
+    queue->dispose();
+    media::OutputSink::setDevice(nullptr);
+}
+
+// The disk driver's microphone reads its file: what it holds is what the client records.
+TEST(SdlAudioDeviceTest, TheDiskDriversMicrophoneFileIsCaptured) {
+    testsupport::TempDir dir;
+    const auto file = dir / "spoken.raw";
+    std::vector<int16_t> voice(3000);
+    for (size_t i = 0; i < voice.size(); ++i) {
+        voice[i] = static_cast<int16_t>(6000 * std::sin(double(i) * 0.07) + 1);
+    }
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(voice.data()), voice.size() * 2);
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILEIN", file.c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+    struct Unset {
+        ~Unset() {
+            for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIODELAY"}) {
+                ::unsetenv(name);
+            }
+        }
+    } unset;
+    const auto device = media::SdlAudioDevice::open();
+    ASSERT_TRUE(device) << "SDL's disk audio driver did not open";
+    auto capture = device->openCapture(16000);
+    ASSERT_TRUE(capture);
+    // SDL's thread reads the file; the bound only guards a stalled driver.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (capture->available() < voice.size() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    std::vector<int16_t> taken(voice.size());
+    ASSERT_EQ(capture->read(taken), voice.size());
+    EXPECT_EQ(taken, voice);
 }
 
 TEST(Mp3StreamParserTest, SkipsTheTagAndCutsFrames) {
