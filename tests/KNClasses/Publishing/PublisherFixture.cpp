@@ -17,6 +17,7 @@
 #include "core/KCConfig.h"
 
 #include "platform/base/Keychain.h"
+#include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Button.h"
@@ -76,6 +77,7 @@ PublisherTest::~PublisherTest() {
 
 void PublisherTest::SetUp() {
     ASSERT_TRUE(server.start());
+    server.faults().setStallObserver([] { base::RunLoop::main().wakeUp(); });
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
