@@ -78,6 +78,8 @@ std::string HostOptions::usage() {
            "--data-dir puts both in one folder.\n"
            "The stand-in servers keep what members did in <data folder>/stand-in; --clean-stand-in starts them "
            "afresh.\n"
+           "Photos are picked from the member's pictures folder (xdg-user-dir PICTURES, else ~/Pictures), or from\n"
+           "the folder KELVOR_PHOTO_LIBRARY names.\n"
            "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"
            "F1 taps the status bar.\n";
 }

@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/device/Device.h"
 #include "platform/device/LocationManager.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
 #include "platform/net/TrustSettings.h"
@@ -76,18 +77,9 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
         error = "cannot start the stand-in servers on 127.0.0.1";
         return false;
     }
-    const auto hostOf = [&](server::Endpoint endpoint) {
-        return "127.0.0.1:" + std::to_string(standIn->port(endpoint));
-    };
-    setenv("KELVOR_API_HOST", hostOf(server::Endpoint::Api).c_str(), 1);
-    setenv("KELVOR_FAILOVER_HOST", hostOf(server::Endpoint::Failover).c_str(), 1);
-    setenv("KELVOR_HEAD_RESIZE_HOST", hostOf(server::Endpoint::Image).c_str(), 1);
-    setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
-    setenv("KELVOR_CHAT_PORT", std::to_string(standIn->port(server::Endpoint::Chat)).c_str(), 1);
-    setenv("KELVOR_TESSEL_HOST", hostOf(server::Endpoint::Web).c_str(), 1);
-    // The web host names the sign-in cookies' domain; the emoticon host answers codes outside the tables.
-    setenv("KELVOR_WEB_HOST", hostOf(server::Endpoint::Web).c_str(), 1);
-    setenv("KELVOR_EMOTICON_HOST", standIn->emoticonUrl().substr(std::string("http://").size()).c_str(), 1);
+    for (const auto& [name, value] : standIn->clientEnvironment()) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
     const std::filesystem::path caFile = stateDir / "stand-in-ca.pem";
     std::error_code madeFolder;
@@ -153,6 +145,8 @@ int main(int argc, char** argv) {
         }
         // The phone this client runs as stands on the campus the stand-in's world is built around.
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
+        // The photos a member picks are the member's own pictures.
+        device::PhotoLibrary::setRoot(device::PhotoLibrary::membersPicturesFolder());
         delegate = KSAppLaunch::prepare({}, error);
         if (!delegate) {
             std::cerr << "kelvor: " << error << "\n";

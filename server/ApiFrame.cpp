@@ -254,4 +254,20 @@ void ApiFrame::send(const httplib::Request& request, httplib::Response& response
     });
 }
 
+// Defined with the frame, which knows the server state the router does not.
+std::optional<base::Bytes> ApiCall::part(std::string_view name) const {
+    // The call's own entry of the log holds what httplib parsed out of the body (the fields alone reach the
+    // handler). Fields carry call_id and sig, so they name one request.
+    const auto entries = state.log().forMethod(method);
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->params != params)
+            continue;
+        for (const auto& file : entry->files)
+            if (file.name == name && !file.content.empty())
+                return base::Bytes(file.content.begin(), file.content.end());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace server

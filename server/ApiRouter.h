@@ -37,6 +37,8 @@ struct ApiCall {
     uint64_t viewer() const { return session ? session->uid : 0; }
     // A parameter read as a member or item id; nothing when missing or not a number.
     std::optional<uint64_t> id(std::string_view key) const;
+    // The bytes of the call's uploaded part of the name; nothing when it has none or an empty one.
+    std::optional<base::Bytes> part(std::string_view name) const;
 };
 
 class ApiRouter {

@@ -4,6 +4,7 @@
 #include "server/SessionStore.h"
 #include "server/chat/ChatHostReplies.h"
 #include "server/chat/ChatWorld.h"
+#include "server/chat/StanzaReader.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <variant>
 
 namespace server {
 
@@ -24,127 +24,6 @@ namespace {
 
 constexpr std::string_view kSaslNamespace = "urn:ietf:params:xml:ns:xmpp-sasl";
 constexpr std::string_view kChatDomain = "talk.kelvor.com";
-
-enum class Scan { Incomplete, Garbage };
-
-// End of the tag that starts at `from` ('<'), outside quoted values; npos when incomplete.
-size_t tagEnd(std::string_view text, size_t from) {
-    char quote = 0;
-    for (size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
-std::string tagName(std::string_view element) {
-    size_t i = 1;
-    while (i < element.size() && element[i] != ' ' && element[i] != '>' && element[i] != '/' && element[i] != '\r' &&
-           element[i] != '\n' && element[i] != '\t') {
-        ++i;
-    }
-    return std::string(element.substr(1, i - 1));
-}
-
-// Length of the first top-level piece of the stream (an element, the stream's start or end tag, a declaration
-// or a comment), or why there is none yet.
-std::variant<size_t, Scan> nextPiece(std::string_view text) {
-    if (text.empty() || text[0] != '<') {
-        return Scan::Garbage;
-    }
-    if (text.size() < 2) {
-        return Scan::Incomplete;
-    }
-    auto endOf = [&](std::string_view terminator) -> std::variant<size_t, Scan> {
-        const size_t at = text.find(terminator);
-        if (at == std::string_view::npos) {
-            return Scan::Incomplete;
-        }
-        return at + terminator.size();
-    };
-    if (text[1] == '?') {
-        return endOf("?>");
-    }
-    if (text.substr(0, 4) == "<!--") {
-        return endOf("-->");
-    }
-    const std::string name = tagName(text);
-    if (name.empty() && text.size() > 1) {
-        return Scan::Garbage;
-    }
-    if (name == "stream:stream" || name == "/stream:stream") {
-        const size_t end = tagEnd(text, 0);
-        if (end == std::string_view::npos) {
-            return Scan::Incomplete;
-        }
-        return end + 1;
-    }
-    int depth = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t open = text.find('<', i);
-        if (open == std::string_view::npos) {
-            return Scan::Incomplete;
-        }
-        const size_t end = tagEnd(text, open);
-        if (end == std::string_view::npos) {
-            return Scan::Incomplete;
-        }
-        const char kind = open + 1 < text.size() ? text[open + 1] : 0;
-        if (kind == '/') {
-            --depth;
-        } else if (kind != '?' && kind != '!' && text[end - 1] != '/') {
-            ++depth;
-        }
-        i = end + 1;
-        if (depth <= 0) {
-            return i;
-        }
-    }
-    return Scan::Incomplete;
-}
-
-std::optional<std::string> attribute(std::string_view element, std::string_view key) {
-    const size_t end = tagEnd(element, 0);
-    const std::string_view tag = element.substr(0, end == std::string_view::npos ? element.size() : end);
-    for (size_t at = tag.find(key); at != std::string_view::npos; at = tag.find(key, at + 1)) {
-        if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\n' && tag[at - 1] != '\r')) {
-            continue;
-        }
-        size_t i = at + key.size();
-        if (i + 1 >= tag.size() || tag[i] != '=') {
-            continue;
-        }
-        const char quote = tag[i + 1];
-        if (quote != '\'' && quote != '"') {
-            continue;
-        }
-        const size_t close = tag.find(quote, i + 2);
-        if (close == std::string_view::npos) {
-            return std::nullopt;
-        }
-        return std::string(tag.substr(i + 2, close - i - 2));
-    }
-    return std::nullopt;
-}
-
-// The text between the element's start tag and its end tag.
-std::string innerText(std::string_view element) {
-    const size_t start = tagEnd(element, 0);
-    const size_t end = element.rfind('<');
-    if (start == std::string_view::npos || end == std::string_view::npos || end <= start) {
-        return {};
-    }
-    return std::string(element.substr(start + 1, end - start - 1));
-}
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -170,7 +49,7 @@ struct ChatHost::Connection {
     uint64_t claimedUid = 0;
     Step step = Step::Header;
     std::string challenge;
-    std::string buffer;
+    StanzaReader reader;
     std::mutex writeMutex;
     std::atomic<bool> open{true};
 
@@ -310,39 +189,27 @@ void ChatHost::serve(const std::shared_ptr<Connection>& c) {
         if (n <= 0) {
             break;
         }
-        c->buffer.append(chunk, static_cast<size_t>(n));
-        bool garbage = false;
-        while (!c->buffer.empty()) {
-            const size_t blanks = c->buffer.find_first_not_of(" \r\n\t");
-            if (blanks != 0) {
-                const bool heartbeat = c->step == Connection::Step::LoggedIn;
-                c->buffer.erase(0, blanks == std::string::npos ? c->buffer.size() : blanks);
-                if (heartbeat) {
-                    {
-                        std::lock_guard lock(mutex_);
-                        received_.push_back({c->id, c->uid, "", " "});
-                    }
-                    if (answerHeartbeats_) {
-                        c->write(" ");
-                    }
-                    event();
+        std::vector<StanzaReader::Piece> pieces;
+        const bool wellFormed = c->reader.read(std::string_view(chunk, static_cast<size_t>(n)), pieces);
+        for (const auto& piece : pieces) {
+            if (piece.kind == StanzaReader::Piece::Kind::Blanks) {
+                if (c->step != Connection::Step::LoggedIn) {
+                    continue;
                 }
+                {
+                    std::lock_guard lock(mutex_);
+                    received_.push_back({c->id, c->uid, "", " "});
+                }
+                if (answerHeartbeats_) {
+                    c->write(" ");
+                }
+                event();
                 continue;
             }
-            auto piece = nextPiece(c->buffer);
-            if (std::holds_alternative<Scan>(piece)) {
-                garbage = std::get<Scan>(piece) == Scan::Garbage;
-                break;
-            }
-            const std::string element = c->buffer.substr(0, std::get<size_t>(piece));
-            c->buffer.erase(0, element.size());
-            const std::string name = tagName(element);
-            if (name.empty() || name[0] == '?' || name[0] == '!') {
-                continue;
-            }
-            handle(*c, name, element);
+            const std::string name = piece.kind == StanzaReader::Piece::Kind::End ? "/" + piece.name : piece.name;
+            handle(*c, name, piece.text, *piece.element);
         }
-        if (garbage) {
+        if (!wellFormed) {
             break;
         }
     }
@@ -350,10 +217,10 @@ void ChatHost::serve(const std::shared_ptr<Connection>& c) {
     event();
 }
 
-void ChatHost::handle(Connection& c, std::string_view name, const std::string& element) {
+void ChatHost::handle(Connection& c, std::string_view name, const std::string& text, const XmlElement& element) {
     {
         std::lock_guard lock(mutex_);
-        received_.push_back({c.id, c.uid, std::string(name), element});
+        received_.push_back({c.id, c.uid, std::string(name), text});
     }
     switch (c.step) {
     case Connection::Step::Header:
@@ -373,12 +240,8 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
         }
         break;
     case Connection::Step::Auth:
-        if (name == "auth" && attribute(element, "mechanism") == std::optional<std::string>("SECRET_KEY")) {
-            try {
-                c.claimedUid = std::stoull(innerText(element));
-            } catch (...) {
-                c.claimedUid = 0;
-            }
+        if (name == "auth" && element.attribute("mechanism") == std::optional<std::string>("SECRET_KEY")) {
+            c.claimedUid = std::strtoull(element.text.c_str(), nullptr, 10);
             c.challenge = SessionStore::randomHex(8);
             c.write("<auth xmlns='" + std::string(kSaslNamespace) + "'>" + c.challenge + "</auth>");
             c.step = Connection::Step::Response;
@@ -387,7 +250,7 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
         break;
     case Connection::Step::Response:
         if (name == "response") {
-            const std::string digest = innerText(element);
+            const std::string& digest = element.text;
             bool valid = false;
             if (c.claimedUid != 0 && secrets_) {
                 for (const auto& secret : secrets_(c.claimedUid)) {
@@ -399,7 +262,7 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
                 c.step = Connection::Step::LoggedIn;
                 {
                     std::lock_guard lock(mutex_);
-                    loginTypes_.push_back(std::atoi(attribute(element, "login_type").value_or("0").c_str()));
+                    loginTypes_.push_back(std::atoi(element.attribute("login_type").value_or("0").c_str()));
                 }
                 // The counters go in the same write, so the client reads its login and its counters at once.
                 c.write("<success xmlns='" + std::string(kSaslNamespace) + "' sid='" + SessionStore::randomHex(8) +
@@ -416,18 +279,18 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& e
         break;
     case Connection::Step::LoggedIn:
         if (name == "message") {
-            handleMessage(c, element);
+            handleMessage(c, text, element);
         } else if (name == "iq") {
-            answerQuery(c, element);
+            answerQuery(c, text);
         } else if (name == "ack") {
-            const auto type = attribute(element, "type");
+            const auto type = element.attribute("type");
             if (type == std::optional<std::string>("rr")) {
-                const uint64_t partner = std::strtoull(attribute(element, "to").value_or("0").c_str(), nullptr, 10);
-                const bool room = attribute(element, "chat_type") == std::optional<std::string>("muc");
+                const uint64_t partner = std::strtoull(element.attribute("to").value_or("0").c_str(), nullptr, 10);
+                const bool room = element.attribute("chat_type") == std::optional<std::string>("muc");
                 ledger_.markRead(c.uid,
                                  room ? ChatLedger::roomConversation(std::to_string(partner))
                                       : ChatLedger::conversationOf(c.uid, partner),
-                                 std::strtoull(attribute(element, "msgkey").value_or("0").c_str(), nullptr, 10));
+                                 std::strtoull(element.attribute("msgkey").value_or("0").c_str(), nullptr, 10));
             }
         }
         break;
@@ -562,6 +425,20 @@ void ChatHost::restoreMessages(const base::Value& saved) {
     ledger_.restore(saved);
 }
 
+void ChatHost::roomsChanged() {
+    for (const auto& room : mucRooms_.rooms()) {
+        ledger_.setRoomMembers(room.id, room.members);
+    }
+    std::function<void()> kept;
+    {
+        std::lock_guard lock(mutex_);
+        kept = messageKept_;
+    }
+    if (kept) {
+        kept();
+    }
+}
+
 void ChatHost::setMessageKept(std::function<void()> kept) {
     std::lock_guard lock(mutex_);
     messageKept_ = std::move(kept);
@@ -571,7 +448,7 @@ void ChatHost::setMessageKept(std::function<void()> kept) {
 
 namespace server {
 
-void ChatHost::handleMessage(Connection& c, const std::string& element) {
+void ChatHost::handleMessage(Connection& c, const std::string& text, const XmlElement& element) {
     const int drop = dropAtMessage_.load();
     const bool dropping = drop > 0 && dropAtMessage_.fetch_sub(1) == 1;
     if (dropping && !dropAfterStoring_) {
@@ -579,16 +456,16 @@ void ChatHost::handleMessage(Connection& c, const std::string& element) {
         return;
     }
     if (refuseMessages_) {
-        if (const size_t richbody = element.find("<richbody"); richbody != std::string::npos) {
+        if (const XmlElement* richbody = element.child("richbody")) {
             c.write("<ack type='sr' msgkey='0' last_msgkey='0' local_id='" +
-                    attribute(element.substr(richbody), "localid").value_or("") + "'/>");
+                    richbody->attribute("localid").value_or("") + "'/>");
         }
         return;
     }
     const double now = static_cast<double>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());
-    const auto stored = ledger_.store(c.uid, element, now);
+    const auto stored = ledger_.store(c.uid, text, now);
     std::function<void()> kept;
     {
         std::lock_guard lock(mutex_);
@@ -621,6 +498,8 @@ void ChatHost::answerQuery(Connection& c, const std::string& element) {
     }
     if (const auto room =
             mucRooms_.answer(c.uid, element, [this](uint64_t uid, const std::string& text) { push(uid, text); })) {
+        // A room's messages go to its members as they are now.
+        roomsChanged();
         c.write(*room);
         return;
     }

@@ -13,7 +13,8 @@
 // nothing), the mechanisms offered, heartbeat answers on or off. Every event calls the observer, so a test
 // waiting on its run loop can be woken.
 //
-// Written apart from the client's parsers on purpose: a tolerant scanner of top-level elements.
+// Stanzas are read with libxml2 (StanzaReader), so a client's malformed XML ends its connection here as it
+// would on the network.
 
 #include "server/chat/ChatLedger.h"
 #include "server/chat/MucRooms.h"
@@ -35,6 +36,8 @@
 #include <vector>
 
 namespace server {
+
+struct XmlElement;
 
 // A message the host kept: its sender, its text as received and the message key it was given.
 struct ChatMessage {
@@ -96,8 +99,11 @@ public:
     std::vector<ChatMessage> messages() const;
     base::Value keptMessages() const;
     void restoreMessages(const base::Value& saved);
-    // Called on the host's threads after a message is kept and before it is acknowledged.
+    // Called on the host's threads after a message is kept and before it is acknowledged, and after a room
+    // changed.
     void setMessageKept(std::function<void()> kept);
+    // The rooms' members were changed or restored: messages to a room reach its members from now on.
+    void roomsChanged();
 
     // The kept conversations (keys chained per conversation), the world's histories among them.
     ChatLedger& ledger() { return ledger_; }
@@ -121,8 +127,8 @@ public:
 private:
     void acceptLoop();
     void serve(const std::shared_ptr<Connection>& connection);
-    void handle(Connection& connection, std::string_view name, const std::string& element);
-    void handleMessage(Connection& connection, const std::string& element);
+    void handle(Connection& connection, std::string_view name, const std::string& text, const XmlElement& element);
+    void handleMessage(Connection& connection, const std::string& text, const XmlElement& element);
     void answerQuery(Connection& connection, const std::string& element);
 
     void event();

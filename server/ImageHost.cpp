@@ -73,6 +73,21 @@ std::string mimeTypeOf(PictureMaker::Kind kind) {
     }
 }
 
+// The picture a resized address names: "<folder>/p/<mode and size>lt_<name>", with ".webp" after it when the
+// client asks for WebP; nothing for any other path.
+std::optional<std::string> originalOfResized(std::string_view path) {
+    const size_t resized = path.find("/p/m");
+    const size_t tail = resized == std::string_view::npos ? resized : path.find("lt_", resized);
+    if (tail == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string name(path.substr(tail + 3));
+    if (name.ends_with(".webp") && name.size() > 5 && name.find('.') < name.size() - 5) {
+        name.resize(name.size() - 5);
+    }
+    return std::string(path.substr(0, resized)) + "/" + name;
+}
+
 } // namespace
 
 ImageHost::ImageHost(RequestLog& log) : log_(log) {}
@@ -80,6 +95,10 @@ ImageHost::ImageHost(RequestLog& log) : log_(log) {}
 void ImageHost::install(httplib::Server& server) {
     server.Get(".*",
                [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
+}
+
+void ImageHost::setUploaded(UploadedLookup lookup) {
+    uploaded_ = std::move(lookup);
 }
 
 void ImageHost::failNext(std::string_view path, ImageFault fault, int times) {
@@ -159,6 +178,15 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     const size_t mark = target.find('?');
     const std::string path(target.substr(0, mark));
     const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    if (uploaded_) {
+        if (auto bytes = uploaded_(path))
+            return bytes;
+        // The client's resized copies of an upload are the upload itself: what was sent is what is seen.
+        if (const auto original = originalOfResized(path)) {
+            if (auto bytes = uploaded_(*original))
+                return bytes;
+        }
+    }
     if (lower(path).find("broken") != std::string::npos)
         return base::Bytes(std::begin(kBrokenPicture), std::end(kBrokenPicture) - 1);
     const auto kind = kindOf(path);

@@ -12,6 +12,9 @@
 //   *broken*                     "200 OK" with bytes that are no picture
 //   anything else                404
 //
+// A path a member uploaded to is served with the uploaded bytes, whatever the query, and so are the client's
+// resized addresses of it ("<folder>/p/m2w300h300q70lt_<name>", ".webp" after it or not).
+//
 // The query "w=<pixels>&h=<pixels>" sets the size (default 160 x 120, at most 4096 a side); "@2x" names are
 // drawn as named, the scale is the client's business.
 //
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -53,6 +57,10 @@ public:
     explicit ImageHost(RequestLog& log);
 
     void install(httplib::Server& server);
+
+    // The bytes uploaded to a path, looked up before anything is drawn.
+    using UploadedLookup = std::function<std::optional<base::Bytes>(std::string_view path)>;
+    void setUploaded(UploadedLookup lookup);
 
     // path: "/head/200000001_head.jpg" (no query; every query of it), or empty for any request.
     void failNext(std::string_view path, ImageFault fault, int times = 1);
@@ -90,6 +98,7 @@ private:
     bool waitForChunk();
 
     RequestLog& log_;
+    UploadedLookup uploaded_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -110,10 +110,10 @@ Rgb mix(Rgb a, Rgb b, double t) {
 Canvas drawScene(int width, int height, uint32_t seed) {
     // Times of day: sky top, horizon, far hills, near hills.
     static constexpr Rgb kLights[][4] = {
-        {{70, 130, 210}, {190, 220, 245}, {110, 140, 170}, {60, 110, 80}},   // noon
-        {{60, 70, 140}, {250, 170, 120}, {120, 90, 120}, {50, 50, 80}},      // dusk
-        {{90, 170, 220}, {230, 240, 250}, {130, 170, 180}, {70, 130, 100}},  // morning
-        {{40, 50, 100}, {240, 130, 110}, {90, 70, 110}, {40, 40, 70}},       // sunset
+        {{70, 130, 210}, {190, 220, 245}, {110, 140, 170}, {60, 110, 80}},  // noon
+        {{60, 70, 140}, {250, 170, 120}, {120, 90, 120}, {50, 50, 80}},     // dusk
+        {{90, 170, 220}, {230, 240, 250}, {130, 170, 180}, {70, 130, 100}}, // morning
+        {{40, 50, 100}, {240, 130, 110}, {90, 70, 110}, {40, 40, 70}},      // sunset
     };
     const Rgb* light = kLights[seed % std::size(kLights)];
     const double w = width, h = height;
@@ -121,7 +121,8 @@ Canvas drawScene(int width, int height, uint32_t seed) {
     const double sunR = std::min(w, h) * 0.08;
     const double p1 = (seed >> 8) % 628 / 100.0, p2 = (seed >> 16) % 628 / 100.0;
     const auto ridge = [&](double x, double base, double amp, double phase, double freq) {
-        return h * (base + amp * std::sin(x / w * freq + phase) + amp * 0.5 * std::sin(x / w * freq * 2.7 + phase * 1.3));
+        return h *
+               (base + amp * std::sin(x / w * freq + phase) + amp * 0.5 * std::sin(x / w * freq * 2.7 + phase * 1.3));
     };
     Canvas canvas{width, height, Bytes(size_t(width) * height * 4)};
     for (int x = 0; x < width; ++x) {
@@ -132,9 +133,9 @@ Canvas drawScene(int width, int height, uint32_t seed) {
             Rgb c = mix(light[0], light[1], std::min(1.0, cy / (h * 0.6)));
             const double dx = x + 0.5 - sunX, dy = cy - sunY;
             const double d = std::sqrt(dx * dx + dy * dy);
-            c = mix(c, {255, 245, 220}, std::clamp(1.5 - d / sunR, 0.0, 1.0));            // the disc, soft-edged
-            c = mix(c, {255, 240, 210}, 0.35 * std::exp(-d / (sunR * 2.5)));               // its glow
-            c = mix(c, light[2], std::clamp(cy - far + 0.5, 0.0, 1.0));                     // far hills
+            c = mix(c, {255, 245, 220}, std::clamp(1.5 - d / sunR, 0.0, 1.0)); // the disc, soft-edged
+            c = mix(c, {255, 240, 210}, 0.35 * std::exp(-d / (sunR * 2.5)));   // its glow
+            c = mix(c, light[2], std::clamp(cy - far + 0.5, 0.0, 1.0));        // far hills
             c = mix(c, light[3], std::clamp(cy - near + 0.5, 0.0, 1.0) * (1 - 0.25 * (cy - near) / h)); // near
             uint8_t* p = canvas.at(x, y);
             p[0] = uint8_t(std::clamp(c.r, 0.0, 255.0));
@@ -359,6 +360,25 @@ std::optional<Bytes> webpAnimated(int width, int height, uint32_t seed) {
 }
 
 } // namespace
+
+std::optional<std::pair<int, int>> PictureMaker::jpegSize(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty())
+        return std::nullopt;
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegFail;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), bytes.size());
+    const bool read = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+    const std::pair<int, int> size{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+    jpeg_destroy_decompress(&info);
+    return read ? std::optional(size) : std::nullopt;
+}
 
 std::optional<std::vector<uint8_t>> PictureMaker::make(Kind kind, int width, int height, uint32_t seed) {
     if (width <= 0 || height <= 0)

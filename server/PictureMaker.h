@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -36,6 +37,9 @@ public:
     // A photo as members post them: a landscape (sky, sun, two ranges of hills) in a light chosen by `seed`.
     // Kinds with frames fall back to make().
     static std::optional<std::vector<uint8_t>> makeScene(Kind kind, int width, int height, uint32_t seed);
+
+    // Width and height of a JPEG from its header; nothing when the bytes are no JPEG.
+    static std::optional<std::pair<int, int>> jpegSize(const std::vector<uint8_t>& bytes);
 
     // The seed of a name: FNV-1a of its bytes.
     static uint32_t seedOf(std::string_view name);

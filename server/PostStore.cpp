@@ -51,6 +51,7 @@ PostStore::Outcome PostStore::publish(const PublishedPost& post, std::string_vie
     std::lock_guard lock(mutex_);
     posts_.push_back(post);
     posts_.back().fields.remove("sig");
+    posts_.back().reply = reply;
     if (!callId.empty())
         keepReply(key, KeptReply{post.method, reply});
     return Outcome{std::move(reply), false};
@@ -87,8 +88,11 @@ base::Value PostStore::toValue() const {
         base::Array files;
         for (const auto& name : post.files)
             files.push_back(name);
-        posts.push_back(base::Dictionary{
-            {"uid", post.uid}, {"method", post.method}, {"fields", pairsOf(post.fields)}, {"files", std::move(files)}});
+        posts.push_back(base::Dictionary{{"uid", post.uid},
+                                         {"method", post.method},
+                                         {"fields", pairsOf(post.fields)},
+                                         {"files", std::move(files)},
+                                         {"reply", post.reply}});
     }
     base::Array replies;
     for (const auto& key : replyOrder_) {
@@ -110,6 +114,7 @@ void PostStore::restore(const base::Value& saved) {
         post.fields = paramsOf(record["fields"]);
         for (const auto& name : record["files"].asArray())
             post.files.push_back(text(name));
+        post.reply = record["reply"];
         posts_.push_back(std::move(post));
     }
     for (const auto& record : saved["replies"].asArray())

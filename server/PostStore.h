@@ -27,6 +27,7 @@ struct PublishedPost {
     std::string method;             // slash spelling
     FormParams fields;              // as sent, without "sig"
     std::vector<std::string> files; // names of the uploaded parts ("data", "voicedata")
+    base::Value reply;              // what the call answered (ids and addresses of what it made)
 };
 
 class PostStore {

@@ -10,13 +10,16 @@
 namespace server {
 
 ServerState::ServerState(World world, std::filesystem::path stateDir, bool startClean)
-    : world_(std::move(world)), members_(AccountsApi::kFirstRegisteredUid), stateDir_(std::move(stateDir)) {
+    : world_(std::move(world)), members_(AccountsApi::kFirstRegisteredUid), stateDir_(std::move(stateDir)),
+      uploads_(stateDir_) {
     if (!stateDir_.empty()) {
         const auto file = stateDir_ / kStateFileName;
         // A clean start reads nothing, even when the old file cannot be removed; the first save replaces it.
         if (startClean) {
             if (const auto removed = base::FileManager::remove(file); !removed)
                 base::log(base::LogLevel::Warning, "stand-in: " + removed.error);
+            std::error_code ignored;
+            std::filesystem::remove_all(stateDir_ / "uploads", ignored);
         } else if (auto bytes = base::AtomicFile::read(file)) {
             auto read = base::Json::read(*bytes);
             if (read && read.value.isDictionary()) {

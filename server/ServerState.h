@@ -14,6 +14,7 @@
 #include "server/PostStore.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
+#include "server/UploadedFiles.h"
 #include "server/World.h"
 
 #include "platform/base/Value.h"
@@ -39,6 +40,7 @@ public:
     PostStore& posts() { return posts_; }
     FaultSwitch& faults() { return faults_; }
     RequestLog& log() { return log_; }
+    UploadedFiles& uploads() { return uploads_; }
 
     // A further part of the kept state under `name`: restore gets what was saved (null when nothing was), at
     // once; save is asked at every persist().
@@ -78,6 +80,7 @@ private:
     RequestLog log_;
 
     const std::filesystem::path stateDir_;
+    UploadedFiles uploads_;
     std::mutex persistMutex_;
     base::Value saved_; // as read at start
     std::vector<KeptPart> kept_;

@@ -22,11 +22,11 @@
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
 #include "server/api/PublishApi.h"
+#include "server/api/SecretStatusApi.h"
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
-#include "server/api/UserApi.h"
-#include "server/api/SecretStatusApi.h"
 #include "server/api/StaticMapApi.h"
+#include "server/api/UserApi.h"
 #include "server/api/UserFriendshipApi.h"
 #include "server/api/VoiceApi.h"
 #include "server/chat/ChatApi.h"
@@ -87,6 +87,7 @@ ApiRouter failoverMethods() {
 StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
       imagePort_(options.imagePort), chatPort_(options.chatPort), webPort_(options.webPort),
+      emoticonPort_(options.emoticonPort),
       state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
                                            std::move(options.stateDir), options.startClean)),
       apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
@@ -111,10 +112,17 @@ StandInServer::StandInServer(StandInOptions options)
     state_->keep(
         "messages", [chat] { return chat->keptMessages(); },
         [chat](const base::Value& saved) { chat->restoreMessages(saved); });
+    state_->keep(
+        "rooms", [chat] { return chat->mucRooms().saved(); },
+        [chat](const base::Value& saved) {
+            chat->mucRooms().restore(saved);
+            chat->roomsChanged();
+        });
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
     emoticon_ =
         std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
     voiceHost_->setKnownLengths(VoiceHost::lengthsInWorldFiles(World::builtInFiles()));
+    imageHost_->setUploaded([state = state_.get()](std::string_view path) { return state->uploads().find(path); });
     voiceHost_->setUploadedVoices(
         [state = state_.get()](std::string_view path) { return uploadedVoice(*state, path); });
     chat_->mucRooms().setDirectory([state = state_.get()](uint64_t uid) {
@@ -134,7 +142,7 @@ bool StandInServer::start() {
     imageHost_->setStopping(false);
     voiceHost_->setStopping(false);
     if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_) ||
-        !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_) || !emoticon_->start(host_, 0)) {
+        !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_) || !emoticon_->start(host_, emoticonPort_)) {
         stop();
         return false;
     }
@@ -201,6 +209,19 @@ std::string StandInServer::failoverUrl() const {
 
 std::string StandInServer::emoticonUrl() const {
     return "http://" + host_ + ":" + std::to_string(emoticon_->port());
+}
+
+std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironment() const {
+    const auto hostOf = [&](Endpoint endpoint) { return host_ + ":" + std::to_string(port(endpoint)); };
+    // The web host names the sign-in cookies' domain; the emoticon host answers codes outside the tables.
+    return {{"KELVOR_API_HOST", hostOf(Endpoint::Api)},
+            {"KELVOR_FAILOVER_HOST", hostOf(Endpoint::Failover)},
+            {"KELVOR_HEAD_RESIZE_HOST", hostOf(Endpoint::Image)},
+            {"KELVOR_CHAT_HOST", host_},
+            {"KELVOR_CHAT_PORT", std::to_string(port(Endpoint::Chat))},
+            {"KELVOR_TESSEL_HOST", hostOf(Endpoint::Web)},
+            {"KELVOR_WEB_HOST", hostOf(Endpoint::Web)},
+            {"KELVOR_EMOTICON_HOST", host_ + ":" + std::to_string(emoticon_->port())}};
 }
 
 std::string StandInServer::imageUrl() const {

@@ -51,6 +51,7 @@ struct StandInOptions {
     int imagePort = 0;
     int chatPort = 0;
     int webPort = 0;
+    int emoticonPort = 0;
     std::optional<World> world; // the built-in world when empty
     // Where the sessions, members' changes, posts and messages are kept between runs (ServerState); empty:
     // in memory only.
@@ -83,6 +84,8 @@ public:
     std::string imageUrl() const;
     // The emoticon code service ("/getcodeurl/ios/<code>"): "http://127.0.0.1:<port>".
     std::string emoticonUrl() const;
+    // The variables that point a client at these servers, name and value ("KELVOR_API_HOST", "127.0.0.1:4012").
+    std::vector<std::pair<std::string, std::string>> clientEnvironment() const;
 
     const World& world() const;
     // What members published, with the first reply of each publishing call.
@@ -137,6 +140,7 @@ private:
     const int imagePort_;
     const int chatPort_;
     const int webPort_;
+    const int emoticonPort_;
     std::unique_ptr<ServerState> state_;
     std::unique_ptr<ApiFrame> apiFrame_;
     std::unique_ptr<ApiFrame> failoverFrame_;

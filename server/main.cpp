@@ -1,9 +1,11 @@
-// kelvor-server: the stand-in servers as a program, for running the client against them by hand or from a
-// script. Prints the URLs it serves, then serves until SIGINT or SIGTERM (or until its parent dies).
+// kelvor-server: the stand-in servers as a program, for running clients against them by hand or from a
+// script. Prints every listener's address, then the variables that point a client at them (one
+// "KELVOR_...=..." line each), then serves until SIGINT or SIGTERM (or until its parent dies).
 //
 //   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--image-port N] [--chat-port N]
-//                 [--world <folder>] [--state-dir <folder>] [--start-clean]
+//                 [--web-port N] [--emoticon-port N] [--world <folder>] [--state-dir <folder>] [--start-clean]
 //
+// A port left out (or 0) is a free one.
 // --state-dir keeps sessions, members' changes, posts and messages in the folder between runs; --start-clean
 // drops what it holds first.
 
@@ -21,8 +23,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] "
-                         "[--image-port <n>] [--chat-port <n>] [--world <folder>] [--state-dir <folder>] "
-                         "[--start-clean]\n");
+                         "[--image-port <n>] [--chat-port <n>] [--web-port <n>] [--emoticon-port <n>] "
+                         "[--world <folder>] [--state-dir <folder>] [--start-clean]\n");
     return 2;
 }
 
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
             options.imagePort = std::atoi(value.c_str());
         } else if (option == "--chat-port") {
             options.chatPort = std::atoi(value.c_str());
+        } else if (option == "--web-port") {
+            options.webPort = std::atoi(value.c_str());
+        } else if (option == "--emoticon-port") {
+            options.emoticonPort = std::atoi(value.c_str());
         } else if (option == "--state-dir") {
             options.stateDir = value;
         } else if (option == "--world") {
@@ -76,8 +82,12 @@ int main(int argc, char** argv) {
     server::StandInServer server(std::move(options));
     if (!server.start())
         return 1;
-    std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\nchat_port=%d\n", server.apiUrl().c_str(),
-                server.failoverUrl().c_str(), server.imageUrl().c_str(), server.port(server::Endpoint::Chat));
+    std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\nchat_port=%d\nweb_url=%s\nemoticon_url=%s\n",
+                server.apiUrl().c_str(), server.failoverUrl().c_str(), server.imageUrl().c_str(),
+                server.port(server::Endpoint::Chat), server.baseUrl(server::Endpoint::Web).c_str(),
+                server.emoticonUrl().c_str());
+    for (const auto& [name, value] : server.clientEnvironment())
+        std::printf("%s=%s\n", name.c_str(), value.c_str());
     std::fflush(stdout);
 
     int received = 0;

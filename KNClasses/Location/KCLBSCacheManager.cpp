@@ -3,6 +3,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/device/LocationManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,22 +145,73 @@ void KCLBSCacheManager::saveLocationCache(std::shared_ptr<KCLocationCache> cache
     KCDataPersistenceAssistant::saveLocationCache(base::KeyedArchiver::encodedValue(*locCache_));
 }
 
+// The device's position, asked once per getLocCache that finds no fresh record.
+struct KCLBSCacheManager::Locating : device::LocationManagerDelegate {
+    std::weak_ptr<KCLBSCacheManager> owner;
+    std::shared_ptr<device::LocationManager> manager = device::LocationManager::create();
+
+    void didUpdateToLocation(device::LocationManager& source, const device::Location& location) override {
+        source.stopUpdatingLocation();
+        KCLocationCache position;
+        position.setLatitude(static_cast<int64_t>(std::llround(location.latitude * 1000000)));
+        position.setLongitude(static_cast<int64_t>(std::llround(location.longitude * 1000000)));
+        position.setCacheTimeStamp(base::Date::now());
+        if (const auto self = owner.lock()) {
+            self->located(position, 0);
+        }
+    }
+    void didFailWithError(device::LocationManager& source, const device::LocationError& error) override {
+        source.stopUpdatingLocation();
+        if (const auto self = owner.lock()) {
+            self->located(std::nullopt, error.code == device::LocationError::kDenied ? KCError::kLocationOffTextCode
+                                                                                     : kNoPositionCode);
+        }
+    }
+};
+
+void KCLBSCacheManager::located(const std::optional<KCLocationCache>& position, int64_t failure) {
+    if (position) {
+        auto saved = std::make_shared<KCLocationCache>(*locCache_);
+        saved->setLatitude(position->latitude());
+        saved->setLongitude(position->longitude());
+        saved->setCacheTimeStamp(position->cacheTimeStamp());
+        saveLocationCache(std::move(saved));
+    }
+    const auto delegate = delegate_.lock();
+    if (!delegate) {
+        return;
+    }
+    if (position) {
+        delegate->preLocateFinished(*locCache_);
+    } else {
+        delegate->preLocateFailed(KCError::errorWithCode(failure, std::nullopt));
+    }
+}
+
 void KCLBSCacheManager::getLocCache() {
     keepLocOpening_ = true;
+    const auto& cache = locCache_;
+    const auto stamp = cache ? cache->cacheTimeStamp() : std::nullopt;
+    const bool fresh = cache && cache->latitude() && cache->longitude() && stamp &&
+                       base::Date::now().timeIntervalSince(*stamp) < kFreshSeconds;
     std::weak_ptr<KCLBSCacheManager> weak = weak_from_this();
-    base::mainQueue().async([weak] {
-        const auto manager = weak.lock();
-        const auto delegate = manager ? manager->delegate_.lock() : nullptr;
-        if (!delegate) {
-            return;
-        }
-        const auto& cache = manager->locCache_;
-        if (cache && cache->latitude() && cache->longitude()) {
-            delegate->preLocateFinished(*cache);
-        } else {
-            delegate->preLocateFailed(KCError::errorWithCode(KCError::kLocationOffTextCode, std::nullopt));
-        }
-    });
+    if (fresh || !device::LocationManager::locationServicesEnabled() ||
+        device::LocationManager::authorizationStatus() == device::AuthorizationStatus::Denied ||
+        device::LocationManager::authorizationStatus() == device::AuthorizationStatus::Restricted) {
+        base::mainQueue().async([weak, fresh] {
+            if (const auto manager = weak.lock()) {
+                manager->located(fresh ? std::optional(*manager->locCache_) : std::nullopt,
+                                 KCError::kLocationOffTextCode);
+            }
+        });
+        return;
+    }
+    if (!locating_) {
+        locating_ = std::make_shared<Locating>();
+        locating_->owner = weak;
+        locating_->manager->setDelegate(locating_);
+    }
+    locating_->manager->startUpdatingLocation();
 }
 
 double KCLBSCacheManager::distanceFromLatAndLng(double srcLat, double srcLng, double tagLat, double tagLng) {

@@ -5,8 +5,9 @@
 // place), and the location cache counts as fresh again. It is the location cache of the publish posts
 // (KCPublishLocationCache), installed while the manager exists.
 //
-// It does not locate the device or ask "place/preLocate": the position it answers its delegate with is the
-// saved location record (which pre-location fills); without one, location counts as switched off (40010).
+// It does not ask "place/preLocate": the position it answers its delegate with is the saved location record
+// while it is younger than 300 s, else the device's position, which becomes the record. It reports a failure
+// only when it has one: location switched off or refused (40010), or no position to be had (40011).
 //
 // Main thread only.
 
@@ -55,8 +56,10 @@ public:
     // --- Locating
     void setDelegate(std::weak_ptr<KCLBSCacheManagerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<KCLBSCacheManagerDelegate> delegate() const { return delegate_.lock(); }
-    // Answers the delegate from the main loop: the saved position, or failure 40010 without one.
+    // Answers the delegate from the main loop: the fresh saved position, else the device's, else the failure.
     void getLocCache();
+    static constexpr int64_t kNoPositionCode = 40011;
+    static constexpr double kFreshSeconds = 300;
     // False stops the updates a locating screen asked for.
     void setKeepLocOpening(bool keep) { keepLocOpening_ = keep; }
     bool keepLocOpening() const { return keepLocOpening_; }
@@ -74,4 +77,7 @@ private:
     std::shared_ptr<KCLocationCache> locCache_;
     std::weak_ptr<KCLBSCacheManagerDelegate> delegate_;
     bool keepLocOpening_ = false;
+    struct Locating;
+    std::shared_ptr<Locating> locating_;
+    void located(const std::optional<KCLocationCache>& position, int64_t failure);
 };

@@ -6,6 +6,7 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -52,7 +53,39 @@ std::optional<std::filesystem::path> photoLibraryFolder(const std::string& logLi
     return state.root;
 }
 
+// The album of the pictures directly in the library's folder.
+std::string rootAlbumName(const std::filesystem::path& root) {
+    const std::filesystem::path name = root.lexically_normal().filename();
+    return name.empty() ? root.lexically_normal().parent_path().filename().string() : name.string();
+}
+
 } // namespace
+
+std::optional<std::filesystem::path> PhotoLibrary::membersPicturesFolder() {
+    if (auto folder = photoLibraryFromEnvironment()) {
+        return folder;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        return std::nullopt;
+    }
+    // xdg-user-dir answers the home folder itself when no pictures folder is set up.
+    if (FILE* answer = ::popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+        std::string named;
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, answer)) {
+            named += chunk;
+        }
+        ::pclose(answer);
+        while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) {
+            named.pop_back();
+        }
+        if (!named.empty() && std::filesystem::path(named) != std::filesystem::path(home)) {
+            return std::filesystem::path(named);
+        }
+    }
+    return std::filesystem::path(home) / "Pictures";
+}
 
 void PhotoLibrary::setRoot(std::optional<std::filesystem::path> folder) {
     PhotoLibraryState& state = photoLibraryState();
@@ -79,12 +112,19 @@ std::vector<std::string> PhotoLibrary::albums() {
     if (!root || !std::filesystem::is_directory(*root, error)) {
         return names;
     }
+    bool loosePictures = false;
     for (const auto& entry : std::filesystem::directory_iterator(*root, error)) {
         if (entry.is_directory(error)) {
             names.push_back(entry.path().filename().string());
+        } else if (entry.is_regular_file(error) && photoLibraryIsPicture(entry.path())) {
+            loosePictures = true;
         }
     }
     std::sort(names.begin(), names.end());
+    const std::string own = rootAlbumName(*root);
+    if (loosePictures && std::find(names.begin(), names.end(), own) == names.end()) {
+        names.push_back(own);
+    }
     return names;
 }
 
@@ -95,8 +135,11 @@ std::vector<PhotoAsset> PhotoLibrary::assets(std::string_view album) {
     if (!root || album.empty() || album.find('/') != std::string_view::npos || album == "." || album == "..") {
         return photos;
     }
-    const std::filesystem::path folder = *root / std::string(album);
+    std::filesystem::path folder = *root / std::string(album);
     std::error_code error;
+    if (!std::filesystem::is_directory(folder, error) && album == rootAlbumName(*root)) {
+        folder = *root;
+    }
     if (!std::filesystem::is_directory(folder, error)) {
         return photos;
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The stand-in of the device's photo library: a fixture folder holds one folder per album, and each album's
 // pictures (JPEG, PNG, GIF, WebP files, with whatever EXIF they carry) are its photos, the newest first: in
-// reverse order of their file names. A run (KELVOR_PHOTO_LIBRARY) or test names the folder and whether the
+// reverse order of their file names; pictures directly in the folder are one more album, named after it and
+// listed last. A run
+// names the folder (the member's pictures folder, membersPicturesFolder()), a test names it and whether the
 // member allowed access; without access or a folder the library is empty. Reads are logged ("albums",
 // "assets <album>").
 //
@@ -28,10 +30,13 @@ struct PhotoAsset {
 class PhotoLibrary {
 public:
     static void setRoot(std::optional<std::filesystem::path> folder);
+    // The folder a run reads: KELVOR_PHOTO_LIBRARY when set, else the member's pictures folder as
+    // "xdg-user-dir PICTURES" names it, else ~/Pictures; nothing without a home.
+    static std::optional<std::filesystem::path> membersPicturesFolder();
     static bool isAuthorized();
     static void setAuthorized(bool authorized);
 
-    // The albums' names, in name order.
+    // The albums' names, in name order, then the folder's own album.
     static std::vector<std::string> albums();
     // The album's photos, the newest first; nothing for an unknown album.
     static std::vector<PhotoAsset> assets(std::string_view album);

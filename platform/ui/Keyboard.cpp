@@ -21,8 +21,8 @@ bool hasReturnKey(KeyboardType type) {
     return type != KeyboardType::NumberPad && type != KeyboardType::PhonePad && type != KeyboardType::DecimalPad;
 }
 
-// The panel: a plain drawing of the keys of the recorded keyboard type. It takes the touches that land on it
-// so that they do not reach the application below, and does nothing with them.
+// The panel: the keys of the recorded keyboard type, drawn and pressed. A key acts when the finger lifts on
+// it; every touch on the panel stays there, so none reaches the application below.
 class KeyboardPanel : public View {
 public:
     explicit KeyboardPanel(const gfx::Rect& frame) : View(frame) { setContentMode(ContentMode::Redraw); }
@@ -31,66 +31,143 @@ public:
         const gfx::Rect b = bounds();
         context.drawLinearGradient({{gfx::Color::rgb255(196, 200, 208), gfx::Color::rgb255(160, 166, 178)}, {}}, {0, 0},
                                    {0, b.height()});
-        const Keyboard& keyboard = Keyboard::shared();
-        const KeyboardType type = keyboard.keyboardType();
-        if (!hasReturnKey(type)) {
-            drawNumberPad(context, b, type);
-            return;
+        for (const Key& key : keys()) {
+            drawKey(context, key.frame, key.label, key.look);
         }
-        const double pitch = b.width() / 10;
-        const double keyWidth = pitch - 6;
-        const double keyHeight = 39;
-        const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-        for (int r = 0; r < 3; ++r) {
-            const std::string_view letters = rows[r];
-            const double start = (b.width() - pitch * double(letters.size())) / 2 + 3;
-            for (size_t i = 0; i < letters.size(); ++i) {
-                drawKey(context, {start + double(i) * pitch, 12 + r * 54.0, keyWidth, keyHeight},
-                        std::string(1, letters[i]), Look::Letter);
+    }
+
+    void touchesEnded(const TouchSet& touches, const Event&) override {
+        for (const auto& touch : touches) {
+            const gfx::Point at = touch->locationInView(this);
+            for (const Key& key : keys()) {
+                if (key.frame.contains(at)) {
+                    press(key);
+                    break;
+                }
             }
         }
-        drawKey(context, {3, 120, pitch * 1.3, keyHeight}, "⇧", Look::Special);
-        drawKey(context, {b.width() - 3 - pitch * 1.3, 120, pitch * 1.3, keyHeight}, "⌫", Look::Special);
-        // Bottom row: mode key, then the space bar (with the characters an address or a URL needs), then return.
-        const double returnWidth = pitch * 2.5;
-        double x = 3;
-        drawKey(context, {x, 174, pitch * 1.3, keyHeight}, ".?123", Look::Special);
-        x += pitch * 1.3 + 6;
-        const double end = b.width() - 3 - returnWidth - 6;
-        if (type == KeyboardType::EmailAddress || type == KeyboardType::URL) {
-            const std::string extra = type == KeyboardType::EmailAddress ? "@" : "/";
-            drawKey(context, {x, 174, pitch, keyHeight}, extra, Look::Letter);
-            x += pitch + 6;
-            drawKey(context, {end - pitch, 174, pitch, keyHeight}, ".", Look::Letter);
-            drawKey(context, {x, 174, end - pitch - 6 - x, keyHeight}, "空格", Look::Letter);
-        } else {
-            drawKey(context, {x, 174, end - x, keyHeight}, "空格", Look::Letter);
-        }
-        const bool prominent = keyboard.returnKeyType() != ReturnKeyType::Default;
-        const bool enabled = keyboard.isReturnKeyEnabled();
-        drawKey(context, {b.width() - 3 - returnWidth, 174, returnWidth, keyHeight},
-                Keyboard::returnKeyTitle(keyboard.returnKeyType()),
-                !enabled ? Look::Disabled : (prominent ? Look::Prominent : Look::Special));
     }
+    void touchesBegan(const TouchSet&, const Event&) override {}
+    void touchesMoved(const TouchSet&, const Event&) override {}
+    void touchesCancelled(const TouchSet&, const Event&) override {}
 
 private:
     enum class Look { Letter, Special, Prominent, Disabled };
+    enum class Action { Type, Shift, Mode, Backspace, Return };
+    struct Key {
+        gfx::Rect frame;
+        std::string label;
+        Look look = Look::Letter;
+        Action action = Action::Type;
+        std::string text; // what Type inserts
+    };
 
-    void drawNumberPad(gfx::Context& context, const gfx::Rect& b, KeyboardType type) {
-        const double w = (b.width() - 8) / 3;
-        const double h = (b.height() - 10) / 4;
-        const char* labels[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", "⌫"};
-        for (int i = 0; i < 12; ++i) {
-            std::string label = labels[i];
-            if (i == 9) {
-                label = type == KeyboardType::DecimalPad ? "." : (type == KeyboardType::PhonePad ? "+*#" : "");
+    void press(const Key& key) {
+        Keyboard& keyboard = Keyboard::shared();
+        switch (key.action) {
+        case Action::Type:
+            keyboard.typeText(key.text);
+            if (shifted_) {
+                shifted_ = false;
+                setNeedsDisplay();
             }
-            const gfx::Rect key{2 + (i % 3) * (w + 2), 2 + (i / 3) * (h + 2), w, h};
-            drawKey(context, key, label, (i == 9 || i == 11) ? Look::Special : Look::Letter);
+            break;
+        case Action::Shift:
+            shifted_ = !shifted_;
+            setNeedsDisplay();
+            break;
+        case Action::Mode:
+            symbols_ = !symbols_;
+            setNeedsDisplay();
+            break;
+        case Action::Backspace:
+            keyboard.pressBackspace();
+            break;
+        case Action::Return:
+            keyboard.pressReturn();
+            break;
         }
     }
 
-    void drawKey(gfx::Context& context, const gfx::Rect& key, const std::string& label, Look look) {
+    static Key typing(const gfx::Rect& frame, std::string text) {
+        return Key{frame, text, Look::Letter, Action::Type, text};
+    }
+
+    // Where each key of the current layout is, in the panel's coordinates.
+    std::vector<Key> keys() const {
+        const gfx::Rect b = bounds();
+        const Keyboard& keyboard = Keyboard::shared();
+        const KeyboardType type = keyboard.keyboardType();
+        if (!hasReturnKey(type)) {
+            return numberPad(b, type);
+        }
+        std::vector<Key> keys;
+        const double pitch = b.width() / 10;
+        const double keyWidth = pitch - 6;
+        const double keyHeight = 39;
+        const char* letters[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+        const char* symbols[] = {"1234567890", "-/:;()$&@", ".,?!'\"*"};
+        for (int r = 0; r < 3; ++r) {
+            const std::string_view row = symbols_ ? symbols[r] : letters[r];
+            const double start = (b.width() - pitch * double(row.size())) / 2 + 3;
+            for (size_t i = 0; i < row.size(); ++i) {
+                const char c = row[i];
+                const std::string label(1, c);
+                Key key = typing({start + double(i) * pitch, 12 + r * 54.0, keyWidth, keyHeight}, label);
+                if (!symbols_ && !shifted_) {
+                    key.text = std::string(1, static_cast<char>(c - 'A' + 'a'));
+                }
+                keys.push_back(std::move(key));
+            }
+        }
+        keys.push_back({{3, 120, pitch * 1.3, keyHeight}, "⇧", shifted_ ? Look::Letter : Look::Special, Action::Shift});
+        keys.push_back(
+            {{b.width() - 3 - pitch * 1.3, 120, pitch * 1.3, keyHeight}, "⌫", Look::Special, Action::Backspace});
+        // Bottom row: mode key, then the space bar (with the characters an address or a URL needs), then return.
+        const double returnWidth = pitch * 2.5;
+        double x = 3;
+        keys.push_back({{x, 174, pitch * 1.3, keyHeight}, symbols_ ? "ABC" : ".?123", Look::Special, Action::Mode});
+        x += pitch * 1.3 + 6;
+        const double end = b.width() - 3 - returnWidth - 6;
+        Key space = typing({x, 174, end - x, keyHeight}, " ");
+        space.label = "空格";
+        if (type == KeyboardType::EmailAddress || type == KeyboardType::URL) {
+            keys.push_back(typing({x, 174, pitch, keyHeight}, type == KeyboardType::EmailAddress ? "@" : "/"));
+            x += pitch + 6;
+            keys.push_back(typing({end - pitch, 174, pitch, keyHeight}, "."));
+            space.frame = {x, 174, end - pitch - 6 - x, keyHeight};
+        }
+        keys.push_back(std::move(space));
+        const bool prominent = keyboard.returnKeyType() != ReturnKeyType::Default;
+        const bool enabled = keyboard.isReturnKeyEnabled();
+        keys.push_back({{b.width() - 3 - returnWidth, 174, returnWidth, keyHeight},
+                        Keyboard::returnKeyTitle(keyboard.returnKeyType()),
+                        !enabled ? Look::Disabled : (prominent ? Look::Prominent : Look::Special),
+                        Action::Return});
+        return keys;
+    }
+
+    static std::vector<Key> numberPad(const gfx::Rect& b, KeyboardType type) {
+        const double w = (b.width() - 8) / 3;
+        const double h = (b.height() - 10) / 4;
+        const char* labels[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", "⌫"};
+        std::vector<Key> keys;
+        for (int i = 0; i < 12; ++i) {
+            std::string label = labels[i];
+            if (i == 9) {
+                label = type == KeyboardType::DecimalPad ? "." : (type == KeyboardType::PhonePad ? "+" : "");
+            }
+            const gfx::Rect frame{2 + (i % 3) * (w + 2), 2 + (i / 3) * (h + 2), w, h};
+            Key key = i == 11 ? Key{frame, label, Look::Special, Action::Backspace} : typing(frame, label);
+            if (i == 9) {
+                key.look = Look::Special;
+            }
+            keys.push_back(std::move(key));
+        }
+        return keys;
+    }
+
+    void drawKey(gfx::Context& context, const gfx::Rect& key, const std::string& label, Look look) const {
         gfx::Color fill = gfx::Color::rgb255(252, 252, 252);
         gfx::Color text = gfx::Color::blackColor();
         if (look == Look::Special || look == Look::Disabled) {
@@ -118,6 +195,9 @@ private:
             context, label, {key.x() + (key.width() - size.width) / 2, key.y() + (key.height() - size.height) / 2},
             font);
     }
+
+    bool shifted_ = false;
+    bool symbols_ = false;
 };
 
 base::Value rectValue(const gfx::Rect& r) {

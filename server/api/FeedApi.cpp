@@ -2,6 +2,7 @@
 #include "server/api/AlbumPhotosApi.h"
 
 #include "server/ApiError.h"
+#include "server/PictureMaker.h"
 #include "server/ServerState.h"
 
 #include "platform/base/Json.h"
@@ -40,6 +41,91 @@ base::Value hostilePage(const base::Value& hostile, int64_t page) {
     return reply;
 }
 
+// Feed ids of what members published here, above every id of the world.
+constexpr int64_t kPublishedFeedIds = 9200000000000;
+
+base::Value publishedEntry(const ApiCall& call, const PublishedPost& post, int64_t id, int64_t type) {
+    const base::Value* member = call.state.world().member(post.uid);
+    const base::Value none;
+    const base::Value& who = member ? *member : none;
+    base::Value feed;
+    feed.set("id", id);
+    feed.set("type", type);
+    feed.set("user_id", static_cast<int64_t>(post.uid));
+    feed.set("user_name", who["user_name"].asString().value_or(""));
+    const std::string head = "{img}/head/" + std::to_string(post.uid);
+    feed.set("user_urls", base::Dictionary{{"head_url", head + "_head.jpg"}, {"tiny_url", head + "_tiny.jpg"}});
+    feed.set("source_id", post.reply["id"].isNull() ? id : post.reply["id"]);
+    // call_id is the client's time in seconds; feed times are milliseconds.
+    feed.set("time", static_cast<int64_t>(std::strtod(post.fields.value("call_id").c_str(), nullptr) * 1000));
+    feed.set("like", base::Dictionary{
+                         {"gid", "feed_" + std::to_string(id)}, {"is_like", int64_t{0}}, {"like_count", int64_t{0}}});
+    feed.set("comment_count", int64_t{0});
+    feed.set("origin_title", "来自凯沃iPhone客户端");
+    feed.set("origin_type", int64_t{1});
+    feed.set("origin_url", "");
+    return feed;
+}
+
+// The photos of a multi-photo publish, as the image host serves their uploaded bytes.
+base::Array publishedPhotos(const ApiCall& call, const std::vector<PublishedPost>& posted, const PublishedPost& closing,
+                            std::string& caption) {
+    base::Array photos;
+    for (const PublishedPost& photo : posted) {
+        if (photo.method != "photos/uploadbin" || photo.uid != closing.uid ||
+            photo.fields.value("qid") != closing.fields.value("qid"))
+            continue;
+        if (photo.fields.value("photo_id") == "0")
+            caption = photo.fields.value("caption");
+        const std::string url = std::string(photo.reply["src"].asString().value_or(""));
+        base::Value entry;
+        for (const char* key : {"url", "main_url", "large_url"})
+            entry.set(key, url);
+        entry.set("compress_url", "");
+        entry.set("is_gif", int64_t{0});
+        entry.set("media_id", photo.reply["pid"]);
+        entry.set("owner_id", static_cast<int64_t>(closing.uid));
+        const std::string path = url.starts_with("{img}") ? url.substr(5) : url;
+        const auto bytes = call.state.uploads().find(path);
+        const auto size = bytes ? PictureMaker::jpegSize(*bytes) : std::nullopt;
+        entry.set("big_width", int64_t{size ? size->first : 0});
+        entry.set("big_height", int64_t{size ? size->second : 0});
+        entry.set("digest", "");
+        entry.set("type", "photo");
+        photos.push_back(std::move(entry));
+    }
+    return photos;
+}
+
+// What the viewer and the viewer's friends published here, newest first: statuses (502) and multi-photo
+// publishes once their closing call came (701).
+std::vector<base::Value> publishedFeeds(const ApiCall& call) {
+    const World& world = call.state.world();
+    const std::vector<uint64_t> friends = world.friendsOf(call.viewer());
+    const auto posted = call.state.posts().posts();
+    std::vector<base::Value> feeds;
+    for (size_t index = posted.size(); index-- > 0;) {
+        const PublishedPost& post = posted[index];
+        if (post.uid != call.viewer() && std::find(friends.begin(), friends.end(), post.uid) == friends.end())
+            continue;
+        const int64_t id = kPublishedFeedIds + static_cast<int64_t>(index);
+        if (post.method == "status/set") {
+            base::Value feed = publishedEntry(call, post, id, 502);
+            feed.set("title", post.fields.value("status"));
+            feeds.push_back(std::move(feed));
+        } else if (post.method == "photos/sendFeed") {
+            base::Value feed = publishedEntry(call, post, id, 701);
+            std::string caption;
+            base::Array photos = publishedPhotos(call, posted, post, caption);
+            feed.set("title", caption);
+            feed.set("photo_count", static_cast<int64_t>(photos.size()));
+            feed.set("attachement_list", std::move(photos));
+            feeds.push_back(std::move(feed));
+        }
+    }
+    return feeds;
+}
+
 base::Value getFeed(ApiCall& call) {
     const base::Value& world = FeedApi::feedWorld();
     const int64_t page = pageParam(call, "page", 1);
@@ -57,18 +143,20 @@ base::Value getFeed(ApiCall& call) {
     }
     // A member's home timeline names its owner.
     const int64_t owner = base::text::longLongValue(call.params.value("uid"));
+    const auto wanted = [&](const base::Value& feed) {
+        const int64_t author = feed["user_id"].asInt64().value_or(0);
+        return (codes.empty() || codes.count(feed["type"].asInt64().value_or(0))) && (owner == 0 || author == owner) &&
+               (call.params.value("focus") != "1" || focus.count(author));
+    };
+    // What members published here is newer than the world's feeds.
+    const std::vector<base::Value> published = publishedFeeds(call);
     std::vector<const base::Value*> feeds;
-    for (const base::Value& feed : world["feeds"].asArray()) {
-        if (!codes.empty() && !codes.count(feed["type"].asInt64().value_or(0))) {
-            continue;
+    for (const auto* source : {&published, &world["feeds"].asArray()}) {
+        for (const base::Value& feed : *source) {
+            if (wanted(feed)) {
+                feeds.push_back(&feed);
+            }
         }
-        if (owner != 0 && feed["user_id"].asInt64().value_or(0) != owner) {
-            continue;
-        }
-        if (call.params.value("focus") == "1" && !focus.count(feed["user_id"].asInt64().value_or(0))) {
-            continue;
-        }
-        feeds.push_back(&feed);
     }
     if (call.params.value("order") == "1") {
         std::stable_sort(feeds.begin(), feeds.end(), [](const base::Value* a, const base::Value* b) {

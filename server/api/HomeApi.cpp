@@ -112,33 +112,20 @@ base::Value statuses(ApiCall& call) {
     if (!world.member(uid))
         return errorReply(ApiError::NotFound, "用户不存在");
     base::Array all;
-    // What the member published here, newest first: statuses, and photo publishes once their closing call
-    // came, with the caption of their first photo.
-    const auto posted = call.state.posts().posts();
+    // The statuses the member published here, newest first; a photo publish is a photo feed, not a status.
+    const auto posted = call.state.posts().posts("status/set");
     int64_t postedId = 0;
     for (auto it = posted.rbegin(); it != posted.rend(); ++it) {
-        if (it->uid != uid || (it->method != "status/set" && it->method != "photos/sendFeed"))
+        if (it->uid != uid)
             continue;
         base::Value entry;
-        entry.set("id", static_cast<int64_t>(posted.size()) - postedId++);
+        entry.set("id", it->reply["id"].isNull() ? static_cast<int64_t>(posted.size()) - postedId : it->reply["id"]);
+        ++postedId;
         entry.set("uid", static_cast<int64_t>(uid));
-        // Sent at the call's time (milliseconds).
-        if (const int64_t sentAt = number(*it, "call_id"); sentAt > 0)
-            entry.set("time", sentAt);
-        if (it->method == "status/set") {
-            entry.set("content", it->fields.value("status"));
-        } else {
-            const std::string qid = it->fields.value("qid");
-            int64_t photos = 0;
-            for (const PublishedPost& photo : posted) {
-                if (photo.method != "photos/uploadbin" || photo.uid != uid || photo.fields.value("qid") != qid)
-                    continue;
-                ++photos;
-                if (photo.fields.value("photo_id") == "0")
-                    entry.set("content", photo.fields.value("caption"));
-            }
-            entry.set("photo_count", photos);
-        }
+        // call_id is the client's time in seconds; the list's times are milliseconds.
+        if (const double sentAt = std::strtod(it->fields.value("call_id").c_str(), nullptr); sentAt > 0)
+            entry.set("time", static_cast<int64_t>(sentAt * 1000));
+        entry.set("content", it->fields.value("status"));
         entry.set("comment_count", int64_t{0});
         all.push_back(std::move(entry));
     }

@@ -10,32 +10,23 @@ namespace server {
 
 namespace {
 
-// The parts of the call: its own entry of the log, which holds what httplib parsed out of the body (the
-// fields alone reach the handler). Fields carry call_id and sig, so they name one request.
-std::vector<UploadedFile> filesOf(const ApiCall& call) {
-    auto entries = call.state.log().forMethod(call.method);
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        if (entry->params == call.params)
-            return entry->files;
-    return {};
-}
-
-const UploadedFile* partNamed(const std::vector<UploadedFile>& files, std::string_view name) {
-    for (const auto& file : files)
-        if (file.name == name && !file.content.empty())
-            return &file;
-    return nullptr;
+// The image host's path of an uploaded picture.
+std::string picturePath(const ApiCall& call, std::string_view kind, uint64_t id) {
+    return "/" + std::string(kind) + "/" + std::to_string(call.viewer()) + "/" + std::to_string(id) + ".jpg";
 }
 
 std::string picture(const ApiCall& call, std::string_view kind, uint64_t id) {
-    return "{img}/" + std::string(kind) + "/" + std::to_string(call.viewer()) + "/" + std::to_string(id) + ".jpg";
+    return "{img}" + picturePath(call, kind, id);
 }
 
 // A photo upload needs its photo; the reply names the stored picture under `urlKey`.
 base::Value photoUpload(ApiCall& call, std::string_view kind, std::string_view urlKey) {
-    if (!partNamed(filesOf(call), "data"))
+    auto photo = call.part("data");
+    if (!photo)
         return errorReply(ApiError::MissingParameter, "缺少参数 data");
     const uint64_t id = call.state.posts().nextId(PostStore::IdRange::Uploads);
+    // Served back as it came, so that what a member sent is what everybody sees.
+    call.state.uploads().keep(picturePath(call, kind, id), std::move(*photo));
     base::Value reply;
     reply.set("result", int64_t{1});
     reply.set("pid", static_cast<int64_t>(id));
@@ -64,11 +55,10 @@ base::Value updateGroupHeadPhoto(ApiCall& call) {
 
 // A voice status: the recording, and its announced size must be what arrived.
 base::Value createVoice(ApiCall& call) {
-    const auto files = filesOf(call);
-    const UploadedFile* voice = partNamed(files, "voicedata");
+    const auto voice = call.part("voicedata");
     if (!voice)
         return errorReply(ApiError::MissingParameter, "缺少参数 voicedata");
-    if (call.params.value("voice_size") != std::to_string(voice->content.size()))
+    if (call.params.value("voice_size") != std::to_string(voice->size()))
         return errorReply(ApiError::MissingParameter, "参数 voice_size 与语音不符");
     const uint64_t id = call.state.posts().nextId(PostStore::IdRange::Uploads);
     base::Value reply;
@@ -76,7 +66,7 @@ base::Value createVoice(ApiCall& call) {
     reply.set("id", static_cast<int64_t>(id));
     reply.set("voice_id", static_cast<int64_t>(id));
     reply.set("voice_url", "{img}/voice/" + std::to_string(call.viewer()) + "/" + std::to_string(id) + ".mp3");
-    if (partNamed(files, "data"))
+    if (call.part("data"))
         reply.set("src", picture(call, "photo", id));
     return reply;
 }

@@ -24,43 +24,32 @@ std::atomic<bool>& uploadsWithoutAddresses() {
     return value;
 }
 
-bool hasPart(const ApiCall& call, std::string_view name) {
-    const auto entries = call.state.log().forMethod(call.method);
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        if (entry->params == call.params) {
-            for (const auto& file : entry->files) {
-                if (file.name == name && !file.content.empty()) {
-                    return true;
-                }
-            }
-            return false;
-        }
-    }
-    return false;
-}
-
 uint64_t newId(ApiCall& call) {
     return call.state.posts().nextId(PostStore::IdRange::Uploads);
 }
 
+// A chat photo: every size of it is served as the bytes that came, so the receiver sees the photo sent.
 base::Value uploadOnly(ApiCall& call) {
-    if (!hasPart(call, "data")) {
+    const auto photo = call.part("data");
+    if (!photo) {
         return errorReply(ApiError::MissingParameter, "缺少参数 data");
     }
-    const std::string base = "{img}/chat/" + std::to_string(call.viewer()) + "/" + std::to_string(newId(call));
+    const std::string path = "/chat/" + std::to_string(call.viewer()) + "/" + std::to_string(newId(call));
     base::Value reply;
     reply.set("result", int64_t{1});
     if (uploadsWithoutAddresses()) {
         return reply;
     }
     for (const char* size : {"tiny", "head", "main", "large"}) {
-        reply.set(std::string("img_") + size, base + "_" + size + ".jpg");
+        const std::string sized = path + "_" + size + ".jpg";
+        call.state.uploads().keep(sized, *photo);
+        reply.set(std::string("img_") + size, "{img}" + sized);
     }
     return reply;
 }
 
 base::Value voiceUpload(ApiCall& call) {
-    if (!hasPart(call, "data")) {
+    if (!call.part("data")) {
         return errorReply(ApiError::MissingParameter, "缺少参数 data");
     }
     if (!call.id("toid")) {

@@ -1,40 +1,56 @@
 #include "server/chat/MucRooms.h"
+#include "server/chat/StanzaReader.h"
 
 #include <algorithm>
-#include <regex>
 
 namespace server {
 
 namespace {
 
-std::optional<std::string> mucAttribute(std::string_view element, std::string_view key) {
-    const std::regex pattern(std::string("\\s") + std::string(key) + "\\s*=\\s*['\"]([^'\"]*)['\"]");
-    std::match_results<std::string_view::const_iterator> match;
-    if (std::regex_search(element.begin(), element.end(), match, pattern)) {
-        return match[1].str();
+// Every element under (and with) the root, in document order.
+void mucElements(const XmlElement& root, std::vector<const XmlElement*>& all) {
+    all.push_back(&root);
+    for (const auto& child : root.children) {
+        mucElements(*child, all);
     }
-    return std::nullopt;
 }
 
-std::optional<std::string> mucTagText(std::string_view element, std::string_view tag) {
-    const std::regex pattern("<" + std::string(tag) + ">([^<]*)</" + std::string(tag) + ">");
-    std::match_results<std::string_view::const_iterator> match;
-    if (std::regex_search(element.begin(), element.end(), match, pattern)) {
-        return match[1].str();
-    }
-    return std::nullopt;
-}
-
-std::vector<uint64_t> mucUids(std::string_view element, const std::regex& pattern) {
+// The members' ids the elements name: the texts of <member> elements, or the uid attributes.
+std::vector<uint64_t> mucUids(const std::vector<const XmlElement*>& elements, bool fromAttributes) {
     std::vector<uint64_t> uids;
-    for (std::regex_iterator<std::string_view::const_iterator> it(element.begin(), element.end(), pattern), end;
-         it != end; ++it) {
-        const uint64_t uid = std::strtoull((*it)[1].str().c_str(), nullptr, 10);
+    for (const XmlElement* element : elements) {
+        std::optional<std::string> text;
+        if (fromAttributes) {
+            text = element->attribute("uid");
+        } else if (element->name == "member") {
+            text = element->text;
+        }
+        const uint64_t uid = text ? std::strtoull(text->c_str(), nullptr, 10) : 0;
         if (uid != 0 && std::find(uids.begin(), uids.end(), uid) == uids.end()) {
             uids.push_back(uid);
         }
     }
     return uids;
+}
+
+// The text of the first element of the name.
+std::optional<std::string> mucTagText(const std::vector<const XmlElement*>& elements, std::string_view name) {
+    for (const XmlElement* element : elements) {
+        if (element->name == name) {
+            return element->text;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first value of the attribute.
+std::optional<std::string> mucAttribute(const std::vector<const XmlElement*>& elements, std::string_view key) {
+    for (const XmlElement* element : elements) {
+        if (auto value = element->attribute(key)) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 // Names and texts go into attributes and element text as the client writes them: with entities.
@@ -62,16 +78,6 @@ std::string mucEscaped(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string mucUnescaped(std::string text) {
-    for (const auto& [entity, plain] : std::vector<std::pair<std::string, std::string>>{
-             {"&lt;", "<"}, {"&gt;", ">"}, {"&apos;", "'"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
-        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + plain.size())) {
-            text.replace(at, entity.size(), plain);
-        }
-    }
-    return text;
 }
 
 std::string mucNs(std::string_view suffix) {
@@ -138,20 +144,65 @@ std::optional<MucRooms::Room> MucRooms::room(std::string_view id) const {
     return found == rooms_.end() ? std::nullopt : std::optional<Room>(found->second);
 }
 
+base::Value MucRooms::saved() const {
+    std::lock_guard lock(mutex_);
+    base::Array rooms;
+    for (const auto& [id, room] : rooms_) {
+        base::Array members;
+        for (const uint64_t member : room.members) {
+            members.push_back(static_cast<int64_t>(member));
+        }
+        base::Array saved;
+        for (const auto& [member, relation] : room.relation) {
+            saved.push_back(base::Array{static_cast<int64_t>(member), relation});
+        }
+        rooms.push_back(base::Dictionary{{"id", room.id},
+                                         {"name", room.name},
+                                         {"creator", static_cast<int64_t>(room.creator)},
+                                         {"members", std::move(members)},
+                                         {"relation", std::move(saved)}});
+    }
+    return base::Dictionary{{"rooms", std::move(rooms)}, {"next_id", static_cast<int64_t>(nextId_)}};
+}
+
+void MucRooms::restore(const base::Value& saved) {
+    std::lock_guard lock(mutex_);
+    for (const base::Value& entry : saved["rooms"].asArray()) {
+        Room room;
+        room.id = std::string(entry["id"].asString().value_or(""));
+        room.name = std::string(entry["name"].asString().value_or(""));
+        room.creator = static_cast<uint64_t>(entry["creator"].asInt64().value_or(0));
+        for (const base::Value& member : entry["members"].asArray()) {
+            room.members.push_back(static_cast<uint64_t>(member.asInt64().value_or(0)));
+        }
+        for (const base::Value& pair : entry["relation"].asArray()) {
+            room.relation[static_cast<uint64_t>(pair[size_t{0}].asInt64().value_or(0))] =
+                static_cast<int>(pair[size_t{1}].asInt64().value_or(0));
+        }
+        if (!room.id.empty()) {
+            rooms_[room.id] = std::move(room);
+        }
+    }
+    nextId_ = std::max<uint64_t>(nextId_, static_cast<uint64_t>(saved["next_id"].asInt64().value_or(0)));
+}
+
 std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, const Push& push) {
-    const size_t query = iq.find("<query");
-    if (query == std::string_view::npos) {
+    const auto stanza = XmlElement::parse(iq);
+    const XmlElement* query = stanza ? stanza->child("query") : nullptr;
+    if (!query) {
         return std::nullopt;
     }
-    const std::optional<std::string> space = mucAttribute(iq.substr(query), "xmlns");
+    const std::optional<std::string> space = query->attribute("xmlns");
     const std::string prefix = mucNs("/");
     if (!space || space->rfind(prefix, 0) != 0) {
         return std::nullopt;
     }
+    std::vector<const XmlElement*> elements;
+    mucElements(*stanza, elements);
     const std::string suffix = space->substr(prefix.size() - 1);
-    const std::string id = mucAttribute(iq, "id").value_or("0");
-    const std::string type = mucAttribute(iq.substr(0, iq.find('>')), "type").value_or("");
-    const std::optional<std::string> to = mucAttribute(iq.substr(0, iq.find('>')), "to");
+    const std::string id = stanza->attribute("id").value_or("0");
+    const std::string type = stanza->attribute("type").value_or("");
+    const std::optional<std::string> to = stanza->attribute("to");
     const std::optional<std::string> roomId =
         to ? std::optional<std::string>(to->substr(0, to->find('@'))) : std::nullopt;
 
@@ -173,7 +224,7 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
             return mucResult(id, std::string(kDomain), suffix, items);
         }
         if (suffix == "/create") {
-            const std::vector<uint64_t> invitees = mucUids(iq, std::regex("<member>\\s*(\\d+)\\s*</member>"));
+            const std::vector<uint64_t> invitees = mucUids(elements, false);
             if (invitees.size() < 2) {
                 return mucError(id, std::nullopt, suffix, "400", "讨论组至少需要两位好友");
             }
@@ -186,7 +237,7 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                     room.members.push_back(invitee);
                 }
             }
-            room.name = mucUnescaped(mucAttribute(iq, "name").value_or(""));
+            room.name = mucAttribute(elements, "name").value_or("");
             if (room.name.empty()) {
                 room.name = names(room.members);
             }
@@ -226,7 +277,7 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                                   "<creator>" + std::to_string(room.creator) + "</creator>" + memberItems(room));
             } else if (suffix == "/invite") {
                 std::vector<uint64_t> added;
-                for (const uint64_t invitee : mucUids(iq, std::regex("<member>\\s*(\\d+)\\s*</member>"))) {
+                for (const uint64_t invitee : mucUids(elements, false)) {
                     if (std::find(room.members.begin(), room.members.end(), invitee) == room.members.end()) {
                         added.push_back(invitee);
                     }
@@ -261,7 +312,7 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                 if (uid != room.creator) {
                     return mucError(id, roomId, suffix, "403", "只有创建者可以移除成员");
                 }
-                const std::vector<uint64_t> kicked = mucUids(iq, std::regex("uid\\s*=\\s*['\"](\\d+)['\"]"));
+                const std::vector<uint64_t> kicked = mucUids(elements, true);
                 for (const uint64_t gone : kicked) {
                     const std::string item = "<item type='kick' uid='" + std::to_string(gone) + "'/>";
                     for (const uint64_t told : room.members) {
@@ -291,11 +342,11 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                                       std::to_string(relation == room.relation.end() ? 0 : relation->second) +
                                       "</relationtype><type>1</type><id>" + room.id + "</id>");
             } else if (suffix == "/config") {
-                if (const auto relation = mucTagText(iq, "relationtype")) {
+                if (const auto relation = mucTagText(elements, "relationtype")) {
                     room.relation[uid] = std::atoi(relation->c_str()) == 1 ? 1 : 0;
                 }
-                if (const auto name = mucTagText(iq, "name")) {
-                    room.name = mucUnescaped(*name);
+                if (const auto name = mucTagText(elements, "name")) {
+                    room.name = *name;
                     for (const uint64_t told : room.members) {
                         const std::string who = told == uid ? std::string("你") : self.name;
                         pushes.emplace_back(

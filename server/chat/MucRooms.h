@@ -4,8 +4,10 @@
 // the asking connection, with the presences the other members get pushed (joins, invitations, removals,
 // departures and new names, each with the info line's text).
 //
-// Rooms live for the host's life; ids count up from 700000001. Thread-safe: the host's connection threads
-// call it.
+// Rooms are kept with the server's state (saved() and restore()); ids count up from 700000001. Thread-safe:
+// the host's connection threads call it.
+
+#include "platform/base/Value.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +48,9 @@ public:
 
     std::vector<Room> rooms() const;
     std::optional<Room> room(std::string_view id) const;
+
+    base::Value saved() const;
+    void restore(const base::Value& saved);
 
 private:
     Person person(uint64_t uid) const;

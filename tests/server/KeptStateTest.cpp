@@ -1,6 +1,6 @@
 // A stand-in started again on its state folder carries on where the last one stopped: sessions, members'
 // changes, posts with their first replies, messages and their keys; a clean start forgets them.
-#include "tests/server/RawConnection.h"
+#include "tests/server/ChatWire.h"
 #include "tests/server/StandInFixture.h"
 
 #include "tests/support/TempDir.h"
@@ -12,45 +12,6 @@
 
 namespace servertest {
 namespace {
-
-// A member's chat connection spoken by hand: log in, send one message, wait for its acknowledgement.
-class ChatWire {
-public:
-    explicit ChatWire(int port) : wire_(port) {}
-
-    bool logIn(const server::Session& session) {
-        if (!wire_.send("<stream:stream to='talk.kelvor.com' xmlns='jabber:client' "
-                        "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>") ||
-            !wire_.readUntil("</stream:features>") ||
-            !wire_.send("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='SECRET_KEY'>" +
-                        std::to_string(session.uid) + "</auth>") ||
-            !wire_.readUntil("<auth"))
-            return false;
-        auto challenge = wire_.readUntil("</auth>");
-        if (!challenge)
-            return false;
-        const std::string text =
-            challenge->substr(challenge->find('>') + 1, challenge->size() - 7 - 1 - challenge->find('>'));
-        return wire_.send("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
-                          server::ApiSignature::md5Hex(text + session.secretKey) + "</response>") &&
-               wire_.readUntil("<success") && wire_.readUntil("/>");
-    }
-    // The message key of the acknowledgement.
-    std::optional<std::string> message(const std::string& body, const std::string& localId) {
-        if (!wire_.send("<message to='200000002@talk.kelvor.com' type='chat'><richbody localid='" + localId + "'>" +
-                        body + "</richbody></message>") ||
-            !wire_.readUntil("<ack"))
-            return std::nullopt;
-        auto ack = wire_.readUntil("/>");
-        if (!ack)
-            return std::nullopt;
-        const size_t key = ack->find("msgkey='");
-        return ack->substr(key + 8, ack->find('\'', key + 8) - key - 8);
-    }
-
-private:
-    RawConnection wire_;
-};
 
 class KeptStateTest : public ::testing::Test {
 protected:

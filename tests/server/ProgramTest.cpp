@@ -7,7 +7,13 @@
 
 #include "server/ApiSignature.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <map>
 
 namespace servertest {
 namespace {
@@ -36,6 +42,50 @@ TEST(ProgramTest, ServesUntilTerminated) {
     base::Value list =
         jsonOf(http.post(urls->failoverUrl + "/mcsurl/get", signedBody(withCommon({}), kAppSecret)).body);
     EXPECT_EQ(list["mcs_url_list"][0]["mcs_url"].asString(), urls->apiUrl);
+    EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
+}
+
+// A port nothing listens on now.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) {
+    const int web = freePort();
+    const int emoticon = freePort();
+    servertest::ChildProcess program(KELVOR_SERVER_PATH,
+                                     {"--web-port", std::to_string(web), "--emoticon-port", std::to_string(emoticon)});
+    ASSERT_TRUE(program.started());
+    std::map<std::string, std::string> printed;
+    while (printed.size() < 14) {
+        const auto line = program.readLine(10);
+        ASSERT_TRUE(line) << printed.size() << " lines";
+        printed[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
+    }
+    const std::string webHost = "127.0.0.1:" + std::to_string(web);
+    const std::string emoticonHost = "127.0.0.1:" + std::to_string(emoticon);
+    EXPECT_EQ(printed["web_url"], "http://" + webHost);
+    EXPECT_EQ(printed["emoticon_url"], "http://" + emoticonHost);
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"KELVOR_WEB_HOST", webHost},
+             {"KELVOR_TESSEL_HOST", webHost},
+             {"KELVOR_EMOTICON_HOST", emoticonHost},
+             {"KELVOR_API_HOST", printed["api_url"].substr(7, printed["api_url"].size() - 7 - 4)},
+             {"KELVOR_CHAT_PORT", printed["chat_port"]}}) {
+        EXPECT_EQ(printed[name], value) << name;
+    }
+    // Both listen where they were told.
+    HttpClient http;
+    EXPECT_NE(http.get(printed["web_url"] + "/").status, 0);
+    EXPECT_EQ(http.get(printed["emoticon_url"] + "/getcodeurl/ios/abc").status, 200);
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
 }
 

@@ -130,6 +130,9 @@ KNChatMucBottomToolBar::KNChatMucBottomToolBar(const gfx::Rect& frame)
 
     textView_ = ui::TextView::create({{left, 8}, {right - left, 35}});
     textView_->setFont(gfx::Font::systemFont(15));
+    // The return key sends, and only once there is something to send.
+    textView_->setReturnKeyType(ui::ReturnKeyType::Send);
+    textView_->setEnablesReturnKeyAutomatically(true);
     textView_->setBackgroundColor(gfx::Color::clearColor());
     textView_->setDelegate(textListener_);
     addSubview(textView_);

@@ -138,12 +138,20 @@ void KSChatDialoguePictures::cacheImagesInMessage(const KSChatMessagePtr& messag
         if (!mainImage && !largeImage && main && !main->empty() && cache) {
             mainImage = cache->imageFromKey(*main);
         }
+        // The cell loads its picture through the image cache: a picture read from its file goes there under
+        // its path, or the sender would see the placeholder until the server's address replaces the path.
+        const auto show = [&](const std::string& url, const gfx::ImagePtr& image) {
+            if (cache && !cache->imageFromKey(url, false)) {
+                cache->storeImage(image, url, false);
+            }
+            KSChatDialogueShow(*photo, url, image);
+        };
         if (largeImage) {
-            KSChatDialogueShow(*photo, *large, largeImage);
+            show(*large, largeImage);
             continue;
         }
         if (mainImage) {
-            KSChatDialogueShow(*photo, *main, mainImage);
+            show(*main, mainImage);
             continue;
         }
         if (const auto secret = std::dynamic_pointer_cast<KSPrivatePhotoElement>(photo)) {

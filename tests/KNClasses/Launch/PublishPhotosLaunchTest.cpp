@@ -1,9 +1,12 @@
 // Publishing two photos in the assembled program, from a fresh device: a person signs in, opens their own home
 // from the menu's head, taps the status entry, types a text, picks two photos from the library through the
-// photo button's strip and sends. Both photos and the closing feed call reach the stand-in, and the home's
-// timeline shows the new status once the feed call has its answer.
+// photo button's strip and sends. Both photos and the closing feed call reach the stand-in; the home's
+// statuses do not take the photos in, the feed shows them with the text, and its pictures are those sent.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
@@ -13,6 +16,7 @@
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/base/AtomicFile.h"
@@ -58,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowOnTheOwnHome) {
+TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFeed) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto main = KNNavigation::mainViewController();
     main->bringMainCatlogViewToFront();
@@ -117,19 +121,61 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowOnTheOwn
     EXPECT_EQ(photos[0].params.value("caption"), "海边的两张照片");
     EXPECT_EQ(photos[1].params.value("photo_id"), "1");
     EXPECT_EQ(photos[0].params.value("qid"), server.log().forMethod("photos/sendFeed").back().params.value("qid"));
-    ASSERT_TRUE(within(10, [&] { return home->statuses().size() == before + 1; }));
-    EXPECT_EQ(home->statuses().front().find("content").asString(), "海边的两张照片");
-    EXPECT_EQ(home->statuses().front().find("photo_count").asInt64(), 2);
-    // The timeline's rows are feed cells, whose texts are rich texts.
-    const std::function<bool(const ui::ViewPtr&)> showsIt = [&](const ui::ViewPtr& view) {
-        const auto rich = std::dynamic_pointer_cast<KNNCustomRichLabel>(view);
-        if (rich && rich->getRichText().find("海边的两张照片") != std::string::npos) {
-            return true;
+    // A photo publish is no status: the home's statuses stay as they were.
+    advanceBy(2);
+    EXPECT_EQ(home->statuses().size(), before);
+
+    // The feed, from the menu, shows the two photos with their text after a pull.
+    tapThrough(*home->navBar()->backButton());
+    advanceBy(1);
+    auto& rows = *menu->tableView();
+    tapThrough(*rows.cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    std::shared_ptr<KNNewsFeedNativeViewController> feed;
+    ASSERT_TRUE(within(10, [&] {
+        feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+            main->activeContentViewController()->topViewController());
+        return feed != nullptr;
+    })) << "the menu's first row opens the feed";
+    std::shared_ptr<KNNPhotoFeedItem> shown;
+    const auto photoRow = [&] {
+        for (const auto& cell : feed->tableView()->visibleCells()) {
+            const auto row = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell);
+            const auto item = row ? std::dynamic_pointer_cast<KNNPhotoFeedItem>(row->newsFeedItem()) : nullptr;
+            if (item && textsOf(row).find("海边的两张照片") != std::string::npos) {
+                shown = item;
+                return true;
+            }
         }
-        return std::any_of(view->subviews().begin(), view->subviews().end(), showsIt);
+        return false;
     };
-    EXPECT_TRUE(showsIt(home->tableView()));
-    look("publish_photos_home");
+    for (int pulls = 0; pulls < 3 && !photoRow(); ++pulls) {
+        input.drag({160, 150}, {160, 450}, 0.6);
+        soon(photoRow);
+    }
+    look("publish_photos_feed");
+    ASSERT_TRUE(shown) << "the photo publish is not in the feed";
+    ASSERT_EQ(shown->photos().size(), 2u);
+    // Each picture the row loads is the photo that was sent, byte for byte.
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string url = shown->photos()[i]->mainUrl();
+        const auto served = server.imageHost().picture(url.substr(url.find('/', std::string("http://").size())));
+        const auto& sent = photos[i].files;
+        ASSERT_TRUE(served && !sent.empty()) << url;
+        EXPECT_EQ(std::string(served->begin(), served->end()), sent.front().content) << url;
+    }
+    // And so is the resized copy the row asked for.
+    const std::string first = shown->photos()[0]->mainUrl();
+    const std::string stem = first.substr(first.rfind('/') + 1);
+    size_t asked = 0;
+    for (const auto& request : server.requests()) {
+        if (request.endpoint == server::Endpoint::Image && request.target.find(stem) != std::string::npos) {
+            ++asked;
+            const auto served = server.imageHost().picture(request.target);
+            ASSERT_TRUE(served) << request.target;
+            EXPECT_EQ(std::string(served->begin(), served->end()), photos[0].files.front().content) << request.target;
+        }
+    }
+    EXPECT_GT(asked, 0u) << "the row shows the first photo";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/UserDefaults.h"
+#include "platform/device/LocationManager.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,11 @@ protected:
         PublisherTest::SetUp();
         KCLBSCacheManager::destory();
     }
-    ~LocationTest() override { KCLBSCacheManager::destory(); }
+    ~LocationTest() override {
+        KCLBSCacheManager::destory();
+        device::LocationManager::resetForTesting();
+        device::LocationManager::setDevicePosition(std::nullopt);
+    }
 
     // The saved position, and the saved place of the position at the given distance north of it.
     void position(int64_t placeNorth) {
@@ -35,6 +40,7 @@ protected:
         here->setLatitude(kLat);
         here->setLongitude(kLon);
         here->setGateSite("北京大学东门");
+        here->setCacheTimeStamp(base::Date::now());
         manager->saveLocationCache(here);
         auto place = std::make_shared<KCCurrentLocationPOICache>();
         place->setPid("B0001");
@@ -117,10 +123,12 @@ TEST_F(LocationTest, APhotoPlaceIsReusedWithinFiveHundredMetresAndAskedBeyond) {
 TEST_F(LocationTest, OnlyTheLocationAlertSwitchesAutomaticLocationOff) {
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.setBool(true, KNPublisherBottomBar::kPublishLocationStateKey);
+    device::LocationManager::setLocationServicesEnabled(false);
     const auto publisher = open(KNPublisherViewController::kStatus);
     bar = publisher->currentViewControl()->bottombar();
     settle();
-    // Switched on by the setting with no position saved: the row says so, no alert interrupts the editor.
+    // Switched on by the setting with location off on the device: the row says so, no alert interrupts the
+    // editor.
     EXPECT_TRUE(alertTitles().empty());
     EXPECT_EQ(bar->locationLabel()->text(), "定位失败");
     // Asked for by the member: location counts as off and the member is told.
@@ -139,6 +147,43 @@ TEST_F(LocationTest, OnlyTheLocationAlertSwitchesAutomaticLocationOff) {
     settle();
     pressAlertButton(1);
     EXPECT_TRUE(defaults.objectForKey(KNPublisherBottomBar::kPublishLocationStateKey).asBool().value_or(false));
+}
+
+TEST_F(LocationTest, WithNoFreshSavedPositionTheDevicesPositionAnswers) {
+    struct Case {
+        const char* name;
+        std::optional<device::Location> device;
+        bool stale; // a saved position older than five minutes
+        std::string row;
+    };
+    const device::Location campus{39.9928, 116.3055, 50, -1, -1, 30, 10, {}};
+    // Nothing saved yet for the first case; each later one finds what the one before saved.
+    for (const Case& c : {Case{"no position at all", std::nullopt, false, "正在定位..."},
+                          Case{"the device's position", campus, false, ""},
+                          Case{"a stale record gives way to the device", campus, true, ""}}) {
+        SCOPED_TRACE(c.name);
+        KCLBSCacheManager::destory();
+        device::LocationManager::setDevicePosition(c.device);
+        if (c.stale) {
+            position(135);
+            auto old = std::make_shared<KCLocationCache>(*KCLBSCacheManager::sharedInstance()->locCache());
+            old->setCacheTimeStamp(base::Date::now().addingTimeInterval(-KCLBSCacheManager::kFreshSeconds - 1));
+            KCLBSCacheManager::sharedInstance()->saveLocationCache(old);
+        }
+        switchLocationOn();
+        settle();
+        EXPECT_NE(bar->locationLabel()->text(), "定位失败") << "the editor claims a failure it did not have";
+        EXPECT_TRUE(alertTitles().empty());
+        if (c.device) {
+            const auto saved = KCLBSCacheManager::sharedInstance()->locCache();
+            EXPECT_EQ(saved->latitude(), 39992800);
+            EXPECT_EQ(saved->longitude(), 116305500);
+            EXPECT_TRUE(bar->isLocationSucess());
+        } else {
+            EXPECT_EQ(bar->locationLabel()->text(), c.row);
+        }
+        tap(*bar->locationButton());
+    }
 }
 
 } // namespace

@@ -38,7 +38,10 @@ protected:
 };
 
 TEST_F(PhotoLibraryTest, AlbumsHoldTheirPicturesNewestFirst) {
-    EXPECT_EQ(device::PhotoLibrary::albums(), (std::vector<std::string>{"旅行", "相机胶卷"}));
+    // The pictures lying in the library's own folder come last, as an album of the folder's name.
+    const std::string own = dir.path().filename().string();
+    EXPECT_EQ(device::PhotoLibrary::albums(), (std::vector<std::string>{"旅行", "相机胶卷", own}));
+    EXPECT_EQ(names(device::PhotoLibrary::assets(own)), std::vector<std::string>{"outside.jpg"});
     const auto roll = device::PhotoLibrary::assets("相机胶卷");
     EXPECT_EQ(names(roll), (std::vector<std::string>{"IMG_0003.jpg", "IMG_0002.png", "IMG_0001.JPG"}));
     const auto bytes = device::PhotoLibrary::data(roll.back());
@@ -67,6 +70,31 @@ TEST_F(PhotoLibraryTest, NoAccessNoFolderOrABadAlbumGiveNothing) {
     device::PhotoLibrary::setAuthorized(true);
     device::PhotoLibrary::setRoot(std::nullopt);
     EXPECT_TRUE(device::PhotoLibrary::albums().empty());
+}
+
+// What a run reads: the variable, else the member's pictures folder as the desktop names it, else ~/Pictures.
+TEST(PhotoLibraryFolderTest, TheVariableElseTheMembersPicturesFolder) {
+    testsupport::TempDir home;
+    const auto config = home / "config";
+    std::filesystem::create_directories(config);
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = oldConfig ? oldConfig : "";
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    unsetenv("KELVOR_PHOTO_LIBRARY");
+    EXPECT_EQ(device::PhotoLibrary::membersPicturesFolder(), home / "Pictures") << "nothing set up";
+    std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/图片\"\n";
+    EXPECT_EQ(device::PhotoLibrary::membersPicturesFolder(), home / "图片");
+    setenv("KELVOR_PHOTO_LIBRARY", (home / "elsewhere").c_str(), 1);
+    EXPECT_EQ(device::PhotoLibrary::membersPicturesFolder(), home / "elsewhere");
+    unsetenv("KELVOR_PHOTO_LIBRARY");
+    setenv("HOME", oldHome.c_str(), 1);
+    if (oldConfig) {
+        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 } // namespace

@@ -143,4 +143,35 @@ TEST_F(KeyboardTest, AFieldDroppedWhileEditingTakesTheKeyboardWithIt) {
     EXPECT_FALSE(keyboard().isVisible());
 }
 
+TEST_F(KeyboardTest, KeysTappedOnThePanelTypeDeleteShiftAndReturn) {
+    struct Returns : ui::TextFieldDelegate {
+        bool textFieldShouldReturn(ui::TextField&) override {
+            ++count;
+            return false;
+        }
+        int count = 0;
+    };
+    const auto returns = std::make_shared<Returns>();
+    first->setDelegate(returns);
+    first->setReturnKeyType(ui::ReturnKeyType::Send);
+    first->setEnablesReturnKeyAutomatically(true);
+    ASSERT_TRUE(first->becomeFirstResponder());
+    advanceBy(0.3);
+    // The panel's keys on a 320-point screen: rows of 32-point pitch from y 364, 418 and 472; the bottom row
+    // at 526 with the return key on the right.
+    const gfx::Point h{192, 437}, i{240, 383}, shift{20, 491}, backspace{296, 491}, mode{20, 545}, space{150, 545},
+        enter{277, 545}, one{19, 383};
+    input().tap(enter);
+    EXPECT_EQ(returns->count, 0) << "no send with an empty field";
+    for (const gfx::Point& key : {h, i, space, shift, h, i, backspace, mode, one}) {
+        input().tap(key);
+        advanceBy(0.5);
+    }
+    EXPECT_EQ(first->text(), "hi H1");
+    EXPECT_EQ(Keyboard::returnKeyTitle(keyboard().returnKeyType()), "发送");
+    input().tap(enter);
+    EXPECT_EQ(returns->count, 1);
+    EXPECT_EQ(first->text(), "hi H1");
+}
+
 } // namespace

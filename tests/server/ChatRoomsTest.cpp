@@ -1,0 +1,85 @@
+// Discussion groups on the stand-in's chat host, spoken by hand as two members' clients speak: a group made by
+// one member carries messages to the others both ways, and does so again after the stand-in starts over on its
+// state folder.
+#include "tests/server/ChatWire.h"
+#include "tests/server/StandInFixture.h"
+
+#include "tests/support/TempDir.h"
+
+namespace servertest {
+namespace {
+
+constexpr uint64_t kLiNa = 200000002;
+constexpr uint64_t kZhangWei = 200000003;
+
+const std::string kRoom = "700000001@muc.talk.kelvor.com";
+
+TEST(ChatRoomsTest, AGroupsMessagesReachItsMembersBothWaysAndAfterARestart) {
+    testsupport::TempDir dir;
+    server::StandInOptions options;
+    options.stateDir = dir / "stand-in";
+    server::Session xiaoming;
+    server::Session lina;
+    {
+        server::StandInServer server(options);
+        ASSERT_TRUE(server.start());
+        xiaoming = server.signIn(kXiaoming);
+        lina = server.signIn(kLiNa);
+        ChatWire creator(server.port(server::Endpoint::Chat));
+        ChatWire member(server.port(server::Endpoint::Chat));
+        ASSERT_TRUE(creator.logIn(xiaoming));
+        ASSERT_TRUE(member.logIn(lina));
+        ASSERT_TRUE(creator.send("<iq id='1' type='set'><query xmlns='http://muc.talk.kelvor.com/create'><item "
+                                 "name='周末 &amp; 电影'><member>" +
+                                 std::to_string(kLiNa) + "</member><member>" + std::to_string(kZhangWei) +
+                                 "</member></item></query></iq>"));
+        ASSERT_TRUE(creator.readUntil("</iq>"));
+        ASSERT_TRUE(member.readUntil("王小明邀请你加入了讨论组"));
+        EXPECT_EQ(server.chatHost().mucRooms().room("700000001")->name, "周末 & 电影");
+
+        ASSERT_TRUE(creator.message("大家好", "1", kRoom, "muc"));
+        const auto delivered = member.readUntil("</message>");
+        ASSERT_TRUE(delivered) << "the group's message reaches its member";
+        EXPECT_NE(delivered->find("大家好"), std::string::npos);
+        ASSERT_TRUE(member.message("你好", "1", kRoom, "muc"));
+        const auto answered = creator.readUntil("</message>");
+        ASSERT_TRUE(answered) << "and the member's answer the creator";
+        EXPECT_NE(answered->find("你好"), std::string::npos);
+    }
+
+    server::StandInServer server(options);
+    ASSERT_TRUE(server.start());
+    ChatWire creator(server.port(server::Endpoint::Chat));
+    ChatWire member(server.port(server::Endpoint::Chat));
+    ASSERT_TRUE(creator.logIn(xiaoming));
+    ASSERT_TRUE(member.logIn(lina));
+    ASSERT_TRUE(member.message("重启以后", "2", kRoom, "muc"));
+    const auto again = creator.readUntil("</message>");
+    ASSERT_TRUE(again) << "the group outlives a restart of the stand-in";
+    EXPECT_NE(again->find("重启以后"), std::string::npos);
+}
+
+// A client whose stream is not XML loses its connection; one that starts over gets a new stream.
+TEST(ChatRoomsTest, AStreamThatIsNoXmlIsClosedAndANewHeaderStartsOver) {
+    server::StandInServer server;
+    ASSERT_TRUE(server.start());
+    const server::Session xiaoming = server.signIn(kXiaoming);
+    {
+        ChatWire wire(server.port(server::Endpoint::Chat));
+        ASSERT_TRUE(wire.logIn(xiaoming));
+        ASSERT_TRUE(wire.send("<message to='1'><body>a</b></message>"));
+        EXPECT_TRUE(wire.closedByPeer()) << "the host closes a stream that is not well-formed";
+    }
+    ChatWire wire(server.port(server::Endpoint::Chat));
+    ASSERT_TRUE(wire.send("<?xml version='1.0'?><stream:stream to='talk.kelvor.com' xmlns='jabber:client' "
+                          "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
+    ASSERT_TRUE(wire.readUntil("</stream:features>"));
+    ASSERT_TRUE(wire.send("<?xml version='1.0'?><stream:stream to='talk.kelvor.com' xmlns='jabber:client' "
+                          "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
+    EXPECT_TRUE(wire.send("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='SECRET_KEY'>200000001</auth>"));
+    EXPECT_TRUE(wire.readUntil("</auth>")) << "the stream started over still logs in";
+    EXPECT_EQ(server.chatHost().received("stream:stream").size(), 2u);
+}
+
+} // namespace
+} // namespace servertest
