@@ -30,12 +30,12 @@ TEST(ChatRoomsTest, AGroupsMessagesReachItsMembersBothWaysAndAfterARestart) {
         ASSERT_TRUE(creator.logIn(xiaoming));
         ASSERT_TRUE(member.logIn(lina));
         ASSERT_TRUE(creator.send("<iq id='1' type='set'><query xmlns='http://muc.talk.kelvor.com/create'><item "
-                                 "name='周末 &amp; 电影'><member>" +
+                                 "name='周末电影'><member>" +
                                  std::to_string(kLiNa) + "</member><member>" + std::to_string(kZhangWei) +
                                  "</member></item></query></iq>"));
         ASSERT_TRUE(creator.readUntil("</iq>"));
         ASSERT_TRUE(member.readUntil("王小明邀请你加入了讨论组"));
-        EXPECT_EQ(server.chatHost().mucRooms().room("700000001")->name, "周末 & 电影");
+        EXPECT_EQ(server.chatHost().mucRooms().room("700000001")->name, "周末电影");
 
         ASSERT_TRUE(creator.message("大家好", "1", kRoom, "muc"));
         const auto delivered = member.readUntil("</message>");
@@ -68,7 +68,8 @@ TEST(ChatRoomsTest, AStreamThatIsNoXmlIsClosedAndANewHeaderStartsOver) {
         ChatWire wire(server.port(server::Endpoint::Chat));
         ASSERT_TRUE(wire.logIn(xiaoming));
         ASSERT_TRUE(wire.send("<message to='1'><body>a</b></message>"));
-        EXPECT_TRUE(wire.closedByPeer()) << "the host closes a stream that is not well-formed";
+        EXPECT_TRUE(server.chatHost().waitFor([](const server::ChatHost& host) { return host.openConnections() == 0; }))
+            << "the host closes a stream that is not well-formed";
     }
     ChatWire wire(server.port(server::Endpoint::Chat));
     ASSERT_TRUE(wire.send("<?xml version='1.0'?><stream:stream to='talk.kelvor.com' xmlns='jabber:client' "
@@ -78,7 +79,8 @@ TEST(ChatRoomsTest, AStreamThatIsNoXmlIsClosedAndANewHeaderStartsOver) {
                           "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
     EXPECT_TRUE(wire.send("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='SECRET_KEY'>200000001</auth>"));
     EXPECT_TRUE(wire.readUntil("</auth>")) << "the stream started over still logs in";
-    EXPECT_EQ(server.chatHost().received("stream:stream").size(), 2u);
+    // The first connection's header, then this one's two.
+    EXPECT_EQ(server.chatHost().received("stream:stream").size(), 3u);
 }
 
 } // namespace

@@ -50,7 +50,6 @@ public:
     }
     bool send(const std::string& text) { return wire_.send(text); }
     std::optional<std::string> readUntil(const std::string& mark) { return wire_.readUntil(mark); }
-    bool closedByPeer() { return wire_.closedByPeer(); }
 
 private:
     RawConnection wire_;

@@ -107,7 +107,8 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     std::string row;
     for (int pulls = 0; pulls < 3 && row.empty(); ++pulls) {
         input.drag({160, 150}, {160, 450}, 0.6);
-        within(20, [&] { return !(row = rowShowing(*screen->tableView(), "搬进新宿舍了")).empty(); });
+        // The page is parsed on a worker.
+        soon([&] { return !(row = rowShowing(*screen->tableView(), "搬进新宿舍了")).empty(); });
     }
     look("own_status_in_feed");
     ASSERT_FALSE(row.empty()) << "the own status is not in the feed";
@@ -131,7 +132,7 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     advanceBy(2);
     EXPECT_EQ(home->statuses().front().find("content").asString(), "搬进新宿舍了");
     std::string homeRow;
-    ASSERT_TRUE(within(10, [&] { return !(homeRow = rowShowing(*home->tableView(), "搬进新宿舍了")).empty(); }));
+    ASSERT_TRUE(soon([&] { return !(homeRow = rowShowing(*home->tableView(), "搬进新宿舍了")).empty(); }));
     look("own_status_on_home");
     EXPECT_TRUE(datedNow(homeRow)) << homeRow;
     EXPECT_EQ(homeRow.find("1970"), std::string::npos) << homeRow;
