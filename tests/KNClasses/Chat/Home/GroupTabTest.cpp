@@ -22,6 +22,7 @@
 #include "core/Skin/KCResManager.h"
 #include "server/StandInServer.h"
 
+#include "platform/base/Date.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Label.h"
@@ -47,11 +48,12 @@ protected:
         KCLBSCacheManager::destory();
         BlockBackground::sharedInstance()->setHidden(true);
     }
-    // The saved position, in millionths of a degree, that the location cache answers with.
+    // A position saved just now, in millionths of a degree: fresh, so the location cache answers with it.
     void locateAt(int64_t latitude, int64_t longitude) {
         auto location = std::make_shared<KCLocationCache>();
         location->setLatitude(latitude);
         location->setLongitude(longitude);
+        location->setCacheTimeStamp(base::Date::now());
         KCLBSCacheManager::sharedInstance()->saveLocationCache(location);
     }
     void show() {
