@@ -228,10 +228,8 @@ void chatSignOut() {
 
 void KNChatWiring::install() {
     KSXMPPCore::install();
-    KSAsycSocket::shared()->setDictionaryHandler([](const base::Value& dictionary) {
-        KNNewProtocolDispatchCenterStanza::sharedInstance().didReceiveStanza();
-        KNDispatchCenter::sharedInstance()->filterAndDispatch(dictionary);
-    });
+    KSAsycSocket::shared()->setDictionaryHandler(
+        [](const base::Value& dictionary) { KNDispatchCenter::sharedInstance()->filterAndDispatch(dictionary); });
     KNNewProtocolDispatchCenterStanza::sharedInstance().setConnectionProbe([] {
         const auto socket = KSAsycSocket::shared();
         return socket && socket->isConnected() && socket->isLogined();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KCCommon/SocketCenter/Socket/KNNewProtocolDispatchCenterStanza.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
 #include "KCCommon/SocketCenter/Socket/KSNetRequestObject.h"
 
@@ -373,6 +374,10 @@ void KSAsycSocket::routeElement(const KSXMLNodePtr& element) {
     delegateSequence_.check();
     const auto helper = loginHelper();
     const bool logging = helper && helper->isLogining();
+    if (!logging) {
+        // Whatever road it takes, a stanza after the login ends the chat home's "receiving".
+        KNNewProtocolDispatchCenterStanza::sharedInstance().didReceiveStanza();
+    }
     if (logging || !isChatStanza(element->name())) {
         xmlParser_->parserData(element->XMLString());
         return;

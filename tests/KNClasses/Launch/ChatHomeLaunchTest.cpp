@@ -8,6 +8,8 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
+#include "KNClasses/Chat/Home/KNSessionListViewController.h"
+#include "KNClasses/Chat/Home/KVNetWorkTableHeaderView.h"
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
@@ -262,3 +264,19 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
 }
 
 } // namespace
+
+TEST_F(ChatHomeLaunchTest, TheReceivingStripLeavesWhenTheFirstStanzaAfterTheLoginComes) {
+    // The host answers no query, so nothing but its counters and messages follows the login.
+    server.chatHost().setAnswerQueries(false);
+    server.chatHost().setStalled(true);
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openChatHome());
+    const auto& header = home->sessionListController()->headView();
+    ASSERT_EQ(header->getState(), KVNetWorkTableHeaderView::kStateReceiving);
+    EXPECT_EQ(header->statusLabel()->text(), KVNetWorkTableHeaderView::kReceivingText);
+
+    server.chatHost().setStalled(false);
+    ASSERT_TRUE(chatWithin(30, [&] { return !server.chatHost().loginTypes().empty(); }));
+    EXPECT_TRUE(chatWithin(5, [&] { return header->getState() == KVNetWorkTableHeaderView::kStateNormal; }))
+        << "the counters came after the login";
+}
