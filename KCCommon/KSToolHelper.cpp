@@ -293,33 +293,48 @@ gfx::Size KSToolHelper::calculateSize(std::string_view content, int maxWidth, in
         base::Regex::CaseInsensitive);
     const std::string replaced = kEmotion.get()->replaceAll(content, "SY").value_or(std::string(content));
 
-    std::optional<gfx::StyledText> styled = gfx::StyledText::fromXHTML(replaced, true, true);
-    if (!styled) {
-        styled = gfx::StyledText::fromXHTML(NSStringEx::preParseER(replaced), true, true);
-    }
-    if (!styled) {
-        styled = gfx::StyledText::fromText(replaced, true, true);
-    }
+    const auto styledOf = [](std::string_view markup) {
+        std::optional<gfx::StyledText> styled = gfx::StyledText::fromXHTML(markup, true, true);
+        if (!styled) {
+            styled = gfx::StyledText::fromXHTML(NSStringEx::preParseER(markup), true, true);
+        }
+        return styled ? std::move(*styled) : gfx::StyledText::fromText(markup, true, true);
+    };
+    gfx::StyledText styled = styledOf(replaced);
     const gfx::Font font = gfx::Font::systemFont(fontSize);
-    const std::string outer = styled->plainText();
+    const std::string outer = styled.plainText();
     const gfx::Size measured =
         outer.empty() ? gfx::Size()
                       : gfx::TextMeasure::size(outer, font, {double(maxWidth), 2000.0}, gfx::LineBreakMode::WordWrap);
-    styled->setFont(font);
+    styled.setFont(font);
     double width = measured.width;
     if (fontSize > width) {
         width = fontSize;
     }
-    styled->setWidth(width);
+    styled.setWidth(width);
     // Links and pictures lay out wider than the plain text: widen until the heights agree.
-    while (styled->height() > measured.height + 4) {
+    while (styled.height() > measured.height + 4) {
         if (width > maxWidth - 4) {
             break;
         }
         width += 4;
-        styled->setWidth(width);
+        styled.setWidth(width);
     }
-    return {width + 0.2 * fontSize, styled->height()};
+    if (replaced == content) {
+        return {width + 0.2 * fontSize, styled.height()};
+    }
+    // Two letters can be narrower than a picture in this font: widen on until the pictures, as drawn, take no
+    // more lines than they need, so that none is cut off below the bubble's edge.
+    gfx::StyledText shown = styledOf(content);
+    shown.setFont(font);
+    shown.setWidth(maxWidth);
+    const double fewestLines = shown.height();
+    shown.setWidth(width);
+    while (shown.height() > fewestLines && width <= maxWidth - 4) {
+        width += 4;
+        shown.setWidth(width);
+    }
+    return {width + 0.2 * fontSize, std::max(styled.height(), shown.height())};
 }
 
 gfx::Size KSToolHelper::setContentAndCalculateSizeForTextLabel(ui::Label* label,

@@ -254,8 +254,10 @@ TEST_F(KSToolHelperTest, BubbleSizesOfShortLongEmoticonAndLinkTexts) {
         {"long", repeat("凯", 30), 200, 16, {192 + 3.2, 60}},
         // Two lines by their line break.
         {"line break", "ab\ncd", 200, 16, {16 + 3.2, 40}},
-        // Each emoticon takes two letters: "hi" and "SY" twice.
-        {"emoticons", "hi" + emoticon + emoticonSpaced, 200, 16, {48 + 3.2, 20}},
+        // Each emoticon is first counted as two letters ("hi" and "SY" twice, 48); its 19-point picture is
+        // wider, so the width grows by 4 until both pictures stay on the line (16 + 2 x 19 = 54 fits in 56),
+        // which the pictures make 27 tall.
+        {"emoticons", "hi" + emoticon + emoticonSpaced, 200, 16, {56 + 3.2, 27}},
         // A picture of another source is no emoticon: laid out at its 19 points it makes the line 27 tall
         // (19 + descent 4 + leading 4), which no width cures, so the width grows by 4 up to the limit.
         {"other source",
@@ -331,10 +333,15 @@ TEST_F(KSToolHelperTest, ValidatorTables) {
         bool expected;
     };
     const Case emails[] = {
-        {"xiaoming@kelvor.test", true}, {"a.b+c_d%e@x-y.cn", true}, {"user@domain.museum", true}, // found, not
-                                                                                                  // anchored:
-                                                                                                  // "domain.muse"
-        {"noatsign.com", false},        {"a@b.c", false},           {"中文@kelvor.test", false},  {"", false},
+        {"xiaoming@kelvor.test", true},
+        {"a.b+c_d%e@x-y.cn", true},
+        {"user@domain.museum", true}, // found, not
+                                      // anchored:
+                                      // "domain.muse"
+        {"noatsign.com", false},
+        {"a@b.c", false},
+        {"中文@kelvor.test", false},
+        {"", false},
     };
     for (const Case& c : emails) {
         EXPECT_EQ(helper().validateEmailWithString(c.text), c.expected) << c.text;

@@ -9,9 +9,12 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/StyledText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -44,16 +47,35 @@ TEST_F(KSEmotionMapTest, KnownCodesBecomePicturesEverywhere) {
     EXPECT_EQ(KSEmotionMap::transBaseSymbol("(没有)", "(没有)"), "(没有)");
 }
 
-TEST_F(KSEmotionMapTest, BubbleCountsEachPictureAsTwoLetters) {
-    gfx::FontRegistry::FixedFaceScope fixed;
-    std::string text =
-        KSEmotionMap::transAliSymbol("[al06]", KSEmotionMap::transBaseSymbol("(微笑)", "ok(微笑)[al06]"));
-    // The conversation screen shortens the bundle's path to the labels' scheme.
-    text = base::text::replaceAll(text, bundle.path().string(), "bundle:/");
-    ASSERT_TRUE(base::text::contains(text, "src=\"bundle://"));
+TEST_F(KSEmotionMapTest, ABubbleHoldsItsPicturesWhole) {
     const auto& helper = KSToolHelper::sharedInstance();
-    EXPECT_EQ(helper.calculateSize(text, 200, 16), helper.calculateSize("okSYSY", 200, 16));
-    EXPECT_EQ(helper.calculateSize(text, 200, 16), gfx::Size(48 + 3.2, 20));
+    const auto markup = [&](std::string typed) {
+        typed = KSEmotionMap::transAliSymbol("[al06]", KSEmotionMap::transBaseSymbol("(微笑)", typed));
+        // The conversation screen shortens the bundle's path to the labels' scheme.
+        return base::text::replaceAll(typed, bundle.path().string(), "bundle:/");
+    };
+    ASSERT_TRUE(base::text::contains(markup("(微笑)"), "src=\"bundle://"));
+    for (const bool fixedFace : {true, false}) {
+        std::optional<gfx::FontRegistry::FixedFaceScope> fixed;
+        if (fixedFace) {
+            fixed.emplace();
+        }
+        for (const std::string typed :
+             {"(微笑)[al06]", "ok(微笑)[al06]", "(微笑)(微笑)(微笑)(微笑)(微笑)(微笑)(微笑)(微笑)(微笑)"}) {
+            const std::string text = markup(typed);
+            const gfx::Size bubble = helper.calculateSize(text, 200, 16);
+            // The label draws the markup at the bubble's width.
+            auto shown = *gfx::StyledText::fromXHTML(text, true, true);
+            shown.setFont(gfx::Font::systemFont(16));
+            shown.setWidth(bubble.width);
+            EXPECT_LE(shown.size().width, bubble.width) << typed << (fixedFace ? " fixed face" : "");
+            EXPECT_LE(shown.height(), bubble.height) << typed;
+            EXPECT_LE(bubble.width, 200 + 3.2) << typed;
+        }
+    }
+    // Text without pictures keeps its measure.
+    gfx::FontRegistry::FixedFaceScope fixed;
+    EXPECT_EQ(helper.calculateSize("okSYSY", 200, 16), gfx::Size(48 + 3.2, 20));
 }
 
 TEST_F(KSEmotionMapTest, CodesAreFoundInOneScan) {
