@@ -166,9 +166,17 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     // And so is the resized copy the row asked for.
     const std::string first = shown->photos()[0]->mainUrl();
     const std::string stem = first.substr(first.rfind('/') + 1);
+    const auto askedForIt = [&](const server::ReceivedRequest& request) {
+        return request.endpoint == server::Endpoint::Image && request.target.find(stem) != std::string::npos;
+    };
+    // The row loads its pictures on the network's thread.
+    soon([&] {
+        const auto requests = server.requests();
+        return std::any_of(requests.begin(), requests.end(), askedForIt);
+    });
     size_t asked = 0;
     for (const auto& request : server.requests()) {
-        if (request.endpoint == server::Endpoint::Image && request.target.find(stem) != std::string::npos) {
+        if (askedForIt(request)) {
             ++asked;
             const auto served = server.imageHost().picture(request.target);
             ASSERT_TRUE(served) << request.target;
