@@ -7,8 +7,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <list>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace server {
 
@@ -50,6 +57,92 @@ void shutdownServerSockets(int localPort, std::optional<int> peerPort) {
     closedir(dir);
 }
 
+// Workers made as connections come, at most `limit` at once, each ending after a quiet spell: a listener
+// nobody talks to holds only its listening thread, where a fixed pool would hold `limit` threads for good.
+class OnDemandPool : public httplib::TaskQueue {
+public:
+    explicit OnDemandPool(size_t limit) : limit_(std::max<size_t>(1, limit)) {}
+    ~OnDemandPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        reapEnded();
+        if (jobs_.size() > idle_ && live_ < limit_) {
+            ++live_;
+            workers_.push_back({std::thread([this] { work(); }), false});
+        }
+        wake_.notify_one();
+    }
+
+    void shutdown() override {
+        std::list<Worker> workers;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            wake_.notify_all();
+            workers.swap(workers_);
+        }
+        for (Worker& w : workers) {
+            if (w.thread.joinable())
+                w.thread.join();
+        }
+    }
+
+private:
+    static constexpr std::chrono::seconds kQuietSpell{10};
+    struct Worker {
+        std::thread thread;
+        bool ended;
+    };
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (jobs_.empty() && !stopping_) {
+                ++idle_;
+                const bool woken = wake_.wait_for(lock, kQuietSpell, [this] { return !jobs_.empty() || stopping_; });
+                --idle_;
+                if (!woken)
+                    break;
+            }
+            if (jobs_.empty())
+                break; // stopping, and every job done
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+        --live_;
+        for (Worker& w : workers_) {
+            if (w.thread.get_id() == std::this_thread::get_id())
+                w.ended = true;
+        }
+    }
+
+    // Joins workers that ended on their own; they have left their loop, so each join is short.
+    void reapEnded() {
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (it->ended) {
+                it->thread.join();
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    const size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::list<Worker> workers_;
+    size_t live_ = 0;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
 } // namespace
 
 HttpListener::HttpListener(std::string name, Routes routes, size_t threads)
@@ -73,7 +166,7 @@ bool HttpListener::start(const std::string& host, int port) {
     }
     size_t threads = threads_;
     // httplib owns the queue it is given and deletes it when its listen loop ends.
-    server->new_task_queue = [threads] { return std::make_unique<httplib::ThreadPool>(threads).release(); };
+    server->new_task_queue = [threads] { return std::make_unique<OnDemandPool>(threads).release(); };
     server->set_payload_max_length(64 * 1024 * 1024);
     server->set_keep_alive_max_count(100);
     // The head and the body of a reply are separate writes: without this, Nagle's algorithm holds the body

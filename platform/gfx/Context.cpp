@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace gfx {
 
@@ -131,6 +132,71 @@ SurfacePtr surfaceFor(std::shared_ptr<const Bitmap> bitmap) {
     else
         return nullptr;
     return s;
+}
+
+// Below this share of its pixels on each side cairo's good filter leaves bilinear filtering for a convolution.
+constexpr double kConvolutionBelow = 0.75;
+
+// Half the size, each pixel the mean of the 2 x 2 it covers (premultiplied, so colours stay right at edges).
+std::shared_ptr<const Bitmap> halved(const Bitmap& source) {
+    const int w = std::max(1, source.width() / 2), h = std::max(1, source.height() / 2);
+    auto out = Bitmap::create(w, h, source.isOpaque());
+    if (!out)
+        return nullptr;
+    const int lastX = source.width() - 1, lastY = source.height() - 1;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* a = source.row(std::min(2 * y, lastY));
+        const uint32_t* b = source.row(std::min(2 * y + 1, lastY));
+        uint32_t* o = out->row(y);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(2 * x, lastX), x1 = std::min(2 * x + 1, lastX);
+            uint32_t mixed = 0;
+            for (int s = 0; s < 32; s += 8) {
+                const uint32_t sum =
+                    ((a[x0] >> s) & 0xff) + ((a[x1] >> s) & 0xff) + ((b[x0] >> s) & 0xff) + ((b[x1] >> s) & 0xff);
+                mixed |= ((sum + 2) / 4) << s;
+            }
+            o[x] = mixed;
+        }
+    }
+    return out;
+}
+
+// Pictures drawn much smaller than their pixels (a full-screen slide on a 1x screen, a photo as a thumbnail)
+// would be filtered down from every source pixel on every frame; the few last ones are kept halved instead.
+class HalvedBitmaps {
+public:
+    std::shared_ptr<const Bitmap> of(const std::shared_ptr<const Bitmap>& source) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->source.lock() == source) {
+                std::rotate(entries_.begin(), it, it + 1); // most recent first
+                return entries_.front().halved;
+            }
+        }
+        auto half = halved(*source);
+        if (!half)
+            return nullptr;
+        std::erase_if(entries_, [](const Entry& e) { return e.source.expired(); });
+        if (entries_.size() >= kKept)
+            entries_.pop_back();
+        entries_.insert(entries_.begin(), {source, half});
+        return half;
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    struct Entry {
+        std::weak_ptr<const Bitmap> source; // an entry whose bitmap is gone is never matched again
+        std::shared_ptr<const Bitmap> halved;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+HalvedBitmaps& halvedBitmaps() {
+    static auto* cache = new HalvedBitmaps; // used from any thread until the process ends
+    return *cache;
 }
 
 // Three box blurs approximate a Gaussian of the given standard deviation (in place, one channel).
@@ -944,10 +1010,30 @@ void Context::placeImage(const Image& image, const Rect& dest, bool upright, Ble
     if (dest.isNull() || dest.width() == 0 || dest.height() == 0 || !std::isfinite(dest.width()) ||
         !std::isfinite(dest.height()))
         return;
-    SurfacePtr surface = surfaceFor(image.bitmap());
+    std::shared_ptr<const Bitmap> bitmap = image.bitmap();
+    double W = bitmap->width(), H = bitmap->height();
+    // Filtered down by more than a third (where cairo's good filter turns from bilinear to a convolution over
+    // every source pixel): drawn from a halved copy made once.
+    const cairo_filter_t filter = filterFor(state().interpolation);
+    if (filter == CAIRO_FILTER_GOOD) {
+        const AffineTransform& m = state().ctm;
+        const double across = std::hypot(m.a, m.b) * dest.width(), down = std::hypot(m.c, m.d) * dest.height();
+        const bool swap = upright && orientationSwapsSides(image.orientation());
+        const double shownW = std::fabs(swap ? down : across), shownH = std::fabs(swap ? across : down);
+        for (int level = 0; level < 3 && shownW < W * kConvolutionBelow && shownH < H * kConvolutionBelow &&
+                            bitmap->width() >= 2 && bitmap->height() >= 2;
+             ++level) {
+            auto half = halvedBitmaps().of(bitmap);
+            if (!half)
+                break;
+            bitmap = std::move(half);
+            W = bitmap->width();
+            H = bitmap->height();
+        }
+    }
+    SurfacePtr surface = surfaceFor(bitmap);
     if (!surface)
         return;
-    const double W = image.pixelWidth(), H = image.pixelHeight();
     AffineTransform userToPixels;
     if (upright) {
         // User point -> upright pixel -> stored pixel.
@@ -963,7 +1049,7 @@ void Context::placeImage(const Image& image, const Rect& dest, bool upright, Ble
     PatternPtr pattern(cairo_pattern_create_for_surface(surface.get()));
     const cairo_matrix_t pm = toCairo(userToPixels);
     cairo_pattern_set_matrix(pattern.get(), &pm);
-    cairo_pattern_set_filter(pattern.get(), filterFor(state().interpolation));
+    cairo_pattern_set_filter(pattern.get(), filter);
     // Edge pixels repeat outward so that a scaled edge is not blended with transparency.
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
 

@@ -2,10 +2,12 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TransitionAnimation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 namespace ui {
@@ -50,6 +52,20 @@ void applyMask(gfx::Context& content, const gfx::Context& mask) {
     content.markDirty();
 }
 
+// Clips to the bounds (rounded by the corner radius) when the layer masks to them; gives the radius in use.
+double clipToBounds(const Layer& layer, const LayerProperties& values, gfx::Context& context) {
+    const gfx::Rect& bounds = values.bounds;
+    const double radius = std::min(values.cornerRadius, std::min(bounds.width(), bounds.height()) / 2);
+    if (layer.masksToBounds()) {
+        if (radius > 0) {
+            context.clipToRoundedRect(bounds, radius);
+        } else {
+            context.clipToRect(bounds);
+        }
+    }
+    return radius;
+}
+
 } // namespace
 
 LayerRenderer::LayerRenderer(Values values) : values_(values), time_(Animation::currentMediaTime()) {}
@@ -89,6 +105,10 @@ void LayerRenderer::composite(Layer& layer, const LayerProperties& values, gfx::
     // Without a given outline the shadow follows the drawn pixels.
     const bool shadow = anyShadow && !layer.shadowPathRect();
     const bool group = values.opacity < 1 || shadow || layer.mask();
+    if (group && !shadow && !layer.mask() && showsOnlyContents(layer, values)) {
+        drawContents(layer, values, context, values.opacity);
+        return;
+    }
     if (!group) {
         if (!drawTransition(layer, values, context)) {
             drawBody(layer, values, context);
@@ -135,17 +155,39 @@ void LayerRenderer::composite(Layer& layer, const LayerProperties& values, gfx::
     }
 }
 
+bool LayerRenderer::showsOnlyContents(const Layer& layer, const LayerProperties& values) const {
+    // A plain image view draws nothing of its own (a subclass might).
+    if (!layer.contents() || !layer.view() || typeid(*layer.view()) != typeid(ImageView) || values.borderWidth > 0 ||
+        (values.backgroundColor && (values.backgroundColor->a() > 0 || values.backgroundColor->isPattern()))) {
+        return false;
+    }
+    for (const auto& sub : layer.sublayers()) {
+        if (!sub->isHidden()) {
+            return false;
+        }
+    }
+    for (const auto& r : layer.animations_) {
+        if (dynamic_cast<const TransitionAnimation*>(r.animation.get())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LayerRenderer::drawContents(Layer& layer, const LayerProperties& values, gfx::Context& context, double alpha) {
+    gfx::Context::StateGuard guard(context);
+    const gfx::Rect bounds = values.bounds;
+    clipToBounds(layer, values, context);
+    const gfx::ImagePtr& contents = layer.contents();
+    context.drawImage(*contents, gravityRect(layer.contentsGravity(), contents->size(), bounds), gfx::BlendMode::Normal,
+                      alpha);
+    layer.needsDisplay_ = false;
+}
+
 void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context) {
     gfx::Context::StateGuard guard(context);
     const gfx::Rect bounds = values.bounds;
-    const double radius = std::min(values.cornerRadius, std::min(bounds.width(), bounds.height()) / 2);
-    if (layer.masksToBounds()) {
-        if (radius > 0) {
-            context.clipToRoundedRect(bounds, radius);
-        } else {
-            context.clipToRect(bounds);
-        }
-    }
+    const double radius = clipToBounds(layer, values, context);
     if (values.backgroundColor && (values.backgroundColor->a() > 0 || values.backgroundColor->isPattern())) {
         context.setFillColor(*values.backgroundColor);
         if (radius > 0) {

@@ -37,6 +37,9 @@ private:
     void draw(Layer& layer, gfx::Context& context, bool placed);
     void composite(Layer& layer, const LayerProperties& values, gfx::Context& context);
     void drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context);
+    // A layer whose only pixels are its contents picture: its opacity can go on the picture itself.
+    bool showsOnlyContents(const Layer& layer, const LayerProperties& values) const;
+    void drawContents(Layer& layer, const LayerProperties& values, gfx::Context& context, double alpha);
     // The shadow of a given outline (layer coordinates), under the layer.
     void drawPathShadow(const gfx::Rect& outline, const LayerProperties& values, gfx::Context& context);
     // Draws the running transition of the layer, if any; false when there is none.

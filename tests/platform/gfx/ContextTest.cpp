@@ -345,3 +345,31 @@ TEST(ContextTest, PatternColoursTileFromTheUserOrigin) {
     });
     EXPECT_EQ(px(*c, 6, 1), 0xff00ff00u);
 }
+
+// Drawn at an eighth of its size a picture is filtered from a halved copy: it must keep its colours in their
+// places, whatever way the picture is turned, and look the same drawn again from the kept copy.
+TEST(ContextTest, APictureDrawnFarSmallerKeepsItsColoursInPlace) {
+    constexpr uint32_t kQuadrants[4] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffff00u};
+    auto stored = Bitmap::create(400, 200, true);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            stored->row(y)[x] = kQuadrants[(y < 100 ? 0 : 2) + (x < 200 ? 0 : 1)];
+    for (const ImageOrientation orientation : {ImageOrientation::Up, ImageOrientation::Right}) {
+        SCOPED_TRACE(int(orientation));
+        const ImagePtr image = Image::create(stored, 1, orientation);
+        const Size shown = image->size();
+        auto whole = Context::createImage(shown, true, 1);
+        whole->drawImage(*image, Rect{{0, 0}, shown});
+        const Size small{shown.width / 8, shown.height / 8};
+        for (int round = 0; round < 2; ++round) {
+            auto reduced = Context::createImage(small, true, 1);
+            reduced->drawImage(*image, Rect{{0, 0}, small});
+            for (int y = 2; y < int(small.height); y += 6)
+                for (int x = 2; x < int(small.width); x += 6) {
+                    const bool edge = (x + 1) % int(small.width / 2) < 3 || (y + 1) % int(small.height / 2) < 3;
+                    if (!edge)
+                        EXPECT_EQ(px(*reduced, x, y), px(*whole, 8 * x + 4, 8 * y + 4)) << x << "," << y;
+                }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/GradientLayer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TransitionAnimation.h"
@@ -370,6 +371,43 @@ TEST_F(RenderTest, GravityPlacesContent) {
               Rect(10, -15, 100, 100));
     EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::BottomRight, {20, 20}, bounds), Rect(90, 40, 20, 20));
     EXPECT_EQ(ui::LayerRenderer::gravityRect(ui::ContentsGravity::Center, {20, 20}, bounds), Rect(50, 25, 20, 20));
+}
+
+// A faded plain image view is put down as one picture; what else a faded view draws still makes it one group.
+TEST_F(RenderTest, AFadedImageViewShowsItsPictureAndWhatItHoldsAtItsOpacity) {
+    class FilledImageView : public ui::ImageView {
+    public:
+        void drawRect(gfx::Context& context, const Rect& rect) override {
+            context.setFillColor(Color::greenColor());
+            context.fillRect(rect);
+        }
+    };
+    auto window = showKeyWindow();
+    window->setBackgroundColor(Color::whiteColor());
+    const auto red = solidImage(8, 8, [](int, int) { return 0xffff0000u; });
+    auto round = ui::ImageView::create(Rect(0, 100, 40, 40));
+    round->setImage(red);
+    round->setAlpha(0.5);
+    round->setClipsToBounds(true);
+    round->layer()->setCornerRadius(20);
+    auto holding = ui::ImageView::create(Rect(50, 100, 40, 40));
+    holding->setImage(red);
+    holding->setAlpha(0.5);
+    auto cover = ui::View::create(Rect(0, 0, 40, 40));
+    cover->setBackgroundColor(Color::blueColor());
+    holding->addSubview(cover);
+    auto drawing = std::make_shared<FilledImageView>();
+    drawing->setFrame(Rect(100, 100, 40, 40));
+    drawing->setImage(red);
+    drawing->setAlpha(0.5);
+    for (const auto& view : {ui::ViewPtr(round), ui::ViewPtr(holding), ui::ViewPtr(drawing)}) {
+        window->addSubview(view);
+    }
+    const gfx::ImagePtr shot = ui::Snapshot::screen(1);
+    EXPECT_TRUE(near(rgba(shot, 20, 120), 0xff8080ffu)) << std::hex << rgba(shot, 20, 120);
+    EXPECT_EQ(rgba(shot, 1, 101), 0xffffffffu) << "cut at the round corner";
+    EXPECT_TRUE(near(rgba(shot, 70, 120), 0x8080ffffu)) << "the cover, not the picture under it, at half strength";
+    EXPECT_TRUE(near(rgba(shot, 120, 120), 0x80ff80ffu)) << "what the subclass draws over its picture";
 }
 
 // A host draws the window only when the change count moved: every kind of change moves it, drawing does not.
