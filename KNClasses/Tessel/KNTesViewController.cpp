@@ -395,7 +395,9 @@ void KNTesViewController::webViewDidFinishLoad(web::WebView& webView) {
 void KNTesViewController::didFailLoadWithError(web::WebView& webView, const net::Error& error) {
     isLoading_ = false;
     TesselBaseViewController::didFailLoadWithError(webView, error);
-    if (KCError::isNeedProcessUrlError(error)) {
+    // A load that cannot finish (no connection, a refused or unknown host, an untrusted certificate) ends in the
+    // error state rather than leaving the loading spinner turning; only a load given up for another one does not.
+    if (!error.isURLError(net::URLErrorCode::Cancelled)) {
         setOverlayStatus(KNOverlayView::kStatusError);
     }
     if (isOffline()) {

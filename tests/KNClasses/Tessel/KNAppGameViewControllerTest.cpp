@@ -2,6 +2,7 @@
 // centre shows, the member still signed in on the web going straight to it, a refused account asking for a
 // sign-in again, and the sign-in address keeping an account's query characters.
 
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Tessel/KNAppBaseViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
@@ -99,6 +100,29 @@ TEST_F(KNAppGameViewControllerTest, ARefusedAccountAsksTheMemberToSignInAgain) {
     ASSERT_TRUE(settled([&] { return asked == 1; }));
     EXPECT_TRUE(centre->webView()->isHidden());
     EXPECT_EQ(centre->process(), KNAppBaseViewController::kSigningIn);
+}
+
+TEST_F(KNAppGameViewControllerTest, ACentreWhoseSignInPageCannotBeReachedEndsInTheErrorState) {
+    // No sign-in host (refused), or one whose certificate is not trusted.
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "untrusted");
+        if (refused) {
+            setenv("KELVOR_LOGIN_HOST", "127.0.0.1:1", 1);
+        } else {
+            net::TrustSettings::clearExtraCaFile();
+        }
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        const auto centre = open();
+        ASSERT_TRUE(settled([&] { return centre->overlayView()->status() != KNOverlayView::kStatusLoading; }))
+            << "the centre spins on";
+        EXPECT_EQ(centre->overlayView()->status(), KNOverlayView::kStatusError);
+        EXPECT_TRUE(centre->webView()->isHidden());
+        if (refused) {
+            writePicture(*window, "app_center_unreachable");
+        }
+        const std::string tls = server.tls().baseUrl(server::TlsHosts::Host::Web);
+        setenv("KELVOR_LOGIN_HOST", tls.substr(std::string_view("https://").size()).c_str(), 1);
+    }
 }
 
 TEST_F(KNAppGameViewControllerTest, TheSignInAddressKeepsTheAccountWhole) {
