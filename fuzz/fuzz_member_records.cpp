@@ -1,8 +1,8 @@
 // Member records come from the network: "user/getInfo" and "profile/getInfo" replies must build without
 // failing whatever the JSON holds, keep each value of a dictionary reply as it came, and give one part record
 // for each element of every list.
-#include "KNClasses/Home/KCProfileInfo.h"
-#include "KNClasses/Home/KCUserInfo.h"
+#include "KCCommon/KCProfileInfo.h"
+#include "KCCommon/KCUserInfo.h"
 
 #include "platform/base/Json.h"
 

@@ -1,10 +1,10 @@
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
 
+#include "KCCommon/KCUserGetInfoRequest.h"
+#include "KCCommon/KCUserInfo.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Home/KCUserGetInfoRequest.h"
-#include "KNClasses/Home/KCUserInfo.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 

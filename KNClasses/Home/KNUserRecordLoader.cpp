@@ -1,7 +1,7 @@
 #include "KNClasses/Home/KNUserRecordLoader.h"
 
-#include "KNClasses/Home/KCProfileGetInfoRequest.h"
-#include "KNClasses/Home/KCUserGetInfoRequest.h"
+#include "KCCommon/KCProfileGetInfoRequest.h"
+#include "KCCommon/KCUserGetInfoRequest.h"
 
 void KNUserRecordLoader::install() {
     KCUserLoader::install(std::make_shared<KNUserRecordLoader>());

@@ -1,27 +1,16 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 
-#include "KNClasses/Accounts/KNLoginScreens.h"
-#include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
-#include "KNClasses/Audio/KNAudioWiring.h"
-#include "KNClasses/Audio/Recorder/KNVoiceRecorderWiring.h"
-#include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
-#include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
-#include "KNClasses/Chat/Home/KNChatHomeWiring.h"
-#include "KNClasses/Chat/KNChatWiring.h"
-#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
+#include "KNClasses/Accounts/Module/AccountsModule.h"
+#include "KNClasses/Audio/Module/AudioModule.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
-#include "KNClasses/Home/KNUserRecordLoader.h"
-#include "KNClasses/Home/UserHome/KNHomeWiring.h"
-#include "KNClasses/NewsFeed/KNNewsFeedWiring.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/Home/Module/HomeModule.h"
+#include "KNClasses/NewsFeed/Module/NewsFeedModule.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
-#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
-#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
-#include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
+#include "KNClasses/Photos/Module/PhotosModule.h"
+#include "KNClasses/Publishing/Module/PublishingModule.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
@@ -32,7 +21,7 @@
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSShellContacts.h"
 #include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Tessel/KNTesWiring.h"
+#include "KNClasses/Tessel/Module/TesselModule.h"
 
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
@@ -106,7 +95,7 @@ public:
         }
     }
     std::shared_ptr<KCSendQueueNotifyWindow> makeSendQueueNotifyWindow(const gfx::Rect& frame) override {
-        return KNSendQueueNotifyWindow::create(frame);
+        return PublishingModule::makeSendQueueNotifyWindow(frame);
     }
 };
 
@@ -133,7 +122,6 @@ void KSAppLaunch::installServices() {
     KNActionLogManager::getInstance();
     KNStatistician::sharedStatistican();
     KCServerKVManager::shareManager();
-    KNUserRecordLoader::install();
     KCResManager::setNightModeSource([] { return KCMainUser::getInstance()->isUINightMode(); });
     KNSettingManager::installLoginSuccessSteps();
     // The API host failover counts the HTTP engine's connection failures from the first request on.
@@ -149,28 +137,21 @@ void KSAppLaunch::installServices() {
 
     KSShellSettings::install(std::make_shared<SettingsForShell>());
     KSShellContent::install(std::make_shared<ContentForShell>());
-    // The sign-in and registration screens, and the shell's navigation behind the accounts screens.
-    KNAccountsRouting::install();
-    KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
+    // The shared floor's screens and the feed's records.
     KNWebViewController::registerClass();
     KNNFeedModelWiring::install();
-    KNNewsFeedWiring::install();
-    KNTesWiring::install();
-    KNChatMucWiring::install();
-    KNPublishingWiring::install();
-    KNFeedCommentToolBar::install();
-    KNHomeWiring::install();
-    KNAudioWiring::install();
-    KNVoiceRecorderWiring::install();
-    KNNFeedCellsWiring::install();
-    KNNFeedCellsTailWiring::install();
-    KNChatWiring::install();
-    KNChatDialogueWiring::install();
-    KNChatDialogueTailWiring::install();
-    KNChatHomeWiring::install();
+    // The features, each through its module. A module that extends what another installed (the pages over
+    // the hybrid pages, the chat's notices over the push registration) comes after it.
+    AccountsModule::install();
+    TesselModule::install();
+    PublishingModule::install();
+    NewsFeedModule::install();
+    HomeModule::install();
+    AudioModule::install();
+    NewsFeedCellsModule::install();
+    ChatModule::install();
+    PhotosModule::install();
     KSShellContactsWiring::install();
-    KNChatRoomsWiring::install();
-    KNPhotoViewersWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();
 }

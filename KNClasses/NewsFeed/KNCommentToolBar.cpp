@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeed/KNCommentToolBar.h"
 
-#include "KNClasses/NewsFeed/Parts/KNCommentToolBarAnimation.h"
+#include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
 #include "KNClasses/Shell/Screens/UIViewKNAdditions.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"

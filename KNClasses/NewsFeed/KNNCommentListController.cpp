@@ -14,7 +14,7 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 
 #include "KNClasses/Components/Alert/KVPromptView.h"
-#include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
+#include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"

@@ -7,6 +7,7 @@
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
@@ -130,8 +131,7 @@ void KNNCommentListController::pushAlbum(const KNNFeedPhotoRef& album, std::opti
                                          const base::Value& likeInfo) {
     KNNFeedLeaving::stopVoicePlayback();
     if (const auto navigation = navigationController()) {
-        KNNavigation::pushFromNavigation(navigation, std::string(KNNFeedLeaving::kAlbumRoute),
-                                         base::Value(KNNFeedLeaving::albumParams(album, albumId, likeInfo)));
+        PhotosRoutes::kAlbum.pushOn(navigation, KNNFeedLeaving::albumParams(album, albumId, likeInfo));
     }
 }
 

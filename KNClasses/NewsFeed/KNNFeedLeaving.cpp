@@ -162,26 +162,9 @@ void KNNFeedLeaving::recordSentComment(const ui::ViewController& screen, const b
     atFriends.clear();
 }
 
-namespace {
-
-base::Value feedLeavingId(const std::optional<int64_t>& id) {
-    return id ? base::Value(*id) : base::Value();
-}
-
-} // namespace
-
 std::shared_ptr<ui::ViewController> KNNFeedLeaving::photoViewer(const KNNFeedPhotoRef& photo,
                                                                 const base::Value& likeInfo) {
-    const auto viewer =
-        KNControllerFactory::createControllerWithInfo(KNControllerInitInfo::controllerInitInfoWithClassURL(
-            std::string(kPhotoRoute), std::string(KNControllerInitInfo::kInitWithParams),
-            base::Array{base::Value(base::Dictionary{{"uid", feedLeavingId(photo.uid)},
-                                                     {"pid", feedLeavingId(photo.pid)},
-                                                     {"shareId", feedLeavingId(photo.shareId)},
-                                                     {"shareUid", feedLeavingId(photo.shareUid)},
-                                                     {"shareLikeInfo", likeInfo},
-                                                     {"noWhisper", ""}})},
-            KNControllerInitInfo::kModeNew));
+    const auto viewer = PhotosRoutes::kPhoto.make({photo.uid, photo.pid, photo.shareId, photo.shareUid, likeInfo});
     if (!viewer) {
         return nullptr;
     }
@@ -190,15 +173,9 @@ std::shared_ptr<ui::ViewController> KNNFeedLeaving::photoViewer(const KNNFeedPho
     return wrapper;
 }
 
-base::Dictionary KNNFeedLeaving::albumParams(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId,
-                                             const base::Value& likeInfo) {
-    base::Dictionary params{{"uid", feedLeavingId(album.uid)}, {"aid", feedLeavingId(albumId)}, {"noWhisper", ""}};
-    if (album.shareId.value_or(0) > 0) {
-        params.set("shareId", base::Value(*album.shareId));
-        params.set("shareUid", feedLeavingId(album.shareUid));
-        params.set("shareLikeInfo", likeInfo);
-    }
-    return params;
+PhotosRoutes::Album KNNFeedLeaving::albumParams(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId,
+                                                const base::Value& likeInfo) {
+    return {album.uid, albumId, album.shareId, album.shareUid, likeInfo};
 }
 
 void KNNFeedLeaving::askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseViewController& shown, AlbumFound found) {
@@ -212,7 +189,7 @@ void KNNFeedLeaving::askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseViewCon
         screen.showSimpleHUD(error.titleForError());
     }));
     request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
-                                        {"pid", feedLeavingId(photo.pid)},
-                                        {"uid", feedLeavingId(photo.uid)}},
+                                        {"pid", KNRouteValue::id(photo.pid)},
+                                        {"uid", KNRouteValue::id(photo.uid)}},
                        "photos/get");
 }

@@ -7,6 +7,7 @@
 
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "platform/base/Value.h"
 
@@ -41,13 +42,11 @@ struct KNNFeedLeaving {
     static void recordSentComment(const ui::ViewController& screen, const base::Dictionary& statisticalParams,
                                   base::Array& atFriends);
 
-    static constexpr std::string_view kPhotoRoute = "photo";
-    static constexpr std::string_view kAlbumRoute = "album";
     // The photo viewer of a photo, without its bar, ready to present; nothing while no viewer is registered.
     static std::shared_ptr<ui::ViewController> photoViewer(const KNNFeedPhotoRef& photo, const base::Value& likeInfo);
     // The album screen's parameters; without a share the album opens as its owner's.
-    static base::Dictionary albumParams(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId,
-                                        const base::Value& likeInfo);
+    static PhotosRoutes::Album albumParams(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId,
+                                           const base::Value& likeInfo);
     // Asks the server which album holds the photo; `found` hears the album (none when the answer names none)
     // while `shown` is alive, which otherwise shows the failure.
     using AlbumFound = std::function<void(KNBaseViewController& shown, std::optional<int64_t> albumId)>;

@@ -7,8 +7,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/Parts/KNNTimeLabel.h"
-#include "KNClasses/NewsFeed/Parts/KNNTitleControl.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeLabel.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTitleControl.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"

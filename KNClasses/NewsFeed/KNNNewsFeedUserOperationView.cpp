@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
 
-#include "KNClasses/NewsFeed/Parts/KNCommentToolBarAnimation.h"
+#include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
 
 #include "core/Skin/KCResManager.h"
 

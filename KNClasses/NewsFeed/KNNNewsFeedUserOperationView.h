@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/Parts/KNNBigHotAreaButton.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNBigHotAreaButton.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/View.h"

@@ -1,9 +1,9 @@
 #include "KNClasses/NewsFeed/KNNewsFeedChatExpandView.h"
 
+#include "KCCommon/KCProfileGetInfoRequest.h"
+#include "KCCommon/KCProfileInfo.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
-#include "KNClasses/Home/KCProfileGetInfoRequest.h"
-#include "KNClasses/Home/KCProfileInfo.h"
 
 #include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"

@@ -5,7 +5,7 @@
 
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 
-#include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
+#include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedVoice.h"

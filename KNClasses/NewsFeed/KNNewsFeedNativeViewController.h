@@ -333,8 +333,6 @@ public:
     static constexpr double kBlockResultSeconds = KNNewsFeedItemOps::kBlockResultSeconds;
 
     // --- Leaving the feed
-    static constexpr std::string_view kPhotoRoute = "photo";
-    static constexpr std::string_view kAlbumRoute = "album";
     static constexpr std::string_view kPageHomeRoute = "publishPageHome";
     static constexpr std::string_view kBlogRoute = "blogPage";
     static constexpr std::string_view kVipClickUrlKey = KNNFeedLeaving::kVipClickUrlKey;

@@ -26,6 +26,7 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -156,7 +157,7 @@ void KNNewsFeedNativeViewController::turnToAlbumViewControllerWithAid(const Feed
                                                                       std::optional<int64_t> albumId,
                                                                       const base::Value& likeInfo) {
     stopVoicePlayback();
-    pushScreen(std::string(kAlbumRoute), KNNFeedLeaving::albumParams(album, albumId, likeInfo));
+    PhotosRoutes::kAlbum.pushOver(*this, KNNFeedLeaving::albumParams(album, albumId, likeInfo));
 }
 
 void KNNewsFeedNativeViewController::turnToAlbumViewControllerWithPid(const FeedPhotoRef& photo) {

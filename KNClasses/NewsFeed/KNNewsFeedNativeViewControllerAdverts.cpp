@@ -4,8 +4,8 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
-#include "KNClasses/NewsFeed/Parts/KNNTimeData.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"

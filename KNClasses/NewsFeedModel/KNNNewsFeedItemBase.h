@@ -10,12 +10,12 @@
 //
 // Not for: deciding which class handles a type code (the list model's table), or drawing.
 
-#include "KNClasses/NewsFeed/Parts/KNNTimeData.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedComment.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedVoice.h"
 #include "KNClasses/NewsFeedModel/KNNNewsSharePhotoAttacheMent.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
 
 #include "platform/base/Value.h"
 

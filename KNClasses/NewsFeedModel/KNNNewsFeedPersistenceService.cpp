@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 
-#include "KNClasses/Audio/KNNAudioLocalOnlineKeyMapDBItem.h"
-#include "KNClasses/Audio/KNNAudioReadStateDBItem.h"
+#include "KNClasses/NewsFeedModel/KNNAudioLocalOnlineKeyMapDBItem.h"
+#include "KNClasses/NewsFeedModel/KNNAudioReadStateDBItem.h"
 #include "KNClasses/NewsFeedModel/KNNBlogDBItem.h"
 
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"

@@ -3,7 +3,7 @@
 
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
-#include "KNClasses/Home/KCProfileInfo.h"
+#include "KCCommon/KCProfileInfo.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 
-#include "KNClasses/Home/KCUserGetInfoRequest.h"
+#include "KCCommon/KCUserGetInfoRequest.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCMainUser.h"

@@ -1,15 +1,15 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 
+#include "KCCommon/KCProfileGetInfoRequest.h"
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Home/KCProfileGetInfoRequest.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -575,11 +575,11 @@ void KNNUserHomeViewController::run(Action action) {
     switch (action) {
     case Action::Status:
         KNActionLogManager::getInstance()->addAnActionWithHtf("10307");
-        openPublisher(KNPublisherViewController::kStatus);
+        openPublisher(PublishingRoutes::kStatus);
         break;
     case Action::Photo:
         KNActionLogManager::getInstance()->addAnActionWithHtf("10308");
-        openPublisher(KNPublisherViewController::kPhoto);
+        openPublisher(PublishingRoutes::kPhoto);
         break;
     case Action::CheckIn:
         KNNFeedLeaving::stopVoicePlayback();
@@ -587,7 +587,7 @@ void KNNUserHomeViewController::run(Action action) {
         break;
     case Action::Blog:
         KNActionLogManager::getInstance()->addAnActionWithHtf("10309");
-        openPublisher(KNPublisherViewController::kBlog);
+        openPublisher(PublishingRoutes::kBlog);
         break;
     case Action::AddFriend:
         addFriend();
@@ -717,11 +717,7 @@ void KNNUserHomeViewController::changeRelation(Action action) {
 }
 
 void KNNUserHomeViewController::openPublisher(int32_t type) {
-    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-    publisher->setPublishType(type);
-    if (const auto app = KSAppDelegate::shared()) {
-        app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
-    }
+    PublishingRoutes::present({type, {}});
 }
 
 void KNNUserHomeViewController::didSlectedPoiItem(const base::Value& place) {

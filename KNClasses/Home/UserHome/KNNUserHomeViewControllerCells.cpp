@@ -21,6 +21,7 @@
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Tessel/KNNBlogViewController.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
@@ -111,14 +112,10 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
             } else if (album->byPhoto) {
                 KNNFeedLeaving::askAlbumOfPhoto(
                     album->ref, *this, [ref = album->ref](KNBaseViewController&, std::optional<int64_t> albumId) {
-                        KNNavigation::pushFromNavWithPath(
-                            std::string(KNNFeedLeaving::kAlbumRoute),
-                            base::Value(KNNFeedLeaving::albumParams(ref, albumId, base::Value())));
+                        PhotosRoutes::kAlbum.push(KNNFeedLeaving::albumParams(ref, albumId, base::Value()));
                     });
             } else {
-                KNNavigation::pushFromNavWithPath(
-                    std::string(KNNFeedLeaving::kAlbumRoute),
-                    base::Value(KNNFeedLeaving::albumParams(album->ref, album->albumId, data->likeInfoDic())));
+                PhotosRoutes::kAlbum.push(KNNFeedLeaving::albumParams(album->ref, album->albumId, data->likeInfoDic()));
             }
         }
         break;

@@ -15,6 +15,7 @@
 #include "KNClasses/Home/UserHome/KNNVisitorGridCell.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -627,10 +628,7 @@ void KNNUserHomeViewController::gridViewItemSelected(int32_t, const std::any& da
     if (const auto* visitor = std::any_cast<KNNVisitorItemPtr>(&data); visitor && *visitor) {
         openUserHome((*visitor)->userId, (*visitor)->name, (*visitor)->headUrl);
     } else if (const auto* album = std::any_cast<KNNUserAlbumItemPtr>(&data); album && *album) {
-        KNNavigation::pushFromNavWithPath(
-            "album", base::Value(base::Dictionary{{"uid", base::Value(std::to_string(userId_))},
-                                                  {"aid", base::Value(std::to_string((*album)->albumId))},
-                                                  {"noWhisper", base::Value("")}}));
+        PhotosRoutes::kAlbum.push({userId_, (*album)->albumId, std::nullopt, std::nullopt, base::Value()});
     }
 }
 

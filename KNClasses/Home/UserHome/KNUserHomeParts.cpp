@@ -1,6 +1,6 @@
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
@@ -58,7 +58,7 @@ void KNUserHomeParts::openPlaceList(const std::shared_ptr<KNPoiListDelegate>& ho
     auto places = KNBaseViewController::make<KNPoiListViewController>();
     places->setDelegate(home);
     if (const auto app = KSAppDelegate::shared()) {
-        app->presentModelViewController(places, nullptr, KNPublisherViewController::kSlideAnimation);
+        app->presentModelViewController(places, nullptr, PublishingRoutes::kSlideAnimation);
     }
 }
 
@@ -67,11 +67,13 @@ void KNUserHomeParts::checkInAt(const base::Value& place, const std::shared_ptr<
     if (place.isNull() || !app) {
         return;
     }
-    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-    publisher->initWithInfo(place);
-    publisher->setPublishType(KNPublisherViewController::kCheckIn);
+    const auto publisher = PublishingRoutes::kPublisher.make(
+        {PublishingRoutes::kCheckIn, place.isDictionary() ? place.asDictionary() : base::Dictionary()});
+    if (!publisher) {
+        return;
+    }
     // The place list gives way to the publisher.
-    app->setModelViewControllers({publisher}, {home}, KNPublisherViewController::kSlideAnimation);
+    app->setModelViewControllers({publisher}, {home}, PublishingRoutes::kSlideAnimation);
 }
 
 std::shared_ptr<KNCatalogHeaderView> KNUserHomeParts::headTouchLayer(bool ownHome,

@@ -1,10 +1,10 @@
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 
+#include "KCCommon/KCProfileGetInfoRequest.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Home/KCProfileGetInfoRequest.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -457,12 +457,7 @@ void KNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, con
         if (const auto jpeg = gfx::ImageEncoder::jpeg(*image, 1.0)) {
             info.set("publisherimage", base::Value(*jpeg));
         }
-        auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-        publisher->initWithInfo(base::Value(std::move(info)));
-        publisher->setPublishType(KNPublisherViewController::kPhoto);
-        if (const auto app = KSAppDelegate::shared()) {
-            app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
-        }
+        PublishingRoutes::present({PublishingRoutes::kPhoto, std::move(info)});
         return;
     }
     // The new head shows at once and stays when the upload fails.
@@ -502,20 +497,15 @@ void KNUserHomeViewController::sxbtnClick() {
 }
 
 void KNUserHomeViewController::run(Action action) {
-    const auto publish = [](int32_t type, const char* htf, base::Value info) {
+    const auto publish = [](int32_t type, const char* htf, base::Dictionary info) {
         if (htf) {
             KNActionLogManager::getInstance()->addAnActionWithHtf(htf);
         }
-        auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-        publisher->initWithInfo(info);
-        publisher->setPublishType(type);
-        if (const auto app = KSAppDelegate::shared()) {
-            app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
-        }
+        PublishingRoutes::present({type, std::move(info)});
     };
     switch (action) {
     case Action::Status:
-        publish(KNPublisherViewController::kStatus, "10307", base::Value());
+        publish(PublishingRoutes::kStatus, "10307", {});
         break;
     case Action::Photo:
         photobtnClick();
@@ -524,11 +514,11 @@ void KNUserHomeViewController::run(Action action) {
         localebtnClick();
         break;
     case Action::Blog:
-        publish(KNPublisherViewController::kBlog, "10309", base::Value());
+        publish(PublishingRoutes::kBlog, "10309", {});
         break;
     case Action::AddFriend:
         // The friend-request note, addressed to the member.
-        publish(7, nullptr, base::Value(base::Dictionary{{"uid", base::Value(userId_)}}));
+        publish(PublishingRoutes::kFriendRequest, nullptr, base::Dictionary{{"uid", base::Value(userId_)}});
         break;
     default:
         changeRelation(action);

@@ -3,8 +3,8 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/KNNNewsFeedBlankCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"

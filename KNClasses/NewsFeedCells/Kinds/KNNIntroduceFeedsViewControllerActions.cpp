@@ -17,6 +17,7 @@
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -66,10 +67,6 @@ const KNNNewsFeedAlbumParts* introduceFeedsAlbum(const KNNNewsFeedItemBase& item
         return photo;
     }
     return dynamic_cast<const KNNCheckInFeedItem*>(&item);
-}
-
-base::Value introduceFeedsId(const std::optional<int64_t>& id) {
-    return id ? base::Value(*id) : base::Value();
 }
 
 std::shared_ptr<ui::ViewController> introduceFeedsScreen(std::string_view route, const base::Dictionary& params) {
@@ -297,12 +294,7 @@ void KNNIntroduceFeedsViewController::turnToPhotoViewController(int64_t uid, int
                                                                 std::optional<int64_t> shareId,
                                                                 std::optional<int64_t> shareUid) {
     KNNFeedLeaving::stopVoicePlayback();
-    const auto viewer = introduceFeedsScreen(KNNewsFeedNativeViewController::kPhotoRoute,
-                                             base::Dictionary{{"uid", base::Value(uid)},
-                                                              {"pid", base::Value(pid)},
-                                                              {"shareId", introduceFeedsId(shareId)},
-                                                              {"shareUid", introduceFeedsId(shareUid)},
-                                                              {"noWhisper", ""}});
+    const auto viewer = PhotosRoutes::kPhoto.make({uid, pid, shareId, shareUid, base::Value()});
     if (!viewer) {
         return;
     }
@@ -315,13 +307,8 @@ void KNNIntroduceFeedsViewController::turnToAlbumViewControllerWithAid(int64_t u
                                                                        std::optional<int64_t> shareId,
                                                                        std::optional<int64_t> shareUid) {
     KNNFeedLeaving::stopVoicePlayback();
-    base::Dictionary params{{"uid", base::Value(uid)}, {"aid", base::Value(aid)}, {"noWhisper", ""}};
     // A share id of 0 or below opens the album as its owner's.
-    if (shareId.value_or(0) > 0) {
-        params.set("shareId", base::Value(*shareId));
-        params.set("shareUid", introduceFeedsId(shareUid));
-    }
-    pushScreen(std::string(KNNewsFeedNativeViewController::kAlbumRoute), params);
+    PhotosRoutes::kAlbum.pushOver(*this, {uid, aid, shareId, shareUid, base::Value()});
 }
 
 void KNNIntroduceFeedsViewController::turnToAlbumViewControllerWithPid(int64_t uid, int64_t pid, int64_t shareId,

@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/Parts/KNNTimeData.h"
-#include "KNClasses/NewsFeed/Parts/KNNTimeLabel.h"
-#include "KNClasses/NewsFeed/Parts/KNNTitleControl.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeLabel.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTitleControl.h"
 #include "KNClasses/NewsFeedModel/StyleFeed/MNewsFeedItem.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"

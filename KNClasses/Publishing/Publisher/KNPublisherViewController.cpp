@@ -129,6 +129,14 @@ void KNPublisherViewController::initWithInfo(const base::Value& info) {
     currentPrgam_ = info.isDictionary() ? info.asDictionary() : base::Dictionary();
 }
 
+void KNPublisherViewController::initWithParams(const base::Value& params) {
+    const auto route = PublishingRoutes::Publisher::fromValue(params);
+    if (params.find(PublishingRoutes::kPublishTypeKey).asInt64()) {
+        publishType_ = route.publishType;
+    }
+    initWithInfo(params.isDictionary() ? base::Value(route.info) : base::Value());
+}
+
 base::Value KNPublisherViewController::getValueBykey(std::string_view key, bool remove) {
     base::Value value = currentPrgam_.find(key);
     if (remove) {

@@ -12,6 +12,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -28,24 +29,19 @@ class KNPublisherViewController : public KNBaseViewController,
                                   public KNPublisherAccessoryBarDelegate,
                                   public KNNavigationViewControllerDelegate {
 public:
-    enum PublishType : int32_t {
-        kStatus = 0,
-        kPhoto = 1,
-        kCheckIn = 2,
-        kPlaceReview = 3,
-        kShare = 5,
-        kForward = 6,
-        kFriendRequest = 7,
-        kBlog = 8,
-        kMessageBoard = 10,
-        kWantToGo = 11,
-        kPlaceRecommend = 12,
-        kLink = 13,
-        kMiniSite = 14,
-    };
+    // What it posts; the kinds are the publishing face's.
+    using PublishType = PublishingRoutes::PublishType;
+    static constexpr PublishType kStatus = PublishingRoutes::kStatus, kPhoto = PublishingRoutes::kPhoto,
+                                 kCheckIn = PublishingRoutes::kCheckIn, kPlaceReview = PublishingRoutes::kPlaceReview,
+                                 kShare = PublishingRoutes::kShare, kForward = PublishingRoutes::kForward,
+                                 kFriendRequest = PublishingRoutes::kFriendRequest, kBlog = PublishingRoutes::kBlog,
+                                 kMessageBoard = PublishingRoutes::kMessageBoard,
+                                 kWantToGo = PublishingRoutes::kWantToGo,
+                                 kPlaceRecommend = PublishingRoutes::kPlaceRecommend, kLink = PublishingRoutes::kLink,
+                                 kMiniSite = PublishingRoutes::kMiniSite;
     static constexpr std::string_view kClassName = "KNPublisherViewController";
     // The modal stack's kind: slides up to show, down to close.
-    static constexpr int kSlideAnimation = 1;
+    static constexpr int kSlideAnimation = PublishingRoutes::kSlideAnimation;
     // The chat-bot page that photos with its watermark mention.
     static constexpr std::string_view kChatBotMention = "@viz(601621937)";
 
@@ -54,7 +50,8 @@ public:
 
     // initWithInfo: a copy of the dictionary (null: none).
     void initWithInfo(const base::Value& info);
-    void initWithParams(const base::Value& params) override { initWithInfo(params); }
+    // The publishing face's route: the kind of post (when it names one) and the info.
+    void initWithParams(const base::Value& params) override;
 
     int32_t publishType() const override { return publishType_; }
     void setPublishType(int32_t type) { publishType_ = type; }

@@ -7,7 +7,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
-#include "KNClasses/Home/KCUserInfo.h"
+#include "KCCommon/KCUserInfo.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KCMultiListManager.h"

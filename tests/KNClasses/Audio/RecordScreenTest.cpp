@@ -1,8 +1,8 @@
 // The voice status recorder driven by touches on the manual clock, with the simulated microphone: too short
 // attempts, the lock and cancel targets, the 90 s limit, and what the send button queues for the stand-in.
 
-#include "KNClasses/Audio/Recorder/KNNRecordViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Publishing/Recorder/KNNRecordViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "tests/KCCommon/SendQueueFixture.h"
 #include "tests/KNClasses/Audio/AudioSignals.h"

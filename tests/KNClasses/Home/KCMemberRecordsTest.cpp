@@ -2,8 +2,8 @@
 // server's own spellings, values kept as the reply gives them, part records present and lists empty when the
 // reply lacks them.
 
-#include "KNClasses/Home/KCProfileInfo.h"
-#include "KNClasses/Home/KCUserInfo.h"
+#include "KCCommon/KCProfileInfo.h"
+#include "KCCommon/KCUserInfo.h"
 
 #include "platform/base/Json.h"
 

@@ -11,8 +11,10 @@
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "server/api/HomeApi.h"
@@ -49,6 +51,10 @@ protected:
         const std::string web = "127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web));
         TesselSettings::shareInstance().addTestingHost(web);
         TesselSettings::shareInstance().setDefaultHost(web);
+        // The publishing module's part: the publisher under its route.
+        KNPublisherViewController::registerClass();
+        KNControllerFactory::registerControllerWithURL(PublishingRoutes::kPublisher.path(),
+                                                       KNPublisherViewController::kClassName);
     }
     std::shared_ptr<Older> showOlder(std::optional<int64_t> uid) {
         auto page = KNBaseViewController::make<Older>();

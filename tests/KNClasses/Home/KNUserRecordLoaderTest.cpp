@@ -1,10 +1,10 @@
 // A person record loading itself from the stand-in server through the member requests.
 
 #include "KNClasses/Home/KNUserRecordLoader.h"
-#include "KNClasses/Home/KCProfileGetInfoRequest.h"
-#include "KNClasses/Home/KCProfileInfo.h"
-#include "KNClasses/Home/KCUserGetInfoRequest.h"
-#include "KNClasses/Home/KCUserInfo.h"
+#include "KCCommon/KCProfileGetInfoRequest.h"
+#include "KCCommon/KCProfileInfo.h"
+#include "KCCommon/KCUserGetInfoRequest.h"
+#include "KCCommon/KCUserInfo.h"
 
 #include "KCCommon/KCUser.h"
 #include "tests/KCCommon/ApiFixture.h"

@@ -2,11 +2,11 @@
 // friend's photos, taps the first one and it opens full-screen with the dark comment bar; the comment written
 // there reaches the stand-in for that photo.
 
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"

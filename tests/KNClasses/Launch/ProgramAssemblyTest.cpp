@@ -4,7 +4,8 @@
 // subsystem lands.
 //
 // Each wiring point is a name and a question "is it installed?". The slot lists are checked against the
-// wiring headers themselves, so a new interface cannot go unlisted.
+// wiring headers themselves, so a new interface cannot go unlisted; the routes and the slots that each feature
+// fills come from its face (<Feature>Routes.h and its module).
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
@@ -12,8 +13,14 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
+#include "KNClasses/Accounts/Module/AccountsModule.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
+#include "KNClasses/Audio/Module/AudioModule.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
+#include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Publishing/Module/PublishingModule.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
@@ -23,13 +30,8 @@
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
-#include "KCCommon/KCPhotosUploadManager.h"
-#include "KCCommon/KCPublishLocationCache.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
-#include "KCCommon/KCUserLoader.h"
 #include "KCCommon/KCUserSession.h"
-#include "KCCommon/KCVoiceFileStore.h"
-#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
@@ -87,25 +89,19 @@ std::vector<Wiring> subsystemInterfaces() {
         }
     };
     add(KSShellWiring::slots());
-    add(KNAccountsWiring::slots());
+    // What the features' modules fill in the layers below (the accounts' own interfaces among them).
+    for (const auto& slots : {AccountsModule::slots(), AudioModule::slots(), ChatModule::slots(), HomeModule::slots(),
+                              PublishingModule::slots()}) {
+        add(slots);
+    }
     return wiring;
 }
 
-// The interfaces that lower layers ask the layers above for. The member's chat services and the feed's voice
-// store are per member: they are installed at a sign-in, not at launch.
+// The interfaces that the shared floor fills for the lower layers. The member's chat services and the feed's
+// voice store are per member: they are installed at a sign-in, not at launch.
 std::vector<Wiring> installedInterfaces() {
-    return {SLOT(KNMainScreenKinds),
-            SLOT(KNNavigationScreenKinds),
-            SLOT(KCLoginSuccessSteps),
+    return {SLOT(KNMainScreenKinds), SLOT(KNNavigationScreenKinds), SLOT(KCLoginSuccessSteps),
             SLOT(KCSendQueueNotifyWindow),
-            SLOT(KCPublishLocationCache),
-            SLOT(KCPhotosUploadManager),
-            SLOT(KCVoiceFileStore),
-            SLOT(KCUserLoader),
-            SLOT(KSChatEmoticons),
-            SLOT(KSChatMucRooms),
-            SLOT(KSChatNotices),
-            SLOT(KSChatSettings),
             Wiring{"KLAlertPresenter", [] { return KLAlertPresenter::current() != nullptr; }},
             USER_SERVICE(KSMessageService),
             USER_SERVICE(KNNNewsFeedPersistenceService),
@@ -138,10 +134,11 @@ std::vector<std::string> routesOpened() {
         // A conversation's chat information, and a location-based group's page from the group tab.
         "KNChatMucSettingViewController",
         "KNGroupMainProfileViewController",
-        // A photo tapped in a feed or a home, and an album opened from them.
-        "photo",
-        "album",
     };
+    // The routes of the features' faces.
+    for (const auto& names : {PhotosRoutes::names()}) {
+        routes.insert(routes.end(), names.begin(), names.end());
+    }
     for (int64_t step = 0; step <= 8; ++step) {
         for (const bool signedIn : {false, true}) {
             if (const auto route = KNRegisterGuideManager::routeForStep(step, signedIn)) {

@@ -3,7 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
 
-#include "KNClasses/NewsFeed/Parts/KNCommentToolBarAnimation.h"
+#include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
 
 #include "core/Skin/KCResManager.h"
 #include "tests/KNClasses/RichText/RichTextFixture.h"

@@ -16,6 +16,7 @@
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -67,10 +68,9 @@ protected:
     void SetUp() override {
         FeedScreenTest::SetUp();
         for (const auto route :
-             {KNNewsFeedNativeViewController::kPhotoRoute, KNNewsFeedNativeViewController::kAlbumRoute,
-              KNNewsFeedNativeViewController::kPageHomeRoute, KNNewsFeedNativeViewController::kBlogRoute,
-              std::string_view("userhome"), std::string_view("chatDialogueViewController"),
-              std::string_view("KNGroupMainProfileViewController")}) {
+             {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, KNNewsFeedNativeViewController::kPageHomeRoute,
+              KNNewsFeedNativeViewController::kBlogRoute, std::string_view("userhome"),
+              std::string_view("chatDialogueViewController"), std::string_view("KNGroupMainProfileViewController")}) {
             KNControllerFactory::registerControllerWithURL(
                 std::string(route), KNControllerClass::of<FeedActionsOpened>("FeedActionsOpened"));
         }

@@ -21,6 +21,7 @@
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/RichText/KNNElementIcon.h"
 #include "KNClasses/Settings/KNStatistician.h"
@@ -88,9 +89,8 @@ protected:
         KNNFeedCellsWiring::install();
         KNNFeedCellsTailWiring::install();
         for (const auto route :
-             {KNNewsFeedNativeViewController::kPhotoRoute, KNNewsFeedNativeViewController::kAlbumRoute,
-              KNNewsFeedNativeViewController::kPageHomeRoute, KNNewsFeedNativeViewController::kBlogRoute,
-              std::string_view("userhome")}) {
+             {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, KNNewsFeedNativeViewController::kPageHomeRoute,
+              KNNewsFeedNativeViewController::kBlogRoute, std::string_view("userhome")}) {
             KNControllerFactory::registerControllerWithURL(
                 std::string(route), KNControllerClass::of<IntroduceFeedsOpened>("IntroduceFeedsOpened"));
         }

@@ -4,9 +4,9 @@
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 
-#include "KNClasses/Audio/KNNAudioLocalOnlineKeyMapDBItem.h"
-#include "KNClasses/Audio/KNNAudioReadStateDBItem.h"
 #include "KNClasses/Audio/KVFileDataCache.h"
+#include "KNClasses/NewsFeedModel/KNNAudioLocalOnlineKeyMapDBItem.h"
+#include "KNClasses/NewsFeedModel/KNNAudioReadStateDBItem.h"
 #include "KNClasses/NewsFeedModel/KNNBlogDBItem.h"
 
 #include "KCCommon/KCPublishPost.h"

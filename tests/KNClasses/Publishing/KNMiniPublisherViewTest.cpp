@@ -5,7 +5,7 @@
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
 #include "KNClasses/Audio/AudioManager.h"
-#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 
 #include "KNClasses/Shell/KSAppDelegate.h"

@@ -4,10 +4,10 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
-#include "KNClasses/Publishing/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"

@@ -1,11 +1,11 @@
 // The small feed-screen pieces the model uses: the time record (measured in place on any thread), the name
 // line with its width limit and VIP badge, the widened button and the like bounce.
 
-#include "KNClasses/NewsFeed/Parts/KNCommentToolBarAnimation.h"
-#include "KNClasses/NewsFeed/Parts/KNNBigHotAreaButton.h"
-#include "KNClasses/NewsFeed/Parts/KNNTimeData.h"
-#include "KNClasses/NewsFeed/Parts/KNNTimeLabel.h"
-#include "KNClasses/NewsFeed/Parts/KNNTitleControl.h"
+#include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNBigHotAreaButton.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeLabel.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTitleControl.h"
 
 #include "KLBaseLibs/Categories/NSDateExt.h"
 #include "core/Skin/KCResManager.h"

@@ -6,7 +6,7 @@
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
-#include "KNClasses/Home/KCUserInfo.h"
+#include "KCCommon/KCUserInfo.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"

@@ -1,8 +1,0 @@
-#include "KNClasses/Audio/KNNAudioReadStateDBItem.h"
-
-const KSPersistenceClass& KNNAudioReadStateDBItem::recordClass() {
-    static const KSPersistenceClass cls =
-        KSPersistenceClass::of<KNNAudioReadStateDBItem>("KNNAudioReadStateDBItem")
-            .property("audioKey", &KNNAudioReadStateDBItem::audioKey, &KNNAudioReadStateDBItem::setAudioKey);
-    return cls;
-}

@@ -1,0 +1,15 @@
+#pragma once
+// What the program assembly installs for the homes: a member's and a public page's home, the member records' loader
+// and the places list. Other features reach the feature only through its routes (HomeRoutes.h).
+//
+// Main thread, before the application launches; again after a test reset what it installed.
+
+#include "KCCommon/KCHookSlot.h"
+
+#include <vector>
+
+struct HomeModule {
+    static void install();
+    // The interfaces of the layers below that install() fills.
+    static std::vector<KCHookSlotEntry> slots();
+};

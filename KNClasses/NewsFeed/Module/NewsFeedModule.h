@@ -1,0 +1,9 @@
+#pragma once
+// What the program assembly installs for the feed screens: the feed, its comment list and detail, and the feed's
+// comment tool bar. Other features reach the feature only through its routes (NewsFeedRoutes.h).
+//
+// Main thread, before the application launches; again after a test reset what it installed.
+
+struct NewsFeedModule {
+    static void install();
+};

@@ -1,0 +1,7 @@
+#include "KNClasses/Tessel/Module/TesselModule.h"
+
+#include "KNClasses/Tessel/KNTesWiring.h"
+
+void TesselModule::install() {
+    KNTesWiring::install();
+}
