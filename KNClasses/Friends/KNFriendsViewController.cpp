@@ -1,6 +1,7 @@
 #include "KNClasses/Friends/KNFriendsViewController.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
@@ -148,6 +149,6 @@ void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     if (static_cast<size_t>(indexPath.row) >= friends_.size()) {
         return;
     }
-    const base::Value& id = friends_[static_cast<size_t>(indexPath.row)].find("user_id");
-    KNNavigation::pushFromNavWithPath("userhome", base::Value(base::Dictionary{{"fid", id}}));
+    HomeRoutes::kUserHome.push(
+        {KNRouteValue::readId(friends_[static_cast<size_t>(indexPath.row)], "user_id").value_or(0)});
 }

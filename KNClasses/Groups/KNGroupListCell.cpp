@@ -1,5 +1,6 @@
 #include "KNClasses/Groups/KNGroupListCell.h"
 
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -86,6 +87,5 @@ void KNGroupListCell::groupHeadImageTouched() {
     if (!item_) {
         return;
     }
-    KNNavigation::pushFromIMNavWithPath(std::string(kProfileRoute),
-                                        base::Value(base::Dictionary{{"groupid", base::Value(item_->groupId)}}));
+    GroupsRoutes::kGroupPage.pushInChat({item_->groupId, std::nullopt});
 }

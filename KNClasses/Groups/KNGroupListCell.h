@@ -16,7 +16,6 @@
 class KNGroupListCell : public ui::TableViewCell {
 public:
     static constexpr std::string_view kReuseIdentifier = "GroupListCellID";
-    static constexpr std::string_view kProfileRoute = "KNGroupMainProfileViewController";
     static constexpr double kRowHeight = 61;
 
     static std::shared_ptr<KNGroupListCell> initFromNib();

@@ -1,5 +1,6 @@
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -131,10 +132,7 @@ void KNGroupMainProfileViewController::goChat() {
     if (!groupItem_) {
         return;
     }
-    base::Dictionary params{{"uid", base::Value(std::to_string(static_cast<uint32_t>(groupItem_->groupId)))},
-                            {"name", base::Value(groupItem_->groupName)},
-                            {"group", base::Value(std::string("YES"))},
-                            {"domain", base::Value(KCConfig::globalConfig()->talkServerAddr())}};
-    KNNavigation::pushFromNavigation(navigationController(), std::string(KNNavigation::kChatDialogueName),
-                                     base::Value(std::move(params)));
+    ChatRoutes::kDialogue.pushOn(navigationController(),
+                                 {std::to_string(static_cast<uint32_t>(groupItem_->groupId)), groupItem_->groupName,
+                                  "YES", ChatRoutes::Dialogue::talkDomain()});
 }

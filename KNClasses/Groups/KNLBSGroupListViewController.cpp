@@ -1,5 +1,6 @@
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
 
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/KNLBSGroupItemCell.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -123,9 +124,7 @@ void KNLBSGroupListViewController::wrapAction(int section) {
 
 void KNLBSGroupListViewController::goToGroupProfile(const base::Value& group) {
     const base::Value log(base::Dictionary{{"source", base::Value("ggp-tab")}, {"action", base::Value("click")}});
-    KNNavigation::pushFromIMNavWithPath(
-        std::string(kProfileRoute), base::Value(base::Dictionary{{"groupid", group["group_id"]},
-                                                                 {"log_info", base::Value(base::Json::write(log))}}));
+    GroupsRoutes::kGroupPage.pushInChat({KNRouteValue::readId(group, "group_id").value_or(0), base::Json::write(log)});
 }
 
 // --- Location cache

@@ -38,7 +38,6 @@ class KNLBSGroupListViewController : public KNBaseViewController,
                                      public KVRefreshTableHeaderDelegate {
 public:
     static constexpr std::string_view kClassName = "KNLBSGroupListViewController";
-    static constexpr std::string_view kProfileRoute = "KNGroupMainProfileViewController";
     static constexpr std::string_view kRecommendedRoute = "KNHotLBSGroupViewController";
     static constexpr std::string_view kNoResultText = "没有找到相关结果，您可以换个词语搜索";
     static constexpr std::string_view kNoPositionText = "定位失败，请检查网络设置";

@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -19,14 +20,7 @@
 #include <string>
 #include <string_view>
 
-class KNPoiListDelegate {
-public:
-    virtual ~KNPoiListDelegate() = default;
-    // The chosen place; null when the list was closed without one.
-    virtual void didSlectedPoiItem(const base::Value& place) = 0;
-};
-
-class KNPoiListViewController : public KNNavigationViewController, public ui::TableViewDataSource {
+class KNPoiListViewController : public KNNavigationViewController, public ui::TableViewDataSource, public KNPoiList {
 public:
     static constexpr std::string_view kTitle = "选择位置";
     static constexpr std::string_view kMethod = "place/poiList";
@@ -43,7 +37,7 @@ public:
     void initWithLongitude(int64_t longitude, int64_t latitude);
     // The current place, shown ticked.
     void setPid(std::string pid) { pid_ = std::move(pid); }
-    void setDelegate(std::weak_ptr<KNPoiListDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<KNPoiListDelegate> delegate) override { delegate_ = std::move(delegate); }
 
     void loadView() override;
     void viewDidLoad() override;

@@ -7,7 +7,6 @@
 #include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/NewsFeed/Module/NewsFeedModule.h"
 #include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
-#include "KNClasses/NewsFeedModel/KNNFeedModelWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Photos/Module/PhotosModule.h"
 #include "KNClasses/Publishing/Module/PublishingModule.h"
@@ -137,9 +136,8 @@ void KSAppLaunch::installServices() {
 
     KSShellSettings::install(std::make_shared<SettingsForShell>());
     KSShellContent::install(std::make_shared<ContentForShell>());
-    // The shared floor's screens and the feed's records.
+    // The shared floor's screens.
     KNWebViewController::registerClass();
-    KNNFeedModelWiring::install();
     // The features, each through its module. A module that extends what another installed (the pages over
     // the hybrid pages, the chat's notices over the push registration) comes after it.
     AccountsModule::install();

@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 
 #include "KNClasses/NewsFeed/KNNCommentTipCell.h"
@@ -664,8 +665,7 @@ void KNNCommentListController::openPersonOrPage(int64_t userId) {
         return;
     }
     if (const auto navigation = navigationController()) {
-        KNNavigation::pushFromNavigation(navigation, std::string(kPageHomeRoute),
-                                         base::Value(base::Dictionary{{"pageId", base::Value(userId)}}));
+        HomeRoutes::kPageHome.pushOn(navigation, {userId});
     }
 }
 
@@ -673,8 +673,7 @@ void KNNCommentListController::openUserHome(int64_t userId) {
     if (userId == 0 || KCUser::isPageUser(userId) || !navigationController()) {
         return;
     }
-    KNNavigation::pushFromNavigation(navigationController(), "userhome",
-                                     base::Value(base::Dictionary{{"fid", base::Value(userId)}}));
+    HomeRoutes::kUserHome.pushOn(navigationController(), {userId});
 }
 
 void KNNCommentListController::commentNameClickAction(const std::shared_ptr<KCUser>& user) {

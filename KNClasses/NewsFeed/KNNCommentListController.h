@@ -141,8 +141,6 @@ private:
     void openUserHome(int64_t userId);
     // Pages have homes of their own.
     void openPersonOrPage(int64_t userId);
-    static constexpr std::string_view kPageHomeRoute = "publishPageHome";
-    static constexpr std::string_view kBlogRoute = "blogPage";
     // The taps that leave the screen for a place, a client, a photo, an album, a blog, an advert or a
     // favourite's address; false for a code this does not take.
     bool leaveForAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);

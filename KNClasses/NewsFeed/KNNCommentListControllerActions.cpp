@@ -1,6 +1,7 @@
 // The detail screen's taps that leave it: the place line, the client line, photos, albums, blogs, adverts,
 // and the links and videos of favourites.
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
@@ -11,6 +12,7 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
@@ -35,9 +37,7 @@ bool KNNCommentListController::leaveForAction(KNNFeedActionCode code, const KNNF
         if (const auto client = KNNCommentListTargets::client(*item, kCommentListScreen)) {
             if (client->pageId != 0) {
                 if (const auto navigation = navigationController()) {
-                    KNNavigation::pushFromNavigation(
-                        navigation, std::string(kPageHomeRoute),
-                        base::Value(base::Dictionary{{"pageId", base::Value(client->pageId)}}));
+                    HomeRoutes::kPageHome.pushOn(navigation, {client->pageId});
                 }
             } else {
                 KNNFeedLeaving::stopVoicePlayback();
@@ -73,13 +73,8 @@ bool KNNCommentListController::leaveForAction(KNNFeedActionCode code, const KNNF
             KNNFeedLeaving::stopVoicePlayback();
             const bool collection = item->type() == 65531;
             if (const auto navigation = navigationController()) {
-                KNNavigation::pushFromNavigation(
-                    navigation, std::string(kBlogRoute),
-                    base::Value(base::Dictionary{{"blogId", base::Value(blog->blogId)},
-                                                 {"userId", base::Value(item->userId())},
-                                                 {"userName", item->userName()},
-                                                 {"type", base::Value(int64_t{blog->type})},
-                                                 {"isCollection", collection && isCollection_}}));
+                TesselRoutes::kBlog.pushOn(navigation, {blog->blogId, item->userId(), item->userName(),
+                                                        int64_t{blog->type}, collection && isCollection_});
             }
         }
         return true;

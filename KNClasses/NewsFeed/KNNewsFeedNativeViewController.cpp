@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 
@@ -802,8 +803,7 @@ void KNNewsFeedNativeViewController::openUserHome(int64_t userId) {
     if (userId == 0 || KCUser::isPageUser(userId) || !navigationController()) {
         return;
     }
-    KNNavigation::pushFromNavigation(navigationController(), "userhome",
-                                     base::Value(base::Dictionary{{"fid", base::Value(userId)}}));
+    HomeRoutes::kUserHome.pushOn(navigationController(), {userId});
 }
 
 bool KNNewsFeedNativeViewController::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {

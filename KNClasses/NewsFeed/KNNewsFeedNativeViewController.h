@@ -10,7 +10,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
-#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
@@ -143,7 +143,6 @@ public:
     static constexpr std::string_view kPickedMediaKey = "KNPublisherViewControllerInfoMediaProperty";
     static constexpr std::string_view kRecordScreenClass = "KNNRecordViewController";
     static constexpr std::string_view kImagePickerScreenClass = "KNImagePickerController";
-    static constexpr std::string_view kPoiListScreenClass = "KNPoiListViewController";
     void speakBtnClick();
     void photobtnClick();
     void statusbtnClick();
@@ -333,8 +332,6 @@ public:
     static constexpr double kBlockResultSeconds = KNNewsFeedItemOps::kBlockResultSeconds;
 
     // --- Leaving the feed
-    static constexpr std::string_view kPageHomeRoute = "publishPageHome";
-    static constexpr std::string_view kBlogRoute = "blogPage";
     static constexpr std::string_view kVipClickUrlKey = KNNFeedLeaving::kVipClickUrlKey;
     // Client links that lead to the topic site are counted apart.
     static constexpr std::string_view kTopicHost = "topic.kelvor.com";

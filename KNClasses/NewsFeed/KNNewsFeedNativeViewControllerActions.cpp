@@ -1,6 +1,8 @@
 // The feed screen's cell actions that leave the feed: people and pages, the client line, photos and albums,
 // places, links, videos, blogs and application pages, and the screens they open.
 
+#include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
@@ -33,6 +35,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -170,7 +173,7 @@ void KNNewsFeedNativeViewController::turnToAlbumViewControllerWithPid(const Feed
 
 void KNNewsFeedNativeViewController::turnToPageHomeViewControllerWithPageId(int64_t pageId) {
     stopVoicePlayback();
-    pushScreen(std::string(kPageHomeRoute), base::Dictionary{{"pageId", base::Value(pageId)}});
+    HomeRoutes::kPageHome.pushOver(*this, {pageId});
 }
 
 void KNNewsFeedNativeViewController::turnToPoiBaseViewControllerWithUrl(const std::string& url) {
@@ -223,10 +226,7 @@ void KNNewsFeedNativeViewController::showProfilePopup(const KCUser& user) {
 
 void KNNewsFeedNativeViewController::turnToChatWithUserInfo(int64_t userId, const std::string& name) {
     stopVoicePlayback();
-    KNNavigation::pushFromNavWithPath(
-        std::string(KNNavigation::kChatDialogueName),
-        base::Value(base::Dictionary{
-            {"uid", std::to_string(userId)}, {"name", name}, {"domain", KCConfig::globalConfig()->talkServerAddr()}}));
+    ChatRoutes::kDialogue.push({std::to_string(userId), name, std::nullopt, ChatRoutes::Dialogue::talkDomain()});
 }
 
 // A person or page named in a feed, as the person-or-page step takes it.
@@ -435,11 +435,7 @@ void KNNewsFeedNativeViewController::blogAction(const KNNFeedItemPtr& item) {
         return;
     }
     stopVoicePlayback();
-    pushScreen(std::string(kBlogRoute), base::Dictionary{{"blogId", base::Value(blog->blogId)},
-                                                         {"userId", base::Value(item->userId())},
-                                                         {"userName", item->userName()},
-                                                         {"type", base::Value(int64_t{blog->type})},
-                                                         {"isCollection", false}});
+    TesselRoutes::kBlog.pushOver(*this, {blog->blogId, item->userId(), item->userName(), int64_t{blog->type}, false});
 }
 
 void KNNewsFeedNativeViewController::applicationPageAction(KNNFeedActionCode code, const KNNFeedItemPtr& item) {
@@ -557,12 +553,9 @@ void KNNewsFeedNativeViewController::hotFeedAction(const KNNFeedItemPtr& item) {
     const FeedPhotoRef target{number("user_id"), number("source_id"), std::nullopt, std::nullopt};
     switch (number("source_type").value_or(0)) {
     case 1:
-        pushScreen(std::string(kBlogRoute),
-                   base::Dictionary{{"blogId", base::Value(target.pid.value_or(0))},
-                                    {"userId", base::Value(target.uid.value_or(0))},
-                                    {"userName", std::string(record.find("user_name").asString().value_or(""))},
-                                    {"type", base::Value(int64_t{601})},
-                                    {"isCollection", false}});
+        TesselRoutes::kBlog.pushOver(*this,
+                                     {target.pid.value_or(0), target.uid.value_or(0),
+                                      std::string(record.find("user_name").asString().value_or("")), 601, false});
         break;
     case 2:
         openWebViewWithUrl(std::string(record.find("attachment").find("click_url").asString().value_or("")));

@@ -2,9 +2,10 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 
-#include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -82,18 +83,13 @@ bool KNNewsFeedNativeViewController::newsFeedTableCellActionIndex(int32_t code, 
     case KNNFeedActionCode::GroupChat:
         if (const auto name = feedGroupsText(record, "user_name") ? feedGroupsText(record, "user_name")
                                                                   : feedGroupsText(record, "group_name")) {
-            pushScreen(std::string(KNChatPickerRoutes::kDialogueRoute),
-                       base::Dictionary{{"uid", *groupId},
-                                        {"name", *name},
-                                        {"group", "YES"},
-                                        {"domain", KCConfig::globalConfig()->talkServerAddr()}});
+            ChatRoutes::kDialogue.pushOver(*this, {*groupId, *name, "YES", ChatRoutes::Dialogue::talkDomain()});
         }
         break;
     case KNNFeedActionCode::GroupCard:
-        pushScreen(std::string(KNChatPickerRoutes::kGroupPageClass),
-                   base::Dictionary{{"groupid", *groupId},
-                                    {"log_info", base::Json::write(base::Value(
-                                                     base::Dictionary{{"source", "ggp-news"}, {"action", "click"}}))}});
+        GroupsRoutes::kGroupPage.pushOver(
+            *this, {KNRouteValue::idOfText(*groupId),
+                    base::Json::write(base::Value(base::Dictionary{{"source", "ggp-news"}, {"action", "click"}}))});
         break;
     default:
         if (std::atoll(feedGroupsText(record, "type").value_or("0").c_str()) != 0) {

@@ -99,12 +99,8 @@ void KNNewsFeedNativeViewController::localebtnClick() {
     if (!checkPublisherClickTooFast(kPublishCheckIn)) {
         stopVoicePlayback();
         KNActionLogManager::getInstance()->addAnActionWithHtf("10306");
-        const auto screen = feedPublishScreenOfClass(kPoiListScreenClass);
         // The chosen place comes back here, to open the check-in publisher in the list's place.
-        if (const auto places = std::dynamic_pointer_cast<KNPoiListViewController>(screen)) {
-            places->setDelegate(std::static_pointer_cast<KNPoiListDelegate>(listener(publishListener_)));
-        }
-        presentPublisher(screen);
+        presentPublisher(HomeRoutes::makePlaceList(std::static_pointer_cast<KNPoiListDelegate>(listener(publishListener_))));
     }
     finishPublishClick(kPublishCheckIn);
 }

@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -125,11 +126,9 @@ void KSChatDialogueGroupKind::openSettings(ui::Button& settingButton) {
     } else if (room_->roomType() == 1) {
         pushChatSettings(true);
     } else if (room_->roomType() == KNChatMucRoom::kLocationGroupType) {
-        KNNavigation::pushFromNavigation(
-            host_.navigation(), "KNGroupMainProfileViewController",
-            base::Value(
-                base::Dictionary{{"groupid", base::Value(base::text::longLongValue(host_.targetUserID()))},
-                                 {"log_info", base::Value(std::string(R"({"source":"ggp-chat","action":"click"})"))}}));
+        GroupsRoutes::kGroupPage.pushOn(host_.navigation(),
+                                        {base::text::longLongValue(host_.targetUserID()),
+                                         std::string(R"({"source":"ggp-chat","action":"click"})")});
     } else {
         settingButton.setEnabled(false);
         if (room_->roomType() == KNChatMucRoom::kUnknownType && rooms) {

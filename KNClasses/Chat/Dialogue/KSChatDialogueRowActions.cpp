@@ -1,5 +1,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueRowActions.h"
 
+#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCUser.h"
@@ -43,7 +45,7 @@ void KSChatDialogueRowActions::showSender(const KSChatMessage& message, bool ope
         return;
     }
     // Ids stay 64-bit.
-    push("userhome", {{"fid", base::Value(base::text::longLongValue(message.fromUserId()))}});
+    HomeRoutes::kUserHome.pushOn(host_.navigation(), {base::text::longLongValue(message.fromUserId())});
 }
 
 void KSChatDialogueRowActions::showGroupInvitation(const KSChatMessage& message) {
@@ -51,8 +53,8 @@ void KSChatDialogueRowActions::showGroupInvitation(const KSChatMessage& message)
     if (!invitation) {
         return;
     }
-    push("KNGroupMainProfileViewController",
-         {{"groupId", base::Value(base::text::longLongValue(invitation->lbsGroupId.value_or("")))}});
+    GroupsRoutes::kGroupPage.pushOn(host_.navigation(),
+                                    {base::text::longLongValue(invitation->lbsGroupId.value_or("")), std::nullopt});
 }
 
 void KSChatDialogueRowActions::showNameCard(const KSChatMessage& message) {
@@ -64,10 +66,13 @@ void KSChatDialogueRowActions::showNameCard(const KSChatMessage& message) {
     const int64_t id = base::text::longLongValue(card->nameCardUserId.value_or(""));
     const std::string type = card->nameCardType.value_or("");
     if (type == "0") {
-        const bool page = KCUser::isPageUser(base::Value(id));
-        push(page ? "publishPageHome" : "userhome", {{page ? "pid" : "fid", base::Value(id)}});
+        if (KCUser::isPageUser(base::Value(id))) {
+            HomeRoutes::kPageHome.pushOn(host_.navigation(), {id});
+        } else {
+            HomeRoutes::kUserHome.pushOn(host_.navigation(), {id});
+        }
     } else if (type == "100") {
-        push("KNGroupMainProfileViewController", {{"groupId", base::Value(id)}});
+        GroupsRoutes::kGroupPage.pushOn(host_.navigation(), {id, std::nullopt});
     } else if (KSChatPublicAccountManager::isPublicAccount(static_cast<uint64_t>(id))) {
         push("KNPublicPlatformViewController", {{"publicAccountId", base::Value(std::to_string(id))}});
     }

@@ -1,5 +1,6 @@
 #include "KNClasses/Chat/Home/KNChatMemberInfoView.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -106,8 +107,7 @@ void KNChatMemberInfoView::openHome() {
     if (!person_) {
         return;
     }
-    KNNavigation::pushPath(std::string(kUserHomeRoute),
-                           base::Value(base::Dictionary{{"fid", base::Value(std::to_string(person_->uid()))}}), *this);
+    HomeRoutes::kUserHome.pushFrom(*this, {person_->uid()});
 }
 
 std::shared_ptr<KNChatMembersView>

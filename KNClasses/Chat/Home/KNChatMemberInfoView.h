@@ -26,7 +26,6 @@ public:
 class KNChatMemberInfoView : public ui::View {
 public:
     enum Type : int32_t { kMemberTile = 100, kDeleteTile = 102, kAddTile = 103 };
-    static constexpr std::string_view kUserHomeRoute = "userhome";
     // Names of this many UTF-16 units or more are cut to their first three characters and "...".
     static constexpr size_t kShortNameLimit = 5;
 

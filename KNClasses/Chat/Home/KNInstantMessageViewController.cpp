@@ -8,6 +8,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/KNGroupCreationManager.h"
 #include "KNClasses/Groups/KNGroupListCell.h"
 #include "KNClasses/Groups/KNGroupManager.h"
@@ -311,10 +312,8 @@ ui::TableViewCellPtr KNInstantMessageViewController::getMoreCell(KNModel& model,
 
 void KNInstantMessageViewController::goToGroupProfile(size_t row) {
     const base::Value log(base::Dictionary{{"source", base::Value("ggp-tab")}, {"action", base::Value("click")}});
-    KNNavigation::pushFromIMNavWithPath(
-        std::string(kGroupProfileRoute),
-        base::Value(base::Dictionary{{"groupid", groupModel_->resultAt(row)["group_id"]},
-                                     {"log_info", base::Value(base::Json::write(log))}}));
+    GroupsRoutes::kGroupPage.pushInChat(
+        {KNRouteValue::readId(groupModel_->resultAt(row), "group_id").value_or(0), base::Json::write(log)});
 }
 
 void KNInstantMessageViewController::ScrollViewWillBeginDecelerate() {

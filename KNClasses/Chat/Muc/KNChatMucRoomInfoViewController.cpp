@@ -4,6 +4,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -159,10 +160,8 @@ ui::ViewPtr KNChatMucRoomInfoViewController::memberCard(const KNChatMucMemberPtr
     picture->setImageWithResetURL(member->headUrl(), gfx::Size(56, 56), skin->imageForKey("main_head_profile"));
     head->addSubview(picture);
     const int64_t uid = member->uid();
-    head->addTarget(card.get(), ui::ControlEventTouchUpInside, [uid](ui::Control&) {
-        KNNavigation::pushFromNavWithPath(std::string(kUserHomeRoute),
-                                          base::Value(base::Dictionary{{"fid", base::Value(std::to_string(uid))}}));
-    });
+    head->addTarget(card.get(), ui::ControlEventTouchUpInside,
+                    [uid](ui::Control&) { HomeRoutes::kUserHome.push({uid}); });
     card->addSubview(head);
     auto name = ui::Label::create(gfx::Rect(0, 70, kRoomInfoCardWidth, 18));
     name->setBackgroundColor(gfx::Color::clearColor());

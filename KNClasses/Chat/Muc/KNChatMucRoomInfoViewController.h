@@ -28,7 +28,6 @@ public:
     static constexpr std::string_view kClassName = "KNChatMucRoomInfoViewController";
     static constexpr std::string_view kTitle = "详细资料";
     static constexpr std::string_view kChatTitle = "进入聊天";
-    static constexpr std::string_view kUserHomeRoute = "userhome";
     static constexpr int kCardsPerRow = 4;
     static constexpr double kCardRowHeight = 96;
     static constexpr double kButtonRowHeight = 43;

@@ -4,6 +4,7 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -56,7 +57,7 @@ bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::Naviga
     }
     // Over a copy: popping changes the stack being read.
     for (const auto& screen : std::vector(navigation->viewControllers())) {
-        if (!KNControllerFactory::isKindOfClass(screen.get(), kGroupPageClass)) {
+        if (!KNControllerFactory::isKindOfClass(screen.get(), GroupsRoutes::kGroupPageClass)) {
             continue;
         }
         navigation->popToViewController(screen, true);

@@ -47,7 +47,6 @@ struct KNChatPickerRoutes {
     static base::Value dialogueParams(const std::string& uid, const std::string& name, std::string_view group);
     static void resetForTesting();
 
-    static constexpr std::string_view kGroupPageClass = "KNGroupMainProfileViewController";
     static constexpr std::string_view kRecommendQuestion = "确定推荐该群给好友？";
     static constexpr std::string_view kRecommendSent = "发送成功，请等待对方确认";
     static constexpr std::string_view kRecommendFailed = "邀请失败";

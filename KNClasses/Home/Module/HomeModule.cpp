@@ -1,13 +1,33 @@
 #include "KNClasses/Home/Module/HomeModule.h"
 
+#include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
+#include "KNClasses/RichText/KLRichTextLabel.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCUserLoader.h"
+
+namespace {
+
+// A member named in a markup label opens that member's home; any other link the in-app web page.
+class LinksOpenHomes final : public KLRichTextLinkOpener {
+public:
+    void openUserHome(const std::string& userId, const ui::View& source) override {
+        HomeRoutes::kUserHome.pushFrom(source, {KNRouteValue::idOfText(userId)});
+    }
+    void openWebPage(const std::string& url, const ui::View& source) override {
+        KNNavigation::pushViewController(KNWebViewController::create(url, std::nullopt), source);
+    }
+};
+
+} // namespace
 
 void HomeModule::install() {
     KNUserRecordLoader::install();
     KNHomeWiring::install();
+    KLRichTextLabel::installLinkOpener(std::make_shared<LinksOpenHomes>());
 }
 
 std::vector<KCHookSlotEntry> HomeModule::slots() {

@@ -1,6 +1,7 @@
 #pragma once
-// What the program assembly installs for the homes: a member's and a public page's home, the member records' loader
-// and the places list. Other features reach the feature only through its routes (HomeRoutes.h).
+// What the program assembly installs for the homes: a member's and a public page's home, the places list, the
+// member records' loader and where a member named in rich text leads. Other features reach the feature only
+// through its routes (HomeRoutes.h).
 //
 // Main thread, before the application launches; again after a test reset what it installed.
 

@@ -1,6 +1,7 @@
 // What the native home does with the taps its timeline cells report: other homes, places, sources, links,
 // videos, blogs, shares, the comment screen, likes and deletes.
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeDeletePosts.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
@@ -132,9 +133,7 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
             break;
         }
         if (terminal->pageId() != 0) {
-            KNNavigation::pushFromNavWithPath(
-                "publishPageHome",
-                base::Value(base::Dictionary{{"pid", base::Value(std::to_string(terminal->pageId()))}}));
+            HomeRoutes::kPageHome.push({terminal->pageId()});
         } else if (!terminal->url().empty()) {
             KNNFeedLeaving::openModalWebPage(terminal->url(), terminal->url());
         }

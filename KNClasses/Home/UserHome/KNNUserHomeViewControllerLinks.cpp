@@ -2,6 +2,8 @@
 // the page's, a tapped link a group (a bare number) or the page the server names for it, and a voice of the
 // shown timeline that starts playing counts its play.
 
+#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
@@ -24,8 +26,7 @@ bool KNNUserHomeViewController::attributedLabelAtAction(const std::shared_ptr<KC
     }
     if (KCUser::isPageUser(id)) {
         KNNFeedLeaving::stopVoicePlayback();
-        KNNavigation::pushFromNavWithPath("publishPageHome",
-                                          base::Value(base::Dictionary{{"pageId", base::Value(id)}}));
+        HomeRoutes::kPageHome.push({id});
     } else {
         openUserHome(id, user->userName().value_or(""), user->headurl().value_or(""));
     }
@@ -36,9 +37,7 @@ bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& lin
     if (!linkUrl.empty() &&
         std::all_of(linkUrl.begin(), linkUrl.end(), [](unsigned char c) { return std::isdigit(c); })) {
         // A bare number names a location-based group.
-        KNNavigation::pushFromNavWithPath(
-            "KNGroupMainProfileViewController",
-            base::Value(base::Dictionary{{"groupid", base::Value(static_cast<int64_t>(std::stoi(linkUrl)))}}));
+        GroupsRoutes::kGroupPage.push({static_cast<int64_t>(std::stoi(linkUrl)), std::nullopt});
         return true;
     }
     KNNFeedLeaving::stopVoicePlayback();

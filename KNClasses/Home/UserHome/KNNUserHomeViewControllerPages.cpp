@@ -1,6 +1,7 @@
 // The sub-pages of the native home: the menu's choice, the switch between pages, what a page shows once its
 // model answered, the grids, the profile block and the failure states.
 
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
@@ -599,11 +600,9 @@ const std::shared_ptr<KNNStartChatHeaderView>& KNNUserHomeViewController::buildS
 }
 
 void KNNUserHomeViewController::startChat() {
-    KNNavigation::pushFromNavWithPath(
-        std::string(KNNavigation::kChatDialogueName),
-        base::Value(
-            base::Dictionary{{"uid", base::Value(std::to_string(userId_))},
-                             {"name", base::Value(std::string(profile_.find("user_name").asString().value_or("")))}}));
+    ChatRoutes::kDialogue.push({std::to_string(userId_),
+                                std::string(profile_.find("user_name").asString().value_or("")), std::nullopt,
+                                std::nullopt});
 }
 
 // --- Grids

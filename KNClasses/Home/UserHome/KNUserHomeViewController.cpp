@@ -1,6 +1,7 @@
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 
 #include "KCCommon/KCProfileGetInfoRequest.h"
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
@@ -488,12 +489,9 @@ void KNUserHomeViewController::morebtnClick() {
 
 void KNUserHomeViewController::sxbtnClick() {
     KNActionLogManager::getInstance()->addAnActionWithHtf(isFriend_ ? "11029" : "11030");
-    base::Dictionary params{{"uid", base::Value(std::to_string(userId_))},
-                            {"domain", base::Value(KCConfig::globalConfig()->talkServerAddr())}};
-    if (!userName_.empty()) {
-        params.set("name", base::Value(userName_));
-    }
-    KNNavigation::pushFromNavWithPath(std::string(KNNavigation::kChatDialogueName), base::Value(std::move(params)));
+    ChatRoutes::kDialogue.push({std::to_string(userId_),
+                                userName_.empty() ? std::nullopt : std::optional<std::string>(userName_), std::nullopt,
+                                ChatRoutes::Dialogue::talkDomain()});
 }
 
 void KNUserHomeViewController::run(Action action) {

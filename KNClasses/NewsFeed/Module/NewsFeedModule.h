@@ -1,6 +1,6 @@
 #pragma once
 // What the program assembly installs for the feed screens: the feed, its comment list and detail, and the feed's
-// comment tool bar. Other features reach the feature only through its routes (NewsFeedRoutes.h).
+// comment tool bar. The main menu opens the feed by its name in the screen table.
 //
 // Main thread, before the application launches; again after a test reset what it installed.
 

@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -285,12 +286,10 @@ void KNNCommendFriendView::touchesEnded(const ui::TouchSet&, const ui::Event&) {
         "friendFeedClick",
         base::Array{KNPageIdentity::pageIDWithSource(*this), std::to_string(item->feedId()), "0", page ? "2" : "3"},
         std::nullopt, false);
-    base::Value params(base::Dictionary{});
-    params.set("fid", std::to_string(uid));
-    params.set("fname", KNNNewsFeedItemBase::stringForKey("user_name", *person));
-    params.set("headurl", KNNNewsFeedItemBase::stringForKey("tiny_url", *person));
     if (page) {
-        params.set("page_id", uid);
+        HomeRoutes::kPageHome.pushFrom(*this, {uid});
+    } else {
+        HomeRoutes::kUserHome.pushFrom(*this, {uid, KNNNewsFeedItemBase::stringForKey("user_name", *person),
+                                               KNNNewsFeedItemBase::stringForKey("tiny_url", *person)});
     }
-    KNNavigation::pushPath(page ? "publishPageHome" : "userhome", params, *this);
 }

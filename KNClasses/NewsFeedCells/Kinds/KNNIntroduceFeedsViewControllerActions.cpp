@@ -1,12 +1,12 @@
 // The recommended feeds screen's answers to its cells: people and pages, places, photos and albums, links,
 // videos, comment lists and blogs, the more-operations sheet, and the screens they open.
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
-#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -26,6 +26,7 @@
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesselBaseViewController.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -266,9 +267,7 @@ void KNNIntroduceFeedsViewController::openUrlLink(const std::string& url) {
 void KNNIntroduceFeedsViewController::turnToUserHomeViewControllerWithUserInfo(const KCUser& user) {
     KNNFeedLeaving::stopVoicePlayback();
     if (const auto navigation = navigationController()) {
-        KNNavigation::pushFromNavigation(navigation, "userhome",
-                                         base::Value(base::Dictionary{{"fid", base::Value(user.userId().value_or(0))},
-                                                                      {"name", user.userName().value_or("")}}));
+        HomeRoutes::kUserHome.pushOn(navigation, {user.userId().value_or(0), user.userName().value_or(""), {}});
     }
 }
 
@@ -276,8 +275,7 @@ void KNNIntroduceFeedsViewController::turnToPageHomeViewControllerWithPageId(con
     KNNFeedLeaving::stopVoicePlayback();
     // The page home takes the id's 32-bit integer value.
     const auto id = static_cast<int32_t>(std::strtoll(pageId.c_str(), nullptr, 10));
-    pushScreen(std::string(KNNewsFeedNativeViewController::kPageHomeRoute),
-               base::Dictionary{{"pageId", base::Value(int64_t{id})}});
+    HomeRoutes::kPageHome.pushOver(*this, {int64_t{id}});
 }
 
 void KNNIntroduceFeedsViewController::turnToCommentListControllerWithItem(const KNNFeedItemPtr& item) {
@@ -488,10 +486,5 @@ void KNNIntroduceFeedsViewController::blogAction(const KNNFeedItemPtr& item) {
         return;
     }
     KNNFeedLeaving::stopVoicePlayback();
-    pushScreen(std::string(KNNewsFeedNativeViewController::kBlogRoute),
-               base::Dictionary{{"blogId", base::Value(blogId)},
-                                {"userId", base::Value(item->userId())},
-                                {"userName", item->userName()},
-                                {"type", base::Value(int64_t{type})},
-                                {"isCollection", false}});
+    TesselRoutes::kBlog.pushOver(*this, {blogId, item->userId(), item->userName(), int64_t{type}, false});
 }

@@ -1,6 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFriendsViewController.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -266,12 +267,8 @@ void KNNIntroduceFriendsViewController::profileButtonAction(const KNFriendsIntro
         return;
     }
     if (KCUser::isPageUser(person.uid)) {
-        KNNavigation::pushFromNavigation(navigation, "publishPageHome",
-                                         base::Value(base::Dictionary{{"pageId", base::Value(person.uid)}}));
+        HomeRoutes::kPageHome.pushOn(navigation, {person.uid});
     } else {
-        KNNavigation::pushFromNavigation(navigation, "userhome",
-                                         base::Value(base::Dictionary{{"fid", base::Value(person.uid)},
-                                                                      {"name", person.userName},
-                                                                      {"headurl", person.headURL}}));
+        HomeRoutes::kUserHome.pushOn(navigation, {person.uid, person.userName, person.headURL});
     }
 }

@@ -36,8 +36,10 @@ struct KNRouteValue {
         }
         return NSDictionaryKNAdditions::longLongForKey(value, key, 0);
     }
-    static std::string readText(const base::Value& value, std::string_view key) {
-        return std::string(value.find(key).asString().value_or(""));
+    // An id written as text, read as the screens read it.
+    static int64_t idOfText(std::string_view text) {
+        return NSDictionaryKNAdditions::longLongForKey(
+            base::Value(base::Dictionary{{"id", base::Value(std::string(text))}}), "id", 0);
     }
 };
 

@@ -16,11 +16,15 @@
 #include "KNClasses/Accounts/Module/AccountsModule.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Audio/Module/AudioModule.h"
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Module/ChatModule.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Publishing/Module/PublishingModule.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
@@ -28,6 +32,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
@@ -56,6 +61,7 @@ namespace {
 const std::set<std::string, std::less<>> kNotBuiltYet = {
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.
     "KSShellProfiles",
+    "route publishPageHome",
     "route KNFreshManSelectSchoolViewController",
     "route KNJoinFreshmanGroupViewController",
     // Friends, contacts and location: the address book and locating the phone.
@@ -131,12 +137,12 @@ std::vector<std::string> routesOpened() {
         "loginGuide",
         // The friends list's page of a saved discussion group.
         "KNChatMucRoomInfoViewController",
-        // A conversation's chat information, and a location-based group's page from the group tab.
+        // A conversation's chat information.
         "KNChatMucSettingViewController",
-        "KNGroupMainProfileViewController",
     };
     // The routes of the features' faces.
-    for (const auto& names : {PhotosRoutes::names()}) {
+    for (const auto& names : {ChatRoutes::names(), GroupsRoutes::names(), HomeRoutes::names(), PhotosRoutes::names(),
+                              PublishingRoutes::names(), TesselRoutes::names()}) {
         routes.insert(routes.end(), names.begin(), names.end());
     }
     for (int64_t step = 0; step <= 8; ++step) {

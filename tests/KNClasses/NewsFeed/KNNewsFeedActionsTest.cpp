@@ -7,6 +7,8 @@
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 
+#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
@@ -22,6 +24,7 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
@@ -68,9 +71,9 @@ protected:
     void SetUp() override {
         FeedScreenTest::SetUp();
         for (const auto route :
-             {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, KNNewsFeedNativeViewController::kPageHomeRoute,
-              KNNewsFeedNativeViewController::kBlogRoute, std::string_view("userhome"),
-              std::string_view("chatDialogueViewController"), std::string_view("KNGroupMainProfileViewController")}) {
+             {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, HomeRoutes::kPageHome.name,
+              TesselRoutes::kBlog.name, HomeRoutes::kUserHome.name, std::string_view("chatDialogueViewController"),
+              std::string_view("KNGroupMainProfileViewController")}) {
             KNControllerFactory::registerControllerWithURL(
                 std::string(route), KNControllerClass::of<FeedActionsOpened>("FeedActionsOpened"));
         }
@@ -279,8 +282,7 @@ TEST_F(KNNewsFeedActionsTest, TheVipIconOpensTheMembershipPageWithoutSharing) {
 class FeedActionsPicker : public KNBaseViewController {};
 
 TEST_F(KNNewsFeedActionsTest, ThePublishBarOpensOneScreenAtATimeAndAPlaceReplacesThePlaceList) {
-    for (const auto name : {KNNewsFeedNativeViewController::kImagePickerScreenClass,
-                            KNNewsFeedNativeViewController::kPoiListScreenClass}) {
+    for (const auto name : {KNNewsFeedNativeViewController::kImagePickerScreenClass, HomeRoutes::kPlaceListClass}) {
         KNControllerFactory::registerClass(KNControllerClass::of<FeedActionsPicker>(std::string(name)));
     }
     const auto stack = delegate->modalStack();
@@ -533,8 +535,9 @@ TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
     EXPECT_EQ(opened.find("group").asString(), "YES");
     screen->newsFeedTableCellActionIndex(28, card, 1, page);
     opened = pushed();
-    EXPECT_EQ(opened.find("groupid").asString(), "7002");
-    EXPECT_NE(opened.find("log_info").asString().value_or("").find("ggp-news"), std::string::npos);
+    const auto groupPage = GroupsRoutes::GroupPage::fromValue(opened);
+    EXPECT_EQ(groupPage.groupId, 7002);
+    EXPECT_NE(groupPage.logInfo.value_or("").find("ggp-news"), std::string::npos);
     // A record that names its group as a group.
     auto named = std::make_shared<KNNSocialGraphicFeedItem>(1216);
     named->setNewsfeedrecords(base::Array{

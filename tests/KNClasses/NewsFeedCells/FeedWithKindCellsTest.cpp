@@ -16,6 +16,7 @@
 #include "KNClasses/RichText/KNNElementEmotion.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 #include "core/Picwell/PicwellManager.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/ui/Snapshot.h"
@@ -201,7 +202,7 @@ TEST_F(FeedWithKindCellsTest, PhotosOfTheRowsJustBelowTheScreenArriveBeforeTheyS
 
 TEST_F(FeedWithKindCellsTest, BlogRowsShowTitleAndTextAndOpenTheReader) {
     KNControllerFactory::registerControllerWithURL(
-        std::string(KNNewsFeedNativeViewController::kBlogRoute),
+        std::string(TesselRoutes::kBlog.name),
         KNControllerClass::of<FeedWithKindCellsOpened>("FeedWithKindCellsOpened"));
     std::shared_ptr<ui::NavigationController> navigation;
     const auto screen = loadedFeed(navigation);

@@ -4,6 +4,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
 #include "KNClasses/Groups/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
@@ -30,6 +31,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Tessel/KNNativePlugIn.h"
 #include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -88,9 +90,8 @@ protected:
         FeedScreenTest::SetUp();
         KNNFeedCellsWiring::install();
         KNNFeedCellsTailWiring::install();
-        for (const auto route :
-             {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, KNNewsFeedNativeViewController::kPageHomeRoute,
-              KNNewsFeedNativeViewController::kBlogRoute, std::string_view("userhome")}) {
+        for (const auto route : {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, HomeRoutes::kPageHome.name,
+                                 TesselRoutes::kBlog.name, HomeRoutes::kUserHome.name}) {
             KNControllerFactory::registerControllerWithURL(
                 std::string(route), KNControllerClass::of<IntroduceFeedsOpened>("IntroduceFeedsOpened"));
         }

@@ -7,8 +7,11 @@
 #include "KNClasses/Home/UserHome/KNCoverEffectChooser.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -37,6 +40,10 @@ protected:
     void SetUp() override {
         PublisherTest::SetUp();
         KCDataPersistenceAssistant::resetForTesting();
+        // The publishing module's part: the homes open the publisher by its route.
+        KNPublisherViewController::registerClass();
+        KNControllerFactory::registerControllerWithURL(PublishingRoutes::kPublisher.path(),
+                                                       KNPublisherViewController::kClassName);
     }
     ~HomeTest() override {
         server::HomeApi::setRelationResult(1);

@@ -1,0 +1,55 @@
+#pragma once
+// Chat's face: the conversation with a member, a discussion group or a location-based group, which homes,
+// group pages, feeds and hybrid pages open.
+//
+// Main thread only.
+
+#include "KNClasses/Shell/Main/KNRoute.h"
+
+#include "core/KCConfig.h"
+
+#include "platform/base/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ChatRoutes {
+    // Whom to talk to: a member's or a room's id, the name to show until the conversation knows it, "YES" for
+    // a group, and the chat server's domain. What is absent is not sent.
+    struct Dialogue {
+        std::string uid;
+        std::optional<std::string> name;
+        std::optional<std::string> group;
+        std::optional<std::string> domain;
+
+        // The talk server of the client's configuration.
+        static std::string talkDomain() {
+            const auto config = KCConfig::globalConfig();
+            return config ? config->talkServerAddr() : std::string();
+        }
+
+        base::Value toValue() const {
+            base::Dictionary value{{"uid", base::Value(uid)}};
+            for (const auto& [key, text] : {std::pair{"name", &name}, {"group", &group}, {"domain", &domain}}) {
+                if (*text) {
+                    value.set(key, base::Value(**text));
+                }
+            }
+            return base::Value(std::move(value));
+        }
+        static Dialogue fromValue(const base::Value& value) {
+            const auto text = [&value](std::string_view key) -> std::optional<std::string> {
+                if (const auto found = value.find(key).asString()) {
+                    return std::string(*found);
+                }
+                return std::nullopt;
+            };
+            return {text("uid").value_or(""), text("name"), text("group"), text("domain")};
+        }
+    };
+    static constexpr KNRoute<Dialogue> kDialogue{"chatDialogueViewController"};
+
+    static std::vector<std::string_view> names() { return {kDialogue.name}; }
+};

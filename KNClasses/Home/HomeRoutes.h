@@ -1,0 +1,88 @@
+#pragma once
+// The homes' face: a member's home, a public page's home, and the list of places near the member, which
+// hands the chosen place back to the screen that opened it.
+//
+// Main thread only.
+
+#include "KNClasses/Shell/Main/KNRoute.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "platform/base/Value.h"
+#include "platform/ui/ViewController.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The screen that opened the places list.
+class KNPoiListDelegate {
+public:
+    virtual ~KNPoiListDelegate() = default;
+    // The chosen place; null when the list was closed without one.
+    virtual void didSlectedPoiItem(const base::Value& place) = 0;
+};
+
+// What the places list lets its opener set.
+class KNPoiList {
+public:
+    virtual ~KNPoiList() = default;
+    virtual void setDelegate(std::weak_ptr<KNPoiListDelegate> delegate) = 0;
+};
+
+struct HomeRoutes {
+    // A member's home. The name and head are what the opener knows already; the home loads its own.
+    struct UserHome {
+        int64_t fid = 0;
+        std::optional<std::string> name;
+        std::optional<std::string> headUrl;
+
+        base::Value toValue() const {
+            base::Dictionary value{{"fid", base::Value(fid)}};
+            if (name) {
+                value.set("name", base::Value(*name));
+            }
+            if (headUrl) {
+                value.set("headurl", base::Value(*headUrl));
+            }
+            return base::Value(std::move(value));
+        }
+        static UserHome fromValue(const base::Value& value) {
+            UserHome home{KNRouteValue::readId(value, "fid").value_or(0), std::nullopt, std::nullopt};
+            if (const auto text = value.find("name").asString()) {
+                home.name = std::string(*text);
+            }
+            if (const auto text = value.find("headurl").asString()) {
+                home.headUrl = std::string(*text);
+            }
+            return home;
+        }
+    };
+    static constexpr KNRoute<UserHome> kUserHome{"userhome"};
+
+    // A public page's home.
+    struct PageHome {
+        int64_t pageId = 0;
+
+        base::Value toValue() const { return base::Value(base::Dictionary{{"pageId", base::Value(pageId)}}); }
+        static PageHome fromValue(const base::Value& value) {
+            return {KNRouteValue::readId(value, "pageId").value_or(0)};
+        }
+    };
+    static constexpr KNRoute<PageHome> kPageHome{"publishPageHome"};
+
+    // The places list, made by its class and not placed; nothing while the homes are not installed.
+    static constexpr std::string_view kPlaceListClass = "KNPoiListViewController";
+    static std::shared_ptr<ui::ViewController> makePlaceList(std::weak_ptr<KNPoiListDelegate> delegate) {
+        const KNControllerClass* screenClass = KNControllerFactory::classNamed(kPlaceListClass);
+        auto screen = screenClass && screenClass->make ? screenClass->make() : nullptr;
+        if (const auto list = std::dynamic_pointer_cast<KNPoiList>(screen)) {
+            list->setDelegate(std::move(delegate));
+        }
+        return screen;
+    }
+
+    static std::vector<std::string_view> names() { return {kUserHome.name, kPageHome.name}; }
+};
