@@ -4,12 +4,12 @@
 // prepare() once at start and hands the delegate to ui::Application.
 //
 // What it wires, in order: the data folders (created), the resource bundle and device profile when given,
-// the process-wide services (action log and statistics with their telemetry sinks, server key-values, the
-// member-record loader, the skin's night-mode source), the steps of a successful login, the per-user
-// services of the application context, and the shell's interfaces (KSShellWiring.h): settings with the
+// the shared floor's process-wide services (action log and statistics with their telemetry sinks, server
+// key-values, the skin's night-mode source), the steps of a successful login, the per-user services of the
+// application context, the shell's interfaces that the floor answers (KSShellWiring.h: settings with the
 // new-features pages and the one-time introductions, the emoticon list, the feed cache and the send-queue
-// strip, the accounts screens and the root container with its navigation. An interface nothing installs
-// answers with its defaults.
+// strip), then each feature's module (<Feature>Module::install()), and last the root container with its
+// navigation. An interface nothing installs answers with its defaults.
 //
 // Main thread, before the application launches.
 
