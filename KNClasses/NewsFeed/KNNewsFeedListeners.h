@@ -8,7 +8,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
-#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"

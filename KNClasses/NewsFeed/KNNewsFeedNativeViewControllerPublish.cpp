@@ -100,7 +100,8 @@ void KNNewsFeedNativeViewController::localebtnClick() {
         stopVoicePlayback();
         KNActionLogManager::getInstance()->addAnActionWithHtf("10306");
         // The chosen place comes back here, to open the check-in publisher in the list's place.
-        presentPublisher(HomeRoutes::makePlaceList(std::static_pointer_cast<KNPoiListDelegate>(listener(publishListener_))));
+        presentPublisher(
+            HomeRoutes::makePlaceList(std::static_pointer_cast<KNPoiListDelegate>(listener(publishListener_))));
     }
     finishPublishClick(kPublishCheckIn);
 }

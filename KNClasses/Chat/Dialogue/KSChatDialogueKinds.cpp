@@ -126,9 +126,8 @@ void KSChatDialogueGroupKind::openSettings(ui::Button& settingButton) {
     } else if (room_->roomType() == 1) {
         pushChatSettings(true);
     } else if (room_->roomType() == KNChatMucRoom::kLocationGroupType) {
-        GroupsRoutes::kGroupPage.pushOn(host_.navigation(),
-                                        {base::text::longLongValue(host_.targetUserID()),
-                                         std::string(R"({"source":"ggp-chat","action":"click"})")});
+        GroupsRoutes::kGroupPage.pushOn(host_.navigation(), {base::text::longLongValue(host_.targetUserID()),
+                                                             std::string(R"({"source":"ggp-chat","action":"click"})")});
     } else {
         settingButton.setEnabled(false);
         if (room_->roomType() == KNChatMucRoom::kUnknownType && rooms) {

@@ -106,7 +106,9 @@ std::vector<Wiring> subsystemInterfaces() {
 // The interfaces that the shared floor fills for the lower layers. The member's chat services and the feed's
 // voice store are per member: they are installed at a sign-in, not at launch.
 std::vector<Wiring> installedInterfaces() {
-    return {SLOT(KNMainScreenKinds), SLOT(KNNavigationScreenKinds), SLOT(KCLoginSuccessSteps),
+    return {SLOT(KNMainScreenKinds),
+            SLOT(KNNavigationScreenKinds),
+            SLOT(KCLoginSuccessSteps),
             SLOT(KCSendQueueNotifyWindow),
             Wiring{"KLAlertPresenter", [] { return KLAlertPresenter::current() != nullptr; }},
             USER_SERVICE(KSMessageService),
