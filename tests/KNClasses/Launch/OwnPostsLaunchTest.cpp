@@ -6,7 +6,7 @@
 #include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeed/Parts/KNNTimeLabel.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeLabel.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
