@@ -19,23 +19,42 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Documents above this size get a parser of their own, so that a thread does not keep a huge buffer.
 constexpr size_t kReusedParserLimit = 4 << 20;
 
-// Turns the parser's tape (its documented flat form of the document: one 64-bit word per value, the type
-// in the top byte, containers knowing their end and element count) into Values. Object fields are sorted
-// as light references first, so that each entry is built once, in its final place, and every container
-// gets its exact size with one allocation.
-class TapeReader {
+// Turns the parsed document into Values through the parser's public element interface. Object fields are
+// collected in reading order as light references and sorted only when they are not in key order already,
+// so that each entry is built once, in its final place, and every container gets its exact size with one
+// allocation.
+class DomReader {
 public:
-    explicit TapeReader(const simdjson::dom::document& doc) : tape_(doc.tape.get()), strings_(doc.string_buf.get()) {}
-
-    Value root() { return value(1); }
+    // Scalars inline (the unity build is too big for the compiler to choose so); containers out of line,
+    // where the recursion is.
+    [[gnu::always_inline]] Value value(simdjson::dom::element element) {
+        using Type = simdjson::dom::element_type;
+        switch (element.type()) {
+        case Type::OBJECT:
+            return object(element.get_object().value_unsafe());
+        case Type::ARRAY:
+            return array(element.get_array().value_unsafe());
+        case Type::STRING:
+            return Value(element.get_string().value_unsafe());
+        case Type::INT64:
+            return Value(element.get_int64().value_unsafe());
+        case Type::UINT64: // above the int64 range: a double, as larger integers are
+            return Value(static_cast<double>(element.get_uint64().value_unsafe()));
+        case Type::DOUBLE:
+            return Value(element.get_double().value_unsafe());
+        case Type::BOOL:
+            return Value(element.get_bool().value_unsafe());
+        case Type::NULL_VALUE:
+            return Value();
+        }
+        return Value();
+    }
 
 private:
-    static constexpr uint64_t kPayloadMask = 0x00FFFFFFFFFFFFFF;
-
     struct Field {
         std::string_view key;
         uint64_t prefix; // the key's first 8 bytes, big-endian and zero-padded: compares as the bytes do
-        size_t value;    // tape index
+        simdjson::dom::element value;
     };
     // Scratch of one nesting level, kept between objects.
     struct Level {
@@ -44,18 +63,6 @@ private:
     };
     // Orders that sorted earlier objects, two for each size class.
     static constexpr size_t kOrderSlots = 8;
-
-    char type(size_t i) const { return static_cast<char>(tape_[i] >> 56); }
-    uint64_t payload(size_t i) const { return tape_[i] & kPayloadMask; }
-    size_t count(size_t i) const { return (tape_[i] >> 32) & 0xFFFFFF; } // saturates; a size hint only
-    size_t end(size_t i) const { return static_cast<uint32_t>(tape_[i]); }
-
-    [[gnu::always_inline]] std::string_view string(size_t i) const {
-        const uint8_t* at = strings_ + payload(i);
-        uint32_t length;
-        std::memcpy(&length, at, sizeof length);
-        return {reinterpret_cast<const char*>(at + sizeof length), length};
-    }
 
     [[gnu::always_inline]] static uint64_t prefixOf(std::string_view key) {
         const size_t n = key.size();
@@ -86,73 +93,38 @@ private:
         return a.key < b.key;
     }
 
-    [[gnu::always_inline]] size_t after(size_t i) const {
-        switch (type(i)) {
-        case '{':
-        case '[':
-            return end(i);
-        case 'l':
-        case 'u':
-        case 'd':
-            return i + 2;
-        default:
-            return i + 1;
-        }
+    [[gnu::noinline]] Value array(simdjson::dom::array items) {
+        Array values;
+        values.reserve(items.size()); // saturates for huge arrays: a hint only
+        for (simdjson::dom::element item : items)
+            values.push_back(value(item));
+        return Value(std::move(values));
     }
 
-    // Scalars inline (the unity build is too big for the compiler to choose so); containers out of line,
-    // where the recursion is.
-    [[gnu::always_inline]] Value value(size_t i) {
-        switch (type(i)) {
-        case '{':
-            return object(i);
-        case '[':
-            return array(i);
-        case '"':
-            return Value(string(i));
-        case 'l':
-            return Value(static_cast<int64_t>(tape_[i + 1]));
-        case 'u':
-            return Value(static_cast<double>(tape_[i + 1]));
-        case 'd':
-            return Value(std::bit_cast<double>(tape_[i + 1]));
-        case 't':
-            return Value(true);
-        case 'f':
-            return Value(false);
-        default:
-            return Value();
-        }
-    }
-
-    [[gnu::noinline]] Value array(size_t i) {
-        Array items;
-        items.reserve(count(i));
-        const size_t last = end(i) - 1;
-        for (size_t at = i + 1; at < last; at = after(at))
-            items.push_back(value(at));
-        return Value(std::move(items));
-    }
-
-    [[gnu::noinline]] Value object(size_t i) {
+    [[gnu::noinline]] Value object(simdjson::dom::object object) {
         if (depth_ == levels_.size())
             levels_.push_back(std::make_unique<Level>());
         Level& level = *levels_[depth_];
         std::vector<Field>& fields = level.fields;
         fields.clear();
-        const size_t last = end(i) - 1;
-        for (size_t at = i + 1; at < last; at = after(at + 1)) {
-            const std::string_view key = string(at);
-            fields.push_back({key, prefixOf(key), at + 1});
+        bool ascending = true;
+        for (const simdjson::dom::key_value_pair field : object) {
+            fields.push_back({field.key, prefixOf(field.key), field.value});
+            ascending = ascending && (fields.size() == 1 || less(fields[fields.size() - 2], fields.back()));
         }
-        const size_t kept = orderOf(fields, level.order);
-
         const Field* field = fields.data();
-        const uint32_t* order = level.order.data();
         ++depth_;
-        Value result = Value::sortedDictionary(
-            kept, [&](size_t k) { return field[order[k]].key; },
-            [&](size_t k) { return value(field[order[k]].value); });
+        Value result;
+        if (ascending) {
+            result = Value::sortedDictionary(
+                fields.size(), [&](size_t k) { return field[k].key; }, [&](size_t k) { return value(field[k].value); });
+        } else {
+            const size_t kept = orderOf(fields, level.order);
+            const uint32_t* order = level.order.data();
+            result = Value::sortedDictionary(
+                kept, [&](size_t k) { return field[order[k]].key; },
+                [&](size_t k) { return value(field[order[k]].value); });
+        }
         --depth_;
         return result;
     }
@@ -163,11 +135,6 @@ private:
     size_t orderOf(const std::vector<Field>& fields, std::vector<uint32_t>& order) {
         const size_t n = fields.size();
         order.resize(n);
-        if (n < 2) {
-            if (n == 1)
-                order[0] = 0;
-            return n;
-        }
         std::vector<uint32_t>* slots = &orders_[n % (kOrderSlots / 2) * 2];
         for (size_t way = 0; way < 2; ++way) {
             const std::vector<uint32_t>& known = slots[way];
@@ -214,8 +181,6 @@ private:
         return true;
     }
 
-    const uint64_t* tape_;
-    const uint8_t* strings_;
     std::vector<std::unique_ptr<Level>> levels_; // stable addresses while deeper levels are added
     size_t depth_ = 0;
     std::array<std::vector<uint32_t>, kOrderSlots> orders_;
@@ -284,7 +249,7 @@ JsonResult parse(simdjson::dom::parser& parser, std::string_view text) {
     }
     if (error)
         return {Value(), simdjson::error_message(error)};
-    return {TapeReader(parser.doc).root(), {}};
+    return {DomReader().value(root), {}};
 }
 
 // Writing
