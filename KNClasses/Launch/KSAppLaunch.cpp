@@ -2,14 +2,20 @@
 
 #include "KNClasses/Accounts/Module/AccountsModule.h"
 #include "KNClasses/Audio/Module/AudioModule.h"
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Groups/Module/GroupsModule.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/NewsFeed/Module/NewsFeedModule.h"
 #include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Photos/Module/PhotosModule.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Publishing/Module/PublishingModule.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
@@ -21,6 +27,7 @@
 #include "KNClasses/Shell/KSShellContacts.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/Module/TesselModule.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
@@ -100,6 +107,21 @@ public:
 
 } // namespace
 
+std::vector<KSFeatureModule> KSAppLaunch::features() {
+    // A module that extends what another installed (the pages over the hybrid pages, the chat's notices over
+    // the push registration) comes after it.
+    return {KSFeatureModule::of<AccountsModule>("Accounts"),
+            KSFeatureModule::of<TesselModule, TesselRoutes>("Tessel"),
+            KSFeatureModule::of<PublishingModule, PublishingRoutes>("Publishing"),
+            KSFeatureModule::of<NewsFeedModule>("NewsFeed"),
+            KSFeatureModule::of<HomeModule, HomeRoutes>("Home"),
+            KSFeatureModule::of<AudioModule>("Audio"),
+            KSFeatureModule::of<NewsFeedCellsModule>("NewsFeedCells"),
+            KSFeatureModule::of<GroupsModule, GroupsRoutes>("Groups"),
+            KSFeatureModule::of<ChatModule, ChatRoutes>("Chat"),
+            KSFeatureModule::of<PhotosModule, PhotosRoutes>("Photos")};
+}
+
 std::shared_ptr<KSAppDelegate> KSAppLaunch::prepare(const Options& options, std::string& error) {
     if (const auto made = base::FileLocations::shared().createAll(); !made) {
         error = "cannot make the data folders: " + made.error;
@@ -138,17 +160,9 @@ void KSAppLaunch::installServices() {
     KSShellContent::install(std::make_shared<ContentForShell>());
     // The shared floor's screens.
     KNWebViewController::registerClass();
-    // The features, each through its module. A module that extends what another installed (the pages over
-    // the hybrid pages, the chat's notices over the push registration) comes after it.
-    AccountsModule::install();
-    TesselModule::install();
-    PublishingModule::install();
-    NewsFeedModule::install();
-    HomeModule::install();
-    AudioModule::install();
-    NewsFeedCellsModule::install();
-    ChatModule::install();
-    PhotosModule::install();
+    for (const KSFeatureModule& feature : features()) {
+        feature.install();
+    }
     KSShellContactsWiring::install();
     // Last: the root container and the named screens, once the features have registered their classes.
     KNMainShell::install();

@@ -13,12 +13,14 @@
 //
 // Main thread, before the application launches.
 
+#include "KNClasses/Launch/KSFeatureModule.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct KSAppLaunch {
     struct Options {
@@ -33,4 +35,7 @@ struct KSAppLaunch {
     static std::shared_ptr<KSAppDelegate> prepare(const Options& options, std::string& error);
     // The services and hooks alone (prepare calls it); again after a test reset them.
     static void installServices();
+    // The features in the order installServices() installs them. Adding a feature to the program is adding
+    // its line here.
+    static std::vector<KSFeatureModule> features();
 };

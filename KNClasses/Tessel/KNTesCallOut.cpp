@@ -1,6 +1,7 @@
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
 #include "KCCommon/KCBasePost.h"
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
@@ -231,10 +232,15 @@ void KNTesCallOut::talkTo(base::Array&, base::Dictionary& options) {
     if (uid.isNull() || name.isNull() || options.find("head_url").isNull()) {
         return;
     }
-    KNNavigation::pushFromNavWithPath(
-        std::string(KNNavigation::kChatDialogueName),
-        base::Value(base::Dictionary{
-            {"uid", uid}, {"name", name}, {"domain", base::Value(KCConfig::globalConfig()->talkServerAddr())}}));
+    // The conversation reads texts alone: a number given for either is as good as none.
+    const auto text = [](const base::Value& value) -> std::optional<std::string> {
+        if (const auto found = value.asString()) {
+            return std::string(*found);
+        }
+        return std::nullopt;
+    };
+    ChatRoutes::kDialogue.push(
+        {text(uid).value_or(""), text(name), std::nullopt, KCConfig::globalConfig()->talkServerAddr()});
 }
 
 void KNTesCallOut::getCurrentPosition(base::Array& arguments, base::Dictionary&) {

@@ -3,6 +3,7 @@
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCUser.h"
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
@@ -79,10 +80,7 @@ void KSChatDialogueRowActions::showNameCard(const KSChatMessage& message) {
 }
 
 void KSChatDialogueRowActions::showFeedItem(int64_t uid, int64_t blogId, const std::string& userName, int feedType) {
-    push("blogPage", {{"userId", base::Value(uid)},
-                      {"blogId", base::Value(blogId)},
-                      {"userName", base::Value(userName)},
-                      {"type", base::Value(static_cast<int64_t>(feedType))}});
+    TesselRoutes::kBlog.pushOn(host_.navigation(), {blogId, uid, userName, feedType});
 }
 
 void KSChatDialogueRowActions::showComments(const base::Value& dictionary) {

@@ -5,8 +5,6 @@
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
-#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
-#include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -48,7 +46,5 @@ void KNChatHomeWiring::install() {
     KNInstantMessageViewController::registerClass();
     KNChatMucNameSettingViewController::registerClass();
     KNChatMucSettingViewController::registerClass();
-    KNLBSGroupListViewController::registerClass();
-    KNGroupMainProfileViewController::registerClass();
     KNMainScreenKinds::install(std::make_shared<KNChatHomeScreenKinds>(KNMainScreenKinds::current()));
 }

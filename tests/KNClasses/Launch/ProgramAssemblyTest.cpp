@@ -5,7 +5,8 @@
 //
 // Each wiring point is a name and a question "is it installed?". The slot lists are checked against the
 // wiring headers themselves, so a new interface cannot go unlisted; the routes and the slots that each feature
-// fills come from its face (<Feature>Routes.h and its module).
+// fills come from the assembly's list of features (its face, <Feature>Routes.h, and its module), and every
+// feature folder with a face or a module is on that list.
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
@@ -13,18 +14,8 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
-#include "KNClasses/Accounts/Module/AccountsModule.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
-#include "KNClasses/Audio/Module/AudioModule.h"
-#include "KNClasses/Chat/ChatRoutes.h"
-#include "KNClasses/Chat/Module/ChatModule.h"
-#include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Photos/PhotosRoutes.h"
-#include "KNClasses/Publishing/Module/PublishingModule.h"
-#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
@@ -32,7 +23,6 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
-#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
@@ -47,7 +37,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -96,9 +88,10 @@ std::vector<Wiring> subsystemInterfaces() {
     };
     add(KSShellWiring::slots());
     // What the features' modules fill in the layers below (the accounts' own interfaces among them).
-    for (const auto& slots : {AccountsModule::slots(), AudioModule::slots(), ChatModule::slots(), HomeModule::slots(),
-                              PublishingModule::slots()}) {
-        add(slots);
+    for (const KSFeatureModule& feature : KSAppLaunch::features()) {
+        if (feature.slots) {
+            add(feature.slots());
+        }
     }
     return wiring;
 }
@@ -143,9 +136,12 @@ std::vector<std::string> routesOpened() {
         "KNChatMucSettingViewController",
     };
     // The routes of the features' faces.
-    for (const auto& names : {ChatRoutes::names(), GroupsRoutes::names(), HomeRoutes::names(), PhotosRoutes::names(),
-                              PublishingRoutes::names(), TesselRoutes::names()}) {
-        routes.insert(routes.end(), names.begin(), names.end());
+    for (const KSFeatureModule& feature : KSAppLaunch::features()) {
+        if (feature.routes) {
+            for (const std::string_view name : feature.routes()) {
+                routes.emplace_back(name);
+            }
+        }
     }
     for (int64_t step = 0; step <= 8; ++step) {
         for (const bool signedIn : {false, true}) {
@@ -200,6 +196,25 @@ protected:
 TEST_F(ProgramAssemblyTest, TheSlotListsNameEveryInterface) {
     EXPECT_EQ(listedNames(KSShellWiring::slots()), declaredInterfaces("KNClasses/Shell/KSShellWiring.h"));
     EXPECT_EQ(listedNames(KNAccountsWiring::slots()), declaredInterfaces("KNClasses/Accounts/KNAccountsWiring.h"));
+}
+
+// A feature folder with a face or a module that the assembly leaves out would install nothing and go unchecked.
+TEST_F(ProgramAssemblyTest, EveryFeatureWithAFaceOrModuleIsAssembled) {
+    std::map<std::string, std::pair<bool, bool>> onDisk; // folder -> (has a face, has a module)
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::sourcePath("KNClasses"))) {
+        const std::string folder = entry.path().filename().string();
+        const bool face = std::filesystem::exists(entry.path() / (folder + "Routes.h"));
+        const bool module = std::filesystem::exists(entry.path() / "Module" / (folder + "Module.h"));
+        if (face || module) {
+            onDisk[folder] = {face, module};
+        }
+    }
+    std::map<std::string, std::pair<bool, bool>> assembled;
+    for (const KSFeatureModule& feature : KSAppLaunch::features()) {
+        EXPECT_TRUE(assembled.emplace(std::string(feature.folder), std::pair{feature.routes != nullptr, true}).second)
+            << feature.folder << " is assembled twice";
+    }
+    EXPECT_EQ(assembled, onDisk);
 }
 
 TEST_F(ProgramAssemblyTest, EveryHookAndInterfaceIsInstalled) {

@@ -1,0 +1,9 @@
+#include "KNClasses/Groups/Module/GroupsModule.h"
+
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/KNLBSGroupListViewController.h"
+
+void GroupsModule::install() {
+    KNLBSGroupListViewController::registerClass();
+    KNGroupMainProfileViewController::registerClass();
+}

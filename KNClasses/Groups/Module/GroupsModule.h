@@ -1,0 +1,9 @@
+#pragma once
+// What the program assembly installs for the location-based groups: a group's page and the group tab's list.
+// Other features reach the feature only through its routes (GroupsRoutes.h).
+//
+// Main thread, before the application launches; again after a test reset what it installed.
+
+struct GroupsModule {
+    static void install();
+};
