@@ -107,7 +107,13 @@ bool KSPersistenceService::saveOrUpdateObject(KSPersistenceObject& record) {
         return false;
     }
     bool saved = false;
-    context_->executeInDatabase([&](KSDatabase& database) { saved = saveOnDatabase(database, *property, record); });
+    const auto save = [&](KSDatabase& database) { saved = saveOnDatabase(database, *property, record); };
+    if (record.pk() < 1) {
+        // The new key and the row are one commit: one sync of the log where two were.
+        context_->executeInTransaction(save);
+    } else {
+        context_->executeInDatabase(save);
+    }
     return saved;
 }
 
