@@ -154,6 +154,8 @@ public:
     void showImagePickerContoller();
     // The multi-photo picker's result: the picker goes, the photo publisher comes.
     void knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info);
+    // The photo publisher with the picked photos' information.
+    void presentPhotoPublisher(const base::Value& info);
     void showphotoPage(const base::Value& info);
     // The place list's choice.
     void didSlectedPoiItem(const base::Value& place);

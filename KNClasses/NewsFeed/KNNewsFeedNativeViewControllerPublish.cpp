@@ -4,11 +4,13 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "platform/base/Clock.h"
+#include "platform/device/ImagePicker.h"
 
 namespace {
 
@@ -114,19 +116,33 @@ bool KNNewsFeedNativeViewController::modelViewDidDismiss() {
 // --- Photo and place hand-offs
 
 void KNNewsFeedNativeViewController::showImagePickerContoller() {
-    if (const auto delegate = KSAppDelegate::shared()) {
-        if (const auto picker = feedPublishScreenOfClass(kImagePickerScreenClass)) {
-            delegate->presentModelViewController(picker, KNPublisherViewController::kSlideAnimation);
-        }
-    }
-}
-
-void KNNewsFeedNativeViewController::knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info) {
     const auto delegate = KSAppDelegate::shared();
     if (!delegate) {
         return;
     }
-    delegate->dismissModelViewController(0);
+    if (const auto picker = feedPublishScreenOfClass(kImagePickerScreenClass)) {
+        delegate->presentModelViewController(picker, KNPublisherViewController::kSlideAnimation);
+        return;
+    }
+    // Without the photo picker screen the device's own picker chooses from the photo library, as the
+    // publisher's add button does; its photo goes to the photo publisher.
+    if (const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary)) {
+        presentPhotoPublisher(PublishingRoutes::pickedPhotos({*picked}));
+    }
+}
+
+void KNNewsFeedNativeViewController::knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info) {
+    if (const auto delegate = KSAppDelegate::shared()) {
+        delegate->dismissModelViewController(0);
+        presentPhotoPublisher(info);
+    }
+}
+
+void KNNewsFeedNativeViewController::presentPhotoPublisher(const base::Value& info) {
+    const auto delegate = KSAppDelegate::shared();
+    if (!delegate) {
+        return;
+    }
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(base::Dictionary{{std::string(kPickedMediaKey), info}}));
     publisher->setPublishType(kPublishTypePhoto);

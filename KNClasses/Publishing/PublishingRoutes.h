@@ -71,5 +71,9 @@ struct PublishingRoutes {
         }
     }
 
+    // The media information of a photo publisher for photos the device's own picker chose, as the photo picker
+    // hands its choice over (the info's "KNPublisherViewControllerInfoMediaProperty").
+    static base::Value pickedPhotos(const std::vector<base::Bytes>& photos);
+
     static std::vector<std::string_view> names() { return {kPublisher.name}; }
 };

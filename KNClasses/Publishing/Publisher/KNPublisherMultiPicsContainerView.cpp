@@ -5,6 +5,7 @@
 #include "KNClasses/Publishing/Publisher/ALAssetImage.h"
 #include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
 #include "KNClasses/Publishing/Publisher/KNImageEditViewController.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -419,4 +420,13 @@ std::string KNPublisherMultiPicsContainerView::formateDataLength(size_t length) 
     char text[32];
     std::snprintf(text, sizeof text, "%.2fM", static_cast<double>(length) / 1024 / 1024);
     return text;
+}
+
+base::Value PublishingRoutes::pickedPhotos(const std::vector<base::Bytes>& photos) {
+    base::Array assets;
+    for (const auto& photo : photos) {
+        assets.push_back(ALAssetImage::assetWithData(photo));
+    }
+    return base::Value(
+        base::Dictionary{{std::string(kKNImagePickerControllerALAssets), base::Value(std::move(assets))}});
 }

@@ -19,6 +19,8 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -30,9 +32,11 @@
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/ImagePicker.h"
 #include "platform/device/LocationManager.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Button.h"
@@ -340,6 +344,51 @@ TEST_F(KNNewsFeedActionsTest, ThePublishBarOpensOneScreenAtATimeAndAPlaceReplace
     publisher = std::dynamic_pointer_cast<KNPublisherViewController>(shownAt(0));
     ASSERT_TRUE(publisher);
     EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypeCheckIn);
+    delegate->dismissAllModelViewControllersWithAnimation(0);
+    advanceBy(1);
+}
+
+TEST_F(KNNewsFeedActionsTest, WithoutThePickerScreenThePhotoButtonPicksFromTheLibraryForThePhotoPublisher) {
+    KNControllerFactory::resetForTesting();
+    const auto stack = delegate->modalStack();
+    // The stack shows each screen inside a navigation controller of its own.
+    const auto shownOnTop = [&]() -> std::shared_ptr<ui::ViewController> {
+        advanceBy(1);
+        if (stack->viewControllers().empty()) {
+            return nullptr;
+        }
+        const auto& shown = stack->viewControllers().back();
+        const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(shown);
+        return wrapper && !wrapper->viewControllers().empty() ? wrapper->viewControllers().front() : shown;
+    };
+    const auto press = [&] {
+        const auto button =
+            std::dynamic_pointer_cast<ui::Button>(screen->publishView()->viewWithTag(KNNPublishView::kPhotoTag));
+        ASSERT_TRUE(button);
+        screen->publishViewButtonAction(*button);
+    };
+    // The member cancels: nothing opens.
+    device::ImagePicker::reset();
+    press();
+    EXPECT_EQ(shownOnTop(), nullptr);
+    EXPECT_EQ(device::ImagePicker::log().entries(), std::vector<std::string>{"pick library"});
+
+    const auto file = std::filesystem::path(::testing::TempDir()) / "feed-photo-button.jpg";
+    const base::Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
+    ASSERT_TRUE(base::AtomicFile::write(file, jpeg).ok());
+    device::ImagePicker::setPickedFile(file);
+    advanceBy(1);
+    press();
+    const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(shownOnTop());
+    device::ImagePicker::reset();
+    ASSERT_TRUE(publisher) << "the picked photo opens the photo publisher";
+    EXPECT_EQ(publisher->publishType(), KNNewsFeedNativeViewController::kPublishTypePhoto);
+    const base::Value& assets = publisher->currentPrgam()
+                                    .find(KNNewsFeedNativeViewController::kPickedMediaKey)
+                                    .find(kKNImagePickerControllerALAssets);
+    ASSERT_TRUE(assets.isArray());
+    ASSERT_EQ(assets.asArray().size(), 1u);
+    EXPECT_EQ(ALAssetImage::assetWithData(jpeg), assets.asArray().front()) << "the picked photo's bytes";
     delegate->dismissAllModelViewControllersWithAnimation(0);
     advanceBy(1);
 }
