@@ -12,6 +12,7 @@
 #include "KNClasses/Tessel/ComposeWebView.h"
 #include "KNClasses/Tessel/KNNBlogHeaderView.h"
 #include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
@@ -42,7 +43,7 @@ class KNNBlogViewController : public KNNavigationViewController,
                               public ui::GestureRecognizerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNBlogViewController";
-    static constexpr std::string_view kScreenName = "blogPage";
+    static constexpr std::string_view kScreenName = TesselRoutes::kBlog.name;
     static constexpr int32_t kMoreButtonTag = 1001;
     static constexpr double kBarSlide = 0.5;
 

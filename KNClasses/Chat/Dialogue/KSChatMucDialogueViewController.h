@@ -11,6 +11,7 @@
 //
 // Main thread; the chat controller's callbacks move here themselves.
 
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueEmoticons.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHints.h"
@@ -46,7 +47,7 @@ class KSChatMucDialogueViewController : public KNNavigationViewController,
                                         public KSChatDialogueHost {
 public:
     static constexpr std::string_view kClassName = "KSChatMucDialogueViewController";
-    static constexpr std::string_view kRoute = "chatDialogueViewController";
+    static constexpr std::string_view kRoute = ChatRoutes::kDialogue.name;
     static constexpr std::string_view kSentMessageNotification = "ChatSentMessageNotification";
     static constexpr std::string_view kForwardQuestion = "确定转发到当前聊天?";
     static constexpr std::string_view kNameCardQuestion = KSChatDialogueInputBar::kNameCardQuestion;

@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Groups/KNGroupItem.h"
 
 #include "platform/base/Value.h"
@@ -36,7 +37,7 @@ public:
 };
 
 struct KNChatPickerRoutes {
-    static constexpr std::string_view kDialogueRoute = "chatDialogueViewController";
+    static constexpr std::string_view kDialogueRoute = ChatRoutes::kDialogue.name;
     static constexpr std::string_view kForwardMessageKey = "forwardMsg";
 
     using DialogueOpener =

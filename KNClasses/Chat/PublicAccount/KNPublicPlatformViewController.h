@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -24,7 +25,7 @@ public:
     static constexpr std::string_view kClassName = "KNPublicPlatformViewController";
     static constexpr std::string_view kTitle = "账号信息";
     // The conversation screen's route.
-    static constexpr std::string_view kDialogueRoute = "chatDialogueViewController";
+    static constexpr std::string_view kDialogueRoute = ChatRoutes::kDialogue.name;
 
     static void registerClass();
 
