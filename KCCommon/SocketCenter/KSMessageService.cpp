@@ -266,6 +266,16 @@ bool KSMessageService::deleteMessagesWithTargetUserId(std::string_view targetUse
                                   {text(targetUserId), base::Value(kKeptTelType)});
 }
 
+bool KSMessageService::deleteSyncedMessagesWithTargetUserId(std::string_view targetUserId) {
+    if (targetUserId.empty()) {
+        return false;
+    }
+    return deleteObjectsByByClass(
+        KSChatMessagePersistenceObject::recordClass(),
+        " where target_user_id = ? and tel_type != ? and not (is_send = 1 and message_state in (1, 2)) ",
+        {text(targetUserId), base::Value(kKeptTelType)});
+}
+
 bool KSMessageService::deleteMessageWithLocalMessageId(uint64_t localMessageId) {
     return deleteObjectsByByClass(KSChatMessagePersistenceObject::recordClass(), " where local_message_id=?",
                                   {id(localMessageId)});

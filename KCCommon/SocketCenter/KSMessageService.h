@@ -68,6 +68,9 @@ public:
     bool updateDeleteStatusForMessagesWithTargetUserId(std::string_view targetUserId, bool deleted);
     bool updateTargetUserName(std::string_view name, std::string_view targetUserId);
     bool deleteMessagesWithTargetUserId(std::string_view targetUserId);
+    // The conversation's history as the server gave it, for a replacement: own messages the server has not taken
+    // yet (sending or failed) stay, since nothing else holds them.
+    bool deleteSyncedMessagesWithTargetUserId(std::string_view targetUserId);
     bool deleteMessageWithLocalMessageId(uint64_t localMessageId);
     bool deleteMessageByMsgkey(std::string_view msgKey);
     bool deleteAllMessages();

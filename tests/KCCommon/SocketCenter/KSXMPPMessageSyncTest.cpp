@@ -158,6 +158,40 @@ TEST_F(SyncTest, AWindowThatDoesNotReachTheHistoryReplacesIt) {
     EXPECT_EQ(deleteAlls, 1);
 }
 
+// A replaced history must not take the member's unsent words with it: the server never had them.
+TEST_F(SyncTest, ReplacingTheHistoryKeepsOwnMessagesTheServerHasNotTaken) {
+    live(10, 0);
+    ownMessage(7001); // still sending
+    ownMessage(7002);
+    sync->syncAckSr(KSXMPPAck(KSXMLNode::parseDocument("<ack type='sr' msgkey='0' last_msgkey='0' local_id='7002'/>")));
+    settle();
+    ASSERT_EQ(db().getMessageWithLocalMessageId(7002)->messageState(), 2u); // refused: failed
+    const auto has = [&](const std::string& key) {
+        const auto stored = keys();
+        return std::find(stored.begin(), stored.end(), key) != stored.end();
+    };
+    const auto unsentKept = [&] {
+        const auto sending = db().getMessageWithLocalMessageId(7001);
+        const auto failed = db().getMessageWithLocalMessageId(7002);
+        return sending && sending->messageState() == 1u && failed && failed->messageState() == 2u;
+    };
+
+    live(30, 29);
+    answerPull({message(29, 28), message(30, 29)}); // does not reach 10: replaced
+    EXPECT_EQ(deleteAlls, 1);
+    EXPECT_TRUE(unsentKept());
+    EXPECT_FALSE(has("10"));
+    EXPECT_TRUE(has("30"));
+
+    sync->syncPresenceSn(KSXMPPPresence(KSXMLNode::parseDocument(
+        "<presence type='SN' from='200000002@talk.kelvor.com' to='200000001@talk.kelvor.com' chat_type='chat' "
+        "count='1' maxid='5'/>"))); // below the history: it goes
+    settle();
+    EXPECT_EQ(deleteAlls, 2);
+    EXPECT_TRUE(unsentKept());
+    EXPECT_EQ(keys().size(), 2u); // the unsent two alone
+}
+
 TEST_F(SyncTest, ServerReceiptsSettleOwnMessagesAndKeepThemWhenKeysDoNotChain) {
     live(10, 0);
     auto refused = ownMessage(5001);

@@ -354,7 +354,7 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
         if (!merged) {
             base::log(base::LogLevel::Warning,
                       "chat: the latest messages of " + partner + " do not reach the stored history; it is replaced");
-            store->deleteMessagesWithTargetUserId(partner);
+            store->deleteSyncedMessagesWithTargetUserId(partner);
             postDeleteAll(partner);
         }
         auto notice = std::make_shared<KSLatestMessagesNotice>();
@@ -442,7 +442,7 @@ void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
         return;
     }
     if (max < localMax) {
-        store->deleteMessagesWithTargetUserId(partner);
+        store->deleteSyncedMessagesWithTargetUserId(partner);
         postDeleteAll(partner);
     }
     if (!markWaitingPull(partner, kFromSn)) {
