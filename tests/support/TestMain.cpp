@@ -4,7 +4,16 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CLIENT_TEST_LEAK_CHECK 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
 
 extern "C" {
 const char* __asan_default_options() {
@@ -34,5 +43,15 @@ int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     // The listener list takes ownership.
     testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<ResetAfterEachTest>().release());
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+#ifdef CLIENT_TEST_LEAK_CHECK
+    // Workers (picture caches, HTTP, the chat socket) may still be inside a library when main returns, and the
+    // library's own statics (simdjson's, for one) are destroyed under them at exit. Check for leaks now, then
+    // leave without running static destructors; a leak still fails the run.
+    __lsan_do_leak_check();
+    std::fflush(nullptr);
+    std::_Exit(status);
+#else
+    return status; // thread sanitizer reports at a normal exit
+#endif
 }

@@ -8,17 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class FeatureAlertItemTest : public testsupport::AlertTest {
 protected:
+    // The standard defaults keep the folder of their first use: this program's only user is this suite.
+    static void SetUpTestSuite() { folder = std::make_unique<testsupport::TempDir>(); }
+    static void TearDownTestSuite() { folder.reset(); }
     FeatureAlertItemTest() {
-        // The standard defaults keep the folder of their first use: this program's only user is this suite.
-        static testsupport::TempDir folder;
-        base::FileLocations::setShared(base::FileLocations(folder.path()));
+        base::FileLocations::setShared(base::FileLocations(folder->path()));
         base::UserDefaults::standardUserDefaults().removeObjectForKey(kKey);
     }
     static constexpr const char* kKey = "featureIntroTestKey";
+    static inline std::unique_ptr<testsupport::TempDir> folder;
 };
 
 TEST_F(FeatureAlertItemTest, CounterStartsAtZeroAndOutlivesTheProcess) {
