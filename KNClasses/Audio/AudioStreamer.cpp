@@ -5,6 +5,7 @@
 #include "KNClasses/Audio/NSErrorAudio.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/QueueIdle.h"
 #include "platform/media/Mp3.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/net/UrlConnection.h"
@@ -543,11 +544,16 @@ void AudioStreamer::enqueueBuffer() {
         next = fillBufferIndex_;
     }
     std::unique_lock buffersLock(queueBuffersMutex_);
-    queueBufferReadyCondition_.wait(buffersLock, [this, next] {
+    const auto ready = [this, next] {
         const int32_t s = state_;
         return !inuse_[next] || ((s == Stopping || s == Stopped) && stopReason_ == StoppingUserAction) ||
                stopReason_ == StoppingError;
-    });
+    };
+    if (!ready()) {
+        // The buffer comes back once it has played, which takes time on base::Clock.
+        const base::WaitingOnClock waiting;
+        queueBufferReadyCondition_.wait(buffersLock, ready);
+    }
 }
 
 void AudioStreamer::handleEnd() {

@@ -1,4 +1,5 @@
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/QueueIdle.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -29,11 +30,42 @@ namespace {
 std::atomic<double> gSerialIdleExit{5.0};
 std::atomic<int> gSerialWorkers{0};
 
+// Tasks queued or running on every worker queue, for tests that wait until background work is over.
+struct Pending {
+    std::mutex mutex;
+    std::condition_variable none;
+    size_t count = 0;
+};
+
+Pending& pending() {
+    static NoDestructor<Pending> tasks;
+    return *tasks;
+}
+
+void tasksQueued(size_t count) {
+    std::lock_guard lock(pending().mutex);
+    pending().count += count;
+}
+
+void tasksEnded(size_t count) {
+    Pending& tasks = pending();
+    std::lock_guard lock(tasks.mutex);
+    tasks.count -= count;
+    if (tasks.count == 0) {
+        tasks.none.notify_all();
+    }
+}
+
 // The tasks and workers of a serial queue (one worker, started when work comes) or of the global queue (several,
 // for the life of the process). Shared with the workers, so that a worker can finish after the last handle went
 // away on it.
 struct Workers : std::enable_shared_from_this<Workers> {
     Workers(std::string name, bool serial) : name(std::move(name)), serial(serial) {}
+    ~Workers() {
+        if (!tasks.empty() && !onClock) {
+            tasksEnded(tasks.size());
+        }
+    }
 
     // Takes the task unless the queue is closing.
     bool push(DispatchQueue::Task& task) {
@@ -42,6 +74,9 @@ struct Workers : std::enable_shared_from_this<Workers> {
             return false;
         }
         tasks.push_back(std::move(task));
+        if (!onClock) {
+            tasksQueued(1);
+        }
         if (serial && !workerRunning) {
             startSerialWorkerLocked();
         } else {
@@ -94,11 +129,13 @@ struct Workers : std::enable_shared_from_this<Workers> {
     int running = 0;
     bool closing = false;
     bool workerRunning = false;
+    // A serial queue whose task waits for the clock: its queued tasks wait with it and are not counted as pending.
+    bool onClock = false;
     std::thread serialThread;
 };
 
 // The queue whose task the calling thread is running, if any.
-thread_local const Workers* tCurrentWorkers = nullptr;
+thread_local Workers* tCurrentWorkers = nullptr;
 
 void nameThread(const std::string& name) {
     // Linux allows 15 characters in a thread name.
@@ -135,6 +172,7 @@ void Workers::run() {
             task();
         }
         task = nullptr; // its captures may hold the last handle of this queue: released unlocked
+        tasksEnded(1);
         lock.lock();
         --running;
         if (tasks.empty() && running == 0) {
@@ -462,6 +500,34 @@ void DispatchQueue::setSerialIdleExitForTesting(double seconds) {
 
 int DispatchQueue::serialWorkersForTesting() {
     return gSerialWorkers.load();
+}
+
+bool waitUntilQueuesIdleForTesting(double realSeconds) {
+    Pending& tasks = pending();
+    std::unique_lock lock(tasks.mutex);
+    return tasks.none.wait_for(lock, std::chrono::duration<double>(std::max(realSeconds, 0.0)),
+                               [&tasks] { return tasks.count == 0; });
+}
+
+WaitingOnClock::WaitingOnClock() : counted_(tCurrentWorkers != nullptr) {
+    if (!counted_) {
+        return;
+    }
+    Workers& workers = *tCurrentWorkers;
+    std::lock_guard lock(workers.mutex);
+    // The tasks behind it on a serial queue cannot run before it either.
+    tasksEnded(workers.serial ? workers.tasks.size() + 1 : 1);
+    workers.onClock = workers.serial;
+}
+
+WaitingOnClock::~WaitingOnClock() {
+    if (!counted_) {
+        return;
+    }
+    Workers& workers = *tCurrentWorkers;
+    std::lock_guard lock(workers.mutex);
+    tasksQueued(workers.serial ? workers.tasks.size() + 1 : 1);
+    workers.onClock = false;
 }
 
 void DispatchQueue::resetForTesting() {

@@ -11,18 +11,18 @@
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
 
-#include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Keychain.h"
 #include "platform/net/Reachability.h"
-#include "platform/net/UrlConnection.h"
 #include "server/StandInServer.h"
+#include "tests/KCCommon/NetworkSettle.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,16 +102,27 @@ protected:
         return outcome;
     }
 
-    // Lets every transfer end and every posted result run: whatever was going to be called has been. A page or
-    // picture transfer a test holds stalled on purpose is waited for only a few seconds.
-    void settle() {
-        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        net::UrlConnection::waitUntilTransfersEndedForTesting(kStalledTransferWait);
-        base::DispatchQueue::global().drain();
-        runUntilIdle();
+    // Lets every transfer end, every task of the worker queues run and every posted result run: whatever was
+    // going to be called has been. A transfer a test holds stalled on purpose is waited for only a few seconds.
+    virtual void settle() { EXPECT_TRUE(settleNetwork()) << "the workers, queues or transfers were still busy"; }
+
+    // Steps the clock a quarter second at a time until done holds, at most `seconds` of it, settling before
+    // each look: the clock moves only when nothing is left to do at this moment.
+    bool within(double seconds, const std::function<bool()>& done) {
+        return testsupport::stepClockUntil(
+            seconds, 0.25, [this] { settle(); }, done);
     }
 
-    static constexpr double kStalledTransferWait = 5;
+    // within() for work that settle() cannot see, as the chat's socket and the stand-in's chat threads: before
+    // each step of the clock they get a moment of real time, which done ends early (their observers wake the
+    // loop). Only a chat starved for a whole time-out's worth of moments (ten seconds of the clock is twelve real
+    // seconds) could see the clock run ahead of it.
+    bool withinChat(double seconds, const std::function<bool()>& done) {
+        return testsupport::stepClockUntil(
+            seconds, 0.25, [this] { settle(); }, [&] { return runUntil(done, kChatMoment); });
+    }
+
+    static constexpr double kChatMoment = 0.3;
 
     testsupport::TempDir dir;
     server::StandInServer server;

@@ -30,8 +30,9 @@ protected:
 
     void advanceBy(double seconds) { loop().advanceBy(seconds); }
     int runUntilIdle() { return loop().runUntilIdle(); }
-    // Real time is only a safety limit for work of other threads; it never paces a test.
-    bool runUntil(const std::function<bool()>& predicate, double realTimeLimit = 10.0) {
+    // Real time is only a safety limit for work of other threads; it never paces a test. It is generous: a
+    // loaded machine can take seconds for what usually takes milliseconds.
+    bool runUntil(const std::function<bool()>& predicate, double realTimeLimit = 30.0) {
         return loop().runUntil(predicate, realTimeLimit);
     }
 

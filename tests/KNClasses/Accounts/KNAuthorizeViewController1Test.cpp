@@ -26,6 +26,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -126,9 +127,9 @@ protected:
         advanceBy(0.5); // the push slides in
         return std::dynamic_pointer_cast<KNAuthorizeViewController1>(root->topViewController());
     }
+    // The requests under way answered and handled, then a second of the clock.
     void settle() {
-        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        runUntilIdle();
+        ASSERT_TRUE(netvanetest::settleNetwork());
         advanceBy(1);
     }
     std::shared_ptr<KNAuthorizeViewController1> openReady(const std::string& url = demoURL()) {
@@ -163,9 +164,7 @@ protected:
     }
     // Taps "授权" and waits for the answer to be handled.
     void authorize(KNAuthorizeViewController1& screen) {
-        const size_t before = api.log().forMethod("client/login").size();
         tap(*screen.authorizeBtn());
-        runUntil([&] { return api.log().forMethod("client/login").size() > before; }, 5);
         settle();
     }
 
@@ -286,7 +285,6 @@ TEST_F(AuthorizeForm1Test, AnotherAccountSignsInWithoutReplacingTheMemberAndAuth
     type("lina2012");
     tap(*screen->loginBtn());
     advanceBy(0.6);
-    runUntil([&] { return api.log().forMethod("client/login").size() == 1; }, 5);
     settle();
     ASSERT_TRUE(screen->otherUserInfo());
     EXPECT_EQ(frontPanel(*screen), screen->authorizeView());

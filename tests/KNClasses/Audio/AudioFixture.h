@@ -6,10 +6,13 @@
 #include "tests/KNClasses/Audio/AudioSignals.h"
 
 #include "platform/base/FileLocations.h"
+#include "platform/net/UrlConnection.h"
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/Settle.h"
 #include "tests/support/TempDir.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,21 @@ protected:
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
+    }
+
+    // Moves the clock a tenth of a second at a time until done holds, at most `seconds` of it. Before each step
+    // the voices' transfers have ended (or `held` says the stand-in holds the rest back) and the players' queues
+    // have done what came, so the clock never plays ahead of a download that a busy machine slows.
+    bool playUntil(const std::function<bool()>& done, double seconds, const std::function<bool()>& held = {}) {
+        const auto settle = [&held] {
+            EXPECT_TRUE(testsupport::settleThreads([&held] {
+                return net::UrlConnection::waitUntilTransfersEndedForTesting(testsupport::kSettleSlice) ||
+                       (held && held());
+            })) << "a voice's transfer or a player's queue was still busy";
+        };
+        // A buffer given back by the clock wakes the streamer's thread, which counts as busy again only once it
+        // runs: a moment of real time for it before each step.
+        return testsupport::stepClockUntil(seconds, 0.1, settle, [&] { return runUntil(done, 0.05); });
     }
 
     testsupport::TempDir dir;

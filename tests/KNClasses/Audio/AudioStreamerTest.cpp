@@ -58,16 +58,6 @@ protected:
         streamer->setDelegate(events);
         streamer->start();
     }
-    // Moves the clock in steps while the network and the queue's thread catch up.
-    bool playUntil(const std::function<bool()>& done, double seconds) {
-        for (double t = 0; t < seconds; t += 0.1) {
-            if (runUntil(done, 0.05)) {
-                return true;
-            }
-            advanceBy(0.1);
-        }
-        return runUntil(done, 1.0);
-    }
     bool cached(const std::string& path, int type) {
         return KVFileDataCache::sharedInstance()->isCacheFileExistByKey(url(path), type);
     }
@@ -115,7 +105,9 @@ TEST_F(AudioStreamerTest, PauseFreezesProgressAndStopReturnsPromptly) {
     host.failNext("/voice/long_6s.mp3", server::VoiceFault::SlowChunks);
     host.releaseChunks(30);
     open("/voice/long_6s.mp3");
-    ASSERT_TRUE(playUntil([&] { return streamer->isPlaying() && streamer->progress() > 0.5; }, 6));
+    // The stand-in holds the chunks after the thirtieth back: that transfer never ends.
+    ASSERT_TRUE(playUntil([&] { return streamer->isPlaying() && streamer->progress() > 0.5; }, 6,
+                          [&] { return host.waitForWaitingChunk(std::chrono::milliseconds(0)); }));
     streamer->pause();
     ASSERT_TRUE(streamer->isPaused());
     const double held = streamer->progress();

@@ -68,15 +68,6 @@ protected:
             [this, name](const base::Notification&) { heard.push_back(name); }));
         return object;
     }
-    bool playUntil(const std::function<bool()>& done, double seconds) {
-        for (double t = 0; t < seconds; t += 0.1) {
-            if (runUntil(done, 0.05)) {
-                return true;
-            }
-            advanceBy(0.1);
-        }
-        return runUntil(done, 1.0);
-    }
 
     server::VoiceHost host;
     server::HttpListener listener;

@@ -23,6 +23,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Label.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,9 @@ std::shared_ptr<KNNUserHomeViewController> HomeScreenTest::showHome(std::optiona
 
 void HomeScreenTest::shownPage(const KNNUserHomeViewController& home) {
     // Feed pages are parsed on a worker before they show.
-    runUntil([&home] { return home.overlayView()->status() != KNOverlayView::kStatusLoading; }, 5);
+    if (home.overlayView()->status() == KNOverlayView::kStatusLoading) {
+        EXPECT_TRUE(netvanetest::settleNetwork());
+    }
     answered();
 }
 
@@ -114,9 +117,10 @@ void HomeScreenTest::tap(const ui::View& view) {
 }
 
 void HomeScreenTest::settle() {
-    runUntilIdle();
+    // The clock moves only once the requests, their workers and the pages' parsing are done with.
+    EXPECT_TRUE(netvanetest::settleNetwork());
     advanceBy(1.0);
-    runUntilIdle();
+    EXPECT_TRUE(netvanetest::settleNetwork());
     for (const auto& shownWindow : app().windows()) {
         shownWindow->layoutIfNeeded();
     }
@@ -125,7 +129,6 @@ void HomeScreenTest::settle() {
 void HomeScreenTest::answered() {
     // A reply may start another request (the page after the profile): three rounds cover the chain.
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         settle();
     }
 }

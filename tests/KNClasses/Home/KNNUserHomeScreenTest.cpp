@@ -467,10 +467,10 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHeadTakesALibraryPictureAsTheNewHeadPhoto) {
     KNUserRecordLoader::install();
     const size_t reads = callsOf("user/getInfo");
     tap(*home->headView());
-    ASSERT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }, 10));
+    ASSERT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }));
     answered();
     // Once it is up the member is read again, which refreshes the header.
-    EXPECT_TRUE(runUntil([&] { return callsOf("user/getInfo") > reads; }, 5));
+    EXPECT_TRUE(runUntil([&] { return callsOf("user/getInfo") > reads; }));
     device::ImagePicker::reset();
     KCUserLoader::install(nullptr);
 }
@@ -485,7 +485,7 @@ TEST_F(KNNUserHomeScreenTest, DeletingTheLastRowOfATimelineShowsItsEmptyText) {
     EXPECT_EQ(home->timelineCount(), 0u);
     EXPECT_EQ(home->tableView()->superview(), nullptr);
     EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusEmpty);
-    ASSERT_TRUE(runUntil([&] { return callsOf("share/delete") > 0; }, 10));
+    ASSERT_TRUE(runUntil([&] { return callsOf("share/delete") > 0; }));
     EXPECT_EQ(sent("share/delete", "id"), std::to_string(item->feedId()));
     EXPECT_EQ(sent("share/delete", "type"), "1");
 }
@@ -638,7 +638,7 @@ TEST_F(KNNUserHomeScreenTest, AVoiceStatusPlayedOnTheHomeCountsOnItsRowAndAtTheS
     };
     played(spoken->voice()->voiceUrl().value_or(""));
     EXPECT_EQ(spoken->voice()->voicePlayCnt(), before + 1);
-    ASSERT_TRUE(runUntil([&] { return callsOf("status/incPlayCount") == 1; }, 10));
+    ASSERT_TRUE(runUntil([&] { return callsOf("status/incPlayCount") == 1; }));
     EXPECT_EQ(sent("status/incPlayCount", "voice_id"), "903");
     EXPECT_EQ(sent("status/incPlayCount", "owner_id"), std::to_string(kLina));
     EXPECT_EQ(sent("status/incPlayCount", "voice_playCount"), "1");
@@ -675,7 +675,7 @@ TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
         EXPECT_EQ(list->userIdForFriend(), kLina);
         EXPECT_EQ(list->friendsType(), c.kind);
         EXPECT_EQ(list->navBar()->title(), c.title);
-        ASSERT_TRUE(runUntil([&] { return !list->friends().empty(); }, 10));
+        ASSERT_TRUE(runUntil([&] { return !list->friends().empty(); }));
         EXPECT_EQ(sent(c.method, "userId"), std::to_string(kLina));
         list->view()->layoutIfNeeded();
         EXPECT_NE(textsOf(list->view()).find(c.listed), std::string::npos) << textsOf(list->view());
@@ -690,7 +690,7 @@ TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
     settle();
     const auto refused = std::dynamic_pointer_cast<KNFriendsViewController>(root->topViewController());
     ASSERT_NE(refused, nullptr);
-    ASSERT_TRUE(runUntil([&] { return refused->overlayView()->status() == KNOverlayView::kStatusError; }, 10));
+    ASSERT_TRUE(runUntil([&] { return refused->overlayView()->status() == KNOverlayView::kStatusError; }));
     EXPECT_TRUE(refused->friends().empty());
     EXPECT_NE(refused->overlayView()->errorText().find("用户已被封禁"), std::string::npos)
         << refused->overlayView()->errorText();
@@ -774,8 +774,7 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangersNewestPhotosOpenFullScreenFromTheT
     ASSERT_NE(home->profileView(), nullptr);
     const auto& photos = home->profileView()->photoButtons();
     ASSERT_EQ(photos.size(), 2u);
-    EXPECT_TRUE(
-        runUntil([&] { return photos[0]->currentBackgroundImage() && photos[1]->currentBackgroundImage(); }, 10));
+    EXPECT_TRUE(runUntil([&] { return photos[0]->currentBackgroundImage() && photos[1]->currentBackgroundImage(); }));
     look("home_nearby_photos");
     tap(*photos[1]);
     settle();
@@ -820,7 +819,7 @@ TEST_F(KNNUserHomeScreenTest, TheNameStripsQRButtonOpensTheMembersCard) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->currentUid(), kLina);
     EXPECT_EQ(card->navBar()->title(), "李娜的二维码");
-    ASSERT_TRUE(runUntil([&] { return !card->schoolDescriptionLabel()->text().empty(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !card->schoolDescriptionLabel()->text().empty(); }));
     EXPECT_EQ(sent("user/getInfoForPrivate", "uid"), std::to_string(kLina));
     EXPECT_EQ(card->schoolDescriptionLabel()->text(), "复旦大学") << "her last school, she has no work place";
     look("home_qr_card");

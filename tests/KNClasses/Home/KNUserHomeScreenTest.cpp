@@ -64,7 +64,7 @@ protected:
         KSAppDelegate::shared()->window()->setRootViewController(root);
         answered();
         runUntil(
-            [&page] { return page->webView()->pageText().find("暂无") != std::string::npos || !page->isLoading(); }, 5);
+            [&page] { return page->webView()->pageText().find("暂无") != std::string::npos || !page->isLoading(); });
         answered();
         return page;
     }
@@ -192,7 +192,7 @@ TEST_F(KNUserHomeScreenTest, TheOwnHeadOffersItsSheetAndAPickedPictureGoesUpAtOn
     const gfx::ImagePtr picked = context->image();
     page->pickPhotoFinished(picked, base::Value());
     EXPECT_EQ(page->headView()->image(), picked);
-    EXPECT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }, 10));
+    EXPECT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }));
 }
 
 TEST_F(KNUserHomeScreenTest, TheHeadIsShadedWhilePressedAndOpensByWhoseHeadItIs) {
@@ -265,7 +265,7 @@ TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensT
     settle();
     places = modalTop<KNPoiListViewController>();
     ASSERT_NE(places, nullptr);
-    ASSERT_TRUE(runUntil([&] { return places->overlayView()->status() == KNOverlayView::kStatusError; }, 10));
+    ASSERT_TRUE(runUntil([&] { return places->overlayView()->status() == KNOverlayView::kStatusError; }));
     EXPECT_TRUE(places->places().empty());
     places->close();
     settle();
@@ -273,7 +273,7 @@ TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensT
     settle();
     places = modalTop<KNPoiListViewController>();
     ASSERT_NE(places, nullptr);
-    ASSERT_TRUE(runUntil([&] { return !places->places().empty(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !places->places().empty(); }));
     EXPECT_EQ(sent("place/poiList", "lat_gps"), "39990000");
     EXPECT_EQ(sent("place/poiList", "lon_gps"), "116310000");
     settle();

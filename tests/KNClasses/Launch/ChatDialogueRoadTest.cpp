@@ -75,20 +75,9 @@ protected:
     }
 
     // The HTTP transfers and the chat's own threads, then the main loop: the clock never runs ahead of them.
-    void settle() {
+    void settle() override {
         NetvaneFixture::settle();
         dialoguetest::settleChat();
-    }
-    // The clock in quarter seconds, the stand-in's answers let in between, until done or 30 s have passed.
-    bool within(const std::function<bool()>& done) {
-        for (double passed = 0; passed < 30; passed += 0.25) {
-            settle();
-            if (done()) {
-                return true;
-            }
-            advanceBy(0.25);
-        }
-        return done();
     }
     static std::shared_ptr<ui::ViewController> top(const std::shared_ptr<ui::NavigationController>& navigation) {
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
@@ -101,13 +90,13 @@ protected:
     // Guide, login screen, the new-features pages: the main container.
     void signIn() {
         std::shared_ptr<KNLoginGuideViewController> guide;
-        ASSERT_TRUE(within([&] {
+        ASSERT_TRUE(within(30, [&] {
             return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(
                         top(KNNavigation::appRootNavController()))) != nullptr;
         }));
         tapOn(*guide->loginBtn());
         std::shared_ptr<KNLoginController> login;
-        ASSERT_TRUE(within([&] {
+        ASSERT_TRUE(within(30, [&] {
             return (login = std::dynamic_pointer_cast<KNLoginController>(top(KNNavigation::appRootNavController()))) !=
                    nullptr;
         }));
@@ -119,7 +108,7 @@ protected:
         }
         tapOn(*login->loginBtn());
         std::shared_ptr<KNFeaturesViewController> pages;
-        ASSERT_TRUE(within([&] {
+        ASSERT_TRUE(within(30, [&] {
             return (pages = std::dynamic_pointer_cast<KNFeaturesViewController>(
                         KNNavigation::appRootNavController()->presentedViewController())) != nullptr;
         }));
@@ -128,7 +117,7 @@ protected:
             advanceBy(1);
         }
         tapOn(*pages->startButton());
-        ASSERT_TRUE(within([&] {
+        ASSERT_TRUE(within(30, [&] {
             const auto main = KNNavigation::mainViewController();
             return main && top(KNNavigation::appRootNavController()) == main &&
                    !KNNavigation::appRootNavController()->presentedViewController();
@@ -169,7 +158,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in after the sign-in and brings 李娜's offline messages.
-    ASSERT_TRUE(within([&] {
+    ASSERT_TRUE(within(30, [&] {
         const auto store = KCUserSession::service<KSMessageService>();
         return store && store->getLastMessagesWithUserId("200000001", "200000002", 20, false).size() >= 5;
     }));
@@ -179,7 +168,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
                                                                    {"name", base::Value("李娜")},
                                                                    {"domain", base::Value("talk.kelvor.com")}}));
     std::shared_ptr<KSChatMucDialogueViewController> screen;
-    ASSERT_TRUE(within([&] {
+    ASSERT_TRUE(within(30, [&] {
         const auto main = KNNavigation::mainViewController();
         for (const auto& navigation :
              {main ? main->activeContentViewController() : nullptr, main ? main->talkListController() : nullptr}) {
@@ -203,11 +192,11 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     ASSERT_TRUE(screen->bottomToolBar()->textView()->isFirstResponder());
     ui::Keyboard::shared().typeText("好的(微笑)");
     ui::Keyboard::shared().pressReturn();
-    ASSERT_TRUE(within([&] {
+    ASSERT_TRUE(within(30, [&] {
         const auto sent = server.chatHost().messages();
         return !sent.empty() && sent.back().text.find("好的(微笑)") != std::string::npos;
     }));
-    ASSERT_TRUE(within([&] {
+    ASSERT_TRUE(within(30, [&] {
         const auto all = screen->dataSource()->getAllMessages();
         return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
     }));
@@ -215,7 +204,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     const auto answer = server.chatHost().ledger().seed(200000002, "李娜", 200000001, "<font>那我们明天见</font>",
                                                         roadNowMillis(), false);
     ASSERT_TRUE(server.chatHost().push(200000001, answer.stanza));
-    ASSERT_TRUE(within([&] { return texts(*screen).back() == "那我们明天见"; }));
+    ASSERT_TRUE(within(30, [&] { return texts(*screen).back() == "那我们明天见"; }));
     advanceBy(1);
     look("chat_dialogue_road");
 }

@@ -74,17 +74,6 @@ protected:
             return home && home->isViewLoaded();
         }));
     }
-    // Work of the chat's threads and of the clock together: real time only bounds the wait.
-    bool chatWithin(double seconds, const std::function<bool()>& done) {
-        for (double passed = 0; passed < seconds; passed += 0.25) {
-            if (runUntil(done, 0.3)) {
-                return true;
-            }
-            advanceBy(0.25);
-        }
-        return done();
-    }
-
     std::shared_ptr<KNMainViewController> container;
     std::shared_ptr<KNInstantMessageViewController> home;
 };
@@ -92,7 +81,7 @@ protected:
 TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAndOpensOne) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in and the host's counters bring 李娜's conversation.
-    ASSERT_TRUE(chatWithin(30, [] {
+    ASSERT_TRUE(withinChat(30, [] {
         const auto sessions = KCUserSession::service<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     })) << "the chat connects after the start-up chain and brings 李娜's conversation";
@@ -222,7 +211,7 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
     answerAlerts();
     ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
     ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
-    ASSERT_TRUE(chatWithin(30, [] {
+    ASSERT_TRUE(withinChat(30, [] {
         const auto sessions = KCUserSession::service<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     }));
@@ -235,7 +224,7 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
     ASSERT_TRUE(within(5, [&] { return container->contentLeft() >= 0; })) << container->contentLeft();
     const auto strip = KNChatWiring::noticeStrip();
     ASSERT_TRUE(strip);
-    ASSERT_TRUE(chatWithin(KNChatNotifyWindow::kHideDelay + 2, [&] { return strip->isHidden(); }));
+    ASSERT_TRUE(withinChat(KNChatNotifyWindow::kHideDelay + 2, [&] { return strip->isHidden(); }));
 
     const double now = static_cast<double>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -246,7 +235,7 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
     // The host tells the new count as it does at login.
     ASSERT_TRUE(
         server.chatHost().push(200000001, server::ChatHostReplies::counters(server.chatHost().ledger(), 200000001)));
-    ASSERT_TRUE(chatWithin(10, [&] { return !strip->isHidden(); }));
+    ASSERT_TRUE(withinChat(10, [&] { return !strip->isHidden(); }));
     EXPECT_EQ(strip->targetId(), "200000002");
     EXPECT_NE(strip->textLabel()->text().find("晚上一起吃饭？"), std::string::npos) << strip->textLabel()->text();
 
@@ -276,7 +265,7 @@ TEST_F(ChatHomeLaunchTest, TheReceivingStripLeavesWhenTheFirstStanzaAfterTheLogi
     EXPECT_EQ(header->statusLabel()->text(), KVNetWorkTableHeaderView::kReceivingText);
 
     server.chatHost().setStalled(false);
-    ASSERT_TRUE(chatWithin(30, [&] { return !server.chatHost().loginTypes().empty(); }));
-    EXPECT_TRUE(chatWithin(5, [&] { return header->getState() == KVNetWorkTableHeaderView::kStateNormal; }))
+    ASSERT_TRUE(withinChat(30, [&] { return !server.chatHost().loginTypes().empty(); }));
+    EXPECT_TRUE(withinChat(5, [&] { return header->getState() == KVNetWorkTableHeaderView::kStateNormal; }))
         << "the counters came after the login";
 }

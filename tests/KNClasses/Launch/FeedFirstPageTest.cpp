@@ -50,14 +50,6 @@ protected:
         const auto navigation = KNNavigation::appRootNavController();
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
     }
-    bool within(double seconds, const std::function<bool()>& done) {
-        for (double passed = 0; passed < seconds && !done(); passed += 0.25) {
-            settle();
-            advanceBy(0.25);
-        }
-        settle();
-        return done();
-    }
     void tapOn(const ui::View& view) { input.tap(view.convertPointTo(view.bounds().center(), nullptr)); }
 
     // The guide, its login button, the two fields and the login button, as a person goes.

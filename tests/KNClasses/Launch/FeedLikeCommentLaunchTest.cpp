@@ -62,17 +62,6 @@ protected:
         const auto navigation = KNNavigation::appRootNavController();
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
     }
-    bool within(double seconds, const std::function<bool()>& done) {
-        for (double passed = 0; passed < seconds; passed += 0.25) {
-            settle();
-            if (done()) {
-                return true;
-            }
-            advanceBy(0.25);
-        }
-        settle();
-        return done();
-    }
     void tapOn(const ui::View& view) { input.tap(view.convertPointTo(view.bounds().center(), nullptr)); }
     void look(const std::string& name) {
         ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / (name + ".png"));

@@ -119,7 +119,7 @@ TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheS
     screen->newsFeedTableCellAction(17, rowOf(*screen, kFeedScreensStatus)->newsFeedItem());
     std::shared_ptr<KNNCommentListController> detail;
     // Its comment page is parsed on a worker.
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(within(20, [&] {
         const auto navigation = screen->navigationController();
         detail =
             navigation ? std::dynamic_pointer_cast<KNNCommentListController>(navigation->topViewController()) : nullptr;
@@ -266,12 +266,14 @@ TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirm
     look("feed_send_to_friend_card");
     const size_t before = server.chatHost().messages().size();
     tapOn(*confirm);
-    // The card leaves from a worker through the chat's own queues.
-    ASSERT_TRUE(soon([&] {
-        const auto kept = server.chatHost().messages();
-        return kept.size() > before && kept.back().text.find("feed_to_talk") != std::string::npos;
-    })) << "the card reaches the chat host: "
-        << [&] {
+    // The card leaves from a worker through the chat's own queues and its socket.
+    ASSERT_TRUE(withinChat(20,
+                           [&] {
+                               const auto kept = server.chatHost().messages();
+                               return kept.size() > before &&
+                                      kept.back().text.find("feed_to_talk") != std::string::npos;
+                           }))
+        << "the card reaches the chat host: " << [&] {
                std::string texts;
                for (const auto& kept : server.chatHost().messages()) {
                    texts += kept.text + " | ";

@@ -66,20 +66,6 @@ protected:
         const auto navigation = root();
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
     }
-    // Moves the clock in small steps, letting the stand-in's answers in between, until `done` holds or
-    // `seconds` of the clock have passed.
-    bool within(double seconds, const std::function<bool()>& done) {
-        constexpr double kStep = 0.25;
-        for (double passed = 0; passed < seconds; passed += kStep) {
-            settle();
-            if (done()) {
-                return true;
-            }
-            advanceBy(kStep);
-        }
-        settle();
-        return done();
-    }
     template <class T> std::shared_ptr<T> waitFor(const std::function<std::shared_ptr<ui::ViewController>()>& where) {
         std::shared_ptr<T> screen;
         EXPECT_TRUE(within(30,

@@ -70,10 +70,10 @@ TEST_F(HomeFromFeedLaunchTest, AFriendsHeadInTheFeedOpensHerHomeWhoseMenuOpensHe
         const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(shownContent());
         return feed && (row = friendsRow(*feed));
     };
-    ASSERT_TRUE(soon(rowShown)) << "the feed shows a row of 李娜";
+    ASSERT_TRUE(within(20, rowShown)) << "the feed shows a row of 李娜";
     answerAlerts();
     // The alerts took the clock on: a reloaded feed may have given her cell to another member's row.
-    ASSERT_TRUE(soon(rowShown)) << "the feed still shows a row of 李娜";
+    ASSERT_TRUE(within(20, rowShown)) << "the feed still shows a row of 李娜";
     // The head's tap, as its cell reports it.
     row->headerClickAction();
     std::shared_ptr<KNNewsFeedNativeViewController> feed =
@@ -85,10 +85,13 @@ TEST_F(HomeFromFeedLaunchTest, AFriendsHeadInTheFeedOpensHerHomeWhoseMenuOpensHe
     tapThrough(*feed->chatExpand()->newsFeedChatExView()->homeButton());
 
     std::shared_ptr<KNNUserHomeViewController> home;
-    ASSERT_TRUE(soon([&] {
-        home = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
-        return home && home->pageId() == KNNUserHomeViewController::kTimelinePage && home->timelineCount() > 0;
-    })) << "her home opens on her timeline: "
+    ASSERT_TRUE(within(20,
+                       [&] {
+                           home = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
+                           return home && home->pageId() == KNNUserHomeViewController::kTimelinePage &&
+                                  home->timelineCount() > 0;
+                       }))
+        << "her home opens on her timeline: "
         << (home ? std::to_string(home->requestPageId()) + " " + std::to_string(home->pageId()) + " " +
                        std::to_string(home->timelineCount()) + " " + std::to_string(home->overlayView()->status())
                  : std::string(shownContent() ? typeid(*shownContent()).name() : "none"));
@@ -105,7 +108,7 @@ TEST_F(HomeFromFeedLaunchTest, AFriendsHeadInTheFeedOpensHerHomeWhoseMenuOpensHe
     const int32_t albums = home->extendItemIndexForID(KNNUserHomeViewController::kAlbumsPage);
     ASSERT_GE(albums, 0);
     home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), static_cast<uint32_t>(albums));
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(within(20, [&] {
         return home->pageId() == KNNUserHomeViewController::kAlbumsPage && home->albumGridView() &&
                home->albumGridView()->cellCount() == 6;
     })) << "the albums page lists her first six albums";
@@ -114,7 +117,7 @@ TEST_F(HomeFromFeedLaunchTest, AFriendsHeadInTheFeedOpensHerHomeWhoseMenuOpensHe
     look("home_launch_albums");
     ASSERT_NE(home->moreBtn(), nullptr);
     home->moreBtn()->title()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    ASSERT_TRUE(soon([&] { return home->albumGridView()->cellCount() == 7; }));
+    ASSERT_TRUE(within(20, [&] { return home->albumGridView()->cellCount() == 7; }));
     EXPECT_EQ(server.lastRequest("photos/getAlbums")->params.value("page"), "2");
 }
 

@@ -67,18 +67,6 @@ protected:
         const auto navigation = root();
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
     }
-    // Moves the clock in small steps, letting the stand-in's answers in, until `done` holds.
-    bool within(double seconds, const std::function<bool()>& done) {
-        for (double passed = 0; passed < seconds; passed += 0.25) {
-            settle();
-            if (done()) {
-                return true;
-            }
-            advanceBy(0.25);
-        }
-        settle();
-        return done();
-    }
     template <class T> std::shared_ptr<T> waitFor(const std::function<std::shared_ptr<ui::ViewController>()>& where) {
         std::shared_ptr<T> screen;
         EXPECT_TRUE(within(30, [&] { return (screen = std::dynamic_pointer_cast<T>(where())) != nullptr; }));

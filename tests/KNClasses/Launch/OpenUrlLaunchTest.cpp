@@ -58,17 +58,6 @@ protected:
         const auto navigation = KNNavigation::appRootNavController();
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
     }
-    bool within(double seconds, const std::function<bool()>& done) {
-        for (double passed = 0; passed < seconds; passed += 0.25) {
-            settle();
-            if (done()) {
-                return true;
-            }
-            advanceBy(0.25);
-        }
-        settle();
-        return done();
-    }
 
     ui::EventInjector input;
 };

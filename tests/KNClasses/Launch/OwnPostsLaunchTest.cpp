@@ -78,7 +78,8 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     const auto screen = feed();
     ASSERT_TRUE(screen);
     // The page is parsed on a worker.
-    ASSERT_TRUE(soon([&] { return screen->tableView()->visibleCells().size() > 2; })) << "the feed's first page comes";
+    ASSERT_TRUE(within(20, [&] { return screen->tableView()->visibleCells().size() > 2; }))
+        << "the feed's first page comes";
     answerAlerts();
     advanceBy(1);
     look("own_posts_feed");
@@ -108,7 +109,7 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     for (int pulls = 0; pulls < 3 && row.empty(); ++pulls) {
         input.drag({160, 150}, {160, 450}, 0.6);
         // The page is parsed on a worker.
-        soon([&] { return !(row = rowShowing(*screen->tableView(), "搬进新宿舍了")).empty(); });
+        within(20, [&] { return !(row = rowShowing(*screen->tableView(), "搬进新宿舍了")).empty(); });
     }
     look("own_status_in_feed");
     ASSERT_FALSE(row.empty()) << "the own status is not in the feed";
@@ -124,7 +125,7 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     ASSERT_TRUE(menu && menu->tableView()->tableHeaderView());
     tapOn(*menu->tableView()->tableHeaderView());
     std::shared_ptr<KNNUserHomeViewController> home;
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(within(20, [&] {
         home = std::dynamic_pointer_cast<KNNUserHomeViewController>(
             main->activeContentViewController()->topViewController());
         return home && !home->statuses().empty();
@@ -132,7 +133,7 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     advanceBy(2);
     EXPECT_EQ(home->statuses().front().find("content").asString(), "搬进新宿舍了");
     std::string homeRow;
-    ASSERT_TRUE(soon([&] { return !(homeRow = rowShowing(*home->tableView(), "搬进新宿舍了")).empty(); }));
+    ASSERT_TRUE(within(20, [&] { return !(homeRow = rowShowing(*home->tableView(), "搬进新宿舍了")).empty(); }));
     look("own_status_on_home");
     EXPECT_TRUE(datedNow(homeRow)) << homeRow;
     EXPECT_EQ(homeRow.find("1970"), std::string::npos) << homeRow;

@@ -111,11 +111,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
 
     // The photos are rendered on worker threads; their uploads and the feed call then go by the clock.
     const auto fed = [&] { return !server.log().forMethod("photos/sendFeed").empty(); };
-    for (int round = 0; round < 60 && !fed(); ++round) {
-        runUntil(fed, 0.5);
-        within(1, fed);
-    }
-    ASSERT_TRUE(fed()) << "the photos go up one by one, then the feed call";
+    ASSERT_TRUE(within(60, fed)) << "the photos go up one by one, then the feed call";
     const auto photos = server.log().forMethod("photos/uploadbin");
     ASSERT_EQ(photos.size(), 2u);
     EXPECT_EQ(photos[0].params.value("caption"), "海边的两张照片");
@@ -150,7 +146,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     };
     for (int pulls = 0; pulls < 3 && !photoRow(); ++pulls) {
         input.drag({160, 150}, {160, 450}, 0.6);
-        soon(photoRow);
+        within(20, photoRow);
     }
     look("publish_photos_feed");
     ASSERT_TRUE(shown) << "the photo publish is not in the feed";
@@ -170,7 +166,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         return request.endpoint == server::Endpoint::Image && request.target.find(stem) != std::string::npos;
     };
     // The row loads its pictures on the network's thread.
-    soon([&] {
+    within(20, [&] {
         const auto requests = server.requests();
         return std::any_of(requests.begin(), requests.end(), askedForIt);
     });

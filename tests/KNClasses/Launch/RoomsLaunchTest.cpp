@@ -61,27 +61,11 @@ protected:
         base::UserDefaults::standardUserDefaults().removeObjectForKey(
             std::string(KNSettingManager::kFeaturesShowedKeyPrefix) + KCConfig::globalConfig()->version());
     }
-    void settle() {
-        runUntilIdle();
+    void settle() override {
+        NetvaneFixture::settle();
         for (const auto& window : ui::Application::shared().windows()) {
             window->layoutIfNeeded();
         }
-    }
-    // The chat's threads and the clock together: real time only bounds the wait.
-    bool within(double seconds, const std::function<bool()>& done) {
-        for (double passed = 0; passed < seconds; passed += 0.25) {
-            if (runUntil(
-                    [&] {
-                        settle();
-                        return done();
-                    },
-                    0.05)) {
-                return true;
-            }
-            advanceBy(0.25);
-        }
-        settle();
-        return done();
     }
     void tapOn(const ui::View& view) { input.tap(view.convertPointTo(view.bounds().center(), nullptr)); }
     static std::shared_ptr<ui::ViewController> top() {
@@ -176,7 +160,7 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     if (!KSShellChat::get()->isSocketConnected()) {
         KSShellChat::get()->forceRestartSession();
     }
-    ASSERT_TRUE(within(30, [] { return KSShellChat::get()->isSocketConnected(); }))
+    ASSERT_TRUE(withinChat(30, [] { return KSShellChat::get()->isSocketConnected(); }))
         << server.chatHost().openConnections() << " " << server.chatHost().loginTypes().size();
 
     ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
@@ -184,12 +168,12 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     // The chat home, shown after a first sign-in (or uncovered by sliding the content aside); its chat button
     // opens the group picker.
     std::shared_ptr<KNMainViewController> container;
-    ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
+    ASSERT_TRUE(withinChat(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
     if (container->mainViewStatus() != KNMainViewController::kStatusTalkList) {
         input.drag(gfx::Point(280, 300), gfx::Point(40, 300), 0.4);
     }
     std::shared_ptr<KNInstantMessageViewController> home;
-    ASSERT_TRUE(within(10, [&] {
+    ASSERT_TRUE(withinChat(10, [&] {
         const auto& talk = container->talkListController();
         home =
             talk ? std::dynamic_pointer_cast<KNInstantMessageViewController>(talk->viewControllers().front()) : nullptr;
@@ -197,7 +181,7 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     }));
     tapOn(*home->startChatBtn());
     std::shared_ptr<KNChatMucFriendsViewController> picker;
-    ASSERT_TRUE(within(10, [&] {
+    ASSERT_TRUE(withinChat(10, [&] {
         const auto root = KNNavigation::appRootNavController();
         const auto shown =
             root ? std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController()) : nullptr;
@@ -206,13 +190,13 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
         return picker && picker->isViewLoaded();
     }));
     // The member's friends: from the store when the start-up brought them, else from a tap on refresh.
-    if (!within(5, [&] { return picker->friendsModel().chatPersons().size() == 3; })) {
+    if (!withinChat(5, [&] { return picker->friendsModel().chatPersons().size() == 3; })) {
         tapOn(*picker->navBar()->rightButton());
     }
-    ASSERT_TRUE(within(10, [&] { return picker->friendsModel().chatPersons().size() == 3; }));
+    ASSERT_TRUE(withinChat(10, [&] { return picker->friendsModel().chatPersons().size() == 3; }));
     auto& table = *picker->tableView();
     // The picker slides up over the chat home; the person picks once its rows are the ones under the finger.
-    ASSERT_TRUE(within(2, [&] {
+    ASSERT_TRUE(withinChat(2, [&] {
         const auto window = table.window();
         const auto hit =
             window ? window->hitTest(table.convertPointTo(table.bounds().center(), nullptr), nullptr) : nullptr;
@@ -241,10 +225,10 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     tapOn(*picker->selectedFriendsView()->okButton());
 
     // The group is made on the chat host and its conversation opens.
-    ASSERT_TRUE(within(30, [&] { return server.chatHost().mucRooms().rooms().size() == 1; }));
+    ASSERT_TRUE(withinChat(30, [&] { return server.chatHost().mucRooms().rooms().size() == 1; }));
     const std::string roomId = server.chatHost().mucRooms().rooms()[0].id;
     const auto talk = container->talkListController();
-    ASSERT_TRUE(within(30, [&] {
+    ASSERT_TRUE(withinChat(30, [&] {
         return talk &&
                KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");
     }));
@@ -253,12 +237,12 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     const auto room = service->loadMucRoom(roomId, false);
     ASSERT_TRUE(room);
     EXPECT_EQ(room->roomName(), "王小明、李娜、张伟");
-    ASSERT_TRUE(within(10, [&] { return hasLine(roomLines(roomId), "你邀请李娜、张伟加入了讨论组"); }))
+    ASSERT_TRUE(withinChat(10, [&] { return hasLine(roomLines(roomId), "你邀请李娜、张伟加入了讨论组"); }))
         << ::testing::PrintToString(roomLines(roomId));
 
     // A new name reaches the store and the conversation's info lines.
     ASSERT_NE(service->setName(roomId, std::string("周末约饭")), 0u);
-    ASSERT_TRUE(within(30, [&] {
+    ASSERT_TRUE(withinChat(30, [&] {
         const auto renamed = service->loadMucRoom(roomId, false);
         return renamed && renamed->roomName() == "周末约饭" &&
                hasLine(roomLines(roomId), "你修改讨论组名称为“周末约饭”");
@@ -270,7 +254,7 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
         "KNChatMucRoomInfoViewController",
         base::Value(base::Dictionary{{"roomId", base::Value(roomId)}, {"roomName", base::Value("周末约饭")}}));
     std::shared_ptr<KNChatMucRoomInfoViewController> info;
-    ASSERT_TRUE(within(30, [&] {
+    ASSERT_TRUE(withinChat(30, [&] {
         info = std::dynamic_pointer_cast<KNChatMucRoomInfoViewController>(talk->topViewController());
         return info && info->shownMembers().size() == 3;
     }));

@@ -51,26 +51,6 @@ std::shared_ptr<ui::ViewController> SignedInLaunchTest::top() {
     return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
 }
 
-bool SignedInLaunchTest::within(double seconds, const std::function<bool()>& done) {
-    for (double passed = 0; passed < seconds; passed += 0.25) {
-        settle();
-        if (done()) {
-            return true;
-        }
-        advanceBy(0.25);
-    }
-    settle();
-    return done();
-}
-
-bool SignedInLaunchTest::soon(const std::function<bool()>& done) {
-    for (int round = 0; round < 20 && !done(); ++round) {
-        runUntil(done, 0.5);
-        within(1, done);
-    }
-    return done();
-}
-
 void SignedInLaunchTest::tapOn(const ui::View& view) {
     // As before a frame is drawn: the finger goes where the view is shown.
     for (const auto& window : ui::Application::shared().windows()) {

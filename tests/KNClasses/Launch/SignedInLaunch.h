@@ -25,11 +25,9 @@ protected:
     static void freshDevice();
     // The top screen of the root navigation controller.
     static std::shared_ptr<ui::ViewController> top();
-    // Steps the clock a quarter second at a time until done holds, at most seconds.
-    bool within(double seconds, const std::function<bool()>& done);
-    // For work of workers and the chat's threads (pages parsed, pictures loaded, a card sent): real time for
-    // them with the main loop running, between steps of the clock, up to 20 s of the clock.
-    bool soon(const std::function<bool()>& done);
+    // For work of workers and the chat's threads (pages parsed, pictures loaded, a card sent): withinChat() for up
+    // to 20 s of the clock.
+    bool soon(const std::function<bool()>& done) { return withinChat(20, done); }
     void tapOn(const ui::View& view);
     // A PNG of the screen under the test's working folder.
     static void look(const std::string& name);

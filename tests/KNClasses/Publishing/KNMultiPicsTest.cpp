@@ -34,6 +34,7 @@
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableViewCell.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +96,11 @@ protected:
     }
     // Lets the uploads of every queue reach the stand-in until the method arrived count times.
     void waitForCalls(const std::string& method, size_t count) {
-        for (int round = 0; round < 40 && callsOf(method) < count; ++round) {
-            runUntil([&] { return callsOf(method) >= count; }, 0.5);
-            ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        for (int round = 0; round < 40; ++round) {
+            ASSERT_TRUE(netvanetest::settleNetwork());
+            if (callsOf(method) >= count) {
+                break;
+            }
             settle();
         }
         ASSERT_GE(callsOf(method), count) << method;

@@ -21,6 +21,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/SystemSound.h"
 #include "platform/net/Reachability.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,10 @@ protected:
                     const std::string& service = "com.tessel.tes") {
         const std::string before = eval("answers.length");
         eval("call('" + service + "', '" + command + "', " + args + ", " + options + ")");
-        runUntil([&] { return eval("answers.length") != before; }, 1.0);
+        // An answer may come from a worker or a transfer; a command that answers nothing is done once they are.
+        if (!runUntil([&] { return eval("answers.length") != before; }, 0)) {
+            EXPECT_TRUE(netvanetest::settleNetwork());
+        }
         runUntilIdle();
         return eval("answers.join('|')");
     }

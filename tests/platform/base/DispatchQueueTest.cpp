@@ -1,6 +1,7 @@
 #include "platform/base/DispatchQueue.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/QueueIdle.h"
 #include "platform/base/SequenceChecker.h"
 #include "tests/support/RunLoopFixture.h"
 
@@ -218,6 +219,58 @@ TEST_F(DispatchQueueTest, MainQueueDrainRunsTheLoopUntilIdle) {
     EXPECT_TRUE(mainQueue().isCurrent());
     mainQueue().drain();
     EXPECT_EQ(ran, 1);
+}
+
+// What a test waits for before it moves the clock: every queued or running task of every worker queue, but not
+// a delayed task before its time, nor a task that waits for what only the clock brings.
+TEST_F(DispatchQueueTest, TheQueuesAreIdleOnceEveryTaskThatIsDueHasRun) {
+    constexpr double kHang = 30; // only a hang reaches it
+    ASSERT_TRUE(base::waitUntilQueuesIdleForTesting(kHang));
+    auto serial = DispatchQueue::createSerial("idle");
+    std::promise<void> releaseSerial;
+    std::promise<void> releaseGlobal;
+    serial.async([gate = releaseSerial.get_future().share()] { gate.wait(); });
+    DispatchQueue::global().async([gate = releaseGlobal.get_future().share()] { gate.wait(); });
+    EXPECT_FALSE(base::waitUntilQueuesIdleForTesting(0));
+    releaseSerial.set_value();
+    EXPECT_FALSE(base::waitUntilQueuesIdleForTesting(0.01)) << "the global queue's task still runs";
+    releaseGlobal.set_value();
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(kHang));
+
+    std::promise<void> releaseDelayed;
+    serial.after(5, [gate = releaseDelayed.get_future().share()] { gate.wait(); });
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(0)) << "not due yet";
+    advanceBy(5);
+    EXPECT_FALSE(base::waitUntilQueuesIdleForTesting(0)) << "due: queued when the clock moved";
+    releaseDelayed.set_value();
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(kHang));
+
+    std::promise<void> clockBrings;
+    std::promise<void> waiting;
+    std::promise<void> left;
+    std::promise<void> afterwards;
+    serial.async([&, brought = clockBrings.get_future().share(), last = afterwards.get_future().share()] {
+        {
+            const base::WaitingOnClock onClock;
+            waiting.set_value();
+            brought.wait();
+        }
+        left.set_value();
+        last.wait();
+    });
+    waiting.get_future().wait();
+    bool behind = false;
+    serial.async([&behind] { behind = true; });
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(kHang)) << "a task waiting on the clock is idle, and so are "
+                                                               "the tasks behind it on its queue";
+    clockBrings.set_value();
+    left.get_future().wait();
+    EXPECT_FALSE(base::waitUntilQueuesIdleForTesting(0)) << "busy again once the clock brought what it waited for";
+    afterwards.set_value();
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(kHang));
+    EXPECT_TRUE(behind);
+    const base::WaitingOnClock offQueue; // outside a queue's task: no effect
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(0));
 }
 
 TEST_F(DispatchQueueTest, ANullHandleDropsWork) {

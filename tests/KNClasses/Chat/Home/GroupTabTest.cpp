@@ -27,6 +27,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include <cstdlib>
 #include <functional>
@@ -72,7 +73,7 @@ protected:
         const auto dimming = BlockBackground::sharedInstance();
         ASSERT_FALSE(dimming->isHidden()) << "the creation guide shows once";
         input().tap(gfx::Point(160, 300));
-        runUntil([&] { return dimming->isHidden(); }, 2);
+        EXPECT_TRUE(netvanetest::settleNetwork());
         advanceBy(1);
         ASSERT_TRUE(dimming->isHidden());
     }

@@ -123,7 +123,7 @@ TEST_F(RoomNameEditorTest, ATrimmedNameOf20IsSentAndOnlyThisGroupsReplyEndsTheWa
     confirmWith(" 一二三四五六七八九十一二三四五六七八九十 ");
     EXPECT_TRUE(editor->isWaiting());
     // The protocol writes the request on its own queue.
-    ASSERT_TRUE(runUntil([&] { return !stanzas().empty(); }, 5));
+    ASSERT_TRUE(runUntil([&] { return !stanzas().empty(); }));
     EXPECT_NE(stanzas()[0].find("一二三四五六七八九十一二三四五六七八九十<"), std::string::npos) << stanzas()[0];
     EXPECT_TRUE(editor->isWaiting());
 
