@@ -40,7 +40,6 @@ protected:
 
     ApiFixture() {
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::resetForTesting();
         KLAlertPresenter::install(shown);
         KLTelemetry::setMiscSource([] { return std::string(kMisc); });
         signInAgain = base::NotificationCenter::defaultCenter().addObserver(
@@ -52,7 +51,6 @@ protected:
         KLTelemetry::setMiscSource(nullptr);
         KLAlertPresenter::install(nullptr);
         KLServerKVSource::install(nullptr);
-        KCMainUser::resetForTesting();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     }
     void SetUp() override {

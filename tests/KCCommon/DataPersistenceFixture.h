@@ -24,7 +24,6 @@ protected:
 
     DataPersistenceFixture() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::resetForTesting();
         Store::resetForTesting();
         userId = freshUserId();
         signIn(userId);
@@ -32,7 +31,6 @@ protected:
     ~DataPersistenceFixture() override {
         Store::resetForTesting();
         KCUserChatServices::install(nullptr);
-        KCMainUser::resetForTesting();
     }
 
     // Ids above 32 bits, unique in the process.

@@ -26,10 +26,8 @@ protected:
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         defaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
         defaults().removeObjectForKey(KCMainUser::kVipClickUrlKey);
-        KCMainUser::resetForTesting();
     }
     ~KCMainUserTest() override {
-        KCMainUser::resetForTesting();
         defaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
         defaults().removeObjectForKey(KCMainUser::kVipClickUrlKey);
         unsetenv("KELVOR_HOSTS_FILE");

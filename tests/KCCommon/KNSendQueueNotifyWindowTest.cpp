@@ -27,15 +27,8 @@ using Status = KNTextStatusView::Status;
 
 class KNSendQueueNotifyWindowTest : public testsupport::RunLoopFixture {
 protected:
-    KNSendQueueNotifyWindowTest() {
-        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCResManager::resetForTesting();
-    }
-    ~KNSendQueueNotifyWindowTest() override {
-        window.reset();
-        ui::Application::shared().resetForTesting();
-        KCResManager::resetForTesting();
-    }
+    KNSendQueueNotifyWindowTest() { KLBundle::setResourcePath(testsupport::sourcePath("resources")); }
+    ~KNSendQueueNotifyWindowTest() override { window.reset(); }
 
     KNTextStatusView& strip() { return *window->textStatusView(); }
     bool shown() { return !window->isHidden() && !strip().isHidden(); }

@@ -70,17 +70,9 @@ protected:
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::resetForTesting();
         gfx::Screen::reset();
-        ui::Application::shared().resetForTesting();
-        KCResManager::resetForTesting();
     }
-    ~KSToolHelperTest() override {
-        KCResManager::resetForTesting();
-        KCMainUser::resetForTesting();
-        KCConfig::setGlobalConfig(nullptr);
-        net::Reachability::shared().resetForTesting();
-    }
+    ~KSToolHelperTest() override { KCConfig::setGlobalConfig(nullptr); }
 
     static std::string md5(const std::string& text) { return NSStringEx::md5(text).value_or(""); }
 

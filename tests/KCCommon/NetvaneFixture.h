@@ -44,7 +44,6 @@ struct Outcome {
 class NetvaneFixture : public testsupport::RunLoopFixture {
 protected:
     NetvaneFixture() {
-        net::Reachability::shared().resetForTesting();
         NetvaneEngine::resetForTesting();
         NetvaneHostFailover::resetForTesting();
         NetvaneHostFailover::install();

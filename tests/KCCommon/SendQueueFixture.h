@@ -83,7 +83,6 @@ protected:
     using Call = RecordingNotifyWindow::Call;
 
     SendQueueFixture() {
-        KCMainSendQueue::resetForTesting();
         KCSendQueueNotifyWindow::install(window);
         KCPhotosUploadManager::install(photos);
         base::Lifecycle::shared().becomeActive();
@@ -98,7 +97,6 @@ protected:
             });
     }
     ~SendQueueFixture() override {
-        KCMainSendQueue::resetForTesting();
         KCSendQueueNotifyWindow::install(nullptr);
         KCPhotosUploadManager::install(nullptr);
     }

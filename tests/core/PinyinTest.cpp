@@ -24,10 +24,7 @@ public:
 class PinyinTest : public testsupport::RunLoopFixture {
 protected:
     PinyinTest() { Pinyin::resetForTesting(); }
-    ~PinyinTest() override {
-        Pinyin::resetForTesting();
-        KLBundle::setResourcePath(previous_);
-    }
+    ~PinyinTest() override { KLBundle::setResourcePath(previous_); }
     void useTable(std::string_view json) {
         ASSERT_TRUE(base::AtomicFile::write(folder_.path() / "PinyinMap2.txt", json));
         KLBundle::setResourcePath(folder_.path());

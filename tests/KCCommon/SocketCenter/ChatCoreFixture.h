@@ -22,7 +22,6 @@ class ChatCoreFixture : public testsupport::RunLoopFixture {
 protected:
     ChatCoreFixture() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::resetForTesting();
         auto user = KCMainUser::getInstance();
         user->setUserId(kMe);
         user->setUserName(std::string("王小明"));

@@ -16,14 +16,8 @@ namespace {
 
 class KSAudioDownloadQueueTest : public testsupport::RunLoopFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start());
-        net::Reachability::shared().resetForTesting();
-    }
-    ~KSAudioDownloadQueueTest() override {
-        KSAudioDownloadQueue::resetForTesting();
-        net::Reachability::shared().resetForTesting();
-    }
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+    ~KSAudioDownloadQueueTest() override {}
 
     // Records the outcome of each element's download.
     void watch(const std::string& elementId) {

@@ -68,11 +68,9 @@ protected:
     AuthorizeForm1Test() {
         NetvaneHostFailover::resetForTesting();
         KCLoginSuccessSteps::install(nullptr);
-        BlockBackground::resetForTesting();
         ui::Keyboard::shared().resetForTesting();
         device::UrlOpener::reset();
         device::UrlOpener::registerScheme(std::string("km") + kDemoAppId);
-        KCMainUser::resetForTesting();
     }
     ~AuthorizeForm1Test() override {
         root.reset();
@@ -81,13 +79,11 @@ protected:
         api.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        BlockBackground::resetForTesting();
         device::UrlOpener::reset();
         KSShellAccounts::install(nullptr);
         KSShellAppAuthorize::install(nullptr);
         NetvaneHostFailover::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
-        KCMainUser::resetForTesting();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
         unsetenv("KELVOR_API_HOST");
         unsetenv("KELVOR_FAILOVER_HOST");

@@ -83,7 +83,6 @@ protected:
         webListener.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        BlockBackground::resetForTesting();
         KNAuthorizeSites::setCurrent(std::nullopt);
         net::TrustSettings::clearExtraCaFile();
         net::CookieStore::shared().deleteAllCookies();

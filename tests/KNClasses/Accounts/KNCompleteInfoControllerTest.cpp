@@ -33,27 +33,17 @@ namespace completeinfotest {
 
 class CompleteInfoTest : public testsupport::ScreensTest {
 protected:
-    CompleteInfoTest() {
-        BlockBackground::resetForTesting();
-        KCMainUser::resetForTesting();
-        KCMainSendQueue::resetForTesting();
-        KNUserGuideMgr::resetForTesting();
-        KNActionLogManager::getInstance()->setActionLogDic({});
-    }
+    CompleteInfoTest() { KNActionLogManager::getInstance()->setActionLogDic({}); }
     ~CompleteInfoTest() override {
         window->setRootViewController(nullptr);
         NetvaneEngine::cancelAllRequest();
         api.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        BlockBackground::resetForTesting();
-        KCMainSendQueue::resetForTesting();
-        KNUserGuideMgr::resetForTesting();
         KNActionLogManager::getInstance()->setActionLogDic({});
         base::UserDefaults::standardUserDefaults().removeObjectForKey(
             KNCompleteInfoController::kNewUserFromFillInfoKey);
         KCConfig::setGlobalConfig(nullptr);
-        KCMainUser::resetForTesting();
         unsetenv("KELVOR_API_HOST");
     }
     void SetUp() override {

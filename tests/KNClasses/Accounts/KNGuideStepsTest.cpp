@@ -26,9 +26,7 @@ namespace guidestepstest {
 class GuideStepsTest : public testsupport::ScreensTest {
 protected:
     GuideStepsTest() {
-        KCMainUser::resetForTesting();
         KCMainUser::getInstance()->setUserId(200000002);
-        KNUserGuideMgr::resetForTesting();
         std::filesystem::remove(KNUserGuideMgr::filePath());
         KNUserGuideMgr::getInstance().reload();
         KNActionLogManager::getInstance()->setActionLogDic({});
@@ -36,9 +34,7 @@ protected:
     ~GuideStepsTest() override {
         window->setRootViewController(nullptr);
         std::filesystem::remove(KNUserGuideMgr::filePath());
-        KNUserGuideMgr::resetForTesting();
         KNActionLogManager::getInstance()->setActionLogDic({});
-        KCMainUser::resetForTesting();
     }
     std::shared_ptr<KNFriendsRequestForGuideController> openRequests() {
         std::vector<base::Value> requests;
@@ -174,7 +170,6 @@ protected:
         if (window) {
             window->setRootViewController(nullptr);
         }
-        KNUserGuideMgr::resetForTesting();
     }
     void SetUp() override {
         ApiFixture::SetUp();

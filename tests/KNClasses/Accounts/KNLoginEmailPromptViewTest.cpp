@@ -28,7 +28,6 @@ protected:
 
     KNLoginEmailPromptViewTest() {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCResManager::resetForTesting();
         window = showKeyWindow();
         view = KNLoginEmailPromptView::create({{30, 0}, {260, 120}});
         view->setDelegate(delegate);

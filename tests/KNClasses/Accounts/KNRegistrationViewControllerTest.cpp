@@ -44,7 +44,6 @@ protected:
         webListener.stop();
         api.stop();
         runUntilIdle();
-        BlockBackground::resetForTesting();
         device::MessageComposer::reset();
         KNActionLogManager::getInstance()->setActionLogDic({});
         KCConfig::setGlobalConfig(nullptr);

@@ -36,10 +36,7 @@ protected:
                 }));
         }
     }
-    ~ChatVoiceFixture() override {
-        KSAudioDownloadQueue::resetForTesting();
-        net::Reachability::shared().resetForTesting();
-    }
+    ~ChatVoiceFixture() override {}
 
     std::shared_ptr<KSAudioElement> voice(const std::string& id, double seconds) {
         auto element = std::make_shared<KSAudioElement>();

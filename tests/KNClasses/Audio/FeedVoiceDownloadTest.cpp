@@ -19,7 +19,6 @@ protected:
     FeedVoiceDownloadTest() : listener("voice", [this](httplib::Server& s) { host.install(s); }) {}
     void SetUp() override { ASSERT_TRUE(listener.start("127.0.0.1", 0)); }
     ~FeedVoiceDownloadTest() override {
-        KNNAudioDownLoadManager::resetForTesting();
         host.setStopping(true);
         listener.stop();
     }

@@ -17,10 +17,7 @@ namespace {
 
 class KVFileDataCacheTest : public ::testing::Test {
 protected:
-    KVFileDataCacheTest() {
-        base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KVFileDataCache::resetForTesting();
-    }
+    KVFileDataCacheTest() { base::FileLocations::setShared(base::FileLocations(dir.path())); }
     ~KVFileDataCacheTest() override { KVFileDataCache::resetForTesting(); }
 
     static void put(const std::filesystem::path& file, std::string_view content) {

@@ -47,7 +47,6 @@ protected:
     void TearDown() override {
         window->setRootViewController(nullptr);
         screen.reset();
-        AudioManager::resetForTesting();
         device::ImagePicker::reset();
         SendQueueFixture::TearDown();
     }

@@ -40,7 +40,6 @@ constexpr uint64_t kXiaoMing = 200000001;
 class ChatNoticeStripTest : public testsupport::RunLoopFixture {
 protected:
     void SetUp() override {
-        net::Reachability::shared().resetForTesting();
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         ASSERT_TRUE(server.start());
         auto config = std::make_shared<KCConfig>();
@@ -57,7 +56,6 @@ protected:
         KSAsycSocket::resetForTesting();
         KSNetControlCenter::resetForTesting();
         server.stop();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
 

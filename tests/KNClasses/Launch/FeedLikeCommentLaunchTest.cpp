@@ -43,10 +43,7 @@ constexpr int64_t kStatusFeed = 9100000000098;
 class FeedLikeCommentLaunchTest : public netvanetest::NetvaneFixture {
 protected:
     FeedLikeCommentLaunchTest() { freshDevice(); }
-    ~FeedLikeCommentLaunchTest() override {
-        KCMainSendQueue::resetForTesting();
-        freshDevice();
-    }
+    ~FeedLikeCommentLaunchTest() override { freshDevice(); }
 
     static void freshDevice() {
         launchtest::resetProgram();

@@ -286,10 +286,7 @@ TEST_F(KNNNewsFeedPersistenceServiceTest, RecordingKeysMapToTheirLatestOnlineKey
 class VoiceUploadTest : public sendqueuetest::SendQueueFixture {
 protected:
     VoiceUploadTest() { KVFileDataCache::resetForTesting(); }
-    ~VoiceUploadTest() override {
-        KCFeedVoiceStore::install(nullptr);
-        KVFileDataCache::resetForTesting();
-    }
+    ~VoiceUploadTest() override { KCFeedVoiceStore::install(nullptr); }
 };
 
 TEST_F(VoiceUploadTest, UploadedRecordingMovesToItsUrlAndIsMapped) {

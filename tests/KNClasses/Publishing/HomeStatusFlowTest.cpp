@@ -39,7 +39,6 @@ class HomeTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        KCDataPersistenceAssistant::resetForTesting();
         // The publishing module's part: the homes open the publisher by its route.
         KNPublisherViewController::registerClass();
         KNControllerFactory::registerControllerWithURL(PublishingRoutes::kPublisher.path(),
@@ -50,7 +49,6 @@ protected:
         if (auto window = KSAppDelegate::shared() ? KSAppDelegate::shared()->window() : nullptr) {
             window->setRootViewController(nullptr);
         }
-        KCDataPersistenceAssistant::resetForTesting();
     }
 
     std::shared_ptr<KNNUserHomeViewController> showHome(std::optional<int64_t> uid) {

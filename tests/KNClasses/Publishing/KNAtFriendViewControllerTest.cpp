@@ -27,7 +27,6 @@ class AtPickerTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        KCDataPersistenceAssistant::resetForTesting();
         Pinyin::getInstance().waitForMap();
     }
     ~AtPickerTest() override { KCDataPersistenceAssistant::resetForTesting(); }

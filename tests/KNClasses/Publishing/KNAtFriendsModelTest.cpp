@@ -40,14 +40,8 @@ struct Counter final : KNModelDelegate {
 
 class AtFriendsTest : public PublisherTest {
 protected:
-    AtFriendsTest() {
-        Pinyin::resetForTesting();
-        KCDataPersistenceAssistant::resetForTesting();
-    }
-    ~AtFriendsTest() override {
-        Pinyin::resetForTesting();
-        KCDataPersistenceAssistant::resetForTesting();
-    }
+    AtFriendsTest() {}
+    ~AtFriendsTest() override {}
 
     std::shared_ptr<KNAtFriendsModel> model(std::optional<int64_t> owner = std::nullopt) {
         auto made = KNAtFriendsModel::create();

@@ -53,15 +53,11 @@ struct Host final : KNMiniPublisherDelegate {
 
 class MiniPublisherTest : public PublisherTest {
 protected:
-    void SetUp() override {
-        PublisherTest::SetUp();
-        KCDataPersistenceAssistant::resetForTesting();
-    }
+    void SetUp() override { PublisherTest::SetUp(); }
     ~MiniPublisherTest() override {
         if (bar) {
             bar->removeFromSuperview();
         }
-        KCDataPersistenceAssistant::resetForTesting();
     }
 
     std::shared_ptr<KNMiniPublisherView> place(int type, bool black = false, bool showComment = false) {

@@ -47,15 +47,11 @@ class PhotoViewersTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        KCDataPersistenceAssistant::resetForTesting();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KNMiniPublisherView::kLastInputTypeKey);
         KNFeedCommentToolBar::install();
         KNPhotoViewersWiring::install();
     }
-    ~PhotoViewersTest() override {
-        KCDataPersistenceAssistant::resetForTesting();
-        KNControllerFactory::resetForTesting();
-    }
+    ~PhotoViewersTest() override {}
 
     // The screen on the delegate's modal stack, as the root of a navigation controller without its bar.
     void present(const std::shared_ptr<ui::ViewController>& screen) {

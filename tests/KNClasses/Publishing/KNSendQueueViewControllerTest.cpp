@@ -24,18 +24,10 @@ namespace sendqueuescreen {
 class SendQueueScreenTest : public testsupport::ScreensTest {
 protected:
     SendQueueScreenTest() {
-        KCMainUser::resetForTesting();
         KCMainUser::getInstance()->setUserId(200000001);
-        KCMainSendQueue::resetForTesting();
-        KNPhotosUploadManager::resetForTesting();
         net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     }
-    ~SendQueueScreenTest() override {
-        KCMainSendQueue::resetForTesting();
-        KNPhotosUploadManager::resetForTesting();
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-        KCMainUser::resetForTesting();
-    }
+    ~SendQueueScreenTest() override { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi); }
 
     // A post that fails at once for want of a network and waits in the failed list.
     void failedPost(const std::string& title, int32_t itemType = KCPostState::kItemText) {

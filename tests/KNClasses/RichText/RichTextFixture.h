@@ -26,15 +26,8 @@ protected:
     static constexpr double kEllipsis = 24;
     static constexpr double kLine = 20;
 
-    RichTextTest() {
-        KLBundle::setResourcePath(sourcePath("resources"));
-        KCResManager::resetForTesting();
-        KNEmotionCacheManager::resetForTesting();
-    }
-    ~RichTextTest() override {
-        KNEmotionCacheManager::resetForTesting();
-        KCResManager::resetForTesting();
-    }
+    RichTextTest() { KLBundle::setResourcePath(sourcePath("resources")); }
+    ~RichTextTest() override {}
 
     // Element parameters at an origin, with a line space of 5.
     static KNNLayoutParams params(double width, double originX = 0, double originY = 0) {

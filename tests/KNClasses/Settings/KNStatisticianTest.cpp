@@ -23,7 +23,6 @@ protected:
     KNStatisticianTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::resetForTesting();
         KCMainUser::getInstance()->setSample(1);
         base::Clock::setCurrent(clock);
         recorder->resetForTesting();
@@ -31,7 +30,6 @@ protected:
     ~KNStatisticianTest() override {
         recorder->resetForTesting();
         base::Clock::setCurrent(nullptr);
-        KCMainUser::resetForTesting();
     }
     static base::Array texts(std::initializer_list<base::Value> values) { return base::Array(values); }
 

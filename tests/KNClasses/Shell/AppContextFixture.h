@@ -23,9 +23,8 @@ protected:
     AppContextFixture() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCMainUser::resetForTesting();
-        KSAppContext::resetForTesting();
     }
+    // Before the fixture goes: the services a test registers may hold its members.
     ~AppContextFixture() override {
         KSAppContext::resetForTesting();
         KCMainUser::resetForTesting();

@@ -55,7 +55,6 @@ protected:
         server.stop();
         net::TrustSettings::clearExtraCaFile();
         KCConfig::setGlobalConfig(nullptr);
-        KCMainUser::resetForTesting();
         for (const char* name : {"KELVOR_LOGIN_HOST", "KELVOR_MOBILE_WEB_HOST", "KELVOR_APP_CENTER_HOST"}) {
             unsetenv(name);
         }

@@ -43,7 +43,6 @@ protected:
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        KCMainUser::resetForTesting();
         NetvaneHostFailover::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         unsetenv("KELVOR_API_HOST");

@@ -27,10 +27,7 @@ protected:
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
     }
-    ~KNNativePlugInTest() override {
-        KCMainUser::resetForTesting();
-        KNControllerFactory::resetForTesting();
-    }
+    ~KNNativePlugInTest() override {}
     template <class Host> std::shared_ptr<KNNativePlugIn> hostedBy() {
         host_ = KNBaseViewController::make<Host>();
         show(host_);

@@ -43,7 +43,6 @@ protected:
     ~KNNewsFeedViewControllerTest() override {
         page.reset();
         KNDispatchCenter::resetForTesting();
-        KCMainUser::resetForTesting();
     }
     static void signIn(int64_t id) {
         const auto user = KCMainUser::getInstance();

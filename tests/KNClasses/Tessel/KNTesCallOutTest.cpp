@@ -105,10 +105,7 @@ protected:
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
     }
-    ~KNTesCallOutSignedInTest() override {
-        KCMainUser::resetForTesting();
-        KNControllerFactory::resetForTesting();
-    }
+    ~KNTesCallOutSignedInTest() override {}
     // Registers a stand-in screen class whose initialiser records its arguments.
     void registerScreen(const std::string& className, const std::string& selector) {
         KNControllerClass screenClass = KNControllerClass::of<KNBaseViewController>(className);

@@ -64,8 +64,6 @@ class SkinFixture : public testsupport::RunLoopFixture {
 protected:
     SkinFixture() {
         gfx::Screen::reset();
-        ui::Application::shared().resetForTesting();
-        KCResManager::resetForTesting();
         KCResManager::setNightModeSource(nullptr);
         const auto root = dir.path();
         writePlist(root / "skintype_light.bundle" / "color_font.plist",
@@ -93,9 +91,7 @@ protected:
         mainWindow->makeKeyAndVisible();
     }
     ~SkinFixture() override {
-        KCResManager::resetForTesting();
         KCResManager::setNightModeSource(nullptr);
-        ui::Application::shared().resetForTesting();
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         gfx::Screen::reset();
     }
@@ -520,15 +516,10 @@ class ShippedSkinTest : public testsupport::RunLoopFixture {
 protected:
     ShippedSkinTest() {
         gfx::Screen::reset();
-        ui::Application::shared().resetForTesting();
-        KCResManager::resetForTesting();
         KCResManager::setNightModeSource(nullptr);
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
     }
-    ~ShippedSkinTest() override {
-        KCResManager::resetForTesting();
-        ui::Application::shared().resetForTesting();
-    }
+    ~ShippedSkinTest() override {}
 
     static base::Value table(std::string_view bundle) {
         return KLPropertyList::readFile(testsupport::sourcePath("resources") / std::string(bundle) / "color_font.plist")

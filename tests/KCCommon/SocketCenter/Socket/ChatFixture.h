@@ -32,10 +32,8 @@ protected:
     static constexpr uint64_t kMember = 200000001;
 
     ChatFixture() {
-        net::Reachability::shared().resetForTesting();
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::resetForTesting();
         for (auto name :
              {kKSNetBeginConnectNotification, kKSNetFailRecevieNotication, kKSOfflineMessageBeginLoginNotication,
               kKSOfflineMessageBeginRecevieNotication, kKSNetLoginFailNotication}) {
@@ -55,7 +53,6 @@ protected:
         KSNetControlCenter::resetForTesting();
         server.stop();
         tokens.clear();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     }

@@ -114,7 +114,6 @@ protected:
     KSXMPPPartnerTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::resetForTesting();
         KCMainUser::getInstance()->setUserId(int64_t{4294967397});
     }
     ~KSXMPPPartnerTest() override { KCMainUser::resetForTesting(); }

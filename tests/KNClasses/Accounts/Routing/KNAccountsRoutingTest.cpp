@@ -25,12 +25,10 @@ namespace {
 class KNAccountsRoutingTest : public testsupport::ScreensTest {
 protected:
     KNAccountsRoutingTest() {
-        KNControllerFactory::resetForTesting();
         KNAccountsWiring::resetForTesting();
         KSShellWiring::resetForTesting();
     }
     ~KNAccountsRoutingTest() override {
-        KNControllerFactory::resetForTesting();
         KNAccountsWiring::resetForTesting();
         KSShellWiring::resetForTesting();
         KNRegisterGuideManager::getInstance().resetForTesting();
@@ -73,7 +71,6 @@ class RegistrationRoutingTest : public registertest::RegisterTest {
 protected:
     void SetUp() override {
         RegisterTest::SetUp();
-        KNControllerFactory::resetForTesting();
         // As the program binds them: the screen classes, then the launch's names.
         KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
         KNAccountsRouting::install();
@@ -81,10 +78,7 @@ protected:
         ASSERT_TRUE(app().launch(KSAppDelegate::create()));
         runUntilIdle();
     }
-    ~RegistrationRoutingTest() override {
-        app().resetForTesting();
-        KNControllerFactory::resetForTesting();
-    }
+    ~RegistrationRoutingTest() override { app().resetForTesting(); }
 };
 
 TEST_F(RegistrationRoutingTest, ARegisteredNumberOpensTheSignInScreenWithIt) {

@@ -29,7 +29,6 @@ protected:
     ~MatchForUnRegTest() override {
         window->setRootViewController(nullptr);
         KNAccountsNavigation::install(nullptr);
-        KNControllerFactory::resetForTesting();
     }
     std::shared_ptr<RecordingNavigation> navigation = std::make_shared<RecordingNavigation>();
 };

@@ -60,7 +60,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
         KCMainUser::getInstance()->setUserId(200000001);
-        KCDataPersistenceAssistant::resetForTesting();
         KNControllerFactory::registerClass(KNControllerClass::of<FakeDialogue>("KSChatMucDialogueViewController"));
         dialogue = KNBaseViewController::make<FakeDialogue>();
         navigation = KNNavigationController::create(dialogue);
@@ -70,9 +69,6 @@ protected:
     ~ChatBackgroundScreensTest() override {
         navigation.reset();
         device::ImagePicker::reset();
-        KCDataPersistenceAssistant::resetForTesting();
-        KNControllerFactory::resetForTesting();
-        KCMainUser::resetForTesting();
     }
     std::shared_ptr<KNChatBackgroundSettingViewController> openSettings() {
         auto settings = KNBaseViewController::make<KNChatBackgroundSettingViewController>();

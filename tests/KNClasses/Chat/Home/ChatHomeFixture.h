@@ -50,7 +50,6 @@ class ChatHomeTest : public testsupport::ScreensTest {
 protected:
     ChatHomeTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::resetForTesting();
         auto user = KCMainUser::getInstance();
         user->setUserId(kMe);
         user->setUserName(std::string("王小明"));
@@ -66,7 +65,6 @@ protected:
         services->sessions->drain();
         KCUserSession::end();
         KSChatNotices::install(nullptr);
-        KCMainUser::resetForTesting();
     }
 
     KSChatSessionService& sessions() { return *services->sessions; }
@@ -125,7 +123,6 @@ protected:
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        net::Reachability::shared().resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
     void signInAs(uint64_t uid) {

@@ -16,10 +16,7 @@ namespace {
 class SessionListTest : public ChatHomeTest {
 protected:
     SessionListTest() { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi); }
-    ~SessionListTest() override {
-        screen.reset();
-        net::Reachability::shared().resetForTesting();
-    }
+    ~SessionListTest() override { screen.reset(); }
 
     void show() {
         screen = KNBaseViewController::make<KNSessionListViewController>();

@@ -43,7 +43,6 @@ protected:
         user->setUserId(200000001);
         user->setSessionKey("session-picker");
         user->setUserSecretKey("secret-picker");
-        KCDataPersistenceAssistant::resetForTesting();
         base::Array friends;
         for (const auto& [uid, name] : std::vector<std::pair<int64_t, std::string>>{
                  {200000002, "李娜"}, {200000003, "张伟"}, {200000005, "王芳"}}) {
@@ -66,8 +65,6 @@ protected:
         KNChatPickerRoutes::resetForTesting();
         KNChatMucProtocol::sharedInstance().resetForTesting();
         KSAppContext::shareAppContext()->resetForUserLogout();
-        KCDataPersistenceAssistant::resetForTesting();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
 

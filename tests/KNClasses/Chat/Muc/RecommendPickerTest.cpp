@@ -171,7 +171,6 @@ protected:
     ~RecommendGroupTest() override {
         navigation.reset();
         KNGroupManager::sharedInstance()->setCardSender(nullptr);
-        KNControllerFactory::resetForTesting();
     }
 
     KNGroupItemPtr group;

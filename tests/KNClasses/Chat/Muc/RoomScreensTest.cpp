@@ -67,8 +67,6 @@ protected:
         KNChatPickerRoutes::resetForTesting();
         KNChatMucProtocol::sharedInstance().resetForTesting();
         KSAppContext::shareAppContext()->resetForUserLogout();
-        KNControllerFactory::resetForTesting();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
 

@@ -35,7 +35,6 @@ protected:
         user->setUserId(200000001);
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
-        KCDataPersistenceAssistant::resetForTesting();
         // A stale stored list: one friend the server no longer has.
         KCDataPersistenceAssistant::saveFriendList(base::Value(base::Array{base::Value(
             base::Dictionary{{"user_id", base::Value(int64_t{200000099})}, {"user_name", base::Value("旧朋友")}})}));
@@ -47,8 +46,6 @@ protected:
     }
     ~FriendsRefreshTest() override {
         navigation.reset();
-        KCDataPersistenceAssistant::resetForTesting();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
     void settle() {

@@ -38,9 +38,7 @@ protected:
     }
     ~KNPublicPlatformViewControllerTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
         KSChatPublicAccountManager::resetForTesting();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
 

@@ -29,14 +29,10 @@ class KSChatSessionItemTest : public ::testing::Test {
 protected:
     KSChatSessionItemTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::resetForTesting();
         KCMainUser::getInstance()->setUserId(200000001);
         KSChatMucRooms::install(rooms);
     }
-    ~KSChatSessionItemTest() override {
-        KSChatMucRooms::install(nullptr);
-        KCMainUser::resetForTesting();
-    }
+    ~KSChatSessionItemTest() override { KSChatMucRooms::install(nullptr); }
     static KSChatSessionPtr session(std::string target, uint32_t telegraph, std::string content, bool fromSelf,
                                     std::string fromName = "张三") {
         auto s = std::make_shared<KSChatSession>();

@@ -22,19 +22,11 @@ class AlertTest : public RunLoopFixture {
 protected:
     AlertTest() {
         gfx::Screen::reset();
-        ui::Application::shared().resetForTesting();
-        KCResManager::resetForTesting();
-        BlockBackground::resetForTesting();
         mainWindow = ui::Window::create();
         mainWindow->setBackgroundColor(gfx::Color::whiteColor());
         mainWindow->makeKeyAndVisible();
     }
-    ~AlertTest() override {
-        BlockBackground::resetForTesting();
-        KCResManager::resetForTesting();
-        ui::Application::shared().resetForTesting();
-        gfx::Screen::reset();
-    }
+    ~AlertTest() override { gfx::Screen::reset(); }
 
     std::shared_ptr<BlockBackground> dimming() { return BlockBackground::sharedInstance(); }
 

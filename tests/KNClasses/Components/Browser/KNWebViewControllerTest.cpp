@@ -19,7 +19,6 @@ class KNWebViewControllerTest : public testsupport::ScreensTest {
 protected:
     ~KNWebViewControllerTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
         web::UrlCache::setShared(nullptr);
     }
 

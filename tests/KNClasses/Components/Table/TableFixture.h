@@ -17,13 +17,9 @@ class TableFixture : public UiTest {
 protected:
     TableFixture() {
         KLBundle::setResourcePath(sourcePath("resources"));
-        KCResManager::resetForTesting();
         window = showKeyWindow();
     }
-    ~TableFixture() override {
-        window.reset();
-        KCResManager::resetForTesting();
-    }
+    ~TableFixture() override { window.reset(); }
 
     std::shared_ptr<ui::Window> window;
 };

@@ -18,13 +18,9 @@ protected:
     WidgetsTest() {
         // The skins of the source tree, wherever the test runs from.
         KLBundle::setResourcePath(sourcePath("resources"));
-        KCResManager::resetForTesting();
         window = showKeyWindow();
     }
-    ~WidgetsTest() override {
-        window.reset();
-        KCResManager::resetForTesting();
-    }
+    ~WidgetsTest() override { window.reset(); }
 
     static std::shared_ptr<KCResManager> skin() { return KCResManager::getInstance(); }
 

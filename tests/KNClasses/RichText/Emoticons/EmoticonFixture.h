@@ -36,15 +36,11 @@ struct EmoticonWorld {
     EmoticonWorld() {
         base::FileLocations::setShared(base::FileLocations(documents.path()));
         KLBundle::setResourcePath(bundle.path());
-        KCMainUser::resetForTesting();
         KCMainUser::getInstance()->setUserId(200000001);
         clearPersistedList();
-        KNEmotionCacheManager::resetForTesting();
     }
     ~EmoticonWorld() {
-        KNEmotionCacheManager::resetForTesting();
         clearPersistedList();
-        KCMainUser::resetForTesting();
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
     }
 

@@ -26,10 +26,7 @@ struct Host : KNEmotionInputHost {
 
 class KNEmotionKeyboardTest : public testsupport::UiTest, protected emoticontest::EmoticonWorld {
 protected:
-    KNEmotionKeyboardTest() {
-        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KNEmotionView::resetForTesting();
-    }
+    KNEmotionKeyboardTest() { KLBundle::setResourcePath(testsupport::sourcePath("resources")); }
     ~KNEmotionKeyboardTest() override { KNEmotionView::resetForTesting(); }
 
     // The keyboard at the foot of a shown window, hosted by `host`.

@@ -36,9 +36,7 @@ protected:
     IntroTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCResManager::resetForTesting();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::resetForTesting();
         FeatureIntroManager::resetForTesting();
         clearCounts();
         popUps = base::NotificationCenter::defaultCenter().addObserver(
@@ -49,10 +47,7 @@ protected:
     }
     ~IntroTest() override {
         clearCounts();
-        BlockBackground::resetForTesting();
         FeatureIntroManager::resetForTesting();
-        KCMainUser::resetForTesting();
-        KCResManager::resetForTesting();
     }
     static void clearCounts() {
         for (const auto key : kCountKeys) {

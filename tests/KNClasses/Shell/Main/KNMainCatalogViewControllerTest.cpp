@@ -307,7 +307,6 @@ protected:
 
     void SetUp() override {
         MainTest::SetUp();
-        net::Reachability::shared().resetForTesting();
         KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
         ASSERT_TRUE(server.start());
         setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
