@@ -17,11 +17,8 @@ std::optional<double> readNumber(const std::string& text) {
 
 } // namespace
 
-std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& arguments, std::string& error) {
-    const auto fail = [&error](std::string message) {
-        error = std::move(message);
-        return std::nullopt;
-    };
+base::Expected<HostOptions, std::string> HostOptions::parse(const std::vector<std::string>& arguments) {
+    const auto fail = [](std::string message) { return base::unexpected(std::move(message)); };
     HostOptions options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];

@@ -13,6 +13,8 @@
 //   --help
 // A snapshot or screenshot without --quit-after quits after kDefaultPictureDelay seconds.
 
+#include "platform/base/Expected.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,8 +33,8 @@ struct HostOptions {
     std::optional<std::string> openUrl;
     bool help = false;
 
-    // The options, or nothing with the error to show with the usage in `error`.
-    static std::optional<HostOptions> parse(const std::vector<std::string>& arguments, std::string& error);
+    // The options, or the error to show with the usage.
+    static base::Expected<HostOptions, std::string> parse(const std::vector<std::string>& arguments);
     static std::string usage();
 
     // When the program ends by itself, if it does.

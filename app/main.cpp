@@ -13,6 +13,7 @@
 #include "server/TlsHosts.h"
 #endif
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Expected.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Log.h"
 #include "platform/device/Device.h"
@@ -61,11 +62,11 @@ void takeSignals(const sigset_t& set, std::function<void()> quit) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 // Starts the stand-in servers and points the client's hosts at them, unless an API host or URL is given. What members
 // do is kept in the data folder, so a person who quits and starts again is still signed in.
-bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standIn, bool startClean,
-                                  std::string& error) {
+base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standIn,
+                                                               bool startClean) {
     for (const char* given : {"KELVOR_API_HOST", "KELVOR_API_URL"}) {
         if (const char* value = std::getenv(given); value != nullptr && *value != '\0') {
-            return true;
+            return {};
         }
     }
     server::StandInOptions standInOptions;
@@ -74,8 +75,7 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     standInOptions.startClean = startClean;
     standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
     if (!standIn->start()) {
-        error = "cannot start the stand-in servers on 127.0.0.1";
-        return false;
+        return base::unexpected("cannot start the stand-in servers on 127.0.0.1");
     }
     for (const auto& [name, value] : standIn->clientEnvironment()) {
         setenv(name.c_str(), value.c_str(), 1);
@@ -94,7 +94,7 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
     }
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
               << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
-    return true;
+    return {};
 }
 #endif
 
@@ -102,16 +102,15 @@ bool startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standI
 
 int main(int argc, char** argv) {
     const sigset_t quitSignals = blockQuitSignals();
-    std::string error;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto clientFlag = std::find(arguments.begin(), arguments.end(), "--client");
     const bool startClient = clientFlag != arguments.end();
     if (startClient) {
         arguments.erase(clientFlag);
     }
-    const auto parsed = HostOptions::parse(arguments, error);
+    const auto parsed = HostOptions::parse(arguments);
     if (!parsed) {
-        std::cerr << "kelvor: " << error << "\n" << HostOptions::usage();
+        std::cerr << "kelvor: " << parsed.error() << "\n" << HostOptions::usage();
         return 2;
     }
     const HostOptions& options = *parsed;
@@ -139,14 +138,15 @@ int main(int argc, char** argv) {
 #endif
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
-        if (!startStandInUnlessHostsGiven(standIn, options.cleanStandIn, error)) {
-            std::cerr << "kelvor: " << error << "\n";
+        if (const auto started = startStandInUnlessHostsGiven(standIn, options.cleanStandIn); !started) {
+            std::cerr << "kelvor: " << started.error() << "\n";
             return 1;
         }
         // The phone this client runs as stands on the campus the stand-in's world is built around.
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
         // The photos a member picks are the member's own pictures.
         device::PhotoLibrary::setRoot(device::PhotoLibrary::membersPicturesFolder());
+        std::string error;
         delegate = KSAppLaunch::prepare({}, error);
         if (!delegate) {
             std::cerr << "kelvor: " << error << "\n";

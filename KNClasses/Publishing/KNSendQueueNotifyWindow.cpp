@@ -5,6 +5,7 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "platform/base/Lifecycle.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
 KNSendQueueNotifyWindow::KNSendQueueNotifyWindow(const gfx::Rect& frame) : ui::Window(frame) {
@@ -61,10 +62,10 @@ void KNSendQueueNotifyWindow::setTextViewWithStatus(int status) {
         return;
     }
     // The timer is this window's own: it stops when the window goes.
-    displayDelayTimer_.start(kHideDelay, false, [this] {
-        textStatusView()->setSendStatus(KNTextStatusView::kStatusNone);
-        setHidden(true);
-    });
+    displayDelayTimer_.start(kHideDelay, false, base::bindWeak(this, [](KNSendQueueNotifyWindow& self) {
+                                 self.textStatusView()->setSendStatus(KNTextStatusView::kStatusNone);
+                                 self.setHidden(true);
+                             }));
 }
 
 void KNSendQueueNotifyWindow::sendExcute(int count) {

@@ -13,12 +13,10 @@ namespace {
 using Kind = HostInput::Kind;
 
 TEST(HostOptionsTest, ReadsEveryOption) {
-    std::string error;
     const auto options = HostOptions::parse({"--data-dir", "d", "--headless", "--scale", "0.5", "--quit-after", "2.5",
                                              "--snapshot", "s.png", "--screenshot", "w.png", "--clean-stand-in",
-                                             "--open-url", "kelvoriphone://authorize?api_key=K&app_id=7"},
-                                            error);
-    ASSERT_TRUE(options) << error;
+                                             "--open-url", "kelvoriphone://authorize?api_key=K&app_id=7"});
+    ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->dataDir, std::filesystem::path("d"));
     EXPECT_TRUE(options->headless);
     EXPECT_DOUBLE_EQ(options->scale, 0.5);
@@ -27,19 +25,18 @@ TEST(HostOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(options->screenshot, std::filesystem::path("w.png"));
     EXPECT_TRUE(options->cleanStandIn);
     EXPECT_EQ(options->openUrl, "kelvoriphone://authorize?api_key=K&app_id=7");
-    EXPECT_FALSE(HostOptions::parse({}, error)->cleanStandIn);
-    EXPECT_FALSE(HostOptions::parse({"--open-url"}, error)) << "a URL is needed";
+    EXPECT_FALSE(HostOptions::parse({})->cleanStandIn);
+    EXPECT_FALSE(HostOptions::parse({"--open-url"})) << "a URL is needed";
 
     // A picture without a time quits after the default delay; nothing asked: runs on.
-    EXPECT_EQ(HostOptions::parse({"--snapshot", "s.png"}, error)->effectiveQuitAfter(),
-              HostOptions::kDefaultPictureDelay);
-    EXPECT_EQ(HostOptions::parse({}, error)->effectiveQuitAfter(), std::nullopt);
+    EXPECT_EQ(HostOptions::parse({"--snapshot", "s.png"})->effectiveQuitAfter(), HostOptions::kDefaultPictureDelay);
+    EXPECT_EQ(HostOptions::parse({})->effectiveQuitAfter(), std::nullopt);
 
     for (const auto& bad : std::vector<std::vector<std::string>>{
              {"--scale", "0.1"}, {"--scale", "2x"}, {"--quit-after", "-1"}, {"--data-dir"}, {"-x"}}) {
-        error.clear();
-        EXPECT_FALSE(HostOptions::parse(bad, error)) << bad.front();
-        EXPECT_FALSE(error.empty());
+        const auto parsed = HostOptions::parse(bad);
+        ASSERT_FALSE(parsed) << bad.front();
+        EXPECT_FALSE(parsed.error().empty());
     }
 }
 

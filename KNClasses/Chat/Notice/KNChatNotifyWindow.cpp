@@ -13,6 +13,7 @@
 
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void KNChatNotifyWindow::dealNewMessage(const KSChatMessage& message, int unread
     targetId_ = message.targetUserId();
     setHidden(forceHidden_);
     // The timer is this window's own: it stops when the window goes.
-    hideTimer_.start(kHideDelay, false, [this] { hide(); });
+    hideTimer_.start(kHideDelay, false, base::bindWeak(this, [](KNChatNotifyWindow& self) { self.hide(); }));
 }
 
 void KNChatNotifyWindow::clearNotifyView(std::string_view targetId) {
