@@ -146,12 +146,12 @@ int main(int argc, char** argv) {
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
         // The photos a member picks are the member's own pictures.
         device::PhotoLibrary::setRoot(device::PhotoLibrary::membersPicturesFolder());
-        std::string error;
-        delegate = KSAppLaunch::prepare({}, error);
-        if (!delegate) {
-            std::cerr << "kelvor: " << error << "\n";
+        auto prepared = KSAppLaunch::prepare({});
+        if (!prepared) {
+            std::cerr << "kelvor: " << prepared.error() << "\n";
             return 1;
         }
+        delegate = std::move(*prepared);
 #else
         std::cerr << "kelvor: this build has no client to start\n";
         return 1;

@@ -30,62 +30,52 @@ std::string textOf(const base::Value& value) {
     return std::string(value.asString().value_or(""));
 }
 
-bool fail(std::string* error, std::string message) {
-    if (error)
-        *error = std::move(message);
-    return false;
-}
-
 // Records keyed by their "id" (or "uid") field.
-bool readRecords(const base::Value& list, std::string_view idKey, std::map<uint64_t, base::Value>& out,
-                 std::string_view file, std::string* error) {
+base::Expected<void, std::string> readRecords(const base::Value& list, std::string_view idKey,
+                                              std::map<uint64_t, base::Value>& out, std::string_view file) {
     for (const auto& record : list.asArray()) {
         auto id = idOf(record[idKey]);
         if (!record.isDictionary() || !id)
-            return fail(error, std::string(file) + ": a record without " + std::string(idKey));
+            return base::unexpected(std::string(file) + ": a record without " + std::string(idKey));
         out[*id] = record;
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
 World World::builtIn() {
-    std::string error;
-    auto world = fromTexts(builtInFiles(), &error);
+    auto world = fromTexts(builtInFiles());
     // The built-in files are checked by the tests; a broken one is a build mistake, not a run-time state.
     if (!world)
         std::abort();
     return std::move(*world);
 }
 
-std::optional<World> World::load(const std::filesystem::path& folder, std::string* error) {
+base::Expected<World, std::string> World::load(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const char* name : kFileNames) {
         std::ifstream in(folder / name, std::ios::binary);
         if (!in) {
-            fail(error, "missing " + (folder / name).string());
-            return std::nullopt;
+            return base::unexpected("missing " + (folder / name).string());
         }
         std::ostringstream text;
         text << in.rdbuf();
         files[name] = text.str();
     }
-    return fromTexts(files, error);
+    return fromTexts(files);
 }
 
-std::optional<World> World::fromTexts(const std::map<std::string, std::string>& files, std::string* error) {
+base::Expected<World, std::string> World::fromTexts(const std::map<std::string, std::string>& files) {
     std::map<std::string, base::Value> roots;
     for (const char* name : kFileNames) {
         auto it = files.find(name);
         if (it == files.end()) {
-            fail(error, std::string("missing ") + name);
-            return std::nullopt;
+            return base::unexpected(std::string("missing ") + name);
         }
         auto parsed = base::Json::read(it->second);
         if (!parsed || !parsed.value.isDictionary()) {
-            fail(error, std::string(name) + ": " + (parsed ? "not an object" : parsed.error));
-            return std::nullopt;
+            return base::unexpected(std::string(name) + ": " + (parsed ? "not an object" : parsed.error));
         }
         roots[name] = parsed.value;
     }
@@ -94,27 +84,25 @@ std::optional<World> World::fromTexts(const std::map<std::string, std::string>& 
     for (const auto& app : roots["apps.json"]["apps"].asArray()) {
         WorldApp entry{textOf(app["name"]), textOf(app["api_key"]), textOf(app["secret_key"])};
         if (entry.apiKey.empty() || entry.secretKey.empty()) {
-            fail(error, "apps.json: an application without api_key or secret_key");
-            return std::nullopt;
+            return base::unexpected("apps.json: an application without api_key or secret_key");
         }
         world.apps_.push_back(std::move(entry));
     }
     if (world.apps_.empty()) {
-        fail(error, "apps.json: no application");
-        return std::nullopt;
+        return base::unexpected("apps.json: no application");
     }
 
-    if (!readRecords(roots["members.json"]["members"], "uid", world.members_, "members.json", error) ||
-        !readRecords(roots["statuses.json"]["statuses"], "id", world.statuses_, "statuses.json", error) ||
-        !readRecords(roots["shares.json"]["shares"], "id", world.shares_, "shares.json", error))
-        return std::nullopt;
+    for (auto read : {readRecords(roots["members.json"]["members"], "uid", world.members_, "members.json"),
+                      readRecords(roots["statuses.json"]["statuses"], "id", world.statuses_, "statuses.json"),
+                      readRecords(roots["shares.json"]["shares"], "id", world.shares_, "shares.json")})
+        if (!read)
+            return base::unexpected(read.error());
 
     for (const auto& record : roots["accounts.json"]["accounts"].asArray()) {
         WorldAccount account;
         auto uid = idOf(record["uid"]);
         if (!uid || !world.members_.count(*uid)) {
-            fail(error, "accounts.json: an account of no member");
-            return std::nullopt;
+            return base::unexpected("accounts.json: an account of no member");
         }
         account.uid = *uid;
         for (const auto& login : record["logins"].asArray())

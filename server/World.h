@@ -7,6 +7,7 @@
 // Texts may hold the placeholders "{img}" and "{web}" for the image and web hosts, filled in per reply
 // (ServerState::expandHosts), because the ports are known only once the server listens.
 
+#include "platform/base/Expected.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -43,11 +44,10 @@ public:
     static World builtIn();
     // server/world/*.json by file name, written into the build by server/CMakeLists.txt.
     static const std::map<std::string, std::string>& builtInFiles();
-    // The same files from a folder; nothing (and the reason in error) when one is missing or malformed.
-    static std::optional<World> load(const std::filesystem::path& folder, std::string* error = nullptr);
+    // The same files from a folder; the reason when one is missing or malformed.
+    static base::Expected<World, std::string> load(const std::filesystem::path& folder);
     // From file name to file text ("members.json" → its JSON).
-    static std::optional<World> fromTexts(const std::map<std::string, std::string>& files,
-                                          std::string* error = nullptr);
+    static base::Expected<World, std::string> fromTexts(const std::map<std::string, std::string>& files);
 
     const std::vector<WorldApp>& apps() const { return apps_; }
     const WorldApp* appByKey(std::string_view apiKey) const;

@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
         } else if (option == "--state-dir") {
             options.stateDir = value;
         } else if (option == "--world") {
-            std::string error;
-            options.world = server::World::load(value, &error);
-            if (!options.world) {
-                std::fprintf(stderr, "kelvor-server: %s\n", error.c_str());
+            auto world = server::World::load(value);
+            if (!world) {
+                std::fprintf(stderr, "kelvor-server: %s\n", world.error().c_str());
                 return 1;
             }
+            options.world = std::move(*world);
         } else {
             return usage();
         }

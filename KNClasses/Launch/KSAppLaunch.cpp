@@ -122,17 +122,15 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
             KSFeatureModule::of<PhotosModule, PhotosRoutes>("Photos")};
 }
 
-std::shared_ptr<KSAppDelegate> KSAppLaunch::prepare(const Options& options, std::string& error) {
+base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare(const Options& options) {
     if (const auto made = base::FileLocations::shared().createAll(); !made) {
-        error = "cannot make the data folders: " + made.error;
-        return nullptr;
+        return base::unexpected("cannot make the data folders: " + made.error);
     }
     if (options.resources) {
         KLBundle::setResourcePath(*options.resources);
     }
     if (options.deviceProfile && !device::Device::loadProfile(*options.deviceProfile)) {
-        error = "cannot read the device profile " + options.deviceProfile->string();
-        return nullptr;
+        return base::unexpected("cannot read the device profile " + options.deviceProfile->string());
     }
     installServices();
     return KSAppDelegate::create();

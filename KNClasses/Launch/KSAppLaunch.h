@@ -16,6 +16,8 @@
 #include "KNClasses/Launch/KSFeatureModule.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
+#include "platform/base/Expected.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,9 +32,9 @@ struct KSAppLaunch {
         std::optional<std::filesystem::path> deviceProfile;
     };
 
-    // Wires the process and returns the delegate to launch; nothing (with `error` set) when the data folders
-    // cannot be made or a given profile cannot be read.
-    static std::shared_ptr<KSAppDelegate> prepare(const Options& options, std::string& error);
+    // Wires the process and returns the delegate to launch; the reason when the data folders cannot be made or
+    // a given profile cannot be read.
+    static base::Expected<std::shared_ptr<KSAppDelegate>, std::string> prepare(const Options& options);
     // The services and hooks alone (prepare calls it); again after a test reset them.
     static void installServices();
     // The features in the order installServices() installs them. Adding a feature to the program is adding

@@ -53,22 +53,25 @@ TEST(WorldTest, PublicPagesByTheLow32Bits) {
 }
 
 TEST(WorldTest, LoadsAFolderAndNamesWhatIsWrong) {
-    std::string error;
-    auto fromSource = World::load(testsupport::sourcePath("server/world"), &error);
-    ASSERT_TRUE(fromSource) << error;
+    auto fromSource = World::load(testsupport::sourcePath("server/world"));
+    ASSERT_TRUE(fromSource) << fromSource.error();
     EXPECT_EQ(fromSource->memberIds(), World::builtIn().memberIds());
 
     testsupport::TempDir dir;
-    EXPECT_FALSE(World::load(dir.path(), &error));
-    EXPECT_NE(error.find("apps.json"), std::string::npos);
+    auto empty = World::load(dir.path());
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().find("apps.json"), std::string::npos);
 
     for (auto name : {"apps.json", "accounts.json", "members.json", "statuses.json", "shares.json"})
         std::filesystem::copy_file(testsupport::sourcePath("server/world") / name, dir / name);
     std::ofstream(dir / "accounts.json") << R"({"accounts": [{"uid": 1, "logins": ["x"], "password": "y"}]})";
-    EXPECT_FALSE(World::load(dir.path(), &error));
-    EXPECT_NE(error.find("accounts.json"), std::string::npos);
+    auto strangerAccount = World::load(dir.path());
+    ASSERT_FALSE(strangerAccount);
+    EXPECT_NE(strangerAccount.error().find("accounts.json"), std::string::npos);
     std::ofstream(dir / "accounts.json") << "{";
-    EXPECT_FALSE(World::load(dir.path(), &error));
+    auto broken = World::load(dir.path());
+    ASSERT_FALSE(broken);
+    EXPECT_NE(broken.error().find("accounts.json"), std::string::npos);
 }
 
 } // namespace

@@ -65,10 +65,9 @@ protected:
     }
 
     void signIn() {
-        std::string error;
-        const auto delegate = KSAppLaunch::prepare({}, error);
-        ASSERT_NE(delegate, nullptr) << error;
-        ui::Application::shared().launch(delegate);
+        const auto delegate = KSAppLaunch::prepare({});
+        ASSERT_TRUE(delegate) << delegate.error();
+        ui::Application::shared().launch(*delegate);
         std::shared_ptr<KNLoginGuideViewController> guide;
         ASSERT_TRUE(within(
             30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));

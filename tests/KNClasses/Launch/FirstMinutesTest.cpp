@@ -54,10 +54,9 @@ protected:
     }
 
     void launch() {
-        std::string error;
-        const auto delegate = KSAppLaunch::prepare({}, error);
-        ASSERT_NE(delegate, nullptr) << error;
-        ui::Application::shared().launch(delegate);
+        const auto delegate = KSAppLaunch::prepare({});
+        ASSERT_TRUE(delegate) << delegate.error();
+        ui::Application::shared().launch(*delegate);
         runUntilIdle();
     }
 

@@ -78,10 +78,9 @@ protected:
     }
 
     void signIn() {
-        std::string error;
-        const auto delegate = KSAppLaunch::prepare({}, error);
-        ASSERT_NE(delegate, nullptr) << error;
-        ui::Application::shared().launch(delegate);
+        const auto delegate = KSAppLaunch::prepare({});
+        ASSERT_TRUE(delegate) << delegate.error();
+        ui::Application::shared().launch(*delegate);
         runUntilIdle();
         const auto guide = waitFor<KNLoginGuideViewController>(&top);
         ASSERT_NE(guide, nullptr);

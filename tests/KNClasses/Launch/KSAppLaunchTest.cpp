@@ -59,9 +59,9 @@ TEST_F(KSAppLaunchTest, ServicesReachTheLayersBelowThem) {
 }
 
 TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheIntroductionFlag) {
-    std::string error;
-    const auto delegate = KSAppLaunch::prepare({}, error);
-    ASSERT_NE(delegate, nullptr) << error;
+    const auto prepared = KSAppLaunch::prepare({});
+    ASSERT_TRUE(prepared) << prepared.error();
+    const auto& delegate = *prepared;
     // The installed settings, with the introduction counted instead of shown.
     struct CountedIntroduction final : KSShellSettings {
         CountedIntroduction(std::shared_ptr<KSShellSettings> real, int& shown) : real(std::move(real)), shown(shown) {}
@@ -96,9 +96,9 @@ TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheI
 }
 
 TEST_F(KSAppLaunchTest, AScreenOnTheDelegatesOwnStackGetsTheBackArrow) {
-    std::string error;
-    const auto delegate = KSAppLaunch::prepare({}, error);
-    ASSERT_NE(delegate, nullptr) << error;
+    const auto prepared = KSAppLaunch::prepare({});
+    ASSERT_TRUE(prepared) << prepared.error();
+    const auto& delegate = *prepared;
     ui::Application::shared().launch(delegate);
     const auto screen = KNBaseViewController::make<KNNavigationViewController>();
     delegate->presentModelViewController(screen, nullptr, 1);
@@ -109,11 +109,11 @@ TEST_F(KSAppLaunchTest, AScreenOnTheDelegatesOwnStackGetsTheBackArrow) {
 }
 
 TEST_F(KSAppLaunchTest, AProfileThatCannotBeReadStopsTheStart) {
-    std::string error;
     KSAppLaunch::Options options;
     options.deviceProfile = dir.path() / "missing.json";
-    EXPECT_EQ(KSAppLaunch::prepare(options, error), nullptr);
-    EXPECT_NE(error.find("missing.json"), std::string::npos);
+    const auto prepared = KSAppLaunch::prepare(options);
+    ASSERT_FALSE(prepared);
+    EXPECT_NE(prepared.error().find("missing.json"), std::string::npos);
 }
 
 } // namespace

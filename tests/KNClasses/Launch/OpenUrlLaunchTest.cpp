@@ -64,10 +64,9 @@ protected:
 
 TEST_F(OpenUrlLaunchTest, ASignedInMemberAuthorisesTheCallingApplication) {
     stillSignedIn();
-    std::string error;
-    const auto delegate = KSAppLaunch::prepare({}, error);
-    ASSERT_NE(delegate, nullptr) << error;
-    ui::Application::shared().launch(delegate);
+    const auto delegate = KSAppLaunch::prepare({});
+    ASSERT_TRUE(delegate) << delegate.error();
+    ui::Application::shared().launch(*delegate);
     ASSERT_TRUE(
         within(30, [] { return KNNavigation::mainViewController() && top() == KNNavigation::mainViewController(); }));
 

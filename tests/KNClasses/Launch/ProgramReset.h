@@ -54,10 +54,9 @@ inline void resetProgram() {
 // As the program does: assembled, then launched on a device without a sign-in.
 inline void assembleAndLaunch() {
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-    std::string error;
-    const auto delegate = KSAppLaunch::prepare({}, error);
-    ASSERT_NE(delegate, nullptr) << error;
-    ui::Application::shared().launch(delegate);
+    const auto delegate = KSAppLaunch::prepare({});
+    ASSERT_TRUE(delegate) << delegate.error();
+    ui::Application::shared().launch(*delegate);
     base::RunLoop::main().runUntilIdle();
 }
 

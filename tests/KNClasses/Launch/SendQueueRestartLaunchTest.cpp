@@ -42,10 +42,9 @@ protected:
         KNPhotosUploadManager::resetForTesting();
     }
     void launchSignedIn() {
-        std::string error;
-        const auto delegate = KSAppLaunch::prepare({}, error);
-        ASSERT_NE(delegate, nullptr) << error;
-        ui::Application::shared().launch(delegate);
+        const auto delegate = KSAppLaunch::prepare({});
+        ASSERT_TRUE(delegate) << delegate.error();
+        ui::Application::shared().launch(*delegate);
         ASSERT_TRUE(within(30, [] { return KNNavigation::mainViewController() != nullptr; }));
     }
     std::vector<server::ReceivedRequest> calls(std::string_view method) {
