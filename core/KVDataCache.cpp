@@ -8,8 +8,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/MainThread.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 
@@ -18,12 +17,6 @@
 #include <system_error>
 
 namespace {
-
-std::shared_ptr<KVDataCache>& sharedSlot() {
-    static base::NoDestructor<std::shared_ptr<KVDataCache>> cache;
-    static const base::ResetRegistry::Registration reset("KVDataCache", [] { sharedSlot().reset(); });
-    return *cache;
-}
 
 // The file's modification date in seconds since 1970, or nothing when it cannot be read.
 std::optional<double> modificationDate(const std::filesystem::path& file) {
@@ -39,11 +32,7 @@ std::optional<double> modificationDate(const std::filesystem::path& file) {
 } // namespace
 
 std::shared_ptr<KVDataCache> KVDataCache::sharedCache() {
-    auto& cache = sharedSlot();
-    if (!cache) {
-        cache = create(cachePathWithName("KelVorCache"));
-    }
-    return cache;
+    return base::SharedInstance<KVDataCache>::get([] { return create(cachePathWithName("KelVorCache")); });
 }
 
 std::shared_ptr<KVDataCache> KVDataCache::create(std::filesystem::path folder) {

@@ -3,33 +3,17 @@
 #include "KCCommon/KCMainSendQueue.h"
 
 #include "platform/base/MainThread.h"
-#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
 
-namespace {
-
-std::shared_ptr<KNPhotosUploadManager>& instanceSlot() {
-    static base::NoDestructor<std::shared_ptr<KNPhotosUploadManager>> manager;
-    static const base::ResetRegistry::Registration reset("KNPhotosUploadManager",
-                                                         [] { KNPhotosUploadManager::resetForTesting(); });
-    return *manager;
-}
-
-} // namespace
-
 std::shared_ptr<KNPhotosUploadManager> KNPhotosUploadManager::getInstance() {
-    auto& manager = instanceSlot();
-    if (!manager) {
-        manager = std::make_shared<KNPhotosUploadManager>();
-    }
-    return manager;
+    return base::SharedInstance<KNPhotosUploadManager>::get([] { return std::make_shared<KNPhotosUploadManager>(); });
 }
 
 void KNPhotosUploadManager::resetForTesting() {
-    instanceSlot().reset();
+    base::SharedInstance<KNPhotosUploadManager>::take();
 }
 
 KNPhotoQueueItemPtr KNPhotosUploadManager::getQueueWithQueueId(int64_t queueId) const {

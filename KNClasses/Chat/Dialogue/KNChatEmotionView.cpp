@@ -10,21 +10,13 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 #include "platform/base/Lifecycle.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
 #include <cmath>
 
 namespace {
-
-std::shared_ptr<KNChatEmotionView>& KNChatEmotionViewShared() {
-    static base::NoDestructor<std::shared_ptr<KNChatEmotionView>> panel;
-    // Its pages hold the emoticon sets of the moment it was built.
-    static const base::ResetRegistry::Registration reset("KNChatEmotionView",
-                                                         [] { KNChatEmotionView::resetForTesting(); });
-    return *panel;
-}
 
 std::string KNChatEmotionViewPicture(const KNEmotion& record) {
     if (record.emotionPosition() != KNEmotion::kPositionBundle) {
@@ -148,17 +140,15 @@ void KNChatEmotionContentView::loadScrollView() {
 // --- The panel
 
 std::shared_ptr<KNChatEmotionView> KNChatEmotionView::getInstance() {
-    auto& panel = KNChatEmotionViewShared();
-    if (!panel) {
-        panel = KNView::make<KNChatEmotionView>(gfx::Rect{0, 0, gfx::Screen::bounds().size.width, kHeight});
-        std::weak_ptr<KNChatEmotionView> weak = panel;
-        panel->memoryWarning_ = base::NotificationCenter::defaultCenter().addObserver(
-            base::kApplicationDidReceiveMemoryWarningNotification, [weak](const base::Notification&) {
-                if (auto self = weak.lock()) {
-                    self->memoryWarning();
-                }
-            });
-    }
+    // Its pages hold the emoticon sets of the moment it was built; a test's reset drops it.
+    auto panel = base::SharedInstance<KNChatEmotionView>::get([] {
+        auto made = KNView::make<KNChatEmotionView>(gfx::Rect{0, 0, gfx::Screen::bounds().size.width, kHeight});
+        made->memoryWarning_ = base::NotificationCenter::defaultCenter().addObserver(
+            base::kApplicationDidReceiveMemoryWarningNotification,
+            base::bindWeak(std::weak_ptr(made),
+                           [](KNChatEmotionView& self, const base::Notification&) { self.memoryWarning(); }));
+        return made;
+    });
     if (panel->pages_.empty()) {
         panel->buildContents();
     }
@@ -166,7 +156,7 @@ std::shared_ptr<KNChatEmotionView> KNChatEmotionView::getInstance() {
 }
 
 void KNChatEmotionView::resetForTesting() {
-    KNChatEmotionViewShared().reset();
+    base::SharedInstance<KNChatEmotionView>::take();
 }
 
 KNChatEmotionView::KNChatEmotionView(const gfx::Rect& frame) : KNView(frame) {

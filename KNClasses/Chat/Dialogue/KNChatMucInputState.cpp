@@ -1,14 +1,14 @@
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 
-#include "KCCommon/SocketCenter/KSSharedInstance.h"
+#include "platform/base/SharedInstance.h"
 
 std::shared_ptr<KNChatMucInputStateManager> KNChatMucInputStateManager::sharedInstance() {
-    return KSSharedInstance<KNChatMucInputStateManager>::get(
+    return base::SharedInstance<KNChatMucInputStateManager>::get(
         [] { return std::make_shared<KNChatMucInputStateManager>(); });
 }
 
 void KNChatMucInputStateManager::resetForTesting() {
-    KSSharedInstance<KNChatMucInputStateManager>::take();
+    base::SharedInstance<KNChatMucInputStateManager>::take();
 }
 
 std::shared_ptr<KNChatMucSessionInputState>

@@ -1,9 +1,8 @@
 #include "KNClasses/NewsFeedModel/StyleFeed/MGComponentEventHandler.h"
 
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 
-const std::shared_ptr<MGComponentEventHandler>& MGComponentEventHandler::sharedHandler() {
-    static base::NoDestructor<std::shared_ptr<MGComponentEventHandler>> instance(
-        std::make_shared<MGComponentEventHandler>());
-    return *instance;
+std::shared_ptr<MGComponentEventHandler> MGComponentEventHandler::sharedHandler() {
+    return base::SharedInstance<MGComponentEventHandler>::get(
+        [] { return std::make_shared<MGComponentEventHandler>(); });
 }

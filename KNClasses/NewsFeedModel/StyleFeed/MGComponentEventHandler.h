@@ -5,5 +5,5 @@
 
 class MGComponentEventHandler {
 public:
-    static const std::shared_ptr<MGComponentEventHandler>& sharedHandler();
+    static std::shared_ptr<MGComponentEventHandler> sharedHandler();
 };

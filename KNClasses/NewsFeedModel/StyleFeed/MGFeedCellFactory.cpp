@@ -2,11 +2,10 @@
 
 #include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleManager.h"
 
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 
-const std::shared_ptr<MGFeedCellFactory>& MGFeedCellFactory::sharedInstance() {
-    static base::NoDestructor<std::shared_ptr<MGFeedCellFactory>> instance(std::make_shared<MGFeedCellFactory>());
-    return *instance;
+std::shared_ptr<MGFeedCellFactory> MGFeedCellFactory::sharedInstance() {
+    return base::SharedInstance<MGFeedCellFactory>::get([] { return std::make_shared<MGFeedCellFactory>(); });
 }
 
 std::shared_ptr<ui::TableViewCell> MGFeedCellFactory::createFeedCell(const MNewsFeedItem& item) const {

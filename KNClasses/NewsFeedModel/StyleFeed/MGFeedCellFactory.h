@@ -10,7 +10,7 @@
 
 class MGFeedCellFactory {
 public:
-    static const std::shared_ptr<MGFeedCellFactory>& sharedInstance();
+    static std::shared_ptr<MGFeedCellFactory> sharedInstance();
 
     std::shared_ptr<ui::TableViewCell> createFeedCell(const MNewsFeedItem& item) const;
 };

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleFactory.h"
 
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/XmlDocument.h"
 
 #include <libxml/parser.h>
@@ -13,9 +13,8 @@
 
 namespace {} // namespace
 
-const std::shared_ptr<MGFeedStyleFactory>& MGFeedStyleFactory::sharedInstance() {
-    static base::NoDestructor<std::shared_ptr<MGFeedStyleFactory>> instance(std::make_shared<MGFeedStyleFactory>());
-    return *instance;
+std::shared_ptr<MGFeedStyleFactory> MGFeedStyleFactory::sharedInstance() {
+    return base::SharedInstance<MGFeedStyleFactory>::get([] { return std::make_shared<MGFeedStyleFactory>(); });
 }
 
 std::shared_ptr<MGFeedStyle> MGFeedStyleFactory::loadFeedStyleFromFile(const std::filesystem::path& path) const {

@@ -12,7 +12,7 @@
 class MGFeedStyleFactory {
 public:
     // The one factory of the process.
-    static const std::shared_ptr<MGFeedStyleFactory>& sharedInstance();
+    static std::shared_ptr<MGFeedStyleFactory> sharedInstance();
 
     std::shared_ptr<MGFeedStyle> loadFeedStyleFromFile(const std::filesystem::path& path) const;
     // The same for a file's contents.

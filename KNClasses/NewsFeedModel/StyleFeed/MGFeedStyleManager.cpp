@@ -4,7 +4,7 @@
 
 #include "KLBaseLibs/KLBundle.h"
 
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
 #include <system_error>
@@ -28,10 +28,9 @@ MGFeedStyleManager::MGFeedStyleManager(const std::filesystem::path& folder) {
     }
 }
 
-const std::shared_ptr<MGFeedStyleManager>& MGFeedStyleManager::sharedInstance() {
-    static base::NoDestructor<std::shared_ptr<MGFeedStyleManager>> instance(
-        std::make_shared<MGFeedStyleManager>(KLBundle::resourcePath()));
-    return *instance;
+std::shared_ptr<MGFeedStyleManager> MGFeedStyleManager::sharedInstance() {
+    return base::SharedInstance<MGFeedStyleManager>::get(
+        [] { return std::make_shared<MGFeedStyleManager>(KLBundle::resourcePath()); });
 }
 
 std::optional<std::string_view> MGFeedStyleManager::styleNameForFeedType(int feedType) {

@@ -23,7 +23,7 @@ public:
     explicit MGFeedStyleManager(const std::filesystem::path& folder);
 
     // Made and loaded from the application's resources on first use.
-    static const std::shared_ptr<MGFeedStyleManager>& sharedInstance();
+    static std::shared_ptr<MGFeedStyleManager> sharedInstance();
 
     // The style name of a feed type: 103 and 111 "PhotoContainerFeed"; 701, 702, 709, 710 and 65529
     // "PhotoFeed"; 501, 503, 504, 580 and 601 "TextFeed"; nothing for any other type.

@@ -15,8 +15,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/Json.h"
 #include "platform/base/MainThread.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/ui/Application.h"
 
@@ -24,13 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-std::shared_ptr<KNPhotosUploadFeeder>& knFeederSlot() {
-    static base::NoDestructor<std::shared_ptr<KNPhotosUploadFeeder>> feeder;
-    static const base::ResetRegistry::Registration reset("KNPhotosUploadFeeder",
-                                                         [] { KNPhotosUploadFeeder::resetForTesting(); });
-    return *feeder;
-}
 
 base::Value knFeederTexts(const std::vector<std::string>& texts) {
     base::Array array;
@@ -61,19 +53,14 @@ std::string knFeederTime() {
 } // namespace
 
 std::shared_ptr<KNPhotosUploadFeeder> KNPhotosUploadFeeder::getInstance() {
-    auto& feeder = knFeederSlot();
-    if (!feeder) {
-        feeder = std::make_shared<KNPhotosUploadFeeder>();
-    }
-    return feeder;
+    return base::SharedInstance<KNPhotosUploadFeeder>::get([] { return std::make_shared<KNPhotosUploadFeeder>(); });
 }
 
 void KNPhotosUploadFeeder::resetForTesting() {
-    auto& feeder = knFeederSlot();
+    const auto feeder = base::SharedInstance<KNPhotosUploadFeeder>::take();
     if (feeder && KCPhotosUploadManager::current() == feeder) {
         KCPhotosUploadManager::install(nullptr);
     }
-    feeder.reset();
 }
 
 std::filesystem::path KNPhotosUploadFeeder::queuesFile() {

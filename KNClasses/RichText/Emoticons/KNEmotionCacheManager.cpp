@@ -16,7 +16,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 
 #include <array>
@@ -47,18 +48,6 @@ constexpr std::array<std::string_view, 7> kBuiltInSets = {
     "[小幺鸡--猫女],[小幺鸡--尿急],[小幺鸡--鸭子舞]",
 };
 
-std::mutex& instanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<KNEmotionCacheManager>& instanceSlot() {
-    static std::shared_ptr<KNEmotionCacheManager> manager;
-    static const base::ResetRegistry::Registration reset("KNEmotionCacheManager",
-                                                         [] { KNEmotionCacheManager::resetForTesting(); });
-    return manager;
-}
-
 std::string digestOf(std::string_view code) {
     return NSStringEx::md5(code).value_or(std::string());
 }
@@ -72,8 +61,8 @@ bool fileExists(const std::filesystem::path& path) {
 class BundlePictures {
 public:
     static BundlePictures& shared() {
-        static BundlePictures pictures;
-        return pictures;
+        static base::NoDestructor<BundlePictures> pictures;
+        return *pictures;
     }
 
     // The full path of the picture file, or empty when the bundle lacks it.
@@ -141,22 +130,18 @@ std::string hostOf(std::string_view url) {
 KNEmotionCacheManager::KNEmotionCacheManager(Token) : emotionDownLoad_(KNEmojeDownLoad::create()) {}
 
 std::shared_ptr<KNEmotionCacheManager> KNEmotionCacheManager::getInstance() {
-    std::lock_guard lock(instanceMutex());
-    auto& manager = instanceSlot();
-    if (!manager) {
+    return base::SharedInstance<KNEmotionCacheManager>::get([] {
         auto made = std::make_shared<KNEmotionCacheManager>(Token{});
         made->initLocalEmotionsData();
         for (auto& record : made->getCacheDefaultEmotion()) {
             made->emotionMap().appendDefaultEmotion(std::move(record));
         }
-        manager = std::move(made);
-    }
-    return manager;
+        return made;
+    });
 }
 
 void KNEmotionCacheManager::resetForTesting() {
-    std::lock_guard lock(instanceMutex());
-    instanceSlot().reset();
+    base::SharedInstance<KNEmotionCacheManager>::take();
     KNEmotionMap::getInstance().clear();
     BundlePictures::shared().forget();
 }

@@ -6,18 +6,11 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/Lifecycle.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
-#include <mutex>
-
 namespace {
-
-std::shared_ptr<KNEmotionView>& emotionViewSlot() {
-    static std::shared_ptr<KNEmotionView> keyboard;
-    static const base::ResetRegistry::Registration reset("KNEmotionView", [] { KNEmotionView::resetForTesting(); });
-    return keyboard;
-}
 
 struct PageKind {
     int32_t set;
@@ -53,25 +46,25 @@ std::optional<PageKind> kindOf(int tag) {
 } // namespace
 
 std::shared_ptr<KNEmotionView> KNEmotionView::getInstance() {
-    auto& keyboard = emotionViewSlot();
-    if (!keyboard) {
-        keyboard = KNView::make<KNEmotionView>();
-        std::weak_ptr<KNEmotionView> weak = keyboard;
-        keyboard->memoryWarning_ = base::NotificationCenter::defaultCenter().addObserver(
-            base::kApplicationDidReceiveMemoryWarningNotification, [weak](const base::Notification&) {
-                if (auto self = weak.lock()) {
-                    self->didReceiveMemoryWarning();
-                }
-            });
-        keyboard->buildEmotionView();
-    } else if (keyboard->emotionViewArray_.empty()) {
+    bool made = false;
+    auto keyboard = base::SharedInstance<KNEmotionView>::get([&made] {
+        made = true;
+        auto view = KNView::make<KNEmotionView>();
+        view->memoryWarning_ = base::NotificationCenter::defaultCenter().addObserver(
+            base::kApplicationDidReceiveMemoryWarningNotification,
+            base::bindWeak(std::weak_ptr(view),
+                           [](KNEmotionView& self, const base::Notification&) { self.didReceiveMemoryWarning(); }));
+        return view;
+    });
+    // Built outside the instance's lock; a page from before a memory warning is built again.
+    if (made || keyboard->emotionViewArray_.empty()) {
         keyboard->buildEmotionView();
     }
     return keyboard;
 }
 
 void KNEmotionView::resetForTesting() {
-    emotionViewSlot().reset();
+    base::SharedInstance<KNEmotionView>::take();
 }
 
 KNEmotionView::KNEmotionView() : KNView({0, 0, gfx::Screen::bounds().size.width, kHeight}) {
