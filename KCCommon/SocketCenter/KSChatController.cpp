@@ -23,6 +23,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/base/WeakCallback.h"
 
 #include <filesystem>
 
@@ -332,13 +333,9 @@ void KSChatController::sendMessage(const KSChatMessagePtr& message) {
     if (!message) {
         return;
     }
-    messageQueue_.async([weak = weak_from_this(), message] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        self->observeMessage(message->objectId());
-        self->tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
+    messageQueue_.async(base::bindWeak(this, [message](KSChatController& self) {
+        self.observeMessage(message->objectId());
+        self.tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
         message->transferSendElementToChildNodeFiled();
         // Stored in state 1 before the hand-over: a client stopped now finds it at the next start.
         if (const auto store = KCUserSession::service<KSMessageService>()) {
@@ -348,18 +345,14 @@ void KSChatController::sendMessage(const KSChatMessagePtr& message) {
             sessions->updateSessionWithChatMessage(message, false);
         }
         KSChatMessageOutQueue::sharedInstance().pushMessage(message);
-    });
+    }));
 }
 
 void KSChatController::resendMessage(const KSChatMessagePtr& message) {
     if (!message) {
         return;
     }
-    messageQueue_.async([weak = weak_from_this(), message] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+    messageQueue_.async(base::bindWeak(this, [message](KSChatController& self) {
         message->setMessageState(KSMessageState::Sending);
         if (const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(message->firstElement())) {
             photo->setImageUploadingProgress(0);
@@ -369,10 +362,10 @@ void KSChatController::resendMessage(const KSChatMessagePtr& message) {
             store->updateMessageStateForMessageWithLocalMessageId(message->objectId(), 1);
             store->updateRetryCountForMessageWithLocalMessageId(message->objectId(), message->retryCount());
         }
-        self->observeMessage(message->objectId());
+        self.observeMessage(message->objectId());
         KSChatMessageOutQueue::sharedInstance().pushMessage(message);
-        self->tell([&](auto& d) { d.chatControllerDidUpdateMessage(message); });
-    });
+        self.tell([&](auto& d) { d.chatControllerDidUpdateMessage(message); });
+    }));
 }
 
 void KSChatController::forwardNewsFeedElement(const KSChatMessagePtr& message) {

@@ -16,6 +16,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -132,17 +133,15 @@ bool KSChatMessageOutQueue::containsMessage(uint64_t localId) const {
 
 void KSChatMessageOutQueue::stop() {
     // Queued, not waited for: the caller (the sign-out) may hold what a step on the queue waits for.
-    auto work = [weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            // The uploads run on the main thread, where their transfers live.
-            base::mainQueue().async([loaders = std::exchange(self->mediaLoaders_, {})] {
-                for (const auto& loader : loaders) {
-                    loader->cancel();
-                }
-            });
-            self->messagesSending_.clear();
-        }
-    };
+    auto work = base::bindWeak(this, [](KSChatMessageOutQueue& self) {
+        // The uploads run on the main thread, where their transfers live.
+        base::mainQueue().async([loaders = std::exchange(self.mediaLoaders_, {})] {
+            for (const auto& loader : loaders) {
+                loader->cancel();
+            }
+        });
+        self.messagesSending_.clear();
+    });
     if (sendingQueue_.isCurrent()) {
         work();
     } else {
@@ -422,32 +421,26 @@ void KSChatMessageOutQueue::onConnectionRequestBackSuccessDic(const std::shared_
     };
     const auto& ack = info["retDic"]["ack"];
     const bool keyed = keyOf(ack["last_msgkey"]) != 0 || keyOf(ack["msgkey"]) != 0;
-    sendingQueue_.async([weak = weak_from_this(), id, keyed] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        if (auto object = self->messageTrackerIn(id)) {
+    sendingQueue_.async(base::bindWeak(this, [id, keyed](KSChatMessageOutQueue& self) {
+        if (auto object = self.messageTrackerIn(id)) {
             if (keyed) {
-                self->removeObject(object);
-                self->settle(object, 3);
+                self.removeObject(object);
+                self.settle(object, 3);
             } else {
-                self->sendFailed(object, errorWithCode(kRefusedCode));
+                self.sendFailed(object, errorWithCode(kRefusedCode));
             }
         }
-    });
+    }));
 }
 
 void KSChatMessageOutQueue::onConnectionRequestBackErrorDic(const std::shared_ptr<KSNetRequestObject>& request,
                                                             const base::Value&) {
     const uint64_t id = request ? request->msgID() : 0;
-    sendingQueue_.async([weak = weak_from_this(), id] {
-        if (auto self = weak.lock()) {
-            if (auto object = self->messageTrackerIn(id)) {
-                self->sendFailed(object, errorWithCode(kFailedCode));
-            }
+    sendingQueue_.async(base::bindWeak(this, [id](KSChatMessageOutQueue& self) {
+        if (auto object = self.messageTrackerIn(id)) {
+            self.sendFailed(object, errorWithCode(kFailedCode));
         }
-    });
+    }));
 }
 
 void KSChatMessageOutQueue::sendFailed(const OutObject& object, const KCError& error) {
@@ -482,11 +475,7 @@ void KSChatMessageOutQueue::networkAvailableToSend() {
     messagesSending_.clear();
     double delay = 0;
     for (const auto& object : waiting) {
-        auto resend = [weak = weak_from_this(), object] {
-            if (auto self = weak.lock()) {
-                self->resendMessage(object);
-            }
-        };
+        auto resend = base::bindWeak(this, [object](KSChatMessageOutQueue& self) { self.resendMessage(object); });
         if (delay == 0) {
             sendingQueue_.async(std::move(resend));
         } else {

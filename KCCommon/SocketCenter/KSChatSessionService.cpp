@@ -16,6 +16,7 @@
 #include "KCCommon/KCUserSession.h"
 #include "core/Persistence/KSPersistenceContext.h"
 #include "platform/base/Clock.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -215,11 +216,7 @@ void KSChatSessionService::updateSessionWithChatMessage(const KSChatMessagePtr& 
     if (!message || !message->canUpdateSessionTimeStamp()) {
         return;
     }
-    onQueue([weak = weak_from_this(), message, isNew] {
-        if (auto self = weak.lock()) {
-            self->applyMessage(message, isNew);
-        }
-    });
+    onQueue(base::bindWeak(this, [message, isNew](KSChatSessionService& self) { self.applyMessage(message, isNew); }));
 }
 
 void KSChatSessionService::applyMessage(const KSChatMessagePtr& message, bool isNew) {
@@ -344,14 +341,12 @@ void KSChatSessionService::saveSessionIntoDb(const KSChatSessionPtr& session) {
     // A copy: the list's object may change while the write waits its turn.
     auto copy = std::make_shared<KSChatSession>(*session);
     // One write after another: quick updates end in the last state on disk too.
-    writeQueue_.async([weak = weak_from_this(), copy, session] {
-        if (auto self = weak.lock()) {
-            self->saveOrUpdateObject(*copy);
-            if (session->pk() < 1) {
-                session->setPk(copy->pk());
-            }
+    writeQueue_.async(base::bindWeak(this, [copy, session](KSChatSessionService& self) {
+        self.saveOrUpdateObject(*copy);
+        if (session->pk() < 1) {
+            session->setPk(copy->pk());
         }
-    });
+    }));
 }
 
 void KSChatSessionService::clearUnreadCountOfSession(const KSChatSessionPtr& session) {
@@ -366,18 +361,14 @@ void KSChatSessionService::clearUnreadCountOfSession(const KSChatSessionPtr& ses
 }
 
 void KSChatSessionService::addTotalUnreadMessageCount(int change, const KSChatSessionPtr& session) {
-    onQueue([weak = weak_from_this(), change, session] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        if (self->isPushOn(*session)) {
-            self->postRedDot();
+    onQueue(base::bindWeak(this, [change, session](KSChatSessionService& self) {
+        if (self.isPushOn(*session)) {
+            self.postRedDot();
         } else if (change > 0) {
             KCDataPersistenceAssistant::getInstance()->addRedDotValue(session->targetUserId,
                                                                       KCRedDotStore::kRedDotChat);
         }
-    });
+    }));
 }
 
 void KSChatSessionService::postRedDot() {
@@ -421,11 +412,7 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
     if (!notice || !notice->query) {
         return;
     }
-    onQueue([weak = weak_from_this(), notice] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+    onQueue(base::bindWeak(this, [notice](KSChatSessionService& self) {
         KSChatMessagePtr latest;
         int received = 0;
         for (const auto& message : notice->messages) {
@@ -440,13 +427,13 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
                 ++received;
             }
         }
-        auto session = self->getSessionByTargetUserId(notice->query->uidorroomid);
+        auto session = self.getSessionByTargetUserId(notice->query->uidorroomid);
         if (!session && latest) {
-            self->applyMessage(latest, false);
-            session = self->getSessionByTargetUserId(notice->query->uidorroomid);
+            self.applyMessage(latest, false);
+            session = self.getSessionByTargetUserId(notice->query->uidorroomid);
             if (session) {
-                std::lock_guard lock(self->stateMutex_);
-                if (const auto cached = self->keyCache_.find(session->targetUserId); cached != self->keyCache_.end()) {
+                std::lock_guard lock(self.stateMutex_);
+                if (const auto cached = self.keyCache_.find(session->targetUserId); cached != self.keyCache_.end()) {
                     session->snMaxMsgKey = sessionKeyOf(cached->second.snMaxMsgKey);
                     session->snUnreadCount = sessionKeyOf(cached->second.snCount);
                 }
@@ -460,7 +447,7 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
                 const int32_t old = session->unreadCount;
                 session->unreadCount = static_cast<int32_t>(session->snUnreadCount);
                 if (old != session->unreadCount) {
-                    self->addTotalUnreadMessageCount(session->unreadCount - old, session);
+                    self.addTotalUnreadMessageCount(session->unreadCount - old, session);
                 }
                 tookServerCount = true;
             } else if (from == 2 || from == 4 || from == 8) {
@@ -477,12 +464,12 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
         if (tel != 0 && (tel & (1 | 2 | 4 | 128)) == 0) {
             return;
         }
-        if (session && !tookServerCount && received > 0 && self->currentChatTargetId() != session->targetUserId) {
+        if (session && !tookServerCount && received > 0 && self.currentChatTargetId() != session->targetUserId) {
             session->unreadCount += received;
-            self->addTotalUnreadMessageCount(received, session);
+            self.addTotalUnreadMessageCount(received, session);
         }
-        self->applyMessage(latest, false);
-    });
+        self.applyMessage(latest, false);
+    }));
 }
 
 void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
@@ -671,12 +658,8 @@ void KSChatSessionService::updateSessionWithSNObject(const KNSnObject& counter) 
 }
 
 void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys& presence) {
-    onQueue([weak = weak_from_this(), presence] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        auto session = self->getSessionByTargetUserId(KSChatSession::kSystemTargetId);
+    onQueue(base::bindWeak(this, [presence](KSChatSessionService& self) {
+        auto session = self.getSessionByTargetUserId(KSChatSession::kSystemTargetId);
         const bool created = !session;
         if (!session) {
             session = std::make_shared<KSChatSession>();
@@ -688,15 +671,15 @@ void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys&
         message.setTimeStamp(std::strtod(presence.time.c_str(), nullptr) / 1000.0);
         session->resetWithMessage(message);
         session->messageContent = presence.text;
-        self->placeSession(session, created);
-        self->updateSession(session, [&](KSChatSession& s) {
+        self.placeSession(session, created);
+        self.updateSession(session, [&](KSChatSession& s) {
             if (KCDataPersistenceAssistant::isNewSystemMsg(presence.msgid)) {
                 KCDataPersistenceAssistant::addMsgKey(presence.msgid);
                 ++s.unreadCount;
-                self->addTotalUnreadMessageCount(1, session);
+                self.addTotalUnreadMessageCount(1, session);
             }
         });
-    });
+    }));
 }
 
 void KSChatSessionService::askForRoom(const KSChatSession& session) {
@@ -749,11 +732,8 @@ void KSChatSessionService::roomLookupAnswered(RoomLookup lookup, const base::Val
         }
     }
     if (retry) {
-        onQueue([weak = weak_from_this(), lookup, room] {
-            if (auto self = weak.lock()) {
-                self->sendRoomLookup(lookup, room);
-            }
-        });
+        onQueue(
+            base::bindWeak(this, [lookup, room](KSChatSessionService& self) { self.sendRoomLookup(lookup, room); }));
         return;
     }
     // The answer of the last attempt is used too when it is not an error.

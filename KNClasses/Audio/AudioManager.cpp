@@ -388,11 +388,8 @@ void AudioManager::startRecord(const std::string& path, int audioType) {
         startRecordThread(path, audioType);
         return;
     }
-    base::DispatchQueue::global().async([weak = weak_from_this(), path, audioType] {
-        if (auto self = weak.lock()) {
-            self->startRecordThread(path, audioType);
-        }
-    });
+    base::DispatchQueue::global().async(
+        base::bindWeak(this, [path, audioType](AudioManager& self) { self.startRecordThread(path, audioType); }));
 }
 
 void AudioManager::startRecordThread(std::string path, int type) {
@@ -411,11 +408,8 @@ void AudioManager::startRecordThread(std::string path, int type) {
                       ? NSErrorAudio::errorWithDomain(NSErrorAudio::kRecorderDomain, 1, AudioRecorder::kNoFileMessage)
                       : error;
     }
-    base::mainQueue().async([weak = weak_from_this(), failure] {
-        if (auto self = weak.lock()) {
-            self->startRecordThreadFinished(failure);
-        }
-    });
+    base::mainQueue().async(
+        base::bindWeak(this, [failure](AudioManager& self) { self.startRecordThreadFinished(failure); }));
 }
 
 void AudioManager::startRecordThreadFinished(std::optional<net::Error> error) {
@@ -427,11 +421,7 @@ void AudioManager::startRecordThreadFinished(std::optional<net::Error> error) {
         if (audioPlayList_.empty() && interrupteOthers_) {
             resetDevice();
         } else {
-            base::mainQueue().async([weak = weak_from_this()] {
-                if (auto self = weak.lock()) {
-                    self->activeAudioSessionByPlay();
-                }
-            });
+            base::mainQueue().async(base::bindWeak(this, [](AudioManager& self) { self.activeAudioSessionByPlay(); }));
         }
         return;
     }
@@ -459,11 +449,7 @@ void AudioManager::stopRecord() {
         if (audioPlayList_.empty() && interrupteOthers_) {
             resetDevice();
         } else {
-            base::mainQueue().async([weak = weak_from_this()] {
-                if (auto self = weak.lock()) {
-                    self->activeAudioSessionByPlay();
-                }
-            });
+            base::mainQueue().async(base::bindWeak(this, [](AudioManager& self) { self.activeAudioSessionByPlay(); }));
         }
     } else if (recordState_ == 1) {
         recordState_ = 2;
@@ -566,12 +552,7 @@ void AudioManager::activeAudioSession() {
         return;
     }
     base::RunLoop::main().performAfterDelay(
-        kReactivationDelay,
-        [weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                self->activeAudioSessionByPlay();
-            }
-        },
+        kReactivationDelay, base::bindWeak(this, [](AudioManager& self) { self.activeAudioSessionByPlay(); }),
         base::RunLoopMode::Default);
 }
 

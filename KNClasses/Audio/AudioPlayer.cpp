@@ -3,6 +3,7 @@
 #include "KNClasses/Audio/AudioFileNames.h"
 #include "KNClasses/Audio/NSErrorAudio.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/media/FilePlayer.h"
 
 #include <algorithm>
@@ -60,11 +61,7 @@ bool AudioPlayer::playWithError(net::Error* error) {
             return false;
         }
         player->setVolume(volume_);
-        player->onFinish = [weak = weak_from_this()](bool) {
-            if (auto self = weak.lock()) {
-                self->systemPlayerFinished();
-            }
-        };
+        player->onFinish = base::bindWeak(this, [](AudioPlayer& self, bool) { self.systemPlayerFinished(); });
         if (!player->prepareToPlay() || !player->play()) {
             return false;
         }

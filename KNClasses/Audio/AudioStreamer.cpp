@@ -6,6 +6,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/QueueIdle.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/media/Mp3.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/net/UrlConnection.h"
@@ -712,11 +713,7 @@ void AudioStreamer::setState(int32_t state) {
         return;
     }
     state_ = state;
-    base::mainQueue().async([weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->announce();
-        }
-    });
+    base::mainQueue().async(base::bindWeak(this, [](AudioStreamer& self) { self.announce(); }));
 }
 
 void AudioStreamer::failWithErrorCode(int32_t code) {

@@ -1,4 +1,5 @@
 #include "platform/media/FilePlayer.h"
+#include "platform/base/WeakCallback.h"
 
 #include "platform/media/Mp3.h"
 
@@ -66,12 +67,9 @@ bool FilePlayer::prepareToPlay() {
     if (queue_) {
         return true;
     }
-    queue_ = OutputQueue::create(audio_.sampleRate, OutputQueue::CallbackThread::MainRunLoop,
-                                 [weak = weak_from_this()](OutputQueue&, int buffer) {
-                                     if (auto self = weak.lock()) {
-                                         self->fillBuffer(buffer);
-                                     }
-                                 });
+    queue_ = OutputQueue::create(
+        audio_.sampleRate, OutputQueue::CallbackThread::MainRunLoop,
+        base::bindWeak(this, [](FilePlayer& self, OutputQueue&, int buffer) { self.fillBuffer(buffer); }));
     if (!queue_) {
         return false;
     }

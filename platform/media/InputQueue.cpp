@@ -1,4 +1,5 @@
 #include "platform/media/InputQueue.h"
+#include "platform/base/WeakCallback.h"
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
@@ -186,12 +187,7 @@ void InputQueue::scheduleNext(std::optional<double> after) {
     }
     base::RunLoop::main().performAfterDelay(
         std::max(0.0, delay - 1e-9), // summed buffer lengths are not exact binary fractions
-        [weak = weak_from_this(), generation] {
-            if (auto self = weak.lock()) {
-                self->fill(generation);
-            }
-        },
-        base::RunLoopMode::Common);
+        base::bindWeak(this, [generation](InputQueue& self) { self.fill(generation); }), base::RunLoopMode::Common);
 }
 
 void InputQueue::fill(uint64_t generation) {

@@ -1,4 +1,5 @@
 #include "platform/media/OutputQueue.h"
+#include "platform/base/WeakCallback.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -416,13 +417,8 @@ void OutputQueue::scheduleHead() {
         generation = ++state_->generation;
         delay = state_->headRemaining;
     }
-    dispatch(
-        [weak = weak_from_this(), generation] {
-            if (auto self = weak.lock()) {
-                self->finishHead(generation);
-            }
-        },
-        OutputSink::paced() ? delay : 0);
+    dispatch(base::bindWeak(this, [generation](OutputQueue& self) { self.finishHead(generation); }),
+             OutputSink::paced() ? delay : 0);
 }
 
 void OutputQueue::finishHead(uint64_t generation) {

@@ -11,6 +11,7 @@
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/base/WeakCallback.h"
 
 namespace {
 
@@ -137,11 +138,7 @@ KSAsycSocket::KSAsycSocket(Token)
         [this](const base::Value& d) { routeDictionary(d); },
         [this] {
             // The server closed its stream: start over after a short pause.
-            delegateQueue_.after(0.5, [weak = weak_from_this()] {
-                if (auto self = weak.lock()) {
-                    self->restartOwnersSession();
-                }
-            });
+            delegateQueue_.after(0.5, base::bindWeak(this, [](KSAsycSocket& self) { self.restartOwnersSession(); }));
         },
         [this](const std::string&) { restartOwnersSession(); },
     });
@@ -226,11 +223,7 @@ void KSAsycSocket::startBeatHeart() {
 }
 
 void KSAsycSocket::stopBeatHeart() {
-    base::mainQueue().async([weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->beatHartTimer_.stop();
-        }
-    });
+    base::mainQueue().async(base::bindWeak(this, [](KSAsycSocket& self) { self.beatHartTimer_.stop(); }));
 }
 
 void KSAsycSocket::socketBeatHeartFun() {
@@ -248,30 +241,22 @@ void KSAsycSocket::socketBeatHeartFun() {
 }
 
 void KSAsycSocket::mockResponse(const std::string& text) {
-    delegateQueue_.async([weak = weak_from_this(), text] {
-        if (auto self = weak.lock()) {
-            self->xmlParser_->parserData(text);
-        }
-    });
+    delegateQueue_.async(base::bindWeak(this, [text](KSAsycSocket& self) { self.xmlParser_->parserData(text); }));
 }
 
 void KSAsycSocket::mockResponseXmlParser(const std::string& text) {
-    delegateQueue_.async([weak = weak_from_this(), text] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+    delegateQueue_.async(base::bindWeak(this, [text](KSAsycSocket& self) {
         if (auto root = KSXMLNode::parseDocument(text)) {
             StanzaHandler handler;
             {
-                std::lock_guard lock(self->mutex_);
-                handler = self->stanzaHandler_;
+                std::lock_guard lock(self.mutex_);
+                handler = self.stanzaHandler_;
             }
             if (handler) {
                 handler(root);
             }
         }
-    });
+    }));
 }
 
 void KSAsycSocket::setStanzaHandler(StanzaHandler handler) {
@@ -362,11 +347,7 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
         // A server that refuses or drops every connection is not hammered: the pause doubles each time.
         const int failures = failedConnections_++;
         const double pause = std::min(kReconnectPause * std::pow(2.0, std::min(failures, 30)), kMaxReconnectPause);
-        delegateQueue_.after(pause, [weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                self->reConnect();
-            }
-        });
+        delegateQueue_.after(pause, base::bindWeak(this, [](KSAsycSocket& self) { self.reConnect(); }));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/KCConfig.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 
@@ -267,11 +268,8 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
 }
 
 void KSAsycSocketLoginHelper::reStartCheckTimeOutTimer() {
-    checkTimeOutTimer_.start(kStepTimeout, false, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->loginProcessTimeOut();
-        }
-    });
+    checkTimeOutTimer_.start(kStepTimeout, false,
+                             base::bindWeak(this, [](KSAsycSocketLoginHelper& self) { self.loginProcessTimeOut(); }));
 }
 
 void KSAsycSocketLoginHelper::loginProcessTimeOut() {

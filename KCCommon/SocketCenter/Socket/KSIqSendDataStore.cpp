@@ -1,5 +1,7 @@
 #include "KCCommon/SocketCenter/Socket/KSIqSendDataStore.h"
 
+#include "platform/base/WeakCallback.h"
+
 KSIqSendDataStore::KSIqSendDataStore()
     : XMPPModule("KSIqSendDataStore"), responseTracker_(std::make_unique<XMPPIDTracker>(moduleQueue())) {}
 
@@ -81,19 +83,14 @@ void KSIqSendDataStore::dispatchIq(const base::Value& iqDictionary) {
     if (!id) {
         return;
     }
-    onModuleQueue([weak = weak_from_this(), id = std::string(*id), iqDictionary] {
-        if (auto self = weak.lock()) {
-            self->responseTracker_->invokeForID(id, iqDictionary);
-        }
-    });
+    onModuleQueue(base::bindWeak(this, [id = std::string(*id), iqDictionary](KSIqSendDataStore& self) {
+        self.responseTracker_->invokeForID(id, iqDictionary);
+    }));
 }
 
 void KSIqSendDataStore::processCachedIqWithParsedResult(const std::string& iqid, const base::Value& result) {
-    onModuleQueue([weak = weak_from_this(), iqid, result] {
-        if (auto self = weak.lock()) {
-            self->responseTracker_->invokeForID(iqid, result);
-        }
-    });
+    onModuleQueue(base::bindWeak(
+        this, [iqid, result](KSIqSendDataStore& self) { self.responseTracker_->invokeForID(iqid, result); }));
 }
 
 bool KSIqSendDataStore::isCachedIqLatesMsgs(const std::string& targetId) const {

@@ -8,6 +8,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/media/AudioSession.h"
@@ -429,7 +430,8 @@ void KNChatMucBottomToolBar::hideEmotionView(bool animated) {
     if (animated && !emotionViewContainer_->isHidden()) {
         ui::View::animate(
             kAnimationDuration, 0, 0, [this, down] { emotionViewContainer_->setFrame(down); },
-            [this](bool) { emotionViewContainer_->setHidden(true); });
+            base::bindWeak(this,
+                           [](KNChatMucBottomToolBar& self, bool) { self.emotionViewContainer_->setHidden(true); }));
     } else {
         emotionViewContainer_->setFrame(down);
         emotionViewContainer_->setHidden(true);
@@ -482,7 +484,7 @@ void KNChatMucBottomToolBar::hideExtensionView(bool animated) {
     if (animated) {
         ui::View::animate(
             kAnimationDuration, 0, 0, [this, down] { bottomExtView_->setFrame(down); },
-            [this](bool) { bottomExtView_->setHidden(true); });
+            base::bindWeak(this, [](KNChatMucBottomToolBar& self, bool) { self.bottomExtView_->setHidden(true); }));
     } else {
         bottomExtView_->setFrame(down);
         bottomExtView_->setHidden(true);

@@ -5,6 +5,7 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 
 std::shared_ptr<KSXMPPCore> KSXMPPCore::shared() {
     return base::SharedInstance<KSXMPPCore>::get([] {
@@ -59,11 +60,7 @@ void KSXMPPCore::didReadElement(const KSXMLNodePtr& element) {
         classify(element);
         return;
     }
-    coreQueue_.async([weak = weak_from_this(), element] {
-        if (auto self = weak.lock()) {
-            self->classify(element);
-        }
-    });
+    coreQueue_.async(base::bindWeak(this, [element](KSXMPPCore& self) { self.classify(element); }));
 }
 
 void KSXMPPCore::classify(const KSXMLNodePtr& element) {

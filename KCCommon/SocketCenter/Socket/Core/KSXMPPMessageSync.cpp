@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 
 #include <cstdlib>
 #include <set>
@@ -106,34 +107,24 @@ int64_t syncLocalMax(KSChatSessionService& sessions, KSMessageService& store, co
 // --- Entry points
 
 void KSXMPPMessageSync::syncMessage(const KSXMPPMessage& stanza, std::optional<base::Value> extendParam) {
-    syncQueue_.async([weak = weak_from_this(), stanza, extendParam = std::move(extendParam)] {
-        if (auto self = weak.lock()) {
-            self->doSyncMessage(stanza, extendParam);
-        }
-    });
+    syncQueue_.async(base::bindWeak(this, [stanza, extendParam = std::move(extendParam)](KSXMPPMessageSync& self) {
+        self.doSyncMessage(stanza, extendParam);
+    }));
 }
 
 void KSXMPPMessageSync::syncWeakMessage(const KSXMPPMessage& stanza) {
-    syncQueue_.async([weak = weak_from_this(), stanza] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        if (auto message = self->saveMessage(stanza)) {
+    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) {
+        if (auto message = self.saveMessage(stanza)) {
             if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
                 sessions->updateMaxMsgKey(syncKeyOf(stanza.msgkeyString()), stanza.targetUidString());
             }
-            self->postNewMessage(message, std::nullopt);
+            self.postNewMessage(message, std::nullopt);
         }
-    });
+    }));
 }
 
 void KSXMPPMessageSync::syncLatestMsgs(const KSXMPPIq& stanza) {
-    syncQueue_.async([weak = weak_from_this(), stanza] {
-        if (auto self = weak.lock()) {
-            self->doSyncLatest(stanza);
-        }
-    });
+    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) { self.doSyncLatest(stanza); }));
 }
 
 void KSXMPPMessageSync::syncHistoryMsgs(const KSXMPPIq& stanza) {
@@ -157,19 +148,11 @@ void KSXMPPMessageSync::syncHistoryMsgs(const KSXMPPIq& stanza) {
 }
 
 void KSXMPPMessageSync::syncPresenceSn(const KSXMPPPresence& stanza) {
-    syncQueue_.async([weak = weak_from_this(), stanza] {
-        if (auto self = weak.lock()) {
-            self->doSyncPresenceSn(stanza);
-        }
-    });
+    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) { self.doSyncPresenceSn(stanza); }));
 }
 
 void KSXMPPMessageSync::syncAckSr(const KSXMPPAck& stanza) {
-    syncQueue_.async([weak = weak_from_this(), stanza] {
-        if (auto self = weak.lock()) {
-            self->doSyncAckSr(stanza);
-        }
-    });
+    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) { self.doSyncAckSr(stanza); }));
 }
 
 void KSXMPPMessageSync::syncLatestUserMessages(const KSXMPPIq& stanza) {
