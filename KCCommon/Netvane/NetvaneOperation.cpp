@@ -10,6 +10,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageDecoder.h"
 
 #include <algorithm>
@@ -499,21 +500,16 @@ std::shared_ptr<NetvaneTransfer> NetvaneOperation::makeTransfer(NetvaneOperation
 
     const std::weak_ptr<NetvaneOperation> weak = weak_from_this();
     NetvaneTransfer::Events events;
-    events.started = [weak](const NetvaneRequest& sent, int32_t startPosition) {
-        if (auto operation = weak.lock()) {
-            operation->transferDidStart(sent, startPosition);
-        }
-    };
-    events.progressed = [weak](bool upload, double progress) {
-        if (auto operation = weak.lock()) {
-            operation->transferProgressed(upload, progress);
-        }
-    };
-    events.finished = [weak](NetvaneTransfer::Outcome outcome) {
-        if (auto operation = weak.lock()) {
-            operation->finishOnMain(std::move(outcome));
-        }
-    };
+    events.started =
+        base::bindWeak(weak, [](NetvaneOperation& operation, const NetvaneRequest& sent, int32_t startPosition) {
+            operation.transferDidStart(sent, startPosition);
+        });
+    events.progressed = base::bindWeak(weak, [](NetvaneOperation& operation, bool upload, double progress) {
+        operation.transferProgressed(upload, progress);
+    });
+    events.finished = base::bindWeak(weak, [](NetvaneOperation& operation, NetvaneTransfer::Outcome outcome) {
+        operation.finishOnMain(std::move(outcome));
+    });
     transfer_ = std::make_shared<NetvaneTransfer>(std::move(snapshot), std::move(events));
     return transfer_;
 }

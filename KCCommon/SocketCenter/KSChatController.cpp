@@ -94,12 +94,11 @@ std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
                 }
                 self->tell([&](auto& d) { d.chatControllerDidReceiveHistoryMessages(notice->messages, session); });
             }));
-        controller->tokens_.push_back(
-            center.addObserver(kKSChatRecentMessagesStateUpdatedNotification, [weak](const base::Notification& n) {
-                if (auto self = weak.lock()) {
-                    self->recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
-                }
-            }));
+        controller->tokens_.push_back(center.addObserver(
+            kKSChatRecentMessagesStateUpdatedNotification,
+            base::bindWeak(weak, [](KSChatController& self, const base::Notification& n) {
+                self.recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
+            })));
         return controller;
     });
 }

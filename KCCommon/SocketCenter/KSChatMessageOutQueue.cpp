@@ -185,18 +185,10 @@ void KSChatMessageOutQueue::restorePendingMessages() {
 void KSChatMessageOutQueue::sendMessage(const OutObject& object) {
     messagesSending_.push_back(object);
     const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
-    preprocess(
-        object,
-        [weak, object] {
-            if (auto self = weak.lock()) {
-                self->send(object);
-            }
-        },
-        [weak, object](const KCError& error) {
-            if (auto self = weak.lock()) {
-                self->sendFailed(object, error);
-            }
-        });
+    preprocess(object, base::bindWeak(weak, [object](KSChatMessageOutQueue& self) { self.send(object); }),
+               base::bindWeak(weak, [object](KSChatMessageOutQueue& self, const KCError& error) {
+                   self.sendFailed(object, error);
+               }));
 }
 
 void KSChatMessageOutQueue::resendMessage(const OutObject& object) {
@@ -230,11 +222,8 @@ void KSChatMessageOutQueue::preprocess(const OutObject& object, std::function<vo
         const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
         uploadMediaContent(
             object,
-            [weak, object, success, failed] {
-                if (auto self = weak.lock()) {
-                    self->afterMedia(object, success, failed);
-                }
-            },
+            base::bindWeak(weak, [object, success,
+                                  failed](KSChatMessageOutQueue& self) { self.afterMedia(object, success, failed); }),
             failed);
         return;
     }
@@ -311,20 +300,17 @@ void KSChatMessageOutQueue::uploadMediaContent(const OutObject& object, std::fun
         if (!self) {
             return;
         }
-        self->sendingQueue_.async([weak, weakLoader, object, failed, code = error.code()] {
-            auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (code == kRefusedCode) {
-                const auto& message = *object->message;
-                KNDispatchCenter::constructCommonWeakmsg(
-                    kRefusedInfoText, message.targetUserId(),
-                    message.targetType() == 1 ? std::optional<std::string>(message.targetUserId()) : std::nullopt);
-            }
-            std::erase(self->mediaLoaders_, weakLoader.lock());
-            failed(errorWithCode(code));
-        });
+        self->sendingQueue_.async(
+            base::bindWeak(weak, [weakLoader, object, failed, code = error.code()](KSChatMessageOutQueue& self) {
+                if (code == kRefusedCode) {
+                    const auto& message = *object->message;
+                    KNDispatchCenter::constructCommonWeakmsg(
+                        kRefusedInfoText, message.targetUserId(),
+                        message.targetType() == 1 ? std::optional<std::string>(message.targetUserId()) : std::nullopt);
+                }
+                std::erase(self.mediaLoaders_, weakLoader.lock());
+                failed(errorWithCode(code));
+            }));
     };
     if (std::dynamic_pointer_cast<KSPhotoElement>(object->message->lastElement())) {
         loader->uploadProgressBlock = [message = object->message](int64_t sent, int64_t total) {
@@ -374,14 +360,12 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
             });
         }
     });
-    request->setOnError([weak, object, failed](const KCError& error) {
-        if (auto self = weak.lock()) {
-            self->sendingQueue_.async([object, failed, error] {
-                object->resourceRequest.reset();
-                failed(error);
-            });
-        }
-    });
+    request->setOnError(base::bindWeak(weak, [object, failed](KSChatMessageOutQueue& self, const KCError& error) {
+        self.sendingQueue_.async([object, failed, error] {
+            object->resourceRequest.reset();
+            failed(error);
+        });
+    }));
     base::mainQueue().async([request, url = parts.back(), seconds = photo->privatePhotoShowTime()] {
         request->storeSecretMessageOfUrl(url, seconds);
     });

@@ -530,16 +530,11 @@ void AudioManager::initAudioSession() {
         return;
     }
     std::weak_ptr<AudioManager> weak = weak_from_this();
-    session().initialize([weak](media::InterruptionState state) {
-        if (auto self = weak.lock()) {
-            self->interruption(static_cast<int>(state));
-        }
-    });
-    session().addRouteChangeListener([weak](media::RouteChangeReason reason) {
-        if (auto self = weak.lock()) {
-            self->routeChanged(static_cast<int>(reason));
-        }
-    });
+    session().initialize(base::bindWeak(
+        weak, [](AudioManager& self, media::InterruptionState state) { self.interruption(static_cast<int>(state)); }));
+    session().addRouteChangeListener(base::bindWeak(weak, [](AudioManager& self, media::RouteChangeReason reason) {
+        self.routeChanged(static_cast<int>(reason));
+    }));
 }
 
 void AudioManager::activeAudioSession() {

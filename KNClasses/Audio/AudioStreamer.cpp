@@ -469,22 +469,15 @@ bool AudioStreamer::createQueue() {
     sampleRate_ = format ? format->sampleRate : sampleRate_;
     packetDuration_ = format && format->sampleRate > 0 ? format->framesPerPacket / format->sampleRate : 0;
     std::weak_ptr<AudioStreamer> weak = weak_from_this();
-    audioQueue_ =
-        media::OutputQueue::create(static_cast<int>(sampleRate_), media::OutputQueue::CallbackThread::OwnThread,
-                                   [weak](media::OutputQueue&, int buffer) {
-                                       if (auto self = weak.lock()) {
-                                           self->bufferPlayed(buffer);
-                                       }
-                                   });
+    audioQueue_ = media::OutputQueue::create(
+        static_cast<int>(sampleRate_), media::OutputQueue::CallbackThread::OwnThread,
+        base::bindWeak(weak, [](AudioStreamer& self, media::OutputQueue&, int buffer) { self.bufferPlayed(buffer); }));
     if (!audioQueue_) {
         failLocked(AudioQueueCreationFailed);
         return false;
     }
-    audioQueue_->setRunningListener([weak](media::OutputQueue&, bool running) {
-        if (auto self = weak.lock()) {
-            self->runningChanged(running);
-        }
-    });
+    audioQueue_->setRunningListener(base::bindWeak(
+        weak, [](AudioStreamer& self, media::OutputQueue&, bool running) { self.runningChanged(running); }));
     packetBufferSize_ = parser_->packetSizeUpperBound();
     if (packetBufferSize_ == 0) {
         packetBufferSize_ = kDefaultBufferSize;

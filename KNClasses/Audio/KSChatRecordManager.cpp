@@ -10,6 +10,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileLocations.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Font.h"
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
@@ -45,13 +46,9 @@ KSChatRecordManager::initWithDelegate(std::weak_ptr<KSChatRecordManagerDelegate>
     auto manager = std::shared_ptr<KSChatRecordManager>(new KSChatRecordManager());
     manager->delegate_ = std::move(delegate);
     std::weak_ptr<KSChatRecordManager> weak = manager;
-    manager->proximityObserver_ =
-        base::NotificationCenter::defaultCenter().addObserver(media::AudioSession::kProximityStateDidChangeNotification,
-                                                              base::mainQueue(), [weak](const base::Notification&) {
-                                                                  if (auto self = weak.lock()) {
-                                                                      self->sensorStateChange();
-                                                                  }
-                                                              });
+    manager->proximityObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        media::AudioSession::kProximityStateDidChangeNotification, base::mainQueue(),
+        base::bindWeak(weak, [](KSChatRecordManager& self, const base::Notification&) { self.sensorStateChange(); }));
     AudioManager::sharedInstance()->addDelegate(manager);
     const double width = screenSize().width;
     manager->recordVoiceView_ = KNNRecordVoiceView::create(
@@ -112,11 +109,8 @@ void KSChatRecordManager::startRecordWithAudioType(int type) {
     startTime_ = base::Clock::currentNow();
 
     std::weak_ptr<KSChatRecordManager> weak = weak_from_this();
-    recordUpdateTimer_.start(kLevelInterval, true, [weak] {
-        if (auto self = weak.lock()) {
-            self->updateRecord();
-        }
-    });
+    recordUpdateTimer_.start(kLevelInterval, true,
+                             base::bindWeak(weak, [](KSChatRecordManager& self) { self.updateRecord(); }));
     updateRecord();
     showDragOutTip();
     if (auto d = delegate()) {
@@ -145,12 +139,10 @@ void KSChatRecordManager::endRecordAnimationAction() {
     recordDelayTimer_.stop();
     isRecordDelay_ = false;
     std::weak_ptr<KSChatRecordManager> weak = weak_from_this();
-    recordDelayTimer_.start(kCompletionDelay, false, [weak] {
-        if (auto self = weak.lock()) {
-            self->completeRecord();
-            self->isRecordDelay_ = false;
-        }
-    });
+    recordDelayTimer_.start(kCompletionDelay, false, base::bindWeak(weak, [](KSChatRecordManager& self) {
+                                self.completeRecord();
+                                self.isRecordDelay_ = false;
+                            }));
     if (recordUpdateTimer_.isValid()) {
         updateRecord(); // a last count, which may still reach the limit
     }
@@ -206,11 +198,8 @@ void KSChatRecordManager::completeRecord() {
         }
         showTooShort();
         std::weak_ptr<KSChatRecordManager> weak = weak_from_this();
-        base::RunLoop::main().performAfterDelay(kRejectedCancelDelay, [weak] {
-            if (auto self = weak.lock()) {
-                self->cancelRecord();
-            }
-        });
+        base::RunLoop::main().performAfterDelay(
+            kRejectedCancelDelay, base::bindWeak(weak, [](KSChatRecordManager& self) { self.cancelRecord(); }));
         failed = true;
         AudioManager::sharedInstance()->stopRecord();
         recordUpdateTimer_.stop();
@@ -281,11 +270,8 @@ void KSChatRecordManager::stopRecorder() {
 
 void KSChatRecordManager::scheduleResume() {
     std::weak_ptr<KSChatRecordManager> weak = weak_from_this();
-    base::RunLoop::main().performAfterDelay(kResumeDelay, [weak] {
-        if (auto self = weak.lock()) {
-            self->resumeOtherAudio();
-        }
-    });
+    base::RunLoop::main().performAfterDelay(
+        kResumeDelay, base::bindWeak(weak, [](KSChatRecordManager& self) { self.resumeOtherAudio(); }));
 }
 
 void KSChatRecordManager::resumeOtherAudio() {
@@ -352,13 +338,11 @@ void KSChatRecordManager::dismissRecordView() {
             }
             recordVoiceView_->resetMembers();
         },
-        [weak](bool) {
-            if (auto self = weak.lock()) {
-                if (auto d = self->delegate()) {
-                    d->recordVoiceViewDidDismiss();
-                }
+        base::bindWeak(weak, [](KSChatRecordManager& self, bool) {
+            if (auto d = self.delegate()) {
+                d->recordVoiceViewDidDismiss();
             }
-        });
+        }));
 }
 
 void KSChatRecordManager::showDragOutTip() {

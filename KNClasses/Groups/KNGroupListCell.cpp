@@ -7,6 +7,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 namespace {
@@ -39,11 +40,8 @@ void KNGroupListCell::build() {
     groupHeadImageView_->setClipsToBounds(true);
     groupHeadImageView_->setUserInteractionEnabled(true);
     const std::weak_ptr<KNGroupListCell> weak = std::static_pointer_cast<KNGroupListCell>(shared_from_this());
-    groupHeadImageView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            self->groupHeadImageTouched();
-        }
-    }));
+    groupHeadImageView_->addGestureRecognizer(ui::TapGestureRecognizer::create(
+        base::bindWeak(weak, [](KNGroupListCell& self, ui::TapGestureRecognizer&) { self.groupHeadImageTouched(); })));
     contentView()->addSubview(groupHeadImageView_);
     groupNameLabel_ = ui::Label::create(gfx::Rect(kGroupListTextLeft, 12, 180, 20));
     groupNameLabel_->setBackgroundColor(gfx::Color::clearColor());

@@ -13,6 +13,7 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/LocationManager.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/ImageView.h"
@@ -291,12 +292,11 @@ void KNLBSGroupListViewController::viewDidLoad() {
         locationManager_ = KCLBSCacheManager::sharedInstance();
         locationManager_->setDelegate(self());
         const std::weak_ptr<KNLBSGroupListViewController> weak = self();
-        guideToken_ = base::NotificationCenter::defaultCenter().addObserver(kCreateGuideNotification,
-                                                                            [weak](const base::Notification&) {
-                                                                                if (const auto self = weak.lock()) {
-                                                                                    self->showGroupCreationGuide();
-                                                                                }
-                                                                            });
+        guideToken_ = base::NotificationCenter::defaultCenter().addObserver(
+            kCreateGuideNotification,
+            base::bindWeak(weak, [](KNLBSGroupListViewController& self, const base::Notification&) {
+                self.showGroupCreationGuide();
+            }));
     }
     if (!device::LocationManager::locationServicesEnabled()) {
         KLUtility::showOpenLocationAlertView();

@@ -73,11 +73,7 @@ void KNChatExpandAlertView::show() {
     dimming->setAlpha(0);
     contentView_->setHidden(false);
     const std::weak_ptr<BlockBackground> weak = dimming;
-    ui::View::animate(0.5, [weak] {
-        if (const auto window = weak.lock()) {
-            window->setAlpha(1);
-        }
-    });
+    ui::View::animate(0.5, base::bindWeak(weak, [](BlockBackground& window) { window.setAlpha(1); }));
 }
 
 void KNChatExpandAlertView::getCoverImageUrl(bool) {

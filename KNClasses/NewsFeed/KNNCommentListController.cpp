@@ -254,25 +254,22 @@ void KNNCommentListController::showAlertForPWD(const std::string& message, bool 
     std::weak_ptr<KNNCommentListController> weak = self();
     auto prompt = KVPromptView::passwordWithTitle(
         std::nullopt, message,
-        [weak, message, forItem](KVPromptView&, const std::string& text) {
-            const auto screen = weak.lock();
-            if (!screen) {
-                return;
-            }
-            if (forItem && text.empty()) {
-                screen->showAlertForPWD(message, forItem);
-                return;
-            }
-            screen->password_ = text;
-            if (forItem) {
-                screen->isSendPassword_ = true;
-                screen->feedInfo_.set("password", text);
-                screen->beginToGetFeedInfo();
-            } else {
-                screen->createModel();
-                screen->loadComments(false);
-            }
-        },
+        base::bindWeak(weak,
+                       [message, forItem](KNNCommentListController& screen, KVPromptView&, const std::string& text) {
+                           if (forItem && text.empty()) {
+                               screen.showAlertForPWD(message, forItem);
+                               return;
+                           }
+                           screen.password_ = text;
+                           if (forItem) {
+                               screen.isSendPassword_ = true;
+                               screen.feedInfo_.set("password", text);
+                               screen.beginToGetFeedInfo();
+                           } else {
+                               screen.createModel();
+                               screen.loadComments(false);
+                           }
+                       }),
         [weak] {
             if (const auto screen = weak.lock(); screen && screen->navigationController()) {
                 screen->navigationController()->popViewControllerAnimated(true);
@@ -377,17 +374,13 @@ void KNNCommentListController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTa
         auto likes = KCBaseRequest::create();
         likes->setAutoShowError(false);
         std::weak_ptr<KNNCommentListController> weak = self();
-        likes->setOnCompletion([weak](const base::Value& reply) {
-            const auto screen = weak.lock();
-            if (!screen) {
-                return;
+        likes->setOnCompletion(base::bindWeak(weak, [](KNNCommentListController& screen, const base::Value& reply) {
+            if (screen.itemBase_) {
+                screen.itemBase_->setIs_like(NSDictionaryKNAdditions::intForKey(reply, "self_count", 0));
+                screen.itemBase_->setLike_count(NSDictionaryKNAdditions::longLongForKey(reply, "total_count", 0));
             }
-            if (screen->itemBase_) {
-                screen->itemBase_->setIs_like(NSDictionaryKNAdditions::intForKey(reply, "self_count", 0));
-                screen->itemBase_->setLike_count(NSDictionaryKNAdditions::longLongForKey(reply, "total_count", 0));
-            }
-            screen->loadComments(false);
-        });
+            screen.loadComments(false);
+        }));
         likes->setOnError(
             base::bindWeak(this, [](KNNCommentListController& screen, const KCError&) { screen.loadComments(false); }));
         likes->sendQuery(

@@ -690,12 +690,10 @@ void KNNewsFeedNativeViewController::snapPublishView() {
     }
     const bool show = tableView()->contentOffset().y <= kPublishBarHeight || barY > 21;
     std::weak_ptr<KNNewsFeedNativeViewController> weak = self();
-    ui::View::animate(kSlide, [weak, show] {
-        if (const auto screen = weak.lock()) {
-            UIViewKNAdditions::setTop(*screen->publishView_, show ? kNavBarHeight : 0);
-            screen->applyTableRule();
-        }
-    });
+    ui::View::animate(kSlide, base::bindWeak(weak, [show](KNNewsFeedNativeViewController& screen) {
+                          UIViewKNAdditions::setTop(*screen.publishView_, show ? kNavBarHeight : 0);
+                          screen.applyTableRule();
+                      }));
 }
 
 void KNNewsFeedNativeViewController::showPublishView(bool show, bool animated) {
@@ -706,13 +704,11 @@ void KNNewsFeedNativeViewController::showPublishView(bool show, bool animated) {
         return;
     }
     std::weak_ptr<KNNewsFeedNativeViewController> weak = self();
-    auto move = [weak, show] {
-        if (const auto screen = weak.lock()) {
-            UIViewKNAdditions::setTop(*screen->publishView_,
-                                      show ? kNavBarHeight : kNavBarHeight - screen->publishView_->frame().height());
-            screen->applyTableRule();
-        }
-    };
+    auto move = base::bindWeak(weak, [show](KNNewsFeedNativeViewController& screen) {
+        UIViewKNAdditions::setTop(*screen.publishView_,
+                                  show ? kNavBarHeight : kNavBarHeight - screen.publishView_->frame().height());
+        screen.applyTableRule();
+    });
     if (animated) {
         ui::View::animate(kSlide, move);
     } else {

@@ -64,11 +64,8 @@ void KNNewsFeedNativeViewController::getLatestLBSGroupIDs(int64_t latitude, int6
             if (!hasNewNearByLBSGroup(ids)) {
                 return;
             }
-            base::mainQueue().async([weak] {
-                if (const auto shown = weak.lock()) {
-                    shown->showNewLBSGroupTip();
-                }
-            });
+            base::mainQueue().async(
+                base::bindWeak(weak, [](KNNewsFeedNativeViewController& shown) { shown.showNewLBSGroupTip(); }));
         });
     }));
     request->setOnError([](const KCError&) {});

@@ -22,16 +22,11 @@ void KNNAdvertDataManger::loadAdvertWithItem(const std::shared_ptr<KNNAdvertFeed
     const std::weak_ptr<KNNAdvertDataManger> weak = weak_from_this();
     UIImageViewWebCache::setImageWithURL(
         view, item->data(),
-        [weak, isTop](const gfx::ImagePtr&) {
-            if (const auto self = weak.lock()) {
-                self->finished(isTop, nullptr);
-            }
-        },
-        [weak, isTop](const std::optional<net::Error>& error) {
-            if (const auto self = weak.lock()) {
-                self->finished(isTop, &error);
-            }
-        });
+        base::bindWeak(weak,
+                       [isTop](KNNAdvertDataManger& self, const gfx::ImagePtr&) { self.finished(isTop, nullptr); }),
+        base::bindWeak(weak, [isTop](KNNAdvertDataManger& self, const std::optional<net::Error>& error) {
+            self.finished(isTop, &error);
+        }));
 }
 
 void KNNAdvertDataManger::finished(bool isTop, const std::optional<net::Error>* failure) {

@@ -163,11 +163,8 @@ void KCStartup::startAutoLogin() {
 void KCStartup::startLocateAndAddress() {
     if (startupType_ == kStartupTypeAuto) {
         std::weak_ptr<KCStartup> weak = weak_from_this();
-        base::RunLoop::main().performAfterDelay(kPreLocateDelay, [weak] {
-            if (auto self = weak.lock()) {
-                self->startPreLocate();
-            }
-        });
+        base::RunLoop::main().performAfterDelay(kPreLocateDelay,
+                                                base::bindWeak(weak, [](KCStartup& self) { self.startPreLocate(); }));
     } else {
         startPreLocate();
     }

@@ -16,6 +16,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/KeyframeAnimation.h"
@@ -261,11 +262,8 @@ void KNAppViewController::loadView() {
     back->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     back->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     const std::weak_ptr<KNAppViewController> weak = std::static_pointer_cast<KNAppViewController>(sharedFromThis());
-    back->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto self = weak.lock()) {
-            self->backAction();
-        }
-    });
+    back->addTarget(this, ui::ControlEventTouchUpInside,
+                    base::bindWeak(weak, [](KNAppViewController& self, ui::Control&) { self.backAction(); }));
 }
 
 void KNAppViewController::viewDidLoad() {
@@ -322,14 +320,8 @@ void KNAppViewController::didFailLoadWithError(web::WebView& webView, const net:
         return;
     }
     const std::weak_ptr<KNAppViewController> weak = std::static_pointer_cast<KNAppViewController>(sharedFromThis());
-    KVAlertView::alertViewWith(
-        std::string(kStartFailedTitle), std::nullopt,
-        [weak] {
-            if (const auto self = weak.lock()) {
-                self->backAction();
-            }
-        },
-        nullptr)
+    KVAlertView::alertViewWith(std::string(kStartFailedTitle), std::nullopt,
+                               base::bindWeak(weak, [](KNAppViewController& self) { self.backAction(); }), nullptr)
         ->show();
     stopSpin();
 }

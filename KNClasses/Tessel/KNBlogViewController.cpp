@@ -16,6 +16,8 @@
 #include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
+
 namespace {
 
 constexpr std::string_view kBlogPageBackgroundKey = "38aFriendListBackgroundColor";
@@ -125,19 +127,11 @@ void KNBlogViewController::viewDidLoad() {
     const auto skin = KCResManager::getInstance();
     const std::weak_ptr<KNBlogViewController> weak = std::static_pointer_cast<KNBlogViewController>(sharedFromThis());
     navBar()->addExtendButtonWithTarget(
-        [weak](ui::Control&) {
-            if (const auto self = weak.lock()) {
-                self->shareLink();
-            }
-        },
+        base::bindWeak(weak, [](KNBlogViewController& self, ui::Control&) { self.shareLink(); }),
         skin->imageForKey("navigationbar_btn_share"), skin->imageForKey("navigationbar_btn_share_hl"));
     if (blogInfoDic_.find("f_share").isNull()) {
         navBar()->addExtendButtonWithTarget(
-            [weak](ui::Control&) {
-                if (const auto self = weak.lock()) {
-                    self->showMore();
-                }
-            },
+            base::bindWeak(weak, [](KNBlogViewController& self, ui::Control&) { self.showMore(); }),
             skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"),
             kMoreButtonTag);
     }
@@ -270,34 +264,25 @@ void KNBlogViewController::shareLink() {
 void KNBlogViewController::showMore() {
     const std::weak_ptr<KNBlogViewController> weak = std::static_pointer_cast<KNBlogViewController>(sharedFromThis());
     moreSheet_ = KVActionSheet::sheetWithTitle("更多操作");
-    moreSheet_->addButtonWithTitle("收藏日志", [weak] {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        base::Dictionary info;
-        const base::Dictionary& blog = self->blogInfoDic_;
-        knBlogPageCopy(info, blog, blog.find("blogId").isNull() ? "shareId" : "blogId", "id");
-        knBlogPageCopy(info, blog, "ownerId", "uid");
-        info.set("source_type", base::Value(int64_t{1}));
-        info.set("type", base::Value(int64_t{1}));
-        KNPublisherViewController::publishFavorites(info);
-    });
+    moreSheet_->addButtonWithTitle("收藏日志", base::bindWeak(weak, [](KNBlogViewController& self) {
+                                       base::Dictionary info;
+                                       const base::Dictionary& blog = self.blogInfoDic_;
+                                       knBlogPageCopy(info, blog, blog.find("blogId").isNull() ? "shareId" : "blogId",
+                                                      "id");
+                                       knBlogPageCopy(info, blog, "ownerId", "uid");
+                                       info.set("source_type", base::Value(int64_t{1}));
+                                       info.set("type", base::Value(int64_t{1}));
+                                       KNPublisherViewController::publishFavorites(info);
+                                   }));
     const auto user = KCMainUser::getInstance();
     // Whole 64-bit ids: an owner past 2^31 is still the owner.
     const bool owner = user && user->userId() && *user->userId() == knBlogPageId(blogInfoDic_.find("ownerId"));
     if (owner && !blogInfoDic_.find("blogId").isNull()) {
-        moreSheet_->addButtonWithTitle("删除日志", [weak] {
-            if (const auto self = weak.lock()) {
-                self->deleteBlog();
-            }
-        });
+        moreSheet_->addButtonWithTitle("删除日志",
+                                       base::bindWeak(weak, [](KNBlogViewController& self) { self.deleteBlog(); }));
     } else if (!owner && !blogInfoDic_.find("shareId").isNull()) {
-        moreSheet_->addButtonWithTitle("查看源作者", [weak] {
-            if (const auto self = weak.lock()) {
-                self->showSourceAuthor();
-            }
-        });
+        moreSheet_->addButtonWithTitle(
+            "查看源作者", base::bindWeak(weak, [](KNBlogViewController& self) { self.showSourceAuthor(); }));
     }
     moreSheet_->setCancelButtonWithTitle("取消", [] {});
     moreSheet_->showInView(view());

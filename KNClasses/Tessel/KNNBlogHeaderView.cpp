@@ -9,6 +9,7 @@
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 KNNBlogHeaderView::KNNBlogHeaderView(const gfx::Rect& frame, std::string headUrl, std::string description,
@@ -32,11 +33,8 @@ void KNNBlogHeaderView::build() {
     UIImageViewWebCache::setImageWithURL(headImageView_, headUrl_, skin->imageForKey("main_head_profile"));
     headImageView_->setUserInteractionEnabled(true);
     const std::weak_ptr<KNNBlogHeaderView> weak = std::static_pointer_cast<KNNBlogHeaderView>(shared_from_this());
-    headImageView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            self->userHeadClick();
-        }
-    }));
+    headImageView_->addGestureRecognizer(ui::TapGestureRecognizer::create(
+        base::bindWeak(weak, [](KNNBlogHeaderView& self, ui::TapGestureRecognizer&) { self.userHeadClick(); })));
     addSubview(headImageView_);
 
     blogNameLabel_ = ui::Label::create();

@@ -15,6 +15,7 @@
 #include "KNClasses/Tessel/KNTesPageKinds.h"
 #include "KNClasses/Tessel/KNTesPublishing.h"
 #include "KNClasses/Tessel/KNTesViewController.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Keyboard.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -160,21 +161,18 @@ void KNTesCallOut::showPasswordPrompt(const base::Dictionary& options, std::stri
     const std::weak_ptr<KNTesCallOut> weak = std::static_pointer_cast<KNTesCallOut>(shared_from_this());
     auto prompt = KVPromptView::passwordWithTitle(
         title, message ? std::optional<std::string>(*message) : std::nullopt,
-        [weak, options, callbackId](KVPromptView&, const std::string& text) {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            if (text.empty()) {
-                self->showPasswordPrompt(options, callbackId);
-                return;
-            }
-            if (net::Reachability::shared().reachabilityStatus() == 0) {
-                KCError::errorWithCode(kNoNetworkCode, std::nullopt).showHUD();
-                return;
-            }
-            self->answer(base::Value(callbackId), base::Value(text));
-        },
+        base::bindWeak(weak,
+                       [options, callbackId](KNTesCallOut& self, KVPromptView&, const std::string& text) {
+                           if (text.empty()) {
+                               self.showPasswordPrompt(options, callbackId);
+                               return;
+                           }
+                           if (net::Reachability::shared().reachabilityStatus() == 0) {
+                               KCError::errorWithCode(kNoNetworkCode, std::nullopt).showHUD();
+                               return;
+                           }
+                           self.answer(base::Value(callbackId), base::Value(text));
+                       }),
         [weak] {
             const auto self = weak.lock();
             const auto page = self ? self->controller() : nullptr;
@@ -337,14 +335,9 @@ void KNTesCallOut::addRightNavButton(base::Array& arguments, base::Dictionary& o
     button->removeTarget(this, ui::ControlEventAllEvents, kRightButtonActionKey);
     if (type >= 1 && type <= 3) {
         const std::weak_ptr<KNTesCallOut> weak = std::static_pointer_cast<KNTesCallOut>(shared_from_this());
-        button->addTarget(
-            this, ui::ControlEventTouchUpInside,
-            [weak](ui::Control&) {
-                if (const auto self = weak.lock()) {
-                    self->rightButtonTapped();
-                }
-            },
-            std::string(kRightButtonActionKey));
+        button->addTarget(this, ui::ControlEventTouchUpInside,
+                          base::bindWeak(weak, [](KNTesCallOut& self, ui::Control&) { self.rightButtonTapped(); }),
+                          std::string(kRightButtonActionKey));
     }
 }
 

@@ -2,6 +2,7 @@
 // The touch catcher laid over a page while its comment bar is open: a tap closes the bar, a pan scrolls the
 // page between the commented item's edges. It draws nothing.
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -26,18 +27,8 @@ public:
     // The same for an owner with onSingleTap() and onPanGesture(pan), held weakly.
     template <class Owner> static Made createFor(const std::shared_ptr<Owner>& owner) {
         const std::weak_ptr<Owner> weak = owner;
-        return create(
-            weak,
-            [weak] {
-                if (const auto self = weak.lock()) {
-                    self->onSingleTap();
-                }
-            },
-            [weak](ui::PanGestureRecognizer& pan) {
-                if (const auto self = weak.lock()) {
-                    self->onPanGesture(pan);
-                }
-            });
+        return create(weak, base::bindWeak(weak, [](Owner& self) { self.onSingleTap(); }),
+                      base::bindWeak(weak, [](Owner& self, ui::PanGestureRecognizer& pan) { self.onPanGesture(pan); }));
     }
     // Whether the touch, in the host's view, lies above a shown bar's top edge.
     static bool touchIsAboveBar(const ui::Touch& touch, const ui::View* host, const ui::View* bar);

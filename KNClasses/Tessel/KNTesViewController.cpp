@@ -197,11 +197,8 @@ void KNTesViewController::stopLoading() {
 void KNTesViewController::stopLoadingLater() {
     delayedStop_.cancel();
     const std::weak_ptr<KNTesViewController> weak = std::dynamic_pointer_cast<KNTesViewController>(sharedFromThis());
-    delayedStop_ = base::RunLoop::main().performAfterDelay(kStopDelay, [weak] {
-        if (const auto page = weak.lock()) {
-            page->stopLoading();
-        }
-    });
+    delayedStop_ = base::RunLoop::main().performAfterDelay(
+        kStopDelay, base::bindWeak(weak, [](KNTesViewController& page) { page.stopLoading(); }));
 }
 
 void KNTesViewController::refresh() {

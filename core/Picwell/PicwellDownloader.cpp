@@ -64,11 +64,7 @@ void PicwellDownloader::start() {
             weak, [](PicwellDownloader& self, const net::UrlResponse& response) { self.didReceiveResponse(response); });
         handlers.data = base::bindWeak(
             weak, [](PicwellDownloader& self, std::span<const uint8_t> chunk) { self.didReceiveData(chunk); });
-        handlers.finish = [weak] {
-            if (auto self = weak.lock()) {
-                self->didFinishLoading();
-            }
-        };
+        handlers.finish = base::bindWeak(weak, [](PicwellDownloader& self) { self.didFinishLoading(); });
         handlers.failure =
             base::bindWeak(weak, [](PicwellDownloader& self, const net::Error& error) { self.didFail(error); });
         connection_ = net::UrlConnection::create(std::move(request), std::move(handlers));

@@ -4,6 +4,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 #include <atomic>
@@ -144,12 +145,10 @@ RunLoop::RunLoop() : RunLoop(false) {}
 
 RunLoop::RunLoop(bool isMain) : core_(std::make_shared<Core>(isMain)) {
     std::weak_ptr<Core> weak = core_;
-    core_->listener = Clock::addJumpListener([weak] {
-        if (auto core = weak.lock()) {
-            std::lock_guard lock(core->mutex);
-            core->changedLocked();
-        }
-    });
+    core_->listener = Clock::addJumpListener(base::bindWeak(weak, [](Core& core) {
+        std::lock_guard lock(core.mutex);
+        core.changedLocked();
+    }));
 }
 
 RunLoop::~RunLoop() {

@@ -1,4 +1,5 @@
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/base/WeakCallback.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
@@ -684,14 +685,8 @@ double GestureRecognizer::now() {
 
 void GestureRecognizer::setStateAfter(base::Timer& timer, double seconds, GestureRecognizerState state) {
     std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    timer.start(
-        seconds, false,
-        [weak, state] {
-            if (auto self = weak.lock()) {
-                self->setState(state);
-            }
-        },
-        base::RunLoopMode::Common);
+    timer.start(seconds, false, base::bindWeak(weak, [state](GestureRecognizer& self) { self.setState(state); }),
+                base::RunLoopMode::Common);
 }
 
 bool GestureRecognizer::strayed(const TouchSet& touches, const StartPoints& starts, double limit) {

@@ -1,4 +1,5 @@
 #include "platform/ui/MapView.h"
+#include "platform/base/WeakCallback.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
@@ -132,11 +133,8 @@ void MapView::addAnnotation(const MapAnnotationPtr& annotation) {
     if (pin.style.animatesDrop) {
         pin.dropStart = base::Clock::currentMonotonic();
         std::weak_ptr<View> weak = std::static_pointer_cast<View>(shared_from_this());
-        base::RunLoop::main().performAfterDelay(kDropDuration, [weak] {
-            if (const auto view = weak.lock()) {
-                view->setNeedsDisplay();
-            }
-        });
+        base::RunLoop::main().performAfterDelay(kDropDuration,
+                                                base::bindWeak(weak, [](View& view) { view.setNeedsDisplay(); }));
     }
     pins_.push_back(pin);
     setNeedsDisplay();

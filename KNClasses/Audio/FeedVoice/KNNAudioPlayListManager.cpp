@@ -10,6 +10,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 
@@ -267,14 +268,8 @@ void KNNAudioPlayListManager::setPlayObjectPlayerTime(const std::string& key, in
 void KNNAudioPlayListManager::startTimer() {
     closeTimer();
     std::weak_ptr<KNNAudioPlayListManager> weak = weak_from_this();
-    timer_.start(
-        kTimeInterval, true,
-        [weak] {
-            if (auto self = weak.lock()) {
-                self->timeRefresh();
-            }
-        },
-        base::RunLoopMode::Common);
+    timer_.start(kTimeInterval, true, base::bindWeak(weak, [](KNNAudioPlayListManager& self) { self.timeRefresh(); }),
+                 base::RunLoopMode::Common);
 }
 
 void KNNAudioPlayListManager::closeTimer() {

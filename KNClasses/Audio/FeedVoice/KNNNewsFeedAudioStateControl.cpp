@@ -7,6 +7,7 @@
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Font.h"
 
 namespace {
@@ -86,11 +87,9 @@ void KNNNewsFeedAudioStateControl::build(const std::shared_ptr<KNNAudioPlayObjec
     addSubview(playControl_);
     playControl_->prepareRightImageViewAnimation();
     std::weak_ptr<KNNNewsFeedAudioStateControl> weak = self();
-    playControl_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (auto self = weak.lock()) {
-            self->audioStateView();
-        }
-    });
+    playControl_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNNNewsFeedAudioStateControl& self, ui::Control&) { self.audioStateView(); }));
     applyLook();
     bind(object);
     if (animateIfPlaying && object->audioState == KNNAudioPlayObject::Playing) {
@@ -144,11 +143,9 @@ void KNNNewsFeedAudioStateControl::bind(const std::shared_ptr<KNNAudioPlayObject
         std::weak_ptr<KNNNewsFeedAudioStateControl> weak = self();
         readTagObserver_ = base::NotificationCenter::defaultCenter().addObserver(
             std::string(KNNAudioPlayListManager::kReadTagChangePrefix) + NSStringEx::md5(audioUrl_).value_or(""),
-            [weak](const base::Notification&) {
-                if (auto self = weak.lock()) {
-                    self->audioStateReadTagChanged();
-                }
-            });
+            base::bindWeak(weak, [](KNNNewsFeedAudioStateControl& self, const base::Notification&) {
+                self.audioStateReadTagChanged();
+            }));
     }
 }
 

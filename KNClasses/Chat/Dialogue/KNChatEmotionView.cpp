@@ -233,13 +233,11 @@ std::shared_ptr<KNChatEmotionContentView> KNChatEmotionView::pagesForTab(int tag
                                          std::move(entries), kPagesHeight, isDefault);
     pages->setParentView(std::static_pointer_cast<KNChatEmotionView>(shared_from_this()));
     std::weak_ptr<KNChatEmotionView> weak = std::static_pointer_cast<KNChatEmotionView>(shared_from_this());
-    pages->setDelete([weak] {
-        if (const auto self = weak.lock()) {
-            if (const auto d = self->delegate()) {
-                d->deleteButtonTouchUp();
-            }
+    pages->setDelete(base::bindWeak(weak, [](KNChatEmotionView& self) {
+        if (const auto d = self.delegate()) {
+            d->deleteButtonTouchUp();
         }
-    });
+    }));
     if (!isDefault) {
         pages->addLongPressRecognizer();
     }

@@ -104,14 +104,12 @@ void KSChatDialogueInputBar::checkInputText() {
         // On first showing the field is not on the window yet: it takes the keyboard on the next turn.
         const bool editing = field->becomeFirstResponder();
         std::weak_ptr<ui::TextView> weak = field;
-        base::mainQueue().async([weak, caret, editing] {
-            if (auto text = weak.lock()) {
-                if (!editing) {
-                    text->becomeFirstResponder();
-                }
-                text->setSelectedRange({caret, 0});
+        base::mainQueue().async(base::bindWeak(weak, [caret, editing](ui::TextView& text) {
+            if (!editing) {
+                text.becomeFirstResponder();
             }
-        });
+            text.setSelectedRange({caret, 0});
+        }));
     }
 }
 

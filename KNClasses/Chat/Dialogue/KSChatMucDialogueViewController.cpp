@@ -107,11 +107,10 @@ void KSChatMucDialogueViewController::observe(std::string_view name,
                                               std::function<void(const base::Notification&)> handler) {
     std::weak_ptr<KSChatMucDialogueViewController> weak = self();
     tokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
-        name, [weak, handler = std::move(handler)](const base::Notification& notification) {
-            if (auto screen = weak.lock()) {
-                handler(notification);
-            }
-        }));
+        name, base::bindWeak(weak, [handler = std::move(handler)](KSChatMucDialogueViewController& screen,
+                                                                  const base::Notification& notification) {
+            handler(notification);
+        })));
 }
 
 // --- Creation

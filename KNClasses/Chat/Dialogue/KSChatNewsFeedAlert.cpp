@@ -21,6 +21,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextMeasure.h"
 
 #include <algorithm>
@@ -257,11 +258,11 @@ void KSChatNewsFeedAlert::show() {
             button->titleLabel()->setShadowOffset({0, -1});
         }
         std::weak_ptr<KSChatNewsFeedAlert> weak = shared_from_this();
-        button->addTarget(this, ui::ControlEventTouchUpInside, [weak, tag = static_cast<int>(i) + 1](ui::Control&) {
-            if (const auto alert = weak.lock()) {
-                alert->buttonClicked(tag);
-            }
-        });
+        button->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [tag = static_cast<int>(i) + 1](KSChatNewsFeedAlert& alert, ui::Control&) {
+                alert.buttonClicked(tag);
+            }));
         view_->addSubview(button);
         if (!takesLeft) {
             height_ += kButtonRow;
@@ -300,11 +301,9 @@ void KSChatNewsFeedAlert::dropToMiddle() {
             card->setCenter(target);
         },
         [weak = std::weak_ptr<ui::View>(card)](bool) {
-            ui::View::animate(0.1, [weak] {
-                if (const auto card = weak.lock()) {
-                    card->setCenter({card->center().x, card->center().y - kBounce});
-                }
-            });
+            ui::View::animate(0.1, base::bindWeak(weak, [](ui::View& card) {
+                                  card.setCenter({card.center().x, card.center().y - kBounce});
+                              }));
         });
 }
 
@@ -423,11 +422,7 @@ void KSChatNewsFeedAlert::dismissWithClickedButtonIndex(int index, bool animated
                     card->setFrame({{card->frame().x(), -card->frame().height()}, card->frame().size});
                     BlockBackground::sharedInstance()->reduceAlphaIfEmpty();
                 },
-                [weak](bool) {
-                    if (const auto alert = weak.lock()) {
-                        alert->cleanUp();
-                    }
-                });
+                base::bindWeak(weak, [](KSChatNewsFeedAlert& alert, bool) { alert.cleanUp(); }));
         });
 }
 

@@ -6,6 +6,7 @@
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/AtomicFile.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -96,11 +97,10 @@ void KSGifEmotionCell::requestAnimation() {
     }
     std::weak_ptr<KSGifEmotionCell> weak = std::static_pointer_cast<KSGifEmotionCell>(shared_from_this());
     update_ = base::NotificationCenter::defaultCenter().addObserver(
-        std::string(kUpdateNotificationPrefix) + gif->elementId(), [weak](const base::Notification& notification) {
-            if (const auto cell = weak.lock()) {
-                cell->loadGifOK(notification.objectAs<KNGifImage>());
-            }
-        });
+        std::string(kUpdateNotificationPrefix) + gif->elementId(),
+        base::bindWeak(weak, [](KSGifEmotionCell& cell, const base::Notification& notification) {
+            cell.loadGifOK(notification.objectAs<KNGifImage>());
+        }));
 }
 
 void KSGifEmotionCell::loadGifOK(const std::shared_ptr<KNGifImage>& image) {

@@ -6,6 +6,7 @@
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/PicwellManager.h"
 #include "core/Skin/KCResManager.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -79,11 +80,8 @@ void KSPrivatePictureView::build() {
     addSubview(secondsLabel_);
 
     std::weak_ptr<KSPrivatePictureView> weak = self();
-    tap_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto view = weak.lock()) {
-            view->deleteFromScreen();
-        }
-    });
+    tap_ = ui::TapGestureRecognizer::create(
+        base::bindWeak(weak, [](KSPrivatePictureView& view, ui::TapGestureRecognizer&) { view.deleteFromScreen(); }));
     auto& center = base::NotificationCenter::defaultCenter();
     tokens_.push_back(center.addObserver(kDownloadedFinish, [weak](const base::Notification& notification) {
         const auto download = notification.objectAs<KSPrivatePictureDownload>();
@@ -132,11 +130,9 @@ void KSPrivatePictureView::downloadImage(const std::string& url, const KSChatMes
             base::NotificationCenter::defaultCenter().post(
                 kDownloadedFinish, std::make_shared<KSPrivatePictureDownload>(KSPrivatePictureDownload{image, item}));
         },
-        [weak](const std::optional<net::Error>&) {
-            if (const auto view = weak.lock()) {
-                view->failed(std::string(kLoadFailed));
-            }
-        });
+        base::bindWeak(weak, [](KSPrivatePictureView& view, const std::optional<net::Error>&) {
+            view.failed(std::string(kLoadFailed));
+        }));
 }
 
 void KSPrivatePictureView::showFullScreen() {

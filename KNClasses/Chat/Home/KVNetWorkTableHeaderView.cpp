@@ -4,6 +4,8 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
+
 #include <algorithm>
 
 KVNetWorkTableHeaderView::KVNetWorkTableHeaderView(const gfx::Rect& frame, int leftPadding) : KNView(frame) {
@@ -109,26 +111,22 @@ void KVNetWorkTableHeaderView::kvRefreshScrollViewDidEndDragging(ui::ScrollView&
         setState(kStateReceiving);
     }
     std::weak_ptr<ui::ScrollView> weak = std::static_pointer_cast<ui::ScrollView>(scrollView.shared_from_this());
-    ui::View::animate(0.2, [weak] {
-        if (const auto view = weak.lock()) {
-            gfx::EdgeInsets inset;
-            inset.top = kTriggerDistance;
-            view->setContentInset(inset);
-        }
-    });
+    ui::View::animate(0.2, base::bindWeak(weak, [](ui::ScrollView& view) {
+                          gfx::EdgeInsets inset;
+                          inset.top = kTriggerDistance;
+                          view.setContentInset(inset);
+                      }));
 }
 
 void KVNetWorkTableHeaderView::kvRefreshScrollViewDataSourceDidFinishedLoading(ui::ScrollView* scrollView) {
     if (scrollView) {
         std::weak_ptr<ui::ScrollView> weak = std::static_pointer_cast<ui::ScrollView>(scrollView->shared_from_this());
-        ui::View::animate(0.3, [weak] {
-            if (const auto view = weak.lock()) {
-                if (view->contentOffset().y < 0) {
-                    view->setContentOffset(gfx::Point(view->contentOffset().x, 0));
-                }
-                view->setContentInset(gfx::EdgeInsets{});
-            }
-        });
+        ui::View::animate(0.3, base::bindWeak(weak, [](ui::ScrollView& view) {
+                              if (view.contentOffset().y < 0) {
+                                  view.setContentOffset(gfx::Point(view.contentOffset().x, 0));
+                              }
+                              view.setContentInset(gfx::EdgeInsets{});
+                          }));
     }
     setState(kStateNormal);
 }

@@ -1,6 +1,7 @@
 #include "KNClasses/Components/Alert/KNPopupView.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/WeakCallback.h"
 
 std::shared_ptr<KNPopupView> KNPopupView::create(const gfx::Rect& frame) {
     return std::make_shared<KNPopupView>(frame);
@@ -85,11 +86,9 @@ void KNPopupView::presentPointingAtView(const ui::ViewPtr& target, const ui::Vie
                 setAlpha(1);
             },
             [weak](bool) {
-                ui::View::animate(kPopSettleDuration, [weak] {
-                    if (auto view = weak.lock()) {
-                        view->setTransform(gfx::AffineTransform::identity());
-                    }
-                });
+                ui::View::animate(kPopSettleDuration, base::bindWeak(weak, [](ui::View& view) {
+                                      view.setTransform(gfx::AffineTransform::identity());
+                                  }));
             });
         return;
     }

@@ -258,13 +258,11 @@ void KVAlertView::show() {
             panel->setCenter(target);
         },
         [weak = std::weak_ptr<ui::View>(panel)](bool) {
-            ui::View::animate(kSettleDuration, [weak] {
-                if (auto panel = weak.lock()) {
-                    auto center = panel->center();
-                    center.y -= kSettleDistance;
-                    panel->setCenter(center);
-                }
-            });
+            ui::View::animate(kSettleDuration, base::bindWeak(weak, [](ui::View& panel) {
+                                  auto center = panel.center();
+                                  center.y -= kSettleDistance;
+                                  panel.setCenter(center);
+                              }));
         });
 }
 

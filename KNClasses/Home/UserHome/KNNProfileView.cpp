@@ -5,6 +5,8 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
+
 namespace {
 
 constexpr double kProfileSide = 10;
@@ -66,11 +68,9 @@ double KNNProfileView::addRelationButtons(double top) {
     for (const auto& [id, title] : entries) {
         auto button = makeButton(gfx::Rect(x, top, each, kProfileButtonHeight), title, buttons_.empty());
         std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
-        button->addTarget(this, ui::ControlEventTouchUpInside, [weak, buttonId = id](ui::Control&) {
-            if (const auto view = weak.lock()) {
-                view->tellButton(buttonId);
-            }
-        });
+        button->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [buttonId = id](KNNProfileView& view, ui::Control&) { view.tellButton(buttonId); }));
         if (id == kAcceptButton) {
             acceptButton_ = button;
         } else if (id == kDenyButton) {

@@ -24,6 +24,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>
@@ -166,11 +167,7 @@ void KNNUserHomeViewController::loadNavBarExtendButton() {
         std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
         bar->cleanExtendButtons();
         bar->addExtendButtonWithTarget(
-            [weak](ui::Control&) {
-                if (const auto home = weak.lock()) {
-                    home->morebtnClick();
-                }
-            },
+            base::bindWeak(weak, [](KNNUserHomeViewController& home, ui::Control&) { home.morebtnClick(); }),
             skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"),
             kMoreButtonTag);
     }
@@ -214,11 +211,9 @@ void KNNUserHomeViewController::buildHeader() {
     statusButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30_hl"),
                                       ui::ControlStateHighlighted);
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-    statusButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto home = weak.lock()) {
-            home->statusbtnClick();
-        }
-    });
+    statusButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNNUserHomeViewController& home, ui::Control&) { home.statusbtnClick(); }));
     statusButton_->setHidden(!isOwnHome());
     nameBlock_->addSubview(statusButton_);
     backScrollView_->addSubview(nameBlock_);
@@ -352,12 +347,11 @@ void KNNUserHomeViewController::getUserInfo(bool changePage) {
                             {"type", base::Value(std::to_string(type))},
                             {"head_url_switch", base::Value(int64_t{31})}};
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-    userInfoRequest_->setOnCompletion([weak, changePage](const base::Value& reply) {
-        if (const auto home = weak.lock()) {
-            home->profile_ = reply;
-            home->applyProfile(changePage);
-        }
-    });
+    userInfoRequest_->setOnCompletion(
+        base::bindWeak(weak, [changePage](KNNUserHomeViewController& home, const base::Value& reply) {
+            home.profile_ = reply;
+            home.applyProfile(changePage);
+        }));
     userInfoRequest_->setOnError([weak](const KCError& error) {
         const auto home = weak.lock();
         if (!home || home->isNearbyUserHome_) {
@@ -468,11 +462,10 @@ void KNNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, co
 void KNNUserHomeViewController::uploadHeader(const gfx::ImagePtr& image) {
     KNNFeedLeaving::stopVoicePlayback();
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-    KNUserHomeParts::uploadHeader(image, KCPostState::kItemPhoto, [weak](const KCError& error) {
-        if (const auto home = weak.lock()) {
-            home->showSimpleHUD(error.titleForError());
-        }
-    });
+    KNUserHomeParts::uploadHeader(image, KCPostState::kItemPhoto,
+                                  base::bindWeak(weak, [](KNNUserHomeViewController& home, const KCError& error) {
+                                      home.showSimpleHUD(error.titleForError());
+                                  }));
 }
 
 void KNNUserHomeViewController::buildMoreList() {
@@ -506,11 +499,7 @@ void KNNUserHomeViewController::buildOwnBarButtons(int32_t pageId) {
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
     const auto button = [&](std::string_view image, Action action) {
         bar->addExtendButtonWithTarget(
-            [weak, action](ui::Control&) {
-                if (const auto home = weak.lock()) {
-                    home->run(action);
-                }
-            },
+            base::bindWeak(weak, [action](KNNUserHomeViewController& home, ui::Control&) { home.run(action); }),
             skin->imageForKey(std::string(image)), skin->imageForKey(std::string(image) + "_hl"));
     };
     bar->cleanExtendButtons();
@@ -534,11 +523,7 @@ void KNNUserHomeViewController::buildOwnBarButtons(int32_t pageId) {
         break;
     }
     bar->addExtendButtonWithTarget(
-        [weak](ui::Control&) {
-            if (const auto home = weak.lock()) {
-                home->morebtnClick();
-            }
-        },
+        base::bindWeak(weak, [](KNNUserHomeViewController& home, ui::Control&) { home.morebtnClick(); }),
         skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"), kMoreButtonTag);
 }
 
@@ -546,26 +531,20 @@ void KNNUserHomeViewController::morebtnClick() {
     auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
     if (isNearbyUserHome_) {
-        sheet->addButtonWithTitle("屏蔽此人", [weak] {
-            if (const auto home = weak.lock()) {
-                home->changeRelation(Action::AddToBlockList);
-            }
-        });
+        sheet->addButtonWithTitle("屏蔽此人", base::bindWeak(weak, [](KNNUserHomeViewController& home) {
+                                      home.changeRelation(Action::AddToBlockList);
+                                  }));
     }
     for (const auto& [title, action] : moreList_) {
-        sheet->addButtonWithTitle(title, [weak, title = title] {
-            const auto home = weak.lock();
-            if (!home) {
-                return;
-            }
-            // Looked up at the tap: an answer in between may have changed the menu.
-            for (const auto& [entry, current] : home->moreList_) {
-                if (entry == title) {
-                    home->run(current);
-                    return;
-                }
-            }
-        });
+        sheet->addButtonWithTitle(title, base::bindWeak(weak, [title = title](KNNUserHomeViewController& home) {
+                                      // Looked up at the tap: an answer in between may have changed the menu.
+                                      for (const auto& [entry, current] : home.moreList_) {
+                                          if (entry == title) {
+                                              home.run(current);
+                                              return;
+                                          }
+                                      }
+                                  }));
     }
     sheet->setCancelButtonWithTitle("取消", nullptr);
     sheet->showInView(view());
@@ -626,11 +605,8 @@ void KNNUserHomeViewController::sendRelation(base::Dictionary params, std::strin
         }
         changed(*home);
     });
-    request->setOnError([weak](const KCError& error) {
-        if (const auto home = weak.lock()) {
-            home->showResult(error.titleForError());
-        }
-    });
+    request->setOnError(base::bindWeak(
+        weak, [](KNNUserHomeViewController& home, const KCError& error) { home.showResult(error.titleForError()); }));
     params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
     request->sendQuery(params, method);
 }

@@ -16,6 +16,8 @@
 #include "KCCommon/KCUser.h"
 #include "KCCommon/KCVoiceCommentIncPlayCount.h"
 
+#include "platform/base/WeakCallback.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -50,11 +52,8 @@ bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& lin
             home->openUrlLink(page.empty() ? linkUrl : page);
         }
     });
-    request->setOnError([weak, linkUrl](const KCError&) {
-        if (const auto home = weak.lock()) {
-            home->openUrlLink(linkUrl);
-        }
-    });
+    request->setOnError(base::bindWeak(
+        weak, [linkUrl](KNNUserHomeViewController& home, const KCError&) { home.openUrlLink(linkUrl); }));
     request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                                         {"user_id", base::Value(KCMainUser::getInstance()->userId().value_or(0))},
                                         {"min_url", base::Value(linkUrl)},

@@ -27,6 +27,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -390,11 +391,9 @@ void KNNUserHomeViewController::showRequestFriendButton() {
         requestFriendBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("addFriend_btn_bg_hl"),
                                               ui::ControlStateHighlighted);
         std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-        requestFriendBtn_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-            if (const auto home = weak.lock()) {
-                home->reqFriendBtnClicked();
-            }
-        });
+        requestFriendBtn_->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [](KNNUserHomeViewController& home, ui::Control&) { home.reqFriendBtnClicked(); }));
     }
     putInContent(requestFriendBtn_);
     moveOverlayTo(kRequestFriendTop + kRequestFriendHeight + 10);
@@ -566,11 +565,9 @@ void KNNUserHomeViewController::addModelViewByPageID() {
             } else {
                 moreBtn_ = KNNMoreButton::create(frame, "点击查看更多");
                 std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-                moreBtn_->title()->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-                    if (const auto home = weak.lock()) {
-                        home->loadNextPage();
-                    }
-                });
+                moreBtn_->title()->addTarget(
+                    this, ui::ControlEventTouchUpInside,
+                    base::bindWeak(weak, [](KNNUserHomeViewController& home, ui::Control&) { home.loadNextPage(); }));
                 putInContent(moreBtn_);
                 contentHeight += 50;
             }
@@ -589,11 +586,8 @@ const std::shared_ptr<KNNStartChatHeaderView>& KNNUserHomeViewController::buildS
         startChatHeaderView_ = KNNStartChatHeaderView::create(
             gfx::Rect(0, 0, backScrollView_->bounds().width(), KNNStartChatHeaderView::kHeight));
         std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-        startChatHeaderView_->setStartChatBlock([weak] {
-            if (const auto home = weak.lock()) {
-                home->startChat();
-            }
-        });
+        startChatHeaderView_->setStartChatBlock(
+            base::bindWeak(weak, [](KNNUserHomeViewController& home) { home.startChat(); }));
         startChatHeaderView_->startChatButton()->setTitle("开始聊天吧~", ui::ControlStateNormal);
     }
     return startChatHeaderView_;

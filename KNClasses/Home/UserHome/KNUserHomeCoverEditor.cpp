@@ -11,6 +11,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageOps.h"
@@ -109,23 +110,16 @@ void KNUserHomeCoverEditor::editCover() {
     sheet_ = KVActionSheet::sheetWithTitle(std::string("修改封面"));
     std::weak_ptr<KNUserHomeCoverEditor> weak = weak_from_this();
     if (device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera)) {
-        sheet_->addButtonWithTitle("立刻拍照", [weak] {
-            if (const auto self = weak.lock()) {
-                self->pickWithSource(KNPickPhotoHelper::kSourceCamera, "10336");
-            }
-        });
+        sheet_->addButtonWithTitle("立刻拍照", base::bindWeak(weak, [](KNUserHomeCoverEditor& self) {
+                                       self.pickWithSource(KNPickPhotoHelper::kSourceCamera, "10336");
+                                   }));
     }
-    sheet_->addButtonWithTitle("相册选择", [weak] {
-        if (const auto self = weak.lock()) {
-            self->pickWithSource(KNPickPhotoHelper::kSourceLibrary, "10335");
-        }
-    });
+    sheet_->addButtonWithTitle("相册选择", base::bindWeak(weak, [](KNUserHomeCoverEditor& self) {
+                                   self.pickWithSource(KNPickPhotoHelper::kSourceLibrary, "10335");
+                               }));
     if (coverPhotoId_ != 0) {
-        sheet_->addButtonWithTitle(wire_.moveTitle, [weak] {
-            if (const auto self = weak.lock()) {
-                self->beginMove();
-            }
-        });
+        sheet_->addButtonWithTitle(wire_.moveTitle,
+                                   base::bindWeak(weak, [](KNUserHomeCoverEditor& self) { self.beginMove(); }));
     }
     sheet_->setCancelButtonWithTitle("取消", [] {});
     sheet_->showInView(host_.lock());
@@ -204,11 +198,9 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     std::weak_ptr<KNUserHomeCoverEditor> weak = weak_from_this();
     retakeButton_ = barButton({v + 10, 11, 46, 31}, "取消");
     retakeButton_->setTag(kRetakeTag);
-    retakeButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto self = weak.lock()) {
-            self->cancelCoverPhoto(false);
-        }
-    });
+    retakeButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNUserHomeCoverEditor& self, ui::Control&) { self.cancelCoverPhoto(false); }));
     bar->addSubview(retakeButton_);
     auto hint = ui::Label::create({v + 56, 11, v - 122, 31});
     hint->setTag(kHintTag);
@@ -220,11 +212,9 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     bar->addSubview(hint);
     useButton_ = barButton({2 * v - 56, 11, 46, 31}, "使用");
     useButton_->setTag(kUseTag);
-    useButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto self = weak.lock()) {
-            self->usePhotoAsCover();
-        }
-    });
+    useButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNUserHomeCoverEditor& self, ui::Control&) { self.usePhotoAsCover(); }));
     bar->addSubview(useButton_);
 
     auto panel = ui::ImageView::create({0, g - 163, v, 110});
@@ -238,11 +228,9 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     title->setBackgroundColor(gfx::Color::clearColor());
     title->setText("选择封面特效");
     panel->addSubview(title);
-    effectStrip_ = KNCoverEffectChooser::EmitterLayerScrollView(lastSelectedIdx_, v, [weak](int position) {
-        if (const auto self = weak.lock()) {
-            self->changeEmitter(position);
-        }
-    });
+    effectStrip_ = KNCoverEffectChooser::EmitterLayerScrollView(
+        lastSelectedIdx_, v,
+        base::bindWeak(weak, [](KNUserHomeCoverEditor& self, int position) { self.changeEmitter(position); }));
     effectStrip_->setFrame({0, 22, 320, 88});
     panel->addSubview(effectStrip_);
     coverHideView_->addSubview(panel);

@@ -8,6 +8,7 @@
 #include "KCCommon/KCPhotosUpload.h"
 #include "KCCommon/KCPostState.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/View.h"
 
 bool KNUserHomeParts::flag(const base::Value& reply, std::string_view key) {
@@ -28,18 +29,12 @@ std::string KNUserHomeParts::headURL(const base::Value& reply) {
 
 void KNUserHomeParts::collapse(const std::shared_ptr<ui::ScrollView>& back, double lock) {
     const std::weak_ptr<ui::ScrollView> weak = back;
-    ui::View::animate(
-        kCollapseSeconds,
-        [weak, lock] {
-            if (const auto view = weak.lock()) {
-                view->setContentOffset({0, lock});
-            }
-        },
-        [weak](bool) {
-            if (const auto view = weak.lock()) {
-                view->setScrollEnabled(false);
-            }
-        });
+    ui::View::animate(kCollapseSeconds,
+                      base::bindWeak(weak,
+                                     [lock](ui::ScrollView& view) {
+                                         view.setContentOffset({0, lock});
+                                     }),
+                      base::bindWeak(weak, [](ui::ScrollView& view, bool) { view.setScrollEnabled(false); }));
 }
 
 void KNUserHomeParts::uploadHeader(const gfx::ImagePtr& image, int32_t itemType,

@@ -37,17 +37,12 @@ void KNNForcusFriendView::addForcusFriend() {
     forcusBtn_->setEnabled(false);
     auto request = KCBaseRequest::create();
     std::weak_ptr<ui::Button> weakButton = forcusBtn_;
-    request->setOnCompletion([weakButton](const base::Value&) {
-        if (const auto button = weakButton.lock()) {
-            button->setTitle("已关注", ui::ControlStateNormal);
-            button->setEnabled(false);
-        }
-    });
-    request->setOnError([weakButton](const KCError&) {
-        if (const auto button = weakButton.lock()) {
-            button->setEnabled(true);
-        }
-    });
+    request->setOnCompletion(base::bindWeak(weakButton, [](ui::Button& button, const base::Value&) {
+        button.setTitle("已关注", ui::ControlStateNormal);
+        button.setEnabled(false);
+    }));
+    request->setOnError(
+        base::bindWeak(weakButton, [](ui::Button& button, const KCError&) { button.setEnabled(true); }));
     base::Dictionary params;
     params.set("session_key", KCMainUser::getInstance()->sessionKey());
     params.set("uid", std::to_string(uid));

@@ -6,6 +6,7 @@
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/TextMeasure.h"
 
 #include <cmath>
@@ -101,11 +102,9 @@ void MGUserHeaderView::initHeadView() {
                                                         skinPicture(kHeadPlaceholder));
             }
         });
-        headUrlRequest_->setOnError([weak](const KCError&) {
-            if (const auto header = weak.lock()) {
-                header->headView_->setImage(skinPicture(kHeadPlaceholder));
-            }
-        });
+        headUrlRequest_->setOnError(base::bindWeak(weak, [](MGUserHeaderView& header, const KCError&) {
+            header.headView_->setImage(skinPicture(kHeadPlaceholder));
+        }));
         headUrlRequest_->getHeadUrlByUserId(newsFeedItem_->userId());
     }
     addSubview(headView_);
@@ -245,11 +244,9 @@ void MGUserHeaderView::initVipIcon() {
         vipIcon_->setUserInteractionEnabled(true);
         vipIcon_->setTag(KNNTitleControl::kVipIconTag);
         const std::weak_ptr<MGUserHeaderView> weak = std::static_pointer_cast<MGUserHeaderView>(shared_from_this());
-        UIImageViewWebCache::addTargetForTouch(vipIcon_, [weak](auto&) {
-            if (const auto header = weak.lock()) {
-                header->tell([](MGUserHeaderViewDelegate& d) { d.vipIconTap(); });
-            }
-        });
+        UIImageViewWebCache::addTargetForTouch(vipIcon_, base::bindWeak(weak, [](MGUserHeaderView& header, auto&) {
+                                                   header.tell([](MGUserHeaderViewDelegate& d) { d.vipIconTap(); });
+                                               }));
     }
     vipIcon_->setFrame({x, y, 35, 13});
     UIImageViewWebCache::setImageWithURL(vipIcon_, *url);
@@ -291,11 +288,9 @@ void MGUserHeaderView::setTerminal(const std::shared_ptr<KNNCustomRichText>& ter
         terminalButton_->setFont(skin->fontForKey(kTimeKey));
         terminalButton_->setLineSpace(5);
         const std::weak_ptr<MGUserHeaderView> weak = std::static_pointer_cast<MGUserHeaderView>(shared_from_this());
-        terminalButton_->addTarget(shared_from_this(), [weak] {
-            if (const auto header = weak.lock()) {
-                header->tell([](MGUserHeaderViewDelegate& d) { d.terminalClicked(); });
-            }
-        });
+        terminalButton_->addTarget(shared_from_this(), base::bindWeak(weak, [](MGUserHeaderView& header) {
+                                       header.tell([](MGUserHeaderViewDelegate& d) { d.terminalClicked(); });
+                                   }));
     }
     terminalButton_->setDelegate(delegate);
     terminalButton_->setRichData(terminal->richData());

@@ -3,6 +3,7 @@
 #include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/KeyframeAnimation.h"
 
 namespace {
@@ -142,11 +143,7 @@ void MGUserOperationView::likeAction() {
     likeButton_->removeTarget(this);
     auto bounce = KNCommentToolBarAnimation::animationForLikeIcon();
     const std::weak_ptr<MGUserOperationView> weak = std::static_pointer_cast<MGUserOperationView>(shared_from_this());
-    bounce->setDidStop([weak](bool) {
-        if (const auto self = weak.lock()) {
-            self->likeAnimationDidStop();
-        }
-    });
+    bounce->setDidStop(base::bindWeak(weak, [](MGUserOperationView& self, bool) { self.likeAnimationDidStop(); }));
     likeButton_->imageView()->layer()->addAnimation(bounce, std::string(kLikeAnimationKey));
 }
 

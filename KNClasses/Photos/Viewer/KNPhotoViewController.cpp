@@ -11,6 +11,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -118,11 +119,8 @@ void KNPhotoViewController::loadView() {
     pager_->setBackgroundColor(gfx::Color::blackColor());
     pager_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::ScrollViewDelegate>(
         std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()))));
-    pager_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto viewer = weak.lock()) {
-            viewer->touchOneCountBegin();
-        }
-    }));
+    pager_->addGestureRecognizer(ui::TapGestureRecognizer::create(base::bindWeak(
+        weak, [](KNPhotoViewController& viewer, ui::TapGestureRecognizer&) { viewer.touchOneCountBegin(); })));
     view()->addSubview(pager_);
 
     auto skin = KCResManager::getInstance();
@@ -137,11 +135,9 @@ void KNPhotoViewController::loadView() {
     disc->setUserInteractionEnabled(false);
     backButton_->insertSubview(disc, 0);
     backButton_->setImage(skin->imageForKey("photoview_back_button"), ui::ControlStateNormal);
-    backButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto viewer = weak.lock()) {
-            viewer->backAction();
-        }
-    });
+    backButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::Control&) { viewer.backAction(); }));
     view()->addSubview(backButton_);
 
     pageLabel_ = ui::Label::create(gfx::Rect(0, 16, 90, 30));

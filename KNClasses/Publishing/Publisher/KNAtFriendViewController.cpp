@@ -8,6 +8,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 
@@ -187,11 +188,9 @@ void KNAtFriendViewController::loadView() {
         skin->setButton(button.get(), "56AtFunctionCategoryButton", false);
         button->setAdjustsImageWhenHighlighted(false);
         button->setSelected(tab.tag % 100 - 1 == currentAtType_);
-        button->addTarget(this, ui::ControlEventTouchDown, [weak, list = tab.tag % 100 - 1](ui::Control&) {
-            if (const auto picker = weak.lock()) {
-                picker->selectTab(list);
-            }
-        });
+        button->addTarget(this, ui::ControlEventTouchDown,
+                          base::bindWeak(weak, [list = tab.tag % 100 - 1](KNAtFriendViewController& picker,
+                                                                          ui::Control&) { picker.selectTab(list); }));
         tabview_->addSubview(button);
         tabButtons_.push_back(button);
         x += width;

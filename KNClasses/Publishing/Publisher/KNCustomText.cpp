@@ -3,6 +3,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 
@@ -41,12 +42,9 @@ void KNCustomText::build(std::weak_ptr<KNCustomTextDelegate> client) {
     }
     addSubview(myTextField_);
     std::weak_ptr<KNCustomText> weak = std::static_pointer_cast<KNCustomText>(shared_from_this());
-    textChange_ = base::NotificationCenter::defaultCenter().addObserver(ui::kTextFieldTextDidChangeNotification,
-                                                                        [weak](const base::Notification&) {
-                                                                            if (const auto field = weak.lock()) {
-                                                                                field->textChanged();
-                                                                            }
-                                                                        });
+    textChange_ = base::NotificationCenter::defaultCenter().addObserver(
+        ui::kTextFieldTextDidChangeNotification,
+        base::bindWeak(weak, [](KNCustomText& field, const base::Notification&) { field.textChanged(); }));
     changeIt();
 }
 
@@ -233,11 +231,10 @@ void KNCustomText::changeIt() {
         }
         skin->setButton(button.get(), "55AtFunctionFriendNameLabel", false);
         button->setSelected(selected_ && *selected_ == i);
-        button->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control& control) {
-            if (const auto field = weak.lock()) {
-                field->deleteButton(static_cast<ui::Button&>(control));
-            }
-        });
+        button->addTarget(this, ui::ControlEventTouchUpInside,
+                          base::bindWeak(weak, [](KNCustomText& field, ui::Control& control) {
+                              field.deleteButton(static_cast<ui::Button&>(control));
+                          }));
         if (x + size.width + 10 >= kLineWidth) {
             x = 6;
             y += std::min(t, 15.0) + 18;

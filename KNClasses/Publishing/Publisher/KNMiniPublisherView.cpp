@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Keyboard.h"
 
@@ -214,17 +215,13 @@ void KNMiniPublisherView::build() {
     sendButton_ = ui::Button::create();
     sendButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(15));
     sendButton_->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
-    sendButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto bar = weak.lock()) {
-            bar->sendButtonAction();
-        }
-    });
+    sendButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNMiniPublisherView& bar, ui::Control&) { bar.sendButtonAction(); }));
     containerView_->addSubview(sendButton_);
-    inputButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto bar = weak.lock()) {
-            bar->inputTypeChange();
-        }
-    });
+    inputButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNMiniPublisherView& bar, ui::Control&) { bar.inputTypeChange(); }));
     recordButton_ = ui::Button::create();
     recordButton_->setTag(kRecordButtonTag);
     recordButton_->titleLabel()->setFont(gfx::Font::systemFont(16));
@@ -279,16 +276,16 @@ void KNMiniPublisherView::initOthers(int commentType, bool showComment) {
     atFriendPrivacyRequest_ = KCBaseRequest::create();
     std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
     auto& center = base::NotificationCenter::defaultCenter();
-    keyboardShow_ = center.addObserver(ui::kKeyboardWillShowNotification, [weak](const base::Notification& notice) {
-        if (const auto bar = weak.lock()) {
-            bar->keyboardShow(notice);
-        }
-    });
-    keyboardHide_ = center.addObserver(ui::kKeyboardWillHideNotification, [weak](const base::Notification& notice) {
-        if (const auto bar = weak.lock()) {
-            bar->keyboardHidden(notice);
-        }
-    });
+    keyboardShow_ =
+        center.addObserver(ui::kKeyboardWillShowNotification,
+                           base::bindWeak(weak, [](KNMiniPublisherView& bar, const base::Notification& notice) {
+                               bar.keyboardShow(notice);
+                           }));
+    keyboardHide_ =
+        center.addObserver(ui::kKeyboardWillHideNotification,
+                           base::bindWeak(weak, [](KNMiniPublisherView& bar, const base::Notification& notice) {
+                               bar.keyboardHidden(notice);
+                           }));
 }
 
 void KNMiniPublisherView::setParentControl(const std::shared_ptr<ui::ViewController>& parent) {
@@ -975,11 +972,9 @@ void KNMiniPublisherView::createReplyTipView() {
     replyCancelButton_->setFrame(
         gfx::Rect(w - size.width, (kReplyTipHeight - size.height) / 2, size.width, size.height));
     std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
-    replyCancelButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto bar = weak.lock()) {
-            bar->replyCancelButtonAction();
-        }
-    });
+    replyCancelButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNMiniPublisherView& bar, ui::Control&) { bar.replyCancelButtonAction(); }));
     replyTipBottomView_->addSubview(replyCancelButton_);
 }
 
@@ -1276,12 +1271,9 @@ void KNMiniPublisherView::buildCommentToolBar(const base::Value& likeDic) {
         }
     }
     std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
-    commentToolBar_ =
-        KNMiniPublisherToolBar::make(gfx::Rect(0, 0, bounds().width(), kRowHeight), likeDic, [weak](int type) {
-            if (const auto self = weak.lock()) {
-                self->rncommentToolBar(type);
-            }
-        });
+    commentToolBar_ = KNMiniPublisherToolBar::make(
+        gfx::Rect(0, 0, bounds().width(), kRowHeight), likeDic,
+        base::bindWeak(weak, [](KNMiniPublisherView& self, int type) { self.rncommentToolBar(type); }));
     if (!commentToolBar_) {
         return;
     }

@@ -16,6 +16,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/SharedInstance.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/ui/Application.h"
 
@@ -116,12 +117,9 @@ void KNPhotosUploadFeeder::restoreQueues() {
     base::assertMainThread();
     if (!loginObserver_) {
         std::weak_ptr<KNPhotosUploadFeeder> weak = weak_from_this();
-        loginObserver_ = base::NotificationCenter::defaultCenter().addObserver(kNotificationUserLoginSuccess,
-                                                                               [weak](const base::Notification&) {
-                                                                                   if (const auto self = weak.lock()) {
-                                                                                       self->restoreQueues();
-                                                                                   }
-                                                                               });
+        loginObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+            kNotificationUserLoginSuccess,
+            base::bindWeak(weak, [](KNPhotosUploadFeeder& self, const base::Notification&) { self.restoreQueues(); }));
     }
     const auto member = KCMainUser::getInstance()->userId();
     if (member != memberId_) {

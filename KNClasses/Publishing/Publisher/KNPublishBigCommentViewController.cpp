@@ -11,6 +11,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageProperties.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Keyboard.h"
@@ -93,16 +94,16 @@ void KNPublishBigCommentViewController::viewDidLoad() {
     view()->addSubview(bottombar_);
     view()->setBackgroundColor(gfx::Color::white(0.96));
     auto& center = base::NotificationCenter::defaultCenter();
-    keyboardShow_ = center.addObserver(ui::kKeyboardWillShowNotification, [weak](const base::Notification& notice) {
-        if (const auto editor = weak.lock()) {
-            editor->keyboardWillShow(notice);
-        }
-    });
-    keyboardHide_ = center.addObserver(ui::kKeyboardWillHideNotification, [weak](const base::Notification& notice) {
-        if (const auto editor = weak.lock()) {
-            editor->keyboardWillHide(notice);
-        }
-    });
+    keyboardShow_ = center.addObserver(
+        ui::kKeyboardWillShowNotification,
+        base::bindWeak(weak, [](KNPublishBigCommentViewController& editor, const base::Notification& notice) {
+            editor.keyboardWillShow(notice);
+        }));
+    keyboardHide_ = center.addObserver(
+        ui::kKeyboardWillHideNotification,
+        base::bindWeak(weak, [](KNPublishBigCommentViewController& editor, const base::Notification& notice) {
+            editor.keyboardWillHide(notice);
+        }));
     updatePlaceholder();
     contentView_->becomeFirstResponder();
 }
@@ -169,11 +170,9 @@ void KNPublishBigCommentViewController::keyboardWillShow(const base::Notificatio
     const double duration = notice.userInfo().find(ui::kKeyboardAnimationDurationUserInfoKey).asDouble().value_or(0);
     std::weak_ptr<KNPublishBigCommentViewController> weak =
         std::dynamic_pointer_cast<KNPublishBigCommentViewController>(shared_from_this());
-    ui::View::animate(duration, [weak, height = end.height()] {
-        if (const auto self = weak.lock()) {
-            self->layoutForKeyboard(height);
-        }
-    });
+    ui::View::animate(duration, base::bindWeak(weak, [height = end.height()](KNPublishBigCommentViewController& self) {
+                          self.layoutForKeyboard(height);
+                      }));
     // The keyboard takes the panels' place: they close, the check box keeps its state.
     const bool checked = bottombar_->getCheckState();
     bottombar_->resetAllState();

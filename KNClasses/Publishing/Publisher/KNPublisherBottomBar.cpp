@@ -10,6 +10,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/ImageView.h"
@@ -49,11 +50,10 @@ std::shared_ptr<ui::Button> KNPublisherBottomBar::makeButton(int code, std::stri
         button->setImage(skin->imageForKey(selected), ui::ControlStateSelected);
     }
     std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
-    button->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control& control) {
-        if (const auto self = weak.lock()) {
-            self->buttonClick(static_cast<ui::Button&>(control));
-        }
-    });
+    button->addTarget(this, ui::ControlEventTouchUpInside,
+                      base::bindWeak(weak, [](KNPublisherBottomBar& self, ui::Control& control) {
+                          self.buttonClick(static_cast<ui::Button&>(control));
+                      }));
     buttonBgView_->addSubview(button);
     return button;
 }
@@ -90,11 +90,8 @@ void KNPublisherBottomBar::build() {
     checkButton_ = ui::Button::create(gfx::Rect(0, 0, 16, 16));
     checkButton_->setTag(kCheckButtonTag);
     std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
-    checkButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto self = weak.lock()) {
-            self->checkTapped();
-        }
-    });
+    checkButton_->addTarget(this, ui::ControlEventTouchUpInside,
+                            base::bindWeak(weak, [](KNPublisherBottomBar& self, ui::Control&) { self.checkTapped(); }));
     checkLabel_ = ui::Label::create(gfx::Rect(18, 4, 100, 35));
     checkLabel_->setTag(kCheckLabelTag);
     checkLabel_->setTextAlignment(gfx::TextAlignment::Left);
@@ -103,11 +100,8 @@ void KNPublisherBottomBar::build() {
     checkLabel_->setBackgroundColor(gfx::Color::clearColor());
     checkLabel_->setText(std::string(kWhisperText));
     checkLabel_->setUserInteractionEnabled(true);
-    checkLabel_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            self->checkTapped();
-        }
-    }));
+    checkLabel_->addGestureRecognizer(ui::TapGestureRecognizer::create(
+        base::bindWeak(weak, [](KNPublisherBottomBar& self, ui::TapGestureRecognizer&) { self.checkTapped(); })));
     checkBoxView_->addSubview(checkButton_);
     checkBoxView_->addSubview(checkLabel_);
     buttonBgView_->addSubview(checkBoxView_);
@@ -716,26 +710,20 @@ void KNPublisherBottomBar::getPhotoPoi() {
                             {"d", base::Value(int64_t{1})},
                             {"page_size", base::Value(int64_t{2})}};
     std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
-    photoPoiRequest_->setOnCompletion([weak](const base::Value& reply) {
-        const auto bar = weak.lock();
-        if (!bar) {
-            return;
-        }
+    photoPoiRequest_->setOnCompletion(base::bindWeak(weak, [](KNPublisherBottomBar& bar, const base::Value& reply) {
         const base::Value& info = reply.find("info");
         if (!info.isDictionary()) {
-            bar->layoutLocationWithName(std::string(kLocateFailedText), false);
+            bar.layoutLocationWithName(std::string(kLocateFailedText), false);
             return;
         }
-        bar->addLocationInfo(base::Dictionary{{"gps_longitude", reply.find("lon_gps")},
-                                              {"gps_latitude", reply.find("lat_gps")},
-                                              {"d", base::Value(int64_t{1})},
-                                              {"place_name", info.find("poi_name")}});
-    });
-    photoPoiRequest_->setOnError([weak](const KCError&) {
-        if (const auto bar = weak.lock()) {
-            bar->layoutLocationWithName(std::string(kLocateFailedText), false);
-        }
-    });
+        bar.addLocationInfo(base::Dictionary{{"gps_longitude", reply.find("lon_gps")},
+                                             {"gps_latitude", reply.find("lat_gps")},
+                                             {"d", base::Value(int64_t{1})},
+                                             {"place_name", info.find("poi_name")}});
+    }));
+    photoPoiRequest_->setOnError(base::bindWeak(weak, [](KNPublisherBottomBar& bar, const KCError&) {
+        bar.layoutLocationWithName(std::string(kLocateFailedText), false);
+    }));
     photoPoiRequest_->sendQuery(params, "place/poiList");
 }
 

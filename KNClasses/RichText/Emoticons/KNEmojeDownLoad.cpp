@@ -3,6 +3,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 
 #include <filesystem>
 #include <system_error>
@@ -107,30 +108,14 @@ void KNEmojeDownLoad::start() {
         connection_->cancel();
     }
     std::weak_ptr<KNEmojeDownLoad> weak = weak_from_this();
-    connection_ = net::UrlConnection::create(std::move(request), {.response =
-                                                                      [weak](const net::UrlResponse& response) {
-                                                                          if (auto self = weak.lock()) {
-                                                                              self->didReceiveResponse(response);
-                                                                          }
-                                                                      },
-                                                                  .data =
-                                                                      [weak](std::span<const uint8_t> chunk) {
-                                                                          if (auto self = weak.lock()) {
-                                                                              self->didReceiveData(chunk);
-                                                                          }
-                                                                      },
-                                                                  .finish =
-                                                                      [weak] {
-                                                                          if (auto self = weak.lock()) {
-                                                                              self->didFinish();
-                                                                          }
-                                                                      },
-                                                                  .failure =
-                                                                      [weak](const net::Error& error) {
-                                                                          if (auto self = weak.lock()) {
-                                                                              self->didFail(error);
-                                                                          }
-                                                                      }});
+    connection_ = net::UrlConnection::create(
+        std::move(request),
+        {.response = base::bindWeak(
+             weak, [](KNEmojeDownLoad& self, const net::UrlResponse& response) { self.didReceiveResponse(response); }),
+         .data = base::bindWeak(
+             weak, [](KNEmojeDownLoad& self, std::span<const uint8_t> chunk) { self.didReceiveData(chunk); }),
+         .finish = base::bindWeak(weak, [](KNEmojeDownLoad& self) { self.didFinish(); }),
+         .failure = base::bindWeak(weak, [](KNEmojeDownLoad& self, const net::Error& error) { self.didFail(error); })});
     connection_->start(base::RunLoopMode::Common);
 }
 

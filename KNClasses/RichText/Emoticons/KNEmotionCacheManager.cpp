@@ -19,6 +19,7 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 
 #include <array>
 #include <filesystem>
@@ -356,22 +357,18 @@ void KNEmotionCacheManager::startRequest() {
     auto request = KCBaseRequest::create();
     request->setAutoShowError(false);
     std::weak_ptr<KNEmotionCacheManager> weak = weak_from_this();
-    request->setOnCompletion([weak](const base::Value& reply) {
-        if (auto self = weak.lock()) {
-            self->isComplete_ = true;
-            self->initNetEmotionsData(reply);
-            self->tellSuccess();
-            self->isRequesting_ = false;
-        }
-    });
-    request->setOnError([weak](const KCError& error) {
-        if (auto self = weak.lock()) {
-            self->isComplete_ = false;
-            self->initCacheDefaultEmotion();
-            self->tellError(error);
-            self->isRequesting_ = false;
-        }
-    });
+    request->setOnCompletion(base::bindWeak(weak, [](KNEmotionCacheManager& self, const base::Value& reply) {
+        self.isComplete_ = true;
+        self.initNetEmotionsData(reply);
+        self.tellSuccess();
+        self.isRequesting_ = false;
+    }));
+    request->setOnError(base::bindWeak(weak, [](KNEmotionCacheManager& self, const KCError& error) {
+        self.isComplete_ = false;
+        self.initCacheDefaultEmotion();
+        self.tellError(error);
+        self.isRequesting_ = false;
+    }));
     if (!signInAgain_) {
         signInAgain_ = base::NotificationCenter::defaultCenter().addObserver(
             kNotificationShowAlertLogin, [weak](const base::Notification& notice) {

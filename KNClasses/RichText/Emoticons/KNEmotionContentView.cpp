@@ -9,6 +9,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -115,11 +116,10 @@ void KNEmotionContentView::loadScrollView() {
             auto tap = ui::Button::create({button, layout.buttonSize});
             tap->setTitle(record.escapeCode(), ui::ControlStateDisabled);
             tap->setBackgroundImage(highlighted, ui::ControlStateHighlighted);
-            tap->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control& sender) {
-                if (auto self = weak.lock()) {
-                    self->sendTextToParentView(static_cast<ui::Button&>(sender));
-                }
-            });
+            tap->addTarget(this, ui::ControlEventTouchUpInside,
+                           base::bindWeak(weak, [](KNEmotionContentView& self, ui::Control& sender) {
+                               self.sendTextToParentView(static_cast<ui::Button&>(sender));
+                           }));
             scrollView_->addSubview(tap);
 
             if ((k + 1) % static_cast<size_t>(columns) == 0) {
@@ -210,11 +210,8 @@ void KNEmotionContentView::addLongPressRecognizer() {
     }
     hasLongPressRecognizer_ = true;
     std::weak_ptr<KNEmotionContentView> weak = std::dynamic_pointer_cast<KNEmotionContentView>(shared_from_this());
-    scrollView_->addGestureRecognizer(ui::LongPressGestureRecognizer::create([weak](auto& recognizer) {
-        if (auto self = weak.lock()) {
-            self->longPressAction(recognizer);
-        }
-    }));
+    scrollView_->addGestureRecognizer(ui::LongPressGestureRecognizer::create(
+        base::bindWeak(weak, [](KNEmotionContentView& self, auto& recognizer) { self.longPressAction(recognizer); })));
 }
 
 void KNEmotionContentView::longPressAction(ui::LongPressGestureRecognizer& recognizer) {

@@ -106,11 +106,10 @@ std::shared_ptr<ui::Button> KNEmotionView::buildButtonWithFrame(const gfx::Rect&
     button->setTag(tag);
     styleTabBackgrounds(*button);
     std::weak_ptr<KNEmotionView> weak = std::dynamic_pointer_cast<KNEmotionView>(shared_from_this());
-    button->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control& sender) {
-        if (auto self = weak.lock()) {
-            self->changeEmotions(static_cast<ui::Button&>(sender));
-        }
-    });
+    button->addTarget(this, ui::ControlEventTouchUpInside,
+                      base::bindWeak(weak, [](KNEmotionView& self, ui::Control& sender) {
+                          self.changeEmotions(static_cast<ui::Button&>(sender));
+                      }));
     emotionButtonArray_.push_back(button);
     return button;
 }

@@ -3,6 +3,7 @@
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/NavigationItem.h"
 
 std::shared_ptr<KNSearchDisplayController>
@@ -38,11 +39,9 @@ void KNSearchDisplayController::resetResults() {
 
 void KNSearchDisplayController::restartPauseTimer() {
     const std::weak_ptr<KNSearchDisplayController> weak = weak_from_this();
-    pauseTimer_.start(kSearchPause, false, [weak] {
-        if (const auto controller = weak.lock()) {
-            controller->searchAfterPause();
-        }
-    });
+    pauseTimer_.start(kSearchPause, false, base::bindWeak(weak, [](KNSearchDisplayController& controller) {
+                          controller.searchAfterPause();
+                      }));
 }
 
 void KNSearchDisplayController::searchAfterPause() {

@@ -1,15 +1,14 @@
 #include "KNClasses/Shell/Main/KNCoverTableView.h"
 
+#include "platform/base/WeakCallback.h"
+
 #include <algorithm>
 
 std::shared_ptr<KNCoverTableView> KNCoverTableView::create(const gfx::Rect& frame, ui::TableViewStyle style) {
     auto table = std::make_shared<KNCoverTableView>(frame, style);
     const std::weak_ptr<KNCoverTableView> weak = table;
-    table->tap_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-        if (const auto self = weak.lock()) {
-            self->tapAction();
-        }
-    });
+    table->tap_ = ui::TapGestureRecognizer::create(
+        base::bindWeak(weak, [](KNCoverTableView& self, ui::TapGestureRecognizer&) { self.tapAction(); }));
     table->headerView_->addGestureRecognizer(table->tap_);
     return table;
 }

@@ -4,6 +4,7 @@
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 
@@ -27,12 +28,11 @@ KNMainCatalogHeadDetailView::KNMainCatalogHeadDetailView(const gfx::Rect& frame)
     userpic_ = KNUserHead::create({14, 4, 65, 65});
     const gfx::ImagePtr placeholder = skinImage("main_head_profile");
     const std::weak_ptr<KNUserHead> weakHead = userpic_;
-    userpic_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size{0, 0}, placeholder,
-                                   nullptr, [weakHead, placeholder](const std::optional<net::Error>&) {
-                                       if (const auto head = weakHead.lock()) {
-                                           head->setImage(placeholder);
-                                       }
-                                   });
+    userpic_->setImageWithResetURL(
+        KCMainUser::getInstance()->headurl().value_or(""), gfx::Size{0, 0}, placeholder, nullptr,
+        base::bindWeak(weakHead, [placeholder](KNUserHead& head, const std::optional<net::Error>&) {
+            head.setImage(placeholder);
+        }));
     userpic_->setUserInteractionEnabled(true);
 
     userNameLabel_ = makeLabel({kLabelX, 20, 30, 18.5}, 19);

@@ -2,6 +2,7 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/Label.h"
 
 KNMenuPopupView::KNMenuPopupView(const gfx::Rect& frame) : ui::ImageView(gfx::Rect{frame.origin, kSize}) {
@@ -20,14 +21,10 @@ std::shared_ptr<ui::Button> KNMenuPopupView::addRow(int row, std::string_view ic
     button->setBackgroundColor(gfx::Color::clearColor());
     button->setBackgroundImage(skin->imageForKey("m_set_sel_bg"), ui::ControlStateHighlighted);
     const std::weak_ptr<KNMenuPopupView> weak = std::static_pointer_cast<KNMenuPopupView>(shared_from_this());
-    button->addTarget(
-        this, ui::ControlEventTouchUpInside,
-        [weak](ui::Control& control) {
-            if (const auto self = weak.lock()) {
-                self->click(static_cast<ui::Button&>(control));
-            }
-        },
-        "click");
+    button->addTarget(this, ui::ControlEventTouchUpInside,
+                      base::bindWeak(weak, [](KNMenuPopupView& self,
+                                              ui::Control& control) { self.click(static_cast<ui::Button&>(control)); }),
+                      "click");
     auto icon = ui::ImageView::create(skin->imageForKey(iconKey));
     icon->setFrame({5, y, 32, 41});
     icon->setUserInteractionEnabled(false);

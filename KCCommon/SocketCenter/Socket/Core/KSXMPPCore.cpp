@@ -80,29 +80,17 @@ void KSXMPPCore::processXMPPElement(const KSXMLNodePtr& element) {
     for (const auto& processor : processors_) {
         const std::weak_ptr<KSXMPPProcess> weak = processor;
         if (name == "message") {
-            processor->processQueue().async([weak, element] {
-                if (auto p = weak.lock()) {
-                    p->didReceiveXMPPMessage(KSXMPPMessage(element));
-                }
-            });
+            processor->processQueue().async(
+                base::bindWeak(weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPMessage(KSXMPPMessage(element)); }));
         } else if (name == "iq") {
-            processor->processQueue().async([weak, element] {
-                if (auto p = weak.lock()) {
-                    p->didReceiveXMPPIq(KSXMPPIq(element));
-                }
-            });
+            processor->processQueue().async(
+                base::bindWeak(weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPIq(KSXMPPIq(element)); }));
         } else if (name == "presence") {
-            processor->processQueue().async([weak, element] {
-                if (auto p = weak.lock()) {
-                    p->didReceiveXMPPPresence(KSXMPPPresence(element));
-                }
-            });
+            processor->processQueue().async(base::bindWeak(
+                weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPPresence(KSXMPPPresence(element)); }));
         } else if (name == "ack") {
-            processor->processQueue().async([weak, element] {
-                if (auto p = weak.lock()) {
-                    p->didReceiveXMPPAck(KSXMPPAck(element));
-                }
-            });
+            processor->processQueue().async(
+                base::bindWeak(weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPAck(KSXMPPAck(element)); }));
         }
     }
 }
