@@ -12,6 +12,7 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/gfx/ImageEncoder.h"
 
 #include <chrono>
@@ -22,9 +23,6 @@ void PWImageCacheDelegate::imageCacheDidFindImage(PWImageCache&, const gfx::Imag
 void PWImageCacheDelegate::imageCacheDidNotFindImage(PWImageCache&, const std::string&, const std::any&) {}
 
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<PWImageCache> sharedCache;
 
 double modificationDate(const std::filesystem::directory_entry& entry) {
     std::error_code error;
@@ -47,16 +45,12 @@ void logDiskFailure(const base::IoStatus& status, std::string_view what) {
 } // namespace
 
 std::shared_ptr<PWImageCache> PWImageCache::sharedImageCache() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedCache) {
-        sharedCache = create(TesselURLCache::sharedURLCache()->cachePath());
-    }
-    return sharedCache;
+    return base::SharedInstance<PWImageCache>::get(
+        [] { return create(TesselURLCache::sharedURLCache()->cachePath()); });
 }
 
 void PWImageCache::setSharedImageCache(std::shared_ptr<PWImageCache> cache) {
-    std::lock_guard lock(sharedMutex);
-    sharedCache = std::move(cache);
+    base::SharedInstance<PWImageCache>::replace(std::move(cache));
 }
 
 std::shared_ptr<PWImageCache> PWImageCache::create(std::filesystem::path diskCachePath) {

@@ -2,9 +2,9 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
-#include <mutex>
 
 void PicwellManagerDelegate::webImageManagerDidFinishWithImage(PicwellManager&, const gfx::ImagePtr&) {}
 void PicwellManagerDelegate::webImageManagerDidFinishWithImageForURL(PicwellManager&, const gfx::ImagePtr&,
@@ -24,24 +24,12 @@ void PicwellManagerDelegate::webImageManagerDidProgressWithPartialImageForURLUse
                                                                                       const std::string&,
                                                                                       const base::Value&) {}
 
-namespace {
-
-std::mutex managerMutex;
-std::shared_ptr<PicwellManager> sharedInstance;
-
-} // namespace
-
 std::shared_ptr<PicwellManager> PicwellManager::sharedManager() {
-    std::lock_guard lock(managerMutex);
-    if (!sharedInstance) {
-        sharedInstance = create();
-    }
-    return sharedInstance;
+    return base::SharedInstance<PicwellManager>::get([] { return create(); });
 }
 
 void PicwellManager::setSharedManager(std::shared_ptr<PicwellManager> manager) {
-    std::lock_guard lock(managerMutex);
-    sharedInstance = std::move(manager);
+    base::SharedInstance<PicwellManager>::replace(std::move(manager));
 }
 
 std::shared_ptr<PicwellManager> PicwellManager::create(std::shared_ptr<PWImageCache> cache) {

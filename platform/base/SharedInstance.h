@@ -44,6 +44,13 @@ public:
         std::lock_guard lock(s.mutex);
         return std::move(s.instance);
     }
+    // Puts `instance` in place of the kept one (an application's own kind, a test's stand-in; nullptr: the next
+    // get() makes one) and hands the old one over.
+    static std::shared_ptr<T> replace(std::shared_ptr<T> instance) {
+        Slot& s = slot();
+        std::lock_guard lock(s.mutex);
+        return std::exchange(s.instance, std::move(instance));
+    }
 
 private:
     struct Slot {

@@ -57,4 +57,16 @@ TEST(SharedInstanceTest, TheRegisteredResetGivesAFreshObjectNextTime) {
     EXPECT_EQ(base::SharedInstance<Tidy>::peek(), nullptr);
 }
 
+TEST(SharedInstanceTest, AReplacedInstanceIsHandedOutUntilTheReset) {
+    const auto made = Counter::shared();
+    const auto own = std::make_shared<Counter>();
+    EXPECT_EQ(base::SharedInstance<Counter>::replace(own), made);
+    EXPECT_EQ(Counter::shared(), own);
+    base::ResetRegistry::shared().resetAll();
+    const auto fresh = Counter::shared();
+    EXPECT_NE(fresh, own);
+    EXPECT_EQ(base::SharedInstance<Counter>::replace(nullptr), fresh);
+    EXPECT_EQ(base::SharedInstance<Counter>::peek(), nullptr);
+}
+
 } // namespace
