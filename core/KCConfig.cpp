@@ -9,12 +9,12 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -47,9 +47,6 @@ constexpr uint16_t kDefaultChatPort = 25553;
 // Remote-notification types that make pushes visible: badge (1) and alert (4).
 constexpr uint32_t kVisiblePushTypes = 5;
 
-std::mutex configMutex;
-std::shared_ptr<KCConfig> sharedConfig;
-
 base::Value hostsFile() {
     std::filesystem::path file;
     if (const char* chosen = std::getenv("KELVOR_HOSTS_FILE"); chosen != nullptr && *chosen != '\0') {
@@ -75,17 +72,12 @@ std::string plainHttp(std::string_view host, std::string_view pathAndQuery = {})
 } // namespace
 
 std::shared_ptr<KCConfig> KCConfig::globalConfig() {
-    std::lock_guard lock(configMutex);
-    if (!sharedConfig) {
-        sharedConfig = std::make_shared<KCConfig>();
-    }
-    return sharedConfig;
+    return base::SharedInstance<KCConfig>::get([] { return std::make_shared<KCConfig>(); });
 }
 
 void KCConfig::setGlobalConfig(std::shared_ptr<KCConfig> config) {
     base::assertMainThread();
-    std::lock_guard lock(configMutex);
-    sharedConfig = std::move(config);
+    base::SharedInstance<KCConfig>::replace(std::move(config));
 }
 
 std::string KCConfig::host(std::string_view name) {

@@ -7,6 +7,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageFormat.h"
@@ -25,7 +26,11 @@
 namespace {
 
 std::mutex sharedMutex;
-std::shared_ptr<TesselURLCache> sharedCache;
+// Never destroyed: the network thread may still ask for it while the process exits.
+std::shared_ptr<TesselURLCache>& sharedCache() {
+    static base::NoDestructor<std::shared_ptr<TesselURLCache>> cache;
+    return *cache;
+}
 
 constexpr std::string_view kSizeList = "fileSizeList";
 constexpr std::string_view kMimeList = "fileMimeTypeList";
@@ -88,18 +93,18 @@ TesselURLCache::~TesselURLCache() = default;
 
 std::shared_ptr<TesselURLCache> TesselURLCache::sharedURLCache() {
     std::lock_guard lock(sharedMutex);
-    if (!sharedCache) {
-        sharedCache = std::make_shared<TesselURLCache>(kDefaultMemoryCapacity, kDefaultDiskCapacity);
+    if (!sharedCache()) {
+        sharedCache() = std::make_shared<TesselURLCache>(kDefaultMemoryCapacity, kDefaultDiskCapacity);
     }
-    return sharedCache;
+    return sharedCache();
 }
 
 void TesselURLCache::setSharedURLCache(std::shared_ptr<TesselURLCache> cache) {
     std::lock_guard lock(sharedMutex);
-    const bool first = sharedCache == nullptr;
-    sharedCache = std::move(cache);
-    if (first || !sharedCache) {
-        web::UrlCache::setShared(sharedCache);
+    const bool first = sharedCache() == nullptr;
+    sharedCache() = std::move(cache);
+    if (first || !sharedCache()) {
+        web::UrlCache::setShared(sharedCache());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/TrustSettings.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/NoDestructor.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -31,8 +32,8 @@ std::mutex& trustSettingsMutex() {
 
 // Replaced whole, never changed in place: a transfer holds its own reference while it adds them.
 std::shared_ptr<const TrustSettingsAuthorities>& trustSettingsCurrent() {
-    static std::shared_ptr<const TrustSettingsAuthorities> current;
-    return current;
+    static base::NoDestructor<std::shared_ptr<const TrustSettingsAuthorities>> current;
+    return *current;
 }
 
 std::shared_ptr<const TrustSettingsAuthorities> trustSettingsSnapshot() {

@@ -1,5 +1,7 @@
 #include "platform/web/UrlCache.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <mutex>
 
 namespace web {
@@ -12,8 +14,8 @@ std::mutex& sharedLock() {
 }
 
 std::shared_ptr<UrlCache>& sharedCache() {
-    static std::shared_ptr<UrlCache> cache;
-    return cache;
+    static base::NoDestructor<std::shared_ptr<UrlCache>> cache;
+    return *cache;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "core/KCConfig.h"
 
+#include "platform/base/NoDestructor.h"
 #include "platform/base/Regex.h"
 #include "platform/base/Text.h"
 
@@ -46,19 +47,19 @@ std::mutex& hostMutex() {
 }
 
 std::optional<std::string>& hostOverride() {
-    static std::optional<std::string> host;
-    return host;
+    static base::NoDestructor<std::optional<std::string>> host;
+    return *host;
 }
 
 // The patterns of the current host, compiled once per host.
 std::shared_ptr<const Patterns> patterns() {
-    static std::shared_ptr<const Patterns> compiled;
+    static base::NoDestructor<std::shared_ptr<const Patterns>> compiled;
     const std::string host = KNNMarkupParser::shortLinkHost();
     std::lock_guard lock(hostMutex());
-    if (!compiled || compiled->host != host) {
-        compiled = std::make_shared<const Patterns>(host);
+    if (!*compiled || (*compiled)->host != host) {
+        *compiled = std::make_shared<const Patterns>(host);
     }
-    return compiled;
+    return *compiled;
 }
 
 // The output text with its length in UTF-16 units, as the ranges count.
