@@ -53,6 +53,12 @@ void PWImageCache::setSharedImageCache(std::shared_ptr<PWImageCache> cache) {
     base::SharedInstance<PWImageCache>::replace(std::move(cache));
 }
 
+void PWImageCache::resetForTesting() {
+    if (const auto cache = base::SharedInstance<PWImageCache>::take()) {
+        cache->drainQueues();
+    }
+}
+
 std::shared_ptr<PWImageCache> PWImageCache::create(std::filesystem::path diskCachePath) {
     return std::make_shared<PWImageCache>(base::PassKey<PWImageCache>(), std::move(diskCachePath));
 }

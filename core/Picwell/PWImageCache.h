@@ -50,6 +50,9 @@ public:
     static std::shared_ptr<PWImageCache> sharedImageCache();
     // Puts another cache in its place (a host with its own folder, a test).
     static void setSharedImageCache(std::shared_ptr<PWImageCache> cache);
+    // For tests: forgets the shared cache once its queues have run what was queued, so that no disk work of one
+    // test runs on into the next or into the exit of the process.
+    static void resetForTesting();
     // A cache over the folder, created with its parents when missing. It answers the application's memory
     // warnings and background entry with clearMemory() and its termination with cleanDisk().
     static std::shared_ptr<PWImageCache> create(std::filesystem::path diskCachePath);
