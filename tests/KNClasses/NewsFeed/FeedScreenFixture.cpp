@@ -17,6 +17,7 @@
 #include "platform/base/Keychain.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -125,10 +126,10 @@ std::string FeedScreenTest::sent(const std::string& method, const std::string& k
 }
 
 void FeedScreenTest::settle() {
-    // Answers arrive from the transfer workers; let them land and let the parsing queue hand its rows over.
+    // Answers arrive from the transfer workers and pages are parsed on the worker queues: each step of the clock
+    // waits until they have landed, however slow the machine.
     for (int i = 0; i < 5; ++i) {
-        NetvaneEngine::waitUntilWorkersIdleForTesting();
-        runUntilIdle();
+        EXPECT_TRUE(netvanetest::settleNetwork());
         advanceBy(0.01);
     }
 }

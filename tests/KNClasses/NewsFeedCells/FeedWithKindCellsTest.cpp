@@ -174,6 +174,12 @@ TEST_F(FeedWithKindCellsTest, PhotosOfTheRowsJustBelowTheScreenArriveBeforeTheyS
     const auto screen = loadedFeed(navigation);
     const auto table = screen->tableView();
     ASSERT_TRUE(table);
+    // Where the list comes to rest after a fling: the rows that came in while the page loaded may have been laid
+    // out after a programmed move of the list (the header closing, the adverts' slide), which preloads nothing.
+    input().drag({160, 450}, {160, 350}, 0.3);
+    settle();
+    comeToRest(*table);
+    settle();
     const auto shown = table->indexPathsForVisibleRows();
     ASSERT_FALSE(shown.empty());
     const auto feeds = screen->feedModel();
