@@ -201,7 +201,9 @@ base::Value relation(ApiCall& call) {
     return base::Value(base::Dictionary{{"result", base::Value(int64_t{relationResult.load()})}});
 }
 
-// What a member's QR card shows of them: the head picture and the school and work lists.
+// A member's whole profile (every part the "type" bits ask for is served): name, id, gender as the profile
+// words it, birthday, hometown, present location, the five kinds of school, work places, contact ways,
+// interests and the badge. The QR card reads the school and work lists and the head picture of the same reply.
 base::Value privateInfo(ApiCall& call) {
     uint64_t uid = 0;
     if (auto error = homeMemberError(call, uid))
@@ -209,10 +211,24 @@ base::Value privateInfo(ApiCall& call) {
     const base::Value& member = *call.state.world().member(uid);
     base::Value reply;
     reply.set("user_id", static_cast<int64_t>(uid));
+    reply.set("uid", static_cast<int64_t>(uid));
     reply.set("user_name", member["user_name"]);
     reply.set("head_url", member["head_url"]);
-    for (const char* key : {"workplace_list", "university_list", "highschool_list"})
+    if (const auto gender = member["gender"].asInt64())
+        reply.set("gender", *gender == 1 ? "男生" : "女生");
+    if (member["birth"].isDictionary())
+        reply.set("birth", member["birth"]);
+    if (member["hometown"].isDictionary())
+        reply.set("hometown_info", member["hometown"]);
+    if (member["region"].isDictionary())
+        reply.set("region_info", member["region"]);
+    for (const char* key : {"workplace_list", "university_list", "highschool_list", "college_list",
+                            "junior_high_school_list", "elementary_school_list"})
         reply.set(key, member[key].isArray() ? member[key] : base::Value(base::Array{}));
+    for (const char* key : {"contact", "personal_info"})
+        reply.set(key, member[key].isDictionary() ? member[key] : base::Value(base::Dictionary{}));
+    if (member["vip_icon_url"].isString())
+        reply.set("vip_icon_url", member["vip_icon_url"]);
     return call.state.expandHosts(std::move(reply));
 }
 

@@ -1,31 +1,10 @@
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
 
-#include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 
 #include "core/Skin/KCResManager.h"
 
 #include "platform/gfx/Screen.h"
-
-namespace {
-
-constexpr double kProfileEditSide = 10;
-constexpr double kProfileEditRowHeight = 40;
-
-// The profile reply around a section's entries, so that the profile's own rows describe them.
-base::Value profileEditInfo(int32_t tag, const base::Value& data) {
-    static constexpr std::string_view kKeys[] = {"", "", "", "workplace_list", "contact", "personal_info"};
-    if (tag == 1 || tag == 2) {
-        return data;
-    }
-    base::Value info(base::Dictionary{});
-    if (tag > 2 && tag <= 5) {
-        info.set(std::string(kKeys[tag]), data);
-    }
-    return info;
-}
-
-} // namespace
 
 KNNProfileEditViewController::KNNProfileEditViewController(int32_t sectionTag, std::string title)
     : sectionTag_(sectionTag) {
@@ -42,17 +21,11 @@ void KNNProfileEditViewController::loadView() {
     content_->setBackgroundColor(gfx::Color::clearColor());
     view()->addSubview(content_);
 
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (const auto& section : KNNProfileModel::sectionsOf(profileEditInfo(sectionTag_, originSource_), true)) {
-        if (section.tag == sectionTag_) {
-            rows = section.rows;
-        }
+    const double x = (screen.width - profilerows::kSectionWidth) / 2;
+    if (const auto section = originSource_ ? KNNProfileView::sectionForTag(*originSource_, sectionTag_) : nullptr) {
+        section->checkEnableShowSection(false);
+        section->layout(gfx::Point(x, 12), profilerows::kSectionWidth);
+        content_->addSubview(section);
+        content_->setContentSize({screen.width, section->frame().maxY() + 12});
     }
-    if (rows.empty()) {
-        rows.emplace_back("", "尚未填写");
-    }
-    auto block = KNNProfileView::rowsBlock(gfx::Point(kProfileEditSide, 12), screen.width - 2 * kProfileEditSide, rows,
-                                           kProfileEditRowHeight);
-    content_->addSubview(block);
-    content_->setContentSize({screen.width, block->frame().maxY() + 12});
 }

@@ -1,14 +1,14 @@
 #pragma once
 // The screens the own profile's edit buttons open, one per section (basic information, schools, work places,
-// contact ways, interests) and the two that add a first school or work place. Each is handed the section's
-// entries as the profile reply gave them and shows them as label and value rows under its title; saving
-// changes is not offered here, so the profile view they report to is only kept.
+// contact ways, interests) and the two that add a first school or work place. Each is handed the profile and
+// shows its section's entries as the profile page draws them; saving changes is not offered here, so the
+// profile view they report to is only kept.
 //
 // Main thread only.
 
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
-#include "platform/base/Value.h"
+#include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "platform/ui/ScrollView.h"
 
 #include <cstdint>
@@ -23,8 +23,9 @@ public:
     // The section of the profile (1 basic to 5 interests) and the bar's title.
     KNNProfileEditViewController(int32_t sectionTag, std::string title);
 
-    void setOriginSource(base::Value data) { originSource_ = std::move(data); }
-    const base::Value& originSource() const { return originSource_; }
+    // The profile whose section the editor starts from.
+    void setOriginSource(std::shared_ptr<KNNProfileModel> profile) { originSource_ = std::move(profile); }
+    const std::shared_ptr<KNNProfileModel>& originSource() const { return originSource_; }
     void setProfileType(int32_t type) { profileType_ = type; }
     int32_t profileType() const { return profileType_; }
     void setUpdateDelegate(std::weak_ptr<KNNProfileView> view) { updateDelegate_ = std::move(view); }
@@ -37,7 +38,7 @@ public:
 private:
     int32_t sectionTag_;
     int32_t profileType_ = 0;
-    base::Value originSource_;
+    std::shared_ptr<KNNProfileModel> originSource_;
     std::weak_ptr<KNNProfileView> updateDelegate_;
     std::shared_ptr<ui::ScrollView> content_;
 };
@@ -75,7 +76,7 @@ private:
 class KNNEditContactInfoViewController : public KNNProfileEditViewController {
 public:
     KNNEditContactInfoViewController() : KNNProfileEditViewController(4, "编辑联系方式") {}
-    void setSourceData(base::Value data) { setOriginSource(std::move(data)); }
+    void setSourceData(std::shared_ptr<KNNProfileModel> profile) { setOriginSource(std::move(profile)); }
 };
 
 class KNNProfileInterestEditViewController : public KNNProfileEditViewController {

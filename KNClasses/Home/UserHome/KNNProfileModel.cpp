@@ -1,12 +1,14 @@
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCUser.h"
 
-#include <algorithm>
+#include "platform/base/Text.h"
+
+#include <cstdlib>
 
 namespace {
 
+// A reply value as text: texts as they are, numbers in decimal, anything else empty.
 std::string profileText(const base::Value& value) {
     if (const auto text = value.asString()) {
         return std::string(*text);
@@ -14,111 +16,245 @@ std::string profileText(const base::Value& value) {
     if (const auto number = value.asInt64()) {
         return std::to_string(*number);
     }
+    if (const auto number = value.asDouble()) {
+        return std::to_string(static_cast<int64_t>(*number));
+    }
     return {};
 }
 
-// Rows of the named keys of a list's entries: one row per entry with a non-empty name.
-void profileListRows(const base::Value& list, std::string_view nameKey, std::string_view yearKey,
-                     std::string_view label, std::vector<std::pair<std::string, std::string>>& rows) {
-    if (!list.isArray()) {
-        return;
+// A reply number, which may come as a number or as a numeric text; 0 for anything else.
+int64_t profileNumber(const base::Value& value) {
+    if (const auto number = value.asInt64()) {
+        return *number;
     }
-    for (const base::Value& entry : list.asArray()) {
-        std::string name = profileText(entry[nameKey]);
-        if (name.empty()) {
-            continue;
-        }
-        if (const std::string year = profileText(entry[yearKey]); !year.empty() && year != "0") {
-            name += " " + year + "年";
-        }
-        rows.emplace_back(std::string(label), std::move(name));
+    if (const auto number = value.asDouble()) {
+        return static_cast<int64_t>(*number);
     }
+    if (const auto text = value.asString()) {
+        return std::strtoll(std::string(*text).c_str(), nullptr, 10);
+    }
+    if (const auto flag = value.asBool()) {
+        return *flag ? 1 : 0;
+    }
+    return 0;
+}
+
+bool signedIn() {
+    return KCMainUser::getInstance()->userId().has_value();
+}
+
+// "90后5月3日" for a short year, "1990-05-03" for a full one, nothing without a year.
+std::optional<std::string> birthdayText(const base::Value& birth) {
+    if (!birth.contains("year")) {
+        return std::nullopt;
+    }
+    const int64_t year = profileNumber(birth["year"]);
+    const std::string month = profileText(birth["month"]);
+    const std::string day = profileText(birth["day"]);
+    if (year >= 1 && year < 1800) {
+        return std::to_string(year % 100) + "后" + month + "月" + day + "日";
+    }
+    if (year <= 0) {
+        return std::nullopt;
+    }
+    const auto padded = [](const base::Value& value, const std::string& text) {
+        return profileNumber(value) <= 9 ? "0" + text : text;
+    };
+    return profileText(birth["year"]) + "-" + padded(birth["month"], month) + "-" + padded(birth["day"], day);
 }
 
 } // namespace
+
+std::optional<int32_t> KNNSchoolKindOfListKey(std::string_view listKey) {
+    for (size_t kind = 0; kind < kSchoolKinds.size(); ++kind) {
+        if (kSchoolKinds[kind].listKey == listKey) {
+            return static_cast<int32_t>(kind);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> KNNSplitInterestText(std::string_view text) {
+    std::vector<std::string> pieces(1);
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto one = static_cast<unsigned char>(text[i]);
+        if (one == ',' || one == ';' || one == '\r' || one == '\n') {
+            pieces.emplace_back();
+            ++i;
+        } else if (text.substr(i, 3) == "，" || text.substr(i, 3) == "；") {
+            pieces.emplace_back();
+            i += 3;
+        } else {
+            pieces.back().push_back(text[i]);
+            ++i;
+        }
+    }
+    return pieces;
+}
 
 KNNProfileModel::KNNProfileModel() {
     setMethod(std::string(kMethod));
 }
 
 void KNNProfileModel::loadWithUid(int64_t uid) {
+    setReqForUserInfo(uid);
     uid_ = uid;
-    query().set("uid", std::to_string(uid));
-    query().set("type", std::to_string(KCUser::kUserInfoAllSections));
-    query().set("head_url_switch", 31);
-    load(false);
 }
 
-void KNNProfileModel::parseData(const base::Value& profile) {
-    friendCount_ = profile["friend_count"].asInt64().value_or(0);
-    shareFriendCount_ = profile["share_friend_count"].asInt64().value_or(0);
-    isFriend_ = profile["is_friend"].asInt64().value_or(0) == 1 || profile["is_friend"].asBool().value_or(false);
-    hasRequest_ = profile["has_request"].asInt64().value_or(0) == 1;
-    if (const auto id = profile["user_id"].asInt64()) {
-        uid_ = *id;
-    }
-    const base::Value& photos = profile["new_photos"];
-    newestPhotoItems_ = photos.isArray() ? photos.asArray() : base::Array();
+void KNNProfileModel::setReqForUserInfo(int64_t uid) {
+    setMethod(std::string(kMethod));
+    query().erase("user_id_list_1");
+    query().erase("user_id_list_2");
+    query().set("uid", uid);
+    query().set("type", std::to_string(kAllParts));
+    didStartLoad();
+    sendQuery(query(), method());
 }
 
-bool KNNProfileModel::isEmpty() const {
-    return std::all_of(sections_.begin(), sections_.end(), [](const Section& section) { return section.rows.empty(); });
-}
-
-std::vector<KNNProfileModel::Section> KNNProfileModel::sectionsOf(const base::Value& info, bool keepEmpty) {
-    std::vector<Section> sections;
-    Section basic{1, "基本信息", {}, info};
-    // The gender comes as its word, or as 1 (male) and 0 (female).
-    if (const std::string gender = profileText(info["gender"]); gender == "男" || gender == "女") {
-        basic.rows.emplace_back("性别", gender);
-    } else if (gender == "1" || gender == "0") {
-        basic.rows.emplace_back("性别", gender == "1" ? "男" : "女");
+void KNNProfileModel::didStartLoad() {
+    if (signedIn()) {
+        tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
     }
-    const base::Value& birth = info["birth"];
-    if (const auto month = birth["month"].asInt64(), day = birth["day"].asInt64(); month && day && *month > 0) {
-        basic.rows.emplace_back("生日", std::to_string(*month) + "月" + std::to_string(*day) + "日");
-    }
-    const base::Value& hometown = info["hometown_info"].isDictionary() ? info["hometown_info"] : info["hometown"];
-    const std::string home = profileText(hometown["province"]) + " " + profileText(hometown["city"]);
-    if (home != " ") {
-        basic.rows.emplace_back("家乡", home);
-    }
-    base::Dictionary schoolLists;
-    for (const char* key : {"university_list", "college_list", "highschool_list", "junior_high_school_list"}) {
-        if (info[key].isArray() && !info[key].asArray().empty()) {
-            schoolLists.set(key, info[key]);
-        }
-    }
-    Section schools{2, "学校信息", {}, schoolLists.size() == 0 ? base::Value() : base::Value(std::move(schoolLists))};
-    profileListRows(info["university_list"], "university_name", "enroll_year", "大学", schools.rows);
-    profileListRows(info["college_list"], "college_name", "enroll_year", "大学", schools.rows);
-    profileListRows(info["highschool_list"], "hight_school_name", "enroll_year", "高中", schools.rows);
-    profileListRows(info["junior_high_school_list"], "juniorhigh_school_name", "juniorhigh_school_year", "初中",
-                    schools.rows);
-    Section work{3, "工作信息", {}, info["workplace_list"]};
-    profileListRows(info["workplace_list"], "workplace_name", "join_year", "公司", work.rows);
-    Section contact{4, "联系方式", {}, info["contact"]};
-    for (const auto& [key, label] :
-         {std::pair{"qq", "QQ"}, {"msn", "MSN"}, {"mobile", "手机"}, {"homepage", "个人网站"}}) {
-        if (std::string value = profileText(info["contact"][key]); !value.empty()) {
-            contact.rows.emplace_back(label, std::move(value));
-        }
-    }
-    Section interests{5, "兴趣爱好", {}, info["personal_info"]};
-    for (const auto& [key, label] : {std::pair{"interest", "兴趣"}, {"music", "音乐"}, {"movie", "电影"}}) {
-        if (std::string value = profileText(info["personal_info"][key]); !value.empty()) {
-            interests.rows.emplace_back(label, std::move(value));
-        }
-    }
-    for (Section* section : {&basic, &schools, &work, &contact, &interests}) {
-        if (keepEmpty || !section->rows.empty()) {
-            sections.push_back(std::move(*section));
-        }
-    }
-    return sections;
 }
 
 void KNNProfileModel::didFinishLoad(const base::Value& reply) {
-    sections_ = sectionsOf(reply, KCMainUser::getInstance()->isMainUserId(uid_));
-    KNModel::didFinishLoad(reply);
+    clearData();
+    dealResult(reply);
+    setIsLoadding(false);
+    tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
+}
+
+void KNNProfileModel::didFailLoadWithError(const KCError& error) {
+    setIsLoadding(false);
+    if (signedIn()) {
+        tellDelegates([this, &error](KNModelDelegate& delegate) { delegate.modelDidFailLoadWithError(*this, error); });
+    }
+}
+
+void KNNProfileModel::clearData() {
+    if (basicInfo_) {
+        basicInfo_->clear();
+    }
+    if (schoolInfo_) {
+        schoolInfo_->clear();
+    }
+    if (workplaceInfo_) {
+        workplaceInfo_->clear();
+    }
+    if (contactWays_) {
+        contactWays_->clear();
+    }
+    if (interestInfo_) {
+        interestInfo_->clear();
+    }
+}
+
+bool KNNProfileModel::isEmpty() const {
+    return (!basicInfo_ || basicInfo_->empty()) && (!schoolInfo_ || schoolInfo_->empty()) &&
+           (!workplaceInfo_ || workplaceInfo_->empty()) && (!contactWays_ || contactWays_->empty()) &&
+           (!interestInfo_ || interestInfo_->empty());
+}
+
+void KNNProfileModel::dealResult(const base::Value& reply) {
+    setResult(reply);
+    if (!reply.isDictionary()) {
+        return;
+    }
+    // Basic rows: each only with its key and a value of at least two characters.
+    KNNProfileItems basic;
+    const auto addRow = [&basic](std::string_view key, const base::Value& reply, const char* label,
+                                 std::optional<std::string> value) {
+        if (reply.contains(key) && value && base::text::utf16Length(*value) >= 2) {
+            basic.push_back({label, std::move(*value)});
+        }
+    };
+    addRow("user_name", reply, "姓名", profileText(reply["user_name"]));
+    addRow("uid", reply, "凯沃ID", profileText(reply["uid"]));
+    addRow("gender", reply, "性别", profileText(reply["gender"]));
+    addRow("birth", reply, "生日", birthdayText(reply["birth"]));
+    const base::Value& hometown = reply["hometown_info"];
+    addRow("hometown_info", reply, "家乡", profileText(hometown["province"]) + " " + profileText(hometown["city"]));
+    const base::Value& region = reply["region_info"];
+    addRow("region_info", reply, "所在地",
+           profileText(region["province_name"]) + " " + profileText(region["city_name"]));
+    if (!basic.empty()) {
+        basicInfo_ = std::make_shared<KNNProfileItems>(std::move(basic));
+    }
+
+    KNNSchoolLists schools;
+    for (const KNNSchoolKind& kind : kSchoolKinds) {
+        const base::Value& list = reply[kind.listKey];
+        if (!list.isArray() || list.asArray().empty()) {
+            continue;
+        }
+        auto& items = schools[std::string(kind.listKey)];
+        for (const base::Value& entry : list.asArray()) {
+            KNNSchoolItem school;
+            school.schoolId = profileNumber(entry[kind.idKey]);
+            school.schoolName = profileText(entry[kind.nameKey]);
+            if (!kind.departmentKey.empty()) {
+                school.department = profileText(entry[kind.departmentKey]);
+            }
+            school.enrollYear = profileNumber(entry[kind.yearKey]);
+            items.push_back(std::move(school));
+        }
+    }
+    if (!schools.empty()) {
+        schoolInfo_ = std::make_shared<KNNSchoolLists>(std::move(schools));
+    }
+
+    KNNWorkPlaces work;
+    if (const base::Value& list = reply["workplace_list"]; list.isArray()) {
+        for (const base::Value& entry : list.asArray()) {
+            KNNWorkPlaceItem place{profileText(entry["workplace_name"]), profileNumber(entry["join_year"]),
+                                   profileNumber(entry["join_month"]),   profileNumber(entry["quit_year"]),
+                                   profileNumber(entry["quit_month"]),   profileNumber(entry["type"])};
+            if (!place.workPlaceName.empty()) {
+                work.push_back(std::move(place));
+            }
+        }
+    }
+    if (!work.empty()) {
+        workplaceInfo_ = std::make_shared<KNNWorkPlaces>(std::move(work));
+    }
+
+    if (const base::Value& contact = reply["contact"]; contact.isDictionary() && contact.size() > 0) {
+        KNNContactWays ways;
+        for (const auto& [key, value] : contact.asDictionary()) {
+            ways[std::string(key)] = profileText(value);
+        }
+        contactWays_ = std::make_shared<KNNContactWays>(std::move(ways));
+    }
+
+    KNNInterestLists interests;
+    const base::Value& personal = reply["personal_info"];
+    for (std::string_view key : kInterestKeys) {
+        if (const std::string text = profileText(personal[key]); !text.empty()) {
+            interests[std::string(key)] = KNNSplitInterestText(text);
+        }
+    }
+    if (!interests.empty()) {
+        interestInfo_ = std::make_shared<KNNInterestLists>(std::move(interests));
+    }
+
+    if (const auto badge = reply["vip_icon_url"].asString()) {
+        vipIconUrl_ = std::string(*badge);
+    } else {
+        vipIconUrl_.reset();
+    }
+}
+
+void KNNProfileModel::parseData(const base::Value& summary) {
+    if (!summary.isDictionary()) {
+        return;
+    }
+    friendsCount_ = static_cast<int32_t>(profileNumber(summary["friend_count"]));
+    shareFriendsCount_ = static_cast<int32_t>(profileNumber(summary["share_friend_count"]));
+    friendship_ = static_cast<int32_t>(profileNumber(summary["is_friend"]));
+    isRequestedAsFriend_ = static_cast<int32_t>(profileNumber(summary["has_request"]));
+    uid_ = profileNumber(summary["user_id"]);
+    if (const base::Value& photos = summary["new_photos"]; photos.isArray()) {
+        newestPhotoItems_ = photos.asArray();
+    }
 }

@@ -1,133 +1,238 @@
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
 #include "core/Picwell/UIButtonWebCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Screen.h"
+#include "platform/gfx/TextMeasure.h"
 
 namespace {
 
-constexpr double kProfileSide = 10;
-constexpr double kProfileRowHeight = 30;
-constexpr double kProfileTitleHeight = 28;
-constexpr double kProfileButtonHeight = 36;
+constexpr double kButtonTop = 10;
+constexpr double kButtonHeight = 47;
+constexpr double kSectionGap = 13;
+constexpr double kStripHeight = 27;
+
+void styleRelationButton(ui::Button& button, std::string_view labelKey, std::string_view image) {
+    const auto skin = KCResManager::getInstance();
+    if (const auto font = skin->fontForKey(labelKey)) {
+        button.titleLabel()->setFont(*font);
+    }
+    if (const auto color = skin->colorForKey(labelKey)) {
+        button.setTitleColor(*color, ui::ControlStateNormal);
+    }
+    if (labelKey == "acceptFriendBtnLabel") {
+        if (const auto shadow = skin->colorForKey("acceptShadowColor")) {
+            button.setTitleShadowColor(*shadow, ui::ControlStateNormal);
+        }
+        button.titleLabel()->setShadowOffset(gfx::Size(0, 1));
+        button.setBackgroundColor(gfx::Color::clearColor());
+    }
+    button.setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(image), ui::ControlStateNormal);
+    button.setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(std::string(image) + "_hl"),
+                              ui::ControlStateHighlighted);
+}
 
 } // namespace
 
-KNNProfileView::KNNProfileView(const gfx::Rect& frame) : ui::View(frame) {}
+// --- Title strip
 
-ui::ButtonPtr KNNProfileView::makeButton(const gfx::Rect& frame, const std::string& title, bool primary) {
-    auto button = ui::Button::create(frame);
-    button->setTitle(title, ui::ControlStateNormal);
-    button->titleLabel()->setFont(gfx::Font::boldSystemFont(15));
-    button->setTitleColor(primary ? gfx::Color::whiteColor() : gfx::Color::white(0.25), ui::ControlStateNormal);
-    const std::string key = primary ? "btn_blue_30" : "btn_white_30";
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(key), ui::ControlStateNormal);
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(key + "_hl"),
-                               ui::ControlStateHighlighted);
-    addSubview(button);
+std::shared_ptr<KNNProfileCell> KNNProfileCell::initTitleCell(std::string_view title, double width, double top) {
+    auto cell = KNView::make<KNNProfileCell>(gfx::Rect(0, top, width, kStripHeight));
+    const gfx::Font font = gfx::Font::systemFont(12);
+    const double height = gfx::TextMeasure::size(title, font, gfx::Size(width - 12, 1e6)).height;
+    cell->cellName_ = ui::Label::create(gfx::Rect(12, (kStripHeight - height) / 2, width - 12, height));
+    cell->cellName_->setFont(font);
+    cell->cellName_->setNumberOfLines(0);
+    cell->cellName_->setText(std::string(title));
+    cell->addSubview(cell->cellName_);
+    cell->changeSkinAction(*KCResManager::getInstance());
+    return cell;
+}
+
+void KNNProfileCell::changeSkinAction(KCResManager& manager) {
+    if (const auto pattern = manager.imageForKey("userhome_title_bg")) {
+        setBackgroundColor(gfx::Color::patternImage(pattern));
+    }
+    cellName_->setBackgroundColor(gfx::Color::clearColor());
+    cellName_->setTextColor(manager.colorForKey("_homePageDescribeCellColor").value_or(gfx::Color::white(0.4)));
+    cellName_->setShadowColor(manager.shadowColorForKey("_homePageDescribeCellShadow"));
+    cellName_->setShadowOffset(manager.shadowOffSetForKey("_homePageDescribeCellShadow"));
+}
+
+// --- Page
+
+KNNProfileView::KNNProfileView(const gfx::Rect& frame) : KNView(frame) {}
+
+ui::ButtonPtr KNNProfileView::relationButton(ui::ButtonPtr& button, const std::string& title, int32_t buttonId) {
+    if (!button) {
+        button = ui::Button::create();
+        button->setTitle(title, ui::ControlStateNormal);
+        std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
+        button->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [buttonId](KNNProfileView& view, ui::Control&) { view.tellButton(buttonId); }));
+    }
+    button->setEnabled(true);
     return button;
 }
 
 void KNNProfileView::tellButton(int32_t buttonId) {
-    if (const auto delegate = delegate_.lock(); delegate && model_) {
-        delegate->nativeProfileViewButtonClicked(*model_, buttonId);
+    const auto delegate = delegate_.lock();
+    if (!delegate || !model_) {
+        return;
+    }
+    delegate->nativeProfileViewButtonClicked(*model_, buttonId);
+    if (buttonId == kAcceptButton && acceptFriendBtn_) {
+        acceptFriendBtn_->setEnabled(false);
+    } else if (buttonId == kDenyButton && denyFriendBtn_) {
+        denyFriendBtn_->setEnabled(false);
     }
 }
 
 ui::ButtonPtr KNNProfileView::buttonWithId(int32_t buttonId) const {
-    for (const auto& [id, button] : buttons_) {
-        if (id == buttonId) {
-            return button;
-        }
+    const ui::ButtonPtr* buttons[] = {&requestFriendBtn_, &acceptFriendBtn_, &denyFriendBtn_, &startChatBtn_};
+    if (buttonId < 0 || buttonId >= 4) {
+        return nullptr;
     }
-    return nullptr;
+    const ui::ButtonPtr& button = *buttons[buttonId];
+    return button && button->superview().get() == this ? button : nullptr;
 }
 
-double KNNProfileView::addRelationButtons(double top) {
-    buttons_.clear();
-    acceptButton_ = nullptr;
-    denyButton_ = nullptr;
-    if (KCMainUser::getInstance()->isMainUserId(userId_)) {
-        return top;
+void KNNProfileView::load(const std::shared_ptr<KNNProfileModel>& model) {
+    for (const auto& subview : std::vector<ui::ViewPtr>(subviews())) {
+        subview->removeFromSuperview();
     }
-    const double width = bounds().width() - 2 * kProfileSide;
-    std::vector<std::pair<int32_t, std::string>> entries;
-    if (model_->hasRequest() && !isFriend_) {
-        entries = {{kAcceptButton, "接受好友申请"}, {kDenyButton, "忽略"}};
-    } else if (!isFriend_ && !nearby_) {
-        entries = {{kAddFriendButton, "加为好友"}, {kChatButton, "聊天"}};
-    } else {
-        entries = {{kChatButton, "聊天"}};
-    }
-    const double gap = 10;
-    const double each = (width - gap * static_cast<double>(entries.size() - 1)) / static_cast<double>(entries.size());
-    double x = kProfileSide;
-    for (const auto& [id, title] : entries) {
-        auto button = makeButton(gfx::Rect(x, top, each, kProfileButtonHeight), title, buttons_.empty());
-        std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
-        button->addTarget(
-            this, ui::ControlEventTouchUpInside,
-            base::bindWeak(weak, [buttonId = id](KNNProfileView& view, ui::Control&) { view.tellButton(buttonId); }));
-        if (id == kAcceptButton) {
-            acceptButton_ = button;
-        } else if (id == kDenyButton) {
-            denyButton_ = button;
-        }
-        buttons_.emplace_back(id, std::move(button));
-        x += each + gap;
-    }
-    return top + kProfileButtonHeight + 12;
-}
-
-ui::ViewPtr KNNProfileView::rowsBlock(gfx::Point origin, double width,
-                                      const std::vector<std::pair<std::string, std::string>>& rows, double rowHeight) {
+    sections_.clear();
+    friendsInfoSection_ = nullptr;
+    photoTitle_ = nullptr;
+    photoGrid_ = nullptr;
+    photoButtons_.clear();
+    model_ = model;
     const auto skin = KCResManager::getInstance();
-    auto block = ui::View::create(gfx::Rect(origin.x, origin.y, width, rowHeight * static_cast<double>(rows.size())));
-    block->setBackgroundColor(gfx::Color::whiteColor());
-    block->layer()->setCornerRadius(5);
-    block->layer()->setBorderWidth(1);
-    block->layer()->setBorderColor(gfx::Color::white(0.85));
-    double rowTop = 0;
-    for (const auto& [label, value] : rows) {
-        auto name = ui::Label::create(gfx::Rect(10, rowTop, 70, rowHeight));
-        skin->setLabel(name.get(), "5ListViceLabel");
-        name->setFont(gfx::Font::systemFont(13));
-        name->setBackgroundColor(gfx::Color::clearColor());
-        name->setText(label);
-        block->addSubview(name);
-        auto text = ui::Label::create(gfx::Rect(84, rowTop, width - 94, rowHeight));
-        skin->setLabel(text.get(), "4ListMainLabel");
-        text->setFont(gfx::Font::systemFont(14));
-        text->setBackgroundColor(gfx::Color::clearColor());
-        text->setText(value);
-        block->addSubview(text);
-        rowTop += rowHeight;
+    setBackgroundColor(skin->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
+    if (!model_) {
+        return;
     }
-    return block;
+    const auto width = static_cast<int64_t>(bounds().width());
+    double top = 10;
+    if (KCMainUser::getInstance()->isMainUserId(model_->uid()) || model_->friendship() == 1) {
+        top = 10;
+    } else if (model_->isRequestedAsFriend() != 0) {
+        const double half = static_cast<double>((width - 32) / 2);
+        auto ignore = relationButton(denyFriendBtn_, "忽略", kDenyButton);
+        ignore->setFrame(gfx::Rect(11, kButtonTop, half, kButtonHeight));
+        styleRelationButton(*ignore, "ignoreFriendBtnLabel", "ignoreFriend_btn_bg");
+        auto accept = relationButton(acceptFriendBtn_, "接受", kAcceptButton);
+        accept->setFrame(gfx::Rect(static_cast<double>((width + 10) / 2), kButtonTop, half, kButtonHeight));
+        styleRelationButton(*accept, "acceptFriendBtnLabel", "acceptFriend_btn_bg");
+        addSubview(ignore);
+        addSubview(accept);
+        top = kButtonTop + kButtonHeight + 10;
+    } else {
+        const double half = (static_cast<double>(width) - 33) * 0.5;
+        auto greet = relationButton(startChatBtn_, "打招呼", kChatButton);
+        greet->setFrame(gfx::Rect(11, kButtonTop, half, kButtonHeight));
+        styleRelationButton(*greet, "acceptFriendBtnLabel", "addFriend_btn_bg");
+        auto add = relationButton(requestFriendBtn_, "加为好友", kAddFriendButton);
+        add->setFrame(gfx::Rect(half + 22, kButtonTop, half, kButtonHeight));
+        styleRelationButton(*add, "acceptFriendBtnLabel", "addFriend_btn_bg");
+        addSubview(greet);
+        addSubview(add);
+        top = kButtonTop + kButtonHeight + 10;
+    }
+    showProfileInfo(top);
 }
 
-double KNNProfileView::addNewestPhotos(double top) {
+std::shared_ptr<KNNProfileSection> KNNProfileView::sectionForTag(const KNNProfileModel& model, int32_t tag) {
+    switch (tag) {
+    case 1:
+        return KNView::make<KNNProfileBasicInfoSection>(model.basicInfo());
+    case 2:
+        return KNView::make<KNNProfileSchoolInfoSection>(model.schoolInfo());
+    case 3:
+        return KNView::make<KNNProfileWorkInfoSection>(model.workplaceInfo());
+    case 4:
+        return KNView::make<KNNProfileContactInfoSection>(model.contactWays());
+    case 5:
+        return KNView::make<KNNProfileInterestSection>(model.interestInfo());
+    default:
+        return nullptr;
+    }
+}
+
+void KNNProfileView::showProfileInfo(double top) {
+    profileInfoTop_ = top;
+    const bool owner = KCMainUser::getInstance()->isMainUserId(userId_);
+    const bool page = KCUser::isPageUser(userId_);
+    const double x = (gfx::Screen::size().width - profilerows::kSectionWidth) * 0.5;
+    double y = top;
+    std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
+    const auto place = [&](const std::shared_ptr<KNNProfileSection>& section) {
+        section->setOnEdit([weak](int32_t tag) {
+            const auto view = weak.lock();
+            if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
+                delegate->nativeProfileViewUpdate(*view, tag);
+            }
+        });
+        section->setOnFriends([weak](int32_t kind) {
+            const auto view = weak.lock();
+            if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
+                delegate->nativeProfileViewFriendsItemClicked(*view, kind);
+            }
+        });
+        section->layout(gfx::Point(x, y), profilerows::kSectionWidth);
+        addSubview(section);
+        sections_.push_back(section);
+        y += section->frame().height() + kSectionGap;
+    };
+    if (!page) {
+        friendsInfoSection_ = KNNProfileFriendsInfoSection::create(model_, owner);
+        friendsInfoSection_->setUid(userId_);
+        friendsInfoSection_->setIsFriend(isFriend_);
+        friendsInfoSection_->setIsNearbyPerson(nearby_);
+        place(friendsInfoSection_);
+    }
+    const auto consider = [&](const std::shared_ptr<KNNProfileSection>& section, bool allowed) {
+        if (allowed && section->checkEnableShowSection(owner)) {
+            place(section);
+        }
+    };
+    consider(sectionForTag(*model_, 1), !nearby_);
+    consider(sectionForTag(*model_, 2), !page);
+    for (int32_t tag = 3; tag <= 5; ++tag) {
+        consider(sectionForTag(*model_, tag), !page && !nearby_);
+    }
+    gfx::Rect grown = frame();
+    grown.size.height = y;
+    setFrame(grown);
+    if (nearby_) {
+        showNearbyProfileInfo(y);
+    }
+}
+
+void KNNProfileView::showNearbyProfileInfo(double top) {
     const base::Array& photos = model_->newestPhotoItems();
     if (photos.empty()) {
-        return top;
+        return;
     }
     const double width = bounds().width();
-    auto title = ui::Label::create(gfx::Rect(kProfileSide, top, width - 2 * kProfileSide, kProfileTitleHeight));
-    title->setBackgroundColor(gfx::Color::clearColor());
-    KCResManager::getInstance()->setLabel(title.get(), "_homePageDescribeCellColor");
-    title->setFont(gfx::Font::boldSystemFont(14));
-    title->setText("最近照片");
-    addSubview(title);
-    top += kProfileTitleHeight + rowMargin_;
+    photoTitle_ = KNNProfileCell::initTitleCell("最近照片", width, top);
+    addSubview(photoTitle_);
+    const double gridTop = top + kStripHeight + rowMargin_;
     // Four to a row, square, the gaps as wide as the side margins.
     constexpr int kColumns = 4;
-    const double side = (width - kProfileSide * (kColumns + 1)) / kColumns;
+    constexpr double kSide = 10;
+    const double side = (width - kSide * (kColumns + 1)) / kColumns;
+    const size_t rows = (photos.size() + kColumns - 1) / kColumns;
+    photoGrid_ = ui::View::create(gfx::Rect(0, gridTop, width, static_cast<double>(rows) * (side + kSide)));
     for (size_t i = 0; i < photos.size(); ++i) {
-        const double x = kProfileSide + static_cast<double>(i % kColumns) * (side + kProfileSide);
-        const double y = top + static_cast<double>(i / kColumns) * (side + kProfileSide);
+        const double x = kSide + static_cast<double>(i % kColumns) * (side + kSide);
+        const double y = static_cast<double>(i / kColumns) * (side + kSide);
         auto picture = ui::Button::create(gfx::Rect(x, y, side, side));
         picture->setBackgroundColor(gfx::Color::white(0.9));
         picture->setClipsToBounds(true);
@@ -141,108 +246,137 @@ double KNNProfileView::addNewestPhotos(double top) {
                 delegate->nativeProfileViewPhotoClicked(*view, index);
             }
         });
-        addSubview(picture);
+        photoGrid_->addSubview(picture);
         photoButtons_.push_back(std::move(picture));
     }
-    const size_t rows = (photos.size() + kColumns - 1) / kColumns;
-    return top + static_cast<double>(rows) * (side + kProfileSide);
+    addSubview(photoGrid_);
+    gfx::Rect grown = frame();
+    grown.size.height = photoGrid_->frame().maxY();
+    setFrame(grown);
 }
 
-void KNNProfileView::load(const std::shared_ptr<KNNProfileModel>& model) {
-    model_ = model;
-    for (const auto& subview : std::vector<ui::ViewPtr>(subviews())) {
-        subview->removeFromSuperview();
+void KNNProfileView::updateFriendReqInfo(int32_t state) {
+    if (state != 4 && state != 5) {
+        return;
     }
-    friendsButtons_.clear();
-    editButtons_.clear();
+    for (const ui::ButtonPtr* button : {&acceptFriendBtn_, &denyFriendBtn_, &acceptDenyBtn_}) {
+        if (*button) {
+            (*button)->removeFromSuperview();
+        }
+    }
+    if (!acceptDenyBtn_) {
+        acceptDenyBtn_ = ui::Button::create(gfx::Rect(11, kButtonTop, bounds().width() - 22, kButtonHeight));
+        const auto skin = KCResManager::getInstance();
+        if (const auto font = skin->fontForKey("acceptIgnoreBtnLabel")) {
+            acceptDenyBtn_->titleLabel()->setFont(*font);
+        }
+        if (const auto color = skin->colorForKey("acceptIgnoreBtnLabel")) {
+            acceptDenyBtn_->setTitleColor(*color, ui::ControlStateNormal);
+            acceptDenyBtn_->setTitleColor(*color, ui::ControlStateDisabled);
+        }
+        acceptDenyBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("accept_ignore_btn_bg"),
+                                           ui::ControlStateNormal);
+        acceptDenyBtn_->setEnabled(false);
+        acceptDenyBtn_->setUserInteractionEnabled(false);
+    }
+    const std::string title = state == 5 ? "已经忽略此好友申请" : "已经接受此好友申请";
+    acceptDenyBtn_->setTitle(title, ui::ControlStateNormal);
+    acceptDenyBtn_->setTitle(title, ui::ControlStateDisabled);
+    addSubview(acceptDenyBtn_);
+}
+
+void KNNProfileView::clearProfileInfo() {
+    for (const auto& section : sections_) {
+        section->removeFromSuperview();
+    }
+    sections_.clear();
+    friendsInfoSection_ = nullptr;
+    for (const ui::ViewPtr& view : {ui::ViewPtr(photoTitle_), photoGrid_}) {
+        if (view) {
+            view->removeFromSuperview();
+        }
+    }
+    photoTitle_ = nullptr;
+    photoGrid_ = nullptr;
     photoButtons_.clear();
+}
+
+void KNNProfileView::reloadProfileInfo() {
     if (!model_) {
         return;
     }
-    auto skin = KCResManager::getInstance();
-    const double width = bounds().width();
-    double top = 12 + rowMargin_;
-    // The friend counts, side by side.
-    std::vector<std::pair<int32_t, std::string>> counts{{1, "好友 " + std::to_string(model_->friendCount())}};
-    if (!KCMainUser::getInstance()->isMainUserId(userId_)) {
-        counts.emplace_back(2, "共同好友 " + std::to_string(model_->shareFriendCount()));
-    }
-    const double countWidth = (width - 2 * kProfileSide - 10) / 2;
-    double x = kProfileSide;
-    for (const auto& [kind, title] : counts) {
-        auto button = makeButton(gfx::Rect(x, top, countWidth, kProfileButtonHeight), title, false);
-        std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
-        button->addTarget(this, ui::ControlEventTouchUpInside, [weak, kind = kind](ui::Control&) {
-            const auto view = weak.lock();
-            if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
-                delegate->nativeProfileViewFriendsItemClicked(*view, kind);
-            }
-        });
-        friendsButtons_.push_back(std::move(button));
-        x += countWidth + 10;
-    }
-    top += kProfileButtonHeight + 12;
-    top = addRelationButtons(top);
-    const bool own = KCMainUser::getInstance()->isMainUserId(userId_);
-    for (const KNNProfileModel::Section& section : model_->sections()) {
-        auto title = ui::Label::create(gfx::Rect(kProfileSide, top, width - 2 * kProfileSide, kProfileTitleHeight));
-        title->setBackgroundColor(gfx::Color::clearColor());
-        skin->setLabel(title.get(), "_homePageDescribeCellColor");
-        title->setFont(gfx::Font::boldSystemFont(14));
-        title->setText(section.title);
-        addSubview(title);
-        if (own) {
-            auto edit = makeButton(gfx::Rect(width - kProfileSide - 56, top + 2, 56, kProfileTitleHeight - 4),
-                                   section.rows.empty() ? "添加" : "编辑", false);
-            edit->titleLabel()->setFont(gfx::Font::systemFont(13));
-            edit->setTag(section.tag);
-            std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
-            edit->addTarget(this, ui::ControlEventTouchUpInside, [weak, tag = section.tag](ui::Control&) {
-                const auto view = weak.lock();
-                if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
-                    delegate->nativeProfileViewUpdate(*view, tag);
-                }
-            });
-            editButtons_.push_back(std::move(edit));
-        }
-        top += kProfileTitleHeight;
-        // The own profile's empty section says so, under its add button.
-        std::vector<std::pair<std::string, std::string>> rows = section.rows;
-        if (rows.empty()) {
-            rows.emplace_back("", "尚未填写");
-        }
-        auto block = rowsBlock(gfx::Point(kProfileSide, top), width - 2 * kProfileSide, rows, kProfileRowHeight);
-        addSubview(block);
-        top += block->frame().height() + 8;
-    }
-    if (nearby_) {
-        top = addNewestPhotos(top);
-    }
-    gfx::Rect grown = frame();
-    grown.size.height = top + 4;
-    setFrame(grown);
+    clearProfileInfo();
+    showProfileInfo(profileInfoTop_);
     if (const auto delegate = delegate_.lock()) {
         delegate->nativeProfileViewFrameChanged(*this);
     }
 }
 
-void KNNProfileView::updateFriendReqInfo(int32_t state) {
-    if (state == 6) {
-        load(model_);
+void KNNProfileView::rebuild() {
+    reloadProfileInfo();
+}
+
+void KNNProfileView::changeSkinAction(KCResManager& manager) {
+    reloadProfileInfo();
+    setBackgroundColor(manager.colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
+}
+
+std::vector<ui::ButtonPtr> KNNProfileView::editButtons() const {
+    std::vector<ui::ButtonPtr> buttons;
+    for (const auto& section : sections_) {
+        if (const auto& button = section->editButton()) {
+            buttons.push_back(button);
+        }
+    }
+    return buttons;
+}
+
+// --- Editor reports
+
+void KNNProfileView::editBasicInfomation(const KNNProfileItems& items) {
+    if (model_) {
+        model_->setBasicInfo(std::make_shared<KNNProfileItems>(items));
+    }
+    rebuild();
+}
+
+void KNNProfileView::editSchool() {
+    rebuild();
+}
+
+void KNNProfileView::addSchool(const std::vector<KNNSchoolItem>& schools, int32_t kind) {
+    if (!model_) {
         return;
     }
-    if ((state != 4 && state != 5) || !acceptButton_ || !denyButton_) {
-        return;
+    if (!model_->schoolInfo()) {
+        model_->setSchoolInfo(std::make_shared<KNNSchoolLists>());
     }
-    const gfx::Rect left = acceptButton_->frame();
-    const gfx::Rect right = denyButton_->frame();
-    acceptButton_->removeFromSuperview();
-    denyButton_->removeFromSuperview();
-    std::erase_if(buttons_,
-                  [](const auto& entry) { return entry.first == kAcceptButton || entry.first == kDenyButton; });
-    auto done = makeButton(gfx::Rect(left.x(), left.y(), right.maxX() - left.x(), left.height()),
-                           state == 4 ? "已经接受此好友申请" : "已经忽略此好友申请", false);
-    done->setEnabled(false);
-    acceptButton_ = nullptr;
-    denyButton_ = nullptr;
+    if (kind >= 0 && kind < static_cast<int32_t>(kSchoolKinds.size())) {
+        (*model_->schoolInfo())[std::string(kSchoolKinds[static_cast<size_t>(kind)].listKey)] = schools;
+    }
+    editSchool();
+}
+
+void KNNProfileView::editWork(const KNNWorkPlaces& places) {
+    if (model_) {
+        model_->setWorkplaceInfo(std::make_shared<KNNWorkPlaces>(places));
+    }
+    rebuild();
+}
+
+void KNNProfileView::updateWork(const KNNWorkPlaces& places, bool) {
+    editWork(places);
+}
+
+void KNNProfileView::editInterest(const std::map<std::string, std::string>& texts) {
+    auto lists = std::make_shared<KNNInterestLists>();
+    for (std::string_view key : kInterestKeys) {
+        if (const auto it = texts.find(std::string(key)); it != texts.end() && !it->second.empty()) {
+            (*lists)[std::string(key)] = KNNSplitInterestText(it->second);
+        }
+    }
+    if (model_) {
+        model_->setInterestInfo(std::move(lists));
+    }
+    rebuild();
 }

@@ -667,13 +667,14 @@ void KNNUserHomeViewController::nativeProfileViewUpdate(KNNProfileView& view, in
     if (!profileModel_) {
         return;
     }
-    base::Value data;
-    for (const auto& section : profileModel_->sections()) {
-        if (section.tag == tag) {
-            data = section.data;
-        }
+    bool present = false;
+    if (tag == 2) {
+        const auto& schools = profileModel_->schoolInfo();
+        present = schools &&
+                  std::any_of(schools->begin(), schools->end(), [](const auto& kind) { return !kind.second.empty(); });
+    } else if (tag == 3) {
+        present = profileModel_->workplaceInfo() && !profileModel_->workplaceInfo()->empty();
     }
-    const bool present = (data.isArray() && !data.asArray().empty()) || (data.isDictionary() && data.size() > 0);
     std::shared_ptr<KNNProfileEditViewController> editor;
     switch (tag) {
     case 1:
@@ -695,7 +696,7 @@ void KNNUserHomeViewController::nativeProfileViewUpdate(KNNProfileView& view, in
         break;
     case 4: {
         auto contact = KNBaseViewController::make<KNNEditContactInfoViewController>();
-        contact->setSourceData(data);
+        contact->setSourceData(profileModel_);
         pushScreen(contact);
         return;
     }
@@ -708,7 +709,7 @@ void KNNUserHomeViewController::nativeProfileViewUpdate(KNNProfileView& view, in
     const bool adding = std::dynamic_pointer_cast<KNNAddSchoolInfoViewController>(editor) ||
                         std::dynamic_pointer_cast<KNNEditWorkInfoViewController>(editor);
     if (!adding) {
-        editor->setOriginSource(data);
+        editor->setOriginSource(profileModel_);
         editor->setProfileType(tag);
     }
     editor->setUpdateDelegate(std::static_pointer_cast<KNNProfileView>(view.shared_from_this()));

@@ -84,7 +84,7 @@ TEST_F(KNNUserHomeScreenTest, TheFirstPageFollowsTheRelation) {
     const Case cases[] = {
         {std::nullopt, Home::kOwnItems, Home::kStatusesPage, "status/gets", {"传照片", "报到", "写日志"}},
         {kLina, Home::kOtherItems, Home::kTimelinePage, "feed/get", {"加为特别关注", "解除好友关系", "加入黑名单"}},
-        {kChenjing, Home::kOtherItems, Home::kProfilePage, "user/getInfo", {"加为好友", "加入黑名单"}},
+        {kChenjing, Home::kOtherItems, Home::kProfilePage, "user/getInfoForPrivate", {"加为好友", "加入黑名单"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
@@ -120,7 +120,7 @@ TEST_F(KNNUserHomeScreenTest, TheMenuSwitchesEverySubPage) {
     };
     const Case cases[] = {
         {Home::kVisitorsPage, "user/getVisitors", "最近来访(5)"},
-        {Home::kProfilePage, "user/getInfo", "复旦大学 2009年"},
+        {Home::kProfilePage, "user/getInfoForPrivate", "2009入学"},
         {Home::kAlbumsPage, "photos/getAlbums", "共有7个相册"},
         {Home::kBlogsPage, "blog/gets", "我的毕业论文致谢"},
         {Home::kStatusesPage, "status/gets", "论文终于交了！"},
@@ -204,7 +204,7 @@ TEST_F(KNNUserHomeScreenTest, AnEmptyPageThatFailsShowsTheStateOfTheCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         // The stranger's profile is what fails: the page has nothing yet.
-        server.failNext("user/getInfo", server::Fault::error(c.code, "出错了"));
+        server.failNext("user/getInfoForPrivate", server::Fault::error(c.code, "出错了"));
         const auto home = showHome(kChenjing);
         EXPECT_EQ(home->overlayView()->status(), c.status);
         EXPECT_EQ(home->usererror(), std::to_string(c.code));
@@ -231,14 +231,14 @@ TEST_F(KNNUserHomeScreenTest, AnEmptyPageThatFailsShowsTheStateOfTheCode) {
 
 TEST_F(KNNUserHomeScreenTest, AFailedLoadWithoutACodeIsAnErrorNotAClosedProfile) {
     // A broken reply carries no server code: the page says it failed and may be tried again.
-    server.failNext("user/getInfo", server::Fault::EmptyBody);
+    server.failNext("user/getInfoForPrivate", server::Fault::EmptyBody);
     const auto home = showHome(kChenjing);
     EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusError);
     EXPECT_FALSE(home->overlayView()->errorText().empty());
     home->kvRefreshTableHeaderDidTriggerRefresh(*home->refreshTableHeaderView());
     answered();
     EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusNone);
-    EXPECT_NE(textsOf(home->profileView()).find("女"), std::string::npos);
+    EXPECT_NE(textsOf(home->profileView()).find("陈静"), std::string::npos);
 
     // Another page that failed without a closing code: the profile then shows the error, not a closed one.
     server.failNext("user/getVisitors", server::Fault::EmptyBody);
@@ -653,8 +653,10 @@ TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
     const auto home = showHome(kLina);
     choose(*home, Home::kProfilePage);
     ASSERT_NE(home->profileView(), nullptr);
-    const auto& counts = home->profileView()->friendsButtons();
+    ASSERT_NE(home->profileView()->friendsInfoSection(), nullptr);
+    const auto& counts = home->profileView()->friendsInfoSection()->rows();
     ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0]->titleLabel()->text(), "她的好友(2)");
     struct Case {
         size_t button;
         int32_t kind;
@@ -715,26 +717,31 @@ TEST_F(KNNUserHomeScreenTest, TheOwnProfileSectionsOpenTheirEditorsWithTheirEntr
         return nullptr;
     };
     const auto editorFor = [&](int32_t tag) { return editorOf(*own, tag); };
-    ASSERT_EQ(own->profileView()->editButtons().size(), 5u);
+    // The contact section has no edit control: its editor is the home's answer to tag 4 alone.
+    ASSERT_EQ(own->profileView()->editButtons().size(), 4u);
     const auto basic = editorFor(1);
     ASSERT_NE(std::dynamic_pointer_cast<KNNProfileBasicInfoEditViewController>(basic), nullptr);
     EXPECT_EQ(basic->profileType(), 1);
     EXPECT_EQ(basic->updateDelegate(), own->profileView());
+    EXPECT_EQ(basic->originSource(), own->profileView()->source());
     const auto schools = editorFor(2);
     ASSERT_NE(std::dynamic_pointer_cast<KNNProfileSchoolInfoEditViewController>(schools), nullptr);
     EXPECT_EQ(schools->profileType(), 2);
-    EXPECT_EQ(schools->originSource().find("university_list").asArray().front().find("university_name"),
-              base::Value("北京大学"));
+    EXPECT_NE(textsOf(schools->view()).find("北京大学"), std::string::npos);
     const auto work = editorFor(3);
     ASSERT_NE(std::dynamic_pointer_cast<KNNProfileWorkInfoEditViewController>(work), nullptr);
-    EXPECT_EQ(work->originSource().asArray().front().find("workplace_name"), base::Value("凯沃科技"));
-    const auto contact = std::dynamic_pointer_cast<KNNEditContactInfoViewController>(editorFor(4));
+    EXPECT_NE(textsOf(work->view()).find("凯沃科技"), std::string::npos);
+    own->nativeProfileViewUpdate(*own->profileView(), 4);
+    settle();
+    const auto contact = std::dynamic_pointer_cast<KNNEditContactInfoViewController>(root->topViewController());
     ASSERT_NE(contact, nullptr);
-    EXPECT_EQ(contact->originSource().find("qq"), base::Value("10001"));
+    EXPECT_NE(textsOf(contact->view()).find("10001"), std::string::npos);
     EXPECT_EQ(contact->updateDelegate(), nullptr);
+    root->popViewControllerAnimated(false);
+    settle();
     const auto interests = editorFor(5);
     ASSERT_NE(std::dynamic_pointer_cast<KNNProfileInterestEditViewController>(interests), nullptr);
-    EXPECT_EQ(interests->originSource().find("music"), base::Value("民谣"));
+    EXPECT_NE(textsOf(interests->view()).find("民谣"), std::string::npos);
     look("home_profile_own");
 
     // A member without schools or work places adds the first one.

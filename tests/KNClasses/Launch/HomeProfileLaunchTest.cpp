@@ -55,12 +55,12 @@ TEST_F(HomeProfileLaunchTest, TheOwnProfileListsTheFriendsAndOpensItsEditors) {
     home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), static_cast<uint32_t>(profile));
     ASSERT_TRUE(within(20, [&] {
         return home->pageId() == KNNUserHomeViewController::kProfilePage && home->profileView() &&
-               !home->profileView()->friendsButtons().empty();
+               home->profileView()->friendsInfoSection() && !home->profileView()->friendsInfoSection()->rows().empty();
     }));
     advanceBy(1);
     look("home_profile_launch");
 
-    tapThrough(*home->profileView()->friendsButtons().front());
+    tapThrough(*home->profileView()->friendsInfoSection()->rows().front());
     std::shared_ptr<KNFriendsViewController> friends;
     ASSERT_TRUE(within(20, [&] {
         friends = std::dynamic_pointer_cast<KNFriendsViewController>(shownContent());
@@ -101,7 +101,7 @@ TEST_F(HomeProfileLaunchTest, TheOwnProfileListsTheFriendsAndOpensItsEditors) {
         return (editor = std::dynamic_pointer_cast<KNNProfileSchoolInfoEditViewController>(shownContent())) != nullptr;
     }));
     advanceBy(1);
-    EXPECT_NE(textsOf(editor->view()).find("北京大学 2008年"), std::string::npos) << textsOf(editor->view());
+    EXPECT_NE(textsOf(editor->view()).find("2008入学"), std::string::npos) << textsOf(editor->view());
     look("home_school_editor_launch");
 }
 
