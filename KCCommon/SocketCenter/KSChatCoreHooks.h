@@ -70,6 +70,10 @@ public:
     // Both are answered by their notifications.
     virtual void queryMember(std::string_view roomId) { (void)roomId; }
     virtual void getRoomConfig(std::string_view roomId) { (void)roomId; }
+    // The member's rooms asked again, answered by their notification.
+    virtual void queryRooms() {}
+    // The stored room's alert switch (a room that is not stored stays so).
+    virtual void setRoomPushOn(std::string_view roomId, bool on) { (void)roomId, (void)on; }
 };
 
 // Emoticon codes and pictures.

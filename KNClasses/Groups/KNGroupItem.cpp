@@ -1,64 +1,135 @@
 #include "KNClasses/Groups/KNGroupItem.h"
 
-#include <cstdlib>
+#include "KCCommon/KCError.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "core/Pinyin.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
-std::optional<int64_t> groupItemNumber(const base::Value& value) {
-    if (const auto number = value.asInt64()) {
-        return number;
-    }
-    if (const auto text = value.asString(); text && !text->empty()) {
-        return std::strtoll(std::string(*text).c_str(), nullptr, 10);
-    }
-    return std::nullopt;
+using D = NSDictionaryKNAdditions;
+
+// Ids and counts come as 64-bit readings of which the low 32 bits are kept.
+uint32_t groupRecordId(const base::Value& d, std::string_view key, int64_t fallback = 0) {
+    return static_cast<uint32_t>(D::longLongForKey(d, key, fallback));
 }
 
-std::optional<double> groupItemDouble(const base::Value& value) {
-    if (const auto number = value.asDouble()) {
-        return number;
-    }
-    if (const auto text = value.asString(); text && !text->empty()) {
-        return std::strtod(std::string(*text).c_str(), nullptr);
-    }
-    return std::nullopt;
-}
-
-std::string groupItemText(const base::Value& value) {
-    if (const auto text = value.asString()) {
-        return std::string(*text);
-    }
-    if (value.isInt64()) {
-        return std::to_string(*value.asInt64());
-    }
-    return {};
+std::string groupRecordText(const base::Value& d, std::string_view key) {
+    return d.isDictionary() ? D::stringForKey(d, key, "") : std::string();
 }
 
 } // namespace
 
-std::shared_ptr<KNGroupItem> KNGroupItem::initWithDictionary(const base::Value& dictionary) {
-    auto item = std::make_shared<KNGroupItem>();
-    if (!dictionary.isDictionary()) {
+std::shared_ptr<KNGroupMemberItem> KNGroupMemberItem::initWithDictionary(const base::Value& d) {
+    auto item = std::make_shared<KNGroupMemberItem>();
+    if (!d.isDictionary()) {
         return item;
     }
-    const auto& d = dictionary;
-    item->groupId = groupItemNumber(d["group_id"]).value_or(0);
-    item->groupNumber = groupItemText(d["group_number"]);
-    item->groupName = groupItemText(d["group_name"]);
-    item->headUrl = groupItemText(d["group_img_url"]);
-    item->groupImageMainUrl = groupItemText(d["group_img_main_url"]);
-    item->groupDescription = groupItemText(d["group_description"]);
-    item->latitude = groupItemDouble(d["latitude"]).value_or(0);
-    item->longitude = groupItemDouble(d["longitude"]).value_or(0);
-    item->poiName = groupItemText(d["poi_name"]);
-    item->groupDistance = groupItemText(d["group_disatance"]);
-    item->groupMemberCount = groupItemNumber(d["group_members_count"]).value_or(0);
-    item->groupMemberCapacity = groupItemNumber(d["max_member_count"]).value_or(100);
-    item->groupVisibleState = static_cast<int32_t>(groupItemNumber(d["group_visible_state"]).value_or(1));
-    item->groupType = static_cast<int32_t>(groupItemNumber(d["group_type"]).value_or(1989));
-    item->groupState = static_cast<int32_t>(groupItemNumber(d["group_state"]).value_or(1));
-    item->hasAlreadyJoined = groupItemNumber(d["has_already_joined"]).value_or(0) != 0;
-    item->identity = static_cast<int32_t>(groupItemNumber(d["identity"]).value_or(0));
-    item->groupCreateDate = groupItemText(d["group_create_date"]);
+    item->userId = groupRecordId(d, "userId");
+    item->userHeadUrl = groupRecordText(d, "userHeadUrl");
+    item->userName = groupRecordText(d, "userName");
+    item->userGender = D::intForKey(d, "userGender", 0);
+    item->isAdmin = D::intForKey(d, "isAdmin", 0) != 0;
+    item->universityName = groupRecordText(d, "schoolName");
+    item->universityId = groupRecordId(d, "schoolId");
+    item->institutionName = groupRecordText(d, "departmentName");
+    item->institutionId = groupRecordId(d, "departmentId");
+    item->userDescription = groupRecordText(d, "userDescription");
+    if (item->userDescription.empty()) {
+        item->userDescription = item->universityName + " " + item->institutionName;
+    }
+    item->alphabetName = Pinyin::getInstance().covert(item->userName);
+    std::transform(item->alphabetName.begin(), item->alphabetName.end(), item->alphabetName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    item->identity = D::intForKey(d, "groupMemberIdentity", 0);
     return item;
+}
+
+std::shared_ptr<KNGroupItem> KNGroupItem::initWithDictionary(const base::Value& d) {
+    auto item = std::make_shared<KNGroupItem>();
+    if (!d.isDictionary()) {
+        // A record from nothing: numbers and flags 0.
+        item->groupMemberCapacity = 0;
+        item->groupVisibleState = 0;
+        item->groupType = 0;
+        item->groupState = 0;
+        return item;
+    }
+    item->groupName = groupRecordText(d, "groupName");
+    item->groupImageHeadUrl = groupRecordText(d, "groupImageHeadUrl");
+    item->groupImageMainUrl = groupRecordText(d, "groupImageMainUrl");
+    item->groupId = groupRecordId(d, "groupId");
+    item->groupNumber = groupRecordText(d, "groupNumber");
+    item->longitude = D::floatForKey(d, "longitude", 0);
+    item->latitude = D::floatForKey(d, "latitude", 0);
+    item->poiName = groupRecordText(d, "poiName");
+    item->groupDistance = groupRecordText(d, "groupDistance");
+    item->groupMemberCount = groupRecordId(d, "groupMemberCount");
+    item->groupMemberCapacity = groupRecordId(d, "groupMemberCapacity", 100);
+    item->groupVisibleState = D::intForKey(d, "groupVisibleState", 1);
+    item->groupDescription = groupRecordText(d, "groupDescription");
+    item->groupCreateDate = groupRecordText(d, "groupCreateDate");
+    item->hasAlreadyJoined = D::longLongForKey(d, "hasAlreadyJoined", 0) != 0;
+    for (const base::Value& admin : d["groupAdminList"].asArray()) {
+        item->adminList.push_back(KNGroupMemberItem::initWithDictionary(admin));
+    }
+    item->messageNotifyType = D::intForKey(d, "groupNotifyType", 0);
+    item->groupType = D::intForKey(d, "groupType", 1989);
+    item->identity = D::intForKey(d, "groupMemberIdentity", 0);
+    item->groupState = D::intForKey(d, "state", 1);
+    return item;
+}
+
+KNGroupResultCommonItem KNGroupResultCommonItem::initWithDictionary(const base::Value& d) {
+    return {D::longLongForKey(d, "isSucceed", 0) != 0, D::intForKey(d, "resultCode", 0),
+            groupRecordText(d, "resultMessage")};
+}
+
+KNGroupResultCommonItem KNGroupResultCommonItem::initWithError(const KCError& error) {
+    return {false, static_cast<int32_t>(error.code()), error.titleForError()};
+}
+
+KNGroupCreationGuideItem KNGroupCreationGuideItem::initWithDictionary(const base::Value& d) {
+    const auto flag = [&d](std::string_view key) { return D::longLongForKey(d, key, 0) != 0; };
+    KNGroupCreationGuideItem item;
+    item.canCreate = flag("canCreate");
+    item.hasGender = flag("hasGender");
+    item.hasBirthday = flag("hasBirthday");
+    item.hasCompany = flag("hasCompany");
+    item.hasBandMobile = flag("hasBandMobile");
+    item.hasSchool = flag("hasSchool");
+    item.hasTrueName = flag("hasTrueName");
+    item.hasTrueHead = flag("hasTrueHead");
+    item.alreadyCreatedGroup = groupRecordId(d, "alreadyCreatedGroup");
+    item.canCreatedCount = groupRecordId(d, "canCreateCount");
+    item.auditGroupCount = groupRecordId(d, "AuditGroupCount");
+    return item;
+}
+
+KNGroupTagItem KNGroupTagItem::initWithDictionary(const base::Value& d) {
+    return {groupRecordId(d, "tagId"), groupRecordText(d, "tagName")};
+}
+
+KNGroupSchoolDepartmentItem KNGroupSchoolDepartmentItem::initWithDictionary(const base::Value& d) {
+    return {groupRecordId(d, "schoolId"), groupRecordText(d, "schoolName"), groupRecordId(d, "departmentId"),
+            groupRecordText(d, "departmentName")};
+}
+
+KNGroupSchoolSummaryItem KNGroupSchoolSummaryItem::initWithDictionary(const base::Value& d) {
+    return {groupRecordText(d, "schoolIconUrl"), groupRecordText(d, "summaryTitle"), groupRecordId(d, "groupCount"),
+            d.isDictionary() ? D::intForKey(d, "groupCategory", 1989) : 0};
+}
+
+KNGroupMessageItem KNGroupMessageItem::initWithDictionary(const base::Value& d) {
+    return {groupRecordId(d, "groupId"),
+            groupRecordText(d, "groupImageHeadUrl"),
+            groupRecordId(d, "userId"),
+            groupRecordText(d, "userHeadUrl"),
+            D::intForKey(d, "userGender", 0),
+            D::intForKey(d, "isAdmin", 0) != 0,
+            D::intForKey(d, "groupMessageType", 0),
+            D::intForKey(d, "isAccepted", 0) != 0,
+            groupRecordText(d, "messageDescription")};
 }

@@ -65,7 +65,8 @@ void KNGroupListCell::customizeCellWithItem(const KNGroupItemPtr& item, bool isS
     groupNameLabel_->setText(item->groupName);
     groupMemberCountLabel_->setText(std::to_string(item->groupMemberCount) + "/" +
                                     std::to_string(item->groupMemberCapacity));
-    UIImageViewWebCache::setImageWithURL(groupHeadImageView_, item->headUrl, skin.imageForKey("room_default_pic"));
+    UIImageViewWebCache::setImageWithURL(groupHeadImageView_, item->groupImageHeadUrl,
+                                         skin.imageForKey("room_default_pic"));
     groupIconImageView_->setImage(skin.imageForKey("lbsgroupPeopleCount"));
     const double head = isSearch ? kGroupListSearchHeadLeft : kGroupListHeadLeft;
     const double text = isSearch ? kGroupListSearchTextLeft + 10 : kGroupListTextLeft;

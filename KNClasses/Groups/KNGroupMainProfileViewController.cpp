@@ -115,7 +115,7 @@ void KNGroupMainProfileViewController::showGroup() {
         return;
     }
     const auto& group = *groupItem_;
-    headView_->setImageWithResetURL(group.headUrl, gfx::Size(90, 90),
+    headView_->setImageWithResetURL(group.groupImageHeadUrl, gfx::Size(90, 90),
                                     KCResManager::getInstance()->imageForKey("lbs_group_head_default"));
     nameLabel_->setText(group.groupName.empty() ? "群" + std::to_string(group.groupId) : group.groupName);
     numberLabel_->setText(group.groupNumber.empty() ? std::string() : "群号 " + group.groupNumber);

@@ -1,65 +1,131 @@
 #pragma once
-// The location-based groups' manager: the member's own groups, one group's profile (with its room's
-// configuration and push switch asked for), reporting a group, and recommending a group by its name card
-// sent into the conversations of the chosen friends (one-to-one) or discussion groups.
+// The location-based groups' manager, through which screens act on one group or on the member's groups:
+// the member's groups, a group's profile and members (answered at once from the file cache, then from the
+// server), joining, leaving, removing and inviting members, renaming, the head picture, handing the group
+// over, the notice switch, visibility, reports and dissolving; and recommending a group to friends by chat
+// invitation or name card, the friends who may be invited, and the orders of a member list.
+//
+// Each operation calls exactly one of its two callbacks, later, on the main thread. The chat side (the
+// group's session, rooms and push switch) follows only once the server has accepted, and a change of the
+// member's groups posts refreshMyGroupNotification.
 //
 // Main thread only.
 
 #include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/KNGroupLogicManagerBasic.h"
+
+#include "platform/gfx/Image.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class KCError;
 class KSChatSession;
 class KSNameCardElement;
 
-// The outcome of a group call for the member: the reply's summary, an error's title or a text of the client.
-struct KNGroupResultCommonItem {
-    std::string resultMessage;
-};
-
-class KNGroupManager {
+class KNGroupManager : public KNGroupLogicManagerBasic {
 public:
     using GroupsCompletion = std::function<void(std::vector<KNGroupItemPtr> groups)>;
     using GroupCompletion = std::function<void(const KNGroupItemPtr& group)>;
+    using MembersCompletion = std::function<void(std::vector<KNGroupMemberItemPtr> members)>;
     using ResultCompletion = std::function<void(const KNGroupResultCommonItem& result)>;
-
-    static constexpr std::string_view kMyGroupsMethod = "lbsgroup/getGroupsForUser";
-    static constexpr std::string_view kProfileMethod = "lbsgroup/getGroupProfile";
-    static constexpr std::string_view kReportMethod = "lbsgroup/reportGroup";
-    static constexpr std::string_view kRefreshMyGroupNotification = "refreshMyGroupNotification";
-    static constexpr std::string_view kDismissGroupNotification = "dismissGroupNotification";
+    using TargetsFailed = std::function<void(const std::vector<int64_t>& refused)>;
     // Sends one card into a conversation; the chat controller's by default.
     using CardSender = std::function<void(const KSChatSession& session, std::shared_ptr<KSNameCardElement> card)>;
 
-    // Target types of a recommendation.
+    static constexpr std::string_view kRefreshMyGroupNotification = "refreshMyGroupNotification";
+    static constexpr std::string_view kDismissGroupNotification = "dismissGroupNotification";
+    static constexpr std::string_view kUnbuiltText = "功能施工中，敬请期待。。。";
+    static constexpr std::string_view kHeadUpdatedText = "更新头像成功";
+    static constexpr std::string_view kHeadFailedText = "更新头像失败";
+    static constexpr std::string_view kHeadUploadTitle = "上传群头像";
+    static constexpr std::string_view kInviteSentText = "邀请发送成功";
+    static constexpr std::string_view kMembersMethod = "lbsgroup/getMembers";
+    static constexpr std::string_view kMembersByPageMethod = "lbsgroup/getMembersByPage";
+    static constexpr std::string_view kHeadPhotoMethod = "lbsgroup/updateGroupHeadPhoto";
+
+    // Target types of a recommendation: the telegraph type of a new session.
     static constexpr int32_t kTargetFriend = 1;
     static constexpr int32_t kTargetRoom = 2;
 
     static std::shared_ptr<KNGroupManager> sharedInstance();
 
-    // One name card of the group (card type and sub-type as given) into the conversation of each target; the
-    // completion once every card is queued for sending, the failure when there is no card to send (no
-    // group, no target, nobody signed in).
-    void recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& group, const std::vector<int64_t>& membersToInvite,
-                                            const std::string& type, const std::string& subType, int32_t targetType,
-                                            std::function<void()> completion, std::function<void()> failed);
-
-    void setCardSender(CardSender sender) { cardSender_ = std::move(sender); }
-
-    // The groups the member belongs to, in the server's order.
+    // --- The member's groups and one group
+    // After the position is known (0, 0 when it cannot be had).
     void getMyGroupList(GroupsCompletion completion, ResultCompletion failed);
-    // The group of "groupid" or "groupId" at once as far as the last profile of this run knows it, then the
-    // server's profile; the reply also asks for the room's configuration and its push switch.
+    // The cached profile at once; the completion after the server's profile and the room's push switch. The
+    // parameters travel with the call ("log_info"); the id is "groupid", else "groupId".
     KNGroupItemPtr getGroupProfile(const base::Value& params, GroupCompletion completion, ResultCompletion failed);
-    // The caller's dictionary is the report.
+    // The full list: returns the cached list and caches the reply.
+    std::vector<KNGroupMemberItemPtr> getGroupMembers(uint32_t groupId, MembersCompletion completion,
+                                                      ResultCompletion failed);
+    // A page: returns the cached list, which only a full list replaces.
+    std::vector<KNGroupMemberItemPtr> getGroupMembersByPage(uint32_t groupId, int32_t offset, int32_t count,
+                                                            MembersCompletion completion, ResultCompletion failed);
+    void getPageGroups(int64_t pageId, GroupsCompletion completion, ResultCompletion failed);
+    // The facade's {allow2JoinGroupInfo, hasJoinedGroupNumer, allowedMaxGroupNumber}, or the error itself.
+    void getJoinGroupPermissionNotify(std::function<void(const base::Value&)> completion,
+                                      std::function<void(const KCError&)> failed);
+
+    // --- Changes (the completion only when the server accepts, unless said otherwise)
+    // The parameters hold "groupid" and travel with the call; the group's chat session goes once accepted.
+    void apply2JoinGroup(const base::Value& params, const std::string& reason, ResultCompletion completion,
+                         ResultCompletion failed);
+    // Not offered: fails at once.
+    void handleJoinGroupRequest(uint32_t groupId, uint32_t appliedUserId, bool isAccepted, ResultCompletion completion,
+                                ResultCompletion failed);
+    void leaveGroup(uint32_t groupId, ResultCompletion completion, ResultCompletion failed);
+    void deleteGroupMembers(uint32_t groupId, const std::vector<uint32_t>& members, ResultCompletion completion,
+                            ResultCompletion failed);
+    void inviteFriendsJoinGroup(uint32_t groupId, const std::vector<int64_t>& friends, ResultCompletion completion,
+                                ResultCompletion failed);
+    void updateGroupProfile(uint32_t groupId, const std::string& groupName, const std::string& groupDescription,
+                            ResultCompletion completion, ResultCompletion failed);
+    // Through the send queue; succeeded only when the reply says so.
+    void updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr& image, ResultCompletion completion,
+                              ResultCompletion failed);
+    void transferGroup(uint32_t groupId, uint32_t toUser, ResultCompletion completion, ResultCompletion failed);
+    // 1: pushes on. Once accepted, the stored room and the push store follow.
+    void setGroupMessageNotifyType(uint32_t groupId, int32_t notifyType, ResultCompletion completion,
+                                   ResultCompletion failed);
+    // The completion whatever the reply says.
+    void setGroupVisualState(uint32_t groupId, bool visible, ResultCompletion completion, ResultCompletion failed);
+    // The caller's dictionary is the report; the completion gets the reply's summary whatever it says.
     void reportGroupWithDict(const base::Value& params, ResultCompletion completion, ResultCompletion failed);
+    void dismissGroupWithGroupId(uint32_t groupId, ResultCompletion completion, ResultCompletion failed);
+
+    // --- Recommending and inviting
+    // A group invitation message to each target; the refused targets, if any, go to failed.
+    void recommendGroupToFriends(const KNGroupItemPtr& group, const std::vector<int64_t>& targets,
+                                 ResultCompletion completion, TargetsFailed failed);
+    // A name card of the group to each target, in its stored session or a new one of the target type.
+    void recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& group, const std::vector<int64_t>& targets,
+                                            const std::string& type, const std::string& subType, int32_t targetType,
+                                            ResultCompletion completion, TargetsFailed failed);
+    void setCardSender(CardSender sender) { cardSender_ = std::move(sender); }
+    // The stored friends who are not members, in the friend list's order.
+    void getFriendsToInviteJoinGroup(uint32_t groupId, MembersCompletion completion, ResultCompletion failed);
+
+    // --- Orders of a member list
+    // Gender 1, gender 2, the rest.
+    static std::vector<std::vector<KNGroupMemberItemPtr>>
+    classifyFriendsByGender(const std::vector<KNGroupMemberItemPtr>& members);
+    // Groups by initial in pinyin order (stable), then one group of names that start with no letter.
+    static std::vector<std::vector<KNGroupMemberItemPtr>>
+    sortByPinyin(const std::vector<KNGroupMemberItemPtr>& members);
+    static std::vector<std::vector<KNGroupMemberItemPtr>>
+    classifyFriendsByLastname(const std::vector<KNGroupMemberItemPtr>& members) {
+        return sortByPinyin(members);
+    }
+    // Neighbours with the same first character form one group.
+    static std::vector<std::vector<KNGroupMemberItemPtr>>
+    classifyByPinyin(const std::vector<KNGroupMemberItemPtr>& members);
+    static bool isCharacter(char16_t c) { return c >= u'a' && c <= u'z'; }
 
 private:
     CardSender cardSender_;
-    std::map<int64_t, KNGroupItemPtr> profiles_;
 };

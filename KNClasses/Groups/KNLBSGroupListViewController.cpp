@@ -1,6 +1,7 @@
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
 
 #include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Groups/KNGroupLogicManagerBasic.h"
 #include "KNClasses/Groups/KNLBSGroupItemCell.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -51,11 +52,7 @@ void KNLBSGroupListViewController::registerClass() {
 
 KNLBSGroupListViewController::KNLBSGroupListViewController() = default;
 
-KNLBSGroupListViewController::~KNLBSGroupListViewController() {
-    if (locationManager_ && locationManager_->delegate().get() == this) {
-        locationManager_->setDelegate({});
-    }
-}
+KNLBSGroupListViewController::~KNLBSGroupListViewController() {}
 
 std::shared_ptr<KNLBSGroupListViewController> KNLBSGroupListViewController::self() {
     return std::static_pointer_cast<KNLBSGroupListViewController>(shared_from_this());
@@ -129,6 +126,22 @@ void KNLBSGroupListViewController::goToGroupProfile(const base::Value& group) {
 }
 
 // --- Location cache
+
+void KNLBSGroupListViewController::askLocation() {
+    // Through the groups' shared wait: the location cache's one delegate would leave other waiters unanswered.
+    const std::weak_ptr<KNLBSGroupListViewController> weak = self();
+    KNGroupLocationWait::wait([weak](const KCLocationCache* location, const KCError* error) {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (location) {
+            self->preLocateFinished(*location);
+        } else if (error) {
+            self->preLocateFailed(*error);
+        }
+    });
+}
 
 void KNLBSGroupListViewController::preLocateFinished(const KCLocationCache& location) {
     if (!location.latitude() || !location.longitude()) {
@@ -289,8 +302,6 @@ void KNLBSGroupListViewController::viewDidLoad() {
         groupListModel_->setPageSize(10);
         groupListModel_->addDelegate(self());
         getCachedData();
-        locationManager_ = KCLBSCacheManager::sharedInstance();
-        locationManager_->setDelegate(self());
         const std::weak_ptr<KNLBSGroupListViewController> weak = self();
         guideToken_ = base::NotificationCenter::defaultCenter().addObserver(
             kCreateGuideNotification,
@@ -308,10 +319,7 @@ void KNLBSGroupListViewController::viewWillAppear(bool animated) {
     if (!device::LocationManager::locationServicesEnabled()) {
         return;
     }
-    // Other screens share the location cache's one delegate.
-    locationManager_ = KCLBSCacheManager::sharedInstance();
-    locationManager_->setDelegate(self());
-    locationManager_->getLocCache();
+    askLocation();
     hideEmptyView();
     if (currentMode_ == kNearbyMode) {
         refreshView_->setState(2);
@@ -571,8 +579,7 @@ void KNLBSGroupListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefre
     if (latitude_ && longitude_) {
         groupListModel_->loadMoreNearByGroupsWithLatitude(latitude_, longitude_, false);
     } else {
-        locationManager_->setDelegate(self());
-        locationManager_->getLocCache();
+        askLocation();
     }
 }
 

@@ -69,6 +69,7 @@ public:
     void wrapAction(int section);
 
     // --- Location cache
+    void askLocation();
     void preLocateFinished(const KCLocationCache& location) override;
     void preLocateFailed(const KCError& error) override;
 
@@ -129,7 +130,6 @@ private:
     std::optional<std::string> longitude_;
     std::shared_ptr<ui::HUD> loadingHUD_;
     std::shared_ptr<KNLoadMoreCell> moreCell_;
-    std::shared_ptr<KCLBSCacheManager> locationManager_;
     std::shared_ptr<KNGroupListModel> groupListModel_;
     std::weak_ptr<KNLBSGroupListViewControllerDelegate> delegate_;
     std::string keyWord_;

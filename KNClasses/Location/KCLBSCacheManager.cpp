@@ -1,5 +1,7 @@
 #include "KNClasses/Location/KCLBSCacheManager.h"
 
+#include "platform/base/NotificationCenter.h"
+
 #include "KCCommon/KCError.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -176,6 +178,13 @@ void KCLBSCacheManager::located(const std::optional<KCLocationCache>& position, 
         saved->setLongitude(position->longitude());
         saved->setCacheTimeStamp(position->cacheTimeStamp());
         saveLocationCache(std::move(saved));
+    }
+    if (position) {
+        base::NotificationCenter::defaultCenter().post(kLocatedNotification,
+                                                       std::make_shared<const KCLocationCache>(*locCache_));
+    } else {
+        base::NotificationCenter::defaultCenter().post(kLocatedNotification,
+                                                       base::Value(base::Dictionary{{"code", base::Value(failure)}}));
     }
     const auto delegate = delegate_.lock();
     if (!delegate) {

@@ -58,6 +58,9 @@ public:
     std::shared_ptr<KCLBSCacheManagerDelegate> delegate() const { return delegate_.lock(); }
     // Answers the delegate from the main loop: the fresh saved position, else the device's, else the failure.
     void getLocCache();
+    // Posted with every answer, before the delegate hears it: the position (a KCLocationCache), or none and
+    // the failure's "code". Waiters that cannot hold the one delegate listen to it.
+    static constexpr std::string_view kLocatedNotification = "KCLBSCacheManagerLocated";
     static constexpr int64_t kNoPositionCode = 40011;
     static constexpr double kFreshSeconds = 300;
     // False stops the updates a locating screen asked for.

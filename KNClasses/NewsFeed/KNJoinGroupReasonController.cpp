@@ -17,29 +17,18 @@ void KNJoinGroupReasonController::registerClass() {
 
 void KNJoinGroupReasonController::sendApplication(const std::string& groupId, const std::string& reason,
                                                   int32_t applyType, Result success, Result error) {
-    auto request = KCBaseRequest::create();
-    request->setAutoShowError(false);
-    request->setOnCompletion([success = std::move(success)](const base::Value& reply) {
-        if (success) {
-            success(KNGroupResultCommonItem{std::string(reply["summary"].asString().value_or(""))});
-        }
-    });
-    request->setOnError([error = std::move(error)](const KCError& failure) {
-        // The server's own words when it answered, the client's otherwise.
-        const auto message = failure.userInfo().find("error_msg").asString();
-        if (error) {
-            error(KNGroupResultCommonItem{message && !message->empty() ? std::string(*message)
-                                                                       : std::string(kFailedText)});
-        }
-    });
     const std::string source = applyType == 1 ? "atg-homepage" : "atg-news";
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
-                                        {"groupid", groupId},
-                                        {"group_id", groupId},
-                                        {"reason", reason},
-                                        {"log_info", base::Json::write(base::Value(
-                                                         base::Dictionary{{"source", source}, {"action", "click"}}))}},
-                       kJoinMethod);
+    KNGroupManager::sharedInstance()->apply2JoinGroup(
+        base::Value(base::Dictionary{
+            {"groupid", groupId},
+            {"log_info", base::Json::write(base::Value(base::Dictionary{{"source", source}, {"action", "click"}}))}}),
+        reason, std::move(success), [error = std::move(error)](const KNGroupResultCommonItem& result) {
+            // The server's own words when it answered, the client's otherwise.
+            if (error) {
+                error(result.resultMessage.empty() ? KNGroupResultCommonItem::failure(std::string(kFailedText))
+                                                   : result);
+            }
+        });
 }
 
 void KNJoinGroupReasonController::initWithParams(const base::Value& params) {

@@ -278,31 +278,6 @@ base::Value groupIdsByLocation(ApiCall& call) {
     return base::Value(base::Dictionary{{"group_id_list", base::Value(std::move(ids))}});
 }
 
-// Who asked to join which group.
-class FeedOpsJoinStore {
-public:
-    // False when the member had asked already.
-    bool add(uint64_t member, uint64_t group) {
-        std::lock_guard lock(mutex_);
-        return joins_.insert({member, group}).second;
-    }
-
-private:
-    std::mutex mutex_;
-    std::set<std::pair<uint64_t, uint64_t>> joins_;
-};
-
-base::Value joinGroup(FeedOpsJoinStore& joins, ApiCall& call) {
-    const auto group = call.id("group_id");
-    if (!group) {
-        return errorReply(ApiError::MissingParameter, "缺少参数 group_id");
-    }
-    if (!joins.add(call.viewer(), *group)) {
-        return errorReply(20702, "你已经申请过加入该群组");
-    }
-    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
-}
-
 } // namespace
 
 void FeedOpsApi::registerIn(ApiRouter& router) {
@@ -322,9 +297,6 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
     });
 
     router.add("lbsgroup/getGroupIDsByLocation", ApiRouter::Access::Session, groupIdsByLocation);
-    auto joins = std::make_shared<FeedOpsJoinStore>();
-    router.add("lbsgroup/joinGroupApplication", ApiRouter::Access::Session,
-               [joins](ApiCall& call) { return joinGroup(*joins, call); });
 
     auto comments = std::make_shared<CommentStore>();
     for (const auto& [method, family] : commentReads()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The operations a member does on feeds: "like/addUser" and "like/removeUser" (by gid_str, once per member),
 // "like/getUsers" (the members who like a gid, newest first), the location-based groups at a place in whole
-// degrees ("lbsgroup/getGroupIDsByLocation") and asking to join one ("lbsgroup/joinGroupApplication", once). What
+// degrees ("lbsgroup/getGroupIDsByLocation"; joining one is the group store's). What
 // members did is kept for the life of the server, so a re-read shows it.
 
 #include "server/ApiRouter.h"

@@ -2,10 +2,14 @@
 
 #include "server/ApiError.h"
 #include "server/ServerState.h"
+#include "server/World.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,18 +24,6 @@ struct GroupApiPlace {
     double longitude;
 };
 
-struct GroupApiGroup {
-    int64_t id;
-    const char* name;
-    int64_t place;
-    int64_t members;
-    int64_t capacity;
-    const char* showType;
-    const char* extra;
-    const char* description;
-    std::vector<uint64_t> memberIds;
-};
-
 const std::vector<GroupApiPlace>& groupApiPlaces() {
     static const std::vector<GroupApiPlace> places{
         {100, "北京大学", 39.9928, 116.3055},
@@ -42,16 +34,138 @@ const std::vector<GroupApiPlace>& groupApiPlaces() {
     return places;
 }
 
-const std::vector<GroupApiGroup>& groupApiGroups() {
-    static const std::vector<GroupApiGroup> groups{
-        {7001, "北大校友群", 100, 41, 50, "1|0", "每周五校友聚会", "北大的同学们", {200000001, 200000002}},
-        {7002, "五道口美食群", 101, 23, 100, "0|1", "", "吃遍五道口", {200000001}},
-        {7003, "清华跑步群", 102, 12, 100, "0|0", "清晨六点操场见", "一起跑步", {200000003}},
-        {7004, "中关村创业群", 103, 88, 100, "", "", "创业交流", {}},
-        {7005, "北大读书会", 100, 9, 100, "0|1", "", "每月一本书", {200000002}},
+struct GroupApiMember {
+    uint64_t uid;
+    std::string name;
+    int gender;
+    // 1 owner, 2 administrator, 3 member.
+    int identity;
+};
+
+struct GroupApiGroup {
+    int64_t id;
+    std::string name;
+    int64_t place;
+    int64_t members;
+    int64_t capacity;
+    std::string showType;
+    std::string extra;
+    std::string description;
+    std::vector<GroupApiMember> memberList;
+    // 0 joins at once, 1 asks why.
+    int type = 1;
+    // 4: frozen.
+    int state = 1;
+    int visible = 1;
+    std::string headPath;
+    bool dismissed = false;
+
+    const GroupApiMember* member(uint64_t uid) const {
+        for (const auto& each : memberList) {
+            if (each.uid == uid) {
+                return &each;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The 57 further members of the big group: both genders, names over the pinyin initials and digits.
+std::vector<GroupApiMember> groupApiCrowd() {
+    static const char* const names[] = {
+        "安然", "白雪", "蔡明", "陈晨",   "邓超", "丁一", "范冰", "方圆",    "高飞",   "郭靖", "韩梅", "何欢",
+        "胡杨", "黄蓉", "江河", "金鑫",   "孔明", "雷雨", "李白", "梁山",    "林黛",   "刘备", "陆游", "马云",
+        "毛毛", "孟浩", "牛顿", "欧阳锋", "潘安", "彭湃", "钱多", "秦琼",    "任我行", "邵兵", "沈括", "宋江",
+        "孙权", "唐僧", "田甜", "汪峰",   "王维", "魏征", "吴用", "夏雨",    "萧峰",   "谢安", "徐凤", "许仙",
+        "严肃", "杨过", "叶问", "于谦",   "袁枚", "张飞", "赵云", "007特工", "2号同学"};
+    std::vector<GroupApiMember> crowd;
+    uint64_t uid = 210000001;
+    for (const char* name : names) {
+        crowd.push_back({uid, name, static_cast<int>(uid % 2) + 1, 3});
+        ++uid;
+    }
+    return crowd;
+}
+
+std::vector<GroupApiGroup> groupApiWorld() {
+    std::vector<GroupApiGroup> groups{
+        {7001,
+         "北大校友群",
+         100,
+         41,
+         50,
+         "1|0",
+         "每周五校友聚会",
+         "北大的同学们",
+         {{200000001, "王小明", 1, 1}, {200000002, "李娜", 2, 3}},
+         1},
+        {7002, "五道口美食群", 101, 23, 100, "0|1", "", "吃遍五道口", {{200000001, "王小明", 1, 1}}, 0},
+        {7003,
+         "清华跑步群",
+         102,
+         12,
+         100,
+         "0|0",
+         "清晨六点操场见",
+         "一起跑步",
+         {{200000003, "张伟", 1, 1}, {200000001, "王小明", 1, 2}},
+         1},
+        {7004, "中关村创业群", 103, 88, 100, "", "", "创业交流", {}, 0},
+        {7005,
+         "北大读书会",
+         100,
+         9,
+         100,
+         "0|1",
+         "",
+         "每月一本书",
+         {{200000002, "李娜", 2, 1}, {200000001, "王小明", 1, 3}},
+         0,
+         4},
+        {7006,
+         "凯沃同学会",
+         102,
+         60,
+         100,
+         "1|1",
+         "六十位同学",
+         "同学们的大家庭",
+         {{200000001, "王小明", 1, 1}, {200000002, "李娜", 2, 2}, {200000003, "张伟", 1, 2}},
+         1},
     };
+    for (auto& member : groupApiCrowd()) {
+        groups.back().memberList.push_back(std::move(member));
+    }
     return groups;
 }
+
+// The groups as the client changed them; one per server.
+class GroupApiStore {
+public:
+    template <class F> auto with(F&& f) {
+        std::lock_guard lock(mutex_);
+        return f(groups_);
+    }
+    template <class F> auto withGroup(int64_t id, F&& f) {
+        std::lock_guard lock(mutex_);
+        for (auto& group : groups_) {
+            if (group.id == id && !group.dismissed) {
+                return f(&group);
+            }
+        }
+        return f(static_cast<GroupApiGroup*>(nullptr));
+    }
+    // False when the member had asked already.
+    bool apply(uint64_t member, int64_t group) {
+        std::lock_guard lock(mutex_);
+        return applications_.insert({member, group}).second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<GroupApiGroup> groups_ = groupApiWorld();
+    std::set<std::pair<uint64_t, int64_t>> applications_;
+};
 
 const GroupApiPlace* groupApiPlace(int64_t id) {
     for (const auto& place : groupApiPlaces()) {
@@ -87,23 +201,59 @@ int64_t groupApiNumber(const ApiCall& call, std::string_view key, int64_t fallba
     return text.empty() ? fallback : std::strtoll(text.c_str(), nullptr, 10);
 }
 
+base::Value groupApiCode(int code, std::string_view summary) {
+    return base::Value(base::Dictionary{{"code", base::Value(code)}, {"summary", base::Value(summary)}});
+}
+
+base::Value groupApiMemberEntry(const ApiCall& call, const GroupApiMember& member) {
+    base::Value entry;
+    entry.set("user_id", member.uid);
+    entry.set("user_name", member.name);
+    std::string head = "{img}/head/" + std::to_string(member.uid) + "_head.jpg";
+    if (const base::Value* known = call.state.world().member(member.uid)) {
+        if (const auto url = (*known)["head_url"].asString()) {
+            head = std::string(*url);
+        }
+    }
+    entry.set("user_head_url", call.state.expandHosts(std::string_view(head)));
+    entry.set("user_gender", member.gender);
+    entry.set("is_group_admin", member.identity == 2 ? 1 : 0);
+    entry.set("identity", member.identity);
+    entry.set("university_id", int64_t{1001});
+    entry.set("university_name", "北京大学");
+    entry.set("institution_id", int64_t{20 + static_cast<int64_t>(member.uid % 5)});
+    entry.set("institution_name", member.uid % 2 ? "信息科学技术学院" : "光华管理学院");
+    return entry;
+}
+
 base::Value groupApiEntry(const ApiCall& call, const GroupApiGroup& group, std::optional<double> distance) {
     base::Value entry;
     entry.set("group_id", group.id);
     entry.set("group_number", std::to_string(group.id + 100000));
     entry.set("group_name", group.name);
-    const std::string head = "{img}/group/" + std::to_string(group.id) + ".png";
+    const std::string head =
+        group.headPath.empty() ? "{img}/group/" + std::to_string(group.id) + ".png" : group.headPath;
     entry.set("group_img_url", call.state.expandHosts(std::string_view(head)));
     entry.set("group_members_count", group.members);
     entry.set("max_member_count", group.capacity);
     entry.set("show_type", group.showType);
     entry.set("extra", group.extra);
     entry.set("group_description", group.description);
-    entry.set("group_type", int64_t{1989});
-    const bool joined =
-        std::find(group.memberIds.begin(), group.memberIds.end(), call.viewer()) != group.memberIds.end();
-    entry.set("has_already_joined", joined ? 1 : 0);
-    entry.set("identity", joined ? (group.memberIds.front() == call.viewer() ? 1 : 3) : 0);
+    entry.set("group_type", group.type);
+    entry.set("state", group.state);
+    entry.set("visible_state", group.visible);
+    entry.set("group_create_date", "2014-09-01");
+    const GroupApiMember* me = group.member(call.viewer());
+    entry.set("has_already_joined", me ? 1 : 0);
+    entry.set("identity", me ? me->identity : 4);
+    base::Array admins;
+    for (const auto& member : group.memberList) {
+        if (member.identity == 2) {
+            admins.push_back(groupApiMemberEntry(call, member));
+        }
+    }
+    entry.set("group_admin_list",
+              base::Value(base::Array{base::Value(base::Dictionary{{"member_list", base::Value(std::move(admins))}})}));
     if (const auto* place = groupApiPlace(group.place)) {
         entry.set("poi_name", place->name);
         entry.set("latitude", place->latitude);
@@ -113,27 +263,263 @@ base::Value groupApiEntry(const ApiCall& call, const GroupApiGroup& group, std::
     return entry;
 }
 
-base::Value groupsForUser(ApiCall& call) {
-    base::Array list;
-    for (const auto& group : groupApiGroups()) {
-        if (std::find(group.memberIds.begin(), group.memberIds.end(), call.viewer()) != group.memberIds.end()) {
-            list.push_back(groupApiEntry(call, group, std::nullopt));
-        }
-    }
+base::Value groupApiList(base::Array list) {
     base::Value reply;
     reply.set("count", static_cast<int64_t>(list.size()));
     reply.set("group_list", base::Value(std::move(list)));
     return reply;
 }
 
-base::Value groupProfile(ApiCall& call) {
-    const int64_t id = groupApiNumber(call, "group_id", 0);
-    for (const auto& group : groupApiGroups()) {
-        if (group.id == id) {
-            return groupApiEntry(call, group, std::nullopt);
+base::Value groupsForUser(GroupApiStore& store, ApiCall& call) {
+    return store.with([&](std::vector<GroupApiGroup>& groups) {
+        base::Array list;
+        for (const auto& group : groups) {
+            if (!group.dismissed && group.member(call.viewer())) {
+                list.push_back(groupApiEntry(call, group, std::nullopt));
+            }
         }
+        return groupApiList(std::move(list));
+    });
+}
+
+base::Value groupProfile(GroupApiStore& store, ApiCall& call) {
+    return store.withGroup(groupApiNumber(call, "group_id", 0), [&](GroupApiGroup* group) {
+        if (!group) {
+            return errorReply(ApiError::NotFound, "群不存在");
+        }
+        if (group->state == 4) {
+            return errorReply(28005, "该群已被冻结");
+        }
+        return groupApiEntry(call, *group, std::nullopt);
+    });
+}
+
+// The whole list, or a page of it by offset and count.
+base::Value groupMembers(GroupApiStore& store, ApiCall& call, bool paged) {
+    return store.withGroup(groupApiNumber(call, "group_id", 0), [&](GroupApiGroup* group) {
+        if (!group) {
+            return errorReply(ApiError::NotFound, "群不存在");
+        }
+        const size_t offset = paged ? static_cast<size_t>(std::max<int64_t>(0, groupApiNumber(call, "offset", 0))) : 0;
+        const size_t count = paged ? static_cast<size_t>(std::max<int64_t>(0, groupApiNumber(call, "count", 20)))
+                                   : group->memberList.size();
+        base::Array list;
+        for (size_t i = offset; i < group->memberList.size() && list.size() < count; ++i) {
+            list.push_back(groupApiMemberEntry(call, group->memberList[i]));
+        }
+        base::Value reply;
+        reply.set("count", static_cast<int64_t>(group->memberList.size()));
+        reply.set("member_list", base::Value(std::move(list)));
+        return reply;
+    });
+}
+
+// Joining: at once for a group of type 0, a request otherwise; a second application is refused.
+base::Value joinGroup(GroupApiStore& store, ApiCall& call) {
+    const auto id = call.id("group_id");
+    if (!id) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 group_id");
     }
-    return errorReply(ApiError::NotFound, "群不存在");
+    if (!store.apply(call.viewer(), static_cast<int64_t>(*id))) {
+        return errorReply(20702, "你已经申请过加入该群组");
+    }
+    return store.withGroup(static_cast<int64_t>(*id), [&](GroupApiGroup* group) {
+        if (group && group->state == 4) {
+            return groupApiCode(0, "该群已被冻结，无法加入");
+        }
+        if (group && group->type == 0 && !group->member(call.viewer())) {
+            const base::Value* known = call.state.world().member(call.viewer());
+            const std::string name = known ? std::string((*known)["user_name"].asString().value_or("")) : "";
+            group->memberList.push_back({call.viewer(), name, 1, 3});
+            ++group->members;
+            base::Value reply = groupApiCode(1, "加入成功");
+            reply.set("result", 1);
+            return reply;
+        }
+        base::Value reply = groupApiCode(1, "申请已发送，请等待群主审核");
+        reply.set("result", 1);
+        return reply;
+    });
+}
+
+// A change only the owner (or, where said, an administrator) may make; the change runs under the store's lock.
+template <class Change>
+base::Value groupApiChange(GroupApiStore& store, ApiCall& call, int mostIdentity, std::string_view refusal,
+                           Change change) {
+    return store.withGroup(groupApiNumber(call, "group_id", 0), [&](GroupApiGroup* group) {
+        if (!group) {
+            return errorReply(ApiError::NotFound, "群不存在");
+        }
+        const GroupApiMember* me = group->member(call.viewer());
+        if (!me || me->identity > mostIdentity) {
+            return groupApiCode(0, refusal);
+        }
+        return change(*group, *me);
+    });
+}
+
+base::Value leaveGroup(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(store, call, 3, "你不是该群成员", [&](GroupApiGroup& group, const GroupApiMember& me) {
+        if (me.identity == 1) {
+            return groupApiCode(0, "群主不能退出群组，请先转让");
+        }
+        const uint64_t uid = me.uid;
+        std::erase_if(group.memberList, [uid](const GroupApiMember& m) { return m.uid == uid; });
+        --group.members;
+        return groupApiCode(1, "已退出该群");
+    });
+}
+
+std::vector<uint64_t> groupApiIds(const std::string& text) {
+    std::vector<uint64_t> ids;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        uint64_t id = 0;
+        const auto [end, error] = std::from_chars(text.data() + start, text.data() + comma, id);
+        if (error == std::errc() && end == text.data() + comma) {
+            ids.push_back(id);
+        }
+        start = comma + 1;
+    }
+    return ids;
+}
+
+base::Value deleteMembers(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(
+        store, call, 2, "只有群主和管理员可以移除成员", [&](GroupApiGroup& group, const GroupApiMember& me) {
+            const auto ids = groupApiIds(call.params.value("user_ids_to_delete"));
+            for (const uint64_t id : ids) {
+                const GroupApiMember* target = group.member(id);
+                if (!target || target->identity <= me.identity) {
+                    return groupApiCode(0, "没有权限移除该成员");
+                }
+            }
+            for (const uint64_t id : ids) {
+                std::erase_if(group.memberList, [id](const GroupApiMember& m) { return m.uid == id; });
+                --group.members;
+            }
+            return groupApiCode(1, "已移除");
+        });
+}
+
+base::Value inviteMembers(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(store, call, 3, "你不是该群成员", [&](GroupApiGroup&, const GroupApiMember&) {
+        return groupApiIds(call.params.value("user_ids")).empty() ? groupApiCode(0, "请选择好友")
+                                                                  : groupApiCode(1, "邀请已发送");
+    });
+}
+
+base::Value updateGroupProfile(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(store, call, 1, "只有群主可以修改群资料", [&](GroupApiGroup& group, const GroupApiMember&) {
+        if (const std::string name = call.params.value("group_name"); !name.empty()) {
+            group.name = name;
+        }
+        if (const std::string description = call.params.value("group_description"); !description.empty()) {
+            group.description = description;
+        }
+        return groupApiCode(1, "修改成功");
+    });
+}
+
+base::Value transferGroup(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(store, call, 1, "只有群主可以转让群组", [&](GroupApiGroup& group, const GroupApiMember& me) {
+        const uint64_t to = static_cast<uint64_t>(groupApiNumber(call, "transfer_to_user", 0));
+        const uint64_t from = me.uid;
+        if (to == from || !group.member(to)) {
+            return groupApiCode(0, "只能转让给本群成员");
+        }
+        for (auto& member : group.memberList) {
+            member.identity = member.uid == to ? 1 : member.uid == from ? 3 : member.identity;
+        }
+        return groupApiCode(1, "转让成功");
+    });
+}
+
+base::Value setVisualState(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(store, call, 1, "只有群主可以设置", [&](GroupApiGroup& group, const GroupApiMember&) {
+        group.visible = call.params.value("visual_state") == "1" ? 1 : 0;
+        return groupApiCode(1, "设置成功");
+    });
+}
+
+base::Value dismissGroup(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(store, call, 1, "只有群主可以解散群组", [&](GroupApiGroup& group, const GroupApiMember&) {
+        group.dismissed = true;
+        return groupApiCode(1, "群组已解散");
+    });
+}
+
+// The switch itself lives in push/set; this call only says yes to members.
+base::Value setMessageNotify(GroupApiStore& store, ApiCall& call) {
+    return groupApiChange(store, call, 3, "你不是该群成员",
+                          [&](GroupApiGroup&, const GroupApiMember&) { return groupApiCode(1, "设置成功"); });
+}
+
+base::Value updateHeadPhoto(GroupApiStore& store, ApiCall& call) {
+    if (!call.part("data")) {
+        return errorReply(ApiError::MissingParameter, "缺少图片");
+    }
+    return groupApiChange(store, call, 2, "没有权限修改群头像", [&](GroupApiGroup& group, const GroupApiMember&) {
+        group.headPath = "{img}/group/" + std::to_string(group.id) + "_new.png";
+        base::Value reply = groupApiCode(1, "更新头像成功");
+        reply.set("group_img_url", call.state.expandHosts(std::string_view(group.headPath)));
+        return reply;
+    });
+}
+
+// 中关村创业群's reply has no address, and 北大读书会's picture is missing from the image host.
+base::Value dimensionalCode(GroupApiStore& store, ApiCall& call) {
+    return store.withGroup(groupApiNumber(call, "group_id", 0), [&](GroupApiGroup* group) {
+        if (!group) {
+            return errorReply(ApiError::NotFound, "群不存在");
+        }
+        base::Value reply = groupApiCode(1, "");
+        if (group->id != 7004) {
+            const std::string path =
+                "{img}/group/code/" + std::to_string(group->id) + (group->id == 7005 ? "" : ".png");
+            reply.set("divcode_url", call.state.expandHosts(std::string_view(path)));
+        }
+        return reply;
+    });
+}
+
+base::Value joinPermission(GroupApiStore& store, ApiCall& call) {
+    const auto joined = store.with([&](std::vector<GroupApiGroup>& groups) {
+        return std::count_if(groups.begin(), groups.end(),
+                             [&](const GroupApiGroup& g) { return !g.dismissed && g.member(call.viewer()); });
+    });
+    base::Value reply;
+    reply.set("available_number", static_cast<int64_t>(joined));
+    reply.set("max_number", int64_t{20});
+    reply.set("result", "你已加入" + std::to_string(joined) + "个群，最多可加入20个群");
+    return reply;
+}
+
+// A public page's groups: the page of 凯沃校园 has the two near 北大.
+base::Value pageGroups(GroupApiStore& store, ApiCall& call) {
+    const std::string page = call.params.value("page_id");
+    return store.with([&](std::vector<GroupApiGroup>& groups) {
+        base::Array list;
+        for (const auto& group : groups) {
+            if (page == "630000010" && !group.dismissed && group.place == 100) {
+                list.push_back(groupApiEntry(call, group, std::nullopt));
+            }
+        }
+        return groupApiList(std::move(list));
+    });
+}
+
+base::Value tagList(ApiCall&) {
+    base::Array tags;
+    int64_t id = 1;
+    for (const char* name : {"校友", "美食", "运动", "读书", "创业", "电影", "摄影", "旅行", "音乐", "游戏"}) {
+        tags.push_back(base::Value(base::Dictionary{{"tag_id", base::Value(id++)}, {"tag_name", base::Value(name)}}));
+    }
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(tags.size()));
+    reply.set("valid_group_tag_list", base::Value(std::move(tags)));
+    return reply;
 }
 
 base::Value reportGroup(ApiCall& call) {
@@ -146,7 +532,7 @@ base::Value reportGroup(ApiCall& call) {
 }
 
 // Places by distance from the position, each with its groups.
-base::Value poisByLocation(ApiCall& call) {
+base::Value poisByLocation(GroupApiStore& store, ApiCall& call) {
     const auto lat = groupApiDegrees(call, "latitude");
     const auto lon = groupApiDegrees(call, "longitude");
     if (!lat || !lon)
@@ -160,22 +546,25 @@ base::Value poisByLocation(ApiCall& call) {
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     base::Array list;
     const auto first = static_cast<size_t>(offset * count);
-    for (size_t i = first; i < near.size() && list.size() < static_cast<size_t>(count); ++i) {
-        const auto& [distance, place] = near[i];
-        base::Array groups;
-        for (const auto& group : groupApiGroups()) {
-            if (group.place == place->id) {
-                groups.push_back(groupApiEntry(call, group, distance));
+    store.with([&](std::vector<GroupApiGroup>& groups) {
+        for (size_t i = first; i < near.size() && list.size() < static_cast<size_t>(count); ++i) {
+            const auto& [distance, place] = near[i];
+            base::Array found;
+            for (const auto& group : groups) {
+                if (group.place == place->id && !group.dismissed) {
+                    found.push_back(groupApiEntry(call, group, distance));
+                }
             }
+            base::Value entry;
+            entry.set("poi_id", std::to_string(place->id));
+            entry.set("poi_name", place->name);
+            entry.set("poi_distance", distance);
+            entry.set("groups", base::Value(base::Dictionary{{"count", base::Value(static_cast<int64_t>(found.size()))},
+                                                             {"group_list", base::Value(std::move(found))}}));
+            list.push_back(std::move(entry));
         }
-        base::Value entry;
-        entry.set("poi_id", std::to_string(place->id));
-        entry.set("poi_name", place->name);
-        entry.set("poi_distance", distance);
-        entry.set("groups", base::Value(base::Dictionary{{"count", base::Value(static_cast<int64_t>(groups.size()))},
-                                                         {"group_list", base::Value(std::move(groups))}}));
-        list.push_back(std::move(entry));
-    }
+        return 0;
+    });
     base::Value reply;
     reply.set("poi_group_list", base::Value(std::move(list)));
     reply.set("has_more", first + static_cast<size_t>(count) < near.size() ? 1 : 0);
@@ -183,7 +572,7 @@ base::Value poisByLocation(ApiCall& call) {
 }
 
 // Groups whose name holds the keyword, nearest first when a position is given.
-base::Value groupsByKeyword(ApiCall& call) {
+base::Value groupsByKeyword(GroupApiStore& store, ApiCall& call) {
     const std::string keyword = call.params.value("key_words");
     if (keyword.empty())
         return errorReply(ApiError::MissingParameter, "缺少参数 key_words");
@@ -192,27 +581,29 @@ base::Value groupsByKeyword(ApiCall& call) {
     const bool located = lat && lon && (*lat != 0 || *lon != 0);
     const int64_t offset = std::max<int64_t>(0, groupApiNumber(call, "offset", 0));
     const int64_t count = std::max<int64_t>(1, groupApiNumber(call, "count", 10));
-    std::vector<std::pair<double, const GroupApiGroup*>> found;
-    for (const auto& group : groupApiGroups()) {
-        if (std::string_view(group.name).find(keyword) == std::string_view::npos) {
-            continue;
+    return store.with([&](std::vector<GroupApiGroup>& groups) {
+        std::vector<std::pair<double, const GroupApiGroup*>> found;
+        for (const auto& group : groups) {
+            if (group.dismissed || group.name.find(keyword) == std::string::npos) {
+                continue;
+            }
+            const auto* place = groupApiPlace(group.place);
+            found.emplace_back(located && place ? groupApiDistance(*lat, *lon, place->latitude, place->longitude) : 0,
+                               &group);
         }
-        const auto* place = groupApiPlace(group.place);
-        found.emplace_back(located && place ? groupApiDistance(*lat, *lon, place->latitude, place->longitude) : 0,
-                           &group);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    base::Array list;
-    const auto first = static_cast<size_t>(offset * count);
-    for (size_t i = first; i < found.size() && list.size() < static_cast<size_t>(count); ++i) {
-        list.push_back(
-            groupApiEntry(call, *found[i].second, located ? std::optional<double>(found[i].first) : std::nullopt));
-    }
-    base::Value reply;
-    reply.set("total_count", static_cast<int64_t>(found.size()));
-    reply.set("has_more", first + static_cast<size_t>(count) < found.size() ? 1 : 0);
-    reply.set("group_list", base::Value(std::move(list)));
-    return reply;
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        base::Array list;
+        const auto first = static_cast<size_t>(offset * count);
+        for (size_t i = first; i < found.size() && list.size() < static_cast<size_t>(count); ++i) {
+            list.push_back(
+                groupApiEntry(call, *found[i].second, located ? std::optional<double>(found[i].first) : std::nullopt));
+        }
+        base::Value reply;
+        reply.set("total_count", static_cast<int64_t>(found.size()));
+        reply.set("has_more", first + static_cast<size_t>(count) < found.size() ? 1 : 0);
+        reply.set("group_list", base::Value(std::move(list)));
+        return reply;
+    });
 }
 
 base::Value qualifiedToCreate(ApiCall& call) {
@@ -235,11 +626,34 @@ base::Value qualifiedToCreate(ApiCall& call) {
 } // namespace
 
 void GroupApi::registerIn(ApiRouter& router) {
-    router.add("lbsgroup/getGroupsForUser", ApiRouter::Access::Session, groupsForUser);
-    router.add("lbsgroup/getGroupProfile", ApiRouter::Access::Session, groupProfile);
+    auto store = std::make_shared<GroupApiStore>();
+    using Handler = base::Value (*)(GroupApiStore&, ApiCall&);
+    const auto add = [&router, store](std::string_view method, Handler handler) {
+        router.add(method, ApiRouter::Access::Session,
+                   [store, handler](ApiCall& call) { return handler(*store, call); });
+    };
+    add("lbsgroup/getGroupsForUser", groupsForUser);
+    add("lbsgroup/getGroupProfile", groupProfile);
+    add("lbsgroup/getMembers", [](GroupApiStore& s, ApiCall& call) { return groupMembers(s, call, false); });
+    add("lbsgroup/getMembersByPage", [](GroupApiStore& s, ApiCall& call) { return groupMembers(s, call, true); });
+    add("lbsgroup/joinGroupApplication", joinGroup);
+    add("lbsgroup/leaveGroup", leaveGroup);
+    add("lbsgroup/deleteMembers", deleteMembers);
+    add("lbsgroup/inviteMembers", inviteMembers);
+    add("lbsgroup/updateGroupProfile", updateGroupProfile);
+    add("lbsgroup/transferGroup", transferGroup);
+    add("lbsgroup/setGroupVisualState", setVisualState);
+    add("lbsgroup/dismissGroup", dismissGroup);
+    add("lbsgroup/setGroupMessageNotify", setMessageNotify);
+    add("lbsgroup/updateGroupHeadPhoto", updateHeadPhoto);
+    add("lbsgroup/getGroupDimensionalCodeUrl", dimensionalCode);
+    add("lbsgroup/getJoinGroupPermissionNotify", joinPermission);
+    add("lbsgroup/getPageGroups", pageGroups);
+    add("lbsgroup/getPOIsByLocation", poisByLocation);
+    add("lbsgroup/getGroupsByKeyword", groupsByKeyword);
+    router.add("lbsgroup/getValidGroupTags", ApiRouter::Access::Session, tagList);
+    router.add("lbsgroup/getHotTags", ApiRouter::Access::Session, tagList);
     router.add("lbsgroup/reportGroup", ApiRouter::Access::Session, reportGroup);
-    router.add("lbsgroup/getPOIsByLocation", ApiRouter::Access::Session, poisByLocation);
-    router.add("lbsgroup/getGroupsByKeyword", ApiRouter::Access::Session, groupsByKeyword);
     router.add("lbsgroup/isQualifiedToCreateGroup", ApiRouter::Access::Session, qualifiedToCreate);
 }
 

@@ -1,9 +1,16 @@
 #pragma once
-// The location-based groups of the stand-in's world: a few groups at places around the universities of
-// Haidian, the member's own groups ("lbsgroup/getGroupsForUser"), one group's profile, reports, the places
-// near a position with their groups ("lbsgroup/getPOIsByLocation", by distance, paged by offset and count),
-// groups by keyword (paged the same way) and whether a member may create a group: 王小明 lacks only a bound
-// phone, 李娜 has reached her limit and 张伟 has no real name.
+// The location-based groups of the stand-in's world, kept in one store per server that follows what the
+// client posts: places around the universities of Haidian with their groups, the member's own groups, one
+// group's profile and members, joining (at once for a group of type 0, by request otherwise), leaving,
+// removing, inviting, renaming, handing over, the notice switch, visibility, dissolving, reports, head
+// pictures, code pictures, the places near a position ("lbsgroup/getPOIsByLocation", by distance, paged)
+// and groups by keyword, and whether a member may create a group: 王小明 lacks only a bound phone, 李娜 has
+// reached her limit and 张伟 has no real name.
+//
+// 王小明 owns 北大校友群 (type 1), 五道口美食群 (type 0) and the 60 members of 凯沃同学会, administers
+// 清华跑步群 and is a member of 北大读书会 (type 0, frozen: its profile answers 28005); 中关村创业群 (type 0) he
+// has not joined. A refusal the world makes answers code 0 with a summary: the owner leaving, a member
+// removing, anyone but the owner renaming, handing over, hiding or dissolving, joining a frozen group.
 
 #include "server/ApiRouter.h"
 

@@ -105,7 +105,7 @@ bool KSChatDialogueHints::showsAdministratorHat(const KSChatMessage& message) co
 }
 
 bool KSChatDialogueHints::isDefaultGroupHeadImage() const {
-    const std::string head = aGroupItem_ && aGroupItem_->item ? aGroupItem_->item->headUrl : std::string();
+    const std::string head = aGroupItem_ && aGroupItem_->item ? aGroupItem_->item->groupImageHeadUrl : std::string();
     return KSChatMucDialogueTopHintView::isDefaultGroupHeadImage(head, hasShowImageHeadTip_);
 }
 

@@ -71,8 +71,9 @@ bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::Naviga
                 }
             };
             KNGroupManager::sharedInstance()->recommendGroupToFriendsViaNameCard(
-                group, targets, "100", "1", targetType, [tell] { tell(kRecommendSent); },
-                [tell] { tell(kRecommendFailed); });
+                group, targets, "100", "1", targetType,
+                [tell](const KNGroupResultCommonItem&) { tell(kRecommendSent); },
+                [tell](const std::vector<int64_t>&) { tell(kRecommendFailed); });
         });
         alert->show();
         return true;

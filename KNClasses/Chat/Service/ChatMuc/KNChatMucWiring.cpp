@@ -46,6 +46,19 @@ public:
             service->getRoomConfig(std::string(roomId));
         }
     }
+    void queryRooms() override {
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
+            service->queryRooms();
+        }
+    }
+    void setRoomPushOn(std::string_view roomId, bool on) override {
+        const auto service = KCUserSession::service<KNChatMucService>();
+        const auto room = service ? service->loadMucRoom(std::string(roomId), false) : nullptr;
+        if (room) {
+            room->setIsVoiceVibraWhenNewMessage(on);
+            service->saveMucRoom(room);
+        }
+    }
 };
 
 } // namespace

@@ -984,7 +984,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
 
     // An administrator while the head is the default: the head tip, whose tap uploads the picked picture.
     profile->adminIds = {static_cast<int64_t>(kDialogueXiaoMing)};
-    profile->item->headUrl = "http://img.kelvor.test/lbsgroup/default_head.png";
+    profile->item->groupImageHeadUrl = "http://img.kelvor.test/lbsgroup/default_head.png";
     navigation.reset();
     screen.reset();
     screen = open(base::Dictionary{{"uid", base::Value("88100")}, {"group", base::Value("YES")}});

@@ -311,7 +311,7 @@ TEST_F(GroupTabTest, MyGroupsLeadTheFriendTabAndAreFoundByTheFriendSearch) {
     tap(*home->friendBtn());
     const auto friends = home->friendListController();
     ASSERT_TRUE(friends);
-    ASSERT_TRUE(settleUntil([&] { return friends->allGroups() && friends->allGroups()->size() == 2; }));
+    ASSERT_TRUE(settleUntil([&] { return friends->allGroups() && friends->allGroups()->size() == 5; }));
     auto& table = *friends->tableView();
     EXPECT_EQ(table.sectionIndexTitles().front(), "$");
     const auto row = std::dynamic_pointer_cast<KNGroupListCell>(
@@ -323,10 +323,10 @@ TEST_F(GroupTabTest, MyGroupsLeadTheFriendTabAndAreFoundByTheFriendSearch) {
     // A dissolved group leaves the section.
     base::NotificationCenter::defaultCenter().post(KNGroupManager::kDismissGroupNotification,
                                                    std::make_shared<KNGroupItem>(*friends->allGroups()->front()));
-    ASSERT_EQ(friends->allGroups()->size(), 1u);
+    ASSERT_EQ(friends->allGroups()->size(), 4u);
 
     home->searchBarTextDidBeginEditing(*home->findFriendsBar());
-    ASSERT_TRUE(settleUntil([&] { return home->allGroups().size() == 2; }));
+    ASSERT_TRUE(settleUntil([&] { return home->allGroups().size() == 5; }));
     home->findFriendsBar()->setText("美食");
     home->textDidChange(*home->findFriendsBar(), "美食");
     settleUntil([&] { return home->friendsModel()->searchLBSGroupResult().size() == 1; });
