@@ -6,9 +6,9 @@
 //
 // The network is reported unreachable, so the handed-over uploads never leave the process. Read the ratio of the
 // medians.
+#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Photos/KNPhotosUploadManager.h"
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
-#include "KNClasses/Publishing/Publisher/KNImagePickerCachManager.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 

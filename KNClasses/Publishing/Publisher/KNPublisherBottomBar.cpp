@@ -11,6 +11,7 @@
 
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/ImageProperties.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/ImageView.h"

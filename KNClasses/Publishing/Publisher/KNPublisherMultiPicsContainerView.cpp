@@ -2,9 +2,9 @@
 
 #include "KNClasses/Shell/KSAppDelegate.h"
 
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
-#include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
-#include "KNClasses/Publishing/Publisher/KNImageEditViewController.h"
+#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 
 #include "KCCommon/KCMainUser.h"

@@ -11,8 +11,8 @@
 //
 // Main thread only, except the pipeline's own jobs.
 
+#include "KNClasses/ImageEditing/KNImagePickerMultiSelectView.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
-#include "KNClasses/Publishing/Publisher/KNImagePickerMultiSelectView.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/base/Value.h"

@@ -5,10 +5,10 @@
 
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
-#include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
-#include "KNClasses/Publishing/Publisher/KNImageEditViewController.h"
-#include "KNClasses/Publishing/Publisher/KNImagePickerCachManager.h"
+#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 
 #include "platform/base/Clock.h"
@@ -112,7 +112,7 @@ void knMultiPicsPhotoJob(KNMultiPicsSend& send, size_t i) {
         upload = *raw;
     } else if (image) {
         if (image->pixelWidth() > limit || image->pixelHeight() > limit) {
-            image = KNImageEditViewController::scaleAndRotateImage(image, limit);
+            image = gfx::ImageOps::upright(image, limit);
         }
         upload = knMultiPicsJpeg(image, send.highQuality ? 0.98 : KNImageEditViewController::imageCompressionQuality());
         // The pixels are upright now: the metadata must not turn them again.

@@ -2,11 +2,11 @@
 // lists it as a failed upload of its two photos, and its resend button carries both photos and the closing feed
 // call to the stand-in, after which the row is gone.
 
+#include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Photos/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/KNSendQueueTableCell.h"
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"

@@ -9,6 +9,7 @@
 
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
@@ -19,7 +20,6 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"

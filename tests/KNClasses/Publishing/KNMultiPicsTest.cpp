@@ -4,12 +4,12 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/KNPhotosUploadManager.h"
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
-#include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
-#include "KNClasses/Publishing/Publisher/KNImageEditViewController.h"
-#include "KNClasses/Publishing/Publisher/KNImagePickerCachManager.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/Publishing/Publisher/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 
 #include "platform/gfx/ImageDecoder.h"
 

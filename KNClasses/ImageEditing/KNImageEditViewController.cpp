@@ -1,6 +1,6 @@
-#include "KNClasses/Publishing/Publisher/KNImageEditViewController.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
 
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
+#include "KNClasses/ImageEditing/ALAssetImage.h"
 
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageOps.h"
@@ -11,8 +11,8 @@ bool KNImageEditViewController::isSuperRatioImage(gfx::Size size) {
     if (size.width <= 0 || size.height <= 0) {
         return false;
     }
-    constexpr double kRatio = 3.3333;
-    return size.width / size.height > kRatio || size.height / size.width > kRatio;
+    const double ratio = superRatio();
+    return size.width / size.height > ratio || size.height / size.width > ratio;
 }
 
 int KNImageEditViewController::maxLengthFor(gfx::Size size, bool highQuality) {
@@ -27,7 +27,17 @@ std::string KNImageEditViewController::keyForFilterEffectRecordWithAsset(const b
 }
 
 gfx::ImagePtr KNImageEditViewController::scaleAndRotateImage(const gfx::ImagePtr& image, int maxLength) {
-    return gfx::ImageOps::upright(image, std::max(maxLength, 1));
+    if (!image) {
+        return nullptr;
+    }
+    int side = std::max(maxLength, 1);
+    const gfx::Size size = image->size();
+    const double longSide = std::max(size.width, size.height);
+    const double shortSide = std::min(size.width, size.height);
+    if (shortSide > 0 && longSide >= double(superRatio()) * shortSide) {
+        side = shortSide >= side ? int(side * longSide / shortSide) : int(longSide);
+    }
+    return gfx::ImageOps::upright(image, side);
 }
 
 gfx::Size KNImageEditViewController::sizeOfImageWithData(const base::Bytes& data) {

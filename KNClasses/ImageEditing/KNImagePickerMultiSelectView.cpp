@@ -1,4 +1,4 @@
-#include "KNClasses/Publishing/Publisher/KNImagePickerMultiSelectView.h"
+#include "KNClasses/ImageEditing/KNImagePickerMultiSelectView.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,6 +1,6 @@
-#include "KNClasses/Publishing/Publisher/KNImagePickerCachManager.h"
+#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
+#include "KNClasses/ImageEditing/ALAssetImage.h"
 
 #include "KCCommon/KCMainUser.h"
 

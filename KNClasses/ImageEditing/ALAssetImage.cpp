@@ -1,4 +1,4 @@
-#include "KNClasses/Publishing/Publisher/ALAssetImage.h"
+#include "KNClasses/ImageEditing/ALAssetImage.h"
 
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageOps.h"
