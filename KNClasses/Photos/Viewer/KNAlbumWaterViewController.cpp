@@ -5,7 +5,6 @@
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
-#include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -71,47 +70,48 @@ void KNAlbumWaterViewController::viewWillAppear(bool animated) {
 // --- Loading
 
 void KNAlbumWaterViewController::loadPage(int64_t page) {
-    if (listRequest_) {
-        listRequest_->cancelRequest();
+    if (!listModel_) {
+        listModel_ = KNPhotoListModel::createWithAid(albumId_, userId_);
+        listModel_->addDelegate(std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this()));
     }
     loading_ = true;
-    listRequest_ = KCBaseRequest::create();
-    std::weak_ptr<KNAlbumWaterViewController> weak =
-        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
-    listRequest_->setOnCompletion([weak, page](const base::Value& reply) {
-        const auto screen = weak.lock();
-        if (!screen) {
-            return;
+    if (page <= 1) {
+        listModel_->load(false);
+    } else {
+        listModel_->loadMoreWithDir(KNPhotoListModel::kNext);
+    }
+}
+
+void KNAlbumWaterViewController::takePage() {
+    loading_ = false;
+    loadedPages_ = listModel_->maxPageIndex();
+    total_ = listModel_->total();
+    if (!listModel_->title().empty()) {
+        setTitle(listModel_->title());
+    }
+    if (!listModel_->loadMore()) {
+        photos_.clear();
+    }
+    const base::Value& list = listModel_->result().find("photo_list");
+    for (const base::Value& photo : list.isArray() ? list.asArray() : base::Array()) {
+        if (photo.isDictionary()) {
+            photos_.push_back(photo);
         }
-        screen->loading_ = false;
-        screen->loadedPages_ = page;
-        screen->total_ = reply.find("count").asInt64().value_or(0);
-        if (const auto name = reply.find("album_name").asString(); name && !name->empty()) {
-            screen->setTitle(std::string(*name));
-        }
-        if (page == 1) {
-            screen->photos_.clear();
-        }
-        const base::Value& list = reply.find("photo_list");
-        for (const base::Value& photo : list.isArray() ? list.asArray() : base::Array()) {
-            screen->photos_.push_back(photo);
-        }
-        screen->layoutCells();
-        screen->showMiniPublisherViewAnimation();
-    });
-    listRequest_->setOnError([weak](const KCError&) {
-        if (const auto screen = weak.lock()) {
-            screen->loading_ = false;
-        }
-    });
-    listRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                             {"uid", base::Value(userId_)},
-                                             {"aid", base::Value(albumId_)},
-                                             {"page", base::Value(page)},
-                                             {"page_size", base::Value(kPageSize)},
-                                             {"with_lbs", base::Value(int64_t{1})},
-                                             {"ne_like", base::Value(int64_t{1})}},
-                            kPhotosMethod);
+    }
+    layoutCells();
+    showMiniPublisherViewAnimation();
+}
+
+void KNAlbumWaterViewController::modelDidFinishLoad(KNModel&) {
+    takePage();
+}
+
+void KNAlbumWaterViewController::modelDidHitCache(KNModel&) {
+    takePage();
+}
+
+void KNAlbumWaterViewController::modelDidFailLoadWithError(KNModel&, const KCError&) {
+    loading_ = false;
 }
 
 void KNAlbumWaterViewController::loadMore() {

@@ -7,11 +7,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Photos/KNPhotoListModel.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-
-#include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/ImageView.h"
@@ -26,7 +25,8 @@
 
 class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNNavigationViewControllerDelegate,
-                                   public KNMiniPublisherDelegate {
+                                   public KNMiniPublisherDelegate,
+                                   public KNPhotoListModelDelegate {
 public:
     static constexpr std::string_view kClassName = "KNAlbumWaterViewController";
     static constexpr std::string_view kPhotosMethod = "photos/get";
@@ -62,12 +62,21 @@ public:
     // The next page when the loaded ones do not hold the whole album.
     void loadMore();
 
+    // The album's photos as loaded, shared with the viewer it opens.
+    const std::shared_ptr<KNPhotoListModel>& listModel() const { return listModel_; }
+
+    // --- KNPhotoListModelDelegate
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidHitCache(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+
     // --- The grid scrolls
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
     void loadPage(int64_t page);
+    void takePage();
     void layoutCells();
     void buildMiniPublisherView();
     void showMiniPublisherViewAnimation();
@@ -82,7 +91,7 @@ private:
     int64_t total_ = 0;
     int64_t loadedPages_ = 0;
     bool loading_ = false;
-    std::shared_ptr<KCBaseRequest> listRequest_;
+    std::shared_ptr<KNPhotoListModel> listModel_;
     std::shared_ptr<ui::ScrollView> gridView_;
     std::vector<std::shared_ptr<ui::ImageView>> cells_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
