@@ -29,6 +29,7 @@
 #include "server/api/UserApi.h"
 #include "server/api/UserFriendshipApi.h"
 #include "server/api/VoiceApi.h"
+#include "server/api/WeatherApi.h"
 #include "server/chat/ChatApi.h"
 
 namespace server {
@@ -60,6 +61,7 @@ ApiRouter apiMethods() {
     FeedPagesApi::registerIn(router);
     BlogApi::registerIn(router);
     VoiceApi::registerIn(router);
+    WeatherApi::registerIn(router);
     return router;
 }
 
