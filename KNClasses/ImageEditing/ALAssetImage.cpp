@@ -5,6 +5,7 @@
 #include "platform/gfx/ImageProperties.h"
 #include "platform/gfx/ImageSource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -35,22 +36,55 @@ gfx::Size ALAssetImage::dimensions(const base::Value& asset) {
     return header ? gfx::Size(header->width, header->height) : gfx::Size();
 }
 
-gfx::ImagePtr ALAssetImage::fullSizeImage(const base::Value& asset, int maxLongSide) {
-    const base::Bytes* data = rawImageData(asset);
+int ALAssetImage::decodeLengthFor(gfx::Size stored, int maxLength) {
+    const double w = stored.width;
+    const double h = stored.height;
+    double a = maxLength;
+    double b = maxLength;
+    const double ratio = kSuperRatio;
+    if (w > 0 && h > 0 && (w / h >= ratio || h / w >= ratio)) {
+        const double widthLimit = kSuperRatioMaxLength;
+        if (w > widthLimit) {
+            a = widthLimit * h / w;
+            b = widthLimit;
+        } else {
+            a = h;
+            b = w;
+        }
+    }
+    if (a > kLongPhotoMaxLength) {
+        a = kLongPhotoMaxLength;
+        b = w * kLongPhotoMaxLength / h;
+    }
+    return int(std::max(a, b));
+}
+
+namespace {
+
+// Upright, read from the file with its longer side at most `length` pixels.
+gfx::ImagePtr boundedDecode(const base::Value& asset, const std::function<int(gfx::Size)>& length) {
+    const base::Bytes* data = ALAssetImage::rawImageData(asset);
     const auto header = data ? gfx::ImageDecoder::readHeader(*data) : std::nullopt;
     if (!header) {
         return nullptr;
     }
-    const gfx::ImagePtr stored = gfx::ImageDecoder::thumbnail(*data, maxLongSide);
+    const int side = length(gfx::Size(header->width, header->height));
+    const gfx::ImagePtr stored = gfx::ImageDecoder::thumbnail(*data, side);
     if (!stored) {
         return nullptr;
     }
-    return gfx::ImageOps::upright(stored->withScale(1.0, gfx::orientationFromExif(header->exifOrientation)),
-                                  maxLongSide);
+    return gfx::ImageOps::upright(stored->withScale(1.0, gfx::orientationFromExif(header->exifOrientation)), side);
+}
+
+} // namespace
+
+gfx::ImagePtr ALAssetImage::fullSizeImage(const base::Value& asset, int maxLongSide) {
+    return boundedDecode(asset, [maxLongSide](gfx::Size stored) { return decodeLengthFor(stored, maxLongSide); });
 }
 
 gfx::ImagePtr ALAssetImage::thumbnail(const base::Value& asset) {
-    const gfx::ImagePtr image = fullSizeImage(asset, kThumbnailSide * 2);
+    // A square cut needs no more than twice its side, whatever the photo's shape.
+    const gfx::ImagePtr image = boundedDecode(asset, [](gfx::Size) { return kThumbnailSide * 2; });
     return gfx::ImageOps::centreCrop(image, kThumbnailSide, kThumbnailSide);
 }
 

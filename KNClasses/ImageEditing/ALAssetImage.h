@@ -14,6 +14,11 @@
 
 struct ALAssetImage {
     static constexpr int kFullSizeLongSide = 1024;
+    // A photo of more than 10:3 is very long; its width is held to 1600 pixels (the editor's limits read these).
+    static constexpr float kSuperRatio = 10.0f / 3.0f;
+    static constexpr int kSuperRatioMaxLength = 1600;
+    // The longest side decoded for a very long photo.
+    static constexpr int kLongPhotoMaxLength = 10240;
     static constexpr int kThumbnailSide = 150;
 
     // An asset of picked bytes; its name is stable for the same bytes, so edit records keep to their photo.
@@ -23,7 +28,11 @@ struct ALAssetImage {
     static const base::Bytes* rawImageData(const base::Value& asset);
     // The pixel size as stored (before any turn); zero when the bytes are no picture.
     static gfx::Size dimensions(const base::Value& asset);
-    // Upright, the long side at most maxLongSide pixels.
+    // The longest side a bounded decode of a photo of that stored size reads for the limit: the limit, except
+    // for photos of more than 10:3, whose width is held to 1600 (a narrower one is read whole) and whose height
+    // to 10240.
+    static int decodeLengthFor(gfx::Size stored, int maxLength);
+    // Upright, read from the file at decodeLengthFor(maxLongSide) without decoding it whole.
     static gfx::ImagePtr fullSizeImage(const base::Value& asset, int maxLongSide = kFullSizeLongSide);
     static gfx::ImagePtr thumbnail(const base::Value& asset);
     // Every entry of the file's properties ({Exif}, {TIFF}, {GPS}, Orientation ...); empty without any.

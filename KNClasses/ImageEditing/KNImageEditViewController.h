@@ -4,6 +4,8 @@
 //
 // Any thread.
 
+#include "KNClasses/ImageEditing/ALAssetImage.h"
+
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
@@ -14,10 +16,10 @@ class KNImageEditViewController {
 public:
     static constexpr int highQualityMaxLength() { return 1024; }
     static constexpr int normalQualityMaxLength() { return 900; }
-    static constexpr int superRatioMaxLength() { return 1600; }
+    static constexpr int superRatioMaxLength() { return ALAssetImage::kSuperRatioMaxLength; }
     static constexpr double imageCompressionQuality() { return 0.8; }
     // Kept in single precision: a photo of exactly 10:3 is not "super" here but is one for the scaling below.
-    static constexpr float superRatio() { return 10.0f / 3.0f; }
+    static constexpr float superRatio() { return ALAssetImage::kSuperRatio; }
     // One side more than 10:3 of the other.
     static bool isSuperRatioImage(gfx::Size size);
     // The limit of a photo of that pixel size.

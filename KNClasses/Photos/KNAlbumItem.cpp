@@ -1,5 +1,7 @@
 #include "KNClasses/Photos/KNAlbumItem.h"
 
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+
 namespace {
 
 std::string albumItemText(const base::Value& album, std::string_view key, std::string_view fallbackKey) {
@@ -44,5 +46,12 @@ KNAlbumItem KNAlbumItem::initWithDictionary(const base::Value& album) {
     item.img = albumItemText(album, "img", "cover");
     item.size = static_cast<int32_t>(albumItemNumber(album, "size"));
     item.visible = static_cast<int32_t>(albumItemNumber(album, "visible"));
+    item.commentCount = static_cast<int32_t>(albumItemNumber(album, "comment_count"));
+    item.createTime = albumItemNumber(album, "create_time");
+    item.uploadTime = albumItemNumber(album, "upload_time");
+    item.description = NSDictionaryKNAdditions::stringForKey(album, "description", "");
+    item.largeImg = albumItemText(album, "large_img", "large_img");
+    item.mainImg = albumItemText(album, "main_img", "main_img");
+    item.location = albumItemText(album, "location", "location");
     return item;
 }

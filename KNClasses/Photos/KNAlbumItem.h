@@ -1,6 +1,6 @@
 #pragma once
-// One online photo album as "photos/getAlbums" describes it: the album the pick-an-album list offers and the
-// publisher uploads into.
+// One online photo album as "photos/getAlbums" describes it: the album the pick-an-album list offers, the
+// publisher uploads into, the album screen shows and the viewer keeps around its photos.
 
 #include "platform/base/Value.h"
 
@@ -17,6 +17,14 @@ struct KNAlbumItem {
     std::string img;
     int32_t size = 0;
     int32_t visible = 0;
+    int32_t commentCount = 0;
+    int64_t createTime = 0;
+    int64_t uploadTime = 0;
+    // The text form of whatever the server sent (also of a null); empty when absent.
+    std::string description;
+    std::string largeImg;
+    std::string mainImg;
+    std::string location;
 
     // The album dictionary; the names and covers of the home's album lists ("name", "cover") stand in for
     // "title" and "img" when those are missing, as the same call answers both.

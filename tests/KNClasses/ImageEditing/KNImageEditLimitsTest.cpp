@@ -1,11 +1,14 @@
 // The upload limits: which photos count as very long, how a photo is scaled upright for upload, and the pixel
 // size read from a file's header.
 
+#include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 
 #include "platform/gfx/ImageEncoder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,4 +76,33 @@ TEST(ImageEditLimits, ThePixelSizeComesFromTheHeaderAndIsZeroForNoPicture) {
     const base::Bytes cut(jpeg->begin(), jpeg->begin() + 10);
     EXPECT_EQ(KNImageEditViewController::sizeOfImageWithData(cut).width, 0);
     EXPECT_EQ(KNImageEditViewController::sizeOfImageWithData({}).height, 0);
+}
+
+TEST(ImageEditLimits, LibraryPhotosAreReadAtABoundedSizeThatSparesVeryLongOnes) {
+    struct Case {
+        int width, height;
+        int wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {3264, 2448, 1024, 768},  {8000, 2000, 1600, 400},   {640, 4000, 640, 4000},
+        {2000, 8000, 1600, 6400}, {1000, 12000, 853, 10240},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ALAssetImage::decodeLengthFor({double(c.width), double(c.height)}, 1024),
+                  std::max(c.wantWidth, c.wantHeight))
+            << c.width << " x " << c.height;
+    }
+    // Unreadable sizes are decoded with the plain limit.
+    EXPECT_EQ(ALAssetImage::decodeLengthFor({0, 0}, 1024), 1024);
+
+    // Decoded from the file itself, for the two photos the picker meets most.
+    for (const Case& c : {cases[0], cases[1]}) {
+        const auto jpeg = gfx::ImageEncoder::jpeg(*picture(c.width, c.height), 0.5);
+        ASSERT_TRUE(jpeg);
+        const gfx::ImagePtr image =
+            ALAssetImage::fullSizeImage(ALAssetImage::assetWithData(base::Bytes(jpeg->begin(), jpeg->end())));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.wantWidth);
+        EXPECT_EQ(image->pixelHeight(), c.wantHeight);
+    }
 }

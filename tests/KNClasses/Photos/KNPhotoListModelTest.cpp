@@ -2,6 +2,7 @@
 // that answer while offline.
 
 #include "KNClasses/Photos/KNPhotoListModel.h"
+#include "KNClasses/Photos/KNAlbumItem.h"
 #include "KNClasses/Photos/KNTempPhotoDataCahce.h"
 
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
@@ -244,4 +245,38 @@ TEST_F(PhotoListModelTest, StoredReplyKeysAreStableAndTellPhotosApart) {
     EXPECT_FALSE(KNTempPhotoDataCahce::hasCacheDataWithQuery(aroundB, 2));
     EXPECT_EQ(KNTempPhotoDataCahce::getCacheDataWithQuery(aroundA, 2)["photo_list"][0]["id"].asInt64(), 100);
     EXPECT_TRUE(KNTempPhotoDataCahce::getCacheDataWithQuery(aroundB, 2).isNull());
+}
+
+TEST(AlbumItem, ReadsTypesPasswordsAndIdsAsTheServerSendsThem) {
+    struct Case {
+        const char* json;
+        int32_t type;
+        bool password;
+        int64_t aid;
+    };
+    const Case cases[] = {
+        {R"({"id": 7})", 0, false, 7},
+        {R"({"album_type": null, "id": 7})", 4, false, 7},
+        {R"({"album_type": "3", "has_password": 1, "id": 7})", 3, true, 7},
+        {R"({"has_password": "2", "parent_id": 9, "id": 7})", 0, false, 9},
+        {R"({"has_password": null})", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        const KNAlbumItem album = KNAlbumItem::initWithDictionary(base::Json::read(c.json).value);
+        EXPECT_EQ(album.albumType, c.type) << c.json;
+        EXPECT_EQ(album.hasPassword, c.password) << c.json;
+        EXPECT_EQ(album.aid, c.aid) << c.json;
+    }
+    const KNAlbumItem full = KNAlbumItem::initWithDictionary(
+        base::Json::read(
+            R"({"id": 5, "comment_count": "4", "create_time": 1400000000, "description": "毕业", "main_img": "m.jpg",
+            "large_img": "l.jpg", "location": "北京", "upload_time": "1400000100"})")
+            .value);
+    EXPECT_EQ(full.commentCount, 4);
+    EXPECT_EQ(full.createTime, 1400000000);
+    EXPECT_EQ(full.uploadTime, 1400000100);
+    EXPECT_EQ(full.description, "毕业");
+    EXPECT_EQ(full.mainImg, "m.jpg");
+    EXPECT_EQ(full.largeImg, "l.jpg");
+    EXPECT_EQ(full.location, "北京");
 }
