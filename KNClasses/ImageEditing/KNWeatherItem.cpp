@@ -145,7 +145,9 @@ void KNWeatherItem::encodeWithCoder(base::KeyedArchiver& coder) const {
         coder.encodeString(*temperatureString, "temperatureString");
     }
     coder.encodeString(caption, "caption");
-    coder.encodeInt64(pmValue, "pmValue");
+    if (pmValue) {
+        coder.encodeInt64(*pmValue, "pmValue");
+    }
     coder.encodeInt64(weatherType, "weatherType");
     coder.encodeString(shortWords, "shortWords");
     coder.encodeString(poiName, "poiName");
@@ -160,7 +162,9 @@ struct KNWeatherItemArchive {
         }
         item->temperatureString = coder.decodeStringForKey("temperatureString");
         item->caption = coder.decodeStringForKey("caption").value_or("");
-        item->pmValue = coder.decodeInt64ForKey("pmValue");
+        if (coder.decodeValueForKey("pmValue").isNumber()) {
+            item->pmValue = coder.decodeInt64ForKey("pmValue");
+        }
         item->weatherType = int32_t(coder.decodeInt64ForKey("weatherType"));
         item->shortWords = coder.decodeStringForKey("shortWords").value_or("");
         item->poiName = coder.decodeStringForKey("poiName").value_or("");

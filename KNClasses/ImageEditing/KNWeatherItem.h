@@ -49,7 +49,8 @@ public:
     std::string poiName;
     // Seconds since 1970 the watermark shows; set by the page that takes the record.
     std::optional<double> date;
-    int64_t pmValue = 0;
+    // None on a record that came from no reply.
+    std::optional<int64_t> pmValue;
     // Without unit.
     std::optional<std::string> temperatureString;
     std::string shortWords;
