@@ -189,6 +189,8 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     }
     if (lower(path).find("broken") != std::string::npos)
         return base::Bytes(std::begin(kBrokenPicture), std::end(kBrokenPicture) - 1);
+    if (lower(path).find("empty") != std::string::npos)
+        return base::Bytes();
     const auto kind = kindOf(path);
     if (!kind)
         return std::nullopt;

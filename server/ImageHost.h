@@ -10,6 +10,7 @@
 //   *alpha*.webp                 extended WebP with an alpha chunk ("VP8X")
 //   *animated*.webp              extended WebP with two frames ("VP8X")
 //   *broken*                     "200 OK" with bytes that are no picture
+//   *empty*                      "200 OK" with no bytes at all
 //   anything else                404
 //
 // A path a member uploaded to is served with the uploaded bytes, whatever the query, and so are the client's
