@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/gfx/Context.h"
+#include "platform/ui/Window.h"
 
 #include <cmath>
 #include <numbers>
@@ -14,6 +15,33 @@ constexpr double kLargeSide = 37;
 constexpr double kSmallSide = 20;
 // The faintest spoke's opacity relative to the leading one.
 constexpr double kTrailAlpha = 0.2;
+
+// Whether some of the view can be seen: in a window, neither it nor an ancestor hidden or fully transparent, and
+// not clipped away by an ancestor that clips (a row scrolled out of its list) or by the window's edges.
+bool showsOnScreen(const View& shown) {
+    const auto window = shown.window();
+    if (!window) {
+        return false;
+    }
+    // The part still visible, in the coordinates of the view reached so far.
+    gfx::Rect visible = shown.bounds();
+    ViewPtr up;
+    for (const View* view = &shown; view; view = up.get()) {
+        if (view->isHidden() || view->alpha() <= 0) {
+            return false;
+        }
+        if (view->clipsToBounds() || view == window.get()) {
+            visible = visible.intersection(view->bounds());
+            if (visible.isEmpty()) {
+                return false;
+            }
+        }
+        if ((up = view->superview())) {
+            visible = view->convertRectTo(visible, up.get());
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -65,17 +93,27 @@ void ActivityIndicator::startAnimating() {
     animating_ = true;
     start_ = base::Clock::currentMonotonic();
     setHidden(false);
-    // The timer belongs to this view and stops with it.
-    // A spinner nobody can see asks for no frames.
+    turn();
+    setNeedsDisplay();
+}
+
+void ActivityIndicator::turn() {
+    if (timer_.isValid()) {
+        return;
+    }
+    // The timer belongs to this view and stops with it. Out of sight (hidden with its screen, scrolled out of its
+    // list) the spinner lets it go, so that nothing wakes for it; whatever brings it back into sight draws it, and
+    // drawing starts the timer again.
     timer_.start(
         kPeriod / kSpokes, true,
         [this] {
-            if (window() && !isHidden()) {
+            if (showsOnScreen(*this)) {
                 setNeedsDisplay();
+            } else {
+                timer_.stop();
             }
         },
         base::RunLoopMode::Common);
-    setNeedsDisplay();
 }
 
 void ActivityIndicator::stopAnimating() {
@@ -109,6 +147,9 @@ void ActivityIndicator::drawRect(gfx::Context& context, const gfx::Rect& rect) {
     double outer = side / 2;
     double inner = outer * 0.45;
     double width = std::max(1.0, side * (style_ == Style::WhiteLarge ? 0.09 : 0.1));
+    if (animating_) {
+        turn();
+    }
     int lead = leadingSpoke();
     gfx::Context::StateGuard guard(context);
     context.translate(b.midX(), b.midY());

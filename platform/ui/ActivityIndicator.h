@@ -48,6 +48,9 @@ public:
     void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
 
 private:
+    // Runs the timer that turns the spokes while the spinner can be seen.
+    void turn();
+
     Style style_;
     std::optional<gfx::Color> color_;
     bool hidesWhenStopped_ = true;
