@@ -20,6 +20,23 @@ namespace {
 // give way so a stalled device or reader cannot grow it.
 constexpr std::size_t kMaxQueuedSamples = 1 << 16;
 
+// SDL's audio subsystem, held by each open stream and microphone. While it is up, SDL lists the sound cards
+// every few seconds on a thread of its own, so a client that plays nothing keeps it down.
+class AudioSubsystem {
+public:
+    AudioSubsystem() : up_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+    ~AudioSubsystem() {
+        if (up_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+    AudioSubsystem(const AudioSubsystem&) = delete;
+    AudioSubsystem& operator=(const AudioSubsystem&) = delete;
+
+private:
+    bool up_;
+};
+
 // A 16-bit mono device whose callback gets `userdata`; 0 when SDL has none. No changes allowed: SDL converts
 // between our format and the hardware's itself.
 SDL_AudioDeviceID openDevice(bool capture, int sampleRate, Uint16 samples, SDL_AudioCallback callback, void* userdata) {
@@ -105,6 +122,7 @@ private:
         }
     }
 
+    AudioSubsystem audio_; // let go after the destructor closed the device
     SDL_AudioDeviceID id_ = 0;
     bool started_ = false; // the owner's thread only
     std::mutex mutex_;
@@ -158,6 +176,7 @@ private:
         }
     }
 
+    AudioSubsystem audio_; // let go after the destructor closed the device
     SDL_AudioDeviceID id_ = 0;
     mutable std::mutex mutex_;
     std::deque<int16_t> taken_;
@@ -176,6 +195,8 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::open() {
         return nullptr;
     }
     base::log(base::LogLevel::Info, std::string("audio: playing through ") + driver);
+    // Up again with the first stream.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return std::make_shared<SdlAudioDevice>();
 }
 
