@@ -5,11 +5,13 @@
 // Main thread only.
 
 #include "KNClasses/Shell/Main/KNRoute.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "core/KCConfig.h"
 
 #include "platform/base/Value.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,18 @@ struct ChatRoutes {
         }
     };
     static constexpr KNRoute<Dialogue> kDialogue{"chatDialogueViewController"};
+
+    // The pickers that recommend a location-based group ({"groupId", "groupName", "groupImageHeadUrl",
+    // "groupDescription"}) as a name card: recent chats when the member has one with a friend, else friends.
+    static constexpr std::string_view kRecentChatsPicker = "KNChatMucRecommendFriendsViewController";
+    static constexpr std::string_view kFriendsPicker = "KNChatMucFriendsViewController";
+    static constexpr std::string_view kInitWithGroup = "initWithGroup:isFromRecommendFriends:";
+    static std::shared_ptr<ui::ViewController> groupRecommendPicker(bool recentChats, const base::Value& group) {
+        const auto* screenClass = KNControllerFactory::classNamed(recentChats ? kRecentChatsPicker : kFriendsPicker);
+        return screenClass
+                   ? KNControllerFactory::invoke(*screenClass, kInitWithGroup, base::Array{group, base::Value(true)})
+                   : nullptr;
+    }
 
     static std::vector<std::string_view> names() { return {kDialogue.name}; }
 };

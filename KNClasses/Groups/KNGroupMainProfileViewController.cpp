@@ -2,25 +2,33 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Groups/KNGroupManager.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
-#include "core/KCConfig.h"
+#include "KCCommon/KCUserSession.h"
+#include "KCCommon/SocketCenter/KSChatSession.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
-#include "platform/gfx/Screen.h"
-#include "platform/ui/ImageView.h"
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
+#include "platform/ui/NavigationController.h"
 
 namespace {
 
-std::shared_ptr<ui::Label> groupPageLabel(const gfx::Rect& frame, const gfx::Font& font, gfx::Color colour) {
-    auto label = ui::Label::create(frame);
-    label->setBackgroundColor(gfx::Color::clearColor());
-    label->setFont(font);
-    label->setTextColor(colour);
-    label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-    return label;
+// The system counters' session and public accounts cannot take a recommendation.
+bool groupPageRecommendable(const std::string& target, uint32_t groupId) {
+    if (target == "99999999") {
+        return false;
+    }
+    const int64_t id = base::text::longLongValue(target);
+    const bool publicAccount = id >= 630000001 && id - 630000001 < 9999999;
+    return !publicAccount && id != static_cast<int64_t>(groupId);
 }
 
 } // namespace
@@ -30,109 +38,371 @@ void KNGroupMainProfileViewController::registerClass() {
         KNControllerClass::of<KNGroupMainProfileViewController>(std::string(kClassName)));
 }
 
+std::shared_ptr<KNGroupMainProfileViewController> KNGroupMainProfileViewController::self() {
+    return std::static_pointer_cast<KNGroupMainProfileViewController>(shared_from_this());
+}
+
 void KNGroupMainProfileViewController::initWithParams(const base::Value& params) {
     params_ = params;
+    const base::Value& id = params.contains("groupid") ? params["groupid"] : params["groupId"];
+    aGroupID_ = static_cast<uint32_t>(
+        NSDictionaryKNAdditions::longLongForKey(base::Value(base::Dictionary{{"id", id}}), "id", 0));
+}
+
+base::Value KNGroupMainProfileViewController::profileParams() const {
+    return params_.isDictionary() ? params_ : base::Value(base::Dictionary{{"groupid", base::Value(aGroupID_)}});
 }
 
 void KNGroupMainProfileViewController::loadView() {
     KNNavigationViewController::loadView();
-    const double w = gfx::Screen::size().width;
     auto& skin = *KCResManager::getInstance();
+    view()->setBackgroundColor(skin.colorForKey("groupProfileBackgroundColor").value_or(gfx::Color::white(0.94)));
     setTitle(std::string(kTitle));
-    view()->setBackgroundColor(skin.colorForKey("_comment_cell_bg_color"));
-
-    auto card = ui::View::create(gfx::Rect(10, 54, w - 20, 110));
-    card->setBackgroundColor(gfx::Color::whiteColor());
-    card->layer()->setCornerRadius(6);
-    view()->addSubview(card);
-    headView_ = KNUserHead::create(gfx::Rect(10, 10, 90, 90));
-    card->addSubview(headView_);
-    nameLabel_ =
-        groupPageLabel(gfx::Rect(112, 12, w - 150, 24), gfx::Font::boldSystemFont(18), gfx::Color::rgb255(40, 40, 40));
-    card->addSubview(nameLabel_);
-    numberLabel_ =
-        groupPageLabel(gfx::Rect(112, 40, w - 150, 18), gfx::Font::systemFont(13), gfx::Color::rgb255(128, 128, 128));
-    card->addSubview(numberLabel_);
-    auto memberIcon = ui::ImageView::create(gfx::Rect(112, 63, 15, 15));
-    memberIcon->setImage(skin.imageForKey("lbs_item_cell_member_icon"));
-    card->addSubview(memberIcon);
-    memberLabel_ =
-        groupPageLabel(gfx::Rect(132, 61, 80, 18), gfx::Font::systemFont(13), gfx::Color::rgb255(128, 128, 128));
-    card->addSubview(memberLabel_);
-    auto placeIcon = ui::ImageView::create(gfx::Rect(112, 83, 15, 15));
-    placeIcon->setImage(skin.imageForKey("lbs_item_cell_location_icon"));
-    card->addSubview(placeIcon);
-    placeLabel_ =
-        groupPageLabel(gfx::Rect(132, 81, w - 170, 18), gfx::Font::systemFont(13), gfx::Color::rgb255(128, 128, 128));
-    card->addSubview(placeLabel_);
-
-    descriptionTitle_ =
-        groupPageLabel(gfx::Rect(20, 176, w - 40, 20), gfx::Font::boldSystemFont(15), gfx::Color::rgb255(79, 79, 79));
-    descriptionTitle_->setText("群介绍");
-    view()->addSubview(descriptionTitle_);
-    descriptionLabel_ =
-        groupPageLabel(gfx::Rect(20, 200, w - 40, 60), gfx::Font::systemFont(14), gfx::Color::rgb255(100, 100, 100));
-    descriptionLabel_->setNumberOfLines(3);
-    view()->addSubview(descriptionLabel_);
-
-    chatButton_ = ui::Button::create(gfx::Rect(20, 276, w - 40, 43));
-    chatButton_->setTitle(std::string(kChatTitle));
-    chatButton_->setTitleColor(gfx::Color::whiteColor());
-    chatButton_->titleLabel()->setFont(gfx::Font::systemFont(17));
-    chatButton_->setBackgroundImage(
-        UIImageKNAdditions::middleStretchableImageWithOutSupportSkin("setting_chatbtn_normal"));
-    chatButton_->setBackgroundImage(
-        UIImageKNAdditions::middleStretchableImageWithOutSupportSkin("setting_chatbtn_hover"),
-        ui::ControlStateHighlighted);
-    chatButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { goChat(); });
-    chatButton_->setHidden(true);
-    view()->addSubview(chatButton_);
-    view()->bringSubviewToFront(navBar());
+    const double top = navBar() ? navBar()->frame().maxY() : KNNavigationBar::kBarHeight;
+    const double barHeight = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
+    mainScrollview_ =
+        ui::ScrollView::create(gfx::Rect(0, top, view()->bounds().width(), view()->bounds().height() - barHeight));
+    view()->addSubview(mainScrollview_);
+    if (navBar()) {
+        view()->bringSubviewToFront(navBar());
+    }
+    reloadContentView();
 }
 
-void KNGroupMainProfileViewController::viewDidLoad() {
-    KNNavigationViewController::viewDidLoad();
-    const std::weak_ptr<KNGroupMainProfileViewController> weak =
-        std::static_pointer_cast<KNGroupMainProfileViewController>(shared_from_this());
-    groupItem_ = KNGroupManager::sharedInstance()->getGroupProfile(
-        params_,
+void KNGroupMainProfileViewController::reloadContentView() {
+    showLoadingHUd(std::string(kLoadingText));
+    const std::weak_ptr<KNGroupMainProfileViewController> weak = self();
+    aGroupItem_ = KNGroupManager::sharedInstance()->getGroupProfile(
+        profileParams(),
         [weak](const KNGroupItemPtr& group) {
-            if (const auto self = weak.lock()) {
-                self->groupItem_ = group;
-                self->showGroup();
+            const auto self = weak.lock();
+            if (!self) {
+                return;
             }
+            self->hideLoadingHud();
+            if (!group) {
+                return;
+            }
+            self->aGroupItem_ = group;
+            self->aGroupID_ = group->groupId;
+            self->adjustGroupProfileType();
+            self->createContentview();
+            self->allGroupMembers_ = group->adminList;
+            self->groupMemberView_->resetImageViewList(self->allGroupMembers_);
+            self->requestGroupMembers();
+        },
+        [weak](const KNGroupResultCommonItem& result) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            self->clearContentView();
+            if (self->mainScrollview_) {
+                self->mainScrollview_->removeFromSuperview();
+            }
+            if (const auto& overlay = self->overlayView()) {
+                if (result.resultCode == kFrozenCode) {
+                    overlay->setEmptyText(std::string(kFrozenOverlayText));
+                    self->setOverlayStatus(3);
+                } else {
+                    overlay->setErrorText(result.resultMessage);
+                    self->setOverlayStatus(4);
+                }
+            }
+            self->hideLoadingHud();
+        });
+}
+
+void KNGroupMainProfileViewController::adjustGroupProfileType() {
+    switch (aGroupItem_ ? aGroupItem_->identity : 0) {
+    case KNGroupItem::kOwner:
+        eGroupProfileType_ = kOwner;
+        break;
+    case KNGroupItem::kAdministrator:
+        eGroupProfileType_ = kAdministrator;
+        break;
+    case KNGroupItem::kMember:
+        eGroupProfileType_ = kMember;
+        break;
+    case 4:
+        eGroupProfileType_ = kOutsider;
+        break;
+    default:
+        break;
+    }
+}
+
+void KNGroupMainProfileViewController::viewWillAppear(bool animated) {
+    KNNavigationViewController::viewWillAppear(animated);
+    // The record no longer matches the viewer the page shows (a join at once, a change elsewhere): load again.
+    if (aGroupItem_ && aGroupItem_->identity != eGroupProfileType_ + 1) {
+        reloadContentView();
+    }
+}
+
+void KNGroupMainProfileViewController::clearContentView() {
+    if (mainScrollview_) {
+        for (const auto& block : std::vector(mainScrollview_->subviews())) {
+            block->removeFromSuperview();
+        }
+    }
+    if (navBar()) {
+        navBar()->cleanExtendButtons();
+    }
+}
+
+void KNGroupMainProfileViewController::createContentview() {
+    clearContentView();
+    if (!aGroupItem_ || !mainScrollview_) {
+        return;
+    }
+    const bool inGroup = eGroupProfileType_ <= kMember;
+    auto& skin = *KCResManager::getInstance();
+    if (inGroup && navBar()) {
+        const std::weak_ptr<KNGroupMainProfileViewController> weak = self();
+        navBar()->addExtendButtonWithTarget(
+            [weak](ui::Control&) {
+                if (const auto self = weak.lock()) {
+                    self->enterDialogButtonClicked();
+                }
+            },
+            skin.imageForKey("main_icon_sx"), nullptr);
+    }
+    const double width = view()->bounds().width();
+    const auto delegate = std::static_pointer_cast<KNProfileUpdateProtocol>(self());
+    headSectionView_ = KNCommonGroupView::initWithGroupItem<KNHeadSectionView>(aGroupItem_, gfx::Rect(0, 0, width, 64),
+                                                                               eGroupProfileType_);
+    headSectionView_->setDelegate(delegate);
+    mainScrollview_->addSubview(headSectionView_);
+    double y = headSectionView_->frame().maxY() + 11;
+    groupInfoView_ = KNCommonGroupView::initWithGroupItem<KNGroupInfoView>(
+        aGroupItem_, gfx::Rect(10, y, 300, aGroupItem_->groupType != 0 ? 250 : 150), eGroupProfileType_);
+    groupInfoView_->setDelegate(delegate);
+    mainScrollview_->addSubview(groupInfoView_);
+    y = groupInfoView_->frame().maxY() + 11;
+    groupMemberView_ = KNCommonGroupView::initWithGroupItem<KNGroupMemberView>(aGroupItem_, gfx::Rect(10, y, 300, 110),
+                                                                               eGroupProfileType_);
+    groupMemberView_->setDelegate(delegate);
+    mainScrollview_->addSubview(groupMemberView_);
+    y = groupMemberView_->frame().maxY() + 11;
+    settingsButtonView_.reset();
+    if (inGroup) {
+        settingsButtonView_ = KNCommonGroupView::initWithGroupItem<KNGroupSettingsButtonView>(
+            aGroupItem_, gfx::Rect(10, y, 300, 50), eGroupProfileType_);
+        settingsButtonView_->setDelegate(delegate);
+        mainScrollview_->addSubview(settingsButtonView_);
+        y = settingsButtonView_->frame().maxY() + 11;
+    }
+    userActionButton_ = ui::Button::create(gfx::Rect(10, y, 300, 50));
+    userActionButton_->titleLabel()->setFont(
+        gfx::Font::fontWithName("Heiti SC", 18).value_or(gfx::Font::systemFont(18)));
+    userActionButton_->setTitleColor(gfx::Color::whiteColor());
+    userActionButton_->setTitle(std::string(eGroupProfileType_ <= kAdministrator ? kInviteTitle
+                                            : eGroupProfileType_ == kMember      ? kRecommendTitle
+                                                                                 : kJoinTitle));
+    userActionButton_->setBackgroundImage(
+        UIImageKNAdditions::middleStretchableImageWithKey("lbs_item_cell_blue_button"));
+    userActionButton_->setBackgroundImage(
+        UIImageKNAdditions::middleStretchableImageWithKey("lbs_item_cell_blue_button_hl"), ui::ControlStateHighlighted);
+    userActionButton_->addTarget(this, ui::ControlEventTouchUpInside,
+                                 [this](ui::Control&) { joinInviteRecommondButtonClicked(); });
+    mainScrollview_->addSubview(userActionButton_);
+    mainScrollview_->setContentSize(gfx::Size(320, userActionButton_->frame().maxY() + 11));
+}
+
+void KNGroupMainProfileViewController::requestGroupMembers() {
+    const std::weak_ptr<KNGroupMainProfileViewController> weak = self();
+    allGroupMembers_ = KNGroupManager::sharedInstance()->getGroupMembersByPage(
+        aGroupID_, 0, 5,
+        [weak](std::vector<KNGroupMemberItemPtr> members) {
+            if (const auto self = weak.lock()) {
+                self->allGroupMembers_ = std::move(members);
+                if (self->groupMemberView_) {
+                    self->groupMemberView_->resetImageViewList(self->allGroupMembers_);
+                }
+            }
+        },
+        nullptr);
+}
+
+void KNGroupMainProfileViewController::joinInviteRecommondButtonClicked() {
+    if (!aGroupItem_) {
+        return;
+    }
+    if (aGroupItem_->groupState == KNGroupItem::kFrozenState) {
+        showHudMessage(std::string(kFrozenText));
+        return;
+    }
+    if (eGroupProfileType_ <= kAdministrator) {
+        listGroupMembers();
+        return;
+    }
+    if (eGroupProfileType_ == kMember) {
+        // Recent chats to choose from when there is one with a friend, else the friend list.
+        bool recent = false;
+        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
+            for (const auto& session : sessions->sessions()) {
+                if (session && groupPageRecommendable(session->targetUserId, aGroupItem_->groupId)) {
+                    recent = true;
+                    break;
+                }
+            }
+        }
+        const auto picker = ChatRoutes::groupRecommendPicker(
+            recent, base::Value(base::Dictionary{{"groupId", base::Value(aGroupItem_->groupId)},
+                                                 {"groupName", base::Value(aGroupItem_->groupName)},
+                                                 {"groupImageHeadUrl", base::Value(aGroupItem_->groupImageHeadUrl)},
+                                                 {"groupDescription", base::Value(aGroupItem_->groupDescription)}}));
+        if (const auto navigation = navigationController(); navigation && picker) {
+            navigation->pushViewController(picker, true);
+        }
+        return;
+    }
+    if (aGroupItem_->groupType != 0) {
+        NewsFeedRoutes::kJoinGroupReason.pushOn(navigationController(), {aGroupItem_->roomId(), 1});
+        return;
+    }
+    showLoadingHUd(std::string(kJoiningText));
+    const base::Value log(base::Dictionary{{"source", base::Value("atg-homepage")}, {"action", base::Value("click")}});
+    const std::weak_ptr<KNGroupMainProfileViewController> weak = self();
+    KNGroupManager::sharedInstance()->apply2JoinGroup(
+        base::Value(base::Dictionary{{"groupid", base::Value(aGroupItem_->groupId)},
+                                     {"log_info", base::Value(base::Json::write(log))}}),
+        "",
+        [weak](const KNGroupResultCommonItem&) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            self->hideLoadingHud();
+            self->showHudMessage(std::string(kJoinedText));
+            self->eGroupProfileType_ = kMember;
+            self->aGroupItem_->hasAlreadyJoined = true;
+            self->createContentview();
+            self->groupMemberView_->resetImageViewList(self->allGroupMembers_);
         },
         [weak](const KNGroupResultCommonItem& result) {
             if (const auto self = weak.lock()) {
-                self->showSimpleHUD(result.resultMessage);
+                self->hideLoadingHud();
+                self->showHudMessage(result.resultMessage.empty() ? std::string(kJoinFailedText)
+                                                                  : result.resultMessage);
             }
         });
-    showGroup();
 }
 
-void KNGroupMainProfileViewController::showGroup() {
-    if (!groupItem_ || !nameLabel_) {
+void KNGroupMainProfileViewController::enterDialogButtonClicked() {
+    if (!aGroupItem_) {
         return;
     }
-    const auto& group = *groupItem_;
-    headView_->setImageWithResetURL(group.groupImageHeadUrl, gfx::Size(90, 90),
-                                    KCResManager::getInstance()->imageForKey("lbs_group_head_default"));
-    nameLabel_->setText(group.groupName.empty() ? "群" + std::to_string(group.groupId) : group.groupName);
-    numberLabel_->setText(group.groupNumber.empty() ? std::string() : "群号 " + group.groupNumber);
-    memberLabel_->setText(group.groupMemberCount > 0
-                              ? std::to_string(group.groupMemberCount) + "/" + std::to_string(group.groupMemberCapacity)
-                              : std::string());
-    placeLabel_->setText(group.poiName);
-    descriptionLabel_->setText(group.groupDescription);
-    // Only a member talks in the group's room.
-    chatButton_->setHidden(!group.hasAlreadyJoined);
+    ChatRoutes::kDialogue.pushOn(navigationController(), {aGroupItem_->roomId(), aGroupItem_->groupName, "YES",
+                                                          ChatRoutes::Dialogue::talkDomain()});
 }
 
-void KNGroupMainProfileViewController::goChat() {
-    if (!groupItem_) {
+void KNGroupMainProfileViewController::changeGroupDetailName(const std::string& name) {
+    if (!aGroupItem_) {
         return;
     }
-    ChatRoutes::kDialogue.pushOn(navigationController(),
-                                 {std::to_string(static_cast<uint32_t>(groupItem_->groupId)), groupItem_->groupName,
-                                  "YES", ChatRoutes::Dialogue::talkDomain()});
+    aGroupItem_->groupName = name;
+    if (headSectionView_) {
+        headSectionView_->updateSubviewContent(aGroupItem_);
+    }
+    showHudMessage(std::string(kRenamedText));
+}
+
+void KNGroupMainProfileViewController::changeGroupDetailDescription(const std::string& text) {
+    if (!aGroupItem_) {
+        return;
+    }
+    aGroupItem_->groupDescription = text;
+    if (groupInfoView_) {
+        groupInfoView_->updateSubviewContent(aGroupItem_);
+    }
+}
+
+void KNGroupMainProfileViewController::changeGroupAdministrator(const std::string& name) {
+    showHudMessage("已将此群转让给" + name);
+    // The record goes so that the appearance check leaves the page alone while the member list closes.
+    aGroupItem_.reset();
+    const std::weak_ptr<KNGroupMainProfileViewController> weak = self();
+    reloadTimer_.start(
+        kMessageDelay, false,
+        [weak] {
+            if (const auto self = weak.lock()) {
+                self->reloadContentView();
+            }
+        },
+        base::RunLoopMode::Common);
+}
+
+void KNGroupMainProfileViewController::updateProfilefromMemberList(const std::vector<KNGroupMemberItemPtr>& members) {
+    if (members.empty()) {
+        return;
+    }
+    allGroupMembers_ = members;
+    if (groupMemberView_) {
+        groupMemberView_->resetImageViewList(allGroupMembers_);
+    }
+    if (aGroupItem_) {
+        aGroupItem_->groupMemberCount = static_cast<uint32_t>(members.size());
+    }
+}
+
+void KNGroupMainProfileViewController::changeSkinAction(KCResManager& manager) {
+    KNNavigationViewController::changeSkinAction(manager);
+    view()->setBackgroundColor(manager.colorForKey("groupProfileBackgroundColor").value_or(gfx::Color::white(0.94)));
+    if (aGroupItem_) {
+        createContentview();
+        groupMemberView_->resetImageViewList(allGroupMembers_);
+    }
+}
+
+// --- Blocks
+
+void KNGroupMainProfileViewController::enterGroupAdminProfile() {
+    if (!aGroupItem_ || aGroupItem_->adminList.empty()) {
+        return;
+    }
+    const auto& owner = aGroupItem_->adminList.front();
+    HomeRoutes::kUserHome.pushOn(navigationController(),
+                                 {static_cast<int64_t>(owner->userId), owner->userName, owner->userHeadUrl});
+}
+
+void KNGroupMainProfileViewController::enterQRCodeDetail() {
+    if (aGroupItem_ && aGroupItem_->groupState == KNGroupItem::kFrozenState) {
+        showHudMessage(std::string(kFrozenText));
+    }
+}
+
+void KNGroupMainProfileViewController::updateGroupName() {}
+void KNGroupMainProfileViewController::updateGroupHeadImage() {}
+void KNGroupMainProfileViewController::updateGroupDescription() {}
+void KNGroupMainProfileViewController::listGroupMembers() {}
+
+// --- Messages
+
+void KNGroupMainProfileViewController::showHudMessage(const std::string& text) {
+    auto hud = ui::HUD::showHUDAddedTo(view(), true);
+    hud->setMode(ui::HUD::Mode::Text);
+    hud->setLabelText(text);
+    hud->setMargin(10);
+    hud->setYOffset(0);
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(true, kMessageDelay);
+}
+
+void KNGroupMainProfileViewController::showLoadingHUd(const std::string& text) {
+    if (!loadingHUD_) {
+        loadingHUD_ = ui::HUD::create(*view());
+        loadingHUD_->setLabelText(text);
+        loadingHUD_->setRemoveFromSuperViewOnHide(true);
+        view()->addSubview(loadingHUD_);
+    }
+    loadingHUD_->show(true);
+}
+
+void KNGroupMainProfileViewController::hideLoadingHud() {
+    if (loadingHUD_) {
+        loadingHUD_->hide(false);
+        loadingHUD_.reset();
+    }
 }

@@ -10,6 +10,7 @@
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/NewsFeed/Module/NewsFeedModule.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Photos/Module/PhotosModule.h"
@@ -113,7 +114,7 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
     return {KSFeatureModule::of<AccountsModule>("Accounts"),
             KSFeatureModule::of<TesselModule, TesselRoutes>("Tessel"),
             KSFeatureModule::of<PublishingModule, PublishingRoutes>("Publishing"),
-            KSFeatureModule::of<NewsFeedModule>("NewsFeed"),
+            KSFeatureModule::of<NewsFeedModule, NewsFeedRoutes>("NewsFeed"),
             KSFeatureModule::of<HomeModule, HomeRoutes>("Home"),
             KSFeatureModule::of<AudioModule>("Audio"),
             KSFeatureModule::of<NewsFeedCellsModule>("NewsFeedCells"),

@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 
+#include "KNClasses/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
@@ -13,6 +14,8 @@
 
 void KNJoinGroupReasonController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNJoinGroupReasonController>(std::string(kClassName)));
+    // A group's page opens it by name.
+    KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
 void KNJoinGroupReasonController::sendApplication(const std::string& groupId, const std::string& reason,
@@ -80,8 +83,23 @@ void KNJoinGroupReasonController::sendButtonAction() {
     if (reasonView_) {
         reasonView_->resignFirstResponder();
     }
-    if (const auto navigation = navigationController()) {
+    const auto navigation = navigationController();
+    if (navigation) {
         navigation->popViewControllerAnimated(true);
     }
-    sendApplication(groupId_, reason, applyType_, success_, error_);
+    if (success_ || error_) {
+        sendApplication(groupId_, reason, applyType_, success_, error_);
+        return;
+    }
+    // Opened by name: the screen it returned to shows how the request went.
+    const std::weak_ptr<ui::NavigationController> weak = navigation;
+    const auto tell = [weak](const std::string& text) {
+        const auto shown = weak.lock();
+        if (const auto top = shown ? shown->topViewController() : nullptr) {
+            HUDShortcuts::showHUDAddedTo(top->view(), text, kResultDelay);
+        }
+    };
+    sendApplication(
+        groupId_, reason, applyType_, [tell](const KNGroupResultCommonItem&) { tell(std::string(kSubmittedText)); },
+        [tell](const KNGroupResultCommonItem& result) { tell(result.resultMessage); });
 }

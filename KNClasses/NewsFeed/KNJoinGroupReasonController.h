@@ -28,6 +28,8 @@ public:
     static constexpr std::string_view kEmptyText = "申请验证不能为空";
     static constexpr std::string_view kTooLongText = "不能多于100字";
     static constexpr std::string_view kFailedText = "加入失败";
+    static constexpr std::string_view kSubmittedText = "申请已提交,请等待批准";
+    static constexpr double kResultDelay = 1.3;
     static constexpr size_t kMaxReasonLength = 100;
 
     static void registerClass();

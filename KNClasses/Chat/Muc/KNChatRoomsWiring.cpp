@@ -1,5 +1,7 @@
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 
+#include "KNClasses/Chat/ChatRoutes.h"
+
 #include "KNClasses/Chat/Background/KNChatBackgroundSettingViewController.h"
 #include "KNClasses/Chat/Muc/KNChatMucRecommendFriendsViewController.h"
 #include "KNClasses/Chat/Muc/KNChatMucRoomInfoViewController.h"
@@ -32,19 +34,34 @@ template <class Picker> KNControllerClass roomsWiringPickerClass(std::string nam
     return screenClass;
 }
 
+// [the group in the client's keys, recommend (bool)]: the picker recommends the group from its page.
+template <class Picker> void roomsWiringGroupInitialiser(KNControllerClass& screenClass) {
+    screenClass.initialisers.emplace(
+        std::string(ChatRoutes::kInitWithGroup), [](const base::Array& arguments) -> KNControllerClass::ScreenPtr {
+            auto picker = KNBaseViewController::make<Picker>();
+            const base::Value group = arguments.empty() ? base::Value() : arguments[0];
+            picker->initWithGroup(KNGroupItem::initWithDictionary(group),
+                                  arguments.size() > 1 && arguments[1].asBool().value_or(false));
+            return picker;
+        });
+}
+
 } // namespace
 
 void KNChatRoomsWiring::install() {
-    KNControllerFactory::registerClass(
-        roomsWiringPickerClass<KNChatMucFriendsViewController>("KNChatMucFriendsViewController"));
+    auto friendsPicker = roomsWiringPickerClass<KNChatMucFriendsViewController>("KNChatMucFriendsViewController");
+    roomsWiringGroupInitialiser<KNChatMucFriendsViewController>(friendsPicker);
+    KNControllerFactory::registerClass(std::move(friendsPicker));
     KNControllerFactory::registerClass(
         roomsWiringPickerClass<KNChatCardMucFriendsViewController>("KNChatCardMucFriendsViewController"));
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNChatFriendsViewController>("KNChatFriendsViewController"));
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNChatMucAllGroupViewController>("KNChatMucAllGroupViewController"));
-    KNControllerFactory::registerClass(
-        KNControllerClass::of<KNChatMucRecommendFriendsViewController>("KNChatMucRecommendFriendsViewController"));
+    auto recentPicker =
+        KNControllerClass::of<KNChatMucRecommendFriendsViewController>("KNChatMucRecommendFriendsViewController");
+    roomsWiringGroupInitialiser<KNChatMucRecommendFriendsViewController>(recentPicker);
+    KNControllerFactory::registerClass(std::move(recentPicker));
     // Pushed above a conversation by its settings.
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNChatBackgroundSettingViewController>("KNChatBackgroundSettingViewController"));

@@ -13,11 +13,14 @@
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Groups/KNGroupListModel.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNLBSGroupItemCell.h"
+#include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCUserSession.h"
@@ -28,6 +31,7 @@
 #include "server/chat/ChatHostReplies.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
+#include "platform/device/LocationManager.h"
 #include "platform/ui/Keyboard.h"
 
 #include <gtest/gtest.h>
@@ -193,16 +197,69 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsGroupsByKeywordOnTheGroupTabAndEnter
     std::shared_ptr<KNGroupMainProfileViewController> page;
     ASSERT_TRUE(within(10, [&] {
         page = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(talk->topViewController());
-        return page && page->isViewLoaded() && !page->chatButton()->isHidden();
+        return page && page->isViewLoaded() && page->navBar() && !page->navBar()->extendButtons().empty();
     }));
-    EXPECT_EQ(page->nameLabel()->text(), "北大校友群");
-    EXPECT_EQ(page->memberLabel()->text(), "41/50");
+    EXPECT_EQ(page->headSectionView()->aGroupNameLabel()->text(), "北大校友群");
+    EXPECT_EQ(page->groupMemberView()->countLabel()->text(), "41/50");
     look("chat_home_launch_group_page");
     within(0.5, [] { return false; });
-    tapOn(*page->chatButton());
+    tapOn(*page->navBar()->extendButtons().front());
     ASSERT_TRUE(within(5, [&] {
         return KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");
     }));
+}
+
+TEST_F(ChatHomeLaunchTest, AFreshDeviceAtTheDemoPlaceJoinsANearbyGroupFromItsPage) {
+    // The device stands where the program's own start puts it.
+    device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openChatHome());
+    tapOn(*home->lbsGroupBtn());
+    ASSERT_TRUE(within(5, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    input.tap(gfx::Point(160, 300));
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+
+    // The places around the position, each with its groups; 中关村创业群 is one the member has not joined.
+    const auto pane = home->groupListController();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(within(20, [&] { return pane->groupListModel() && pane->groupListModel()->resultAry().size() >= 4; }));
+    within(1, [] { return false; });
+    auto& table = *pane->tableView();
+    std::shared_ptr<KNLBSGroupItemCell> row;
+    for (int section = 0; section < table.numberOfSections() && !row; ++section) {
+        for (int index = 0; index < table.numberOfRowsInSection(section) && !row; ++index) {
+            const auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(
+                table.cellForRowAtIndexPath(ui::IndexPath::forRow(index, section)));
+            if (cell && cell->groupNameLabel()->text() == "中关村创业群") {
+                table.scrollToRowAtIndexPath(ui::IndexPath::forRow(index, section), ui::TableViewScrollPosition::Middle,
+                                             false);
+                within(0.5, [] { return false; });
+                row = std::dynamic_pointer_cast<KNLBSGroupItemCell>(
+                    table.cellForRowAtIndexPath(ui::IndexPath::forRow(index, section)));
+            }
+        }
+    }
+    ASSERT_TRUE(row) << "the nearby list shows the group";
+    look("chat_home_launch_nearby_groups");
+    tapOn(*row);
+    const auto& talk = container->talkListController();
+    std::shared_ptr<KNGroupMainProfileViewController> page;
+    ASSERT_TRUE(within(10, [&] {
+        page = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(talk->topViewController());
+        return page && page->userActionButton();
+    }));
+    within(0.5, [] { return false; });
+    EXPECT_EQ(page->userActionButton()->titleForState(ui::ControlStateNormal),
+              std::string(KNGroupMainProfileViewController::kJoinTitle));
+    look("chat_home_launch_group_outsider");
+    tapOn(*page->userActionButton());
+    ASSERT_TRUE(within(10, [&] {
+        return page->userActionButton()->titleForState(ui::ControlStateNormal) ==
+               std::string(KNGroupMainProfileViewController::kRecommendTitle);
+    }));
+    EXPECT_EQ(calls("lbsgroup/joinGroupApplication"), 1u);
+    look("chat_home_launch_group_joined");
+    device::LocationManager::setDevicePosition(std::nullopt);
 }
 
 TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsConversation) {

@@ -1,0 +1,147 @@
+// A group's home page against the stand-in, for each viewer: what it offers, the frozen group, joining at once
+// and asking to join, the member heads and the copyable number.
+
+#include "tests/KNClasses/Groups/GroupsFixture.h"
+
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
+
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Pasteboard.h"
+
+namespace groupstest {
+namespace {
+
+// Stands for the join request screen, which the news feed registers.
+class ReasonScreen : public KNNavigationViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    inline static base::Value opened;
+};
+
+class GroupPageTest : public GroupsServerTest {
+protected:
+    GroupPageTest() {
+        KNGroupMainProfileViewController::registerClass();
+        KNControllerFactory::registerClass(KNControllerClass::of<ReasonScreen>("KNJoinGroupReasonController"));
+        KNControllerFactory::registerControllerWithURL("KNJoinGroupReasonController", "KNJoinGroupReasonController");
+        ReasonScreen::opened = base::Value();
+    }
+    ~GroupPageTest() override {
+        navigation.reset();
+        KNControllerFactory::resetForTesting();
+    }
+    std::shared_ptr<KNGroupMainProfileViewController> open(base::Value params) {
+        page = KNBaseViewController::make<KNGroupMainProfileViewController>();
+        page->initWithParams(params);
+        navigation = KNNavigationController::create(page);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(settle([&] { return page->groupItem() && page->userActionButton(); }));
+        settle([&] { return false; });
+        window->layoutIfNeeded();
+        return page;
+    }
+    std::shared_ptr<KNGroupMainProfileViewController> page;
+    std::shared_ptr<KNNavigationController> navigation;
+};
+
+TEST_F(GroupPageTest, EachViewerSeesWhatItMayDo) {
+    struct Case {
+        uint64_t viewer;
+        int64_t group;
+        int32_t type;
+        std::string_view action;
+        bool rename, settings;
+        double infoHeight;
+        std::string picture;
+    };
+    const Case cases[] = {
+        {200000001, 7006, KNGroupMainProfileViewController::kOwner, KNGroupMainProfileViewController::kInviteTitle,
+         true, true, 250, "group_page_owner"},
+        {200000001, 7003, KNGroupMainProfileViewController::kAdministrator,
+         KNGroupMainProfileViewController::kInviteTitle, false, true, 250, "group_page_administrator"},
+        {200000002, 7001, KNGroupMainProfileViewController::kMember, KNGroupMainProfileViewController::kRecommendTitle,
+         false, true, 250, "group_page_member"},
+        {200000001, 7004, KNGroupMainProfileViewController::kOutsider, KNGroupMainProfileViewController::kJoinTitle,
+         false, false, 150, "group_page_outsider"},
+    };
+    for (const auto& c : cases) {
+        signInAs(c.viewer);
+        open(base::Value(
+            base::Dictionary{{"groupid", c.group}, {"log_info", R"({"source":"ggp-tab","action":"click"})"}}));
+        writePicture(*window, c.picture);
+        EXPECT_EQ(page->eGroupProfileType(), c.type) << c.picture;
+        EXPECT_EQ(page->userActionButton()->titleForState(ui::ControlStateNormal).value_or(""), c.action) << c.picture;
+        EXPECT_EQ(page->headSectionView()->changeNameBtn() != nullptr, c.rename) << c.picture;
+        EXPECT_EQ(page->settingsButtonView() != nullptr, c.settings) << c.picture;
+        EXPECT_EQ(page->navBar()->extendButtons().size(), c.settings ? 1u : 0u) << "the chat button, " << c.picture;
+        EXPECT_EQ(page->groupInfoView()->frame().height(), c.infoHeight) << c.picture;
+        EXPECT_EQ(sentFields("lbsgroup/getGroupProfile").at("log_info"), R"({"source":"ggp-tab","action":"click"})");
+    }
+    // Seven or more members draw five heads.
+    signInAs(200000001);
+    open(base::Value(base::Dictionary{{"groupid", 7006}}));
+    const auto& heads = page->groupMemberView()->imageListView()->subviews();
+    ASSERT_EQ(heads.size(), 5u);
+    EXPECT_EQ(heads[4]->frame().x(), 224);
+    EXPECT_EQ(page->groupMemberView()->countLabel()->text(), "60/100");
+    // The owner is the first administrator listed... for 7006, 李娜.
+    EXPECT_EQ(page->groupInfoView()->ownerNameLabel()->text(), "李娜");
+
+    // The number copies.
+    const auto& number = page->headSectionView()->aGroupIDLabel();
+    EXPECT_EQ(number->text(), "107006");
+    number->handleLongPress();
+    number->handleLongPress();
+    EXPECT_TRUE(number->isMenuShow());
+    EXPECT_TRUE(ui::MenuController::shared().isMenuVisible());
+    EXPECT_TRUE(number->canPerformAction("copy", nullptr));
+    EXPECT_FALSE(number->canPerformAction("paste", nullptr));
+    ASSERT_TRUE(ui::MenuController::shared().chooseAction("copy"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "107006");
+    advanceBy(1);
+    EXPECT_FALSE(number->isMenuShow());
+    ui::MenuController::shared().resetForTesting();
+}
+
+TEST_F(GroupPageTest, AFrozenGroupShowsItsOverlayAndAGroupOfTypeZeroIsJoinedAtOnce) {
+    page = KNBaseViewController::make<KNGroupMainProfileViewController>();
+    page->initWithGroupID(7005);
+    navigation = KNNavigationController::create(page);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(settle([&] { return page->overlayView() && page->overlayView()->status() == 3; }));
+    EXPECT_EQ(page->overlayView()->emptyText(), KNGroupMainProfileViewController::kFrozenOverlayText);
+    EXPECT_EQ(sentFields("lbsgroup/getGroupProfile").at("groupid"), "7005") << "an id alone";
+    EXPECT_TRUE(page->navBar()->extendButtons().empty());
+    writePicture(*window, "group_page_frozen");
+
+    open(base::Value(base::Dictionary{{"groupid", "7004"}}));
+    const size_t profiles = calls("lbsgroup/getGroupProfile").size();
+    page->userActionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(settle([&] { return page->eGroupProfileType() == KNGroupMainProfileViewController::kMember; }));
+    EXPECT_EQ(page->userActionButton()->titleForState(ui::ControlStateNormal).value_or(""),
+              KNGroupMainProfileViewController::kRecommendTitle);
+    EXPECT_EQ(page->navBar()->extendButtons().size(), 1u);
+    EXPECT_TRUE(page->groupItem()->hasAlreadyJoined);
+    EXPECT_EQ(calls("lbsgroup/getGroupProfile").size(), profiles) << "no new profile request";
+    const auto sent = sentFields("lbsgroup/joinGroupApplication");
+    EXPECT_EQ(sent.at("group_id"), "7004");
+    EXPECT_NE(sent.at("log_info").find("atg-homepage"), std::string::npos);
+    writePicture(*window, "group_page_joined");
+
+    // A group that asks why opens the request screen.
+    signInAs(200000002);
+    open(base::Value(base::Dictionary{{"groupid", 7003}}));
+    page->userActionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    runUntilIdle();
+    EXPECT_EQ(ReasonScreen::opened["groupId"].asString(), "7003");
+    EXPECT_EQ(ReasonScreen::opened["applyType"].asInt64(), 1);
+}
+
+} // namespace
+} // namespace groupstest
