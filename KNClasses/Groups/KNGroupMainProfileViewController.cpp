@@ -373,9 +373,29 @@ void KNGroupMainProfileViewController::enterQRCodeDetail() {
     }
 }
 
-void KNGroupMainProfileViewController::updateGroupName() {}
+void KNGroupMainProfileViewController::updateGroupName() {
+    const auto navigation = navigationController();
+    if (!aGroupItem_ || !navigation) {
+        return;
+    }
+    auto editor = KNBaseViewController::make<KNGroupNameController>();
+    editor->init(aGroupItem_);
+    editor->setDelegate(std::static_pointer_cast<KNGroupProfileNameDelegate>(self()));
+    navigation->pushViewController(editor, true);
+}
+
+void KNGroupMainProfileViewController::updateGroupDescription() {
+    const auto navigation = navigationController();
+    if (!aGroupItem_ || !navigation) {
+        return;
+    }
+    auto editor = KNBaseViewController::make<KNGroupDescriptionController>();
+    editor->init(aGroupItem_);
+    editor->setDelegate(std::static_pointer_cast<KNGroupProfileDescriptionDelegate>(self()));
+    navigation->pushViewController(editor, true);
+}
+
 void KNGroupMainProfileViewController::updateGroupHeadImage() {}
-void KNGroupMainProfileViewController::updateGroupDescription() {}
 void KNGroupMainProfileViewController::listGroupMembers() {}
 
 // --- Messages

@@ -9,6 +9,7 @@
 
 #include "KNClasses/Groups/KNCommonGroupView.h"
 #include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/KNGroupNameController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -23,7 +24,9 @@
 
 class KNGroupMainProfileViewController : public KNNavigationViewController,
                                          public KNNavigationViewControllerDelegate,
-                                         public KNProfileUpdateProtocol {
+                                         public KNProfileUpdateProtocol,
+                                         public KNGroupProfileNameDelegate,
+                                         public KNGroupProfileDescriptionDelegate {
 public:
     static constexpr std::string_view kClassName = "KNGroupMainProfileViewController";
     static constexpr std::string_view kTitle = "群主页";
@@ -59,8 +62,8 @@ public:
     void joinInviteRecommondButtonClicked();
     void enterDialogButtonClicked();
     // The rename screen and the introduction editor tell the page of a saved change.
-    void changeGroupDetailName(const std::string& name);
-    void changeGroupDetailDescription(const std::string& text);
+    void changeGroupDetailName(const std::string& name) override;
+    void changeGroupDetailDescription(const std::string& text) override;
     // The member list after the group was handed over, with the new owner's name.
     void changeGroupAdministrator(const std::string& name);
     // The member list when the member leaves it.
