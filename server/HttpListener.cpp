@@ -169,6 +169,10 @@ bool HttpListener::start(const std::string& host, int port) {
     server->new_task_queue = [threads] { return std::make_unique<OnDemandPool>(threads).release(); };
     server->set_payload_max_length(64 * 1024 * 1024);
     server->set_keep_alive_max_count(100);
+    // A loaded machine (a sanitizer build on two busy cores) can take seconds over a TLS handshake or a request
+    // head; the default five seconds then close a client's connection in the middle of a test.
+    server->set_read_timeout(30, 0);
+    server->set_write_timeout(30, 0);
     // The head and the body of a reply are separate writes: without this, Nagle's algorithm holds the body
     // back until the client's delayed acknowledgement, some 40 ms per reply.
     server->set_tcp_nodelay(true);
