@@ -496,6 +496,25 @@ base::Value joinPermission(GroupApiStore& store, ApiCall& call) {
     return reply;
 }
 
+// The groups the member has not joined, the busiest first.
+base::Value recommendGroups(GroupApiStore& store, ApiCall& call) {
+    return store.with([&](std::vector<GroupApiGroup>& groups) {
+        std::vector<const GroupApiGroup*> found;
+        for (const auto& group : groups) {
+            if (!group.dismissed && group.state != 4 && !group.member(call.viewer())) {
+                found.push_back(&group);
+            }
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const GroupApiGroup* a, const GroupApiGroup* b) { return a->members > b->members; });
+        base::Array list;
+        for (const auto* group : found) {
+            list.push_back(groupApiEntry(call, *group, std::nullopt));
+        }
+        return groupApiList(std::move(list));
+    });
+}
+
 // A public page's groups: the page of 凯沃校园 has the two near 北大.
 base::Value pageGroups(GroupApiStore& store, ApiCall& call) {
     const std::string page = call.params.value("page_id");
@@ -649,6 +668,7 @@ void GroupApi::registerIn(ApiRouter& router) {
     add("lbsgroup/getGroupDimensionalCodeUrl", dimensionalCode);
     add("lbsgroup/getJoinGroupPermissionNotify", joinPermission);
     add("lbsgroup/getPageGroups", pageGroups);
+    add("lbsgroup/getRecommendGroups", recommendGroups);
     add("lbsgroup/getPOIsByLocation", poisByLocation);
     add("lbsgroup/getGroupsByKeyword", groupsByKeyword);
     router.add("lbsgroup/getValidGroupTags", ApiRouter::Access::Session, tagList);

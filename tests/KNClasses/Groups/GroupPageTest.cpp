@@ -4,6 +4,8 @@
 #include "tests/KNClasses/Groups/GroupsFixture.h"
 
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/KNHotLBSGroupViewController.h"
+#include "KNClasses/Groups/KNLBSGroupItemCell.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
@@ -141,6 +143,55 @@ TEST_F(GroupPageTest, AFrozenGroupShowsItsOverlayAndAGroupOfTypeZeroIsJoinedAtOn
     runUntilIdle();
     EXPECT_EQ(ReasonScreen::opened["groupId"].asString(), "7003");
     EXPECT_EQ(ReasonScreen::opened["applyType"].asInt64(), 1);
+}
+
+} // namespace
+} // namespace groupstest
+
+namespace groupstest {
+namespace {
+
+class PageRecorder : public KNNavigationViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    inline static base::Value opened;
+};
+
+class RecommendedGroupsTest : public GroupsServerTest {
+protected:
+    RecommendedGroupsTest() {
+        KNHotLBSGroupViewController::registerClass();
+        KNControllerFactory::registerClass(KNControllerClass::of<PageRecorder>("KNGroupMainProfileViewController"));
+        KNControllerFactory::registerControllerWithURL("KNGroupMainProfileViewController",
+                                                       "KNGroupMainProfileViewController");
+        PageRecorder::opened = base::Value();
+    }
+    ~RecommendedGroupsTest() override {
+        navigation.reset();
+        KNControllerFactory::resetForTesting();
+    }
+    std::shared_ptr<KNNavigationController> navigation;
+};
+
+TEST_F(RecommendedGroupsTest, TheRecommendedGroupsListGroupsNotJoinedAndOpenTheirPagesAsARecommendation) {
+    const auto screen = KNBaseViewController::make<KNHotLBSGroupViewController>();
+    screen->initWithParams(base::Value(base::Dictionary{{"latitude", "39.99"}, {"longitude", "116.30"}}));
+    navigation = KNNavigationController::create(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(settle([&] { return screen->tableView()->numberOfRowsInSection(0) > 0; }));
+    EXPECT_EQ(sentFields("lbsgroup/getRecommendGroups").at("type"), "2");
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 1) << "中关村创业群 alone: 王小明 is in the others, 北大读书会 is frozen";
+    const auto row = std::dynamic_pointer_cast<KNLBSGroupItemCell>(
+        table.dataSource()->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->groupNameLabel()->text(), "中关村创业群");
+    writePicture(*window, "group_recommended");
+    table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    runUntilIdle();
+    EXPECT_EQ(PageRecorder::opened["groupid"].asInt64(), 7004);
+    EXPECT_NE(PageRecorder::opened["log_info"].asString().value_or("").find("ggp-recommend"), std::string::npos);
 }
 
 } // namespace
