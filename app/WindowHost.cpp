@@ -50,6 +50,10 @@ void WindowHost::run(std::promise<bool> opened) {
     // The program takes SIGINT and SIGTERM itself; SDL's handlers would only queue a quit that waits for the
     // next window event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The frame is a finished bitmap copied to the window: the X server's shared memory does that. SDL would
+    // otherwise bring up OpenGL for the copy, which on a machine without a GPU is a software renderer of some
+    // 17 threads and 100 MiB of mapped code. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         logSdlError("no video");
         opened.set_value(false);
