@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/KNGroupSettingsViewController.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -393,6 +394,16 @@ void KNGroupMainProfileViewController::updateGroupDescription() {
     editor->init(aGroupItem_);
     editor->setDelegate(std::static_pointer_cast<KNGroupProfileDescriptionDelegate>(self()));
     navigation->pushViewController(editor, true);
+}
+
+void KNGroupMainProfileViewController::enterSettingsDetail() {
+    const auto navigation = navigationController();
+    if (!aGroupItem_ || !navigation) {
+        return;
+    }
+    auto settings = KNBaseViewController::make<KNGroupSettingsViewController>();
+    settings->initWithGroupItem(aGroupItem_);
+    navigation->pushViewController(settings, true);
 }
 
 void KNGroupMainProfileViewController::updateGroupHeadImage() {}

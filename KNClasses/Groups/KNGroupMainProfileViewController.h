@@ -76,6 +76,7 @@ public:
     void enterQRCodeDetail() override;
     void updateGroupDescription() override;
     void listGroupMembers() override;
+    void enterSettingsDetail() override;
 
     const KNGroupItemPtr& groupItem() const { return aGroupItem_; }
     int32_t eGroupProfileType() const { return eGroupProfileType_; }

@@ -6,9 +6,11 @@
 
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupNameController.h"
+#include "KNClasses/Groups/KNGroupSettingsViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "server/Fault.h"
 
 #include "platform/ui/HUD.h"
 
@@ -119,6 +121,34 @@ TEST_F(GroupEditorsTest, TheIntroductionKeepsTenToAHundredAndAnUnchangedOneClose
     EXPECT_EQ(navigation->topViewController(), editor);
     EXPECT_EQ(message(editor->groupDescriptionTextView()), "只有群主可以修改群资料");
     EXPECT_EQ(page->groupItem()->groupDescription, "同学们的大家庭");
+}
+
+} // namespace
+} // namespace groupstest
+
+namespace groupstest {
+namespace {
+
+TEST_F(GroupEditorsTest, TheSettingsSwitchTurnsNoticesOffAndARefusalPutsItBack) {
+    openPage(7006);
+    page->enterSettingsDetail();
+    runUntilIdle();
+    const auto settings = std::dynamic_pointer_cast<KNGroupSettingsViewController>(navigation->topViewController());
+    ASSERT_TRUE(settings);
+    window->layoutIfNeeded();
+    const auto& toggle = settings->messageSwitch()->messageStatusSwitch();
+    EXPECT_TRUE(toggle->isOn()) << "pushes are on at first";
+    toggle->setOn(false);
+    toggle->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    ASSERT_TRUE(settle([&] { return settings->groupItem()->messageNotifyType == 2; }));
+    EXPECT_EQ(sentFields("push/set").at("flag"), "0");
+    EXPECT_TRUE(chat->has("push:7006=0"));
+
+    server.faults().failNext("push/set", server::Fault::error(20000, "设置失败了"));
+    toggle->setOn(true);
+    toggle->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    ASSERT_TRUE(settle([&] { return !toggle->isOn(); }));
+    EXPECT_EQ(settings->groupItem()->messageNotifyType, 2);
 }
 
 } // namespace
