@@ -21,6 +21,7 @@
 #include "platform/base/Regex.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageProperties.h"
 #include "platform/gfx/Screen.h"
 
@@ -193,6 +194,12 @@ void KNPublisherViewController::buildEditor() {
 }
 
 void KNPublisherViewController::photoSteps() {
+    // A photo taken or picked alone comes as its encoded bytes.
+    if (const auto& bytes = currentPrgam_.find("publisherimage").asBytes(); !bytes.empty()) {
+        if (auto image = gfx::ImageDecoder::decode(bytes)) {
+            editor_->setSelectPhoto(image);
+        }
+    }
     if (currentPrgam_.contains("id")) {
         currentPrgam_.set("aid", currentPrgam_.find("id"));
         if (auto editor = std::dynamic_pointer_cast<KNPublishStateViewController>(editor_)) {

@@ -14,6 +14,7 @@
 #include "core/Pinyin.h"
 
 #include "platform/base/Json.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
@@ -404,6 +405,18 @@ TEST_F(PublisherTest, APhotoIsUploadedWithItsLibrarySource) {
     EXPECT_EQ(sent("photos/uploadbin", "photo_index"), "1");
     EXPECT_EQ(sent("photos/uploadbin", "photo_total"), "0");
     EXPECT_EQ(sent("photos/uploadbin", "place_data"), " ");
+}
+
+TEST_F(PublisherTest, APhotoHandedOverAloneIsTheOneTheEditorShows) {
+    // Feed, homes and hybrid pages hand one taken or picked photo over as its encoded bytes.
+    const auto jpeg = gfx::ImageEncoder::jpeg(*gfx::Image::create(gfx::Bitmap::create(400, 300, true), 1.0), 0.9);
+    ASSERT_TRUE(jpeg);
+    const auto publisher =
+        open(KNPublisherViewController::kPhoto, base::Value(base::Dictionary{{"publisherimage", base::Value(*jpeg)}}));
+    const auto& photo = publisher->currentViewControl()->photoimage();
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->size(), gfx::Size(400, 300));
+    EXPECT_EQ(publisher->currentViewControl()->contentView()->frame().width(), gfx::Screen::size().width - 106);
 }
 
 } // namespace
