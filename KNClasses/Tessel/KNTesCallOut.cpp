@@ -225,20 +225,28 @@ void KNTesCallOut::talkTo(base::Array&, base::Dictionary& options) {
     if (!signedIn()) {
         return;
     }
+    if (auto dialogue = talkToDialogue(options)) {
+        ChatRoutes::kDialogue.push(*dialogue);
+    }
+}
+
+std::optional<ChatRoutes::Dialogue> KNTesCallOut::talkToDialogue(const base::Dictionary& options) {
     const base::Value& uid = options.find("user_id");
     const base::Value& name = options.find("user_name");
     if (uid.isNull() || name.isNull() || options.find("head_url").isNull()) {
-        return;
+        return std::nullopt;
     }
-    // The conversation reads texts alone: a number given for either is as good as none.
+    // Pages give a member's id as text or as a number; the conversation takes it as decimal text.
     const auto text = [](const base::Value& value) -> std::optional<std::string> {
         if (const auto found = value.asString()) {
             return std::string(*found);
         }
+        if (value.isNumber()) {
+            return std::to_string(value.asInt64().value_or(0));
+        }
         return std::nullopt;
     };
-    ChatRoutes::kDialogue.push(
-        {text(uid).value_or(""), text(name), std::nullopt, KCConfig::globalConfig()->talkServerAddr()});
+    return ChatRoutes::Dialogue{text(uid).value_or(""), text(name), std::nullopt, ChatRoutes::Dialogue::talkDomain()};
 }
 
 void KNTesCallOut::getCurrentPosition(base::Array& arguments, base::Dictionary&) {

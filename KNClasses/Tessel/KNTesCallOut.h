@@ -13,6 +13,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Tessel/KNTesPublisherTransparentView.h"
 #include "KNClasses/Tessel/TesPlugin.h"
@@ -54,6 +55,8 @@ public:
     // The stored callback ids and options.
     const base::Dictionary& storedArguments() const { return arguments_; }
 
+    // The conversation talkTo opens; nothing when the page left out the member, the name or the head.
+    static std::optional<ChatRoutes::Dialogue> talkToDialogue(const base::Dictionary& options);
     // "1" Wi-Fi, "2" mobile data, "0" none.
     static std::string getNetworkStatus();
     // The place log ("place/callUrlLog") with the page's address, the member's id and session, and the entries.

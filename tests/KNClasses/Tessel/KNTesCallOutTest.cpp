@@ -18,6 +18,7 @@
 #include "KCCommon/KCMainUser.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/media/SystemSound.h"
 #include "platform/net/Reachability.h"
@@ -310,6 +311,31 @@ TEST_F(KNTesCallOutSignedInTest, ScreensOfOtherFeaturesOpenByClassName) {
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[1].second.at(0).asArray().size(), 2u);
     EXPECT_EQ(made[1].second.at(1).asInt64(), 1);
+}
+
+TEST_F(KNTesCallOutSignedInTest, TalkToTakesTheMemberGivenAsTextOrNumber) {
+    const base::Value name("李娜");
+    const base::Value head("h");
+    struct Case {
+        base::Value uid;
+        bool withHead;
+        std::optional<std::string> opened;
+    };
+    for (const Case& c :
+         {Case{base::Value("7002"), true, "7002"}, Case{base::Value(int64_t{7002}), true, "7002"},
+          Case{base::Value(7002.0), true, "7002"}, Case{base::Value(int64_t{7002}), false, std::nullopt}}) {
+        SCOPED_TRACE(base::Json::write(c.uid));
+        base::Dictionary options{{"user_id", c.uid}, {"user_name", name}};
+        if (c.withHead) {
+            options.set("head_url", head);
+        }
+        const auto dialogue = KNTesCallOut::talkToDialogue(options);
+        ASSERT_EQ(dialogue.has_value(), c.opened.has_value());
+        if (dialogue) {
+            EXPECT_EQ(dialogue->uid, *c.opened);
+            EXPECT_EQ(dialogue->name, "李娜");
+        }
+    }
 }
 
 TEST_F(KNTesCallOutSignedInTest, PageKindCommandsReachOnlyPagesOfTheirKind) {
