@@ -734,8 +734,10 @@ GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
 GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
 SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})
 STYLE_RULES[:0] = [(r"^newsFeedPopupCoverImageViewColor$", "cell")]
-# A liked feed's heart is red, like its "赞".
+# A liked feed's heart is red, like its "赞"; one not yet liked is an outline, so that it is no solid light
+# heart on the night skin's dark cells.
 SPECIAL["user_operation_praised_icon"] = ("redglyph:heart", (24, 24))
+GLYPHS[:0] = [(r"^(user_operation_praise_icon|commenttoolbar_like_icon)$", "heart-outline")]
 
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),
@@ -1041,6 +1043,9 @@ def draw_mark(p, x, y, size, night):
     p.glyph("forum", x + size / 2, y + size / 2 + size * 0.02, size * 0.68, pal("brand", night))
 
 
+TILED_GROUNDS = {"chat_background", "cover_heard"}
+
+
 def draw(key, night):
     kind, (w, h) = image_kind(key)
     base, state = variant(key)
@@ -1276,7 +1281,10 @@ def draw(key, night):
     elif kind == "panel":
         p.box(0, 0, w, h, pal("page" if re.search(r"main_bg|chat_background|friend_view", lower) else "cell",
                              night), alpha)
-        p.box(0, h - 0.5, w, 0.5, pal("line", night), alpha)
+        # Grounds that screens tile as a pattern (the chat's, an empty cover) get no rule: tiled, it would
+        # rule the whole area.
+        if base not in TILED_GROUNDS:
+            p.box(0, h - 0.5, w, 0.5, pal("line", night), alpha)
     elif kind == "recordhud":
         p.rounded(0, 0, w, h, 14)
         p.fill(BLACK, 0.62)

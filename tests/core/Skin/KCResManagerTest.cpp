@@ -603,4 +603,36 @@ TEST_F(ShippedSkinTest, BothSkinsDrawTheSameImageKeys) {
     }
 }
 
+TEST_F(ShippedSkinTest, TiledGroundsAreEvenAndAnUnlikedHeartIsAnOutlineInBothSkins) {
+    const auto skin = KCResManager::getInstance();
+    for (const int type : {KCResManager::kSkinTypeLight, KCResManager::kSkinTypeNight}) {
+        SCOPED_TRACE(type);
+        if (type == KCResManager::kSkinTypeNight) {
+            skin->changeSkinWithType(type);
+            advanceBy(KCResManager::kSkinChangeDelay + 0.01);
+        }
+        // The chat's ground and an empty cover are tiled over a whole area: any line in them rules it.
+        for (const char* key : {"chat_background", "cover_heard"}) {
+            SCOPED_TRACE(key);
+            const auto image = skin->imageForKey(key);
+            ASSERT_TRUE(image);
+            const gfx::Bitmap& bitmap = *image->bitmap();
+            for (int y = 0; y < bitmap.height(); ++y) {
+                for (int x = 0; x < bitmap.width(); ++x) {
+                    ASSERT_EQ(bitmap.pixel(x, y), bitmap.pixel(0, 0)) << x << "," << y;
+                }
+            }
+        }
+        // Not yet liked: the heart's middle shows the cell through it.
+        for (const char* key : {"user_operation_praise_icon", "commenttoolbar_like_icon"}) {
+            SCOPED_TRACE(key);
+            const auto image = skin->imageForKey(key);
+            ASSERT_TRUE(image);
+            const gfx::Bitmap& bitmap = *image->bitmap();
+            EXPECT_EQ(bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2) >> 24, 0u);
+        }
+    }
+    skin->resetToSkinLight();
+}
+
 } // namespace
