@@ -1,7 +1,9 @@
 #include "KCCommon/SocketCenter/Socket/KNNewProtocolDispatchCenterStanza.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/Reachability.h"
 
 namespace {
@@ -17,8 +19,10 @@ void postReceived(bool received) {
 } // namespace
 
 KNNewProtocolDispatchCenterStanza& KNNewProtocolDispatchCenterStanza::sharedInstance() {
-    static KNNewProtocolDispatchCenterStanza center;
-    return center;
+    static base::NoDestructor<KNNewProtocolDispatchCenterStanza> center;
+    static const base::ResetRegistry::Registration reset("KNNewProtocolDispatchCenterStanza",
+                                                         [] { KNNewProtocolDispatchCenterStanza::resetForTesting(); });
+    return *center;
 }
 
 bool KNNewProtocolDispatchCenterStanza::isReceiving() const {
@@ -41,15 +45,47 @@ void KNNewProtocolDispatchCenterStanza::setConnectionProbe(std::function<bool()>
 
 void KNNewProtocolDispatchCenterStanza::didLogin() {
     stanzaSinceLogin_ = false;
-    postReceived(false);
+    base::mainQueue().async([this] {
+        if (waitTimer_.isValid()) {
+            return;
+        }
+        const double wait = net::Reachability::shared().isReachableViaWiFi() ? kWaitOnWiFi : kWaitOnOtherNetworks;
+        waitTimer_.start(
+            wait, false, [this] { waitRanOut(); }, base::RunLoopMode::Common);
+    });
 }
 
 void KNNewProtocolDispatchCenterStanza::didReceiveStanza() {
     if (!stanzaSinceLogin_.exchange(true)) {
-        postReceived(true);
+        base::mainQueue().async([this] { endWait(true); });
     }
 }
 
+void KNNewProtocolDispatchCenterStanza::waitRanOut() {
+    // Without a connection the wait is not over; the next login waits again.
+    if (!net::Reachability::shared().isReachable()) {
+        return;
+    }
+    std::function<bool()> probe;
+    {
+        std::lock_guard lock(mutex_);
+        probe = probe_;
+    }
+    if (!probe || !probe()) {
+        return;
+    }
+    if (!stanzaSinceLogin_.exchange(true)) {
+        endWait(false);
+    }
+}
+
+void KNNewProtocolDispatchCenterStanza::endWait(bool received) {
+    waitTimer_.stop();
+    postReceived(received);
+}
+
 void KNNewProtocolDispatchCenterStanza::resetForTesting() {
-    sharedInstance().stanzaSinceLogin_ = false;
+    auto& center = sharedInstance();
+    center.stanzaSinceLogin_ = false;
+    center.waitTimer_.stop();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Whether the chat is still receiving what waited for the member: from a chat login until the first stanza
-// after it, and while the connection is not up, as long as the network is reachable. Each start and end of
-// that state is announced with "KVNetCenterReceiveMessageAfterLoginedNotification" ({"received": "0"} at the
-// login, "1" at the first stanza), on the main thread.
+// after it, and while the connection is not up, as long as the network is reachable. A login with nothing
+// after it stops waiting 5 s later on Wi-Fi and 10 s later on other networks, once the connection is up.
+// The end of the wait is announced with "KVNetCenterReceiveMessageAfterLoginedNotification" on the main
+// thread: {"received": "1"} at the first stanza, "0" when the wait ran out without one.
 //
-// Any thread.
+// Any thread; the wait's timer runs on the main run loop.
+
+#include "platform/base/Timer.h"
 
 #include <atomic>
 #include <functional>
@@ -27,9 +30,18 @@ public:
     void didReceiveStanza();
 
     static void resetForTesting();
+    // Main thread.
+    bool isWaitingForStanza() const { return waitTimer_.isValid(); }
+
+    static constexpr double kWaitOnWiFi = 5.0;
+    static constexpr double kWaitOnOtherNetworks = 10.0;
 
 private:
+    void endWait(bool received);
+    void waitRanOut();
+
     std::atomic<bool> stanzaSinceLogin_{false};
+    base::Timer waitTimer_; // main thread
     mutable std::mutex mutex_;
     std::function<bool()> probe_;
 };

@@ -425,7 +425,9 @@ void KNSessionListViewController::networkchanged() {
 }
 
 void KNSessionListViewController::showNetWorkstate(const base::Notification& notification) {
-    if (notification.userInfo()["received"].asString().value_or("") != "1") {
+    // "1": the first stanza came; "0": the wait ran out without one. Either way nothing is being received.
+    const auto received = notification.userInfo()["received"].asString().value_or("");
+    if (received != "1" && received != "0") {
         return;
     }
     onMain([](KNSessionListViewController& self) {

@@ -118,6 +118,50 @@ TEST_F(SessionListTest, HeaderShowsReceivingOnceUntilTheFirstStanzaArrives) {
     EXPECT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateNormal);
 }
 
+TEST_F(SessionListTest, HeaderLeavesWhenALoginIsFollowedByNothingFor5SecondsOnWiFiAnd10Otherwise) {
+    auto& center = KNNewProtocolDispatchCenterStanza::sharedInstance();
+    center.setConnectionProbe([] { return true; });
+    struct Case {
+        net::NetworkStatus network;
+        double wait;
+    };
+    for (const Case& c :
+         {Case{net::NetworkStatus::ReachableViaWiFi, 5.0}, Case{net::NetworkStatus::ReachableViaWWAN, 10.0}}) {
+        SCOPED_TRACE(c.wait);
+        KNNewProtocolDispatchCenterStanza::resetForTesting();
+        net::Reachability::shared().setStatus(c.network);
+        center.didLogin();
+        show();
+        ASSERT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateReceiving);
+        advanceBy(c.wait - 0.1);
+        runUntilIdle();
+        EXPECT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateReceiving);
+        advanceBy(0.2);
+        runUntilIdle();
+        EXPECT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateNormal);
+        EXPECT_EQ(screen->tableView()->tableHeaderView(), nullptr);
+        EXPECT_FALSE(center.isReceiving());
+    }
+
+    // Without a connection when the wait runs out, the next login waits again.
+    KNNewProtocolDispatchCenterStanza::resetForTesting();
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    bool up = false;
+    center.setConnectionProbe([&up] { return up; });
+    center.didLogin();
+    show();
+    advanceBy(6);
+    runUntilIdle();
+    EXPECT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateReceiving);
+    up = true;
+    center.didLogin();
+    runUntilIdle();
+    advanceBy(5.1);
+    runUntilIdle();
+    EXPECT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateNormal);
+    center.setConnectionProbe(nullptr);
+}
+
 TEST_F(SessionListTest, ASwipeOfAtLeast35PointsLeftOnARowUncoversItsDeleteButton) {
     show();
     receivingEnded();
