@@ -216,14 +216,22 @@ std::string StandInServer::emoticonUrl() const {
 std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironment() const {
     const auto hostOf = [&](Endpoint endpoint) { return host_ + ":" + std::to_string(port(endpoint)); };
     // The web host names the sign-in cookies' domain; the emoticon host answers codes outside the tables.
-    return {{"KELVOR_API_HOST", hostOf(Endpoint::Api)},
-            {"KELVOR_FAILOVER_HOST", hostOf(Endpoint::Failover)},
-            {"KELVOR_HEAD_RESIZE_HOST", hostOf(Endpoint::Image)},
-            {"KELVOR_CHAT_HOST", host_},
-            {"KELVOR_CHAT_PORT", std::to_string(port(Endpoint::Chat))},
-            {"KELVOR_TESSEL_HOST", hostOf(Endpoint::Web)},
-            {"KELVOR_WEB_HOST", hostOf(Endpoint::Web)},
-            {"KELVOR_EMOTICON_HOST", host_ + ":" + std::to_string(emoticon_->port())}};
+    std::vector<std::pair<std::string, std::string>> environment{
+        {"KELVOR_API_HOST", hostOf(Endpoint::Api)},
+        {"KELVOR_FAILOVER_HOST", hostOf(Endpoint::Failover)},
+        {"KELVOR_HEAD_RESIZE_HOST", hostOf(Endpoint::Image)},
+        {"KELVOR_CHAT_HOST", host_},
+        {"KELVOR_CHAT_PORT", std::to_string(port(Endpoint::Chat))},
+        {"KELVOR_TESSEL_HOST", hostOf(Endpoint::Web)},
+        {"KELVOR_WEB_HOST", hostOf(Endpoint::Web)},
+        {"KELVOR_EMOTICON_HOST", host_ + ":" + std::to_string(emoticon_->port())},
+        {"KELVOR_APP_CENTER_HOST", hostOf(Endpoint::Web)}};
+    // The mobile site is the web host under another name: the client tells the mobile site's pages by their
+    // address, which must not be the start of the app centre's and the applications'.
+    if (host_ == "127.0.0.1") {
+        environment.emplace_back("KELVOR_MOBILE_WEB_HOST", "localhost:" + std::to_string(port(Endpoint::Web)));
+    }
+    return environment;
 }
 
 std::string StandInServer::imageUrl() const {

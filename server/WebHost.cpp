@@ -117,6 +117,9 @@ void WebHost::install(httplib::Server& server) {
             response.set_content(*accounts, "text/html; charset=utf-8");
         } else if (request.path == kLoginDonePath) {
             answerPage(response, "登录成功", "<p>登录成功</p>");
+        } else if (request.path == "/" && request.has_param("access_version")) {
+            // The app-centre host and this one are the same server.
+            response.set_content(WebPages::appCentre().html, "text/html; charset=utf-8");
         } else if (request.path == kLoginSuccessPath || request.path == "/") {
             answerPage(response, "凯沃网", "<p>凯沃网</p>");
         } else {

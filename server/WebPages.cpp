@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <utility>
+#include <vector>
 
 namespace server {
 
@@ -22,6 +23,79 @@ document.addEventListener('deviceready', function () {
 std::string document(std::string_view title, std::string_view body, std::string_view script = {}) {
     return "<html><head><meta charset=\"utf-8\"><title>" + std::string(title) + "</title>" + std::string(script) +
            "</head><body>" + std::string(body) + "</body></html>";
+}
+
+// A product page: linked to the client's own style sheets, which the client serves from its bundle in the
+// skin of the moment.
+std::string styledDocument(std::string_view title, std::string_view body, std::string_view script = {}) {
+    return "<html><head><meta charset=\"utf-8\"><title>" + std::string(title) +
+           "</title><link rel=\"stylesheet\" href=\"/css/min.client.kelvor.css\">"
+           "<link rel=\"stylesheet\" href=\"/css/min.client.skin.css\">" +
+           std::string(script) + "</head><body>" + std::string(body) + "</body></html>";
+}
+
+// One row of a product list: the title in bold (a link when `href` is given) over a line of detail.
+struct Row {
+    std::string title;
+    std::string line;
+    std::string href = {};
+};
+
+std::string rows(const std::vector<Row>& items) {
+    std::string html;
+    for (const Row& row : items) {
+        const std::string title = "<b>" + row.title + "</b>";
+        html += "<p class=\"kv-item\">" +
+                (row.href.empty() ? title : "<a href=\"" + row.href + "\">" + title + "</a>") +
+                "<br/><span class=\"kv-desc\">" + row.line + "</span></p>";
+    }
+    return html;
+}
+
+std::string heading(std::string_view text) {
+    return "<h3 class=\"kv-head\">" + std::string(text) + "</h3>";
+}
+
+// The public pages the explore list offers, each opening its own page.
+struct PublicPage {
+    std::string_view id;
+    std::string_view name;
+    std::string_view line;
+    std::string_view post;
+};
+constexpr std::array<PublicPage, 4> kPublicPages{{
+    {"600100001", "凯沃新闻", "987654人关注 · 每日新闻早知道", "【早间新闻】北京今日有雪，出行注意安全。"},
+    {"600100002", "凯沃校园", "52130人关注 · 校园活动与招新", "迎新晚会报名开始，欢迎新同学！"},
+    {"600100003", "凯沃音乐", "31877人关注 · 新歌与现场", "本周新歌榜出炉，快来听听。"},
+    {"600100004", "凯沃旅行", "20466人关注 · 好去处与攻略", "十个让人心动的小众旅行地。"},
+}};
+
+std::string explorePage() {
+    std::vector<Row> items;
+    for (const PublicPage& page : kPublicPages) {
+        items.push_back({std::string(page.name), std::string(page.line), "/page/" + std::string(page.id)});
+    }
+    return styledDocument("公共主页", heading("推荐的公共主页") + rows(items));
+}
+
+std::optional<WebPages::Page> publicPage(std::string_view id) {
+    for (const PublicPage& page : kPublicPages) {
+        if (page.id == id) {
+            return WebPages::Page{std::string(page.name),
+                                  styledDocument(page.name, heading(page.name) + rows({{std::string(page.name),
+                                                                                        std::string(page.post)}}))};
+        }
+    }
+    return std::nullopt;
+}
+
+// A web application's own page: its name, its line and what it offers.
+std::string appPage(std::string_view name, std::string_view line, std::initializer_list<std::string_view> offers) {
+    std::vector<Row> items;
+    for (const std::string_view offer : offers) {
+        items.push_back({std::string(offer), std::string(name)});
+    }
+    return styledDocument(name, heading(name) + "<p class=\"kv-desc\">" + std::string(line) + "</p>" + rows(items));
 }
 
 std::string list(std::initializer_list<std::string_view> items) {
@@ -66,7 +140,8 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
     if (path.starts_with("/profile/")) {
         const std::string_view page = path.substr(path.rfind('/') + 1);
         static const std::array<std::pair<std::string_view, Page>, 3> profilePages{{
-            {"feed", {"新鲜事", document("新鲜事", list({"发表了状态：论文终于交了！", "上传了2张照片至《校园的四季》"}))}},
+            {"feed",
+             {"新鲜事", document("新鲜事", list({"发表了状态：论文终于交了！", "上传了2张照片至《校园的四季》"}))}},
             {"albums", {"相册", document("相册", list({"校园的四季 (24)", "论文答辩 (6)", "火锅聚会 (9)"}))}},
             {"statuses", {"状态", document("状态", list({"论文终于交了！", "今天天气不错"}))}},
         }};
@@ -82,17 +157,21 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         return Page{"日志", document("日志", list({"毕业季最美照片合集", "张伟：四年一晃而过，留下这些照片。",
                                                    "李娜 分享了这篇日志"}))};
     }
-    static const std::array<std::pair<std::string_view, Page>, 10> pages{{
+    static const std::array<std::pair<std::string_view, Page>, 13> pages{{
         {"/feed",
          {"新鲜事", document("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",
                                              "张伟 更新了状态：新学期开始啦"}))}},
         {"/share/hot",
-         {"热门分享", document("热门分享",
-                               list({"<a href=\"/share/200000002/31/200000003\">1. 毕业季最美照片合集</a>",
-                                     "2. 十个让人心动的小众旅行地", "3. 这届新生的开学日常", "4. 食堂隐藏菜单大公开"}) +
-                                   "<p id=\"net\">当前网络：检测中</p>",
-                               kNetworkScript)}},
-        {"/newpage/explore", {"公共主页", document("公共主页", list({"凯沃校园", "凯沃音乐", "凯沃旅行"}))}},
+         {"热门分享",
+          styledDocument("热门分享",
+                         // The first share's title opens the page: a person finds it at the top.
+                         rows({{"毕业季最美照片合集", "张伟 分享 · 1286次阅读", "/share/200000002/31/200000003"},
+                               {"十个让人心动的小众旅行地", "凯沃旅行 分享 · 964次阅读"},
+                               {"这届新生的开学日常", "凯沃校园 分享 · 733次阅读"},
+                               {"食堂隐藏菜单大公开", "李娜 分享 · 521次阅读"}}) +
+                             "<p id=\"net\" class=\"kv-time\">当前网络：检测中</p>",
+                         kNetworkScript)}},
+        {"/newpage/explore", {"公共主页", explorePage()}},
         {"/page/feed", {"主页动态", document("主页动态", list({"凯沃校园 发布了新活动：迎新晚会报名开始"}))}},
         {"/login", {"登录", document("登录", list({"请先登录凯沃网"}))}},
         {"/blog/comments", {"日志评论", document("日志评论", list({"赵敏：写得真好！", "周杰：同感"}))}},
@@ -100,13 +179,29 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         {"/collection/comments", {"收藏评论", document("收藏评论", list({"林琳：好文章"}))}},
         {"/site/1", {"小站", document("小站", list({"凯沃小站：今日推荐"}))}},
         {"/appcenter", {"应用中心", document("应用中心", list({"凯沃相册", "凯沃音乐"}))}},
+        {"/apps/games", {"凯沃游戏", appPage("凯沃游戏", "和好友一起玩", {"欢乐斗地主", "连连看", "疯狂赛车"})}},
+        {"/apps/music",
+         {"凯沃音乐", appPage("凯沃音乐", "好音乐，和好友一起听", {"本周新歌榜", "校园民谣", "经典老歌"})}},
+        {"/apps/download",
+         {"应用下载", styledDocument("应用下载", heading("应用下载") + rows({{"凯沃相机", "拍下身边的美好"},
+                                                                             {"凯沃阅读", "随时随地读好书"}}))}},
     }};
     for (const auto& [known, page] : pages) {
         if (known == path) {
             return page;
         }
     }
+    if (path.starts_with("/page/")) {
+        return publicPage(path.substr(std::string_view("/page/").size()));
+    }
     return std::nullopt;
+}
+
+WebPages::Page WebPages::appCentre() {
+    return {"应用与游戏",
+            styledDocument("应用与游戏",
+                           heading("精品推荐") + rows({{"凯沃游戏", "和好友一起玩", "/apps/games"},
+                                                       {"凯沃音乐", "好音乐，和好友一起听", "/apps/music"}}))};
 }
 
 } // namespace server

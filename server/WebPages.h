@@ -1,8 +1,9 @@
 #pragma once
 // The hybrid pages of the stand-in's web host: the product pages that the client's hybrid screens open (the
 // feed, hot shares, public pages, a page's feed, the comment pages of blogs, shares and collections, the site
-// host's pages), the web login page, and one bridge page per plug-in command that runs the command once the
-// bridge is ready and shows the answer.
+// host's pages, the apps-and-games centre and its web applications), the web login page, and one bridge page
+// per plug-in command that runs the command once the bridge is ready and shows the answer. The product pages
+// link the client's own style sheets, which the client serves from its bundle in the skin of the moment.
 //
 // Pages are plain documents with a little script; they carry the cache header of page documents.
 
@@ -22,6 +23,8 @@ struct WebPages {
     };
     // The page of a path (without its query); nothing for a path that is not one of them.
     static std::optional<Page> pageFor(std::string_view path);
+    // The apps-and-games centre, which the client asks for at "/?access_version=1" of its app-centre host.
+    static Page appCentre();
 };
 
 } // namespace server

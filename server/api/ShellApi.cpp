@@ -16,7 +16,8 @@ base::Value app(ApiCall& call, std::string_view name, std::string_view icon, std
     base::Value entry;
     entry.set("name", name);
     entry.set("icon", call.state.expandHosts(icon));
-    entry.set("download_url", call.state.expandHosts(std::string_view("{web}/apps/download")));
+    // A web application (type 2) always opens its download address: its own page.
+    entry.set("download_url", call.state.expandHosts(type == 2 ? startUrl : std::string_view("{web}/apps/download")));
     entry.set("is_included", 1);
     entry.set("package_name", packageName);
     entry.set("start_url", call.state.expandHosts(startUrl));

@@ -65,7 +65,7 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
                                      {"--web-port", std::to_string(web), "--emoticon-port", std::to_string(emoticon)});
     ASSERT_TRUE(program.started());
     std::map<std::string, std::string> printed;
-    while (printed.size() < 14) {
+    while (printed.size() < 16) {
         const auto line = program.readLine(10);
         ASSERT_TRUE(line) << printed.size() << " lines";
         printed[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
@@ -78,6 +78,8 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
              {"KELVOR_WEB_HOST", webHost},
              {"KELVOR_TESSEL_HOST", webHost},
              {"KELVOR_EMOTICON_HOST", emoticonHost},
+             {"KELVOR_APP_CENTER_HOST", webHost},
+             {"KELVOR_MOBILE_WEB_HOST", "localhost:" + std::to_string(web)},
              {"KELVOR_API_HOST", printed["api_url"].substr(7, printed["api_url"].size() - 7 - 4)},
              {"KELVOR_CHAT_PORT", printed["chat_port"]}}) {
         EXPECT_EQ(printed[name], value) << name;

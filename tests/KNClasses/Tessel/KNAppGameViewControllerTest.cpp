@@ -7,6 +7,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
+#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/Main/KNCatalogItem.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
@@ -37,11 +38,13 @@ protected:
         EXPECT_TRUE(server.tls().authority().writeCaFile(ca));
         EXPECT_TRUE(net::TrustSettings::setExtraCaFile(ca));
         const std::string tls = server.tls().baseUrl(server::TlsHosts::Host::Web);
-        const std::string web = std::to_string(server.port(server::Endpoint::Web));
         setenv("KELVOR_LOGIN_HOST", tls.substr(std::string_view("https://").size()).c_str(), 1);
-        // The centre and the mobile site are the same host under two names, as the product's are two hosts.
-        setenv("KELVOR_MOBILE_WEB_HOST", ("localhost:" + web).c_str(), 1);
-        setenv("KELVOR_APP_CENTER_HOST", ("127.0.0.1:" + web).c_str(), 1);
+        // The centre and the mobile site as the stand-in names them for a client.
+        for (const auto& [name, value] : server.clientEnvironment()) {
+            if (name == "KELVOR_MOBILE_WEB_HOST" || name == "KELVOR_APP_CENTER_HOST") {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
         const auto user = KCMainUser::getInstance();
         user->setUserId(7001);
@@ -79,8 +82,12 @@ TEST_F(KNAppGameViewControllerTest, SignsInOnTheWebWithTheStoredAccountThenShows
     EXPECT_TRUE(centre->webView()->isHidden());
     ASSERT_TRUE(settled(
         [&] { return centre->process() == KNAppBaseViewController::kShown && !centre->webView()->isHidden(); }));
-    EXPECT_EQ(centre->title(), "凯沃网");
+    EXPECT_EQ(centre->title(), "应用与游戏");
     EXPECT_EQ(centre->tempHomeUrl(), KCConfig::globalConfig()->appCenterURL());
+    const std::string shown = centre->webView()->pageText();
+    for (const char* app : {"凯沃游戏", "凯沃音乐"}) {
+        EXPECT_NE(shown.find(app), std::string::npos) << app;
+    }
     EXPECT_FALSE(centre->toolBar().gobackButton->isEnabled()) << "the centre's first page has no back";
     writePicture(*window, "app_center");
 
@@ -152,6 +159,28 @@ TEST_F(KNAppGameViewControllerTest, AnApplicationSignsInThenShowsItsStartPageUnd
     runUntilIdle();
     EXPECT_TRUE(app->isInnerError());
     EXPECT_EQ(device::UrlOpener::opened(), std::vector<std::string>{"itms-apps://store/app/1"});
+}
+
+TEST_F(KNAppGameViewControllerTest, ARecommendedWebApplicationSignsInThenShowsItsOwnPage) {
+    // As the menu lists it: a web application that needs the web sign-in and opens its download address.
+    const std::string games = server.baseUrl(server::Endpoint::Web) + "/apps/games";
+    KNCatalogItem item;
+    item.name = "凯沃游戏";
+    item.type = 2;
+    item.isCanOauth = true;
+    item.startURL = games;
+    item.downloadURL = games;
+    int alerts = 0;
+    const auto app = KNBaseViewController::make<KNAppViewController>(item);
+    show(app);
+    ASSERT_TRUE(settled([&] {
+        alerts += BlockBackground::sharedInstance()->heldOwnerCount() > 0 ? 1 : 0;
+        return app->process() == KNAppBaseViewController::kShown && !app->webView()->isHidden();
+    }));
+    EXPECT_EQ(alerts, 0) << "no \"启动应用失败，请稍后重试\"";
+    EXPECT_EQ(app->title(), "凯沃游戏");
+    const std::string shown = app->webView()->pageText();
+    EXPECT_NE(shown.find("欢乐斗地主"), std::string::npos) << shown;
 }
 
 TEST_F(KNAppGameViewControllerTest, DownloadableApplicationsAlwaysOpenTheirDownloadPage) {

@@ -16,6 +16,7 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "server/StandInServer.h"
+#include "server/WebPages.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,15 @@ TEST_F(KNHotShareViewControllerTest, ThePublicPagesAreTheExploreListForMembersAn
         return text(members).find("凯沃旅行") != std::string::npos && !members->isLoading();
     }));
     EXPECT_EQ(standIn.webHost().requestCount("/newpage/explore"), 1u);
+    // Each public page of the list is a link to its own page on the host.
+    const std::string shown = text(members);
+    EXPECT_NE(shown.find("推荐的公共主页"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("凯沃新闻"), std::string::npos) << shown;
+    EXPECT_NE(server::WebPages::pageFor("/newpage/explore")->html.find("href=\"/page/600100001\""), std::string::npos);
+    const auto news = server::WebPages::pageFor("/page/600100001");
+    ASSERT_TRUE(news);
+    EXPECT_EQ(news->title, "凯沃新闻");
+    EXPECT_FALSE(server::WebPages::pageFor("/page/1"));
     advanceBy(1);
     writePicture(*window, "public_pages");
 }
