@@ -738,6 +738,8 @@ STYLE_RULES[:0] = [(r"^newsFeedPopupCoverImageViewColor$", "cell")]
 # heart on the night skin's dark cells.
 SPECIAL["user_operation_praised_icon"] = ("redglyph:heart", (24, 24))
 GLYPHS[:0] = [(r"^(user_operation_praise_icon|commenttoolbar_like_icon)$", "heart-outline")]
+# An incoming voice not yet played is marked by a small red dot beside its bubble.
+SPECIAL["chat_cell_readflag"] = ("badge", (10, 10))
 
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),

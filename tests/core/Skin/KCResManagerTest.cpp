@@ -603,7 +603,7 @@ TEST_F(ShippedSkinTest, BothSkinsDrawTheSameImageKeys) {
     }
 }
 
-TEST_F(ShippedSkinTest, TiledGroundsAreEvenAndAnUnlikedHeartIsAnOutlineInBothSkins) {
+TEST_F(ShippedSkinTest, TiledGroundsAreEvenAndTheLikeAndUnplayedMarksReadOnBothSkins) {
     const auto skin = KCResManager::getInstance();
     for (const int type : {KCResManager::kSkinTypeLight, KCResManager::kSkinTypeNight}) {
         SCOPED_TRACE(type);
@@ -631,6 +631,12 @@ TEST_F(ShippedSkinTest, TiledGroundsAreEvenAndAnUnlikedHeartIsAnOutlineInBothSki
             const gfx::Bitmap& bitmap = *image->bitmap();
             EXPECT_EQ(bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2) >> 24, 0u);
         }
+        // An incoming voice not yet played: a small red dot beside its bubble, not a cell's ground and rule.
+        const auto unplayed = skin->imageForKey("chat_cell_readflag");
+        ASSERT_TRUE(unplayed);
+        const uint32_t middle = unplayed->bitmap()->pixel(unplayed->pixelWidth() / 2, unplayed->pixelHeight() / 2);
+        EXPECT_GT((middle >> 16) & 0xff, 2 * ((middle >> 8) & 0xff)) << std::hex << middle;
+        EXPECT_LE(unplayed->size().width, 12);
     }
     skin->resetToSkinLight();
 }
