@@ -94,7 +94,7 @@ base::Value blogs(ApiCall& call) {
 
 // "type" 1: the member's favourites, else the shares.
 base::Value shares(ApiCall& call) {
-    return homeList(call, call.params.value("type") == "1" ? "favourites" : "shares", "share_list", 10);
+    return homeList(call, call.params.value("type") == "1" ? "favourites" : "shares", "item_list", 10);
 }
 
 // A delete of the caller's own entry names it under `key`.

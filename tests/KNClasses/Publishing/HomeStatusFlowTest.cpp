@@ -27,6 +27,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 
+#include "tests/KCCommon/NetworkSettle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,11 +62,12 @@ protected:
         settle();
         return home;
     }
+    // The timelines parse their pages on workers: the network and the queues settle before each round.
     void answered() {
-        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        settle();
-        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        settle();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(netvanetest::settleNetwork());
+            settle();
+        }
     }
 };
 
