@@ -14,7 +14,7 @@ constexpr double kAlbumNameTop = 96;
 
 } // namespace
 
-KNNUserAlbumGridCell::KNNUserAlbumGridCell(const gfx::Rect& frame) : ui::View(frame) {}
+KNNUserAlbumGridCell::KNNUserAlbumGridCell(const gfx::Rect& frame) : KNGridCell(frame) {}
 
 std::shared_ptr<KNNUserAlbumGridCell> KNNUserAlbumGridCell::create(const gfx::Rect& frame, std::string_view coverUrl) {
     auto cell = std::make_shared<KNNUserAlbumGridCell>(frame);

@@ -4,13 +4,14 @@
 //
 // Main thread only.
 
+#include "KNClasses/Home/UserHome/KNGridView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 #include <memory>
 #include <string_view>
 
-class KNNUserAlbumGridCell : public ui::View {
+class KNNUserAlbumGridCell : public KNGridCell {
 public:
     static constexpr double kWidth = 132;
 

@@ -2,7 +2,7 @@
 
 #include "core/Skin/KCResManager.h"
 
-KNNVisitorGridCell::KNNVisitorGridCell(const gfx::Rect& frame) : ui::View(frame) {}
+KNNVisitorGridCell::KNNVisitorGridCell(const gfx::Rect& frame) : KNGridCell(frame) {}
 
 std::shared_ptr<KNNVisitorGridCell> KNNVisitorGridCell::create(const gfx::Rect& frame, std::string_view headUrl) {
     auto cell = std::make_shared<KNNVisitorGridCell>(frame);

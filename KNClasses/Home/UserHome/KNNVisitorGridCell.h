@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Home/UserHome/KNGridView.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -11,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-class KNNVisitorGridCell : public ui::View {
+class KNNVisitorGridCell : public KNGridCell {
 public:
     static std::shared_ptr<KNNVisitorGridCell> create(const gfx::Rect& frame, std::string_view headUrl);
     explicit KNNVisitorGridCell(const gfx::Rect& frame);
