@@ -10,6 +10,7 @@
 // Without a folder everything lives in memory. The log, the faults and the settings are never kept.
 
 #include "server/FaultSwitch.h"
+#include "server/FriendRelations.h"
 #include "server/MemberChanges.h"
 #include "server/PostStore.h"
 #include "server/RequestLog.h"
@@ -41,6 +42,7 @@ public:
     FaultSwitch& faults() { return faults_; }
     RequestLog& log() { return log_; }
     UploadedFiles& uploads() { return uploads_; }
+    FriendRelations& relations() { return relations_; }
 
     // A further part of the kept state under `name`: restore gets what was saved (null when nothing was), at
     // once; save is asked at every persist().
@@ -78,6 +80,7 @@ private:
     PostStore posts_;
     FaultSwitch faults_;
     RequestLog log_;
+    FriendRelations relations_;
 
     const std::filesystem::path stateDir_;
     UploadedFiles uploads_;

@@ -15,12 +15,14 @@
 #include "server/api/FeedApi.h"
 #include "server/api/FeedOpsApi.h"
 #include "server/api/FeedPagesApi.h"
+#include "server/api/FriendRelationsApi.h"
 #include "server/api/GroupApi.h"
 #include "server/api/GuideFriendsApi.h"
 #include "server/api/HomeApi.h"
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/PhotoApi.h"
+#include "server/api/PlaceApi.h"
 #include "server/api/PublishApi.h"
 #include "server/api/SecretStatusApi.h"
 #include "server/api/ShareApi.h"
@@ -53,6 +55,8 @@ ApiRouter apiMethods() {
     GuideFriendsApi::registerIn(router);
     UserFriendshipApi::registerIn(router);
     StaticMapApi::registerIn(router);
+    PlaceApi::registerIn(router);
+    FriendRelationsApi::registerIn(router);
     SecretStatusApi::registerIn(router);
     GroupApi::registerIn(router);
     ListApi::registerIn(router);

@@ -9,6 +9,7 @@
 #include "KNClasses/Groups/Module/GroupsModule.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/Module/HomeModule.h"
+#include "KNClasses/Location/Module/LocationModule.h"
 #include "KNClasses/NewsFeed/Module/NewsFeedModule.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
@@ -111,7 +112,8 @@ public:
 std::vector<KSFeatureModule> KSAppLaunch::features() {
     // A module that extends what another installed (the pages over the hybrid pages, the chat's notices over
     // the push registration) comes after it.
-    return {KSFeatureModule::of<AccountsModule>("Accounts"),
+    return {KSFeatureModule::of<LocationModule>("Location"),
+            KSFeatureModule::of<AccountsModule>("Accounts"),
             KSFeatureModule::of<TesselModule, TesselRoutes>("Tessel"),
             KSFeatureModule::of<PublishingModule, PublishingRoutes>("Publishing"),
             KSFeatureModule::of<NewsFeedModule, NewsFeedRoutes>("NewsFeed"),

@@ -1,11 +1,14 @@
 #include "KNClasses/Location/KCLBSCacheManager.h"
 
-#include "platform/base/NotificationCenter.h"
-
 #include "KCCommon/KCError.h"
 
-#include "platform/base/DispatchQueue.h"
-#include "platform/device/LocationManager.h"
+#include "KCCommon/KCMainUser.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/IndexPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,11 +46,28 @@ std::optional<int64_t> numberOf(const base::Value& value) {
 KCLBSCacheManager::KCLBSCacheManager(base::PassKey<KCLBSCacheManager>)
     : curLocPOICache_(savedOr<KCCurrentLocationPOICache>(KCDataPersistenceAssistant::getCurrentLocationPOICache())),
       photoLocPOICache_(savedOr<KCPhotoLocationPOICache>(KCDataPersistenceAssistant::getPhotoLocationPOICache())),
-      locCache_(savedOr<KCLocationCache>(KCDataPersistenceAssistant::getLocationCache())) {}
+      locCache_(savedOr<KCLocationCache>(KCDataPersistenceAssistant::getLocationCache())),
+      locManager_(KCLocationManager::create()), request_(KCPreLocate::create()) {}
+
+void KCLBSCacheManager::attach() {
+    const std::weak_ptr<KCLBSCacheManager> weak = weak_from_this();
+    locManager_->setDelegate(weak);
+    request_->setOnPreLocateFinished([weak](const base::Value& reply) {
+        if (const auto self = weak.lock()) {
+            self->preLocateReplied(reply);
+        }
+    });
+    request_->setOnPrelocateFailed([weak](const KCError& error) {
+        if (const auto self = weak.lock()) {
+            self->preLocateCallFailed(error);
+        }
+    });
+}
 
 std::shared_ptr<KCLBSCacheManager> KCLBSCacheManager::sharedInstance() {
     return base::SharedInstance<KCLBSCacheManager>::get([] {
         auto manager = std::make_shared<KCLBSCacheManager>(base::PassKey<KCLBSCacheManager>());
+        manager->attach();
         KCPublishLocationCache::install(manager);
         return manager;
     });
@@ -55,9 +75,17 @@ std::shared_ptr<KCLBSCacheManager> KCLBSCacheManager::sharedInstance() {
 
 void KCLBSCacheManager::destory() {
     const auto old = base::SharedInstance<KCLBSCacheManager>::take();
-    if (old && KCPublishLocationCache::current() == old) {
+    if (!old) {
+        return;
+    }
+    if (KCPublishLocationCache::current() == old) {
         KCPublishLocationCache::install(nullptr);
     }
+    old->locManager_->setDelegate({});
+    old->locManager_->cancelLocTimer();
+    old->request_->setOnPreLocateFinished(nullptr);
+    old->request_->setOnPrelocateFailed(nullptr);
+    old->delegate_.reset();
 }
 
 void KCLBSCacheManager::dealPublisherDataResponse(const NetvaneOperation& post, const base::Dictionary& postData,
@@ -147,80 +175,186 @@ void KCLBSCacheManager::saveLocationCache(std::shared_ptr<KCLocationCache> cache
     KCDataPersistenceAssistant::saveLocationCache(base::KeyedArchiver::encodedValue(*locCache_));
 }
 
-// The device's position, asked once per getLocCache that finds no fresh record.
-struct KCLBSCacheManager::Locating : device::LocationManagerDelegate {
-    std::weak_ptr<KCLBSCacheManager> owner;
-    std::shared_ptr<device::LocationManager> manager = device::LocationManager::create();
+void KCLBSCacheManager::dealPOIPageDataResponse(const base::Dictionary& page) {
+    auto place = std::make_shared<KCCurrentLocationPOICache>();
+    place->setPid(textOf(page.find("pid")));
+    place->setPoiName(textOf(page.find("poi_name")));
+    place->setPoiAddress(textOf(page.find("address")));
+    place->setLatitude(locCache_->latitude());
+    place->setLongitude(locCache_->longitude());
+    saveCurrentLocationPOICache(std::move(place));
+    locCache_->setCacheTimeStamp(base::Date::now());
+    saveLocationCache(locCache_);
+}
 
-    void didUpdateToLocation(device::LocationManager& source, const device::Location& location) override {
-        source.stopUpdatingLocation();
-        KCLocationCache position;
-        position.setLatitude(static_cast<int64_t>(std::llround(location.latitude * 1000000)));
-        position.setLongitude(static_cast<int64_t>(std::llround(location.longitude * 1000000)));
-        position.setCacheTimeStamp(base::Date::now());
-        if (const auto self = owner.lock()) {
-            self->located(position, 0);
-        }
+std::optional<double> KCLBSCacheManager::cacheAge() const {
+    const auto stamp = locCache_->cacheTimeStamp();
+    if (!stamp) {
+        return std::nullopt;
     }
-    void didFailWithError(device::LocationManager& source, const device::LocationError& error) override {
-        source.stopUpdatingLocation();
-        if (const auto self = owner.lock()) {
-            self->located(std::nullopt, error.code == device::LocationError::kDenied ? KCError::kLocationOffTextCode
-                                                                                     : kNoPositionCode);
-        }
-    }
-};
+    return base::Date::now().timeIntervalSince(*stamp);
+}
 
-void KCLBSCacheManager::located(const std::optional<KCLocationCache>& position, int64_t failure) {
-    if (position) {
-        auto saved = std::make_shared<KCLocationCache>(*locCache_);
-        saved->setLatitude(position->latitude());
-        saved->setLongitude(position->longitude());
-        saved->setCacheTimeStamp(position->cacheTimeStamp());
-        saveLocationCache(std::move(saved));
-    }
-    if (position) {
-        base::NotificationCenter::defaultCenter().post(kLocatedNotification,
-                                                       std::make_shared<const KCLocationCache>(*locCache_));
-    } else {
-        base::NotificationCenter::defaultCenter().post(kLocatedNotification,
-                                                       base::Value(base::Dictionary{{"code", base::Value(failure)}}));
-    }
-    const auto delegate = delegate_.lock();
-    if (!delegate) {
+namespace {
+
+// What the send queue reads as its reachability.
+bool offline() {
+    return net::Reachability::shared().reachabilityStatus() == 0;
+}
+
+KCError errorOf(int64_t code) {
+    return KCError::errorWithCode(code, std::nullopt);
+}
+
+} // namespace
+
+void KCLBSCacheManager::getLocCache() {
+    const auto age = cacheAge();
+    // Whole seconds toward zero; a stamp in the future counts by its distance too.
+    const bool fresh = age && std::abs(std::trunc(*age)) < kFreshSeconds;
+    if (offline()) {
+        if (fresh) {
+            preLocateFinishedAfter();
+        } else {
+            preLocateFailedAfter(errorOf(kOfflineCode));
+        }
         return;
     }
-    if (position) {
-        delegate->preLocateFinished(*locCache_);
-    } else {
-        delegate->preLocateFailed(KCError::errorWithCode(failure, std::nullopt));
+    if (!isLocationServicesEnabled()) {
+        preLocateFailedAfter(errorOf(kLocationOffCode));
+        return;
+    }
+    if (fresh) {
+        tellFinished();
+        return;
+    }
+    locManager_->startUpdateLocation();
+}
+
+void KCLBSCacheManager::updateLocation(bool force) {
+    if (offline()) {
+        preLocateFailedAfter(errorOf(kOfflineCode));
+        return;
+    }
+    if (!isLocationServicesEnabled()) {
+        preLocateFailedAfter(errorOf(kLocationOffCode));
+        return;
+    }
+    const auto age = cacheAge();
+    if (!force && age && *age <= kReuseSeconds) {
+        tellFinished();
+        return;
+    }
+    locManager_->startUpdateLocation();
+}
+
+void KCLBSCacheManager::setKeepLocOpening(bool keep) {
+    locManager_->setKeepOpening(keep);
+    if (!keep) {
+        locManager_->stopUpdateLocation();
     }
 }
 
-void KCLBSCacheManager::getLocCache() {
-    keepLocOpening_ = true;
-    const auto& cache = locCache_;
-    const auto stamp = cache ? cache->cacheTimeStamp() : std::nullopt;
-    const bool fresh = cache && cache->latitude() && cache->longitude() && stamp &&
-                       base::Date::now().timeIntervalSince(*stamp) < kFreshSeconds;
-    std::weak_ptr<KCLBSCacheManager> weak = weak_from_this();
-    if (fresh || !device::LocationManager::locationServicesEnabled() ||
-        device::LocationManager::authorizationStatus() == device::AuthorizationStatus::Denied ||
-        device::LocationManager::authorizationStatus() == device::AuthorizationStatus::Restricted) {
-        base::mainQueue().async([weak, fresh] {
-            if (const auto manager = weak.lock()) {
-                manager->located(fresh ? std::optional(*manager->locCache_) : std::nullopt,
-                                 KCError::kLocationOffTextCode);
-            }
-        });
+void KCLBSCacheManager::preLocateFinishedAfter() {
+    const std::weak_ptr<KCLBSCacheManager> weak = weak_from_this();
+    base::RunLoop::main().performAfterDelay(kAnswerDelay, [weak] {
+        // The delegate of the moment, not of the asking.
+        if (const auto self = weak.lock()) {
+            self->tellFinished();
+        }
+    });
+}
+
+void KCLBSCacheManager::preLocateFailedAfter(const KCError& error) {
+    const std::weak_ptr<KCLBSCacheManager> weak = weak_from_this();
+    base::RunLoop::main().performAfterDelay(kAnswerDelay, [weak, error] {
+        if (const auto self = weak.lock()) {
+            self->tellFailed(error);
+        }
+    });
+}
+
+void KCLBSCacheManager::KCLocMgrNewLocation(const std::optional<device::Location>& location,
+                                            const std::optional<KCError>& error) {
+    if (!location) {
+        preLocateFailedAfter(error ? *error : errorOf(kNoPositionCode));
         return;
     }
-    if (!locating_) {
-        locating_ = std::make_shared<Locating>();
-        locating_->owner = weak;
-        locating_->manager->setDelegate(locating_);
+    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+        // Nobody to ask the server for: the asker still hears that there is no answer.
+        preLocateFailedAfter(errorOf(kNoPositionCode));
+        return;
     }
-    locating_->manager->startUpdatingLocation();
+    request_->setLongitude(location->longitude);
+    request_->setLatitude(location->latitude);
+    request_->sendRequest();
+}
+
+void KCLBSCacheManager::preLocateReplied(const base::Value& reply) {
+    if (!reply.isDictionary() || !reply.contains("poi_list") || !reply.contains("lon_gps") ||
+        !reply.contains("lat_gps") || !reply["poi_list"].isArray() || !numberOf(reply["lon_gps"]) ||
+        !numberOf(reply["lat_gps"])) {
+        tellFailed(KCError::errorWithCode(kIncompleteReplyCode, kIncompleteReplyMessage));
+        return;
+    }
+    updateLocCache(reply);
+    tellFinished();
+    postNearbyTip(reply["nearby_activity_count"]);
+}
+
+void KCLBSCacheManager::preLocateCallFailed(const KCError& error) {
+    tellFailed(error);
+}
+
+void KCLBSCacheManager::tellFinished() {
+    base::NotificationCenter::defaultCenter().post(kLocatedNotification,
+                                                   std::make_shared<const KCLocationCache>(*locCache_));
+    if (const auto delegate = delegate_.lock()) {
+        delegate->preLocateFinished(*locCache_);
+    }
+}
+
+void KCLBSCacheManager::tellFailed(const KCError& error) {
+    base::NotificationCenter::defaultCenter().post(kLocatedNotification,
+                                                   base::Value(base::Dictionary{{"code", base::Value(error.code())}}));
+    if (const auto delegate = delegate_.lock()) {
+        delegate->preLocateFailed(error);
+    }
+}
+
+void KCLBSCacheManager::updateLocCache(const base::Value& reply) {
+    if (const auto longitude = numberOf(reply["lon_gps"])) {
+        locCache_->setLongitude(*longitude);
+    }
+    if (const auto latitude = numberOf(reply["lat_gps"])) {
+        locCache_->setLatitude(*latitude);
+    }
+    if (const base::Value& info = reply["info"]; info.isDictionary()) {
+        locCache_->setGateInfo(info.asDictionary());
+        if (info.contains("address")) {
+            locCache_->setGateSite(textOf(info["address"]));
+        }
+    }
+    if (const base::Value& places = reply["poi_list"]; places.isArray()) {
+        locCache_->setPoiListFirstPage(places.asArray());
+    }
+    locCache_->setCacheTimeStamp(base::Date::now());
+    saveLocationCache(locCache_);
+}
+
+void KCLBSCacheManager::postNearbyTip(const base::Value& count) {
+    base::Value tip;
+    if (const auto text = count.asString()) {
+        tip = base::Value(std::string(*text));
+    } else if (const auto number = count.asDouble(); number && count.isNumber() && *number >= 1) {
+        tip = base::Value(static_cast<int64_t>(*number));
+    } else {
+        return;
+    }
+    // Row 3 of section 0: the main menu's nearby row.
+    base::NotificationCenter::defaultCenter().post(kMainCatalogTipNumNotification,
+                                                   std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(3, 0)),
+                                                   base::Value(base::Dictionary{{"tipNum", std::move(tip)}}));
 }
 
 double KCLBSCacheManager::distanceFromLatAndLng(double srcLat, double srcLng, double tagLat, double tagLng) {

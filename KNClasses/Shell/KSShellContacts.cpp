@@ -33,15 +33,18 @@ KCFriendsListRequest::KCFriendsListRequest() {
     // The engine keeps the request alive until its callback has run, so the callbacks need not.
     setOnCompletion([this](const base::Value& reply) {
         storeFriends(reply);
-        if (const auto finished = std::move(finished_)) {
-            finished();
-        }
+        finished();
     });
-    setOnError([this](const KCError&) {
-        if (const auto finished = std::move(finished_)) {
-            finished();
-        }
-    });
+    setOnError([this](const KCError&) { finished(); });
+}
+
+void KCFriendsListRequest::finished() {
+    if (const auto done = std::move(finished_)) {
+        done();
+    }
+    if (const auto delegate = delegate_.lock()) {
+        delegate->KCFriendsRequestFinished();
+    }
 }
 
 void KCFriendsListRequest::sendFriendsResuest() {

@@ -12,16 +12,26 @@
 #include <functional>
 #include <memory>
 
+class KCFriendsRequestDelegate {
+public:
+    virtual ~KCFriendsRequestDelegate() = default;
+    // Once the call has ended, with or without a list (not after a sign-in-again answer).
+    virtual void KCFriendsRequestFinished() {}
+};
+
 class KCFriendsListRequest final : public KCBaseRequest {
 public:
     KCFriendsListRequest();
     // `finished` once the call has ended, with or without a list.
     void setFinished(std::function<void()> finished) { finished_ = std::move(finished); }
+    void setDelegate(std::weak_ptr<KCFriendsRequestDelegate> delegate) { delegate_ = std::move(delegate); }
     void sendFriendsResuest();
 
 private:
     void storeFriends(const base::Value& reply);
+    void finished();
     std::function<void()> finished_;
+    std::weak_ptr<KCFriendsRequestDelegate> delegate_;
 };
 
 struct KSShellContactsWiring {

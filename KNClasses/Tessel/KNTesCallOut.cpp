@@ -267,24 +267,8 @@ void KNTesCallOut::getCurrentPosition(base::Array& arguments, base::Dictionary&)
 }
 
 void KNTesCallOut::setPOICache(base::Array&, base::Dictionary& options) {
-    if (options.empty()) {
-        return;
-    }
-    const base::Value page(options);
-    const auto manager = KCLBSCacheManager::sharedInstance();
-    const auto location = manager->locCache();
-    auto place = std::make_shared<KCCurrentLocationPOICache>();
-    place->setPid(NSDictionaryKNAdditions::stringForKey(page, "pid", ""));
-    place->setPoiName(NSDictionaryKNAdditions::stringForKey(page, "poi_name", ""));
-    place->setPoiAddress(NSDictionaryKNAdditions::stringForKey(page, "address", ""));
-    if (location) {
-        place->setLatitude(location->latitude());
-        place->setLongitude(location->longitude());
-    }
-    manager->saveCurrentLocationPOICache(std::move(place));
-    if (location) {
-        location->setCacheTimeStamp(base::Date::now());
-        manager->saveLocationCache(location);
+    if (!options.empty()) {
+        KCLBSCacheManager::sharedInstance()->dealPOIPageDataResponse(options);
     }
 }
 

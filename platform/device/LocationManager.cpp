@@ -13,6 +13,7 @@ struct LocationStandIn {
     AuthorizationStatus status = AuthorizationStatus::NotDetermined;
     bool headingAvailable = true;
     std::optional<Location> devicePosition;
+    std::optional<Location> lastFix;
     std::vector<std::weak_ptr<LocationManager>> managers;
 };
 
@@ -42,6 +43,10 @@ std::shared_ptr<LocationManager> LocationManager::create() {
     auto manager = std::make_shared<LocationManager>();
     locationStandIn().managers.push_back(manager);
     return manager;
+}
+
+std::optional<Location> LocationManager::location() const {
+    return locationStandIn().lastFix;
 }
 
 bool LocationManager::locationServicesEnabled() {
@@ -87,6 +92,7 @@ void LocationManager::startUpdatingLocation() {
             return;
         }
         if (allowed) {
+            locationStandIn().lastFix = position;
             delegate->didUpdateToLocation(*self, position);
         } else {
             delegate->didFailWithError(*self, LocationError{LocationError::kDenied, "location use not allowed"});
@@ -104,6 +110,7 @@ void LocationManager::injectLocation(const Location& location) {
             const auto self = weak.lock();
             const auto delegate = self ? self->delegate_.lock() : nullptr;
             if (delegate && self->updatingLocation_) {
+                locationStandIn().lastFix = location;
                 delegate->didUpdateToLocation(*self, location);
             }
         });

@@ -67,6 +67,8 @@ public:
     void startUpdatingLocation();
     void stopUpdatingLocation() { updatingLocation_ = false; }
     bool isUpdatingLocation() const { return updatingLocation_; }
+    // The last fix the services delivered to any manager, or nothing before the first.
+    std::optional<Location> location() const;
     void startUpdatingHeading() { updatingHeading_ = true; }
     void stopUpdatingHeading() { updatingHeading_ = false; }
     bool isUpdatingHeading() const { return updatingHeading_; }

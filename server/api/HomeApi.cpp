@@ -1,5 +1,7 @@
 #include "server/api/HomeApi.h"
 
+#include "server/api/FriendRelationsApi.h"
+
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 #include "server/World.h"
@@ -198,6 +200,10 @@ std::atomic<int> relationResult{1};
 base::Value relation(ApiCall& call) {
     if (call.params.value("uid").empty() && call.params.value("uids").empty())
         return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+    if (relationResult.load() == 1 &&
+        (call.method == "friends/addFocusFriend" || call.method == "friends/delFocusFriend"))
+        if (auto refused = FriendRelationsApi::changeFocus(call))
+            return std::move(*refused);
     return base::Value(base::Dictionary{{"result", base::Value(int64_t{relationResult.load()})}});
 }
 

@@ -2,6 +2,7 @@
 
 #include "server/ApiError.h"
 #include "server/ServerState.h"
+#include "server/api/FriendRelationsApi.h"
 
 #include <cstdlib>
 #include <optional>
@@ -43,17 +44,14 @@ base::Value getFriends(ApiCall& call) {
     base::Array list;
     const auto first = static_cast<uint64_t>(page - 1) * static_cast<uint64_t>(pageSize);
     for (uint64_t i = first; i < friends.size() && list.size() < static_cast<uint64_t>(pageSize); ++i) {
-        const base::Value* member = world.member(friends[i]);
-        if (!member)
-            continue;
-        base::Value entry;
-        entry.set("user_id", friends[i]);
-        entry.set("user_name", (*member)["user_name"]);
-        entry.set("head_url", call.state.expandHosts((*member)["head_url"]));
-        const base::Value& network = (*member)["network"];
-        entry.set("network", network.isArray() && !network.asArray().empty() ? network.asArray().front() : "");
-        list.push_back(std::move(entry));
+        if (auto row = FriendRelationsApi::friendRow(call, friends[i]))
+            list.push_back(std::move(*row));
     }
+    // The caller's own list says whom they keep in special focus.
+    if (uid == call.viewer())
+        for (base::Value& entry : list)
+            entry.set("is_focus_friend",
+                      int64_t{call.state.relations().isFocus(uid, entry["user_id"].asInt64().value_or(0)) ? 1 : 0});
     base::Value reply;
     reply.set("count", friends.size());
     reply.set("friend_list", std::move(list));

@@ -3,11 +3,53 @@
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
+#include "KNClasses/Location/KCLocationManager.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCPhotosUploadManager.h"
 
+namespace {
+
+// One window of the phone's own location manager per ask; the manager lives until it has answered.
+class LocatingForAccounts final : public KNAccountsContacts {
+public:
+    void locate(std::function<void(std::optional<Coordinate>)> done) override {
+        auto asking = std::make_shared<Asking>();
+        asking->done = std::move(done);
+        asking->manager = KCLocationManager::create();
+        asking->self = asking;
+        asking->manager->setDelegate(asking);
+        asking->manager->startUpdateLocation();
+    }
+
+private:
+    struct Asking final : KCLocationManagerDelegate {
+        std::function<void(std::optional<Coordinate>)> done;
+        std::shared_ptr<KCLocationManager> manager;
+        std::shared_ptr<Asking> self;
+
+        void KCLocMgrNewLocation(const std::optional<device::Location>& location,
+                                 const std::optional<KCError>& error) override {
+            // A refusal comes before the window closes; the window's own report is then not wanted.
+            (void)error;
+            const auto keep = std::move(self);
+            if (!keep) {
+                return;
+            }
+            manager->setDelegate({});
+            manager->cancelLocTimer();
+            manager->stopUpdateLocation();
+            if (const auto finished = std::move(done)) {
+                finished(location ? std::optional(Coordinate{location->latitude, location->longitude}) : std::nullopt);
+            }
+        }
+    };
+};
+
+} // namespace
+
 void AccountsModule::install() {
+    KNAccountsContacts::install(std::make_shared<LocatingForAccounts>());
     KNAccountsRouting::install();
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
 }

@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
 
-#include "KNClasses/Chat/Dialogue/KCPreLocate.h"
+#include "KNClasses/Location/KCPreLocate.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainSendQueue.h"
@@ -202,7 +202,7 @@ void KSMapPositionViewController::sendPosition() {
     request_->setLongitude(center.longitude);
     std::weak_ptr<KSMapPositionViewController> weak =
         std::static_pointer_cast<KSMapPositionViewController>(sharedFromThis());
-    request_->setSuccess([weak, center](const base::Value& reply) {
+    request_->setOnPreLocateFinished([weak, center](const base::Value& reply) {
         const auto screen = weak.lock();
         if (!screen) {
             return;
@@ -222,7 +222,7 @@ void KSMapPositionViewController::sendPosition() {
             delegate->sendPosition({url, center});
         }
     });
-    request_->setFailure([weak](const KCError&) {
+    request_->setOnPrelocateFailed([weak](const KCError&) {
         if (const auto screen = weak.lock()) {
             screen->showHud(kNetworkFailure, 1.3);
             screen->actionButton()->setEnabled(true);

@@ -56,8 +56,6 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     "route publishPageHome",
     "route KNFreshManSelectSchoolViewController",
     "route KNJoinFreshmanGroupViewController",
-    // Friends, contacts and location: the address book and locating the phone.
-    "KNAccountsContacts",
     // Splash: the splash pages and adverts.
     "KSShellSplash",
 };

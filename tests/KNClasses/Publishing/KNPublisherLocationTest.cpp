@@ -172,6 +172,12 @@ TEST_F(LocationTest, WithNoFreshSavedPositionTheDevicesPositionAnswers) {
         }
         switchLocationOn();
         settle();
+        if (c.device) {
+            // The position's window closes and the server names its site.
+            advanceBy(KCLocationManager::kDefaultTimeout);
+            EXPECT_TRUE(runUntil([&] { return bar->isLocationSucess(); }));
+            settle();
+        }
         EXPECT_NE(bar->locationLabel()->text(), "定位失败") << "the editor claims a failure it did not have";
         EXPECT_TRUE(alertTitles().empty());
         if (c.device) {

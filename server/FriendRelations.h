@@ -1,0 +1,36 @@
+#pragma once
+// Who a member keeps in special focus (server/world/relations.json seeds it; 20 at most), and the friends the
+// world adds beyond members.json. Changes last while the server runs. Thread-safe.
+
+#include "platform/base/Value.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace server {
+
+class FriendRelations {
+public:
+    static constexpr size_t kFocusLimit = 20;
+
+    // The rows of the world's extra friends of a member, as "friends/getFriends" lists them.
+    static const base::Array& extraFriends(uint64_t uid);
+    // An extra friend's row by id, for any member; nothing when none has it.
+    static const base::Value* extraFriend(uint64_t id);
+
+    std::vector<uint64_t> focusOf(uint64_t viewer);
+    bool isFocus(uint64_t viewer, uint64_t id);
+    // False when the list is full already (a present id counts as added).
+    bool addFocus(uint64_t viewer, uint64_t id);
+    void removeFocus(uint64_t viewer, uint64_t id);
+
+private:
+    std::vector<uint64_t>& seeded(uint64_t viewer);
+
+    std::mutex mutex_;
+    std::map<uint64_t, std::vector<uint64_t>> focus_;
+};
+
+} // namespace server
