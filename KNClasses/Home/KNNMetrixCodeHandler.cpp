@@ -8,18 +8,14 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/QRCode.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
-
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 namespace {
 
 constexpr double kMetrixCardWidth = 280;
 constexpr double kMetrixCardHeight = 365;
-// The writer's levels run 0 to 8; 1 is the lowest error correction, L.
-constexpr int kMetrixEccLevelL = 1;
 
 std::shared_ptr<ui::Label> metrixCardLabel(const gfx::Rect& frame, double size, gfx::Color colour) {
     auto label = ui::Label::create(frame);
@@ -78,26 +74,7 @@ std::string KNMyMetrixCodeController::cardLink(int64_t userId) {
 }
 
 gfx::ImagePtr KNMyMetrixCodeController::genMetrixCode(int64_t userId) {
-    ZXing::BitMatrix matrix;
-    try {
-        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                     .setEccLevel(kMetrixEccLevelL)
-                     .setMargin(0)
-                     .encode(cardLink(userId), kCodeSide, kCodeSide);
-    } catch (...) {
-        return nullptr;
-    }
-    auto bitmap = gfx::Bitmap::create(kCodeSide, kCodeSide, true);
-    if (!bitmap || matrix.width() != kCodeSide || matrix.height() != kCodeSide) {
-        return nullptr;
-    }
-    for (int y = 0; y < kCodeSide; ++y) {
-        uint32_t* row = bitmap->row(y);
-        for (int x = 0; x < kCodeSide; ++x) {
-            row[x] = matrix.get(x, y) ? 0xFF000000u : 0xFFFFFFFFu;
-        }
-    }
-    return gfx::Image::create(std::move(bitmap));
+    return gfx::QRCode::image(cardLink(userId), kCodeSide);
 }
 
 void KNMyMetrixCodeController::loadView() {

@@ -16,6 +16,8 @@ namespace {
 
 std::atomic<bool> preLocateIncomplete{false};
 constexpr size_t kFirstPage = 20;
+// Metres: the lists leave out places farther away than this.
+constexpr int64_t kFarthestPlace = 5000;
 
 const base::Value& placeWorld() {
     static base::NoDestructor<base::Value> world([] {
@@ -60,6 +62,46 @@ base::Value preLocate(ApiCall& call) {
     return reply;
 }
 
+// The places around a point, most visited first, 20 a page (page from 1); `k` keeps the names that hold it.
+base::Value poiList(ApiCall& call) {
+    const auto latitude = microDegrees(call, "lat_gps");
+    const auto longitude = microDegrees(call, "lon_gps");
+    if (!latitude || !longitude) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 lat_gps 或 lon_gps");
+    }
+    const int64_t page = std::max<int64_t>(1, microDegrees(call, "page").value_or(1));
+    const int64_t pageSize = std::clamp<int64_t>(microDegrees(call, "page_size").value_or(20), 1, 100);
+    const std::string keyword = call.params.value("k");
+    base::Array places;
+    for (base::Value& place : PlaceApi::placesNear(*latitude, *longitude)) {
+        if (place["distance"].asInt64().value_or(0) > kFarthestPlace) {
+            continue;
+        }
+        if (!keyword.empty() && place["poi_name"].asString().value_or("").find(keyword) == std::string_view::npos) {
+            continue;
+        }
+        places.push_back(std::move(place));
+    }
+    std::stable_sort(places.begin(), places.end(), [](const base::Value& a, const base::Value& b) {
+        return a["total_vistited"].asInt64().value_or(0) > b["total_vistited"].asInt64().value_or(0);
+    });
+    base::Array list;
+    for (size_t i = static_cast<size_t>((page - 1) * pageSize);
+         i < places.size() && list.size() < static_cast<size_t>(pageSize); ++i) {
+        list.push_back(places[i]);
+    }
+    base::Value reply;
+    // The place that stands for the point: the first one listed.
+    if (!places.empty()) {
+        reply.set("info", places.front());
+    }
+    reply.set("count", static_cast<int64_t>(places.size()));
+    reply.set("lat_gps", *latitude);
+    reply.set("lon_gps", *longitude);
+    reply.set("poi_list", base::Value(std::move(list)));
+    return reply;
+}
+
 } // namespace
 
 base::Array PlaceApi::placesNear(int64_t latitude, int64_t longitude) {
@@ -81,6 +123,7 @@ base::Array PlaceApi::placesNear(int64_t latitude, int64_t longitude) {
 
 void PlaceApi::registerIn(ApiRouter& router) {
     router.add("place/preLocate", ApiRouter::Access::Session, preLocate);
+    router.add("place/poiList", ApiRouter::Access::Session, poiList);
 }
 
 void PlaceApi::setPreLocateIncomplete(bool incomplete) {

@@ -108,19 +108,6 @@ base::Value privacyLevel(ApiCall& call) {
     return base::Value(base::Dictionary{{"privacy_level", base::Value(int64_t{0})}});
 }
 
-// The places near a point: one nearby place of the world's map, named by the point's rough area.
-base::Value placesNear(ApiCall& call) {
-    const std::string lat = call.params.value("lat_gps");
-    const std::string lon = call.params.value("lon_gps");
-    if (lat.empty() || lon.empty())
-        return errorReply(ApiError::MissingParameter, "缺少参数 lat_gps 或 lon_gps");
-    base::Value place(base::Dictionary{{"pid", base::Value("B000A7BD6C")}, {"poi_name", base::Value("未名湖")}});
-    return base::Value(base::Dictionary{{"lat_gps", base::Value(lat)},
-                                        {"lon_gps", base::Value(lon)},
-                                        {"info", place},
-                                        {"poi_list", base::Value(base::Array{place})}});
-}
-
 base::Value publishLink(ApiCall& call) {
     return publishedWith(call, std::array<std::string_view, 1>{"url"});
 }
@@ -162,7 +149,6 @@ void PublishApi::registerIn(ApiRouter& router) {
                              [keys = keys](ApiCall& call) { return publishedWith(call, keys); });
     }
     router.addPublishing("friends/request", ApiRouter::Access::Session, friendRequest);
-    router.add("place/poiList", ApiRouter::Access::Session, placesNear);
     router.add("site/getComments", ApiRouter::Access::Session, siteCommentCount);
     router.add("photos/privacy", ApiRouter::Access::Session, privacyLevel);
     router.add("blog/privacy", ApiRouter::Access::Session, privacyLevel);

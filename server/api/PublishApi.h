@@ -5,7 +5,7 @@
 // The other editors' methods, each refusing a call without what it cannot do without: "place/addEvaluation",
 // "place/wantTo", "place/recommend", "friends/request", "contact/quasiFriendRequest", "blog/add",
 // "site/entryShare", "site/postShare", "site/entryCollection" and "site/addComment". "site/getComments" counts
-// a mini-site item's comments; "place/poiList" names a place near a point; "photos/privacy" and "blog/privacy" answer
+// a mini-site item's comments; "photos/privacy" and "blog/privacy" answer
 // who may be mentioned (everybody). The mention lists: "at/getFreqAtFriends" (the caller's friends as at_list),
 // "friends/getSharedFriends" (the friends the caller shares with userId) and "page/getList" (the world's public pages).
 

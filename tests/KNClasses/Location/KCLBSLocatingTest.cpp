@@ -164,6 +164,15 @@ TEST_F(KCLBSLocatingTest, AStaleRecordLocatesAndAsksTheServer) {
     EXPECT_EQ(manager->locCache()->poiListFirstPage().size(), 20u);
 }
 
+TEST_F(KCLBSLocatingTest, ARecordOfAnotherClientVersionIsNotUsed) {
+    recordAged(10);
+    base::UserDefaults::standardUserDefaults().setObject(base::Value("0.1"), "locationCacheDataVersion");
+    KCLBSCacheManager::destory();
+    manager = KCLBSCacheManager::sharedInstance();
+    EXPECT_FALSE(manager->locCache()->cacheTimeStamp());
+    EXPECT_FALSE(manager->locCache()->latitude());
+}
+
 TEST_F(KCLBSLocatingTest, UpdatingLocatesAgainWhenForcedOrPastTheHour) {
     placePhone();
     for (const auto& [force, age] : {std::pair{true, 10.0}, std::pair{false, 7200.0}}) {

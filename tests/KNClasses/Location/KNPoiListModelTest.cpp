@@ -81,6 +81,36 @@ TEST_F(KNPoiListModelTest, ALoadSendsThePointAndTheFixedParameters) {
     EXPECT_EQ(sent->params.value("k"), "咖啡 & 茶");
 }
 
+TEST_F(KNPoiListModelTest, TheStandInsPlacesComeInPagesOfTwentyAndByKeyword) {
+    const auto loaded = [&](bool more) {
+        const int before = observer->finished;
+        model->load(more);
+        EXPECT_TRUE(runUntil([&] { return observer->finished > before || !observer->codes.empty(); }));
+    };
+    loaded(false);
+    ASSERT_EQ(model->resultAry().size(), 20u);
+    EXPECT_TRUE(model->hasMore());
+    EXPECT_EQ(std::any_cast<base::Value>(model->resultAry()[0])["poi_name"].asString(), "未名湖");
+    loaded(true);
+    EXPECT_GT(model->resultAry().size(), 30u);
+    EXPECT_FALSE(model->hasMore());
+    EXPECT_EQ(server.lastRequest("place/poiList")->params.value("page"), "2");
+
+    // A search of its own pages from 1 and finds the names holding the keyword.
+    model = KNPoiListModel::create();
+    model->addDelegate(observer);
+    model->query().set("lon_gps", base::Value(int64_t{116305500}));
+    model->query().set("lat_gps", base::Value(int64_t{39992800}));
+    model->query().set("k", base::Value("地铁站"));
+    model->setIsSearch(true);
+    loaded(true);
+    ASSERT_EQ(model->resultAry().size(), 3u);
+    for (const auto& row : model->resultAry()) {
+        EXPECT_NE(std::any_cast<base::Value>(row)["poi_name"].asString()->find("地铁站"), std::string_view::npos);
+    }
+    EXPECT_FALSE(model->hasMore());
+}
+
 TEST_F(KNPoiListModelTest, RepliesAddUpUntilTheTotalIsReached) {
     loadAnswered(false, reply(45, 0, 20));
     EXPECT_EQ(model->totalPage(), 3);
