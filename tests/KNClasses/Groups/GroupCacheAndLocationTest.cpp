@@ -138,7 +138,8 @@ TEST_F(GroupLocationWaitTest, EveryWaiterIsAnsweredOnceWhoeverHoldsTheDelegate) 
     std::optional<bool> located;
     KNGroupManager::sharedInstance()->getUserLocation(
         [&](const std::optional<base::Value>& location, const auto&) { located = location.has_value(); });
-    runUntilIdle();
+    // A failure decided at once is told after the cache's short pause.
+    advanceBy(KCLBSCacheManager::kAnswerDelay);
     device::LocationManager::resetForTesting();
     ASSERT_TRUE(located);
     EXPECT_FALSE(*located);
