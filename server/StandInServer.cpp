@@ -21,6 +21,7 @@
 #include "server/api/HomeApi.h"
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
+#include "server/api/NoticeApi.h"
 #include "server/api/PhotoApi.h"
 #include "server/api/PlaceApi.h"
 #include "server/api/PublishApi.h"
@@ -46,6 +47,7 @@ ApiRouter apiMethods() {
     ShareApi::registerIn(router);
     PhotoApi::registerIn(router);
     ChatApi::registerIn(router);
+    NoticeApi::registerIn(router);
     PublishApi::registerIn(router);
     HomeApi::registerIn(router);
     BatchApi::registerIn(router);

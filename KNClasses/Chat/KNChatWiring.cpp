@@ -178,37 +178,22 @@ private:
 };
 
 // The shell's notifications as installed before, except that clearing the chat notice window clears the strip.
-class StripForShell final : public KSShellNotifications {
+class StripForShell final : public KSShellNotificationsChain {
 public:
-    explicit StripForShell(std::shared_ptr<KSShellNotifications> others)
-        : others_(others ? std::move(others) : std::make_shared<KSShellNotifications>()) {}
+    using KSShellNotificationsChain::KSShellNotificationsChain;
 
     void clearChatNotifyWindow() override {
         if (const auto strip = KNChatWiring::noticeStrip()) {
             strip->clearChatData();
         }
-        others_->clearChatNotifyWindow();
+        others()->clearChatNotifyWindow();
     }
-    void updateMessageList(KSStepDone done) override { others_->updateMessageList(std::move(done)); }
-    void registerPushNotification() override { others_->registerPushNotification(); }
-    void loadDeviceToken(const std::string& token) override { others_->loadDeviceToken(token); }
-    void operatorOnBackgroundReceiveLocalNotification(const device::LocalNotification& notification) override {
-        others_->operatorOnBackgroundReceiveLocalNotification(notification);
-    }
-    void operatorOnBackgroundReceiveRemoteNotification(const base::Value& payload) override {
-        others_->operatorOnBackgroundReceiveRemoteNotification(payload);
-    }
-    void registerFriendLocalNotification() override { others_->registerFriendLocalNotification(); }
-    bool isSupportFriendsRequestMessage(int type) override { return others_->isSupportFriendsRequestMessage(type); }
-    bool isSupportMessage(int type) override { return others_->isSupportMessage(type); }
-    bool isTipsMessage(int type) override { return others_->isTipsMessage(type); }
-    std::shared_ptr<ui::Window> makeChatNotifyWindow(const gfx::Rect& frame) override {
-        return others_->makeChatNotifyWindow(frame);
-    }
-
-private:
-    std::shared_ptr<KSShellNotifications> others_;
 };
+
+std::weak_ptr<NoticesOnStrip>& installedNotices() {
+    static std::weak_ptr<NoticesOnStrip> notices;
+    return notices;
+}
 
 class SettingsFromManager final : public KSChatSettings {
 public:
@@ -236,7 +221,10 @@ void KNChatWiring::install() {
     });
     KSShellChat::install(std::make_shared<ChatForShell>());
     KSChatEmoticons::install(std::make_shared<EmoticonsFromMap>());
-    KSChatNotices::install(std::make_shared<NoticesOnStrip>());
+    auto notices = std::make_shared<NoticesOnStrip>();
+    // Other features may extend the notices installed here; the strip stays this one's.
+    installedNotices() = notices;
+    KSChatNotices::install(std::move(notices));
     KSShellNotifications::install(std::make_shared<StripForShell>(KSShellNotifications::current()));
     KSChatSettings::install(std::make_shared<SettingsFromManager>());
     KNPublicPlatformViewController::registerClass();
@@ -263,6 +251,6 @@ void KNChatWiring::install() {
 }
 
 std::shared_ptr<KNChatNotifyWindow> KNChatWiring::noticeStrip() {
-    const auto notices = std::dynamic_pointer_cast<NoticesOnStrip>(KSChatNotices::current());
+    const auto notices = installedNotices().lock();
     return notices ? notices->strip() : nullptr;
 }

@@ -14,6 +14,7 @@
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Notifications/Module/NotificationsModule.h"
 #include "KNClasses/Photos/Module/PhotosModule.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Publishing/Module/PublishingModule.h"
@@ -122,7 +123,8 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
             KSFeatureModule::of<NewsFeedCellsModule>("NewsFeedCells"),
             KSFeatureModule::of<GroupsModule, GroupsRoutes>("Groups"),
             KSFeatureModule::of<ChatModule, ChatRoutes>("Chat"),
-            KSFeatureModule::of<PhotosModule, PhotosRoutes>("Photos")};
+            KSFeatureModule::of<PhotosModule, PhotosRoutes>("Photos"),
+            KSFeatureModule::of<NotificationsModule>("Notifications")};
 }
 
 base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare(const Options& options) {

@@ -1,5 +1,6 @@
 #pragma once
-// The news feed's face: the join request of a group that asks why, which the group's page opens.
+// The news feed's face: the join request of a group that asks why, which the group's page opens, and the
+// detail and comments of the object a notice points to.
 //
 // Main thread only.
 
@@ -31,5 +32,38 @@ struct NewsFeedRoutes {
     };
     static constexpr KNRoute<JoinGroupReason> kJoinGroupReason{"KNJoinGroupReasonController"};
 
-    static std::vector<std::string_view> names() { return {kJoinGroupReason.name}; }
+    // The object of a notice: its type, its source and its owner (and a photo's id for a photo notice).
+    struct CommentList {
+        std::string type;
+        std::string sourceId;
+        std::string ownerId;
+        std::string photoId;
+
+        base::Value toValue() const {
+            base::Dictionary value{
+                {"tid", base::Value(type)}, {"sid", base::Value(sourceId)}, {"suid", base::Value(ownerId)}};
+            if (!photoId.empty()) {
+                value.set("photo_id", base::Value(photoId));
+            }
+            return base::Value(std::move(value));
+        }
+        static CommentList fromValue(const base::Value& value) {
+            auto text = [&value](std::string_view key) { return std::string(value.find(key).asString().value_or("")); };
+            return {text("tid"), text("sid"), text("suid"), text("photo_id")};
+        }
+        // A stored notice's values, numbers or texts alike.
+        static CommentList ofNotice(const base::Value& notice) {
+            auto text = [&notice](std::string_view key) {
+                const base::Value& value = notice.find(key);
+                if (const auto string = value.asString()) {
+                    return std::string(*string);
+                }
+                return value.isNumber() ? std::to_string(value.asInt64().value_or(0)) : std::string();
+            };
+            return {text("type"), text("source_id"), text("owner_id"), text("photo_id")};
+        }
+    };
+    static constexpr KNRoute<CommentList> kCommentList{"KNNCommentListController"};
+
+    static std::vector<std::string_view> names() { return {kJoinGroupReason.name, kCommentList.name}; }
 };

@@ -126,6 +126,8 @@ public:
     ui::BackgroundTaskId taskID() const { return taskID_; }
     const std::optional<std::string>& pushType() const { return pushType_; }
     void setPushTypeByLanuchOption(const ui::LaunchOptions& options);
+    // The notice fetch forgets the push type once its answer came.
+    void setPushType(std::optional<std::string> type) { pushType_ = std::move(type); }
     const std::shared_ptr<KCSendQueueNotifyWindow>& sendQueueNotifyWnd() const { return sendQueueNotifyWnd_; }
     const std::shared_ptr<ui::Window>& chatNotifyWindow() const { return chatNotifyWindow_; }
     const std::shared_ptr<KNCoverWindow>& coverWindow() const { return coverWindow_; }

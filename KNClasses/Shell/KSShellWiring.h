@@ -185,6 +185,38 @@ public:
     virtual void clearChatNotifyWindow() {}
 };
 
+// A notifications interface that extends the one installed before it: every function goes on to that one
+// unless the subclass answers it itself.
+class KSShellNotificationsChain : public KSShellNotifications {
+public:
+    explicit KSShellNotificationsChain(std::shared_ptr<KSShellNotifications> others)
+        : others_(others ? std::move(others) : std::make_shared<KSShellNotifications>()) {}
+
+    void updateMessageList(KSStepDone done) override { others_->updateMessageList(std::move(done)); }
+    void registerPushNotification() override { others_->registerPushNotification(); }
+    void loadDeviceToken(const std::string& token) override { others_->loadDeviceToken(token); }
+    void operatorOnBackgroundReceiveLocalNotification(const device::LocalNotification& notification) override {
+        others_->operatorOnBackgroundReceiveLocalNotification(notification);
+    }
+    void operatorOnBackgroundReceiveRemoteNotification(const base::Value& payload) override {
+        others_->operatorOnBackgroundReceiveRemoteNotification(payload);
+    }
+    void registerFriendLocalNotification() override { others_->registerFriendLocalNotification(); }
+    bool isSupportFriendsRequestMessage(int type) override { return others_->isSupportFriendsRequestMessage(type); }
+    bool isSupportMessage(int type) override { return others_->isSupportMessage(type); }
+    bool isTipsMessage(int type) override { return others_->isTipsMessage(type); }
+    std::shared_ptr<ui::Window> makeChatNotifyWindow(const gfx::Rect& frame) override {
+        return others_->makeChatNotifyWindow(frame);
+    }
+    void clearChatNotifyWindow() override { others_->clearChatNotifyWindow(); }
+
+protected:
+    const std::shared_ptr<KSShellNotifications>& others() const { return others_; }
+
+private:
+    std::shared_ptr<KSShellNotifications> others_;
+};
+
 // Locating the phone, the address book and the friends list.
 class KSShellContacts : public KCHookSlot<KSShellContacts> {
 public:

@@ -149,13 +149,6 @@ base::Value pushSet(ApiCall& call) {
     return reply;
 }
 
-base::Value newsList(ApiCall&) {
-    base::Value reply;
-    reply.set("count", int64_t{0});
-    reply.set("news_list", base::Value(base::Array{}));
-    return reply;
-}
-
 } // namespace
 
 void ChatApi::registerIn(ApiRouter& router) {
@@ -166,7 +159,6 @@ void ChatApi::registerIn(ApiRouter& router) {
     router.add("user/getPublicAccounts", ApiRouter::Access::Session, publicAccounts);
     router.add("push/get", ApiRouter::Access::Session, pushGet);
     router.add("push/set", ApiRouter::Access::Session, pushSet);
-    router.add("news/newsList", ApiRouter::Access::Session, newsList);
 }
 
 void ChatApi::setShortResourceIds(bool shortIds) {

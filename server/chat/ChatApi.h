@@ -3,7 +3,7 @@
 // "talk/voiceUploadBin2" with the part "data" and a 64-bit toid), the private photo's resource id
 // ("secretstatus/store"), the default contacts of an empty chat list ("talk/getDefaultGroupMember"), the
 // public accounts with their command menus ("user/getPublicAccounts"), a conversation's push switch
-// ("push/get") and the notice list ("news/newsList", empty).
+// ("push/get").
 //
 // A test refuses an upload with failNext(method, Fault::error(10)); setShortResourceIds makes
 // "secretstatus/store" answer a one-character id; setUploadsWithoutAddresses leaves the img_* out of photo

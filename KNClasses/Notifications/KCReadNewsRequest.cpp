@@ -1,0 +1,34 @@
+#include "KNClasses/Notifications/KCReadNewsRequest.h"
+
+#include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
+#include "KNClasses/Notifications/KNNoticeText.h"
+
+#include "KCCommon/DataPersistence/KCNoticeRecord.h"
+#include "KCCommon/KCMainUser.h"
+
+std::string KCReadNewsRequest::readType(const base::Value& record) {
+    if (KCNoticeRecord::integer(record["likeMsg"]) == 1) {
+        return std::to_string(KNNotifyTypeManager::kLikeParentType);
+    }
+    return kn_notices::valueText(record["type"]);
+}
+
+void KCReadNewsRequest::readNewsBatchRequestWithDataArray(const base::Array& records) {
+    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    for (const base::Value& record : records) {
+        requestAry().push_back(base::Value(base::Dictionary{
+            {"session_key", base::Value(sessionKey)},
+            {"type", base::Value(readType(record))},
+            {"source_id", base::Value(kn_notices::valueText(record["source_id"]))},
+            {"method", base::Value("news.readNewsBySourceId")},
+        }));
+    }
+    sendBatchQuery();
+}
+
+void KCReadNewsRequest::readNewsRequestWithData(const base::Value& record) {
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                               {"type", base::Value(readType(record))},
+                               {"source_id", base::Value(kn_notices::valueText(record["source_id"]))}},
+              "news/readNewsBySourceId");
+}

@@ -1,0 +1,1171 @@
+#include "KNClasses/Notifications/KNMessageNotifyController.h"
+
+#include "KNClasses/Notifications/KCReadNewsRequest.h"
+#include "KNClasses/Notifications/KNNTipsNotifyTableItemCell.h"
+#include "KNClasses/Notifications/KNNoticeText.h"
+#include "KNClasses/Notifications/KNTipsViewController.h"
+
+#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Shell/Main/KNCatalogDataSource.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/DataPersistence/KCNoticeRecord.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
+#include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
+#include "KLBaseLibs/KLUtility.h"
+#include "core/Pinyin.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/base/Log.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextMeasure.h"
+#include "platform/ui/HUD.h"
+
+#include <algorithm>
+
+namespace {
+
+using Store = KCDataPersistenceAssistant;
+using kn_notices::firstOf;
+using kn_notices::idTexts;
+using kn_notices::valueText;
+
+constexpr std::string_view kNotifyCellIdentifier = "messageNotifyCell";
+constexpr std::string_view kLoadMoreIdentifier = "recommendLoadmoreCell";
+constexpr std::string_view kTipsIdentifier = "tipsCell";
+constexpr int kNoNetworkCode = 40002;
+
+std::string typeText(const base::Value& record) {
+    return KCNoticeRecord::integer(record["likeMsg"]) == 1 ? std::to_string(KNNotifyTypeManager::kLikeParentType)
+                                                           : valueText(record["type"]);
+}
+
+int32_t typeOf(const base::Value& record) {
+    return static_cast<int32_t>(KCNoticeRecord::integer(record["type"]));
+}
+
+void send(base::Dictionary params, std::string_view method, std::function<void(const base::Value&)> done = nullptr,
+          std::function<void(const KCError&)> failed = nullptr) {
+    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    if (done) {
+        assistant->setOnCompletion(std::move(done));
+    }
+    assistant->setOnError(failed ? std::move(failed) : [method = std::string(method)](const KCError& error) {
+        base::log(base::LogLevel::Debug, "error...." + method + " " + error.titleForError());
+    });
+    assistant->sendQuery(params, method);
+}
+
+void record(const base::Array& extras) {
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier("notify", extras, std::nullopt, false);
+}
+
+void removeRedDot(const base::Value& sourceId, int type) {
+    const std::string source = valueText(sourceId);
+    if (!source.empty()) {
+        Store::getInstance()->removeRedDotValue(source + ":", type);
+    }
+}
+
+} // namespace
+
+// --- Class operations
+
+void KNMessageNotifyController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNMessageNotifyController>(std::string(kClassName)));
+}
+
+void KNMessageNotifyController::readNewsRequestBySourceid(const std::optional<std::string>& sourceId,
+                                                          const std::optional<std::string>& type) {
+    base::Dictionary params;
+    if (type) {
+        params.set("type", base::Value(*type));
+    }
+    if (sourceId) {
+        params.set("source_id", base::Value(*sourceId));
+    }
+    send(std::move(params), "news/readNewsBySourceId");
+}
+
+void KNMessageNotifyController::readNewsMessageByMessageIds(const std::vector<std::string>& ids) {
+    if (ids.empty()) {
+        return;
+    }
+    std::string joined;
+    for (const std::string& id : ids) {
+        joined += (joined.empty() ? "" : ",") + id;
+    }
+    send(base::Dictionary{{"news_id", base::Value(joined)}}, "news/removeNewsById");
+}
+
+void KNMessageNotifyController::sendNotifyRemoveMsg(const base::Value& record) {
+    if (!record.isDictionary()) {
+        return;
+    }
+    std::string type;
+    if (KCNoticeRecord::integer(record["likeMsg"]) == 1) {
+        type = std::to_string(KNNotifyTypeManager::kLikeParentType);
+    } else if (record["type"].isNumber() || record["type"].isString()) {
+        type = std::to_string(KNNotifyTypeManager::convertLikeTypeToParentType(record));
+    }
+    send(base::Dictionary{{"source_id", base::Value(valueText(record["source_id"]))}, {"type", base::Value(type)}},
+         "news/removeNewsBySourceId");
+}
+
+KNMessageNotifyTableItemPtr KNMessageNotifyController::getMessageReplyItem(const base::Value& record) {
+    auto item = std::make_shared<KNMessageNotifyTableItem>();
+    item->takeHeads(record);
+    const base::Value& names = record["user_name"];
+    std::string message;
+    if (names.isArray()) {
+        for (size_t i = 0; i < names.asArray().size() && i < 3; ++i) {
+            message += (i == 0 ? "" : "、") + valueText(names.asArray()[i]);
+        }
+    } else {
+        message = valueText(names);
+    }
+    const int64_t users = KCNoticeRecord::integer(record["user_count"]);
+    if (users > 3) {
+        message += "等" + std::to_string(users) + "人";
+    }
+    if (record.contains("prefix")) {
+        message += " " + valueText(record["prefix"]);
+    }
+    const std::string title = valueText(record["title"]);
+    const std::string sufix = valueText(record["sufix"]);
+    if (KCNoticeRecord::flag(record["isAtMessage"]) || typeOf(record) == 543) {
+        message += title + sufix;
+    } else {
+        if (record.contains("sufix")) {
+            message += !record.contains("likeMsg") && !title.empty() ? sufix + ":" : sufix;
+        }
+        message += title;
+    }
+    item->message = message;
+    item->messageDes = KLUtility::getFormatTimeFromServerTime(record["time"]);
+    item->isProcessed = KCNoticeRecord::flag(record["processed"]);
+    item->type = KNMessageNotifyTableItem::kNotice;
+    item->uid = KCNoticeRecord::idValue(firstOf(record["user_id"])).value_or(0);
+    item->sourceId = KCNoticeRecord::idValue(record["source_id"]).value_or(0);
+    item->userCount = users;
+    return item;
+}
+
+KNMessageNotifyTableItemPtr KNMessageNotifyController::friendRequestItem(const base::Value& record) {
+    auto item = std::make_shared<KNMessageNotifyTableItem>();
+    item->takeHeads(record);
+    const std::string name = valueText(firstOf(record["user_name"]));
+    const int32_t type = typeOf(record);
+    if (type == 256) {
+        item->message = name;
+        if (record.contains("prefix")) {
+            item->message += " " + valueText(record["prefix"]);
+        }
+        item->message += valueText(record["sufix"]);
+        const std::string title = valueText(record["title"]);
+        item->usermessage = title.empty() ? std::string() : "“" + title + "”";
+        item->otherMessage = std::to_string(KCNoticeRecord::integer(record["common_friend_count"])) + "个共同好友";
+    } else {
+        item->message = name;
+        if (type == 581) {
+            const std::string title = valueText(record["title"]);
+            item->otherMessage = title.empty() ? std::string("通讯录好友") : title;
+        }
+    }
+    item->messageDes = KLUtility::getFormatTimeFromServerTime(record["time"]);
+    item->isProcessed = KCNoticeRecord::flag(record["processed"]);
+    item->dealOver = static_cast<int32_t>(KCNoticeRecord::integer(record["click"]));
+    item->uid = KCNoticeRecord::idValue(firstOf(record["user_id"])).value_or(0);
+    item->type = type == 256   ? KNMessageNotifyTableItem::kFriendRequest
+                 : type == 581 ? KNMessageNotifyTableItem::kSuggestion
+                               : KNMessageNotifyTableItem::kNotice;
+    return item;
+}
+
+KNMessageNotifyTableItemPtr KNMessageNotifyController::birthdayItem(const base::Value& record) {
+    auto item = std::make_shared<KNMessageNotifyTableItem>();
+    item->takeHeads(record);
+    item->message = valueText(firstOf(record["user_name"]));
+    item->messageDes = valueText(record["birthday"]) + "过生日，送上祝福吧！";
+    item->isProcessed = true;
+    item->type = KNMessageNotifyTableItem::kBirthday;
+    item->uid = KCNoticeRecord::idValue(firstOf(record["user_id"])).value_or(0);
+    return item;
+}
+
+// --- Life
+
+KNMessageNotifyController::KNMessageNotifyController() {
+    setTitle(std::string(kTitle));
+}
+
+KNMessageNotifyController::~KNMessageNotifyController() {
+    if (model_ && model_->type() == kFriends) {
+        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+    }
+    // Handled requests stay listed with their state only while the screen lives.
+    const base::Value requests = Store::getFriendRequestList();
+    if (requests.isArray()) {
+        for (const base::Value& request : requests.asArray()) {
+            const int64_t click = KCNoticeRecord::integer(request["click"]);
+            if (click == 2 || click == 3 || click == 4) {
+                Store::deleteOneFriendRequest(request);
+            }
+        }
+    }
+}
+
+void KNMessageNotifyController::createModel() {
+    model_ = KNMessageNotifyModel::create();
+    model_->setType(pendingType_);
+    setModel(model_);
+}
+
+void KNMessageNotifyController::initWithParams(const base::Value& params) {
+    const int64_t type = KCNoticeRecord::integer(params[kTypeKey]);
+    pendingType_ = static_cast<int32_t>(type);
+    if (model_) {
+        model_->setType(pendingType_);
+    }
+    if (type == kFriends) {
+        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+    }
+}
+
+void KNMessageNotifyController::refreshWithParams(const base::Value& params) {
+    if (params.contains(kTypeKey)) {
+        model_->setType(static_cast<int32_t>(KCNoticeRecord::integer(params[kTypeKey])));
+    } else {
+        confirmMessageNotifyType();
+    }
+    model_->setData(getDataForType(model_->type()));
+    updateBadgsForNewMessageNumbers();
+    if (const auto& table = tableView()) {
+        table->reloadData();
+        table->setContentOffset({0, 0}, false);
+    }
+}
+
+void KNMessageNotifyController::loadView() {
+    KNNavigationTableViewController::loadView();
+    const auto& bar = navBar();
+    bar->setRightButtonEnable(true);
+    const auto& clear = bar->rightButton();
+    clear->setFrame({clear->frame().x(), clear->frame().y(), 90, 44});
+    clear->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
+    clear->setTitle(std::string(kIgnoreAll));
+    KCResManager::getInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
+    clear->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNMessageNotifyController& self, ui::Control&) { self.onDeleteAllMessage(); }));
+    bar->layoutIfNeeded();
+
+    const gfx::Rect bounds = view()->bounds();
+    if (!messageTabBar_) {
+        messageTabBar_ = KNMessageTabBar::create(
+            {0, bounds.height() - KNMessageTabBar::kHeight, bounds.width(), KNMessageTabBar::kHeight});
+        messageTabBar_->setDelegate(std::static_pointer_cast<KNMessageNotifyController>(shared_from_this()));
+    }
+    view()->addSubview(messageTabBar_);
+    const auto& table = tableView();
+    if (const auto colour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor")) {
+        table->setBackgroundColor(*colour);
+    }
+    const gfx::Rect tableFrame = table->frame();
+    table->setFrame({tableFrame.x(), tableFrame.y(), tableFrame.width(), tableFrame.height() - 39});
+    setOverlayStatus(KNOverlayView::kStatusLoading);
+
+    singleFingerOne_ = ui::TapGestureRecognizer::create(
+        base::bindWeak(this, [](KNMessageNotifyController& self, ui::TapGestureRecognizer& tap) {
+            self.handleSingleFingerEvent(tap);
+        }));
+    singleFingerOne_->setDelegate(std::static_pointer_cast<KNMessageNotifyController>(shared_from_this()));
+    view()->addGestureRecognizer(singleFingerOne_);
+    isDeleting_ = false;
+
+    confirmMessageNotifyType();
+    suitForMessageNotifyType(model_->type());
+    if (model_->type() == kFriends) {
+        setLoadMoreEnable(true);
+        model_->load(false);
+        clear->setTitle(std::string(kClearAll));
+    }
+    messageObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        kKNMessageNotificationName, base::mainQueue(),
+        base::bindWeak(this, [](KNMessageNotifyController& self, const base::Notification& notice) {
+            self.notifyMessage(notice);
+        }));
+}
+
+void KNMessageNotifyController::viewDidLoad() {
+    KNNavigationTableViewController::viewDidLoad();
+    Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+}
+
+void KNMessageNotifyController::viewWillAppear(bool animated) {
+    KNNavigationTableViewController::viewWillAppear(animated);
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(kKNMessageCacheClearNotification, std::make_shared<const base::Value>(int64_t{6}));
+    center.post(kKNMessageCacheClearNotification, std::make_shared<const base::Value>(int64_t{8}));
+    if (!isFirstLoad_) {
+        suitForMessageNotifyType(model_->type());
+    }
+}
+
+void KNMessageNotifyController::viewDidAppear(bool animated) {
+    KNNavigationTableViewController::viewDidAppear(animated);
+    isFirstLoad_ = false;
+}
+
+void KNMessageNotifyController::viewWillDisappear(bool animated) {
+    const base::Value replies = Store::getReplyMessageList();
+    if (replies.isArray() && !replies.asArray().empty()) {
+        Store::saveLastMessageTimestamp(replies.asArray().front()["time"]);
+    }
+    KNNavigationTableViewController::viewWillDisappear(animated);
+}
+
+void KNMessageNotifyController::kelvorViewDidUnload() {
+    messageTabBar_.reset();
+    messageObserver_ = {};
+    singleFingerOne_.reset();
+    KNNavigationTableViewController::kelvorViewDidUnload();
+}
+
+// --- Tabs
+
+void KNMessageNotifyController::confirmMessageNotifyType() {
+    if (model_->type() != 0) {
+        return;
+    }
+    if (Store::getUnreadReplyMessageNumber() == 0 && Store::getUnreadFriendRequestNumber() > 0) {
+        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+        model_->setType(kFriends);
+    } else {
+        model_->setType(kNotices);
+    }
+}
+
+base::Value KNMessageNotifyController::getDataForType(int32_t type) const {
+    switch (type) {
+    case kNotices:
+        return base::Value(Store::getInstance()->getReplayMessagelistFromMemory());
+    case kFriends: {
+        base::Value requests = Store::getFriendRequestList();
+        return requests.isArray() ? requests : base::Value(base::Array{});
+    }
+    case kBirthdays: {
+        base::Value birthdays = Store::getBirthdayReminderList();
+        return birthdays.isArray() ? birthdays : base::Value(base::Array{});
+    }
+    default:
+        return base::Value(base::Array{});
+    }
+}
+
+KNMessageNotifyTableItemPtr KNMessageNotifyController::getTableItemForType(int32_t type,
+                                                                           const base::Value& record) const {
+    switch (type) {
+    case kNotices:
+        return getMessageReplyItem(record);
+    case kFriends:
+        return friendRequestItem(record);
+    case kBirthdays:
+        return birthdayItem(record);
+    default:
+        return nullptr;
+    }
+}
+
+void KNMessageNotifyController::suitForMessageNotifyType(int32_t type) {
+    model_->setType(type);
+    model_->setData(getDataForType(type));
+    if (const auto& table = tableView()) {
+        table->reloadData();
+    }
+    if (type == kFriends) {
+        Store::setFriendRequestRead();
+    } else if (type == kNotices) {
+        Store::setReplyMessageRead();
+    }
+    updateNavBarRightButton();
+    updateBadgsForNewMessageNumbers();
+}
+
+void KNMessageNotifyController::messageTabBarSwitch(int32_t type) {
+    if (type == model_->type()) {
+        return;
+    }
+    const auto& clear = navBar()->rightButton();
+    if (type == kFriends) {
+        setLoadMoreEnable(true);
+        model_->load(false);
+        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+        clear->setTitle(std::string(kClearAll));
+    } else {
+        clear->setTitle(std::string(kIgnoreAll));
+        setLoadMoreEnable(false);
+    }
+    suitForMessageNotifyType(type);
+    isDeleting_ = false;
+}
+
+void KNMessageNotifyController::updateBadgsForNewMessageNumbers() {
+    int64_t replies = Store::getUnreadReplyMessageNumber();
+    int64_t requests = Store::getUnreadFriendRequestNumber();
+    bool birthday = Store::getBirReminderTag();
+    switch (model_->type()) {
+    case kBirthdays:
+        Store::setBirReminderTag(false);
+        birthday = false;
+        break;
+    case kFriends:
+        Store::setUnreadFriendRequestNumber(0, false);
+        requests = 0;
+        break;
+    case kNotices:
+        Store::setUnreadReplyMessageNumber(0, false);
+        replies = 0;
+        break;
+    default:
+        break;
+    }
+    if (messageTabBar_) {
+        messageTabBar_->updateBadges({replies, requests, birthday ? 1 : 0});
+        messageTabBar_->updateSelectState(model_->type());
+    }
+    base::NotificationCenter::defaultCenter().post(
+        kMainCatalogTipNumNotification,
+        std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(KNCatalogDataSource::kNotifyRow, 0)),
+        base::Value(base::Dictionary{{"tipNum", base::Value(replies + requests)}}));
+}
+
+void KNMessageNotifyController::updateNavBarRightButton() {
+    const auto& bar = navBar();
+    if (!bar) {
+        return;
+    }
+    const auto& clear = bar->rightButton();
+    if (model_->type() == kBirthdays) {
+        clear->setHidden(true);
+        return;
+    }
+    clear->setHidden(false);
+    const bool any = !model_->data().empty();
+    clear->setEnabled(any);
+    clear->setAlpha(any ? 1.0 : 0.4);
+}
+
+void KNMessageNotifyController::showEmpty() {
+    const auto& overlay = overlayView();
+    const int32_t type = model_->type();
+    if (type == kNotices || !model_->data().empty() || (type == kFriends && !model_->recommendFriends().empty())) {
+        setOverlayStatus(KNOverlayView::kStatusNone);
+        return;
+    }
+    if (overlay) {
+        overlay->setEmptyText(std::string(type == kFriends     ? "当前无新的朋友"
+                                          : type == kBirthdays ? "当前无生日提醒"
+                                                               : "当前无未读消息"));
+    }
+    setOverlayStatus(KNOverlayView::kStatusEmpty);
+}
+
+void KNMessageNotifyController::refreshData() {
+    if (model_->type() == kNotices) {
+        model_->setUnReadMessageCount(0);
+    }
+    suitForMessageNotifyType(model_->type());
+    hideLoadingView();
+}
+
+void KNMessageNotifyController::notifyMessage(const base::Notification& notice) {
+    const auto object = notice.objectAs<const base::Value>();
+    if (!object || object->asInt64() != std::optional<int64_t>(1)) {
+        return;
+    }
+    const base::Value& record = notice.userInfo();
+    const int32_t type = typeOf(record);
+    if (KNNotifyTypeManager::isSupportMessage(type)) {
+        Store::saveLastMessageTimestamp(record["time"]);
+        model_->setData(getDataForType(model_->type()));
+        if (const auto& table = tableView()) {
+            table->reloadData();
+        }
+        const int64_t source = KCNoticeRecord::idValue(record["source_id"]).value_or(0);
+        if (KNNotifyTypeManager::isSupportFriendsRequestMessage(type) && model_->type() == kFriends) {
+            Store::setFriendRequestReadForSourceid(source);
+        } else if (model_->type() == kNotices) {
+            Store::setReplyMessageReadForSourceid(source);
+        }
+    }
+    updateBadgsForNewMessageNumbers();
+    hideLoadingView();
+}
+
+// --- Table
+
+int KNMessageNotifyController::numberOfSectionsInTableView(ui::TableView&) {
+    switch (model_->type()) {
+    case kNotices:
+        return 2;
+    case kFriends:
+        return model_->recommendFriends().empty() ? 1 : 2;
+    default:
+        return 1;
+    }
+}
+
+int KNMessageNotifyController::numberOfRowsInSection(ui::TableView&, int section) {
+    showEmpty();
+    updateNavBarRightButton();
+    const int32_t type = model_->type();
+    const int records = static_cast<int>(model_->data().size());
+    if (type == kNotices) {
+        return section == 0 ? 1 : static_cast<int>(std::min<int64_t>(model_->unReadMessageCount(), records)) + 1;
+    }
+    if (type == kFriends && section == 1) {
+        return static_cast<int>(model_->recommendFriends().size()) + (model_->hasMore() ? 1 : 0);
+    }
+    return section == 0 ? records : 0;
+}
+
+base::Value KNMessageNotifyController::recordAt(int row) const {
+    const auto& data = model_->data();
+    return row >= 0 && static_cast<size_t>(row) < data.size() ? data[static_cast<size_t>(row)] : base::Value();
+}
+
+ui::TableViewCellPtr KNMessageNotifyController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                      const ui::IndexPath& indexPath) {
+    const int32_t type = model_->type();
+    const int section = indexPath.section;
+    const int row = indexPath.row;
+    if (type == kNotices && section == 0) {
+        auto cell = std::dynamic_pointer_cast<KNNTipsNotifyTableItemCell>(
+            tableView.dequeueReusableCellWithIdentifier(std::string(kTipsIdentifier)));
+        if (!cell) {
+            cell = KNNTipsNotifyTableItemCell::create(std::string(kTipsIdentifier));
+        }
+        const base::Value tips = Store::getTipsList();
+        base::Value chosen;
+        if (tips.isArray() && !tips.asArray().empty()) {
+            for (const base::Value& tip : tips.asArray()) {
+                if (!KCNoticeRecord::flag(tip["processed"])) {
+                    chosen = tip;
+                    break;
+                }
+            }
+            if (chosen.isNull()) {
+                chosen = tips.asArray().front();
+                if (Store::getInstance()->getTipsRedDotNum() > 0) {
+                    Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+                }
+            }
+        }
+        KNMessageNotifyTableItemPtr item;
+        if (chosen.isNull()) {
+            item = std::make_shared<KNMessageNotifyTableItem>();
+            item->isProcessed = true;
+            item->message = std::string(kNoNewNotice);
+        } else {
+            item = getTableItemForType(kNotices, chosen);
+        }
+        cell->setData(item);
+        return cell;
+    }
+    const bool loadMoreRow =
+        (type == kNotices && section == 1 &&
+         row == static_cast<int>(
+                    std::min<int64_t>(model_->unReadMessageCount(), static_cast<int64_t>(model_->data().size())))) ||
+        (type == kFriends && section == 1 && row == static_cast<int>(model_->recommendFriends().size()));
+    if (loadMoreRow) {
+        auto cell = std::dynamic_pointer_cast<KNLoadMoreCell>(
+            tableView.dequeueReusableCellWithIdentifier(std::string(kLoadMoreIdentifier)));
+        if (!cell) {
+            cell = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, std::string(kLoadMoreIdentifier));
+        }
+        cell->setActive(false);
+        cell->label()->setText(std::string(type == kNotices ? kShowReadText : KNLoadMoreCell::kLoadMoreText));
+        cell->setHidden(type == kNotices &&
+                        static_cast<int64_t>(model_->data().size()) == model_->unReadMessageCount());
+        return cell;
+    }
+    auto cell = KNMessageNotifyTableItemCell::create(std::string(kNotifyCellIdentifier));
+    cell->setDelegate(std::static_pointer_cast<KNMessageNotifyController>(shared_from_this()));
+    KNMessageNotifyTableItemPtr item;
+    if (type == kFriends && section == 1) {
+        item = model_->recommendFriends()[static_cast<size_t>(row)];
+        cell->setDirection(KNMessageNotifyTableItemCell::kNoSwipe);
+    } else {
+        item = getTableItemForType(type, recordAt(row));
+        cell->setDirection(1);
+    }
+    if (item) {
+        item->indexPath = indexPath;
+    }
+    cell->setFrame({0, 0, tableView.frame().width(), heightForRowAtIndexPath(tableView, indexPath).value_or(59)});
+    cell->setData(item);
+    return cell;
+}
+
+std::optional<double> KNMessageNotifyController::heightForRowAtIndexPath(ui::TableView&,
+                                                                         const ui::IndexPath& indexPath) {
+    const int32_t type = model_->type();
+    if (type == kNotices && indexPath.section == 0) {
+        return kTipsRowHeight;
+    }
+    if (type == kNotices && indexPath.section == 1 &&
+        indexPath.row >= std::min<int64_t>(model_->unReadMessageCount(), static_cast<int64_t>(model_->data().size()))) {
+        return KNLoadMoreCell::heightLoadMoreCell();
+    }
+    if (type == kFriends && indexPath.section == 1) {
+        const auto& people = model_->recommendFriends();
+        if (static_cast<size_t>(indexPath.row) >= people.size()) {
+            return KNLoadMoreCell::heightLoadMoreCell();
+        }
+        return KNMessageNotifyTableItemCell::heightForItem(*people[static_cast<size_t>(indexPath.row)]);
+    }
+    const auto item = getTableItemForType(type, recordAt(indexPath.row));
+    return item ? KNMessageNotifyTableItemCell::heightForItem(*item) : 59;
+}
+
+std::optional<double> KNMessageNotifyController::heightForHeaderInSection(ui::TableView&, int section) {
+    return model_->type() == kFriends && section == 1 ? 23 : 0;
+}
+
+ui::ViewPtr KNMessageNotifyController::viewForHeaderInSection(ui::TableView& tableView, int section) {
+    if (model_->type() != kFriends || section != 1) {
+        return nullptr;
+    }
+    auto header = ui::View::create({0, 0, tableView.frame().width(), 23});
+    header->setBackgroundColor(gfx::Color::rgb255(225, 228, 232));
+    auto label = ui::Label::create({10, 0, tableView.frame().width() - 20, 23});
+    label->setBackgroundColor(gfx::Color::clearColor());
+    KCResManager::getInstance()->setLabel(label.get(), "5ListViceLabel");
+    label->setText(std::string(kMayKnowTitle));
+    header->addSubview(label);
+    return header;
+}
+
+void KNMessageNotifyController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    const int32_t type = model_->type();
+    if (type == kFriends && indexPath.section == 1) {
+        const auto& people = model_->recommendFriends();
+        if (static_cast<size_t>(indexPath.row) >= people.size()) {
+            resetLoadMoreCellIfneed(true);
+            model_->load(true);
+            return;
+        }
+        const auto& person = people[static_cast<size_t>(indexPath.row)];
+        enterProfile(person->uid, person->message, person->headURL);
+        record(base::Array{base::Value("2")});
+        return;
+    }
+    if (type == kNotices && indexPath.section == 0) {
+        if (const auto tips = KNTipsViewController::create(); tips && navigationController()) {
+            navigationController()->pushViewController(tips, true);
+        }
+        if (const auto cell =
+                std::dynamic_pointer_cast<KNNTipsNotifyTableItemCell>(tableView.cellForRowAtIndexPath(indexPath))) {
+            cell->clearRedDot();
+        }
+        return;
+    }
+    if (type == kNotices &&
+        indexPath.row >= std::min<int64_t>(model_->unReadMessageCount(), static_cast<int64_t>(model_->data().size()))) {
+        if (static_cast<int64_t>(model_->data().size()) == model_->unReadMessageCount()) {
+            return;
+        }
+        if (const auto cell = std::dynamic_pointer_cast<KNLoadMoreCell>(tableView.cellForRowAtIndexPath(indexPath))) {
+            cell->setActive(true);
+        }
+        model_->setIsShowAll(true);
+        model_->setUnReadMessageCount(static_cast<int64_t>(model_->data().size()));
+        tableView.reloadData();
+        return;
+    }
+    openRecord(recordAt(indexPath.row));
+}
+
+void KNMessageNotifyController::openRecord(const base::Value& record) {
+    if (!record.isDictionary()) {
+        return;
+    }
+    const int64_t userId = KCNoticeRecord::idValue(firstOf(record["user_id"])).value_or(0);
+    const std::string name = valueText(firstOf(record["user_name"]));
+    std::optional<std::string> head;
+    if (const auto text = firstOf(record["head_url"]).asString()) {
+        head = std::string(*text);
+    }
+    if (!record.contains("type")) {
+        enterProfile(userId, name, head);
+        ::record(base::Array{base::Value("2")});
+        return;
+    }
+    const int32_t type = typeOf(record);
+    const int64_t source = KCNoticeRecord::idValue(record["source_id"]).value_or(0);
+    if (KNNotifyTypeManager::isSupportFriendsRequestMessage(type)) {
+        enterProfile(userId, name, head);
+        Store::setFriendRequestProcessedForSourceid(source);
+        return;
+    }
+    if (!KNNotifyTypeManager::isSupportMessage(type)) {
+        return;
+    }
+    const bool like = KCNoticeRecord::integer(record["likeMsg"]) == 1;
+    if (like) {
+        readNewsRequestBySourceid(valueText(record["source_id"]), std::to_string(KNNotifyTypeManager::kLikeParentType));
+    } else if (type == 543) {
+        readNewsMessageByMessageIds(idTexts(record["id"]));
+    } else {
+        readNewsRequestBySourceid(valueText(record["source_id"]), valueText(record["type"]));
+    }
+    jumpPageForMessageType(type, record);
+    if (like) {
+        Store::setReplyMessageProcessed(source, 1, false, type);
+    } else if (type == 543) {
+        setTagFriendMessageProcessed(record["id"]);
+    } else {
+        Store::setReplyMessageProcessed(source, 0, true, type);
+    }
+    removeRedDot(record["source_id"], Store::kRedDotReplyMessage);
+    ::record(base::Array{base::Value("2")});
+}
+
+void KNMessageNotifyController::jumpPageForMessageType(int32_t type, const base::Value& record) {
+    if (type == 14 || type == 15 || type == 26) {
+        const int64_t owner = KCNoticeRecord::idValue(record["owner_id"]).value_or(0);
+        if (owner > 0) {
+            HomeRoutes::kPageHome.pushOver(*this, {owner});
+        }
+        return;
+    }
+    NewsFeedRoutes::kCommentList.pushOver(*this, NewsFeedRoutes::CommentList::ofNotice(record));
+}
+
+void KNMessageNotifyController::enterProfile(int64_t userId, const std::string& name,
+                                             const std::optional<std::string>& headUrl) {
+    if (KCUser::isPageUser(userId)) {
+        HomeRoutes::kPageHome.pushOver(*this, {userId});
+    } else {
+        HomeRoutes::kUserHome.pushOver(*this, {userId, name, headUrl});
+    }
+}
+
+void KNMessageNotifyController::modelDidFinishLoad(KNModel& model) {
+    KNNavigationTableViewController::modelDidFinishLoad(model);
+    if (const auto& table = tableView()) {
+        table->reloadData();
+    }
+}
+
+// --- Friend requests and suggestions
+
+void KNMessageNotifyController::confirmFriendsRequest(int action, KNMessageNotifyTableItemCell& cell) {
+    const auto item = cell.itemData();
+    if (!item) {
+        return;
+    }
+    const int section = item->indexPath.section;
+    const int row = item->indexPath.row;
+    const bool suggestion = model_->type() == kFriends && section == 1;
+    const base::Value record = recordAt(row);
+    if (action == 1) {
+        acceptFriendsRequest(item->uid, record);
+    } else if (action == 0) {
+        abortFriendsRequest(item->uid, record);
+    } else if (suggestion) {
+        addRecommendFriend(item);
+    } else {
+        commendFriendsRequest(item->uid, record);
+    }
+    if (suggestion) {
+        item->dealOver = 1;
+    } else if (static_cast<size_t>(row) < model_->data().size()) {
+        model_->data()[static_cast<size_t>(row)].set("click", base::Value(1));
+    }
+    if (const auto& table = tableView()) {
+        table->reloadData();
+    }
+}
+
+std::function<void(const KCError&)> KNMessageNotifyController::reloadWithError() {
+    return base::bindWeak(this, [](KNMessageNotifyController& self, const KCError& error) {
+        self.refreshData();
+        KLUtility::showSimpleAlertView(error.titleForError(), self.view());
+    });
+}
+
+void KNMessageNotifyController::addToFriendList(const base::Value& request) {
+    const auto id = KCNoticeRecord::idValue(firstOf(request["user_id"]));
+    const auto name = firstOf(request["user_name"]).asString();
+    const auto head = firstOf(request["head_url"]).asString();
+    if (!id || !name || !head) {
+        return;
+    }
+    const base::Value friends = Store::getFriendList();
+    base::Array list = friends.isArray() ? friends.asArray() : base::Array{};
+    for (const base::Value& one : list) {
+        if (KCNoticeRecord::idValue(firstOf(one["user_id"])) == id) {
+            return;
+        }
+    }
+    const base::Value headUrl{std::string(*head)};
+    list.push_back(base::Value(base::Dictionary{
+        {"group", base::Value("")},
+        {"head_url", headUrl},
+        {"is_friend", base::Value(1)},
+        {"is_online", base::Value(0)},
+        {"network", base::Value("")},
+        {"pinyin", base::Value(Pinyin::getInstance().covert(*name))},
+        {"user_id", base::Value(*id)},
+        {"user_name", base::Value(std::string(*name))},
+        {"user_urls",
+         base::Value(base::Dictionary{
+             {"head_url", headUrl}, {"large_url", headUrl}, {"main_url", headUrl}, {"tiny_url", headUrl}})},
+    }));
+    Store::saveFriendList(base::Value(std::move(list)));
+}
+
+// A request answered: its server notice goes, the stored request keeps the answer and the tab shows it.
+std::function<void(const base::Value&)> KNMessageNotifyController::answered(const base::Value& request, int answer,
+                                                                            bool befriends) {
+    auto reload = base::bindWeak(this, [](KNMessageNotifyController& self) { self.refreshData(); });
+    return [request, answer, befriends, reload](const base::Value& reply) {
+        if (reply.isNull()) {
+            return;
+        }
+        sendNewsRemoveMsg(request);
+        Store::setFriendRequestClicked(request, answer);
+        reload();
+        if (befriends) {
+            addToFriendList(request);
+        }
+    };
+}
+
+void KNMessageNotifyController::acceptFriendsRequest(int64_t userId, const base::Value& request) {
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+        "notify", base::Array{base::Value("1"), base::Value("2")}, std::nullopt, false);
+    send(base::Dictionary{{"user_id", base::Value(std::to_string(userId))},
+                          {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf("526"))}},
+         "friends/accept", answered(request, 1, true), reloadWithError());
+}
+
+void KNMessageNotifyController::abortFriendsRequest(int64_t userId, const base::Value& request) {
+    auto ignored = answered(request, 0, false);
+    send(
+        base::Dictionary{{"user_id", base::Value(std::to_string(userId))}}, "friends/deny",
+        [request, ignored](const base::Value& reply) {
+            // The notice goes even when the server answered without a reply.
+            if (reply.isNull()) {
+                sendNewsRemoveMsg(request);
+            }
+            ignored(reply);
+        },
+        reloadWithError());
+}
+
+void KNMessageNotifyController::commendFriendsRequest(int64_t userId, const base::Value& request) {
+    const std::string uid = std::to_string(userId);
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("4")}, uid,
+                                                                 false);
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+        "notify", base::Array{base::Value("1"), base::Value("1")}, std::nullopt, false);
+    send(base::Dictionary{{"uid", base::Value(uid)},
+                          {"addfriendfrom",
+                           base::Value("3G_iphone_MSG_ADDRESSBOOK_addFriend_" + valueText(request["type"]))}},
+         "friends/request", answered(request, 2, false), reloadWithError());
+}
+
+void KNMessageNotifyController::addRecommendFriend(const KNMessageNotifyTableItemPtr& item) {
+    const std::string uid = std::to_string(item->uid);
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("10")}, uid,
+                                                                 false);
+    auto reloadTable = base::bindWeak(this, [](KNMessageNotifyController& self) {
+        if (self.tableView()) {
+            self.tableView()->reloadData();
+        }
+    });
+    auto failed = reloadWithError();
+    send(
+        base::Dictionary{{"uid", base::Value(uid)},
+                         {"addfriendfrom", base::Value("3G_iphone_MSG_addFriend_" + item->algorithmType)}},
+        "friends/request",
+        [item, reloadTable](const base::Value& reply) {
+            if (!reply.isNull()) {
+                item->dealOver = 4;
+                reloadTable();
+            }
+        },
+        [item, failed](const KCError& error) {
+            item->dealOver = 0;
+            failed(error);
+        });
+}
+
+// --- Deleting
+
+std::vector<std::shared_ptr<KNMessageNotifyTableItemCell>> KNMessageNotifyController::visibleItemCells() const {
+    std::vector<std::shared_ptr<KNMessageNotifyTableItemCell>> cells;
+    if (const auto& table = tableView()) {
+        for (const auto& cell : table->visibleCells()) {
+            if (auto itemCell = std::dynamic_pointer_cast<KNMessageNotifyTableItemCell>(cell)) {
+                cells.push_back(std::move(itemCell));
+            }
+        }
+    }
+    return cells;
+}
+
+void KNMessageNotifyController::delCellDidAppear(KNMessageNotifyTableItemCell& shown) {
+    for (const auto& cell : visibleItemCells()) {
+        if (cell.get() != &shown && cell->isShowingDelete() && cell->itemData() && shown.itemData() &&
+            !(cell->itemData()->indexPath == shown.itemData()->indexPath)) {
+            cell->dismisslDelete();
+        }
+    }
+}
+
+void KNMessageNotifyController::delAllDelbuttons() {
+    for (const auto& cell : visibleItemCells()) {
+        if (cell->isShowingDelete()) {
+            cell->dismisslDelete();
+        }
+    }
+}
+
+void KNMessageNotifyController::cellShouldNotifyToSuper(ui::PanGestureRecognizer& pan,
+                                                        KNMessageNotifyTableItemCell& cell) {
+    if (const auto navigation = std::dynamic_pointer_cast<KNNavigationController>(navigationController())) {
+        navigation->handlePanGesture(pan, &cell);
+    }
+}
+
+bool KNMessageNotifyController::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch&) {
+    return &recognizer == singleFingerOne_.get() ? isDeleting_ : true;
+}
+
+void KNMessageNotifyController::handleSingleFingerEvent(ui::TapGestureRecognizer& tap) {
+    const auto& table = tableView();
+    if (!table) {
+        return;
+    }
+    for (const auto& cell : visibleItemCells()) {
+        if (!cell->isShowingDelete()) {
+            continue;
+        }
+        const gfx::Point point = tap.locationInView(table.get());
+        const gfx::Rect button = cell->deleteButton()->convertRectTo(cell->deleteButton()->bounds(), table.get());
+        if (button.contains(point)) {
+            cell->computeDelete();
+        } else {
+            cell->dismisslDelete();
+        }
+        return;
+    }
+}
+
+bool KNMessageNotifyController::noNetwork() {
+    if (KCMainSendQueue::sharedMainQueue()->reachabilityStatus() != 0) {
+        return false;
+    }
+    KLUtility::showSimpleAlertView(KCError::errorWithCode(kNoNetworkCode, std::nullopt).titleForError(), view());
+    return true;
+}
+
+void KNMessageNotifyController::cellShouldDelete(KNMessageNotifyTableItemCell& cell) {
+    const auto item = cell.itemData();
+    if (!item || noNetwork()) {
+        return;
+    }
+    showLoadingView("删除中...");
+    const base::Value request = recordAt(item->indexPath.row);
+    model_->setUnReadMessageCount(0);
+    removeRedDot(request["source_id"], Store::kRedDotReplyMessage);
+    const int32_t type = typeOf(request);
+    auto deleted = base::bindWeak(this, [](KNMessageNotifyController& self) {
+        self.refreshData();
+        KLUtility::showSimpleAlertView("删除成功！", self.view());
+    });
+    auto failed = base::bindWeak(this, [](KNMessageNotifyController& self, const KCError& error) {
+        self.hideLoadingView();
+        KLUtility::showSimpleAlertView(error.titleForError(), self.view());
+    });
+    if (KNNotifyTypeManager::isSupportFriendsRequestMessage(type)) {
+        auto reload = base::bindWeak(this, [](KNMessageNotifyController& self) { self.refreshData(); });
+        send(
+            base::Dictionary{{"user_id", base::Value(std::to_string(item->uid))}}, "friends/deny",
+            [request, deleted](const base::Value& reply) {
+                sendNewsRemoveMsg(request);
+                if (!reply.isNull()) {
+                    Store::deleteOneFriendRequest(request);
+                }
+                deleted();
+            },
+            [failed, reload](const KCError& error) {
+                failed(error);
+                reload();
+            });
+    } else if (KNNotifyTypeManager::isSupportMessage(type)) {
+        send(
+            base::Dictionary{{"type", base::Value(typeText(request))},
+                             {"source_id", base::Value(valueText(request["source_id"]))}},
+            "news/readNewsBySourceId",
+            [request, deleted](const base::Value& reply) {
+                if (!reply.isNull()) {
+                    Store::deleteOneReplyMessage(request, 0);
+                    sendNotifyRemoveMsg(request);
+                }
+                deleted();
+            },
+            failed);
+    } else {
+        hideLoadingView();
+    }
+}
+
+// --- Clearing a tab
+
+void KNMessageNotifyController::onDeleteAllMessage() {
+    if (noNetwork()) {
+        return;
+    }
+    showLoadingView("正在处理");
+    const base::Value tips = Store::getTipsList();
+    if (tips.isArray()) {
+        for (const base::Value& tip : tips.asArray()) {
+            if (!KCNoticeRecord::flag(tip["processed"])) {
+                setTipsRead(tip);
+            }
+        }
+    }
+    const base::Value replies = Store::getReplyMessageList();
+    if (replies.isArray() && !replies.asArray().empty()) {
+        Store::saveLastMessageTimestamp(replies.asArray().front()["time"]);
+    }
+    auto finished = base::bindWeak(this, [](KNMessageNotifyController& self, bool success) {
+        self.hideLoadingView();
+        self.onClearAllFinished(success);
+    });
+    auto failed = [finished](const KCError&) { finished(false); };
+    if (model_->type() == kFriends) {
+        auto removeIfStill = base::bindWeak(this, [](KNMessageNotifyController& self, const base::Array& cleared) {
+            if (self.model_->type() == kFriends) {
+                sendNewsRemoveMsgs(cleared);
+            }
+        });
+        send(
+            base::Dictionary{}, "friends/denyAll",
+            [finished, removeIfStill, cleared = model_->data()](const base::Value&) {
+                Store::saveFriendRequestList(base::Value(base::Array{}));
+                finished(true);
+                removeIfStill(cleared);
+            },
+            failed);
+    } else if (model_->type() == kNotices) {
+        auto batch = KCReadNewsRequest::create();
+        batch->setOnCompletion([finished](const base::Value&) {
+            Store::setAllReplyMessageProcessed();
+            finished(true);
+            Store::getInstance()->removeAllRedDotValue(Store::kRedDotReplyMessage);
+        });
+        batch->setOnError(failed);
+        const base::Value stored = Store::getReplyMessageList();
+        batch->readNewsBatchRequestWithDataArray(stored.isArray() ? stored.asArray() : base::Array{});
+    } else {
+        hideLoadingView();
+    }
+}
+
+void KNMessageNotifyController::onClearAllFinished(bool success) {
+    if (success) {
+        suitForMessageNotifyType(model_->type());
+        KLUtility::showSimpleAlertView("操作成功！", view());
+    } else {
+        KLUtility::showSimpleAlertView("操作失败！", view());
+    }
+}
+
+void KNMessageNotifyController::sendNewsRemoveMsg(const base::Value& record) {
+    const base::Value& id = record["id"];
+    const std::string text = valueText(firstOf(id));
+    if (text.empty()) {
+        return;
+    }
+    send(base::Dictionary{{"news_id", base::Value(text)}}, "news/removeNewsById");
+}
+
+void KNMessageNotifyController::sendNewsRemoveMsgs(const base::Array& records) {
+    std::string ids;
+    for (const base::Value& one : records) {
+        const std::string text = valueText(firstOf(one["id"]));
+        if (!text.empty()) {
+            ids += (ids.empty() ? "" : ",") + text;
+        }
+    }
+    if (ids.empty()) {
+        return;
+    }
+    send(base::Dictionary{{"news_id", base::Value(ids)}, {"is_all_clear", base::Value(true)}}, "news/removeNewsById");
+}
+
+void KNMessageNotifyController::setTipsRead(const base::Value& tip) {
+    const int32_t type = typeOf(tip);
+    if (KCNoticeRecord::integer(tip["likeMsg"]) == 1) {
+        readNewsRequestBySourceid(valueText(tip["source_id"]), std::to_string(KNNotifyTypeManager::kLikeParentType));
+        Store::setReplyMessageProcessed(KCNoticeRecord::idValue(tip["source_id"]).value_or(0), 1, false, type);
+    } else if (KNNotifyTypeManager::isTipsMessage(type)) {
+        readNewsMessageByMessageIds(idTexts(tip["id"]));
+        setTagFriendMessageProcessed(tip["id"]);
+    }
+    Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+}
+
+void KNMessageNotifyController::setTagFriendMessageProcessed(const base::Value& ids) {
+    if (ids.isArray()) {
+        std::vector<int64_t> numbers;
+        for (const base::Value& id : ids.asArray()) {
+            if (const auto number = KCNoticeRecord::idValue(id)) {
+                numbers.push_back(*number);
+            }
+        }
+        Store::setMessageReadByMessageIds(numbers);
+    } else if (ids.isNumber()) {
+        Store::setMessageReadByMessageId(ids.asInt64().value_or(0));
+    }
+}
+
+// --- Progress
+
+void KNMessageNotifyController::showLoadingView(const std::string& text) {
+    auto hud = ui::HUD::create(*view());
+    hud->setLabelText(text);
+    hud->setMargin(10);
+    hud->setRemoveFromSuperViewOnHide(true);
+    view()->addSubview(hud);
+    hud->show(true);
+}
+
+void KNMessageNotifyController::hideLoadingView() {
+    if (view()) {
+        ui::HUD::hideHUDForView(*view(), true);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The message centre's first row on its notices tab: "通知" with the newest (or first unread) notice under it
+// in at most two lines, a red dot while that one is unread, and an arrow to the notices screen.
+//
+// Main thread only.
+
+#include "KNClasses/Notifications/KNMessageNotifyModel.h"
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <memory>
+#include <string>
+
+class KNNTipsNotifyTableItemCell : public ui::TableViewCell {
+public:
+    static constexpr std::string_view kTitle = "通知";
+
+    static std::shared_ptr<KNNTipsNotifyTableItemCell> create(std::string reuseIdentifier);
+    KNNTipsNotifyTableItemCell(ui::TableViewCellStyle style, std::string reuseIdentifier);
+
+    void setData(const KNMessageNotifyTableItemPtr& item);
+    void clearRedDot();
+
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ui::Label>& detailLabel() const { return detailLabel_; }
+    const std::shared_ptr<ui::ImageView>& redDot() const { return redDot_; }
+
+private:
+    std::shared_ptr<ui::ImageView> headView_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::Label> detailLabel_;
+    std::shared_ptr<ui::ImageView> arrow_;
+    std::shared_ptr<ui::ImageView> redDot_;
+};

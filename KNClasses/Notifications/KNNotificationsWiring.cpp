@@ -1,0 +1,61 @@
+#include "KNClasses/Notifications/KNNotificationsWiring.h"
+
+#include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
+#include "KNClasses/Notifications/KCMessageListRequest.h"
+#include "KNClasses/Notifications/KNMessageNotifyController.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+
+namespace {
+
+class NoticesForShell final : public KSShellNotificationsChain {
+public:
+    using KSShellNotificationsChain::KSShellNotificationsChain;
+
+    void updateMessageList(KSStepDone done) override {
+        auto request = KCMessageListRequest::create();
+        request->setOnFinished(std::move(done));
+        request->start();
+    }
+    bool isSupportFriendsRequestMessage(int type) override {
+        return KNNotifyTypeManager::isSupportFriendsRequestMessage(type);
+    }
+    bool isSupportMessage(int type) override { return KNNotifyTypeManager::isSupportMessage(type); }
+    bool isTipsMessage(int type) override { return KNNotifyTypeManager::isTipsMessage(type); }
+};
+
+// The chat's notices as installed, and a notice announced over the chat connection fetches the list again.
+class NoticeFetchOnChat final : public KSChatNotices {
+public:
+    explicit NoticeFetchOnChat(std::shared_ptr<KSChatNotices> others)
+        : others_(others ? std::move(others) : std::make_shared<KSChatNotices>()) {}
+
+    void refreshNoticeList() override {
+        KCMessageListRequest::create()->start();
+        others_->refreshNoticeList();
+    }
+    void playMessageSoundsAndVibrate() override { others_->playMessageSoundsAndVibrate(); }
+    void dealNewMessage(const KSChatMessagePtr& message, int unreadCount) override {
+        others_->dealNewMessage(message, unreadCount);
+    }
+    void clearNotifyView(std::string_view targetId) override { others_->clearNotifyView(targetId); }
+    std::optional<bool> isPushOn(std::string_view targetId, bool isMuc) override {
+        return others_->isPushOn(targetId, isMuc);
+    }
+    void savePushSwitch(std::string_view targetId, bool isMuc, bool pushOn) override {
+        others_->savePushSwitch(targetId, isMuc, pushOn);
+    }
+    bool isCurrentConversation(std::string_view targetId) override { return others_->isCurrentConversation(targetId); }
+
+private:
+    std::shared_ptr<KSChatNotices> others_;
+};
+
+} // namespace
+
+void KNNotificationsWiring::install() {
+    KNMessageNotifyController::registerClass();
+    KSShellNotifications::install(std::make_shared<NoticesForShell>(KSShellNotifications::current()));
+    KSChatNotices::install(std::make_shared<NoticeFetchOnChat>(KSChatNotices::current()));
+}

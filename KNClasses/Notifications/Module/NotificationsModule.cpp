@@ -1,0 +1,7 @@
+#include "KNClasses/Notifications/Module/NotificationsModule.h"
+
+#include "KNClasses/Notifications/KNNotificationsWiring.h"
+
+void NotificationsModule::install() {
+    KNNotificationsWiring::install();
+}
