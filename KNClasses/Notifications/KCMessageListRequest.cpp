@@ -163,8 +163,7 @@ std::shared_ptr<KCMessageListRequest> KCMessageListRequest::create() {
 }
 
 const base::DispatchQueue& KCMessageListRequest::filingQueue() {
-    static const base::DispatchQueue queue = base::DispatchQueue::createSerial("notices");
-    return queue;
+    return kn_notices::filingQueue();
 }
 
 void KCMessageListRequest::start() {

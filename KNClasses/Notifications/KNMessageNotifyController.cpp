@@ -3,7 +3,6 @@
 #include "KNClasses/Notifications/KCReadNewsRequest.h"
 #include "KNClasses/Notifications/KNNTipsNotifyTableItemCell.h"
 #include "KNClasses/Notifications/KNNoticeText.h"
-#include "KNClasses/Notifications/KNTipsViewController.h"
 
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
@@ -679,7 +678,10 @@ void KNMessageNotifyController::didSelectRowAtIndexPath(ui::TableView& tableView
         return;
     }
     if (type == kNotices && indexPath.section == 0) {
-        if (const auto tips = KNTipsViewController::create(); tips && navigationController()) {
+        // The notices screen, by its class: it reads the centre's class operations itself.
+        const KNControllerClass* tipsClass = KNControllerFactory::classNamed(kTipsClassName);
+        if (const auto tips = tipsClass && tipsClass->make ? tipsClass->make() : nullptr;
+            tips && navigationController()) {
             navigationController()->pushViewController(tips, true);
         }
         if (const auto cell =

@@ -39,6 +39,7 @@ class KNMessageNotifyController : public KNNavigationTableViewController,
                                   public ui::GestureRecognizerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNMessageNotifyController";
+    static constexpr std::string_view kTipsClassName = "KNTipsViewController";
     static constexpr std::string_view kTypeKey = "KNMessageNotifyTypeKey";
     static constexpr int32_t kNotices = 1;
     static constexpr int32_t kFriends = 2;

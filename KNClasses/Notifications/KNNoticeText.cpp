@@ -32,4 +32,9 @@ std::vector<std::string> idTexts(const base::Value& id) {
     return ids;
 }
 
+const base::DispatchQueue& filingQueue() {
+    static const base::DispatchQueue queue = base::DispatchQueue::createSerial("notices");
+    return queue;
+}
+
 } // namespace kn_notices

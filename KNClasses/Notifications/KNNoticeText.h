@@ -1,6 +1,8 @@
 #pragma once
-// How notice records read as text: ids and times may come as numbers or texts.
+// How notice records read as text (ids and times may come as numbers or texts), and the one queue on which
+// the notice stores are rewritten.
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
 
 #include <string>
@@ -14,5 +16,7 @@ std::string valueText(const base::Value& value);
 const base::Value& firstOf(const base::Value& value);
 // The texts of a notice's id, or of each of its ids; nothing for ids that give no text.
 std::vector<std::string> idTexts(const base::Value& id);
+// Fetched replies are filed, and opened notices marked read, one after another on this queue.
+const base::DispatchQueue& filingQueue();
 
 } // namespace kn_notices

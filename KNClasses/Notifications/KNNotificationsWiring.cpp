@@ -3,9 +3,17 @@
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
+#include "KNClasses/Notifications/KNTipsViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Main/KNCatalogDataSource.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
 
 namespace {
 
@@ -56,6 +64,19 @@ private:
 
 void KNNotificationsWiring::install() {
     KNMessageNotifyController::registerClass();
+    KNTipsViewController::registerClass();
+    // The main menu's notice row counts the unread replies and friend requests once a fetch filed new ones.
+    static base::ObserverToken menuCount;
+    menuCount =
+        base::NotificationCenter::defaultCenter().addObserver(kKNNotifyMessageRefresh, [](const base::Notification&) {
+            base::mainQueue().async([] {
+                base::NotificationCenter::defaultCenter().post(
+                    kMainCatalogTipNumNotification,
+                    std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(KNCatalogDataSource::kNotifyRow, 0)),
+                    base::Value(base::Dictionary{
+                        {"tipNum", base::Value(KCDataPersistenceAssistant::getUnreadReplyAndFriendRequestNumber())}}));
+            });
+        });
     KSShellNotifications::install(std::make_shared<NoticesForShell>(KSShellNotifications::current()));
     KSChatNotices::install(std::make_shared<NoticeFetchOnChat>(KSChatNotices::current()));
 }

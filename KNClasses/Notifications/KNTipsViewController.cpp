@@ -1,6 +1,5 @@
 #include "KNClasses/Notifications/KNTipsViewController.h"
 
-#include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KCReadNewsRequest.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNNoticeText.h"
@@ -9,6 +8,7 @@
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
@@ -35,6 +35,11 @@ constexpr std::string_view kTipsCellIdentifier = "reuseIdentifier";
 
 } // namespace
 
+void KNTipsViewController::registerClass() {
+    KNControllerFactory::registerClass(
+        KNControllerClass::of<KNTipsViewController>(std::string(KNMessageNotifyController::kTipsClassName)));
+}
+
 std::shared_ptr<KNTipsViewController> KNTipsViewController::create() {
     return KNBaseViewController::make<KNTipsViewController>();
 }
@@ -47,7 +52,7 @@ KNTipsViewController::KNTipsViewController() : model_(KNMessageNotifyModel::crea
     }
     model_->setData(tips);
     // Read on the notices' own queue, so that a fetch filing at the same time is not overwritten.
-    KCMessageListRequest::filingQueue().async([tips] {
+    kn_notices::filingQueue().async([tips] {
         for (const base::Value& tip : tips.asArray()) {
             if (!KCNoticeRecord::flag(tip["processed"])) {
                 setMessageRead(tip);

@@ -22,6 +22,8 @@ public:
     static constexpr std::string_view kClearAll = "全部清空";
     static constexpr std::string_view kEmptyText = "当前无通知";
 
+    // Under KNMessageNotifyController::kTipsClassName, which the message centre opens.
+    static void registerClass();
     static std::shared_ptr<KNTipsViewController> create();
     KNTipsViewController();
 
