@@ -25,6 +25,7 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Settings/Screens/KNSettingViewController.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSShellContacts.h"
@@ -163,6 +164,7 @@ void KSAppLaunch::installServices() {
     KSShellContent::install(std::make_shared<ContentForShell>());
     // The shared floor's screens.
     KNWebViewController::registerClass();
+    KNSettingViewController::registerClass();
     for (const KSFeatureModule& feature : features()) {
         feature.install();
     }

@@ -1,0 +1,153 @@
+// The settings screen: its sections, the quiet hours (switch, hour picker, done button) as they reach the
+// stand-in, and the cleared amount of the caches.
+
+#include "KNClasses/Settings/Screens/KNSettingViewController.h"
+
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KCCommon/NetvaneHostFailover.h"
+#include "core/KCConfig.h"
+#include "server/StandInServer.h"
+#include "tests/KCCommon/NetworkSettle.h"
+
+#include "platform/net/Reachability.h"
+#include "platform/ui/HUD.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr uint64_t kXiaoming = 200000001;
+
+TEST(KNSettingViewControllerUsageTest, TheClearedAmountIsWordedBySize) {
+    struct Case {
+        uint32_t bytes;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{0, "清除本地缓存0Bytes"}, Case{2047, "清除本地缓存2047Bytes"}, Case{2048, "清除本地缓存2K"},
+          Case{1048576, "清除本地缓存1M"}, Case{1572864, "清除本地缓存1M"}}) {
+        EXPECT_EQ(KNSettingViewController::clearedUsageText(c.bytes), c.text) << c.bytes;
+    }
+}
+
+class SettingScreenTest : public testsupport::ScreensTest {
+protected:
+    SettingScreenTest() {
+        net::Reachability::shared().resetForTesting();
+        NetvaneEngine::resetForTesting();
+        NetvaneHostFailover::resetForTesting();
+    }
+    ~SettingScreenTest() override {
+        navigation.reset();
+        NetvaneEngine::cancelAllRequest();
+        server.stop();
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        KNSettingManager::setAntiDisturbValue(false);
+        KCConfig::setGlobalConfig(nullptr);
+        unsetenv("KELVOR_API_HOST");
+        unsetenv("KELVOR_FAILOVER_HOST");
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
+        setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(),
+               1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        const auto session = server.signIn(kXiaoming);
+        auto user = KCMainUser::getInstance();
+        user->setUserId(static_cast<int64_t>(kXiaoming));
+        user->setSessionKey(session.sessionKey);
+        user->setUserSecretKey(session.secretKey);
+        KNSettingManager::setAntiDisturbValue(false);
+        screen = KNBaseViewController::make<KNSettingViewController>();
+        navigation = KNNavigationController::create(screen);
+        window->setRootViewController(navigation);
+        settle();
+    }
+    void settle() {
+        EXPECT_TRUE(netvanetest::settleNetwork());
+        runUntilIdle();
+        advanceBy(0.5);
+        runUntilIdle();
+        window->layoutIfNeeded();
+    }
+    size_t callsOf(std::string_view method) const {
+        size_t count = 0;
+        for (const auto& request : server.requests()) {
+            count += request.method == method ? 1 : 0;
+        }
+        return count;
+    }
+
+    server::StandInServer server;
+    std::shared_ptr<KNSettingViewController> screen;
+    std::shared_ptr<ui::NavigationController> navigation;
+};
+
+TEST_F(SettingScreenTest, NineSectionsAndTheQuietHoursRowFollowsItsSwitch) {
+    const auto& table = *screen->settingTableView();
+    ASSERT_EQ(table.numberOfSections(), 9);
+    EXPECT_EQ(table.numberOfRowsInSection(4), 1);
+    EXPECT_EQ(table.numberOfRowsInSection(6), 4);
+    EXPECT_EQ(screen->settingList()[6][0], "修改密码");
+    writePicture(*window, "settings_screen");
+
+    ASSERT_TRUE(screen->antiDisturbSwitch());
+    screen->antiDisturbSwitch()->setOn(true);
+    screen->setAntiDisturb();
+    settle();
+    EXPECT_TRUE(KNSettingManager::antiDisturbValue());
+    ASSERT_EQ(table.numberOfRowsInSection(4), 2);
+    table.cellForRowAtIndexPath(ui::IndexPath::forRow(1, 4));
+    EXPECT_EQ(screen->valueLabel()->text(), "23:00-09:00");
+    ASSERT_TRUE(runUntil([&] { return callsOf("push/setUndisturbed") == 1; }));
+    EXPECT_FALSE(server.lastRequest("push/setUndisturbed")->params.value("start_time").empty());
+
+    screen->antiDisturbSwitch()->setOn(false);
+    screen->setAntiDisturb();
+    settle();
+    EXPECT_EQ(table.numberOfRowsInSection(4), 1);
+    ASSERT_TRUE(runUntil([&] { return callsOf("push/setUndisturbed") == 2; }));
+    EXPECT_EQ(server.lastRequest("push/setUndisturbed")->params.value("start_time"), "");
+}
+
+TEST_F(SettingScreenTest, TheHourPickerKeepsStartAndEndApartAndDoneStoresThem) {
+    auto& picker = *screen->timeSettingPicker();
+    struct Case {
+        int start, end, component;
+        std::string begin, finish;
+    };
+    // Start 5 while the end is 5 moves the end to 6; the end 5 while the start is 5 moves the start to 4.
+    for (const Case& c :
+         {Case{5, 4, 0, "05:00", "06:00"}, Case{5, 4, 1, "04:00", "05:00"}, Case{2, 7, 0, "02:00", "08:00"}}) {
+        picker.selectRow(c.start, 0, false);
+        picker.selectRow(c.end, 1, false);
+        screen->didSelectRow(picker, c.component == 0 ? c.start : c.end, c.component);
+        EXPECT_EQ(screen->antiDisturbBeginHour(), c.begin) << c.start << " " << c.end << " " << c.component;
+        EXPECT_EQ(screen->antiDisturbEndHour(), c.finish) << c.start << " " << c.end << " " << c.component;
+    }
+    screen->choiceDone();
+    settle();
+    EXPECT_EQ(KNSettingManager::antiDisturbTimeValue(), (std::vector<std::string>{"02:00", "08:00"}));
+    ASSERT_TRUE(runUntil([&] { return callsOf("push/setUndisturbed") == 1; }));
+}
+
+TEST_F(SettingScreenTest, ClearingTheCachesAlwaysEndsWithTheAmount) {
+    screen->removeCaches();
+    settle();
+    bool amount = false;
+    for (const auto& hud : ui::HUD::allHUDsForView(*screen->view())) {
+        amount |= hud->labelText().rfind("清除本地缓存", 0) == 0;
+    }
+    EXPECT_TRUE(amount);
+}
+
+} // namespace
