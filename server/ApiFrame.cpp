@@ -185,6 +185,9 @@ void ApiFrame::handle(const httplib::Request& request, httplib::Response& respon
         case Fault::EmptyBody:
             answer = Answer{200, {}, 0, {}};
             break;
+        case Fault::Body:
+            answer = Answer{200, fault->bodyText, 0, {}};
+            break;
         }
     }
     const bool publishing = isApi && checked.errorCode == 0 && checked.route->publishes;

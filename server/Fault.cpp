@@ -22,6 +22,8 @@ std::string_view Fault::name(Kind kind) {
         return "error_code";
     case EmptyBody:
         return "empty body";
+    case Body:
+        return "body";
     }
     return "?";
 }

@@ -10,6 +10,7 @@
 #include "server/api/BatchApi.h"
 #include "server/api/BlogApi.h"
 #include "server/api/ClientLogApi.h"
+#include "server/api/ContactApi.h"
 #include "server/api/EmoticonApi.h"
 #include "server/api/FailoverApi.h"
 #include "server/api/FeedApi.h"
@@ -62,6 +63,7 @@ ApiRouter apiMethods() {
     SecretStatusApi::registerIn(router);
     GroupApi::registerIn(router);
     ListApi::registerIn(router);
+    ContactApi::registerIn(router);
     FeedOpsApi::registerIn(router);
     FeedApi::registerIn(router);
     FeedPagesApi::registerIn(router);

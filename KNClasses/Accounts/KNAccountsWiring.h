@@ -7,6 +7,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Shell/KSShellWiring.h"
+
 #include "KCCommon/KCHookSlot.h"
 
 #include "platform/base/Value.h"
@@ -62,8 +64,10 @@ public:
     // By default: nothing, at once.
     virtual void locate(std::function<void(std::optional<Coordinate>)> done) { done(std::nullopt); }
     // Reads and uploads the address book, then answers on the main thread whether the upload was accepted. By
-    // default the upload fails, at once.
-    virtual void uploadAddressBook(std::function<void(bool uploaded)> done) { done(false); }
+    // default the shell's contacts do it.
+    virtual void uploadAddressBook(std::function<void(bool uploaded)> done) {
+        KSShellContacts::get()->uploadAddressBook(std::move(done));
+    }
 };
 
 // Both interfaces by name, for the program-assembly test and test fixtures.

@@ -1,61 +1,56 @@
 #include "KNClasses/Friends/KNFriendsModel.h"
 
+#include "KNClasses/Friends/KCFriendItem.h"
+
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
-#include "core/Pinyin.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
+
+// Sorting puts a character without pinyin after every syllable; sectioning files it under "#".
+constexpr std::string_view kNoSyllableSort = "~";
+constexpr std::string_view kNoSyllableLetter = "#";
 
 std::u16string friendsModelName(const base::Value& person) {
     return base::text::toUtf16(person.find("user_name").asString().value_or(""));
 }
 
-// The pinyin of one character, or the character itself.
-std::string friendsModelPinyinOf(const Pinyin::Map* map, char16_t unit) {
+std::string_view friendsModelSyllable(const Pinyin::Map* map, char16_t unit) {
     if (map) {
         if (const auto pinyin = map->find(unit)) {
-            return std::string(*pinyin);
+            return *pinyin;
         }
     }
-    return base::text::fromUtf16(std::u16string_view(&unit, 1));
+    return kNoSyllableSort;
 }
 
-bool friendsModelNameLess(const base::Value& a, const base::Value& b, const Pinyin::Map* map) {
-    const std::u16string nameA = friendsModelName(a);
-    const std::u16string nameB = friendsModelName(b);
-    if (nameA.empty() || nameB.empty()) {
-        // Nameless friends come last.
-        return !nameA.empty() && nameB.empty();
+std::string friendsModelLetterOf(const std::u16string& name, const Pinyin::Map* map) {
+    if (name.empty() || !map) {
+        return std::string(kNoSyllableLetter);
     }
-    if (nameA[0] == nameB[0]) {
-        if (nameA.size() < 2 || nameB.size() < 2) {
-            return nameA.size() < nameB.size();
-        }
-        const auto order =
-            base::text::compareLiteral(friendsModelPinyinOf(map, nameA[1]), friendsModelPinyinOf(map, nameB[1]));
-        return order != 0 ? order < 0 : nameA < nameB;
+    const auto pinyin = map->find(name[0]);
+    if (!pinyin || pinyin->empty()) {
+        return std::string(kNoSyllableLetter);
     }
-    const auto order = base::text::compareLiteral(base::text::toLower(friendsModelPinyinOf(map, nameA[0])),
-                                                  base::text::toLower(friendsModelPinyinOf(map, nameB[0])));
-    return order != 0 ? order < 0 : nameA[0] < nameB[0];
+    const char first = (*pinyin)[0];
+    if (first >= 'a' && first <= 'z') {
+        return std::string(1, static_cast<char>(first - 'a' + 'A'));
+    }
+    if (first >= 'A' && first <= 'Z') {
+        return std::string(1, first);
+    }
+    return std::string(kNoSyllableLetter);
 }
 
-std::string friendsModelLetterOf(const base::Value& person) {
-    const std::u16string name = friendsModelName(person);
-    const auto map = Pinyin::getInstance().map();
-    if (name.empty()) {
-        return "#";
-    }
-    const std::string pinyin = friendsModelPinyinOf(map.get(), name[0]);
-    const char first = pinyin.empty() ? '#' : pinyin[0];
-    if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
-        return std::string(1, static_cast<char>(first & ~0x20));
-    }
-    return "#";
+base::Array friendsModelArrayOf(const base::Value& value) {
+    return value.isArray() ? value.asArray() : base::Array();
 }
 
 } // namespace
@@ -81,8 +76,60 @@ void KNFriendsModel::initWithUserId(std::optional<int64_t> userId) {
     query().set("hasIsFriend", base::Value(int64_t{1}));
 }
 
+void KNFriendsModel::setFriendsType(int32_t type) {
+    friendsType_ = type;
+    switch (type) {
+    case kAllFriends:
+        setMethod(std::string(kMethod));
+        query().set("is_online", base::Value(int64_t{0}));
+        break;
+    case kOnlineFriends:
+        setMethod(std::string(kOnlineMethod));
+        query().set("is_online", base::Value(int64_t{1}));
+        break;
+    case kFocusFriends:
+        setMethod(std::string(kFocusMethod));
+        break;
+    default:
+        setMethod(std::string(kMethod));
+        break;
+    }
+}
+
+void KNFriendsModel::load(bool more) {
+    if (more) {
+        return;
+    }
+    KNModel::load(false);
+}
+
+bool KNFriendsModel::personLess(const base::Value& a, const base::Value& b, const Pinyin::Map* map) {
+    const std::u16string nameA = friendsModelName(a);
+    const std::u16string nameB = friendsModelName(b);
+    if (nameA.empty() || nameB.empty()) {
+        // Nameless entries come last.
+        return !nameA.empty() && nameB.empty();
+    }
+    if (nameA[0] != nameB[0]) {
+        const auto order =
+            base::text::compareLiteral(friendsModelSyllable(map, nameA[0]), friendsModelSyllable(map, nameB[0]));
+        // Two characters of one syllable keep a fixed order between them.
+        return order != 0 ? order < 0 : nameA[0] < nameB[0];
+    }
+    if (nameA.size() < 2 || nameB.size() < 2) {
+        return nameA.size() < nameB.size();
+    }
+    const auto order =
+        base::text::compareLiteral(friendsModelSyllable(map, nameA[1]), friendsModelSyllable(map, nameB[1]));
+    return order != 0 ? order < 0 : nameA[1] < nameB[1];
+}
+
 base::Array KNFriendsModel::preparePersons(const base::Array& persons, bool nameUnknown) {
     const auto map = Pinyin::getInstance().map();
+    if (!map) {
+        // Never wait for the table here: the list sorts without it and the next load has it.
+        Pinyin::getInstance().loadMap();
+    }
     base::Array prepared;
     prepared.reserve(persons.size());
     for (const base::Value& person : persons) {
@@ -90,23 +137,25 @@ base::Array KNFriendsModel::preparePersons(const base::Array& persons, bool name
             continue;
         }
         base::Value copy = person;
-        if (nameUnknown && !copy.find("user_name").asString()) {
+        if (nameUnknown && copy.find("user_name").asString().value_or("").empty()) {
             copy.set("user_name", base::Value(std::string(kUnknownUser)));
         }
         const std::string name(copy.find("user_name").asString().value_or(""));
-        copy.set("pinyin", base::Value(name.empty() ? std::string("#") : Pinyin::getInstance().covert(name)));
+        copy.set("pinyin",
+                 base::Value(name.empty() ? std::string(kNoSyllableLetter) : Pinyin::getInstance().covert(name)));
         prepared.push_back(std::move(copy));
     }
-    std::stable_sort(prepared.begin(), prepared.end(), [&map](const base::Value& a, const base::Value& b) {
-        return friendsModelNameLess(a, b, map.get());
-    });
+    std::stable_sort(prepared.begin(), prepared.end(),
+                     [&map](const base::Value& a, const base::Value& b) { return personLess(a, b, map.get()); });
     return prepared;
 }
 
-std::vector<KNFriendsSection> KNFriendsModel::sectionsOf(const base::Array& sortedPersons) {
+std::vector<KNFriendsSection> KNFriendsModel::sectionsOf(const base::Array& sortedPersons, int32_t friendsType) {
+    const auto map = Pinyin::getInstance().map();
     std::vector<KNFriendsSection> sections;
     for (const base::Value& person : sortedPersons) {
-        const std::string letter = friendsModelLetterOf(person);
+        const std::u16string name = friendsModelName(person);
+        const std::string letter = friendsModelLetterOf(name, map.get());
         if (sections.empty() || sections.back().sectionInfo->letter != letter) {
             KNFriendsSection section;
             section.sectionInfo = std::make_shared<KNFriendsSectionInfo>();
@@ -114,13 +163,15 @@ std::vector<KNFriendsSection> KNFriendsModel::sectionsOf(const base::Array& sort
             sections.push_back(std::move(section));
         }
         KNFriendsSection& section = sections.back();
-        const std::u16string name = friendsModelName(person);
-        const std::string surname = name.empty() ? std::string() : base::text::fromUtf16(name.substr(0, 1));
-        if (!surname.empty()) {
-            section.sectionInfo->addFamilyName(
-                {surname, static_cast<int>(section.personsInfo.size()), static_cast<int>(sections.size() - 1)});
-        }
+        const std::string surname = name.empty() ? std::string("#") : base::text::fromUtf16(name.substr(0, 1));
+        section.sectionInfo->addFamilyName(
+            {surname, static_cast<int>(section.personsInfo.size()), static_cast<int>(sections.size() - 1)});
         section.personsInfo.push_back(person);
+    }
+    if (friendsType == kFocusFriends) {
+        KNFriendsSection head;
+        head.personsInfo.push_back(base::Value(base::Dictionary{{"group", base::Value("")}}));
+        sections.insert(sections.begin(), std::move(head));
     }
     return sections;
 }
@@ -135,7 +186,13 @@ bool KNFriendsModel::personMatches(const base::Value& person, std::string_view t
 }
 
 void KNFriendsModel::configChatSectionPersons() {
-    chatSectionPersons_ = sectionsOf(chatPersons_);
+    chatSectionPersons_ = sectionsOf(chatPersons_, friendsType_);
+}
+
+void KNFriendsModel::resetData() {
+    chatPersons_.clear();
+    chatPersonsCount_ = 0;
+    chatSectionPersons_.clear();
 }
 
 void KNFriendsModel::install(base::Array persons) {
@@ -147,10 +204,11 @@ void KNFriendsModel::install(base::Array persons) {
 void KNFriendsModel::loadFromCache() {
     std::weak_ptr<KNFriendsModel> weak = std::static_pointer_cast<KNFriendsModel>(shared_from_this());
     base::DispatchQueue::global().async([weak] {
-        // The sort needs the table; the worker may wait for it.
+        // The sort needs the table; the worker may wait for it (a table that cannot be read ends the wait).
         Pinyin::getInstance().waitForMap();
         const base::Value cached = KCDataPersistenceAssistant::getFriendList();
-        base::Array persons = preparePersons(cached.isArray() ? cached.asArray() : base::Array(), false);
+        base::Array persons = preparePersons(friendsModelArrayOf(cached), false);
+        // Built apart and installed on the main thread, so that a screen never reads a half-built list.
         base::mainQueue().async([weak, persons = std::move(persons)]() mutable {
             if (const auto model = weak.lock()) {
                 model->install(std::move(persons));
@@ -160,19 +218,40 @@ void KNFriendsModel::loadFromCache() {
     });
 }
 
+void KNFriendsModel::buildFriendsListFromData(const base::Array& persons) {
+    resetData();
+    if (persons.empty()) {
+        return;
+    }
+    install(preparePersons(persons, false));
+    tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
+}
+
 void KNFriendsModel::didFinishLoad(const base::Value& reply) {
     const base::Value& list = reply.find("friend_list");
-    base::Array persons = preparePersons(list.isArray() ? list.asArray() : base::Array(), true);
-    // Stored as the server sent it, without the pinyin the model adds.
-    KCDataPersistenceAssistant::saveFriendList(list.isArray() ? list : base::Value(base::Array()));
+    if (!reply.isDictionary() || (!list.isArray() && !list.isNull())) {
+        // A reply of the wrong shape is a failure; what is stored stays as it was.
+        didFailLoadWithError(KCError::brokenReplyError());
+        return;
+    }
+    setIsLoadding(false);
+    resetData();
+    base::Array persons = preparePersons(friendsModelArrayOf(list), true);
     install(std::move(persons));
-    KNModel::didFinishLoad(reply);
+    chatPersonsCount_ = static_cast<int32_t>(
+        std::clamp<int64_t>(KCFriendItem::integerOf(reply.find("count")), 0, std::numeric_limits<int32_t>::max()));
+    if (KCMainUser::getInstance()->isMainUserId(userIdForFriend_)) {
+        if (friendsType_ == kAllFriends) {
+            KCDataPersistenceAssistant::saveFriendList(base::Value(chatPersons_));
+        } else if (friendsType_ == kFocusFriends) {
+            KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(chatPersons_));
+        }
+    }
+    tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
 }
 
 void KNFriendsModel::didFailLoadWithError(const KCError& error) {
-    chatPersons_.clear();
-    chatPersonsCount_ = 0;
-    chatSectionPersons_.clear();
+    resetData();
     KNModel::didFailLoadWithError(error);
 }
 
@@ -191,7 +270,7 @@ void KNFriendsModel::search(const std::optional<std::string>& text) {
     attach(false);
     base::Array matches;
     for (const base::Value& person : chatPersons_) {
-        if (personMatches(person, *text)) {
+        if (person.isDictionary() && personMatches(person, *text)) {
             matches.push_back(person);
         }
     }
@@ -203,6 +282,11 @@ void KNFriendsModel::search(const std::optional<std::string>& text) {
         section.personsInfo = std::move(matches);
         chatSectionPersons_.push_back(std::move(section));
     }
+    tellDelegates([this](KNModelDelegate& delegate) {
+        if (auto* observer = dynamic_cast<KNFriendsSearchObserver*>(&delegate)) {
+            observer->searchDidChange(searchText_);
+        }
+    });
     attach(true);
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
 }

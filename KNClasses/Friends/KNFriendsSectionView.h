@@ -8,8 +8,8 @@
 #include "KNClasses/Friends/KNFriendsSectionInfo.h"
 
 #include "platform/ui/Button.h"
-#include "platform/ui/IndexPath.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 

@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Friends/Module/FriendsModule.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/Module/GroupsModule.h"
 #include "KNClasses/Home/HomeRoutes.h"
@@ -125,7 +126,8 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
             KSFeatureModule::of<GroupsModule, GroupsRoutes>("Groups"),
             KSFeatureModule::of<ChatModule, ChatRoutes>("Chat"),
             KSFeatureModule::of<PhotosModule, PhotosRoutes>("Photos"),
-            KSFeatureModule::of<NotificationsModule>("Notifications")};
+            KSFeatureModule::of<NotificationsModule>("Notifications"),
+            KSFeatureModule::of<FriendsModule>("Friends")};
 }
 
 base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare(const Options& options) {

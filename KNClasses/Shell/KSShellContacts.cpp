@@ -16,6 +16,9 @@ public:
     void preLocate() override { others_->preLocate(); }
     void deregisterForAddressBookChanges() override { others_->deregisterForAddressBookChanges(); }
     void registerForAddressBookChanges() override { others_->registerForAddressBookChanges(); }
+    void uploadAddressBook(std::function<void(bool uploaded)> done) override {
+        others_->uploadAddressBook(std::move(done));
+    }
     void sendFriendsRequest(KSStepDone done) override {
         auto request = std::make_shared<KCFriendsListRequest>();
         request->setFinished(std::move(done));

@@ -226,6 +226,9 @@ public:
     // Renewing the watch on the address book.
     virtual void deregisterForAddressBookChanges() {}
     virtual void registerForAddressBookChanges() {}
+    // Reads and uploads the address book, then answers on the main thread whether the upload was accepted. By
+    // default the upload fails, at once.
+    virtual void uploadAddressBook(std::function<void(bool uploaded)> done) { done(false); }
     // A start-up step: the member's friends list.
     virtual void sendFriendsRequest(KSStepDone done) { done(); }
 };

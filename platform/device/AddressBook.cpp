@@ -1,0 +1,403 @@
+#include "platform/device/AddressBook.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Json.h"
+#include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+#include "platform/base/RunLoop.h"
+#include "platform/base/Thread.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace device {
+
+struct AddressBook::Shared {
+    std::vector<ChangeObserver> observers; // touched on the store's thread only
+    std::function<void(base::RunLoop::Task)> post;
+};
+
+namespace {
+
+std::optional<std::filesystem::path> addressBookFromEnvironment() {
+    const char* file = std::getenv("KELVOR_ADDRESS_BOOK");
+    if (file == nullptr || *file == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(file);
+}
+
+struct AddressBookState {
+    std::mutex mutex;
+    std::optional<std::filesystem::path> file = addressBookFromEnvironment();
+    AddressBookAuthorization status = AddressBookAuthorization::NotDetermined;
+    bool requestAnswer = true;
+    std::vector<std::weak_ptr<AddressBook::Shared>> stores;
+    StandInLog log;
+};
+
+AddressBookState& addressBookState() {
+    static base::NoDestructor<AddressBookState> state;
+    static const base::ResetRegistry::Registration reset("device::AddressBook", [] { AddressBook::reset(); });
+    return *state;
+}
+
+// The JSON writer puts bytes down as Base64; a picture that does not decode is no picture.
+base::Bytes imageFromBase64(std::string_view text) {
+    base::Bytes bytes;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= 'A' && c <= 'Z') {
+            digit = c - 'A';
+        } else if (c >= 'a' && c <= 'z') {
+            digit = c - 'a' + 26;
+        } else if (c >= '0' && c <= '9') {
+            digit = c - '0' + 52;
+        } else if (c == '+') {
+            digit = 62;
+        } else if (c == '/') {
+            digit = 63;
+        } else if (c == '=') {
+            break;
+        } else {
+            return {};
+        }
+        buffer = (buffer << 6) | static_cast<uint32_t>(digit);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<uint8_t>(buffer >> bits));
+        }
+    }
+    return bytes;
+}
+
+std::vector<AddressBookEntry> entriesOf(const base::Value& list) {
+    std::vector<AddressBookEntry> entries;
+    if (!list.isArray()) {
+        return entries;
+    }
+    for (const auto& item : list.asArray()) {
+        if (item.isDictionary()) {
+            entries.push_back({std::string(item["label"].asString().value_or("")),
+                               std::string(item["value"].asString().value_or(""))});
+        }
+    }
+    return entries;
+}
+
+base::Value valueOf(const std::vector<AddressBookEntry>& entries) {
+    base::Array list;
+    for (const auto& entry : entries) {
+        list.push_back(
+            base::Value(base::Dictionary{{"label", base::Value(entry.label)}, {"value", base::Value(entry.value)}}));
+    }
+    return base::Value(std::move(list));
+}
+
+std::vector<AddressBookPerson> readPeople(const std::optional<std::filesystem::path>& file) {
+    std::vector<AddressBookPerson> people;
+    if (!file) {
+        return people;
+    }
+    const auto bytes = base::AtomicFile::read(*file);
+    if (!bytes) {
+        return people;
+    }
+    const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
+    const base::Value& list = json.value["people"];
+    if (!list.isArray()) {
+        return people;
+    }
+    for (const auto& entry : list.asArray()) {
+        if (auto person = AddressBookPerson::fromValue(entry)) {
+            people.push_back(std::move(*person));
+        }
+    }
+    return people;
+}
+
+bool writePeopleTo(const std::filesystem::path& file, const std::vector<AddressBookPerson>& people) {
+    base::Array list;
+    for (const auto& person : people) {
+        list.push_back(person.toValue());
+    }
+    const std::string text = base::Json::write(base::Value(base::Dictionary{{"people", base::Value(std::move(list))}}));
+    return base::AtomicFile::write(file, text).ok();
+}
+
+// Tells every store but the one that changed the book, each on its own thread.
+void notifyStores(const AddressBook::Shared* except) {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    for (const auto& weak : state.stores) {
+        const auto store = weak.lock();
+        if (!store || store.get() == except) {
+            continue;
+        }
+        // Posted under the lock: a store unregisters under it before its thread can go.
+        store->post([weak] {
+            if (const auto alive = weak.lock()) {
+                const auto observers = alive->observers;
+                for (const auto& observer : observers) {
+                    observer();
+                }
+            }
+        });
+    }
+}
+
+} // namespace
+
+base::Value AddressBookPerson::toValue() const {
+    base::Dictionary value{{"record_id", base::Value(static_cast<int64_t>(recordId))},
+                           {"first_name", base::Value(firstName)},
+                           {"last_name", base::Value(lastName)},
+                           {"phones", valueOf(phones)},
+                           {"emails", valueOf(emails)},
+                           {"urls", valueOf(urls)}};
+    base::Array imList;
+    for (const auto& im : ims) {
+        imList.push_back(base::Value(base::Dictionary{{"label", base::Value(im.label)},
+                                                      {"service", base::Value(im.service)},
+                                                      {"username", base::Value(im.username)}}));
+    }
+    value.set("ims", base::Value(std::move(imList)));
+    if (birthday) {
+        value.set("birthday", base::Value(*birthday));
+    }
+    if (!image.empty()) {
+        value.set("image", base::Value(image));
+    }
+    return base::Value(std::move(value));
+}
+
+std::optional<AddressBookPerson> AddressBookPerson::fromValue(const base::Value& value) {
+    if (!value.isDictionary()) {
+        return std::nullopt;
+    }
+    AddressBookPerson person;
+    const int64_t id = value["record_id"].asInt64().value_or(0);
+    person.recordId = id > 0 && id <= INT32_MAX ? static_cast<uint32_t>(id) : 0;
+    person.firstName = std::string(value["first_name"].asString().value_or(""));
+    person.lastName = std::string(value["last_name"].asString().value_or(""));
+    person.phones = entriesOf(value["phones"]);
+    person.emails = entriesOf(value["emails"]);
+    person.urls = entriesOf(value["urls"]);
+    if (value["ims"].isArray()) {
+        for (const auto& im : value["ims"].asArray()) {
+            if (im.isDictionary()) {
+                person.ims.push_back({std::string(im["label"].asString().value_or("")),
+                                      std::string(im["service"].asString().value_or("")),
+                                      std::string(im["username"].asString().value_or(""))});
+            }
+        }
+    }
+    if (const auto seconds = value["birthday"].asDouble()) {
+        person.birthday = *seconds;
+    }
+    const base::Value& image = value["image"];
+    if (image.isBytes()) {
+        person.image = image.asBytes();
+    } else if (const auto text = image.asString()) {
+        person.image = imageFromBase64(*text);
+    }
+    return person;
+}
+
+void AddressBook::setFile(std::optional<std::filesystem::path> file) {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    state.file = std::move(file);
+}
+
+std::optional<std::filesystem::path> AddressBook::file() {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    return state.file;
+}
+
+bool AddressBook::writePeople(const std::vector<AddressBookPerson>& people) {
+    const auto target = file();
+    return target && writePeopleTo(*target, people);
+}
+
+std::vector<AddressBookPerson> AddressBook::storedPeople() {
+    return readPeople(file());
+}
+
+AddressBookAuthorization AddressBook::authorizationStatus() {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    return state.status;
+}
+
+void AddressBook::setAuthorizationStatus(AddressBookAuthorization status) {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    state.status = status;
+}
+
+void AddressBook::setRequestAnswer(bool granted) {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    state.requestAnswer = granted;
+}
+
+void AddressBook::requestAccess(std::function<void(bool granted)> done) {
+    bool granted = false;
+    {
+        AddressBookState& state = addressBookState();
+        std::lock_guard lock(state.mutex);
+        state.log.append("request access");
+        if (state.status == AddressBookAuthorization::NotDetermined) {
+            state.status =
+                state.requestAnswer ? AddressBookAuthorization::Authorized : AddressBookAuthorization::Denied;
+        }
+        granted = state.status == AddressBookAuthorization::Authorized;
+    }
+    base::DispatchQueue::global().async([done = std::move(done), granted] { done(granted); });
+}
+
+AddressBook::AddressBook() = default;
+
+std::unique_ptr<AddressBook> AddressBook::create() {
+    AddressBookState& state = addressBookState();
+    std::unique_ptr<AddressBook> store(new AddressBook());
+    store->shared_ = std::make_shared<Shared>();
+    if (base::Thread* thread = base::Thread::current()) {
+        store->shared_->post = [thread](base::RunLoop::Task task) { thread->post(std::move(task)); };
+    } else {
+        store->shared_->post = [](base::RunLoop::Task task) { base::RunLoop::main().post(std::move(task)); };
+    }
+    {
+        std::lock_guard lock(state.mutex);
+        state.log.append("create");
+        if (state.status != AddressBookAuthorization::Authorized) {
+            return nullptr;
+        }
+        state.stores.push_back(store->shared_);
+    }
+    store->reload();
+    return store;
+}
+
+AddressBook::~AddressBook() {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    std::erase_if(state.stores, [this](const std::weak_ptr<Shared>& weak) {
+        const auto store = weak.lock();
+        return !store || store == shared_;
+    });
+}
+
+void AddressBook::reload() {
+    const auto target = file();
+    log().append("people");
+    people_ = readPeople(target);
+    changed_ = false;
+}
+
+AddressBookPerson* AddressBook::find(uint32_t recordId) {
+    const auto it = std::find_if(people_.begin(), people_.end(),
+                                 [recordId](const AddressBookPerson& person) { return person.recordId == recordId; });
+    return it == people_.end() ? nullptr : &*it;
+}
+
+bool AddressBook::hasImage(uint32_t recordId) const {
+    return std::any_of(people_.begin(), people_.end(), [recordId](const AddressBookPerson& person) {
+        return person.recordId == recordId && !person.image.empty();
+    });
+}
+
+bool AddressBook::setImage(uint32_t recordId, base::Bytes image) {
+    log().append("image " + std::to_string(recordId));
+    AddressBookPerson* person = find(recordId);
+    if (!person) {
+        return false;
+    }
+    person->image = std::move(image);
+    changed_ = true;
+    return true;
+}
+
+bool AddressBook::removeImage(uint32_t recordId) {
+    return setImage(recordId, {});
+}
+
+std::vector<AddressBookEntry> AddressBook::urls(uint32_t recordId) const {
+    for (const auto& person : people_) {
+        if (person.recordId == recordId) {
+            return person.urls;
+        }
+    }
+    return {};
+}
+
+bool AddressBook::setUrls(uint32_t recordId, std::vector<AddressBookEntry> urls) {
+    log().append("urls " + std::to_string(recordId));
+    AddressBookPerson* person = find(recordId);
+    if (!person) {
+        return false;
+    }
+    person->urls = std::move(urls);
+    changed_ = true;
+    return true;
+}
+
+uint32_t AddressBook::addPerson(AddressBookPerson person) {
+    uint32_t next = 1;
+    for (const auto& existing : people_) {
+        next = std::max(next, existing.recordId + 1);
+    }
+    person.recordId = next;
+    log().append("add " + std::to_string(next));
+    people_.push_back(std::move(person));
+    changed_ = true;
+    return next;
+}
+
+bool AddressBook::save() {
+    const auto target = file();
+    log().append("save " + std::to_string(people_.size()));
+    if (!target || !writePeopleTo(*target, people_)) {
+        return false;
+    }
+    changed_ = false;
+    notifyStores(shared_.get());
+    return true;
+}
+
+void AddressBook::revert() {
+    reload();
+}
+
+void AddressBook::addChangeObserver(ChangeObserver observer) {
+    shared_->observers.push_back(std::move(observer));
+}
+
+void AddressBook::simulateExternalChange() {
+    log().append("outside change");
+    notifyStores(nullptr);
+}
+
+StandInLog& AddressBook::log() {
+    return addressBookState().log;
+}
+
+void AddressBook::reset() {
+    AddressBookState& state = addressBookState();
+    std::lock_guard lock(state.mutex);
+    state.file = addressBookFromEnvironment();
+    state.status = AddressBookAuthorization::NotDetermined;
+    state.requestAnswer = true;
+    state.stores.clear();
+    state.log.clear();
+}
+
+} // namespace device

@@ -1,0 +1,266 @@
+#include "server/api/ContactApi.h"
+
+#include "server/ApiError.h"
+#include "server/ServerState.h"
+#include "server/World.h"
+
+#include "KCCommon/KCContactScramble.h"
+
+#include "platform/base/Json.h"
+
+#include <set>
+#include <zlib.h>
+
+namespace server {
+
+namespace {
+
+// Far above any real address book.
+constexpr size_t kMaxUploadBytes = size_t(8) << 20;
+constexpr int64_t kSyncDate = 1355097600000;
+
+std::optional<base::Bytes> fromBase64(std::string_view text) {
+    base::Bytes bytes;
+    uint32_t buffer = 0;
+    int bits = 0;
+    size_t padding = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= 'A' && c <= 'Z')
+            digit = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            digit = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            digit = c - '0' + 52;
+        else if (c == '+')
+            digit = 62;
+        else if (c == '/')
+            digit = 63;
+        else if (c == '=') {
+            ++padding;
+            continue;
+        } else if (c == '\n' || c == '\r')
+            continue;
+        if (digit < 0 || padding > 0)
+            return std::nullopt;
+        buffer = (buffer << 6) | static_cast<uint32_t>(digit);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<uint8_t>(buffer >> bits));
+        }
+    }
+    return bytes;
+}
+
+std::optional<std::string> inflateBounded(const base::Bytes& input) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    std::string out;
+    char chunk[16384];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof(chunk);
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        out.append(chunk, sizeof(chunk) - stream.avail_out);
+        if (out.size() > kMaxUploadBytes) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            break; // truncated
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+std::string digitsOf(std::string_view text) {
+    std::string digits;
+    for (const char c : text)
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+    // A country code in front of a mainland number.
+    if (digits.size() == 13 && digits.starts_with("86"))
+        digits.erase(0, 2);
+    return digits;
+}
+
+// The member whose number this is: a bound mobile, a contact mobile or a phone login.
+std::optional<uint64_t> memberOfPhone(const World& world, const std::string& phone) {
+    if (phone.empty())
+        return std::nullopt;
+    for (const uint64_t uid : world.memberIds()) {
+        const base::Value* member = world.member(uid);
+        if (!member || World::isPage(uid))
+            continue;
+        if (digitsOf((*member)["binded_mobile"].asString().value_or("")) == phone ||
+            digitsOf((*member)["contact"]["mobile"].asString().value_or("")) == phone)
+            return uid;
+        if (const WorldAccount* account = world.accountOf(uid))
+            for (const auto& login : account->logins)
+                if (digitsOf(login) == phone && login.find('@') == std::string::npos)
+                    return uid;
+    }
+    return std::nullopt;
+}
+
+std::string phoneOf(const World& world, uint64_t uid) {
+    const base::Value* member = world.member(uid);
+    if (!member)
+        return {};
+    if (const auto bound = (*member)["binded_mobile"].asString(); bound && !bound->empty())
+        return std::string(*bound);
+    if (const WorldAccount* account = world.accountOf(uid))
+        for (const auto& login : account->logins)
+            if (!login.empty() && login.find('@') == std::string::npos && digitsOf(login) == login)
+                return login;
+    return {};
+}
+
+base::Value memberEntry(const ApiCall& call, uint64_t uid) {
+    const World& world = call.state.world();
+    const base::Value& member = *world.member(uid);
+    base::Value entry;
+    entry.set("user_id", static_cast<int64_t>(uid));
+    entry.set("user_name", member["user_name"]);
+    base::Value urls;
+    urls.set("head_url", call.state.expandHosts(member["head_url"]));
+    urls.set("flex_url", call.state.expandHosts(member["flex_url"]));
+    entry.set("user_urls", std::move(urls));
+    entry.set("head_url", call.state.expandHosts(member["head_url"]));
+    entry.set("tiny_url", call.state.expandHosts(member["tiny_url"]));
+    entry.set("main_url", call.state.expandHosts(member["main_url"]));
+    entry.set("large_url", call.state.expandHosts(member["large_url"]));
+    entry.set("profile_url", call.state.expandHosts(std::string_view("{web}/profile/" + std::to_string(uid))));
+    return entry;
+}
+
+// The phones of the caller's last accepted upload, by serial number.
+std::vector<std::pair<int64_t, std::string>> lastUploadedPhones(const ApiCall& call) {
+    std::vector<std::pair<int64_t, std::string>> phones;
+    for (const char* method : {"contact/getUpdatedList", "contact/getFriends4Unreg"}) {
+        for (const auto& upload : call.state.log().forMethod(method)) {
+            if (upload.errorCode != 0 || upload.uid != call.viewer())
+                continue;
+            const auto json = ContactApi::decodeUpload(upload.params.value("data"));
+            if (!json)
+                continue;
+            phones.clear();
+            for (const auto& contact : (*json)["contacts"].asArray())
+                for (const auto& phone : contact["phones"].asArray())
+                    phones.emplace_back(
+                        std::atoll(std::string(contact["serial_number"].asString().value_or("0")).c_str()),
+                        digitsOf(phone["phone_number"].asString().value_or("")));
+        }
+    }
+    return phones;
+}
+
+base::Value upload(ApiCall& call) {
+    const auto json = ContactApi::decodeUpload(call.params.value("data"));
+    if (!json)
+        return errorReply(ContactApi::kBadData, "通讯录数据错误");
+    const base::Value& contacts = (*json)["contacts"];
+    if (!contacts.isArray() || contacts.asArray().empty())
+        return errorReply(ContactApi::kNoContacts, "通讯录中没有联系人");
+    base::Array updated;
+    std::set<uint64_t> found;
+    for (const auto& contact : contacts.asArray()) {
+        for (const auto& phone : contact["phones"].asArray()) {
+            const auto uid = memberOfPhone(call.state.world(), digitsOf(phone["phone_number"].asString().value_or("")));
+            if (!uid || *uid == call.viewer() || found.count(*uid))
+                continue;
+            found.insert(*uid);
+            base::Value entry = memberEntry(call, *uid);
+            entry.set("serial_number", contact["serial_number"]);
+            updated.push_back(std::move(entry));
+            break;
+        }
+    }
+    base::Value reply;
+    reply.set("result", 1);
+    reply.set("count", static_cast<int64_t>(updated.size()));
+    reply.set("updated_list", base::Value(std::move(updated)));
+    return reply;
+}
+
+// The caller's friends whose numbers the last upload lacks.
+base::Value missingFriends(ApiCall& call) {
+    const World& world = call.state.world();
+    std::set<std::string> known;
+    for (const auto& [serial, phone] : lastUploadedPhones(call))
+        known.insert(phone);
+    base::Array list;
+    for (const uint64_t uid : world.friendsOf(call.viewer())) {
+        const std::string phone = phoneOf(world, uid);
+        if (phone.empty() || known.count(digitsOf(phone)) || !world.member(uid))
+            continue;
+        base::Value entry = memberEntry(call, uid);
+        entry.set("phone_number", phone);
+        list.push_back(std::move(entry));
+    }
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(list.size()));
+    reply.set("contact_list", base::Value(std::move(list)));
+    return reply;
+}
+
+// Members in the last upload who are not the caller's friends.
+base::Value foundMembers(ApiCall& call) {
+    const World& world = call.state.world();
+    base::Array list;
+    std::set<uint64_t> seen;
+    for (const auto& [serial, phone] : lastUploadedPhones(call)) {
+        const auto uid = memberOfPhone(world, phone);
+        if (!uid || *uid == call.viewer() || world.areFriends(call.viewer(), *uid) || !seen.insert(*uid).second)
+            continue;
+        list.push_back(memberEntry(call, *uid));
+    }
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(list.size()));
+    reply.set("friends", base::Value(std::move(list)));
+    return reply;
+}
+
+base::Value needSync(ApiCall& call) {
+    base::Value reply;
+    reply.set("result", lastUploadedPhones(call).empty() ? 1 : 0);
+    reply.set("date", kSyncDate);
+    return reply;
+}
+
+} // namespace
+
+std::optional<base::Value> ContactApi::decodeUpload(std::string_view data) {
+    if (data.empty() || data.size() > kMaxUploadBytes)
+        return std::nullopt;
+    const auto scrambled = fromBase64(data);
+    if (!scrambled || scrambled->empty())
+        return std::nullopt;
+    const auto json = inflateBounded(KCContactScramble::apply(*scrambled));
+    if (!json)
+        return std::nullopt;
+    auto parsed = base::Json::read(*json);
+    if (!parsed || !parsed.value.isDictionary())
+        return std::nullopt;
+    return std::move(parsed.value);
+}
+
+void ContactApi::registerIn(ApiRouter& router) {
+    router.add("contact/getUpdatedList", ApiRouter::Access::Session, upload);
+    router.add("contact/incSync", ApiRouter::Access::Session, upload);
+    router.add("contact/getFriends4Unreg", ApiRouter::Access::Open, upload);
+    router.add("contact/getList", ApiRouter::Access::Session, missingFriends);
+    router.add("contact/getFriends", ApiRouter::Access::Session, foundMembers);
+    router.add("contact/need2Synchronize", ApiRouter::Access::Session, needSync);
+}
+
+} // namespace server

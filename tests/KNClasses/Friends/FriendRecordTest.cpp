@@ -1,0 +1,155 @@
+// The friend record read from list entries of every shape the server sends (numbers as text, texts as numbers,
+// heads in "user_urls" or beside them), and the friend requests as they reach the stand-in.
+
+#include "KNClasses/Friends/KCFriendItem.h"
+#include "KNClasses/Friends/KCFriendsRequests.h"
+
+#include "tests/KCCommon/ApiFixture.h"
+
+#include "platform/base/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+base::Value entryOf(std::string_view json) {
+    auto result = base::Json::read(json);
+    EXPECT_TRUE(result.ok()) << json;
+    return std::move(result.value);
+}
+
+struct RecordCase {
+    const char* entry;
+    const char* headURL;
+    const char* flexUrl;
+    bool onLine;
+    bool alreadyAdd;
+    int64_t uid;
+};
+
+TEST(FriendRecordTest, HeadsOnLineAndFlagsFollowTheEntry) {
+    const RecordCase cases[] = {
+        // No user_urls: the entry's own head, no second head (its own flex_url is never read).
+        {R"({"user_id":7,"head_url":"h","flex_url":"own"})", "h", "", false, false, 7},
+        // user_urls without a head: the entry's head, user_urls' flex.
+        {R"({"user_id":"8","head_url":"h","user_urls":{"flex_url":"f"}})", "h", "f", false, false, 8},
+        {R"({"head_url":"h","user_urls":{"head_url":"u","flex_url":""}})", "u", "", false, false, 0},
+        {R"({"is_online":0,"wap_online":1})", "", "", true, false, 0},
+        {R"({"online":"1","already_add":"1"})", "", "", true, true, 0},
+        {R"({"is_online":"0","online":0})", "", "", false, false, 0},
+        // Wrong types are coerced, never trusted.
+        {R"({"user_id":[1],"head_url":5,"already_add":true,"is_online":{}})", "5", "", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        const KCFriendItem item = KCFriendItem::itemWithDicInfo(entryOf(c.entry));
+        EXPECT_EQ(item.headURL, c.headURL) << c.entry;
+        EXPECT_EQ(item.flexUrl, c.flexUrl) << c.entry;
+        EXPECT_EQ(item.onLine, c.onLine) << c.entry;
+        EXPECT_EQ(item.alreadyAdd, c.alreadyAdd) << c.entry;
+        EXPECT_EQ(item.uid, c.uid) << c.entry;
+    }
+}
+
+TEST(FriendRecordTest, EveryKeyOfAFullEntry) {
+    const KCFriendItem item = KCFriendItem::itemWithDicInfo(
+        entryOf(R"({"user_id":4294967397,"user_name":"赵敏","network":"北京大学","group":"同学","gender":"0",
+                    "status":"在图书馆","vip_icon_url":"v","shared_friends_count":"12","is_friend":1})"));
+    EXPECT_EQ(item.uid, 4294967397);
+    EXPECT_EQ(item.userName, "赵敏");
+    EXPECT_EQ(item.networkName, "北京大学");
+    EXPECT_EQ(item.group, "同学");
+    EXPECT_EQ(item.gender, "0");
+    EXPECT_EQ(item.status, "在图书馆");
+    EXPECT_EQ(item.vipIconUrl, "v");
+    EXPECT_EQ(item.shareFriendsCount, 12);
+    EXPECT_TRUE(item.isFriend);
+    EXPECT_FALSE(item.selected);
+
+    // A recommendation: one picture for both heads, the explanation where the network goes.
+    const KCFriendItem introduced = KCFriendItem::itemWithIntroduceFriends(entryOf(
+        R"({"user_id":9,"user_name":"李娜","tiny_url":"t","explain":"3个共同好友","already_add":"1","is_online":1})"));
+    EXPECT_EQ(introduced.headURL, "t");
+    EXPECT_EQ(introduced.flexUrl, "t");
+    EXPECT_EQ(introduced.networkName, "3个共同好友");
+    EXPECT_TRUE(introduced.alreadyAdd);
+    EXPECT_FALSE(introduced.onLine);
+    EXPECT_EQ(introduced.shareFriendsCount, 0);
+}
+
+class FriendRequestsTest : public apitest::ApiFixture {
+protected:
+    const server::ReceivedRequest& lastBatch() {
+        last = server.lastRequest("batch/run");
+        EXPECT_TRUE(last.has_value());
+        return *last;
+    }
+    std::optional<server::ReceivedRequest> last;
+};
+
+TEST_F(FriendRequestsTest, AcceptBatchSendsOneCallPerIdInOrder) {
+    auto request = std::make_shared<KCFriendsAcceptRequest>();
+    const auto calls = record(*request);
+    request->acceptBatchRequestWithUids({200000002, 4294967397, 200000003});
+    waitFor(*calls);
+    const auto& batch = lastBatch();
+    ASSERT_EQ(batch.innerCalls.size(), 3u);
+    const char* ids[] = {"200000002", "4294967397", "200000003"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(batch.innerCalls[i].method, "friends.accept");
+        EXPECT_EQ(batch.innerCalls[i].params.value("user_id"), ids[i]);
+        EXPECT_EQ(batch.innerCalls[i].params.value("session_key"), session.sessionKey);
+        EXPECT_EQ(batch.innerCalls[i].params.value("misc"), std::string("10340") + kMisc);
+        EXPECT_TRUE(batch.innerCalls[i].signatureValid);
+    }
+
+    // No ids: nothing is sent.
+    const size_t before = server.requests().size();
+    std::make_shared<KCFriendsAcceptRequest>()->acceptBatchRequestWithUids({});
+    settle();
+    EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(FriendRequestsTest, AddBatchSendsRequestsThenInvitationsWithTheirSource) {
+    struct Case {
+        const char* source;
+        const char* from;
+    };
+    for (const Case c : {Case{"", nullptr}, Case{"2", "3G_iphone_GuideFirstPage_addFriend_2"}}) {
+        auto request = std::make_shared<KCFriendsAddRequest>();
+        const auto calls = record(*request);
+        request->addFriendsBatchRequest({200000005, 4294967397}, {"13800000009"}, c.source);
+        waitFor(*calls);
+        const auto& batch = lastBatch();
+        ASSERT_EQ(batch.innerCalls.size(), 3u);
+        EXPECT_EQ(batch.innerCalls[0].method, "friends/request");
+        EXPECT_EQ(batch.innerCalls[0].params.value("uid"), "200000005");
+        EXPECT_EQ(batch.innerCalls[1].params.value("uid"), "4294967397");
+        EXPECT_EQ(batch.innerCalls[2].method, "contact/quasiFriendRequest");
+        EXPECT_EQ(batch.innerCalls[2].params.value("phone_number"), "13800000009");
+        EXPECT_FALSE(batch.innerCalls[2].params.has("addfriendfrom"));
+        EXPECT_FALSE(batch.innerCalls[2].params.has("misc"));
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(batch.innerCalls[i].params.has("addfriendfrom"), c.from != nullptr);
+            if (c.from) {
+                EXPECT_EQ(batch.innerCalls[i].params.value("addfriendfrom"), c.from);
+            }
+        }
+    }
+}
+
+TEST_F(FriendRequestsTest, SingleRequestSendsContentOnlyWhenGiven) {
+    for (const std::optional<std::string>& content :
+         {std::optional<std::string>(), std::optional<std::string>("你好")}) {
+        auto request = std::make_shared<KCFriendsAddRequest>();
+        const auto calls = record(*request);
+        request->sendFriendsRequest(200000005, content);
+        waitFor(*calls);
+        const auto sent = server.lastRequest("friends/request");
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(sent->params.value("uid"), "200000005");
+        EXPECT_EQ(sent->params.has("content"), content.has_value());
+        EXPECT_FALSE(sent->params.has("user_id"));
+    }
+}
+
+} // namespace
