@@ -3,7 +3,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Friends/KCContactRequest.h"
 
-#include "KCCommon/KCContactScramble.h"
+#include "KCCommon/ContactUpload/KCContactScramble.h"
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSDataBase64.h"
 #include "KLBaseLibs/Categories/NSDataExtension.h"

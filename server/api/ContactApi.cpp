@@ -4,7 +4,7 @@
 #include "server/ServerState.h"
 #include "server/World.h"
 
-#include "KCCommon/KCContactScramble.h"
+#include "KCCommon/ContactUpload/KCContactScramble.h"
 
 #include "platform/base/Json.h"
 

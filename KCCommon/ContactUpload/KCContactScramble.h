@@ -1,8 +1,8 @@
 #pragma once
 // The scrambling of the contacts upload: the compressed JSON is XORed with a key stream that is built when
 // it is used, never stored as one constant. The same routine undoes it, so the API server decodes the
-// upload with this header as well. Header only, so that the server shares the code without the client's
-// libraries.
+// upload with this header as well. Header only, in a folder of its own that no library compiles, so that the
+// server shares the code without the client's libraries.
 
 #include <array>
 #include <cstddef>
