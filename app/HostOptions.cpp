@@ -77,6 +77,8 @@ std::string HostOptions::usage() {
            "afresh.\n"
            "Photos are picked from the member's pictures folder (xdg-user-dir PICTURES, else ~/Pictures), or from\n"
            "the folder KELVOR_PHOTO_LIBRARY names.\n"
+           "The phone's address book is the JSON file KELVOR_ADDRESS_BOOK names, else a copy of the stand-in world's\n"
+           "kept with the stand-in's state.\n"
            "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"
            "F1 taps the status bar.\n";
 }

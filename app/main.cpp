@@ -11,11 +11,14 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "server/StandInServer.h"
 #include "server/TlsHosts.h"
+#include "server/World.h"
 #endif
+#include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Expected.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Log.h"
+#include "platform/device/AddressBook.h"
 #include "platform/device/Device.h"
 #include "platform/device/LocationManager.h"
 #include "platform/device/PhotoLibrary.h"
@@ -91,6 +94,14 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
         setenv("KELVOR_OAUTH_HOST", tlsWeb.c_str(), 1);
     } else {
         std::cerr << "kelvor: the stand-in's TLS hosts did not start; the web sign-in pages are unreachable\n";
+    }
+    // The phone's address book: the file KELVOR_ADDRESS_BOOK names, else the world's, copied once into the state.
+    if (!device::AddressBook::file()) {
+        const std::filesystem::path book = stateDir / "address-book.json";
+        if (!std::filesystem::exists(book, madeFolder)) {
+            (void)base::AtomicFile::write(book, server::World::builtInFiles().at("address_book.json"));
+        }
+        device::AddressBook::setFile(book);
     }
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
               << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";

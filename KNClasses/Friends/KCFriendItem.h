@@ -51,6 +51,7 @@ public:
         return row;
     }
     const KCFriendItem& friendItem() const { return friendItem_; }
+    void setUserName(std::string name) { friendItem_.userName = std::move(name); }
 
 private:
     KCFriendItem friendItem_;

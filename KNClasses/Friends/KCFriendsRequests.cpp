@@ -76,3 +76,15 @@ void KCFriendsAddRequest::addFriendsBatchRequest(const std::vector<int64_t>& uid
     }
     sendBatchQuery();
 }
+
+void KCContactAssistRequest::contactAssitRequest() {
+    requestAry().push_back(base::Value(base::Dictionary{{"session_key", sessionKey()},
+                                                        {"page", base::Value("1")},
+                                                        {"page_size", base::Value("0")},
+                                                        {"method", base::Value("contact/getList")}}));
+    requestAry().push_back(base::Value(base::Dictionary{{"session_key", sessionKey()},
+                                                        {"page", base::Value("1")},
+                                                        {"page_size", base::Value("1")},
+                                                        {"method", base::Value("contact/getFriends")}}));
+    sendBatchQuery();
+}

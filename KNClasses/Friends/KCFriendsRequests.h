@@ -30,3 +30,10 @@ public:
     void addFriendsBatchRequest(const std::vector<int64_t>& uids, const std::vector<std::string>& phoneNumbers,
                                 std::string_view source);
 };
+
+// The two address-book questions after a sync, in one batch: the friends missing from the book
+// ("contact/getList") and the members found in it ("contact/getFriends"). The completion gets both results.
+class KCContactAssistRequest : public KCBatchRequest {
+public:
+    void contactAssitRequest();
+};

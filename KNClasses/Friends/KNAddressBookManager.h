@@ -69,7 +69,7 @@ public:
     virtual std::string descriptionForState(int state) const;
     // A new delegate hears the current state at once.
     void setDelegate(std::weak_ptr<KNAdressBookMgrDelegate> delegate);
-    void resetPersonCardManager();
+    virtual void resetPersonCardManager();
 
     const std::vector<KNPersonCardObject>& personsLastReadFromAddressbook() const { return persons_; }
     const KNAddressBookResult& result() const { return result_; }

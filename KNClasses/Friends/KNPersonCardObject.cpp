@@ -2,9 +2,11 @@
 
 #include "KNClasses/Friends/KCFriendItem.h"
 
-#include "KLBaseLibs/Categories/NSStringEx.h"
-
 #include "platform/base/Text.h"
+
+#include <openssl/md5.h>
+
+#include <array>
 
 namespace {
 
@@ -62,6 +64,16 @@ std::optional<int64_t> numberFrom(const base::Value& value) {
 }
 
 } // namespace
+
+std::string KNPersonCardObject::md5Checksum(const base::Bytes& bytes) {
+    std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
+    MD5(bytes.data(), bytes.size(), digest.data());
+    std::string hex;
+    for (const unsigned char byte : digest) {
+        hex += base::text::format("%02x", static_cast<unsigned>(byte));
+    }
+    return hex;
+}
 
 KNPersonCardObject KNPersonCardObject::personCardWithABRecord(const device::AddressBookPerson& record, bool hasImage) {
     KNPersonCardObject card;
@@ -173,8 +185,7 @@ std::string KNPersonCardObject::JSONStringForUpload() const {
 
 base::Value KNPersonCardObject::getPersonProfileWithorWithoutImage(bool withImage) const {
     base::Dictionary profile;
-    const std::string_view imageBytes(reinterpret_cast<const char*>(headImage.data()), headImage.size());
-    profile.set("md5Checksum", base::Value(withImage ? NSStringEx::md5(imageBytes).value_or("") : std::string()));
+    profile.set("md5Checksum", base::Value(withImage ? md5Checksum(headImage) : std::string()));
     if (withImage && !headURL.empty()) {
         profile.set("headImageURL", base::Value(headURL));
     }

@@ -41,6 +41,8 @@ public:
     std::string JSONStringForUpload() const;
     // What was written into the address book for this card: md5Checksum, headImageURL, names, link, recordId.
     base::Value getPersonProfileWithorWithoutImage(bool withImage) const;
+    // The lowercase hex MD5 of a picture's bytes, as the record of a sync keeps it.
+    static std::string md5Checksum(const base::Bytes& bytes);
     // Escaped for a JSON string literal; control characters without a letter escape become \u00XX.
     static std::string escapeSpecialCharacters(std::string_view text);
     // The stored full name, else last name then first name.

@@ -1,6 +1,7 @@
 #include "KNClasses/Friends/Module/FriendsModule.h"
 
 #include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 namespace {
@@ -54,6 +55,7 @@ private:
 } // namespace
 
 void FriendsModule::install() {
+    KNFriendsViewController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
 }
 

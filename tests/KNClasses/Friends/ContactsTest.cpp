@@ -164,13 +164,15 @@ protected:
         device::AddressBook::writePeople({personOf(1, "李", "娜", {{"mobile", "+86 138-0000-0002"}}),
                                           personOf(2, "路", "人", {{"mobile", "139 0000 0000"}}),
                                           personOf(3, "陈", "静", {{"", "13800000005"}})});
+    }
+    void SetUp() override {
+        apitest::ApiFixture::SetUp();
         auto config = std::make_shared<KCConfig>();
         config->setDeviceModel("iPhone5,2");
         KCConfig::setGlobalConfig(config);
     }
     ~AddressBookUploadTest() override {
         device::AddressBook::reset();
-        KCConfig::setGlobalConfig(nullptr);
         KSShellContacts::install(nullptr);
     }
     std::shared_ptr<KNAddressBookManager> startedManager() {

@@ -1,0 +1,97 @@
+// The friend row: name, network, heads, the on-line dot of the on-line and focus lists, the membership badge
+// that a reused row must drop, the row heights, and the actions it hands to its delegate.
+
+#include "KNClasses/Friends/KNFriendsTableItemCell.h"
+
+#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "platform/base/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingRowDelegate : public FriendsTableItemCellDelegate {
+public:
+    void focusFriendButtonAction(int64_t uid, bool isFocus) override {
+        calls.push_back("focus " + std::to_string(uid) + (isFocus ? " on" : " off"));
+    }
+    void chatButtonAction(const KCFriendItem& item) override { calls.push_back("chat " + item.userName); }
+    void profileButtonAction(const KCFriendItem& item) override { calls.push_back("profile " + item.userName); }
+    std::vector<std::string> calls;
+};
+
+std::shared_ptr<KNFriendsTableItem> rowOf(std::string_view json) {
+    return KNFriendsTableItem::itemWithFriendItem(KCFriendItem::itemWithDicInfo(base::Json::read(json).value));
+}
+
+using FriendRowTest = testsupport::ScreensTest;
+
+TEST_F(FriendRowTest, TheDotShowsOnlyInTheOnlineAndFocusLists) {
+    struct Case {
+        int32_t type;
+        const char* entry;
+        bool dot;
+    };
+    const Case cases[] = {{0, R"({"user_id":1,"user_name":"李娜","is_online":1})", false},
+                          {1, R"({"user_id":1,"user_name":"李娜","is_online":1})", true},
+                          {2, R"({"user_id":1,"user_name":"李娜","is_online":0})", true}};
+    for (const auto& c : cases) {
+        auto cell = KNFriendsTableItemCell::create("friendsCell");
+        cell->setFriendsType(c.type);
+        cell->setObject(rowOf(c.entry));
+        EXPECT_EQ(cell->onlineImageView() != nullptr, c.dot) << c.type;
+        EXPECT_EQ(cell->nameLabel()->text(), "李娜");
+        EXPECT_TRUE(cell->chatButton());
+    }
+}
+
+TEST_F(FriendRowTest, AReusedRowDropsTheBadgeAndNamesTheNameless) {
+    auto cell = KNFriendsTableItemCell::create("friendsCell");
+    cell->setFrame(gfx::Rect(0, 0, 320, 61));
+    cell->setObject(
+        rowOf(R"({"user_id":1,"user_name":"王小明","network":"北京大学","vip_icon_url":"http://v/1.png"})"));
+    ASSERT_TRUE(cell->vipIcon());
+    EXPECT_EQ(cell->detailLabel()->text(), "北京大学");
+    window->addSubview(cell);
+    window->layoutIfNeeded();
+    writePicture(*cell, "friend_row_badge");
+
+    cell->prepareForReuse();
+    const auto nameless = rowOf(R"({"user_id":2})");
+    cell->setObject(nameless);
+    EXPECT_FALSE(cell->vipIcon());
+    EXPECT_EQ(cell->nameLabel()->text(), "未知用户");
+    EXPECT_EQ(nameless->friendItem().userName, "未知用户") << "the row object keeps the name";
+    EXPECT_EQ(cell->detailLabel()->text(), "");
+    cell->removeFromSuperview();
+}
+
+TEST_F(FriendRowTest, HeightsAndActions) {
+    struct Case {
+        int32_t shared;
+        const char* network;
+        double height;
+    };
+    for (const Case c : {Case{3, "", 59}, Case{3, "复旦大学", 77}, Case{0, "复旦大学", 59}}) {
+        KCFriendItem item;
+        item.shareFriendsCount = c.shared;
+        item.networkName = c.network;
+        EXPECT_EQ(KNFriendsTableItemCellHeight(item), c.height) << c.shared << c.network;
+    }
+
+    auto delegate = std::make_shared<RecordingRowDelegate>();
+    auto cell = KNFriendsTableItemCell::create("friendsCell");
+    cell->setDelegate(delegate);
+    cell->setObject(rowOf(R"({"user_id":4294967397,"user_name":"赵敏"})"));
+    cell->chatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    cell->profileButtonAction();
+    cell->focusFriendButtonAction(true);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"chat 赵敏", "profile 赵敏", "focus 4294967397 on"}));
+
+    // Without a stored membership page the badge opens nothing.
+    cell->vipIconAction();
+    EXPECT_EQ(delegate->calls.size(), 3u);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The own friends list in the assembled program: a person signs in, opens "好友" from the menu and finds the
+// friends that the start-up chain stored in their letter sections, counted in the title; the on-line list
+// comes from the server, and a friend's row opens her home.
+
+#include "KNClasses/Friends/KNFriendsTableItemCell.h"
+#include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Friends/KNSyncViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "platform/device/AddressBook.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FriendsLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    static std::shared_ptr<ui::ViewController> shownContent() {
+        const auto main = KNNavigation::mainViewController();
+        return main && main->activeContentViewController() ? main->activeContentViewController()->topViewController()
+                                                           : nullptr;
+    }
+    void tapThrough(const ui::View& view) {
+        answerAlerts();
+        tapOn(view);
+    }
+    std::shared_ptr<KNFriendsViewController> openFriends() {
+        const auto main = KNNavigation::mainViewController();
+        main->bringMainCatlogViewToFront();
+        advanceBy(1);
+        const auto menu = std::dynamic_pointer_cast<KNMainCatalogViewController>(
+            main->catalogNavViewController()->topViewController());
+        EXPECT_TRUE(menu);
+        if (!menu) {
+            return nullptr;
+        }
+        std::shared_ptr<ui::TableViewCell> row;
+        for (const auto& cell : menu->tableView()->visibleCells()) {
+            if (textsOf(cell).find("好友") != std::string::npos) {
+                row = cell;
+            }
+        }
+        EXPECT_TRUE(row) << "the menu has its 好友 row";
+        if (!row) {
+            return nullptr;
+        }
+        tapThrough(*row);
+        std::shared_ptr<KNFriendsViewController> friends;
+        EXPECT_TRUE(within(20, [&] {
+            friends = std::dynamic_pointer_cast<KNFriendsViewController>(shownContent());
+            return friends && friends->friendsModel() && friends->friendsModel()->chatPersonsCount() == 3;
+        })) << "the menu's 好友 opens the own list with the stored friends";
+        return friends;
+    }
+};
+
+TEST_F(FriendsLaunchTest, TheMenuOpensTheOwnListInLetterSections) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto friends = openFriends();
+    ASSERT_TRUE(friends);
+    advanceBy(1);
+    friends->view()->layoutIfNeeded();
+    const auto& table = friends->tableView();
+    EXPECT_EQ(table->sectionIndexTitles(), (std::vector<std::string>{"L", "Z"}));
+    EXPECT_EQ(friends->navBar()->title(), "全部好友(3)");
+    EXPECT_NE(textsOf(friends->view()).find("赵敏"), std::string::npos);
+    look("friends_own_list");
+
+    // The on-line friends come from the server: 李娜 alone, with her dot.
+    friends->chooseFriendsType(KNFriendsModel::kOnlineFriends);
+    ASSERT_TRUE(within(20, [&] { return friends->friendsModel()->chatPersonsCount() == 1; }));
+    EXPECT_EQ(friends->navBar()->title(), "在线好友(1)");
+    const auto lina =
+        std::dynamic_pointer_cast<KNFriendsTableItemCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(lina);
+    EXPECT_EQ(lina->nameLabel()->text(), "李娜");
+    EXPECT_TRUE(lina->onlineImageView());
+    look("friends_online_list");
+
+    // Back to all friends (from the stored list); her row opens her home.
+    friends->chooseFriendsType(KNFriendsModel::kAllFriends);
+    ASSERT_TRUE(within(20, [&] { return friends->friendsModel()->chatPersonsCount() == 3; }));
+    friends->view()->layoutIfNeeded();
+    const auto first = table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(std::dynamic_pointer_cast<KNFriendsTableItemCell>(first)->onlineImageView());
+    tapThrough(*first);
+    std::shared_ptr<KNNUserHomeViewController> hers;
+    ASSERT_TRUE(within(20, [&] {
+        hers = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
+        return hers && hers->userId() == 200000002;
+    })) << "her row opens her home";
+}
+
+TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    device::AddressBookPerson lina;
+    lina.recordId = 1;
+    lina.lastName = "李";
+    lina.firstName = "娜";
+    lina.phones = {{"mobile", "138-0000-0002"}};
+    device::AddressBookPerson stranger;
+    stranger.recordId = 2;
+    stranger.lastName = "路人";
+    stranger.phones = {{"mobile", "139 0000 0000"}};
+    device::AddressBook::setFile(dir / "people.json");
+    ASSERT_TRUE(device::AddressBook::writePeople({lina, stranger}));
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+
+    const auto friends = openFriends();
+    ASSERT_TRUE(friends);
+    const auto& sync = friends->navBar()->rightButton();
+    ASSERT_TRUE(sync && !sync->isHidden() && sync->superview());
+    EXPECT_EQ(sync->titleForState(ui::ControlStateNormal), "同步通讯录");
+    // The content is still sliding back from the menu; a person taps once it rests.
+    advanceBy(1);
+    tapThrough(*sync);
+    // The top screen of the modal stack's top navigation.
+    const auto modalTop = []() -> std::shared_ptr<ui::ViewController> {
+        const auto app = KSAppDelegate::shared();
+        const auto shown = app ? app->currentModelViewContrller() : nullptr;
+        if (const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(shown)) {
+            return navigation->topViewController();
+        }
+        const auto navigation = shown ? shown->navigationController() : nullptr;
+        return navigation ? navigation->topViewController() : shown;
+    };
+    std::shared_ptr<KNSyncGuideController> intro;
+    ASSERT_TRUE(
+        within(5, [&] { return (intro = std::dynamic_pointer_cast<KNSyncGuideController>(modalTop())) != nullptr; }));
+    advanceBy(1);
+    look("friends_sync_intro");
+    tapThrough(*intro->syncBtn());
+    std::shared_ptr<KNSyncResultViewController> result;
+    ASSERT_TRUE(within(30, [&] {
+        return (result = std::dynamic_pointer_cast<KNSyncResultViewController>(modalTop())) != nullptr;
+    })) << "the sync runs through to its result";
+    advanceBy(1);
+    look("friends_sync_result");
+    EXPECT_NE(result->textLabel()->text().find("1"), std::string::npos) << result->textLabel()->text();
+
+    const auto stored = device::AddressBook::storedPeople();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_FALSE(stored[0].image.empty()) << "李娜's head picture";
+    ASSERT_EQ(stored[0].urls.size(), 1u);
+    EXPECT_EQ(stored[0].urls[0].label, "凯沃主页");
+    EXPECT_TRUE(stored[1].urls.empty());
+    tapThrough(*result->doneButton());
+    device::AddressBook::reset();
+}
+
+} // namespace
