@@ -49,10 +49,6 @@ base::Value uploadCover(ApiCall& call) {
     return photoUpload(call, "cover", "cover_url");
 }
 
-base::Value updateGroupHeadPhoto(ApiCall& call) {
-    return photoUpload(call, "group", "head_url");
-}
-
 // A voice status: the recording, and its announced size must be what arrived.
 base::Value createVoice(ApiCall& call) {
     const auto voice = call.part("voicedata");
@@ -83,7 +79,6 @@ void PhotoApi::registerIn(ApiRouter& router) {
     router.addPublishing("photos/uploadbin", ApiRouter::Access::Session, uploadBin);
     router.addPublishing("photos/uploadHead", ApiRouter::Access::Session, uploadHead);
     router.addPublishing("photos/uploadCover", ApiRouter::Access::Session, uploadCover);
-    router.addPublishing("lbsgroup/updateGroupHeadPhoto", ApiRouter::Access::Session, updateGroupHeadPhoto);
     router.addPublishing("status/createVoice", ApiRouter::Access::Session, createVoice);
     router.addPublishing("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
 }

@@ -950,17 +950,17 @@ TEST_F(KSChatMucDialogueViewControllerTest, ABusyGroupSuggestsTurningPushOffUnde
 
 TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollowsTheGroup) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("88100", "望京跑步团", KNChatMucRoom::kLocationGroupType));
+    ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("7002", "五道口美食群", KNChatMucRoom::kLocationGroupType));
     auto profile = std::make_shared<KSChatDialogueGroupProfile>();
     profile->item = std::make_shared<KNGroupItem>();
-    profile->item->groupId = 88100;
-    profile->item->headUrl = "http://img.kelvor.test/heads/88100.jpg";
+    profile->item->groupId = 7002;
+    profile->item->groupImageHeadUrl = "http://img.kelvor.test/heads/7002.jpg";
     profile->memberCount = 3;
     int asked = 0;
     KSChatMucDialogueViewController::setGroupProfileLoader(
         [&](int64_t groupId, auto completion, auto /*failed*/) -> KSChatDialogueGroupProfilePtr {
             ++asked;
-            EXPECT_EQ(groupId, 88100);
+            EXPECT_EQ(groupId, 7002);
             base::mainQueue().async([completion, profile] { completion(profile); });
             return nullptr;
         });
@@ -968,7 +968,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
         "KNGroupQRController", KNControllerClass::of<KSChatMucDialogueOpenedScreen>("KSChatMucDialogueOpenedScreen"));
 
     // A member of a 3-member group: the QR tip once; a tap opens the group's QR code.
-    auto screen = open(base::Dictionary{{"uid", base::Value("88100")}, {"group", base::Value("YES")}});
+    auto screen = open(base::Dictionary{{"uid", base::Value("7002")}, {"group", base::Value("YES")}});
     ASSERT_TRUE(screen);
     const auto bar = screen->hints().topHintView();
     ASSERT_TRUE(settleUntil([&] { return bar->messageTip() == KSChatMucDialogueTopHintView::kTipShareQRCode; }));
@@ -977,7 +977,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
     EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
     const auto qr = std::dynamic_pointer_cast<KSChatMucDialogueOpenedScreen>(navigation->viewControllers().back());
     ASSERT_TRUE(qr);
-    EXPECT_EQ(qr->opened["groupId"].asInt64(), 88100);
+    EXPECT_EQ(qr->opened["groupId"].asInt64(), 7002);
     navigation->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(bar->messageTip(), KSChatMucDialogueTopHintView::kTipNone);
@@ -987,7 +987,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
     profile->item->groupImageHeadUrl = "http://img.kelvor.test/lbsgroup/default_head.png";
     navigation.reset();
     screen.reset();
-    screen = open(base::Dictionary{{"uid", base::Value("88100")}, {"group", base::Value("YES")}});
+    screen = open(base::Dictionary{{"uid", base::Value("7002")}, {"group", base::Value("YES")}});
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settleUntil(
         [&] { return screen->hints().topHintView()->messageTip() == KSChatMucDialogueTopHintView::kTipGroupHead; }));
