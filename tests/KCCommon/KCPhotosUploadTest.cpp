@@ -78,11 +78,11 @@ TEST_F(KCPhotosUploadTest, EveryFormGoesToItsMethodWithItsFields) {
          {{"aid", base::Value("123")}}},
         {"group head",
          [](auto& u, auto& i) {
-             u.uploadPhoto(i, {{"group_id", base::Value(5001)}}, "lbsgroup/updateGroupHeadPhoto");
+             u.uploadPhoto(i, {{"group_id", base::Value(7002)}}, "lbsgroup/updateGroupHeadPhoto");
          },
          "lbsgroup/updateGroupHeadPhoto",
          commonFieldsAnd({"group_id"}),
-         {{"group_id", base::Value("5001")}}},
+         {{"group_id", base::Value("7002")}}},
         {"album, no album id",
          [&](auto& u, auto& i) { u.uploadPhoto(i, std::string("海边"), std::string("0"), place, 3, false); },
          "photos/uploadbin",
