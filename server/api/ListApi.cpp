@@ -26,7 +26,7 @@ std::optional<int64_t> numberParam(const ApiCall& call, std::string_view key, bo
 }
 
 // Which of a member's friends a list holds.
-enum class FriendsKind { All, Online, Focus };
+enum class FriendsKind { All, Online };
 
 bool memberFlag(const base::Value& member, std::string_view key) {
     const base::Value& flag = member[key];
@@ -58,8 +58,8 @@ void addFriendKeys(const ApiCall& call, const World& world, uint64_t viewer, uin
     setIfAbsent("already_add", base::Value(int64_t{0}));
 }
 
-// The friends of "userId" (else of the caller), in the world's order; the on-line and focus lists are the
-// caller's own. The caller's own lists say whom they keep in special focus.
+// The friends of "userId" (else of the caller), in the world's order; the on-line list is the caller's own
+// (the special-focus list is the relations' own call). The caller's own lists say whom they keep in special focus.
 ApiRouter::Handler friendList(FriendsKind kind) {
     return [kind](ApiCall& call) -> base::Value {
         bool malformed = false;
@@ -80,8 +80,6 @@ ApiRouter::Handler friendList(FriendsKind kind) {
             const base::Value* member = world.member(id);
             if (kind == FriendsKind::Online &&
                 !(member && (memberFlag(*member, "online") || memberFlag(*member, "wap_online"))))
-                continue;
-            if (kind == FriendsKind::Focus && !call.state.relations().isFocus(uid, id))
                 continue;
             friends.push_back(id);
         }
@@ -109,7 +107,6 @@ ApiRouter::Handler friendList(FriendsKind kind) {
 void ListApi::registerIn(ApiRouter& router) {
     router.add("friends/getFriends", ApiRouter::Access::Session, friendList(FriendsKind::All));
     router.add("friends/getOnlineFriends", ApiRouter::Access::Session, friendList(FriendsKind::Online));
-    router.add("friends/getFocusFriends", ApiRouter::Access::Session, friendList(FriendsKind::Focus));
 }
 
 } // namespace server

@@ -1,8 +1,8 @@
 #pragma once
 // "friends/getFriends": a member's friends, one page at a time (page counted from 1, page_size rows), with the
-// number of all of them in "count". The list the client's paged models load. "friends/getOnlineFriends" and
-// "friends/getFocusFriends" page the caller's friends marked "online" (or "wap_online") and those in the
-// caller's "focus_friends". Every entry carries the keys of a friend row, seen from the caller.
+// number of all of them in "count". The list the client's paged models load. "friends/getOnlineFriends" pages
+// the caller's friends marked "online" (or "wap_online"). Every entry carries the keys of a friend row, seen from
+// the caller.
 
 #include "server/ApiRouter.h"
 
