@@ -159,7 +159,9 @@ TEST_F(KNPoiListModelTest, EdgesOfPaging) {
 
 TEST_F(KNPoiListModelTest, AFailedPageIsToldAndKeepsTheRows) {
     loadAnswered(false, reply(45, 0, 20));
-    server.failNext("place/poiList", server::Fault::error(6, "网络不给力"));
+    // Every call fails: the cancelled one of loadAnswered may reach the server only now, and must not take the
+    // fault meant for the next page.
+    server.failAlways("place/poiList", server::Fault::error(6, "网络不给力"));
     model->load(true);
     ASSERT_TRUE(runUntil([&] { return !observer->codes.empty(); }));
     EXPECT_EQ(observer->codes[0], 6);
