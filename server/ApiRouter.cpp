@@ -3,6 +3,7 @@
 #include "server/FaultSwitch.h"
 
 #include <charconv>
+#include <stdexcept>
 
 namespace server {
 
@@ -17,12 +18,22 @@ std::optional<uint64_t> ApiCall::id(std::string_view key) const {
     return value;
 }
 
+void ApiRouter::insertNew(std::string_view method, Route route) {
+    auto [it, inserted] = routes_.try_emplace(FaultSwitch::normalisedMethod(method), std::move(route));
+    if (!inserted)
+        throw std::logic_error("stand-in method registered twice: " + it->first);
+}
+
 void ApiRouter::add(std::string_view method, Access access, Handler handler) {
-    routes_[FaultSwitch::normalisedMethod(method)] = Route{access, std::move(handler)};
+    insertNew(method, Route{access, std::move(handler)});
 }
 
 void ApiRouter::addPublishing(std::string_view method, Access access, Handler handler) {
-    routes_[FaultSwitch::normalisedMethod(method)] = Route{access, std::move(handler), true};
+    insertNew(method, Route{access, std::move(handler), true});
+}
+
+void ApiRouter::replace(std::string_view method, Access access, Handler handler) {
+    routes_[FaultSwitch::normalisedMethod(method)] = Route{access, std::move(handler)};
 }
 
 const ApiRouter::Route* ApiRouter::find(std::string_view method) const {

@@ -58,11 +58,17 @@ public:
         bool publishes = false;
     };
 
+    // A method belongs to one API: a second registration throws, so two areas answering the same call
+    // fail at start instead of the later one silently winning.
     void add(std::string_view method, Access access, Handler handler);
     void addPublishing(std::string_view method, Access access, Handler handler);
+    // For an API that deliberately wraps a registered method (found with `find` first).
+    void replace(std::string_view method, Access access, Handler handler);
     const Route* find(std::string_view method) const;
 
 private:
+    void insertNew(std::string_view method, Route route);
+
     std::map<std::string, Route, std::less<>> routes_;
 };
 

@@ -409,9 +409,9 @@ void AccountsApi::registerIn(ApiRouter& router) {
     router.add("user/changePassword", Access::Session, with(changePassword));
 
     const ApiRouter::Route* login = router.find("client/login");
-    router.add("client/login", login ? login->access : Access::AppSecret, loginWith(login ? login->handler : nullptr));
+    router.replace("client/login", login ? login->access : Access::AppSecret, loginWith(login ? login->handler : nullptr));
     const ApiRouter::Route* loginInfo = router.find("client/getLoginInfo");
-    router.add("client/getLoginInfo", Access::Session, loginInfoWith(loginInfo ? loginInfo->handler : nullptr));
+    router.replace("client/getLoginInfo", Access::Session, loginInfoWith(loginInfo ? loginInfo->handler : nullptr));
 }
 
 } // namespace server

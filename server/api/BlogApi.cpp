@@ -30,7 +30,7 @@ base::Value blogApiProtectedBlog(const ApiCall& call) {
 void BlogApi::registerIn(ApiRouter& router) {
     const ApiRouter::Route* world = router.find("blog/get");
     ApiRouter::Handler worldBlogs = world ? world->handler : ApiRouter::Handler();
-    router.add("blog/get", ApiRouter::Access::Session, [worldBlogs](ApiCall& call) -> base::Value {
+    router.replace("blog/get", ApiRouter::Access::Session, [worldBlogs](ApiCall& call) -> base::Value {
         if (call.id("id") != kProtectedBlogId) {
             return worldBlogs ? worldBlogs(call) : errorReply(ApiError::NotFound, "日志不存在");
         }

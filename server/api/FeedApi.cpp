@@ -279,17 +279,23 @@ base::Value getPhotosWithChildId(ApiCall& call) {
     return reply;
 }
 
-base::Value getEvaluation(ApiCall& call) {
-    const base::Value* evaluation = objectById("evaluations", "id", idParam(call, "id"));
-    if (!evaluation) {
-        return feedNotFound();
-    }
-    base::Value reply;
-    reply.set("comment_list", base::Value(base::Array()));
-    if (call.params.value("with_evaluation") == "1") {
-        reply.set("evaluation", *evaluation);
-    }
-    return reply;
+// An evaluation of the world with the comments written to it (kept by the comment store's reader).
+ApiRouter::Handler getEvaluationWith(ApiRouter::Handler storedComments) {
+    return [storedComments](ApiCall& call) -> base::Value {
+        const base::Value* evaluation = objectById("evaluations", "id", idParam(call, "id"));
+        if (!evaluation) {
+            return feedNotFound();
+        }
+        base::Value reply = storedComments ? storedComments(call) : base::Value();
+        if (!reply["comment_list"].isArray()) {
+            // The single fetch may name the evaluation alone, without its owner.
+            reply = base::Value(base::Dictionary{{"comment_list", base::Value(base::Array())}});
+        }
+        if (call.params.value("with_evaluation") == "1") {
+            reply.set("evaluation", *evaluation);
+        }
+        return reply;
+    };
 }
 
 base::Value getWantToGo(ApiCall& call) {
@@ -337,7 +343,9 @@ void FeedApi::registerIn(ApiRouter& router) {
     router.add("blog/get", ApiRouter::Access::Session, getBlog);
     router.add("photos/get", ApiRouter::Access::Session, getPhoto);
     router.add("photos/getPhotosWithChildId", ApiRouter::Access::Session, getPhotosWithChildId);
-    router.add("place/getEvaluationComments", ApiRouter::Access::Session, getEvaluation);
+    const ApiRouter::Route* evaluationComments = router.find("place/getEvaluationComments");
+    router.replace("place/getEvaluationComments", ApiRouter::Access::Session,
+                   getEvaluationWith(evaluationComments ? evaluationComments->handler : nullptr));
     router.add("place/getPoiCollectionFlow", ApiRouter::Access::Session, getWantToGo);
     router.add("user/getBar", ApiRouter::Access::Session, getBar);
     router.add("ads/record", ApiRouter::Access::Session, logged);

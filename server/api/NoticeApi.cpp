@@ -300,7 +300,6 @@ void NoticeApi::registerIn(ApiRouter& router) {
     router.add("news/removeNewsById", ApiRouter::Access::Session, removeById);
     router.add("news/removeNewsBySourceId", ApiRouter::Access::Session, removeBySource);
     router.add("news/getMayKnows", ApiRouter::Access::Session, mayKnows);
-    router.add("friends/denyAll", ApiRouter::Access::Session, accepted);
 }
 
 } // namespace server

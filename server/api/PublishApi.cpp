@@ -137,7 +137,6 @@ void PublishApi::registerIn(ApiRouter& router) {
         {"place/addEvaluation", {"content"}},
         {"place/wantTo", {}},
         {"place/recommend", {"content"}},
-        {"contact/quasiFriendRequest", {"phone_number"}},
         {"blog/add", {"title", "content"}},
         {"site/addComment", {"content", "ugc_id"}},
         {"site/entryShare", {}},

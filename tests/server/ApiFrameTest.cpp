@@ -2,6 +2,7 @@
 // what the log keeps.
 #include "tests/server/StandInFixture.h"
 
+#include "server/ApiRouter.h"
 #include "server/ApiSignature.h"
 
 #include "platform/base/Json.h"
@@ -195,3 +196,16 @@ TEST_F(ApiFrameTest, LogWaitsForRequestsAndClears) {
 
 } // namespace
 } // namespace servertest
+
+TEST(ApiRouterTest, AMethodHasOneOwnerUnlessReplacedOnPurpose) {
+    server::ApiRouter router;
+    auto answer = [](int n) { return [n](server::ApiCall&) { return base::Value(int64_t{n}); }; };
+    router.add("feed/get", server::ApiRouter::Access::Session, answer(1));
+    EXPECT_THROW(router.add("feed/get", server::ApiRouter::Access::Session, answer(2)), std::logic_error);
+    EXPECT_THROW(router.addPublishing("feed.get", server::ApiRouter::Access::Session, answer(2)), std::logic_error);
+
+    router.replace("feed/get", server::ApiRouter::Access::Open, answer(3));
+    const auto* route = router.find("feed/get");
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->access, server::ApiRouter::Access::Open);
+}
