@@ -7,14 +7,12 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
-#include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,8 +117,6 @@ void KNPhotoViewController::loadView() {
     pager_->setBackgroundColor(gfx::Color::blackColor());
     pager_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::ScrollViewDelegate>(
         std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()))));
-    pager_->addGestureRecognizer(ui::TapGestureRecognizer::create(base::bindWeak(
-        weak, [](KNPhotoViewController& viewer, ui::TapGestureRecognizer&) { viewer.touchOneCountBegin(); })));
     view()->addSubview(pager_);
 
     auto skin = KCResManager::getInstance();
@@ -192,6 +188,7 @@ void KNPhotoViewController::adjustSubviews() {
         if (pageViews_[i]) {
             pageViews_[i]->setFrame(
                 gfx::Rect(pageW * static_cast<double>(i) + kPageGap / 2, 0, bounds.width(), bounds.height()));
+            pageViews_[i]->adjustViews();
         }
     }
     for (size_t i = currentPhotoIndex_ == 0 ? 0 : currentPhotoIndex_ - 1;
@@ -214,25 +211,28 @@ void KNPhotoViewController::tilePage(size_t index) {
         return;
     }
     const gfx::Rect bounds = view()->bounds();
-    auto page = ui::ImageView::create(
+    auto page = KNScrollImageView::create();
+    page->setFrame(
         gfx::Rect(pageWidth() * static_cast<double>(index) + kPageGap / 2, 0, bounds.width(), bounds.height()));
-    page->setContentMode(ui::ContentMode::ScaleAspectFit);
-    page->setBackgroundColor(gfx::Color::blackColor());
+    page->setDelegate(std::weak_ptr<KNScrollImageViewDelegate>(std::static_pointer_cast<KNScrollImageViewDelegate>(
+        std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()))));
     pager_->addSubview(page);
     pageViews_[index] = page;
     const base::Value& photo = photos_[index];
+    page->resetDefaultStatus();
     // The caller's picture of the opened photo shows until the large one has come.
-    const gfx::ImagePtr placeholder = photoViewerId(photo, "id") == photoId_ && photoImage_
-                                          ? photoImage_
-                                          : KCResManager::getInstance()->imageForKey("photo_load_default");
+    if (photoViewerId(photo, "id") == photoId_ && photoImage_) {
+        page->setImage(photoImage_);
+    }
     if (const std::string url = photoViewerPictureUrl(photo); !url.empty()) {
-        UIImageViewWebCache::setImageWithURL(page, url, placeholder);
-    } else {
-        page->setImage(placeholder);
+        constexpr std::string_view kFileScheme = "file://";
+        page->setPhoto(url.starts_with(kFileScheme) ? KNPagePhoto::photoWithFilePath(url.substr(kFileScheme.size()))
+                       : url.starts_with("/")       ? KNPagePhoto::photoWithFilePath(url)
+                                                    : KNPagePhoto::photoWithURL(url));
     }
 }
 
-std::shared_ptr<ui::ImageView> KNPhotoViewController::pageView(size_t index) const {
+std::shared_ptr<KNScrollImageView> KNPhotoViewController::pageView(size_t index) const {
     return index < pageViews_.size() ? pageViews_[index] : nullptr;
 }
 
@@ -476,6 +476,10 @@ void KNPhotoViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollV
     } else {
         adjustOverlays(false);
     }
+}
+
+void KNPhotoViewController::touchOneCountBegin(KNScrollImageView&) {
+    touchOneCountBegin();
 }
 
 void KNPhotoViewController::touchOneCountBegin() {

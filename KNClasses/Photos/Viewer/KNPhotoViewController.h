@@ -11,6 +11,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Photos/KNScrollImageView.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
@@ -35,6 +36,7 @@
 class KNPhotoViewController : public KNBaseViewController,
                               public KNNavigationViewControllerDelegate,
                               public KNMiniPublisherDelegate,
+                              public KNScrollImageViewDelegate,
                               public ui::ScrollViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNPhotoViewController";
@@ -85,11 +87,13 @@ public:
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
     const std::shared_ptr<KNMiniPublisherView>& miniPublisherView() const { return miniPublisherView_; }
     // The page view of a photo, once made.
-    std::shared_ptr<ui::ImageView> pageView(size_t index) const;
+    std::shared_ptr<KNScrollImageView> pageView(size_t index) const;
 
     // --- Actions
     // The single tap on a photo: a raised bar goes down, else the overlays hide or show.
     void touchOneCountBegin();
+    // A page's single tap (a double tap zooms it instead).
+    void touchOneCountBegin(KNScrollImageView& page) override;
     // Pages to the photo, without animation.
     void showPhotoAtIndex(size_t index);
     void backAction();
@@ -137,7 +141,7 @@ private:
 
     std::shared_ptr<KCBaseRequest> infoRequest_;
     std::shared_ptr<ui::ScrollView> pager_;
-    std::vector<std::shared_ptr<ui::ImageView>> pageViews_;
+    std::vector<std::shared_ptr<KNScrollImageView>> pageViews_;
     std::shared_ptr<ui::Button> backButton_;
     std::shared_ptr<ui::Label> pageLabel_;
     std::shared_ptr<ui::ImageView> captionBackground_;

@@ -21,6 +21,8 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
 
+#include "platform/ui/TapGestureRecognizer.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -321,7 +323,7 @@ TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWit
 
     // A tap on the photo hides the overlays, the bar completely; another brings them back.
     tap(*viewer->pageView(0));
-    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    advanceBy(ui::TapGestureRecognizer::kMaximumTapInterval + KNPhotoViewController::kOverlayDuration + 0.1);
     settle();
     EXPECT_FALSE(viewer->overlaysShown());
     EXPECT_TRUE(bar->fullHideState());
@@ -334,9 +336,19 @@ TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWit
     EXPECT_LT(viewer->pageLabel()->frame().maxY(), 1);
     ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_hidden.png");
     tap(*viewer->pageView(0));
-    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    advanceBy(ui::TapGestureRecognizer::kMaximumTapInterval + KNPhotoViewController::kOverlayDuration + 0.1);
     EXPECT_FALSE(bar->fullHideState());
     EXPECT_DOUBLE_EQ(photoViewersShownTop(*bar), host.height() - 44);
+
+    // A double tap zooms the photo to three times and back, and leaves the overlays as they are.
+    const auto page = viewer->pageView(0);
+    for (const double scale : {3.0, 1.0}) {
+        const gfx::Rect shown = page->convertRectTo(page->bounds(), nullptr);
+        input().doubleTap({shown.midX(), shown.midY()});
+        advanceBy(ui::TapGestureRecognizer::kMaximumTapInterval + ui::ScrollView::kZoomAnimationDuration + 0.1);
+        EXPECT_DOUBLE_EQ(page->zoomScale(), scale);
+        EXPECT_TRUE(viewer->overlaysShown());
+    }
 
     // Landscape has no room for it; portrait brings it back.
     viewer->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
