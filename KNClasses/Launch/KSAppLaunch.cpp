@@ -18,6 +18,8 @@
 #include "KNClasses/Notifications/Module/NotificationsModule.h"
 #include "KNClasses/Photos/Module/PhotosModule.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Places/Module/PlacesModule.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Publishing/Module/PublishingModule.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
@@ -126,6 +128,7 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
             KSFeatureModule::of<GroupsModule, GroupsRoutes>("Groups"),
             KSFeatureModule::of<ChatModule, ChatRoutes>("Chat"),
             KSFeatureModule::of<PhotosModule, PhotosRoutes>("Photos"),
+            KSFeatureModule::of<PlacesModule, PlacesRoutes>("Places"),
             KSFeatureModule::of<NotificationsModule>("Notifications"),
             KSFeatureModule::of<FriendsModule>("Friends")};
 }

@@ -5,10 +5,13 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <string>
 
 namespace server {
 
@@ -26,6 +29,23 @@ const base::Value& placeWorld() {
         return it == files.end() ? base::Value() : base::Json::read(it->second).value;
     }());
     return *world;
+}
+
+// Places members created, listed beside the world's from then on.
+struct CreatedPlaces {
+    std::mutex mutex;
+    base::Array places;
+    int64_t nextId = 9000001;
+};
+
+CreatedPlaces& created() {
+    static CreatedPlaces places;
+    static const base::ResetRegistry::Registration reset("PlaceApi created places", [] {
+        std::lock_guard lock(places.mutex);
+        places.places.clear();
+        places.nextId = 9000001;
+    });
+    return places;
 }
 
 std::optional<int64_t> microDegrees(const ApiCall& call, std::string_view key) {
@@ -102,10 +122,48 @@ base::Value poiList(ApiCall& call) {
     return reply;
 }
 
+// A new place at the point sent: its record under "base_info", the point at the top.
+base::Value addPoi(ApiCall& call) {
+    const auto latitude = microDegrees(call, "lat_gps");
+    const auto longitude = microDegrees(call, "lon_gps");
+    const std::string name = call.params.value("name");
+    if (!latitude || !longitude || name.empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 name、lat_gps 或 lon_gps");
+    }
+    base::Value place;
+    {
+        CreatedPlaces& store = created();
+        std::lock_guard lock(store.mutex);
+        place.set("pid", std::to_string(store.nextId++));
+        place.set("poi_name", name);
+        place.set("address", call.params.value("address"));
+        place.set("type", call.params.value("type"));
+        place.set("lat", *latitude);
+        place.set("lon", *longitude);
+        place.set("total_vistited", int64_t{0});
+        place.set("self_checkin", false);
+        store.places.push_back(place);
+    }
+    base::Value info;
+    info.set("pid", place["pid"]);
+    info.set("poi_name", name);
+    info.set("poi_address", call.params.value("address"));
+    base::Value reply;
+    reply.set("base_info", std::move(info));
+    reply.set("lat_gps", *latitude);
+    reply.set("lon_gps", *longitude);
+    return reply;
+}
+
 } // namespace
 
 base::Array PlaceApi::placesNear(int64_t latitude, int64_t longitude) {
     base::Array places = placeWorld()["places"].asArray();
+    {
+        CreatedPlaces& store = created();
+        std::lock_guard lock(store.mutex);
+        places.insert(places.end(), store.places.begin(), store.places.end());
+    }
     const auto distance = [latitude, longitude](const base::Value& place) {
         const double dLat = static_cast<double>(place["lat"].asInt64().value_or(0) - latitude);
         const double dLon = static_cast<double>(place["lon"].asInt64().value_or(0) - longitude) *
@@ -124,6 +182,7 @@ base::Array PlaceApi::placesNear(int64_t latitude, int64_t longitude) {
 void PlaceApi::registerIn(ApiRouter& router) {
     router.add("place/preLocate", ApiRouter::Access::Session, preLocate);
     router.add("place/poiList", ApiRouter::Access::Session, poiList);
+    router.add("place/addPoi", ApiRouter::Access::Session, addPoi);
 }
 
 void PlaceApi::setPreLocateIncomplete(bool incomplete) {

@@ -10,7 +10,7 @@
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Publishing/Publisher/KNAtFriendsModel.h"
 #include "KNClasses/Publishing/Publisher/KNCustomText.h"
-#include "KNClasses/Publishing/Publisher/KNPublishBaseViewController.h"
+#include "KNClasses/Shell/Lists/KNPublishBaseViewController.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Publishing/Publisher/KNCommentViewController.h"
 
-#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
 #include "KNClasses/Settings/KNStatistician.h"
 

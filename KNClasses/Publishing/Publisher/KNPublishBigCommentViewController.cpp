@@ -2,7 +2,7 @@
 
 #include "platform/base/Json.h"
 
-#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
 
 #include "KCCommon/KCError.h"

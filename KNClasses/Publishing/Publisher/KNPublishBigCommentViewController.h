@@ -8,7 +8,7 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Publishing/Publisher/KNFastAtFriendView.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 

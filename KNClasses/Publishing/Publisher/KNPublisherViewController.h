@@ -10,7 +10,7 @@
 // Main thread only.
 
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"

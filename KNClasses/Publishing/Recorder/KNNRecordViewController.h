@@ -14,7 +14,7 @@
 #include "KNClasses/Audio/KNNAudioPlayControl.h"
 #include "KNClasses/Audio/KNNRecordVoiceView.h"
 #include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/base/Timer.h"

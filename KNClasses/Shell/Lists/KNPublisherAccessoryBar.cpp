@@ -1,4 +1,4 @@
-#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/Publishing/Publisher/KNPublishBaseViewController.h"
+#include "KNClasses/Shell/Lists/KNPublishBaseViewController.h"
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/TableViewCell.h"

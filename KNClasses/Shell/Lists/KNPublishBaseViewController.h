@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Publishing/Publisher/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Shell/Lists/KNModel.h"
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"

@@ -1,0 +1,72 @@
+#pragma once
+// The places' face: the form that creates a place the lists do not have, which hands the new place back to the
+// screen that opened it. The place picker opens by its class name through the homes' face.
+//
+// Main thread only.
+
+#include "KNClasses/Shell/Main/KNRoute.h"
+
+#include "platform/base/Value.h"
+#include "platform/ui/ViewController.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The screen that opened the create form.
+class createPOIViewDelegate {
+public:
+    virtual ~createPOIViewDelegate() = default;
+    // The created place: "place_id", "place_name", "address", "gps_latitude", "gps_longitude", each when the
+    // server's reply had it.
+    virtual void enterPublisherView(const base::Value& place) = 0;
+};
+
+// What the create form lets its opener set.
+class KNCreatePoi {
+public:
+    virtual ~KNCreatePoi() = default;
+    virtual void setDelegate(std::weak_ptr<createPOIViewDelegate> delegate) = 0;
+};
+
+struct PlacesRoutes {
+    // The centre of the opener's list ("lon_gps", "lat_gps" in millionths of a degree, "d" 0) and the name
+    // typed so far.
+    struct CreatePlace {
+        base::Dictionary info;
+        std::optional<std::string> name;
+
+        base::Value toValue() const {
+            base::Dictionary value{{"info", base::Value(info)}};
+            if (name) {
+                value.set("name", base::Value(*name));
+            }
+            return base::Value(std::move(value));
+        }
+        static CreatePlace fromValue(const base::Value& value) {
+            CreatePlace place;
+            if (const base::Value& info = value.find("info"); info.isDictionary()) {
+                place.info = info.asDictionary();
+            }
+            if (const auto name = value.find("name").asString()) {
+                place.name = std::string(*name);
+            }
+            return place;
+        }
+    };
+    static constexpr KNRoute<CreatePlace> kCreatePlace{"KNCreatePoiViewController"};
+
+    // The form, made and not placed (the opener presents it sliding up); nothing while it is not installed.
+    static std::shared_ptr<ui::ViewController> makeCreatePlace(const CreatePlace& place,
+                                                               std::weak_ptr<createPOIViewDelegate> delegate) {
+        auto screen = kCreatePlace.make(place);
+        if (const auto form = std::dynamic_pointer_cast<KNCreatePoi>(screen)) {
+            form->setDelegate(std::move(delegate));
+        }
+        return screen;
+    }
+
+    static std::vector<std::string_view> names() { return {kCreatePlace.name}; }
+};
