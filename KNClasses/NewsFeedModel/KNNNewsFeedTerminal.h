@@ -9,7 +9,9 @@
 
 class KNNNewsFeedTerminal {
 public:
-    static constexpr std::string_view kFontKey = "5ListViceLabel";
+    // Measured with the font the header draws it in: measured with the larger list font, a client name that
+    // fits beside the time wrapped, and the one-line label cut its end.
+    static constexpr std::string_view kFontKey = "_newsFeedTimeAndDeviceDescribe";
     static constexpr double kLineSpace = 5.0;
 
     // Lays the name out again for another width.

@@ -14,6 +14,7 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/RichText/KNNElementAt.h"
 #include "KNClasses/RichText/KNNElementEmotion.h"
+#include "KNClasses/RichText/KNNPieceElement.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
@@ -144,6 +145,21 @@ TEST_F(FeedWithKindCellsTest, StatusAndPhotoRowsShowInTheirCellsAndPhotosLoadAtR
     }
     EXPECT_TRUE(mention);
     EXPECT_TRUE(emoticon);
+    // The client name beside the time fits there in the line's own font: laid out whole on that one line.
+    const auto& clientLine = statuses.front()->cellTitleControl()->terminalButton();
+    ASSERT_TRUE(clientLine && clientLine->richData());
+    std::string shown;
+    std::optional<double> lineTop;
+    for (const auto& element : *clientLine->richData()) {
+        const auto* pieces = dynamic_cast<const KNNPieceElement*>(element.get());
+        ASSERT_TRUE(pieces);
+        for (const auto& piece : pieces->textEleArray()) {
+            EXPECT_EQ(piece.frame.y(), lineTop.value_or(piece.frame.y())) << "wrapped after " << shown;
+            lineTop = piece.frame.y();
+            shown += piece.text;
+        }
+    }
+    EXPECT_EQ(shown, "凯沃iPhone客户端");
     ui::Snapshot::writePng(ui::Snapshot::screen(2), "feed_kind_cells_top.png");
 
     const auto photoCell = flingTo<KNNPhotoNewsFeedCell>(
