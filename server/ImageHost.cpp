@@ -45,6 +45,33 @@ std::optional<PictureMaker::Kind> kindOf(std::string_view path) {
     return std::nullopt;
 }
 
+// Applications' icons and the member badge: glyphs of the icon font, not patterns.
+struct IconLook {
+    std::string_view path; // a whole path, or a folder ending in '/'
+    uint32_t glyph;
+    uint32_t background; // RGBA
+    uint32_t colour;     // RGBA
+};
+
+constexpr IconLook kIcons[] = {
+    {"/apps/games.png", 0xF297, 0x5b7ce0ff, 0xffffffff},  // gamepad
+    {"/apps/music.png", 0xF387, 0xe0566bff, 0xffffffff},  // music note
+    {"/apps/camera.png", 0xF100, 0x3baf8cff, 0xffffffff}, // camera
+    {"/apps/reader.png", 0xF0BE, 0xf0a13cff, 0xffffffff}, // open book
+    {"/app/farm.png", 0xF24A, 0x6cbf4aff, 0xffffffff},    // flower
+    {"/app/race.png", 0xF23C, 0xd9534fff, 0xffffffff},    // chequered flag
+    {"/vip/", 0xF1A5, 0x00000000, 0xf2b01eff},            // crown on a clear ground
+    {"/app/", 0xF03B, 0x4a90e2ff, 0xffffffff},            // any other application
+};
+
+const IconLook* iconFor(std::string_view path) {
+    for (const IconLook& icon : kIcons) {
+        if (icon.path.ends_with('/') ? path.starts_with(icon.path) : path == icon.path)
+            return &icon;
+    }
+    return nullptr;
+}
+
 // A side from the query text ("w=640&h=480"), or the fallback.
 int sideOf(std::string_view query, std::string_view key, int fallback) {
     while (!query.empty()) {
@@ -206,7 +233,9 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     // keeps the pattern that shows a wrong row.
     const uint32_t seed = PictureMaker::seedOf(path);
     const auto under = [&path](std::string_view folder) { return path.starts_with(folder); };
-    auto bytes = under("/head/") ? PictureMaker::makePortrait(*kind, width, height, seed)
+    const IconLook* icon = iconFor(path);
+    auto bytes = icon ? PictureMaker::makeIcon(*kind, width, height, icon->glyph, icon->background, icon->colour)
+                 : under("/head/") ? PictureMaker::makePortrait(*kind, width, height, seed)
                  : under("/feed/") || under("/photo/") || under("/ads/") || under("/hot/") || under("/share/") ||
                          under("/group/")
                      ? PictureMaker::makeScene(*kind, width, height, seed)

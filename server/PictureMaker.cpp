@@ -1,5 +1,6 @@
 #include "server/PictureMaker.h"
 
+#include <cairo.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -96,6 +97,76 @@ Canvas drawPortrait(int width, int height, uint32_t seed) {
             p[3] = 255;
         }
     }
+    return canvas;
+}
+
+// The icon font the set-up installs (Debian's fonts-materialdesignicons-webfont).
+constexpr const char kIconFont[] = "Material Design Icons";
+
+void setSource(cairo_t* cr, uint32_t rgba) {
+    cairo_set_source_rgba(cr, ((rgba >> 24) & 0xff) / 255.0, ((rgba >> 16) & 0xff) / 255.0,
+                          ((rgba >> 8) & 0xff) / 255.0, (rgba & 0xff) / 255.0);
+}
+
+Canvas drawIcon(int width, int height, uint32_t glyph, uint32_t backgroundRgba, uint32_t glyphRgba) {
+    Canvas canvas{width, height, Bytes(size_t(width) * height * 4)};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    const double side = std::min(width, height);
+    const double x = (width - side) / 2, y = (height - side) / 2, r = side * 0.22;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + side - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + side - r, y + side - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + side - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    setSource(cr, backgroundRgba);
+    cairo_fill(cr);
+
+    char text[5] = {};
+    // UTF-8 of a code point of the private-use planes the font uses.
+    if (glyph < 0x10000) {
+        text[0] = char(0xe0 | (glyph >> 12));
+        text[1] = char(0x80 | ((glyph >> 6) & 0x3f));
+        text[2] = char(0x80 | (glyph & 0x3f));
+    } else {
+        text[0] = char(0xf0 | (glyph >> 18));
+        text[1] = char(0x80 | ((glyph >> 12) & 0x3f));
+        text[2] = char(0x80 | ((glyph >> 6) & 0x3f));
+        text[3] = char(0x80 | (glyph & 0x3f));
+    }
+    cairo_select_font_face(cr, kIconFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // The glyph's own box fills a share of the square, whatever part of the em square it covers.
+    cairo_set_font_size(cr, 100);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text, &extents);
+    const double largest = std::max({extents.width, extents.height, 1.0});
+    cairo_set_font_size(cr, 100 * side * ((backgroundRgba & 0xff) ? 0.55 : 0.92) / largest);
+    cairo_text_extents(cr, text, &extents);
+    cairo_move_to(cr, width / 2.0 - extents.x_bearing - extents.width / 2,
+                  height / 2.0 - extents.y_bearing - extents.height / 2);
+    setSource(cr, glyphRgba);
+    cairo_show_text(cr, text);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+
+    // Premultiplied native-endian ARGB to straight RGBA.
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int row = 0; row < height; ++row) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(row) * stride);
+        for (int col = 0; col < width; ++col) {
+            const uint32_t px = in[col];
+            const uint32_t a = px >> 24;
+            uint8_t* p = canvas.at(col, row);
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = (px >> (16 - 8 * c)) & 0xff;
+                p[c] = a ? uint8_t(std::min<uint32_t>(255, (v * 255 + a / 2) / a)) : 0;
+            }
+            p[3] = uint8_t(a);
+        }
+    }
+    cairo_surface_destroy(surface);
     return canvas;
 }
 
@@ -432,6 +503,23 @@ std::optional<std::vector<uint8_t>> PictureMaker::makeScene(Kind kind, int width
         return webpStill(drawScene(width, height, seed), kind);
     default:
         return make(kind, width, height, seed);
+    }
+}
+
+std::optional<std::vector<uint8_t>> PictureMaker::makeIcon(Kind kind, int width, int height, uint32_t glyph,
+                                                           uint32_t backgroundRgba, uint32_t glyphRgba) {
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    switch (kind) {
+    case Kind::Jpeg:
+        return jpeg(drawIcon(width, height, glyph, backgroundRgba | 0xff, glyphRgba));
+    case Kind::Png:
+        return png(drawIcon(width, height, glyph, backgroundRgba, glyphRgba));
+    case Kind::WebpLossy:
+    case Kind::WebpLossless:
+        return webpStill(drawIcon(width, height, glyph, backgroundRgba, glyphRgba), kind);
+    default:
+        return make(kind, width, height, PictureMaker::seedOf("icon"));
     }
 }
 

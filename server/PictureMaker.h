@@ -38,6 +38,12 @@ public:
     // Kinds with frames fall back to make().
     static std::optional<std::vector<uint8_t>> makeScene(Kind kind, int width, int height, uint32_t seed);
 
+    // An application icon or a badge: a glyph of the icon font (its code point) in `glyphRgba`, centred on a
+    // rounded square of `backgroundRgba` (alpha 0 leaves the corners and ground clear). Kinds with frames fall
+    // back to make().
+    static std::optional<std::vector<uint8_t>> makeIcon(Kind kind, int width, int height, uint32_t glyph,
+                                                        uint32_t backgroundRgba, uint32_t glyphRgba);
+
     // Width and height of a JPEG from its header; nothing when the bytes are no JPEG.
     static std::optional<std::pair<int, int>> jpegSize(const std::vector<uint8_t>& bytes);
 

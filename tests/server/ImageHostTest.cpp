@@ -5,6 +5,7 @@
 #include "server/World.h"
 
 #include "platform/gfx/JpegCodec.h"
+#include "platform/gfx/PngCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,44 @@ TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
         ASSERT_TRUE(photo);
         EXPECT_GT(brightness(photo->pixel(60, 4)), brightness(photo->pixel(60, 86)) + 60) << target;
     }
+}
+
+// Applications' icons and the member badge are glyphs of the icon font: light marks on the app's colour, a
+// coloured crown on a clear ground; not the patterns every other picture gets.
+TEST_F(ImageHostTest, AppIconsAndTheBadgeAreGlyphs) {
+    const auto decode = [&](const std::string& target) {
+        const std::string body = http.get(url(target)).body;
+        auto decoded = gfx::PngCodec::decode(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+        EXPECT_TRUE(decoded.complete()) << target;
+        return decoded.bitmap;
+    };
+    const auto alpha = [](uint32_t argb) { return argb >> 24; };
+    const auto count = [](const auto& bitmap, auto&& test) {
+        int n = 0;
+        for (int y = 0; y < bitmap->height(); ++y)
+            for (int x = 0; x < bitmap->width(); ++x)
+                n += test(bitmap->pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto white = [](uint32_t argb) { return (argb & 0xffffff) == 0xffffff && (argb >> 24) == 0xff; };
+    std::vector<uint32_t> grounds;
+    for (const std::string target : {"/apps/games.png?w=60&h=60", "/apps/music.png?w=60&h=60",
+                                     "/app/farm.png?w=60&h=60", "/app/7c1e94d0_small.png?w=60&h=60"}) {
+        const auto icon = decode(target);
+        ASSERT_TRUE(icon) << target;
+        EXPECT_EQ(alpha(icon->pixel(0, 0)), 0u) << target << ": rounded corners";
+        EXPECT_EQ(alpha(icon->pixel(30, 4)), 0xffu) << target;
+        const int marks = count(icon, white);
+        EXPECT_GT(marks, 60) << target << ": the glyph shows";
+        EXPECT_LT(marks, 60 * 60 / 2) << target;
+        grounds.push_back(icon->pixel(30, 4));
+    }
+    EXPECT_NE(grounds[0], grounds[1]) << "each application has a colour of its own";
+
+    const auto badge = decode("/vip/level1.png?w=32&h=32");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(alpha(badge->pixel(0, 0)), 0u);
+    EXPECT_GT(count(badge, [&](uint32_t argb) { return alpha(argb) == 0xff; }), 32 * 32 / 5) << "a crown";
 }
 
 TEST_F(ImageHostTest, WorldPicturesPointAtTheImageHost) {
