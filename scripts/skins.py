@@ -596,6 +596,8 @@ SPECIAL = {
     "guide_regist_btn_bg": ("guidebutton", (52, 52)), "guide_look_btn_bg": ("guidebutton", (52, 52)),
     "guide_login_btn_bg": ("guidebutton", (52, 52)), "guide_new_stu_btn": ("guidebutton", (52, 52)),
     "kelvor_logo": ("mark", (88, 88)), "loading_logo": ("mark", (88, 88)),
+    # the settings rows' tips ("已关注", "新版本"): a pill across the row's middle, under white text
+    "set_tip_bg": ("tippill", (70, 45)),
     # login screen
     "input_background": ("loginbox", (260, 90)),
     "login_v_input_bg": ("field", (176, 41)), "verifycode_inputbox": ("field", (74, 32)),
@@ -1337,6 +1339,9 @@ def draw(key, night):
         p.stroke(icon if pressed else pal("hint", night), 1.5)
         p.cr.set_dash([])
         p.glyph("plus", w / 2, h / 2, 30, icon if pressed else pal("hint", night))
+    elif kind == "tippill":
+        p.rounded(4.5, 12.5, w - 9, h - 25, (h - 25) / 2)
+        p.fill(pal("red", night))
     elif kind == "badge":
         p.circle(w / 2, h / 2, w / 2 - 0.5)
         p.fill(WHITE)

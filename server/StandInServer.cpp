@@ -27,6 +27,7 @@
 #include "server/api/PlaceApi.h"
 #include "server/api/PublishApi.h"
 #include "server/api/SecretStatusApi.h"
+#include "server/api/SettingsApi.h"
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
 #include "server/api/StaticMapApi.h"
@@ -49,6 +50,7 @@ ApiRouter apiMethods() {
     PhotoApi::registerIn(router);
     ChatApi::registerIn(router);
     NoticeApi::registerIn(router);
+    SettingsApi::registerIn(router);
     PublishApi::registerIn(router);
     HomeApi::registerIn(router);
     BatchApi::registerIn(router);

@@ -157,7 +157,7 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         return Page{"日志", document("日志", list({"毕业季最美照片合集", "张伟：四年一晃而过，留下这些照片。",
                                                    "李娜 分享了这篇日志"}))};
     }
-    static const std::array<std::pair<std::string_view, Page>, 13> pages{{
+    static const std::array<std::pair<std::string_view, Page>, 15> pages{{
         {"/feed",
          {"新鲜事", document("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",
                                              "张伟 更新了状态：新学期开始啦"}))}},
@@ -182,6 +182,10 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         {"/apps/games", {"凯沃游戏", appPage("凯沃游戏", "和好友一起玩", {"欢乐斗地主", "连连看", "疯狂赛车"})}},
         {"/apps/music",
          {"凯沃音乐", appPage("凯沃音乐", "好音乐，和好友一起听", {"本周新歌榜", "校园民谣", "经典老歌"})}},
+        {"/help/guestbook.do",
+         {"意见反馈", document("意见反馈", list({"请写下你对凯沃网的意见和建议", "我们会认真阅读每一条反馈"}))}},
+        {"/redirect/3g/bindmobile",
+         {"绑定手机号", document("绑定手机号", list({"绑定手机号后可用手机号登录", "请输入你的手机号"}))}},
         {"/apps/download",
          {"应用下载", styledDocument("应用下载", heading("应用下载") + rows({{"凯沃相机", "拍下身边的美好"},
                                                                              {"凯沃阅读", "随时随地读好书"}}))}},

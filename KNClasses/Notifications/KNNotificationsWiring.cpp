@@ -2,7 +2,10 @@
 
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
+#include "KNClasses/Notifications/KNDeviceTokenModel.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
+#include "KNClasses/Notifications/KNNotificationManager.h"
+#include "KNClasses/Notifications/KNSetFocusFriendPush.h"
 #include "KNClasses/Notifications/KNTipsViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -31,6 +34,22 @@ public:
     }
     bool isSupportMessage(int type) override { return KNNotifyTypeManager::isSupportMessage(type); }
     bool isTipsMessage(int type) override { return KNNotifyTypeManager::isTipsMessage(type); }
+    void loadDeviceToken(const std::string& token) override {
+        KNDeviceTokenModel::create()->loadWithDeviceToken(token);
+        others()->loadDeviceToken(token);
+    }
+    bool operatorOnApplicationLaunch(const ui::LaunchOptions& options) override {
+        KNNotificationManager::operatorOnApplicationLauch(options);
+        return true;
+    }
+    void operatorOnBackgroundReceiveRemoteNotification(const base::Value& payload) override {
+        KNNotificationManager::operatorOnBackgroundReceiveRemoteNotifications(payload);
+        others()->operatorOnBackgroundReceiveRemoteNotification(payload);
+    }
+    void operatorOnBackgroundReceiveLocalNotification(const device::LocalNotification& notification) override {
+        KNNotificationManager::operatorOnBackgroundReceiveLocalNotifications(notification);
+        others()->operatorOnBackgroundReceiveLocalNotification(notification);
+    }
 };
 
 // The chat's notices as installed, and a notice announced over the chat connection fetches the list again.
@@ -65,6 +84,7 @@ private:
 void KNNotificationsWiring::install() {
     KNMessageNotifyController::registerClass();
     KNTipsViewController::registerClass();
+    KNSetFocusFriendPush::registerClass();
     // The main menu's notice row counts the unread replies and friend requests once a fetch filed new ones.
     static base::ObserverToken menuCount;
     menuCount =

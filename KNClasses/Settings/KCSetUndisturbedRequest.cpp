@@ -26,12 +26,17 @@ void KCSetUndisturbedRequest::sendQueryWithStartTime(const std::optional<std::st
 }
 
 std::optional<std::string> KCSetUndisturbedRequest::serverHour(std::string_view deviceTime) {
-    const std::string time = deviceTime == "24:00" ? std::string("23:59") : std::string(deviceTime);
+    // "24:00" is midnight at the end of the day: hour 00 of the next day, never 23.
+    const bool endOfDay = deviceTime == "24:00";
+    const std::string time = endOfDay ? std::string("00:00") : std::string(deviceTime);
     // Today's date, so that the zones' offsets are today's (summer time included).
     const std::string today = base::Date::now().format("yyyy-MM-dd");
-    const auto date = base::Date::parse(today + " " + time, "yyyy-MM-dd HH:mm");
+    auto date = base::Date::parse(today + " " + time, "yyyy-MM-dd HH:mm");
     if (!date) {
         return std::nullopt;
+    }
+    if (endOfDay) {
+        date = date->addingTimeInterval(24 * 60 * 60);
     }
     char text[8];
     std::snprintf(text, sizeof text, "%02d00", date->components(kServerTimeZone).hour);

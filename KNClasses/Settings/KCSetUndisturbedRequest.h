@@ -18,7 +18,7 @@ public:
 
     static std::shared_ptr<KCSetUndisturbedRequest> create() { return std::make_shared<KCSetUndisturbedRequest>(); }
 
-    // Start and end as "HH:mm" ("24:00" counts as "23:59"). Without either, or with one that is no time, both
+    // Start and end as "HH:mm" ("24:00" is midnight, the next day's hour 00). Without either, or with one that is no time, both
     // go as empty texts.
     void sendQueryWithStartTime(const std::optional<std::string>& startTime, const std::optional<std::string>& endTime);
 

@@ -20,6 +20,8 @@
 // Posted when the feed reminder of specially followed friends is switched off; the object is the main
 // menu's row whose badge to clear (a std::shared_ptr<ui::IndexPath>, row 0 of section 0).
 inline constexpr std::string_view kMainCatalogClearTipNumNotification = "mainCatalogClearTipNumNotification";
+// Posted by the special-follow reminder screen once the server took its master switch.
+inline constexpr std::string_view kSettingFocusPushStatusChanged = "settingFocusPushStatusChanged";
 
 class KNSettingManager {
 public:

@@ -173,6 +173,9 @@ public:
         (void)notification;
     }
     virtual void operatorOnBackgroundReceiveRemoteNotification(const base::Value& payload) { (void)payload; }
+    // A launch: opens the screens its notification names and answers true; false leaves the default screen
+    // to the shell.
+    virtual bool operatorOnApplicationLaunch(const ui::LaunchOptions& options) { return (void)options, false; }
     virtual void registerFriendLocalNotification() {}
     // Notice types.
     virtual bool isSupportFriendsRequestMessage(int type) { return (void)type, false; }
@@ -200,6 +203,9 @@ public:
     }
     void operatorOnBackgroundReceiveRemoteNotification(const base::Value& payload) override {
         others_->operatorOnBackgroundReceiveRemoteNotification(payload);
+    }
+    bool operatorOnApplicationLaunch(const ui::LaunchOptions& options) override {
+        return others_->operatorOnApplicationLaunch(options);
     }
     void registerFriendLocalNotification() override { others_->registerFriendLocalNotification(); }
     bool isSupportFriendsRequestMessage(int type) override { return others_->isSupportFriendsRequestMessage(type); }

@@ -142,7 +142,9 @@ base::Value pushGet(ApiCall& call) {
 // The log keeps the change; the reply accepts it.
 base::Value pushSet(ApiCall& call) {
     const std::string flag = call.params.value("flag");
-    if (call.params.value("shield_id").empty() || (flag != "0" && flag != "1"))
+    // Tag 1 is the member's master switch of the special focus reminders, which names no conversation.
+    const bool master = call.params.value("tag") == "1";
+    if ((!master && call.params.value("shield_id").empty()) || (flag != "0" && flag != "1"))
         return errorReply(ApiError::MissingParameter, "参数错误");
     base::Value reply;
     reply.set("result", int64_t{1});

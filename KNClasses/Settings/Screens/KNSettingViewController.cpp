@@ -3,25 +3,33 @@
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KCSetUndisturbedRequest.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Settings/Screens/KNSettingPages.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSBaseIq.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
+#include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/device/Device.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Toolbar.h"
 
@@ -73,6 +81,21 @@ std::string hourText(int hour) {
     return text;
 }
 
+std::string updateInfoText(std::string_view text) {
+    return base::text::replaceAll(text, " ", "_");
+}
+
+// A reply's number, given as a number or as text.
+std::optional<int64_t> replyInteger(const base::Value& value) {
+    if (const auto number = value.asInt64()) {
+        return number;
+    }
+    if (const auto text = value.asString(); text && !text->empty()) {
+        return base::text::longLongValue(*text);
+    }
+    return std::nullopt;
+}
+
 int hourOf(const std::string& text) {
     return text.size() >= 2 ? (text[0] - '0') * 10 + (text[1] - '0') : 0;
 }
@@ -81,6 +104,8 @@ int hourOf(const std::string& text) {
 
 void KNSettingViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNSettingViewController>(std::string(kClassName)));
+    KNFeedBackViewController::registerClass();
+    KNAboutKelVorViewController::registerClass();
 }
 
 std::string KNSettingViewController::clearedUsageText(uint32_t bytes) {
@@ -98,6 +123,12 @@ KNSettingViewController::KNSettingViewController() : settingList_(rowsFor(KCMain
     for (int hour = 0; hour < 24; ++hour) {
         settingTime_[0].push_back(hourText(hour));
         settingTime_[1].push_back(hourText(hour + 1));
+    }
+}
+
+void KNSettingViewController::focusPushStatusChanged() {
+    if (settingTableView_) {
+        settingTableView_->reloadData();
     }
 }
 
@@ -130,6 +161,18 @@ void KNSettingViewController::loadView() {
     timeSettingPicker_->setDelegate(std::weak_ptr<ui::PickerViewDelegate>(self));
     pickerBackgroundView_->addSubview(timeSettingPicker_);
     view()->addSubview(pickerBackgroundView_);
+
+    // Left of the row's arrow, which the official page's row keeps.
+    focusView_ = KNSetTipView::create({204, 0, 70, 45});
+    focusView_->textLabel()->setText(std::string("未关注"));
+    newPub_ = KNSetTipView::create({240, 0, 70, 45});
+    newPub_->textLabel()->setText(std::string("新版本"));
+    newPub_->setHidden(true);
+    // The special-follow reminder screen tells when its master switch was stored.
+    focusPushObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        kSettingFocusPushStatusChanged, base::mainQueue(),
+        base::bindWeak(
+            this, [](KNSettingViewController& screen, const base::Notification&) { screen.focusPushStatusChanged(); }));
 
     // Whether the chat server refuses strangers' messages for the member.
     auto query = std::make_shared<KSGetBlockStranger>();
@@ -180,6 +223,65 @@ void KNSettingViewController::viewDidLoad() {
         replaceQuietHoursSection(true);
     }
     settingTableView_->reloadData();
+    askIsFan();
+    update();
+}
+
+void KNSettingViewController::askIsFan() {
+    const auto user = KCMainUser::getInstance();
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    assistant->setOnCompletion(base::bindWeak(this, [](KNSettingViewController& screen, const base::Value& reply) {
+        if (replyInteger(reply.find("result")) != 1) {
+            return;
+        }
+        screen.isFan_ = true;
+        screen.focusView_->textLabel()->setText(std::string("已关注"));
+        if (screen.settingTableView_) {
+            screen.settingTableView_->reloadData();
+        }
+    }));
+    assistant->setOnError([](const KCError&) {});
+    assistant->sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())},
+                                          {"user_id", base::Value(user->userId().value_or(0))},
+                                          {"page_id", base::Value(kOfficialPageId)}},
+                         "page/isFans");
+}
+
+void KNSettingViewController::update() {
+    const auto config = KCConfig::globalConfig();
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    assistant->setOnCompletion(base::bindWeak(
+        this, [](KNSettingViewController& screen, const base::Value& reply) { screen.applyUpdateReply(reply); }));
+    assistant->setOnError([](const KCError&) {});
+    assistant->sendQuery(
+        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                         {"name", base::Value(0)},
+                         {"property", base::Value(6)},
+                         {"subproperty", base::Value(0)},
+                         {"version", base::Value(config->version())},
+                         {"pubdate", base::Value(config->pubdate())},
+                         {"ua", base::Value(updateInfoText(UIDeviceIdentifierAddition::machineModelName()))},
+                         {"os", base::Value(updateInfoText(device::Device::systemVersion()))},
+                         {"channelId", base::Value(config->fromID())},
+                         {"up", base::Value(0)}},
+        "phoneclient/getUpdateInfo");
+}
+
+void KNSettingViewController::applyUpdateReply(const base::Value& reply) {
+    if (!reply.contains("type") || !reply["configInfo"].isDictionary() || !reply["configInfo"].contains("leftKey")) {
+        return;
+    }
+    const auto type = replyInteger(reply["type"]);
+    if (type == 1 || type == 2) {
+        updateUrl_ = std::string(reply.find("url").asString().value_or(""));
+        newPub_->setHidden(false);
+        if (settingTableView_) {
+            settingTableView_->reloadData();
+        }
+    }
+    if (const auto tag = reply.find("lastTag"); !tag.isNull() && !tag.asString().value_or("x").empty()) {
+        KNSettingManager::setLastTagForUpdate(tag);
+    }
 }
 
 void KNSettingViewController::kelvorViewDidUnload() {
@@ -273,6 +375,20 @@ ui::TableViewCellPtr KNSettingViewController::cellForRowAtIndexPath(ui::TableVie
         cell->textLabel()->setTextAlignment(gfx::TextAlignment::Center);
         return cell;
     }
+    if (title == "官方公共主页") {
+        focusView_->removeFromSuperview();
+        cell->contentView()->addSubview(focusView_);
+        if (isFan_) {
+            cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        }
+    }
+    if (title == "关于凯沃") {
+        newPub_->removeFromSuperview();
+        cell->contentView()->addSubview(newPub_);
+        if (!newPub_->isHidden()) {
+            return cell;
+        }
+    }
     if (title == "特别关注新鲜事提醒") {
         auto state = ui::Label::create({250, 7.5, 50, 30});
         state->setBackgroundColor(gfx::Color::clearColor());
@@ -351,18 +467,31 @@ void KNSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
             "KNChangepassowrdViewController",
             base::Value(base::Dictionary{{"changeMode", base::Value(KNSettingManager::loginByVerifyCode() ? 0 : 1)},
                                          {"needRelogin", base::Value(true)}}));
+    } else if (title == "绑定手机号") {
+        openScreen("KNTesWebViewController",
+                   base::Value(base::Dictionary{
+                       {"url", base::Value(KCConfig::urlForHost(
+                                   "web", "/redirect/3g/bindmobile?id=" +
+                                              std::to_string(KCMainUser::getInstance()->userId().value_or(0))))}}));
     } else if (title == "屏蔽好友") {
         openScreen("KNIgnoredFriendsViewController");
     } else if (title == "黑名单") {
         openScreen("KNBlackListViewController");
+    } else if (title == "官方公共主页") {
+        openScreen("KNNPublicPageHomeViewController",
+                   base::Value(base::Dictionary{{"pageId", base::Value(kOfficialPageId)}}));
     } else if (title == "新功能介绍") {
         if (const auto delegate = KSAppDelegate::shared(); delegate && delegate->rootNavViewController()) {
             delegate->rootNavViewController()->presentModalViewController(KNFeaturesViewController::create(), false);
         }
     } else if (title == "意见反馈") {
         openScreen("KNFeedBackViewController");
+    } else if (title == "给我们评分") {
+        ui::Application::shared().openURL(std::string(KCStartup::kStoreReviewURL) +
+                                          KCConfig::globalConfig()->appStoreId());
     } else if (title == "关于凯沃") {
-        openScreen("KNAboutKelVorViewController");
+        openScreen(KNAboutKelVorViewController::kClassName,
+                   base::Value(base::Dictionary{{"updateUrl", base::Value(updateUrl_)}}));
     } else if (title == "清除缓存") {
         KVAlertView::alertViewWith("您确定要清除缓存?", std::nullopt,
                                    base::bindWeak(this, [](KNSettingViewController& screen) { screen.removeCaches(); }),

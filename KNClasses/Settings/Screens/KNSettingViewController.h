@@ -10,6 +10,9 @@
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
+#include "KNClasses/Settings/Screens/KNSetTipView.h"
+
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PickerView.h"
@@ -32,7 +35,10 @@ public:
     static constexpr std::string_view kTitle = "设置";
     static constexpr std::string_view kQuietHoursRow = "防打扰时间";
     static constexpr double kRowHeight = 45;
+    // The network's own public page, which the information rows open and whose fans the screen asks about.
+    static constexpr int64_t kOfficialPageId = 600100001;
 
+    // The screen and the small pages it opens.
     static void registerClass();
     // The cleared amount as the screen words it: M from 1 MiB, Bytes below 2048, else K.
     static std::string clearedUsageText(uint32_t bytes);
@@ -88,6 +94,10 @@ public:
     const std::string& antiDisturbBeginHour() const { return antiDisturbBeginHour_; }
     const std::string& antiDisturbEndHour() const { return antiDisturbEndHour_; }
     bool isforbidStranger() const { return isforbidStranger_; }
+    bool isFan() const { return isFan_; }
+    const std::shared_ptr<KNSetTipView>& focusView() const { return focusView_; }
+    const std::shared_ptr<KNSetTipView>& newPub() const { return newPub_; }
+    const std::string& updateUrl() const { return updateUrl_; }
 
 private:
     std::shared_ptr<ui::Switch> makeSwitch(bool on, void (KNSettingViewController::*handler)());
@@ -97,6 +107,11 @@ private:
     void showSimpleHUD(const std::string& text);
     std::shared_ptr<ui::HUD> showHUDIndicator(const std::string& text);
     void applyStrangerReply(const base::Value& reply, bool fromSwitch);
+    // Whether the member follows the official page, and whether a new version exists.
+    void askIsFan();
+    void update();
+    void applyUpdateReply(const base::Value& reply);
+    void focusPushStatusChanged();
 
     std::shared_ptr<ui::TableView> settingTableView_;
     std::vector<std::vector<std::string>> settingList_;
@@ -114,4 +129,9 @@ private:
     std::string antiDisturbBeginHour_;
     std::string antiDisturbEndHour_;
     bool isforbidStranger_ = false;
+    std::shared_ptr<KNSetTipView> focusView_;
+    std::shared_ptr<KNSetTipView> newPub_;
+    std::string updateUrl_;
+    bool isFan_ = false;
+    base::ObserverToken focusPushObserver_;
 };

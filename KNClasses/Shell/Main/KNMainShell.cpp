@@ -42,13 +42,16 @@ public:
                                    std::move(cancel))
             ->show();
     }
-    // The screens that pushes and local notifications name belong to the notification routing; every launch
-    // opens the main container on its default screen.
-    void operatorOnApplicationLaunch(const ui::LaunchOptions&) override {
+    // The screens that pushes and local notifications name belong to the notification routing; a launch it
+    // leaves opens the main container on its default screen.
+    void operatorOnApplicationLaunch(const ui::LaunchOptions& options) override {
         auto& application = ui::Application::shared();
         // 1 then 0 clears the delivered notifications too.
         application.setApplicationIconBadgeNumber(1);
         application.setApplicationIconBadgeNumber(0);
+        if (KSShellNotifications::get()->operatorOnApplicationLaunch(options)) {
+            return;
+        }
         if (KCMainUser::getInstance()->checkLoginInfo()) {
             KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
         }

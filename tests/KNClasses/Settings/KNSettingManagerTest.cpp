@@ -131,9 +131,9 @@ TEST_F(KNSettingManagerTest, QuietHoursGoToTheServerAsWholeHoursOfItsZone) {
         std::optional<std::string> sent;
     };
     const Case cases[] = {
-        {"Etc/UTC", "23:00", "0700"},       {"Etc/UTC", "09:00", "1700"},       {"Etc/UTC", "24:00", "0700"},
-        {"Asia/Shanghai", "23:00", "2300"}, {"Asia/Shanghai", "09:30", "0900"}, {"Asia/Tokyo", "00:00", "2300"},
-        {"Etc/UTC", "9 点", std::nullopt},  {"Etc/UTC", "", std::nullopt},
+        {"Etc/UTC", "23:00", "0700"},       {"Etc/UTC", "09:00", "1700"},       {"Etc/UTC", "24:00", "0800"},
+        {"Asia/Shanghai", "24:00", "0000"}, {"Asia/Shanghai", "23:00", "2300"}, {"Asia/Shanghai", "09:30", "0900"},
+        {"Asia/Tokyo", "00:00", "2300"},    {"Etc/UTC", "9 点", std::nullopt},  {"Etc/UTC", "", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.time);

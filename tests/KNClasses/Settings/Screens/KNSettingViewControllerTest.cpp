@@ -1,9 +1,11 @@
-// The settings screen: its sections, the quiet hours (switch, hour picker, done button) as they reach the
-// stand-in, and the cleared amount of the caches.
+// The settings screen: its sections, the rows that open pages, the follow and update checks, the quiet hours (switch,
+// hour picker, done button) as they reach the stand-in, and the cleared amount of the caches.
 
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
 
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Settings/Screens/KNSettingPages.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -14,6 +16,7 @@
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
 
+#include "platform/device/UrlOpener.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/HUD.h"
 
@@ -43,9 +46,13 @@ protected:
         net::Reachability::shared().resetForTesting();
         NetvaneEngine::resetForTesting();
         NetvaneHostFailover::resetForTesting();
+        device::UrlOpener::reset();
+        KNSettingViewController::registerClass();
     }
     ~SettingScreenTest() override {
         navigation.reset();
+        KNControllerFactory::resetForTesting();
+        device::UrlOpener::reset();
         NetvaneEngine::cancelAllRequest();
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
@@ -53,11 +60,14 @@ protected:
         KCConfig::setGlobalConfig(nullptr);
         unsetenv("KELVOR_API_HOST");
         unsetenv("KELVOR_FAILOVER_HOST");
+        unsetenv("KELVOR_MOBILE_WEB_HOST");
     }
     void SetUp() override {
         ASSERT_TRUE(server.start());
         setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
         setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(),
+               1);
+        setenv("KELVOR_MOBILE_WEB_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web))).c_str(),
                1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
@@ -67,6 +77,7 @@ protected:
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
         KNSettingManager::setAntiDisturbValue(false);
+        user->setTicket(std::string("ticket-1"));
         screen = KNBaseViewController::make<KNSettingViewController>();
         navigation = KNNavigationController::create(screen);
         window->setRootViewController(navigation);
@@ -117,6 +128,68 @@ TEST_F(SettingScreenTest, NineSectionsAndTheQuietHoursRowFollowsItsSwitch) {
     EXPECT_EQ(table.numberOfRowsInSection(4), 1);
     ASSERT_TRUE(runUntil([&] { return callsOf("push/setUndisturbed") == 2; }));
     EXPECT_EQ(server.lastRequest("push/setUndisturbed")->params.value("start_time"), "");
+}
+
+TEST_F(SettingScreenTest, TheFollowAndUpdateChecksMarkTheirRows) {
+    ASSERT_EQ(callsOf("page/isFans"), 1u);
+    EXPECT_EQ(server.lastRequest("page/isFans")->params.value("page_id"),
+              std::to_string(KNSettingViewController::kOfficialPageId));
+    EXPECT_FALSE(screen->isFan());
+    EXPECT_EQ(screen->focusView()->textLabel()->text(), "未关注");
+    // The test client has no version: the stand-in offers the new one.
+    ASSERT_EQ(callsOf("phoneclient/getUpdateInfo"), 1u);
+    EXPECT_FALSE(screen->newPub()->isHidden());
+    EXPECT_NE(screen->updateUrl().find("/download/kelvor"), std::string::npos);
+    EXPECT_FALSE(KNSettingManager::lastTagForUpdate().asString().value_or("").empty());
+    const auto about = screen->cellForRowAtIndexPath(*screen->settingTableView(), ui::IndexPath::forRow(4, 7));
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->accessoryView(), nullptr);
+    EXPECT_EQ(screen->newPub()->superview(), about->contentView());
+    screen->settingTableView()->setContentOffset({0, 400});
+    window->layoutIfNeeded();
+    writePicture(*window, "settings_screen_information");
+}
+
+TEST_F(SettingScreenTest, InformationRowsOpenTheirPages) {
+    auto& table = *screen->settingTableView();
+    screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(2, 7));
+    settle();
+    const auto feedback = std::dynamic_pointer_cast<KNFeedBackViewController>(navigation->topViewController());
+    ASSERT_TRUE(feedback);
+    const std::string url = KNFeedBackViewController::feedbackUrl();
+    EXPECT_EQ(url.rfind(KCConfig::globalConfig()->helpURL() + "stage=client&device=iphone&mode=", 0), 0u) << url;
+    EXPECT_TRUE(url.ends_with("&sid=ticket-1")) << url;
+    ASSERT_TRUE(runUntil([&] { return feedback->webView()->request().has_value(); }));
+    EXPECT_EQ(feedback->webView()->request()->url, url);
+    writePicture(*window, "settings_feedback");
+    navigation->popViewControllerAnimated(false);
+
+    screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(4, 7));
+    settle();
+    const auto about = std::dynamic_pointer_cast<KNAboutKelVorViewController>(navigation->topViewController());
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(about->updateBtn());
+    EXPECT_FALSE(about->updateBtn()->isHidden());
+    writePicture(*window, "settings_about");
+    about->download();
+    EXPECT_EQ(device::UrlOpener::opened().back(), screen->updateUrl());
+    navigation->popViewControllerAnimated(false);
+
+    // The store's application takes the review link.
+    device::UrlOpener::registerScheme("kelvorstore");
+    screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(3, 7));
+    ASSERT_FALSE(device::UrlOpener::opened().empty());
+    EXPECT_EQ(device::UrlOpener::opened().back().rfind("kelvorstore://review?id=", 0), 0u);
+}
+
+TEST(KNAboutKelVorViewControllerTest, NoLinkNoButtonAndTheEditionLine) {
+    for (const std::optional<std::string>& link : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        auto about = KNBaseViewController::make<KNAboutKelVorViewController>(link);
+        about->view();
+        EXPECT_TRUE(about->updateBtn()->isHidden());
+    }
+    EXPECT_EQ(KNAboutKelVorViewController::editionText("5.1", ""), "5.1");
+    EXPECT_EQ(KNAboutKelVorViewController::editionText("5.1", "1203"), "5.1 1203");
 }
 
 TEST_F(SettingScreenTest, TheHourPickerKeepsStartAndEndApartAndDoneStoresThem) {

@@ -1,0 +1,272 @@
+#include "KNClasses/Notifications/KNNotificationManager.h"
+
+#include "KNClasses/Notifications/KNMessageNotifyController.h"
+
+#include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavURLUtil.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Categories/PercentEscape.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
+
+namespace {
+
+constexpr std::string_view kPushCreateGroupGuide = "notificationCreateGroupGuide";
+constexpr std::string_view kPushShowSessionList = "notificationShowSessionList";
+constexpr std::string_view kPushFeedTypeKey = "NewFeedPushTypeKey";
+// Everything but letters, digits and - . _ ~ is escaped, so that a value never breaks the query.
+constexpr std::string_view kPushValueKeep = "-._~";
+
+void countAction(std::string_view code) {
+    KNActionLogManager::getInstance()->addAnActionWithHtf(code);
+}
+
+std::string pushNavURL(std::string_view path, const base::Value& params = base::Value()) {
+    return KNNavURLUtil::buildPushURLWithPath(path, params).value_or(KNNavURLUtil::defaultPushURL());
+}
+
+std::string payloadText(const base::Value& payload, std::string_view key) {
+    return NSDictionaryKNAdditions::stringForKey(payload, key, "");
+}
+
+bool payloadHas(const base::Value& payload, std::string_view key) {
+    return !payload.find(key).isNull();
+}
+
+std::string pushTypeOf(const base::Value& payload) {
+    return payload.isDictionary() ? payloadText(payload, "type") : std::string();
+}
+
+void openPushedChat(const std::string& targetId, const std::string& chatType) {
+    KNNavigation::showIMNavigatorWithTargetId(targetId, chatType);
+}
+
+} // namespace
+
+base::Value KNNotificationManager::urlParams(const base::Value& payload) {
+    base::Dictionary params;
+    if (!payload.isDictionary()) {
+        return base::Value(std::move(params));
+    }
+    for (const auto& [key, value] : payload.asDictionary()) {
+        std::optional<std::string> plain;
+        if (const auto textValue = value.asString()) {
+            plain = std::string(*textValue);
+        } else if (const auto number = value.asInt64()) {
+            plain = std::to_string(*number);
+        }
+        if (plain) {
+            params.set(key, base::Value(PercentEscape::encode(*plain, kPushValueKeep).value_or("")));
+        }
+    }
+    return base::Value(std::move(params));
+}
+
+// --- Builders
+
+base::Value KNNotificationManager::convertMessagePushInfo(const base::Value& payload) {
+    countAction("10135");
+    const int type = NSDictionaryKNAdditions::intForKey(payload, "stype", 0);
+    const int list = KNNotifyTypeManager::isSupportFriendsRequestMessage(type) ? KNMessageNotifyController::kFriends
+                                                                               : KNMessageNotifyController::kNotices;
+    return base::Value(base::Dictionary{{std::string(KNMessageNotifyController::kTypeKey), base::Value(list)},
+                                        {"isFromPush", base::Value(1)}});
+}
+
+std::string KNNotificationManager::parseNewsfeedPushInfo(const base::Value& payload) {
+    countAction("10137");
+    return pushNavURL("newsfeed", base::Value(base::Dictionary{
+                                      {std::string(kPushFeedTypeKey),
+                                       base::Value(NSDictionaryKNAdditions::intForKey(payload, "stype", 0))}}));
+}
+
+std::string KNNotificationManager::parseUserHomePushInfo(const base::Value& payload) {
+    if (!payloadHas(payload, "fid")) {
+        return KNNavURLUtil::defaultPushURL();
+    }
+    const int64_t fid = NSDictionaryKNAdditions::longLongForKey(payload, "fid", 0);
+    base::NotificationCenter::defaultCenter().post(kAcceptFriendRequestNotification, std::make_shared<int64_t>(fid));
+    return pushNavURL("userhome", base::Value(base::Dictionary{{"fid", base::Value(fid)}}));
+}
+
+std::string KNNotificationManager::parsePubPageInfo(const base::Value& payload) {
+    if (!payloadHas(payload, "pid")) {
+        return KNNavURLUtil::defaultPushURL();
+    }
+    return pushNavURL("publishPageHome", base::Value(base::Dictionary{{"pid", urlParams(payload)["pid"]}}));
+}
+
+std::vector<std::string> KNNotificationManager::parseNewsfeedTerminal(const base::Value& payload) {
+    std::vector<std::string> urls{KNNavURLUtil::defaultPushURL()};
+    if (payloadHas(payload, "tid") &&
+        (payloadHas(payload, "fid") || (payloadHas(payload, "sid") && payloadHas(payload, "suid")))) {
+        urls.push_back(pushNavURL("KNNCommentListController", urlParams(payload)));
+    }
+    return urls;
+}
+
+std::string KNNotificationManager::parseBirthdayLocalInfo() {
+    countAction("10136");
+    return pushNavURL("notify", base::Value(base::Dictionary{{std::string(KNMessageNotifyController::kTypeKey),
+                                                              base::Value(KNMessageNotifyController::kBirthdays)},
+                                                             {"isFromPush", base::Value(1)}}));
+}
+
+std::string KNNotificationManager::parseFindPeopleInfo(const base::Value&) {
+    return pushNavURL("findPeople");
+}
+
+std::vector<std::string> KNNotificationManager::parseWebViewInfo(const base::Value& payload) {
+    return {KNNavURLUtil::defaultPushURL(), pushNavURL("webView", urlParams(payload))};
+}
+
+std::optional<std::string> KNNotificationManager::parseUnLogin(const base::Value& payload) {
+    const std::string page = payloadText(payload, "pagetype");
+    if (page == "1") {
+        return pushNavURL("KNRegisterViewController");
+    }
+    if (page == "2") {
+        return pushNavURL("MatchForUnReg");
+    }
+    if (page == "3") {
+        return pushNavURL("login");
+    }
+    if (page == "4") {
+        return pushNavURL("KNWebViewController", base::Value(base::Dictionary{{"url", urlParams(payload)["url"]}}));
+    }
+    return std::nullopt;
+}
+
+// --- Routing
+
+void KNNotificationManager::addStatistician(const base::Value& payload) {
+    if (!payload.isDictionary()) {
+        return;
+    }
+    base::Value logged = payload;
+    logged.erase("aps");
+    const std::string json = base::Json::write(logged);
+    if (!json.empty()) {
+        KNStatistician::sharedStatistican()->addRecordWithIdentifier("push", {}, json, false);
+    }
+}
+
+void KNNotificationManager::showLBSGroupListWithInfo(const base::Value& payload) {
+    KSShellScreens::get()->showIMNavigator();
+    if (payloadText(payload, "stype") == "2") {
+        base::NotificationCenter::defaultCenter().post(kPushCreateGroupGuide);
+    }
+}
+
+void KNNotificationManager::operatorOnApplicationLauch(const ui::LaunchOptions& options) {
+    const auto local = options.localNotification;
+    if (local && local->userInfo.isDictionary()) {
+        // A launch by a local notification still opens the main screen: the birthday list for birthdays, the
+        // default screen for the others.
+        if (NSDictionaryKNAdditions::intForKey(local->userInfo, kLocalKindKey, -1) == kBirthdayKind) {
+            KNNavigation::openRootWithMainController({parseBirthdayLocalInfo()});
+        } else {
+            KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
+        }
+        return;
+    }
+    const base::Value payload = options.remoteNotification.value_or(base::Value());
+    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+        if (const auto page = parseUnLogin(payload)) {
+            KNNavigation::pushWithOutMainController(*page);
+        }
+        return;
+    }
+    addStatistician(payload);
+    const std::string type = pushTypeOf(payload);
+    const auto mainThen = [](auto&& then) {
+        KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
+        then();
+    };
+    if (type == "001") {
+        mainThen([&] { KNNavigation::showNotifyController(convertMessagePushInfo(payload)); });
+    } else if (type == "002") {
+        KNNavigation::openRootWithMainController({parseNewsfeedPushInfo(payload)});
+    } else if (type == "003" || type == "005") {
+        countAction(type == "003" ? "10138" : "10139");
+        KNNavigation::openRootWithMainController({parseUserHomePushInfo(payload)});
+    } else if (type == "006") {
+        mainThen([&] { openPushedChat(payloadText(payload, "fromId"), payloadText(payload, "chatType")); });
+    } else if (type == "007") {
+        KNNavigation::openRootWithMainController({parsePubPageInfo(payload)});
+    } else if (type == "008") {
+        KNNavigation::openRootWithMainController(parseNewsfeedTerminal(payload));
+    } else if (type == "009") {
+        KNNavigation::openRootWithMainController({parseFindPeopleInfo(payload)});
+    } else if (type == "010") {
+        KNNavigation::openRootWithMainController(parseWebViewInfo(payload));
+    } else if (type == "022") {
+        mainThen([&] { showLBSGroupListWithInfo(payload); });
+    } else {
+        KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
+    }
+}
+
+void KNNotificationManager::operatorOnBackgroundReceiveRemoteNotifications(const base::Value& payload) {
+    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+        if (const auto page = parseUnLogin(payload)) {
+            KNNavigation::pushWithOutMainController(*page);
+        }
+        return;
+    }
+    addStatistician(payload);
+    const std::string type = pushTypeOf(payload);
+    if (type == "001") {
+        KNNavigation::showNotifyController(convertMessagePushInfo(payload));
+    } else if (type == "002") {
+        KNNavigation::pushFromMainViewController({parseNewsfeedPushInfo(payload)});
+    } else if (type == "003" || type == "005") {
+        countAction(type == "003" ? "10138" : "10139");
+        KNNavigation::pushFromMainViewController({parseUserHomePushInfo(payload)});
+    } else if (type == "006" || type == "012") {
+        if (type == "006") {
+            openPushedChat(payloadText(payload, "fromId"), payloadText(payload, "chatType"));
+        } else {
+            openPushedChat(payloadText(payload, "uid"), payloadText(payload, "chat_type"));
+        }
+        base::NotificationCenter::defaultCenter().post(kPushShowSessionList);
+    } else if (type == "007") {
+        KNNavigation::pushFromMainViewController({parsePubPageInfo(payload)});
+    } else if (type == "008") {
+        KNNavigation::pushFromMainViewController(parseNewsfeedTerminal(payload));
+    } else if (type == "009") {
+        KNNavigation::pushFromMainViewController({parseFindPeopleInfo(payload)});
+    } else if (type == "010") {
+        KNNavigation::pushFromMainViewController(parseWebViewInfo(payload));
+    } else if (type == "022") {
+        showLBSGroupListWithInfo(payload);
+    }
+}
+
+void KNNotificationManager::operatorOnBackgroundReceiveLocalNotifications(
+    const device::LocalNotification& notification) {
+    if (!notification.userInfo.isDictionary()) {
+        return;
+    }
+    switch (NSDictionaryKNAdditions::intForKey(notification.userInfo, kLocalKindKey, -1)) {
+    case kBirthdayKind:
+        KNNavigation::pushFromMainViewController({parseBirthdayLocalInfo()});
+        break;
+    case kPhotoPublishedKind:
+        KNNavigation::pushFromMainViewController(
+            {parseNewsfeedPushInfo(base::Value(base::Dictionary{{"stype", base::Value(0)}}))});
+        break;
+    default:
+        // The splash kinds wait for the splash screens.
+        break;
+    }
+}

@@ -1,0 +1,149 @@
+#include "KNClasses/Settings/Screens/KNSettingPages.h"
+
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
+
+#include "platform/base/WeakCallback.h"
+#include "platform/device/Device.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+std::string feedbackEncoded(std::string_view text) {
+    return NSStringEx::urlEncode2(text).value_or("");
+}
+
+std::shared_ptr<ui::Label> aboutLabel(const gfx::Rect& frame, const gfx::Font& font, const gfx::Color& colour) {
+    auto label = ui::Label::create(frame);
+    label->setFont(font);
+    label->setTextColor(colour);
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    label->setBackgroundColor(gfx::Color::clearColor());
+    return label;
+}
+
+} // namespace
+
+// --- Feedback
+
+void KNFeedBackViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNFeedBackViewController>(std::string(kClassName)));
+}
+
+std::string KNFeedBackViewController::feedbackUrl() {
+    const auto config = KCConfig::globalConfig();
+    // The model, system name and version are feedbackEncoded each; the "-" and "_" between them stay literal.
+    return config->helpURL() + "stage=" + config->wapInfoStage() + "&device=" + config->wapInfoDeviceId() +
+           "&mode=" + feedbackEncoded(UIDeviceIdentifierAddition::prettyMachineModelName()) + "-" +
+           feedbackEncoded(device::Device::systemName()) + "_" + feedbackEncoded(device::Device::systemVersion()) +
+           "&ver=" + config->version() + "&sid=" + KCMainUser::getInstance()->ticket().value_or("");
+}
+
+void KNFeedBackViewController::loadView() {
+    KNNavigationViewController::loadView();
+    view()->setBackgroundColor(gfx::Color::whiteColor());
+    setTitle("意见反馈");
+    const gfx::Size screen = gfx::Screen::size();
+    webView_ = web::WebView::create({0, 44, screen.width, screen.height - 64});
+    view()->addSubview(webView_);
+    net::UrlRequest request;
+    request.url = feedbackUrl();
+    webView_->loadRequest(std::move(request));
+}
+
+void KNFeedBackViewController::kelvorViewDidUnload() {
+    webView_.reset();
+    KNNavigationViewController::kelvorViewDidUnload();
+}
+
+void KNFeedBackViewController::handleSwipeRight() {
+    if (navigationController()) {
+        navigationController()->popViewControllerAnimated(true);
+    }
+}
+
+// --- About
+
+void KNAboutKelVorViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNAboutKelVorViewController>(std::string(kClassName)));
+}
+
+std::string KNAboutKelVorViewController::editionText(const std::string& version, const std::string& build) {
+    return build.empty() ? version : version + " " + build;
+}
+
+void KNAboutKelVorViewController::initWithParams(const base::Value& params) {
+    if (const auto url = params.find("updateUrl").asString()) {
+        updateUrl_ = std::string(*url);
+    }
+}
+
+void KNAboutKelVorViewController::loadView() {
+    KNNavigationViewController::loadView();
+    setTitle("关于凯沃");
+    view()->setBackgroundColor(gfx::Color::white(0.9647));
+    const auto skin = KCResManager::getInstance();
+
+    kelvorLogoView_ = ui::ImageView::create({0, 77, 320, 109});
+    kelvorLogoView_->setImage(skin->imageForKey("kelvor_logo"));
+    view()->addSubview(kelvorLogoView_);
+
+    nameLabel_ = aboutLabel({111, 171, 98, 19}, gfx::Font::boldSystemFont(12), gfx::Color::blackColor());
+    nameLabel_->setText(std::string("凯沃 iPhone"));
+    view()->addSubview(nameLabel_);
+
+    const auto config = KCConfig::globalConfig();
+    editionInfoLabel_ = aboutLabel({0, 194, 320, 16}, gfx::Font::boldSystemFont(11), gfx::Color::white(0.5373));
+    editionInfoLabel_->setText(editionText(config->version(), config->buildVersion()));
+    view()->addSubview(editionInfoLabel_);
+
+    updateBtn_ = ui::Button::create({99, 214, 121, 41});
+    updateBtn_->setTitle(std::string("有新版本"));
+    updateBtn_->titleLabel()->setFont(gfx::Font::systemFont(15));
+    updateBtn_->setTitleColor(gfx::Color::whiteColor());
+    updateBtn_->setTitleColor(gfx::Color::white(1, 0.6), ui::ControlStateDisabled);
+    updateBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_41"));
+    updateBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_41_hl"),
+                                   ui::ControlStateHighlighted);
+    updateBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_41_dis"),
+                                   ui::ControlStateDisabled);
+    updateBtn_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNAboutKelVorViewController& screen, ui::Control&) { screen.download(); }));
+    updateBtn_->setHidden(!updateUrl_ || updateUrl_->empty());
+    view()->addSubview(updateBtn_);
+
+    ownerInfo_ = ui::ImageView::create({0, 367, 320, 93});
+    ownerInfo_->setImage(skin->imageForKey("kelvor_power"));
+    view()->addSubview(ownerInfo_);
+}
+
+void KNAboutKelVorViewController::kelvorViewDidUnload() {
+    kelvorLogoView_.reset();
+    nameLabel_.reset();
+    editionInfoLabel_.reset();
+    updateBtn_.reset();
+    ownerInfo_.reset();
+    KNNavigationViewController::kelvorViewDidUnload();
+}
+
+void KNAboutKelVorViewController::handleSwipeRight() {
+    if (navigationController()) {
+        navigationController()->popViewControllerAnimated(true);
+    }
+}
+
+void KNAboutKelVorViewController::download() {
+    if (updateUrl_ && !updateUrl_->empty()) {
+        ui::Application::shared().openURL(*updateUrl_);
+    }
+}

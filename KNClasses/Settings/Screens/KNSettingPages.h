@@ -1,0 +1,69 @@
+#pragma once
+// The small pages the settings screen opens: the feedback form of the help site in a web view, and the about
+// screen with the version and, when the update check found one, a button that hands the new version's link
+// to the system.
+//
+// Main thread only.
+
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/web/WebView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class KNFeedBackViewController : public KNNavigationViewController, public KNNavigationViewControllerDelegate {
+public:
+    static constexpr std::string_view kClassName = "KNFeedBackViewController";
+
+    static void registerClass();
+    // The form's address: the help page with the client's stage, device, model, system and version, and the
+    // member's ticket.
+    static std::string feedbackUrl();
+
+    void initWithParams(const base::Value& params) override { (void)params; }
+    void loadView() override;
+    void kelvorViewDidUnload() override;
+    void handleSwipeRight() override;
+
+    const std::shared_ptr<web::WebView>& webView() const { return webView_; }
+
+private:
+    std::shared_ptr<web::WebView> webView_;
+};
+
+class KNAboutKelVorViewController : public KNNavigationViewController, public KNNavigationViewControllerDelegate {
+public:
+    static constexpr std::string_view kClassName = "KNAboutKelVorViewController";
+
+    static void registerClass();
+    // The edition line: the version, and the build after a blank when there is one.
+    static std::string editionText(const std::string& version, const std::string& build);
+
+    KNAboutKelVorViewController() = default;
+    explicit KNAboutKelVorViewController(std::optional<std::string> updateUrl) : updateUrl_(std::move(updateUrl)) {}
+
+    // "updateUrl": the new version's link, when the update check found one.
+    void initWithParams(const base::Value& params) override;
+    void loadView() override;
+    void kelvorViewDidUnload() override;
+    void handleSwipeRight() override;
+    // Hands the link to the system.
+    void download();
+
+    const std::shared_ptr<ui::Label>& editionInfoLabel() const { return editionInfoLabel_; }
+    const std::shared_ptr<ui::Button>& updateBtn() const { return updateBtn_; }
+
+private:
+    std::shared_ptr<ui::ImageView> kelvorLogoView_;
+    std::shared_ptr<ui::Label> nameLabel_;
+    std::shared_ptr<ui::Label> editionInfoLabel_;
+    std::shared_ptr<ui::Button> updateBtn_;
+    std::shared_ptr<ui::ImageView> ownerInfo_;
+    std::optional<std::string> updateUrl_;
+};

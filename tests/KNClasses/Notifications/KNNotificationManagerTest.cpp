@@ -1,0 +1,189 @@
+// Push routing's URL builders (which screen a payload names, values escaped, missing keys left out) and the
+// device token's three tries against the stand-in.
+
+#include "KNClasses/Notifications/KNNotificationManager.h"
+#include "KNClasses/Notifications/KNDeviceTokenModel.h"
+#include "KNClasses/Notifications/KNMessageNotifyController.h"
+
+#include "KNClasses/Shell/Main/KNNavURLUtil.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KCCommon/NetvaneHostFailover.h"
+#include "core/KCConfig.h"
+#include "server/StandInServer.h"
+#include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/RunLoopFixture.h"
+
+#include "platform/base/Json.h"
+#include "platform/net/Reachability.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using Router = KNNotificationManager;
+
+base::Value pushPayload(std::initializer_list<std::pair<const char*, base::Value>> entries) {
+    base::Dictionary dictionary;
+    for (const auto& [key, value] : entries) {
+        dictionary.set(key, value);
+    }
+    return base::Value(std::move(dictionary));
+}
+
+base::Dictionary pushQueryOf(const std::string& url) {
+    const auto mark = url.find('?');
+    if (mark == std::string::npos) {
+        return {};
+    }
+    return KNNavURLUtil::queryDictionaryFromQueryString(std::string_view(url).substr(mark + 1))
+        .value_or(base::Dictionary{});
+}
+
+TEST(KNNotificationManagerTest, PayloadValuesReachTheScreenEscapedAndOthersAreLeftOut) {
+    const auto urls = Router::parseWebViewInfo(pushPayload({{"type", base::Value("010")},
+                                                        {"url", base::Value("http://m.kelvor.com/a?b=1&c=你")},
+                                                        {"n", base::Value(int64_t{42})},
+                                                        {"aps", base::Value(base::Dictionary{})}}));
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_EQ(urls[0], KNNavURLUtil::defaultPushURL());
+    EXPECT_EQ(urls[1].find("c=你"), std::string::npos) << urls[1];
+    const base::Dictionary query = pushQueryOf(urls[1]);
+    EXPECT_EQ(query.find("url").asString(), "http://m.kelvor.com/a?b=1&c=你");
+    EXPECT_EQ(query.find("n").asString(), "42");
+    EXPECT_FALSE(query.contains("aps"));
+}
+
+TEST(KNNotificationManagerTest, EachBuilderNamesItsScreen) {
+    struct Case {
+        std::string url;
+        std::string path;
+    };
+    const Case cases[] = {
+        {Router::parseNewsfeedPushInfo(pushPayload({{"stype", base::Value("2")}})), "newsfeed?NewFeedPushTypeKey=2"},
+        {Router::parseUserHomePushInfo(pushPayload({{"fid", base::Value("200000002")}})), "userhome?fid=200000002"},
+        {Router::parseUserHomePushInfo(pushPayload({})), "newsfeed"},
+        {Router::parsePubPageInfo(pushPayload({{"pid", base::Value("600100001")}})), "publishPageHome?pid=600100001"},
+        {Router::parsePubPageInfo(pushPayload({})), "newsfeed"},
+        {Router::parseFindPeopleInfo(pushPayload({})), "findPeople"},
+        {Router::parseBirthdayLocalInfo(), "notify?"},
+        {Router::parseUnLogin(pushPayload({{"pagetype", base::Value("1")}})).value_or(""), "KNRegisterViewController"},
+        {Router::parseUnLogin(pushPayload({{"pagetype", base::Value("2")}})).value_or(""), "MatchForUnReg"},
+        {Router::parseUnLogin(pushPayload({{"pagetype", base::Value("3")}})).value_or(""), "login"},
+        {Router::parseUnLogin(pushPayload({{"pagetype", base::Value("4")}, {"url", base::Value("http://x/y")}}))
+             .value_or(""),
+         "KNWebViewController?url=http%3A%2F%2Fx%2Fy"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.url.rfind("kelvor://push.nav/" + c.path, 0), 0u) << c.url;
+    }
+    EXPECT_FALSE(Router::parseUnLogin(pushPayload({{"pagetype", base::Value("5")}})));
+    EXPECT_EQ(pushQueryOf(Router::parseBirthdayLocalInfo()).find("KNMessageNotifyTypeKey").asString(), "3");
+}
+
+TEST(KNNotificationManagerTest, AFeedItemsCommentsOpenOnlyWithTheItemsKeys) {
+    struct Case {
+        base::Value payload;
+        size_t urls;
+    };
+    const Case cases[] = {
+        {pushPayload({{"tid", base::Value("1")}, {"sid", base::Value("2")}}), 1},
+        {pushPayload({{"tid", base::Value("1")}, {"fid", base::Value("3")}}), 2},
+        {pushPayload({{"tid", base::Value("1")}, {"sid", base::Value("2")}, {"suid", base::Value("4")}}), 2},
+        {pushPayload({{"fid", base::Value("3")}}), 1},
+    };
+    for (const Case& c : cases) {
+        const auto urls = Router::parseNewsfeedTerminal(c.payload);
+        EXPECT_EQ(urls.size(), c.urls) << base::Json::write(c.payload);
+        if (urls.size() == 2) {
+            EXPECT_NE(urls[1].find("KNNCommentListController?"), std::string::npos);
+        }
+    }
+}
+
+TEST(KNNotificationManagerTest, TheMessageCentreOpensOnFriendRequestsForTheirTypes) {
+    for (const auto& [stype, list] : {std::pair{base::Value("581"), KNMessageNotifyController::kFriends},
+                                      std::pair{base::Value(int64_t{36}), KNMessageNotifyController::kFriends},
+                                      std::pair{base::Value("10"), KNMessageNotifyController::kNotices},
+                                      std::pair{base::Value(), KNMessageNotifyController::kNotices}}) {
+        const base::Value params = Router::convertMessagePushInfo(pushPayload({{"stype", stype}}));
+        EXPECT_EQ(params["KNMessageNotifyTypeKey"].asInt64(), list);
+        EXPECT_EQ(params["isFromPush"].asInt64(), 1);
+    }
+}
+
+class DeviceTokenTest : public testsupport::RunLoopFixture {
+protected:
+    DeviceTokenTest() {
+        net::Reachability::shared().resetForTesting();
+        NetvaneEngine::resetForTesting();
+        NetvaneHostFailover::resetForTesting();
+    }
+    ~DeviceTokenTest() override {
+        NetvaneEngine::cancelAllRequest();
+        server.stop();
+        EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        KCMainUser::getInstance()->logout();
+        KCConfig::setGlobalConfig(nullptr);
+        unsetenv("KELVOR_API_HOST");
+        unsetenv("KELVOR_FAILOVER_HOST");
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
+        setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(),
+               1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    }
+    void signIn() {
+        const auto session = server.signIn(200000001);
+        auto user = KCMainUser::getInstance();
+        user->setUserId(int64_t{200000001});
+        user->setSessionKey(session.sessionKey);
+        user->setUserSecretKey(session.secretKey);
+    }
+    size_t callsOf(std::string_view method) const {
+        size_t count = 0;
+        for (const auto& request : server.requests()) {
+            count += request.method == method ? 1 : 0;
+        }
+        return count;
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(netvanetest::settleNetwork());
+            runUntilIdle();
+        }
+    }
+
+    const std::string token = std::string(64, 'a');
+    server::StandInServer server;
+};
+
+TEST_F(DeviceTokenTest, AFailingTokenIsSentThreeTimesAtMost) {
+    signIn();
+    server.failAlways("push/addToken", server::Fault::error(1, "失败"));
+    auto model = KNDeviceTokenModel::create();
+    model->loadWithDeviceToken(token);
+    std::weak_ptr<KNDeviceTokenModel> held = model;
+    model.reset();
+    ASSERT_TRUE(runUntil([&] { return callsOf("push/addToken") == 3 && held.expired(); }));
+    settle();
+    EXPECT_EQ(callsOf("push/addToken"), 3u);
+}
+
+TEST_F(DeviceTokenTest, ASignedOutDeviceSendsItsTokenOnceWithoutASession) {
+    server.failNext("push/addTokenNoReg", server::Fault::error(1, "失败"));
+    KNDeviceTokenModel::create()->loadWithDeviceToken(token);
+    ASSERT_TRUE(runUntil([&] { return callsOf("push/addTokenNoReg") == 2; }));
+    settle();
+    EXPECT_EQ(callsOf("push/addTokenNoReg"), 2u);
+    EXPECT_EQ(server.lastRequest("push/addTokenNoReg")->params.value("pusherId"), "1");
+    EXPECT_EQ(server.lastRequest("push/addTokenNoReg")->params.value("token"), token);
+}
+
+} // namespace
