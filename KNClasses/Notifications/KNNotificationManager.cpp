@@ -172,7 +172,7 @@ void KNNotificationManager::operatorOnApplicationLauch(const ui::LaunchOptions& 
     if (local && local->userInfo.isDictionary()) {
         // A launch by a local notification still opens the main screen: the birthday list for birthdays, the
         // default screen for the others.
-        if (NSDictionaryKNAdditions::intForKey(local->userInfo, kLocalKindKey, -1) == kBirthdayKind) {
+        if (NSDictionaryKNAdditions::intForKey(local->userInfo, kLocalKindKey, 0) == kBirthdayKind) {
             KNNavigation::openRootWithMainController({parseBirthdayLocalInfo()});
         } else {
             KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
@@ -257,7 +257,7 @@ void KNNotificationManager::operatorOnBackgroundReceiveLocalNotifications(
     if (!notification.userInfo.isDictionary()) {
         return;
     }
-    switch (NSDictionaryKNAdditions::intForKey(notification.userInfo, kLocalKindKey, -1)) {
+    switch (NSDictionaryKNAdditions::intForKey(notification.userInfo, kLocalKindKey, 0)) {
     case kBirthdayKind:
         KNNavigation::pushFromMainViewController({parseBirthdayLocalInfo()});
         break;

@@ -3,13 +3,16 @@
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
+#include "KNClasses/Notifications/KNFriendLocalNotificationManager.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNNotificationManager.h"
 #include "KNClasses/Notifications/KNSetFocusFriendPush.h"
 #include "KNClasses/Notifications/KNTipsViewController.h"
+#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNCatalogDataSource.h"
+#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
@@ -37,6 +40,14 @@ public:
     void loadDeviceToken(const std::string& token) override {
         KNDeviceTokenModel::create()->loadWithDeviceToken(token);
         others()->loadDeviceToken(token);
+    }
+    void registerFriendLocalNotification() override {
+        KNFriendLocalNotificationManager::registerFriendLocalNotification();
+        others()->registerFriendLocalNotification();
+    }
+    void cancelAllKNLocalNotifications(int kind) override {
+        KNFriendLocalNotificationManager::cancelAllKNLocalNotifications(kind);
+        others()->cancelAllKNLocalNotifications(kind);
     }
     bool operatorOnApplicationLaunch(const ui::LaunchOptions& options) override {
         KNNotificationManager::operatorOnApplicationLauch(options);
@@ -79,6 +90,16 @@ private:
     std::shared_ptr<KSChatNotices> others_;
 };
 
+// The main screen's start asks the address-book question of the introductions.
+class AddressBookQuestion final : public KNForwardingMainScreenKinds {
+public:
+    using KNForwardingMainScreenKinds::KNForwardingMainScreenKinds;
+
+    void showUploadIncreasedABPersonsAlert() override {
+        FeatureIntroManager::getInstance().showUploadIncreasedABPersonsAlert();
+    }
+};
+
 } // namespace
 
 void KNNotificationsWiring::install() {
@@ -99,4 +120,5 @@ void KNNotificationsWiring::install() {
         });
     KSShellNotifications::install(std::make_shared<NoticesForShell>(KSShellNotifications::current()));
     KSChatNotices::install(std::make_shared<NoticeFetchOnChat>(KSChatNotices::current()));
+    KNMainScreenKinds::install(std::make_shared<AddressBookQuestion>(KNMainScreenKinds::current()));
 }

@@ -18,8 +18,8 @@ public:
 
     static std::shared_ptr<KCSetUndisturbedRequest> create() { return std::make_shared<KCSetUndisturbedRequest>(); }
 
-    // Start and end as "HH:mm" ("24:00" is midnight, the next day's hour 00). Without either, or with one that is no time, both
-    // go as empty texts.
+    // Start and end as "HH:mm" ("24:00" is midnight, the next day's hour 00). Without either, or with one that
+    // is no time, both go as empty texts.
     void sendQueryWithStartTime(const std::optional<std::string>& startTime, const std::optional<std::string>& endTime);
 
     // "HH00" of the time in the server's zone, for today's date on the device; nothing for a text that is no

@@ -114,6 +114,12 @@ bool KNSettingManager::specialBirthdayRemindValue() {
 
 void KNSettingManager::setSpecialBirthdayRemindValue(bool on) {
     setBool(on, userKey(kSpecialBirthdayRemindKey));
+    // The friends' birthday reminders follow the switch at once.
+    if (on) {
+        KSShellNotifications::get()->registerFriendLocalNotification();
+    } else {
+        KSShellNotifications::get()->cancelAllKNLocalNotifications(0);
+    }
 }
 
 bool KNSettingManager::antiDisturbValue() {

@@ -177,6 +177,8 @@ public:
     // to the shell.
     virtual bool operatorOnApplicationLaunch(const ui::LaunchOptions& options) { return (void)options, false; }
     virtual void registerFriendLocalNotification() {}
+    // Cancels the scheduled local notifications of a kind (0 birthdays, 1 and 2 splashes, 3 a published photo).
+    virtual void cancelAllKNLocalNotifications(int kind) { (void)kind; }
     // Notice types.
     virtual bool isSupportFriendsRequestMessage(int type) { return (void)type, false; }
     virtual bool isSupportMessage(int type) { return (void)type, false; }
@@ -208,6 +210,7 @@ public:
         return others_->operatorOnApplicationLaunch(options);
     }
     void registerFriendLocalNotification() override { others_->registerFriendLocalNotification(); }
+    void cancelAllKNLocalNotifications(int kind) override { others_->cancelAllKNLocalNotifications(kind); }
     bool isSupportFriendsRequestMessage(int type) override { return others_->isSupportFriendsRequestMessage(type); }
     bool isSupportMessage(int type) override { return others_->isSupportMessage(type); }
     bool isTipsMessage(int type) override { return others_->isTipsMessage(type); }

@@ -1,9 +1,14 @@
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/device/AddressBook.h"
 
 #include <optional>
 
@@ -61,7 +66,7 @@ FeatureIntroManager::FeatureIntroManager() {
                          std::string(kSpecialNotifyAlert)));
     resDict_.emplace(std::string(kWatchAddressBookAlert),
                      FeatureAlertItem::featureIntroItemWithAlert(
-                         "\"凯沃\"想访问您的日历",
+                         "\"凯沃\"想访问您的通讯录",
                          "请点击\"好\"以允许访问\n\n若不允许，我们将无法为您推荐手机通讯录中正在使用凯沃的好友", "好",
                          "不允许", std::string(kWatchAddressBookAlert)));
 }
@@ -115,5 +120,35 @@ void FeatureIntroManager::resetFeatureItemShowedNum() {
 void FeatureIntroManager::resetFeatureItemShowedNumWithKey(std::string_view key, int64_t showedNum) {
     if (const Item* item = getItemForKey(key)) {
         resetShowedNumOf(*item, showedNum);
+    }
+}
+
+void FeatureIntroManager::showUploadIncreasedABPersonsAlert() {
+    switch (device::AddressBook::authorizationStatus()) {
+    case device::AddressBookAuthorization::NotDetermined:
+        device::AddressBook::requestAccess([](bool granted) {
+            // The answer comes on a queue of the system; the counts, the watch and the settings belong to the
+            // main thread.
+            base::mainQueue().async([granted] {
+                if (const Item* item = getInstance().getItemForKey(kWatchAddressBookAlert)) {
+                    resetShowedNumOf(*item, showedNumOf(*item) + 1);
+                }
+                if (granted) {
+                    KSShellContacts::get()->registerForAddressBookChanges();
+                }
+                KNSettingManager::setWatchAddressBookValue(granted);
+            });
+        });
+        return;
+    case device::AddressBookAuthorization::Denied:
+        KNSettingManager::setWatchAddressBookValue(false);
+        return;
+    case device::AddressBookAuthorization::Restricted:
+        return;
+    case device::AddressBookAuthorization::Authorized:
+        break;
+    }
+    if (ifShowFeatureIntroWithKey(kWatchAddressBookAlert)) {
+        showFeatureIntroWithKey(kWatchAddressBookAlert);
     }
 }

@@ -46,6 +46,10 @@ public:
     void resetFeatureItemShowedNum();
     // Nothing for a key not in the table.
     void resetFeatureItemShowedNumWithKey(std::string_view key, int64_t showedNum);
+    // The address-book question at the main screen's start: a first ask of the system (counted, its answer
+    // starting the watch and stored as the watch setting), the setting off when access was denied, and the
+    // introduction's alert once while access is granted.
+    void showUploadIncreasedABPersonsAlert();
 
     FeatureIntroManager();
 

@@ -2,21 +2,30 @@
 // device token's three tries against the stand-in.
 
 #include "KNClasses/Notifications/KNNotificationManager.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
+#include "KNClasses/Notifications/KNFriendLocalNotificationManager.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
+#include "KNClasses/Notifications/KNNotificationsWiring.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
 
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
 #include "tests/support/RunLoopFixture.h"
 
+#include "platform/base/Date.h"
 #include "platform/base/Json.h"
+#include "platform/device/LocalNotificationCenter.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +54,9 @@ base::Dictionary pushQueryOf(const std::string& url) {
 
 TEST(KNNotificationManagerTest, PayloadValuesReachTheScreenEscapedAndOthersAreLeftOut) {
     const auto urls = Router::parseWebViewInfo(pushPayload({{"type", base::Value("010")},
-                                                        {"url", base::Value("http://m.kelvor.com/a?b=1&c=你")},
-                                                        {"n", base::Value(int64_t{42})},
-                                                        {"aps", base::Value(base::Dictionary{})}}));
+                                                            {"url", base::Value("http://m.kelvor.com/a?b=1&c=你")},
+                                                            {"n", base::Value(int64_t{42})},
+                                                            {"aps", base::Value(base::Dictionary{})}}));
     ASSERT_EQ(urls.size(), 2u);
     EXPECT_EQ(urls[0], KNNavURLUtil::defaultPushURL());
     EXPECT_EQ(urls[1].find("c=你"), std::string::npos) << urls[1];
@@ -184,6 +193,94 @@ TEST_F(DeviceTokenTest, ASignedOutDeviceSendsItsTokenOnceWithoutASession) {
     EXPECT_EQ(callsOf("push/addTokenNoReg"), 2u);
     EXPECT_EQ(server.lastRequest("push/addTokenNoReg")->params.value("pusherId"), "1");
     EXPECT_EQ(server.lastRequest("push/addTokenNoReg")->params.value("token"), token);
+}
+
+// Birthdays of the specially followed friends, with the phone's clock at 08:00 on 13 May in Shanghai.
+class BirthdayNotificationsTest : public testsupport::RunLoopFixture {
+protected:
+    static constexpr double kMay13At8 = 1399939200; // 2014-05-13 08:00 in Shanghai
+
+    BirthdayNotificationsTest() {
+        zone = base::Date::deviceTimeZone();
+        EXPECT_TRUE(base::Date::setDeviceTimeZone("Asia/Shanghai"));
+        clock().setNow(kMay13At8);
+        KCDataPersistenceAssistant::resetForTesting();
+        device::LocalNotificationCenter::reset();
+        KCMainUser::getInstance()->setUserId(int64_t{200000001});
+        KNNotificationsWiring::install();
+        KNSettingManager::setSpecialBirthdayRemindValue(true);
+    }
+    ~BirthdayNotificationsTest() override {
+        KSShellNotifications::install(nullptr);
+        KSChatNotices::install(nullptr);
+        device::LocalNotificationCenter::reset();
+        KCDataPersistenceAssistant::resetForTesting();
+        base::Date::setDeviceTimeZone(zone);
+    }
+    static base::Value birthday(int64_t uid, const char* name, const char* day) {
+        return base::Value(base::Dictionary{
+            {"user_id", base::Value(uid)}, {"user_name", base::Value(name)}, {"birthday", base::Value(day)}});
+    }
+    static base::Value kind(int value) {
+        return base::Value(base::Dictionary{{"KNLocalNotificationKey", base::Value(value)}});
+    }
+    static std::vector<std::string> scheduledBodies() {
+        std::vector<std::string> bodies;
+        for (const auto& notice : device::LocalNotificationCenter::scheduled()) {
+            bodies.push_back(notice.alertBody);
+        }
+        return bodies;
+    }
+    std::string zone;
+};
+
+TEST_F(BirthdayNotificationsTest, OnTheDayAndThreeDaysBeforeNeverInThePast) {
+    struct Case {
+        const char* day;
+        std::vector<double> fires;
+    };
+    const double nine = kMay13At8 + 3600;
+    const Case cases[] = {
+        {"5月13日", {nine}},
+        {"5月15日", {nine + 2 * 86400}},
+        {"5月23日", {nine + 10 * 86400, nine + 7 * 86400}},
+        {"5月10日", {}},
+        {"十三日", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> fires;
+        for (const auto& notice : KNFriendLocalNotificationManager::notificationsFor(birthday(7, "李娜", c.day))) {
+            fires.push_back(notice.fireDate.value_or(0));
+            EXPECT_EQ(notice.userInfo["KNLocalNotificationKey"].asInt64(), 0);
+            EXPECT_EQ(notice.userInfo["user_id"].asInt64(), 7);
+        }
+        EXPECT_EQ(fires, c.fires) << c.day;
+    }
+}
+
+TEST_F(BirthdayNotificationsTest, OnlyFollowedFriendsAreRemindedAndARunReplacesTheLastOnes) {
+    ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(0)});
+    ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(1)});
+    KCDataPersistenceAssistant::saveBirthdayReminderList(
+        base::Value(base::Array{birthday(7, "李娜", "5月23日"), birthday(8, "张伟", "5月23日")}));
+    KNFriendLocalNotificationManager::registerFriendLocalNotification();
+    // No special focus yet: nothing changes.
+    EXPECT_EQ(device::LocalNotificationCenter::scheduled().size(), 2u);
+
+    KCDataPersistenceAssistant::saveFocusFriendsList(
+        base::Value(base::Array{base::Value(base::Dictionary{{"user_id", base::Value("7")}})}));
+    KNFriendLocalNotificationManager::registerFriendLocalNotification();
+    EXPECT_EQ(scheduledBodies(),
+              (std::vector<std::string>{"", "今天是李娜的生日，别忘了送上一句最真诚的生日问候~",
+                                        "三天后是李娜的生日，去看看TA的近况，再准备一份生日惊喜吧~"}));
+
+    // Switching the reminder off takes the birthdays away and leaves the other kinds.
+    ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60});
+    KNSettingManager::setSpecialBirthdayRemindValue(false);
+    const auto left = device::LocalNotificationCenter::scheduled();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].userInfo["KNLocalNotificationKey"].asInt64(), 1);
+    EXPECT_TRUE(left[1].userInfo.isNull());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
@@ -13,9 +15,11 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/device/AddressBook.h"
 #include "platform/device/Device.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -225,6 +229,44 @@ TEST_F(IntroTest, AnUpdateShowsEveryIntroductionAgainButTheAddressBookQuestion) 
     EXPECT_EQ(count("special_notify_alert"), 0);
     EXPECT_EQ(count("feature_intro_notify_delete"), 0);
     EXPECT_EQ(count("watch_addressbook_alert"), 2);
+}
+
+TEST_F(IntroTest, TheAddressBookQuestionFollowsTheAccessToTheBook) {
+    struct Watch : KSShellContacts {
+        void registerForAddressBookChanges() override { ++registered; }
+        int registered = 0;
+    };
+    const auto watch = std::make_shared<Watch>();
+    KSShellContacts::install(watch);
+    signIn();
+    auto& manager = FeatureIntroManager::getInstance();
+    using Access = device::AddressBookAuthorization;
+
+    // Denied: the watch is off and nothing is asked.
+    device::AddressBook::setAuthorizationStatus(Access::Denied);
+    KNSettingManager::setWatchAddressBookValue(true);
+    manager.showUploadIncreasedABPersonsAlert();
+    EXPECT_FALSE(KNSettingManager::watchAddressBookValue());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+    // Never asked: the system asks; its answer (on another queue) is counted and starts the watch here.
+    device::AddressBook::setAuthorizationStatus(Access::NotDetermined);
+    device::AddressBook::setRequestAnswer(true);
+    manager.showUploadIncreasedABPersonsAlert();
+    ASSERT_TRUE(runUntil([&] { return watch->registered == 1; }));
+    EXPECT_TRUE(KNSettingManager::watchAddressBookValue());
+    EXPECT_EQ(count("watch_addressbook_alert"), 1);
+
+    // Granted before: the question shows once, asking about the address book.
+    manager.resetFeatureItemShowedNumWithKey(FeatureIntroManager::kWatchAddressBookAlert, 0);
+    device::AddressBook::setAuthorizationStatus(Access::Authorized);
+    manager.showUploadIncreasedABPersonsAlert();
+    manager.showUploadIncreasedABPersonsAlert();
+    const auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "\"凯沃\"想访问您的通讯录");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    KSShellContacts::install(nullptr);
 }
 
 TEST_F(IntroTest, GuidePicturesFollowTheScreenTheManagerWasMadeOn) {
