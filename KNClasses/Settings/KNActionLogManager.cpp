@@ -1,13 +1,17 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 
+#include "KNClasses/Settings/UncaughtExceptionHandler.h"
+
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLTelemetry.h"
 #include "core/KCConfig.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 
 #include "platform/base/ResetRegistry.h"
@@ -104,6 +108,31 @@ void KNActionLogManager::uploadActionLog() {
                                           {"terminal", base::Value(config->deviceModel())},
                                           {"version", base::Value(config->version())}},
                          "phoneclient/actionLog");
+}
+
+void KNActionLogManager::uploadCrashLog() {
+    base::assertMainThread();
+    const auto user = KCMainUser::getInstance();
+    const std::filesystem::path path = UncaughtExceptionHandler::crashLogPath();
+    if (!user->checkLoginInfo() || !std::filesystem::exists(path)) {
+        return;
+    }
+    const auto bytes = base::AtomicFile::read(path);
+    const std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    if (text.empty() || !base::text::isValidUtf8(text)) {
+        return;
+    }
+    auto assistant = KCGeneralRequestAssistant::requestAssistant();
+    assistant->setOnCompletion([path](const base::Value&) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    });
+    assistant->setOnError([](const KCError&) {});
+    assistant->sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())},
+                                          {"event_type", base::Value(10000)},
+                                          {"exception_type", base::Value("crash_log")},
+                                          {"stack_info", base::Value(text)}},
+                         "phoneclient/eventLog");
 }
 
 void KNActionLogManager::isFirstRun() {

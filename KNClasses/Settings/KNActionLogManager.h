@@ -46,6 +46,9 @@ public:
     void uploadActionLog();
     // Reports the first run of this client version, unless the server has it already; main thread.
     void isFirstRun();
+    // Sends the crash log the last run left ("phoneclient/eventLog", event 10000) and deletes it once the
+    // server took it; nothing while nobody is signed in or for a file that is no UTF-8 text.
+    void uploadCrashLog();
 
     // Code text to count.
     base::Dictionary actionLogDic() const;

@@ -1,7 +1,8 @@
 #pragma once
-// The shell's telemetry interface (KSShellTelemetry) answered by the action log: the first-run report of the
-// launch and the upload of the action counts when the application resigns active. The crash log and the
-// statistics parameters keep the interface's defaults. The program installs it once at launch.
+// The shell's telemetry interface (KSShellTelemetry) answered by the action log: the crash log's handler, the
+// first-run report of the launch (with the upload of a crash log left by the last run) and the upload of the
+// action counts when the application resigns active. The statistics parameters keep the interface's default.
+// The program installs it once at launch.
 //
 // Main thread.
 
@@ -11,6 +12,7 @@ class KNTelemetryShell final : public KSShellTelemetry {
 public:
     static void install();
 
+    void installUncaughtExceptionHandler() override;
     void reportFirstRun() override;
     void uploadActionLog() override;
 };

@@ -31,11 +31,19 @@ base::Value actionLog(ApiCall& call) {
     return accepted();
 }
 
+// An event such as a crash: its type and a stack text are required.
+base::Value eventLog(ApiCall& call) {
+    if (call.params.value("event_type").empty() || call.params.value("stack_info").empty())
+        return errorReply(ApiError::MissingParameter, "event_type 或 stack_info 无效");
+    return accepted();
+}
+
 } // namespace
 
 void ClientLogApi::registerIn(ApiRouter& router) {
     router.add("phoneclient/activeClient", ApiRouter::Access::Open, activeClient);
     router.add("phoneclient/actionLog", ApiRouter::Access::Session, actionLog);
+    router.add("phoneclient/eventLog", ApiRouter::Access::Session, eventLog);
 }
 
 } // namespace server

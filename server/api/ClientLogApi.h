@@ -1,6 +1,7 @@
 #pragma once
 // What the client reports about itself: the first run of a version ("phoneclient/activeClient", signed with the
-// application secret) and the counts of member actions ("phoneclient/actionLog"). Both only check their form
+// application secret), the counts of member actions ("phoneclient/actionLog") and events such as the crash log
+// of the last run ("phoneclient/eventLog"). Both only check their form
 // and answer {"result": 1}; the request log keeps what was sent. Their error switches are the fault switches.
 
 #include "server/ApiRouter.h"

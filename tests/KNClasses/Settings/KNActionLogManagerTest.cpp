@@ -1,6 +1,7 @@
 // The action log: the misc text of every API call and the action counts.
 
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/UncaughtExceptionHandler.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
@@ -10,11 +11,24 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/CrashHandler.h"
+#include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +151,80 @@ TEST_F(ActionLogUploadTest, TheFirstRunOfAVersionIsReportedOnceAndAgainAfterAnEr
     manager->isFirstRun();
     settle();
     EXPECT_EQ(server.log().forMethod("phoneclient/activeClient").size(), 2u) << "once per version";
+}
+
+TEST_F(ActionLogUploadTest, ACrashLogLeavesAtTheNextLaunchOnlyOnceTheServerHasIt) {
+    ASSERT_TRUE(base::FileLocations::shared().createAll());
+    const auto path = UncaughtExceptionHandler::crashLogPath();
+    const std::string text = UncaughtExceptionHandler::crashText("std::runtime_error: boom", {"0 a", "1 b", "2 c"});
+    EXPECT_EQ(text, "std::runtime_error: boom\n0 a\n1 b\n2 c");
+    ASSERT_TRUE(base::AtomicFile::write(path, text));
+
+    // Signed out: the file waits.
+    const std::string key = KCMainUser::getInstance()->sessionKey();
+    KCMainUser::getInstance()->setSessionKey("");
+    manager->uploadCrashLog();
+    settle();
+    EXPECT_TRUE(server.log().forMethod("phoneclient/eventLog").empty());
+    KCMainUser::getInstance()->setSessionKey(key);
+
+    server.failNext("phoneclient/eventLog", server::Fault::error(500, "服务器忙"));
+    manager->uploadCrashLog();
+    waitForCalls("phoneclient/eventLog", 1);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "a failed upload keeps the file";
+
+    manager->uploadCrashLog();
+    waitForCalls("phoneclient/eventLog", 2);
+    const auto sent = server.log().forMethod("phoneclient/eventLog").back();
+    EXPECT_EQ(sent.params.value("stack_info"), text);
+    EXPECT_EQ(sent.params.value("event_type"), "10000");
+    EXPECT_EQ(sent.params.value("exception_type"), "crash_log");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Runs the body in a child process with the handler writing the crash text to a file: the child's end (the
+// signal that ended it, 0 when it exited) and the file's text.
+struct ChildCrash {
+    int signal = 0;
+    std::string text;
+};
+ChildCrash crashInChild(bool fatalSignals, const std::function<void()>& body) {
+    testsupport::TempDir dir;
+    const std::filesystem::path file = dir.path() / "crashLog";
+    const pid_t child = fork();
+    if (child == 0) {
+        base::CrashHandler::install(
+            [&file](const std::string& reason, const std::vector<std::string>& stack) {
+                (void)base::AtomicFile::write(file, UncaughtExceptionHandler::crashText(reason, stack));
+            },
+            fatalSignals);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    ChildCrash crash;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status)) {
+        crash.signal = WTERMSIG(status);
+    }
+    if (const auto written = base::AtomicFile::read(file)) {
+        crash.text.assign(written->begin(), written->end());
+    }
+    return crash;
+}
+
+TEST(UncaughtExceptionHandlerTest, AnUncaughtExceptionInAChildLeavesItsNameAndStack) {
+    // On a thread of its own: the test runner would catch it on the test's thread.
+    const ChildCrash crash = crashInChild(false, [] { std::thread([] { throw std::runtime_error("boom"); }).join(); });
+    // The process still ends as an uncaught exception ends it.
+    EXPECT_EQ(crash.signal, SIGABRT);
+    EXPECT_NE(crash.text.find("runtime_error: boom\n"), std::string::npos) << crash.text;
+    EXPECT_GT(std::count(crash.text.begin(), crash.text.end(), '\n'), 2) << crash.text;
+}
+
+TEST(UncaughtExceptionHandlerTest, AFatalSignalIsReportedWhenAskedAndStillEndsTheChild) {
+    const ChildCrash crash = crashInChild(true, [] { std::raise(SIGBUS); });
+    EXPECT_EQ(crash.signal, SIGBUS);
+    EXPECT_EQ(crash.text.rfind("signal 7", 0), 0u) << crash.text;
 }
 
 } // namespace
