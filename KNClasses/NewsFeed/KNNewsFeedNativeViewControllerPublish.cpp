@@ -3,6 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -127,7 +128,7 @@ void KNNewsFeedNativeViewController::showImagePickerContoller() {
     // Without the photo picker screen the device's own picker chooses from the photo library, as the
     // publisher's add button does; its photo goes to the photo publisher.
     if (const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary)) {
-        presentPhotoPublisher(PublishingRoutes::pickedPhotos({*picked}));
+        presentPhotoPublisher(KNPublisherMultiPicsContainerView::pickedPhotos({*picked}));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
-#include "KNClasses/Publishing/PublishingRoutes.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -422,7 +421,7 @@ std::string KNPublisherMultiPicsContainerView::formateDataLength(size_t length) 
     return text;
 }
 
-base::Value PublishingRoutes::pickedPhotos(const std::vector<base::Bytes>& photos) {
+base::Value KNPublisherMultiPicsContainerView::pickedPhotos(const std::vector<base::Bytes>& photos) {
     base::Array assets;
     for (const auto& photo : photos) {
         assets.push_back(ALAssetImage::assetWithData(photo));

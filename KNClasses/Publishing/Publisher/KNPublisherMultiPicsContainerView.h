@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Keys of the media information.
 inline constexpr std::string_view kKNImagePickerControllerALAssets = "KNImagePickerControllerALAssets";
@@ -96,6 +97,9 @@ public:
     static void sendSelectImagesWithMediaInfo(const base::Value& mediaInfo,
                                               std::function<void(int64_t queueId)> done = {});
     static base::Dictionary readPhotoInfoFromAsset(const base::Value& asset);
+    // The media information of a photo publisher for photos the device's own picker chose, as the photo picker
+    // hands its choice over (the info's "KNPublisherViewControllerInfoMediaProperty").
+    static base::Value pickedPhotos(const std::vector<base::Bytes>& photos);
     // The metadata of the first asset that has any; null when none has.
     static base::Value readPhotoInfoFromeSelectAssets(const base::Value& assets);
     // {Exif} user comment "xml_user_comment"; nothing without an {Exif} section.

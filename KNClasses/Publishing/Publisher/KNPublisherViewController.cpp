@@ -131,8 +131,8 @@ void KNPublisherViewController::initWithInfo(const base::Value& info) {
 }
 
 void KNPublisherViewController::initWithParams(const base::Value& params) {
-    const auto route = PublishingRoutes::Publisher::fromValue(params);
-    if (params.find(PublishingRoutes::kPublishTypeKey).asInt64()) {
+    const auto route = KCPublishRequest::fromValue(params);
+    if (params.find(KCPublishRequest::kTypeKey).asInt64()) {
         publishType_ = route.publishType;
     }
     initWithInfo(params.isDictionary() ? base::Value(route.info) : base::Value());

@@ -9,10 +9,11 @@
 //
 // Main thread only.
 
+#include "KCCommon/KCPublishRequest.h"
+
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherContainer.h"
-#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -29,19 +30,19 @@ class KNPublisherViewController : public KNBaseViewController,
                                   public KNPublisherAccessoryBarDelegate,
                                   public KNNavigationViewControllerDelegate {
 public:
-    // What it posts; the kinds are the publishing face's.
-    using PublishType = PublishingRoutes::PublishType;
-    static constexpr PublishType kStatus = PublishingRoutes::kStatus, kPhoto = PublishingRoutes::kPhoto,
-                                 kCheckIn = PublishingRoutes::kCheckIn, kPlaceReview = PublishingRoutes::kPlaceReview,
-                                 kShare = PublishingRoutes::kShare, kForward = PublishingRoutes::kForward,
-                                 kFriendRequest = PublishingRoutes::kFriendRequest, kBlog = PublishingRoutes::kBlog,
-                                 kMessageBoard = PublishingRoutes::kMessageBoard,
-                                 kWantToGo = PublishingRoutes::kWantToGo,
-                                 kPlaceRecommend = PublishingRoutes::kPlaceRecommend, kLink = PublishingRoutes::kLink,
-                                 kMiniSite = PublishingRoutes::kMiniSite;
+    // What it posts.
+    using PublishType = KCPublishRequest::Type;
+    static constexpr PublishType kStatus = KCPublishRequest::kStatus, kPhoto = KCPublishRequest::kPhoto,
+                                 kCheckIn = KCPublishRequest::kCheckIn, kPlaceReview = KCPublishRequest::kPlaceReview,
+                                 kShare = KCPublishRequest::kShare, kForward = KCPublishRequest::kForward,
+                                 kFriendRequest = KCPublishRequest::kFriendRequest, kBlog = KCPublishRequest::kBlog,
+                                 kMessageBoard = KCPublishRequest::kMessageBoard,
+                                 kWantToGo = KCPublishRequest::kWantToGo,
+                                 kPlaceRecommend = KCPublishRequest::kPlaceRecommend, kLink = KCPublishRequest::kLink,
+                                 kMiniSite = KCPublishRequest::kMiniSite;
     static constexpr std::string_view kClassName = "KNPublisherViewController";
     // The modal stack's kind: slides up to show, down to close.
-    static constexpr int kSlideAnimation = PublishingRoutes::kSlideAnimation;
+    static constexpr int kSlideAnimation = KCPublishRequest::kSlideAnimation;
     // The chat-bot page that photos with its watermark mention.
     static constexpr std::string_view kChatBotMention = "@viz(601621937)";
 
