@@ -1,9 +1,9 @@
 // Feed cells a screenful at a time: the demo world's feeds of every kind, each row measured and filled into a
 // reused cell of its kind (layout), then the screenful drawn offscreen (draw); beside bare pango and cairo
 // drawing the same texts and pictures at the frames the cells gave them.
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
 

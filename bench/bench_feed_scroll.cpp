@@ -1,8 +1,8 @@
 // Scrolling the news feed: a table of 200 mixed feeds of the demo world scrolled a screen at a time (cells
 // reused and filled, laid out and drawn to the offscreen surface, skin pictures decoded beforehand), beside
 // bare cairo and pango drawing the same texts and pictures at the same row frames.
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedComment.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"

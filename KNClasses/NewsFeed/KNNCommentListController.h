@@ -9,8 +9,8 @@
 #include "KNClasses/NewsFeed/KNCommentListModel.h"
 #include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedRequest.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"

@@ -6,7 +6,7 @@
 // Main thread only.
 
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "platform/base/Value.h"

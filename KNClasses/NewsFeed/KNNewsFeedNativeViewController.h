@@ -16,7 +16,7 @@
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedComments.h"
 #include "KNClasses/NewsFeed/KNNewsFeedItemOps.h"
@@ -24,7 +24,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedPreloader.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRefreshButton.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRemind.h"
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 
 #include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"
 #include "KNClasses/NewsFeedModel/KNNGetAdvertModel.h"

@@ -10,7 +10,7 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNAppsRecomendItem.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"

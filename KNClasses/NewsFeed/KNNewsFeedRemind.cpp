@@ -2,6 +2,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationExtendViewController.h"
 

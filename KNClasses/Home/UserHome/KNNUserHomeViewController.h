@@ -21,7 +21,7 @@
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"

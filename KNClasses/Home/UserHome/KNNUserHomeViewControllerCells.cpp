@@ -9,7 +9,7 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"

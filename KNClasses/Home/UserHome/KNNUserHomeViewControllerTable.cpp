@@ -4,7 +4,7 @@
 #include "KNClasses/Home/UserHome/KNNHomePageDescribeCell.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 
 #include "core/Skin/KCResManager.h"

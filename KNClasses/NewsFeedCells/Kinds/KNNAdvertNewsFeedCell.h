@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 
 class KNNAdvertFeedItem;
 

@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCommentList.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellFrame.h"
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCommentList.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "platform/ui/ImageView.h"

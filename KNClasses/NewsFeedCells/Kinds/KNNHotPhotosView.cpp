@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
 
-#include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"

@@ -4,7 +4,7 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"

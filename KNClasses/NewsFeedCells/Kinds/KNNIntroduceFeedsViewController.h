@@ -6,7 +6,7 @@
 //
 // Opened from the hot-photos card's last page with the card item in hand (withCardItem). Main thread only.
 
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"

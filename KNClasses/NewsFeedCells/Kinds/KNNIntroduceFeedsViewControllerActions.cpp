@@ -6,7 +6,7 @@
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"

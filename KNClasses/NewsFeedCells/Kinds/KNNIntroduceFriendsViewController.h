@@ -6,8 +6,8 @@
 //
 // Opened with the card item in hand (withCardItem). Main thread only.
 
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "platform/base/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
 
-#include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 

@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "platform/ui/PageControl.h"

@@ -8,9 +8,9 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/NewsFeed/KNNCommentItem.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 

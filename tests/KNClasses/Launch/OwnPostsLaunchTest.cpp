@@ -3,9 +3,9 @@
 // the own home lists it with the same date.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Parts/KNNTimeLabel.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"

@@ -4,8 +4,8 @@
 // statuses do not take the photos in, the feed shows them with the text, and its pictures are those sent.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"

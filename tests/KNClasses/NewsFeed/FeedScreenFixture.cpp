@@ -1,7 +1,7 @@
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 

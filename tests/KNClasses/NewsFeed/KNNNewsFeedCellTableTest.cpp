@@ -1,6 +1,6 @@
 // The one type-to-cell table: classes, reuse identifiers, the download variant of link feeds and favourites.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCellTable.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCellTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The feed cell base: the factory over registered kind cells, the header's layout per cell kind, the more
 // button of the operation mask, and the actions its taps report.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "tests/KNClasses/RichText/RichTextFixture.h"

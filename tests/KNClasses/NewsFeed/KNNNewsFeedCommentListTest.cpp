@@ -1,7 +1,7 @@
 // The comment summary under a feed: its like sentence, and a height that equals what the layout takes for
 // no, one, two and more comments.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCommentList.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
 
 #include "KNClasses/RichText/KNNCustomRichText.h"
 

@@ -1,6 +1,6 @@
 // Reduced-copy URLs of feed pictures and the fitting of arrived pictures into their frames.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
 
 #include "platform/gfx/Screen.h"
 

@@ -1,7 +1,7 @@
 // The more-operations mask of a feed and the sheet built from it.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedOperationManger.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedOperationManger.h"
 
 #include "tests/KNClasses/Components/Alert/AlertFixture.h"
 

@@ -1,7 +1,7 @@
 // The like, share and comment row of a feed cell: its geometry, the one like tap it serves and what its
 // delegate hears after the bounce.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
 
 #include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
 

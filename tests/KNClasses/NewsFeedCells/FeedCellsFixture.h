@@ -3,8 +3,8 @@
 // high at 16 points), the kind cells registered, fixture items read from feed JSON, and a screen that records
 // every report of a cell.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/Json.h"

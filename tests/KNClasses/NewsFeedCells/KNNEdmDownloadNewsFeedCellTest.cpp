@@ -3,8 +3,8 @@
 // and every tap opens the link.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCommentList.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 

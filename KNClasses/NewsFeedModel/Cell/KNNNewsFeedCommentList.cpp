@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedCommentList.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
 
 #include "KLBaseLibs/Categories/NSDateExt.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"

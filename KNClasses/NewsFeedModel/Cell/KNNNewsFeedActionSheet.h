@@ -7,7 +7,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 

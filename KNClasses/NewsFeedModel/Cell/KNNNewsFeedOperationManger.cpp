@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedOperationManger.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedOperationManger.h"
 
 #include <algorithm>
 #include <array>

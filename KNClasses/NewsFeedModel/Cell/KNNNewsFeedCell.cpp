@@ -1,6 +1,6 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 
-#include "KNClasses/NewsFeed/KNNNewsFeedOperationManger.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedOperationManger.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 
 #include "KCCommon/KCBaseRequest.h"

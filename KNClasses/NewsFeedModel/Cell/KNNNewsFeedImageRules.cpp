@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
 
 #include "core/Skin/UIImageKNAdditions.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
 
 #include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
 

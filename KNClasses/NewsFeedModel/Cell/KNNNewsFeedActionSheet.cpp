@@ -1,6 +1,6 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedActionSheet.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
 
-#include "KNClasses/NewsFeed/KNNNewsFeedOperationManger.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedOperationManger.h"
 
 #include <array>
 

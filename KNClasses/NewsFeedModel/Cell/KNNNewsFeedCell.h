@@ -10,11 +10,11 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/KNNNewsFeedCellTable.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedCellTitleControl.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedImageRules.h"
-#include "KNClasses/NewsFeed/KNNNewsFeedUserOperationView.h"
-#include "KNClasses/NewsFeed/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCellTable.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCellTitleControl.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedCellTitleControl.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCellTitleControl.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"

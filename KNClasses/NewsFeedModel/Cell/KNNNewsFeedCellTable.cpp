@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNNewsFeedCellTable.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCellTable.h"
 
 #include <algorithm>
 #include <array>
