@@ -16,7 +16,7 @@
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
 #include <cstdint>
 #include <memory>

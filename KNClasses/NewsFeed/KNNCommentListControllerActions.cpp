@@ -11,7 +11,7 @@
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -13,7 +13,7 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "KCCommon/KCUser.h"
 

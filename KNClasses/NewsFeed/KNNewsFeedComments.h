@@ -6,7 +6,7 @@
 // Main thread only.
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/Tessel/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"

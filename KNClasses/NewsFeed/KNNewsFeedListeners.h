@@ -14,7 +14,7 @@
 #include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
-#include "KNClasses/Tessel/KNNewsFeedNotificationBtn.h"
+#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 
 #include "platform/device/LocationManager.h"
 

@@ -16,7 +16,6 @@
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedComments.h"
 #include "KNClasses/NewsFeed/KNNewsFeedItemOps.h"
@@ -24,6 +23,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedPreloader.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRefreshButton.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRemind.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 
 #include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"
@@ -34,8 +34,8 @@
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/KNNativePlugIn.h"
-#include "KNClasses/Tessel/KNNewsFeedNotificationBtn.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"

@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/KNNewsFeedNotificationBtn.h"
+#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"

@@ -8,7 +8,7 @@
 // Main thread only.
 
 #include "KNClasses/Components/Browser/KNBrowserToolBar.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include <cstdint>
 #include <functional>

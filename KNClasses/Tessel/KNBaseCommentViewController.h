@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "platform/base/Value.h"
 

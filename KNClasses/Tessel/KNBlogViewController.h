@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/KNTesPageKinds.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 class KNHotShareViewController : public KNTesViewController {
 public:

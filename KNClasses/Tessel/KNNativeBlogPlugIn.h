@@ -7,7 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Tessel/KNTesCommentBarOwner.h"
+#include "KNClasses/Tessel/Page/KNTesCommentBarOwner.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/PanGestureRecognizer.h"

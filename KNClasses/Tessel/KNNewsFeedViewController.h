@@ -11,9 +11,9 @@
 
 #include "KNClasses/Photos/KNPickPhotoHelper.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/KNNewsFeedNotificationBtn.h"
-#include "KNClasses/Tessel/KNTesPageKinds.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
+#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "platform/base/RunLoop.h"
 

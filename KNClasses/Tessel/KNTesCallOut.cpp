@@ -12,9 +12,9 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/KNTesPageKinds.h"
-#include "KNClasses/Tessel/KNTesPublishing.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
+#include "KNClasses/Tessel/Page/KNTesPublishing.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Keyboard.h"
 

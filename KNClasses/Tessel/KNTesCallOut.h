@@ -15,8 +15,8 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Tessel/KNTesPublisherTransparentView.h"
-#include "KNClasses/Tessel/TesPlugin.h"
+#include "KNClasses/Tessel/Page/KNTesPublisherTransparentView.h"
+#include "KNClasses/Tessel/Page/TesPlugin.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"

@@ -10,9 +10,9 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
-#include "KNClasses/Tessel/KNTesPageKinds.h"
-#include "KNClasses/Tessel/KNTesPublishing.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
+#include "KNClasses/Tessel/Page/KNTesPublishing.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 

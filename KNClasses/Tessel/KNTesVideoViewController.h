@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "platform/base/NotificationCenter.h"
 

@@ -12,10 +12,10 @@
 #include "KNClasses/Tessel/KNTesCallOut.h"
 #include "KNClasses/Tessel/KNTesURLCache.h"
 #include "KNClasses/Tessel/KNTesVideoViewController.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/TesPlugin.h"
 #include "KNClasses/Tessel/TesLocation.h"
-#include "KNClasses/Tessel/TesPlugin.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"

@@ -28,8 +28,8 @@
 #include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/KNNativePlugIn.h"
-#include "KNClasses/Tessel/KNTesCommentBarHost.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNTesCommentBarHost.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -25,7 +25,7 @@
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Tessel/KNNBlogViewController.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCUser.h"

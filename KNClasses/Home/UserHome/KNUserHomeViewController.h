@@ -17,7 +17,7 @@
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -3,7 +3,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

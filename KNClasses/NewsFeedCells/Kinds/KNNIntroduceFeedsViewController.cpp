@@ -9,7 +9,7 @@
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/Skin/KCResManager.h"

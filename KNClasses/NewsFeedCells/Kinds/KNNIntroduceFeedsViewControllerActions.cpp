@@ -24,8 +24,8 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
-#include "KNClasses/Tessel/TesselBaseViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCBaseRequest.h"

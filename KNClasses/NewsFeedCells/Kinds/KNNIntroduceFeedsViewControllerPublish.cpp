@@ -18,7 +18,7 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Tessel/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 

@@ -24,7 +24,7 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "core/Skin/KCResManager.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -25,7 +25,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include "platform/ui/Snapshot.h"

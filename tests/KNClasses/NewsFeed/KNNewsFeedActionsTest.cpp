@@ -25,7 +25,7 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"

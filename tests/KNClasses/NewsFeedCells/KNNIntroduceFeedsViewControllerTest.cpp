@@ -29,8 +29,8 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/KNNativePlugIn.h"
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCMainUser.h"

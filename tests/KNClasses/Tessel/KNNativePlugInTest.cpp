@@ -1,7 +1,7 @@
 // The native screens' publishing plug-in on a table screen: sharing as a comment bar or the full-screen
 // publisher, the sign-in first, the bar kept or replaced by comment kind, and the comment list as the docked host.
 
-#include "KNClasses/Tessel/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 

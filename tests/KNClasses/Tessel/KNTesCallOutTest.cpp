@@ -9,8 +9,8 @@
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Tessel/KNTesPageKinds.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KCCommon/KCBasePost.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"

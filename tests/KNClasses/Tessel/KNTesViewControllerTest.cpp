@@ -1,7 +1,7 @@
 // The product page: its layout and overlay states, cache-then-server loading, the blank page, and its own
 // link rules.
 
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 

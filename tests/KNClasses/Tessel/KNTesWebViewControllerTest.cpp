@@ -1,7 +1,7 @@
 // The in-app browser of links the client does not handle: opened by name with its address, the page's title,
 // the history buttons, foreign links loading in place, and a host that cannot be found.
 
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 

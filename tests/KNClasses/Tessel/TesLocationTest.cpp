@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include <gtest/gtest.h>
 

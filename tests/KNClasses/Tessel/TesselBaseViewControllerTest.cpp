@@ -1,11 +1,11 @@
 // The page container: the navigation decision, one row per rule, and the bridge from a page's queued
 // commands through a plug-in back to the page's callbacks.
 
-#include "KNClasses/Tessel/TesselBaseViewController.h"
+#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Tessel/TesPlugin.h"
+#include "KNClasses/Tessel/Page/TesPlugin.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNTesWiring.h"
-#include "KNClasses/Tessel/TesPlugin.h"
+#include "KNClasses/Tessel/Page/TesPlugin.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"

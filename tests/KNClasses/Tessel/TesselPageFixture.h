@@ -7,7 +7,7 @@
 #include "tests/platform/web/WebHost.h"
 
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/TesselBaseViewController.h"
+#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
 
 #include "platform/base/Value.h"
 

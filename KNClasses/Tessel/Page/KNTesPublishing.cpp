@@ -1,4 +1,4 @@
-#include "KNClasses/Tessel/KNTesPublishing.h"
+#include "KNClasses/Tessel/Page/KNTesPublishing.h"
 
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"

@@ -13,7 +13,7 @@
 
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
 #include "KNClasses/Components/Widgets/KNQuickScrollBar.h"
-#include "KNClasses/Tessel/TesselBaseViewController.h"
+#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 

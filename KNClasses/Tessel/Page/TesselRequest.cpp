@@ -1,4 +1,4 @@
-#include "KNClasses/Tessel/TesselRequest.h"
+#include "KNClasses/Tessel/Page/TesselRequest.h"
 
 TesselRequest::TesselRequest(std::optional<std::string> hostName, std::optional<std::string> apiPath,
                              std::optional<base::Dictionary> customHeaderFields)

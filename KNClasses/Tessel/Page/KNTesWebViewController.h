@@ -7,7 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KNClasses/Components/Browser/KNBrowserToolBar.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Tessel/KNNewsFeedNotificationBtn.h"
+#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,10 +1,10 @@
-#include "KNClasses/Tessel/KNTesViewController.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/TesselURLParts.h"
+#include "KNClasses/Tessel/Page/TesselURLParts.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

@@ -1,9 +1,9 @@
-#include "KNClasses/Tessel/TesselBaseViewController.h"
+#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
 
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/TesPlugin.h"
-#include "KNClasses/Tessel/TesselURLParts.h"
+#include "KNClasses/Tessel/Page/TesPlugin.h"
+#include "KNClasses/Tessel/Page/TesselURLParts.h"
 
 #include "KLBaseLibs/Categories/NSStringURLString.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"

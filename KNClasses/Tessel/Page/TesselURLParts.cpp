@@ -1,4 +1,4 @@
-#include "KNClasses/Tessel/TesselURLParts.h"
+#include "KNClasses/Tessel/Page/TesselURLParts.h"
 
 #include <algorithm>
 #include <cctype>

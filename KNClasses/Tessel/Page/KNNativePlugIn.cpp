@@ -1,11 +1,11 @@
-#include "KNClasses/Tessel/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/KNTesPageKinds.h"
-#include "KNClasses/Tessel/KNTesPublishing.h"
+#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
+#include "KNClasses/Tessel/Page/KNTesPublishing.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Tessel/KNTesPublisherTransparentView.h"
+#include "KNClasses/Tessel/Page/KNTesPublisherTransparentView.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Tessel/KNTesWebViewController.h"
+#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "KNClasses/Components/Browser/KNBrowserToolBar.h"
 #include "KNClasses/Shell/KSAppDelegate.h"

@@ -11,8 +11,8 @@
 
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Tessel/KNTesCommentBarHost.h"
-#include "KNClasses/Tessel/KNTesCommentBarOwner.h"
+#include "KNClasses/Tessel/Page/KNTesCommentBarHost.h"
+#include "KNClasses/Tessel/Page/KNTesCommentBarOwner.h"
 
 #include "platform/base/Value.h"
 

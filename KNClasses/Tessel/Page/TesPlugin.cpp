@@ -1,6 +1,6 @@
-#include "KNClasses/Tessel/TesPlugin.h"
+#include "KNClasses/Tessel/Page/TesPlugin.h"
 
-#include "KNClasses/Tessel/TesselBaseViewController.h"
+#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
 
 #include "platform/base/NoDestructor.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Tessel/KNTesCommentBarOwner.h"
+#include "KNClasses/Tessel/Page/KNTesCommentBarOwner.h"
 
 void KNTesCommentBarOwner::initTransparentView() {
     if (transparentView_) {

@@ -5,7 +5,7 @@
 // Main thread only.
 
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Tessel/KNTesPublisherTransparentView.h"
+#include "KNClasses/Tessel/Page/KNTesPublisherTransparentView.h"
 
 #include "platform/ui/ScrollView.h"
 

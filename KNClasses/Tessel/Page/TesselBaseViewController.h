@@ -16,7 +16,7 @@
 // Main thread only.
 
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Tessel/TesselRequest.h"
+#include "KNClasses/Tessel/Page/TesselRequest.h"
 
 #include "KLBaseLibs/Tessel/TesInvokedURLCommand.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"
