@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/KNGroupItem.h"
 #include "KNClasses/Groups/KNGroupPasteLabel.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/gfx/Image.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

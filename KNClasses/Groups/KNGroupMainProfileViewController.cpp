@@ -1,8 +1,8 @@
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 
 #include "KNClasses/Chat/ChatRoutes.h"
-#include "KNClasses/Groups/KNGroupManager.h"
 #include "KNClasses/Groups/KNGroupSettingsViewController.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"

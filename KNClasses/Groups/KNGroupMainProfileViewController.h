@@ -8,8 +8,8 @@
 // Main thread only.
 
 #include "KNClasses/Groups/KNCommonGroupView.h"
-#include "KNClasses/Groups/KNGroupItem.h"
 #include "KNClasses/Groups/KNGroupNameController.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 

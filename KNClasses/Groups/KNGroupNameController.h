@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/Label.h"

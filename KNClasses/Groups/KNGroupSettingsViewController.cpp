@@ -1,6 +1,6 @@
 #include "KNClasses/Groups/KNGroupSettingsViewController.h"
 
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "core/Skin/KCResManager.h"

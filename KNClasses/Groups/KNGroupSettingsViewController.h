@@ -5,7 +5,7 @@
 // Main thread only.
 
 #include "KNClasses/Groups/KNCommonGroupView.h"
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include <memory>

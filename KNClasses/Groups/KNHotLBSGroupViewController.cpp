@@ -1,7 +1,7 @@
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Groups/KNLBSGroupItemCell.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"

@@ -1,8 +1,8 @@
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
 
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Groups/KNGroupLogicManagerBasic.h"
-#include "KNClasses/Groups/KNLBSGroupItemCell.h"
+#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"

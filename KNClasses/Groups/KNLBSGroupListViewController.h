@@ -10,7 +10,7 @@
 
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
 #include "KNClasses/Groups/KNGroupListModel.h"
-#include "KNClasses/Groups/KNLBSGroupSearchModel.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupSearchModel.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"

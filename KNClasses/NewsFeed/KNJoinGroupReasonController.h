@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 

@@ -7,7 +7,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"

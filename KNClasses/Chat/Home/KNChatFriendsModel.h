@@ -12,7 +12,7 @@
 
 #include "KNClasses/Chat/Home/KNFriendsSectionInfo.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Lists/KNModel.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"

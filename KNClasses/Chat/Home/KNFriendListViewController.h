@@ -10,7 +10,7 @@
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"

@@ -13,9 +13,9 @@
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 #include "KNClasses/Chat/Home/KNFriendListViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
-#include "KNClasses/Groups/KNGroupItem.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
-#include "KNClasses/Groups/KNLBSGroupSearchModel.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupSearchModel.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 

@@ -2,7 +2,7 @@
 
 #include "KNClasses/Chat/Home/KSSessionListDataSource.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainUser.h"

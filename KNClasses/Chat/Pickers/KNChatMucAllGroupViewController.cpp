@@ -2,7 +2,7 @@
 
 #include "KNClasses/Chat/Pickers/KNPickerBar.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainSendQueue.h"

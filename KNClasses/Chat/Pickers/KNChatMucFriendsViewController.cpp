@@ -4,7 +4,7 @@
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"

@@ -5,7 +5,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCardPages.h"
 
-#include "KNClasses/Groups/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
 #include "KNClasses/Settings/KNStatistician.h"
 

@@ -2,10 +2,10 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
-#include "KNClasses/Groups/KNGroupCreationManager.h"
-#include "KNClasses/Groups/KNGroupLogicManagerBasic.h"
-#include "KNClasses/Groups/KNGroupManager.h"
-#include "KNClasses/Groups/KNGroupPersistenceCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
+#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Location/KCLocationCache.h"
 

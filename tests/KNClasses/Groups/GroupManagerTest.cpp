@@ -3,9 +3,9 @@
 
 #include "tests/KNClasses/Groups/GroupsFixture.h"
 
-#include "KNClasses/Groups/KNGroupCreationManager.h"
-#include "KNClasses/Groups/KNGroupManager.h"
-#include "KNClasses/Groups/KNGroupNetworkCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"

@@ -1,8 +1,8 @@
 // The group records and the facade's conversions of replies: the reading rules (an absent key reads 0, a
 // default only for what is no number), the flattened administrators, "id,name" departments and each reply form.
 
-#include "KNClasses/Groups/KNGroupItem.h"
-#include "KNClasses/Groups/KNGroupNetworkCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
 
 #include "KCCommon/KCError.h"
 #include "platform/base/Json.h"

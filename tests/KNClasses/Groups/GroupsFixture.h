@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
-#include "KNClasses/Groups/KNGroupPersistenceCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 

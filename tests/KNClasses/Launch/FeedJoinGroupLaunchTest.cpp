@@ -2,7 +2,7 @@
 // news feed to the recommended-groups card and taps a group's join button; the stand-in hears the
 // application and the button reads as applied. A group that asks why takes a reason on its own screen first.
 
-#include "KNClasses/Groups/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"

@@ -3,7 +3,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
-#include "KNClasses/Groups/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"

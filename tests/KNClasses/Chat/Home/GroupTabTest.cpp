@@ -9,10 +9,10 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Groups/KNGroupListCell.h"
 #include "KNClasses/Groups/KNGroupListModel.h"
-#include "KNClasses/Groups/KNGroupManager.h"
-#include "KNClasses/Groups/KNLBSGroupItemCell.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
-#include "KNClasses/Groups/KNLBSGroupSearchModel.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupSearchModel.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 

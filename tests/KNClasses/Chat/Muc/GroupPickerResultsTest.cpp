@@ -8,7 +8,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 

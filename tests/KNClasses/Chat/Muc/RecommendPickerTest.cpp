@@ -7,7 +7,7 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNGroupNetworkCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"

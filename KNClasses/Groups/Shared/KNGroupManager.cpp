@@ -1,7 +1,7 @@
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 
-#include "KNClasses/Groups/KNGroupNetworkCommon.h"
-#include "KNClasses/Groups/KNGroupPersistenceCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

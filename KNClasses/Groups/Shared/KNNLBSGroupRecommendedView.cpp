@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

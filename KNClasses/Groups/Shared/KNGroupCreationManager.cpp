@@ -1,6 +1,6 @@
-#include "KNClasses/Groups/KNGroupCreationManager.h"
+#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
 
-#include "KNClasses/Groups/KNGroupNetworkCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
 
 std::shared_ptr<KNGroupCreationManager> KNGroupCreationManager::sharedInstance() {
     static const auto manager = std::make_shared<KNGroupCreationManager>();

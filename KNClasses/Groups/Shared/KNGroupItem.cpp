@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"

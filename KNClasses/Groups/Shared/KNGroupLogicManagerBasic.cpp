@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
 
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Location/KCLocationCache.h"

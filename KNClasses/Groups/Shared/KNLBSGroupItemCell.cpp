@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNLBSGroupItemCell.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/KNGroupItem.h"
-#include "KNClasses/Groups/KNGroupLogicManagerBasic.h"
-#include "KNClasses/Groups/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 
 #include "platform/base/Value.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNGroupPersistenceCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/KeyedArchiver.h"

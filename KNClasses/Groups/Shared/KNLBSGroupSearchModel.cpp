@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNLBSGroupSearchModel.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupSearchModel.h"
 
 #include <any>
 

@@ -11,8 +11,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/KNGroupItem.h"
-#include "KNClasses/Groups/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
 
 #include "platform/gfx/Image.h"
 
