@@ -1,8 +1,8 @@
 // Friend lists come from the network ("friends/getFriends" and its kin) and from the stored list: any JSON must
 // give sorted entries with a pinyin text each, and sections that hold every entry exactly once, with surname
 // places inside their section.
-#include "KNClasses/Friends/KCFriendItem.h"
-#include "KNClasses/Friends/KNFriendsModel.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KNFriendsModel.h"
 
 #include "platform/base/Json.h"
 

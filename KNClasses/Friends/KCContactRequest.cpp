@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KCContactRequest.h"
 
-#include "KNClasses/Friends/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "KCCommon/KCMainUser.h"
 

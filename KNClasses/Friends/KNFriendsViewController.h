@@ -9,9 +9,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/KNFriendsModel.h"
-#include "KNClasses/Friends/KNFriendsSectionView.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
+#include "KNClasses/Friends/Shared/KNFriendsModel.h"
+#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KNPersonCardObject.h"
 
-#include "KNClasses/Friends/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "platform/base/Text.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KNSyncManager.h"
 
-#include "KNClasses/Friends/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainUser.h"

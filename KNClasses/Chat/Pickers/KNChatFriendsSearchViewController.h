@@ -6,8 +6,8 @@
 // Make it with KNBaseViewController::make. Main thread only.
 
 #include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendsView.h"
-#include "KNClasses/Friends/KCFriendItem.h"
-#include "KNClasses/Friends/KNFriendsModel.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KNFriendsModel.h"
 
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 

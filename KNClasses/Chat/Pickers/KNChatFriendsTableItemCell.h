@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
 

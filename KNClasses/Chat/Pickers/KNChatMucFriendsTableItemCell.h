@@ -5,8 +5,8 @@
 // Main thread only.
 
 #include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendView.h"
-#include "KNClasses/Friends/KCFriendItem.h"
-#include "KNClasses/Friends/KCPageInfo.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KCPageInfo.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
 

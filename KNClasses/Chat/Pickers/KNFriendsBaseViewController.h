@@ -10,8 +10,8 @@
 //
 // Make screens with KNBaseViewController::make<T>(). Main thread only.
 
-#include "KNClasses/Friends/KNFriendsModel.h"
-#include "KNClasses/Friends/KNFriendsSectionView.h"
+#include "KNClasses/Friends/Shared/KNFriendsModel.h"
+#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 

@@ -1,8 +1,8 @@
 // The friend record read from list entries of every shape the server sends (numbers as text, texts as numbers,
 // heads in "user_urls" or beside them), and the friend requests as they reach the stand-in.
 
-#include "KNClasses/Friends/KCFriendItem.h"
 #include "KNClasses/Friends/KCFriendsRequests.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

@@ -1,7 +1,7 @@
 // The friends model: pinyin order and letter sections with their surname index, the search, which lists are
 // stored back, the cache load, and replies the model must not trust.
 
-#include "KNClasses/Friends/KNFriendsModel.h"
+#include "KNClasses/Friends/Shared/KNFriendsModel.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 #include "tests/support/TempDir.h"

@@ -8,8 +8,8 @@
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
-#include "KNClasses/Friends/KNFriendsModel.h"
-#include "KNClasses/Friends/KNFriendsSectionView.h"
+#include "KNClasses/Friends/Shared/KNFriendsModel.h"
+#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/SocketCenter/KSRichContentElements.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/KNFriendsSectionInfo.h"
+#include "KNClasses/Friends/Shared/KNFriendsSectionInfo.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

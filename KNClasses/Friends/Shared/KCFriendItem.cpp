@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "platform/base/Text.h"
 

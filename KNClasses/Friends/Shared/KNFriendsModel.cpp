@@ -1,6 +1,6 @@
-#include "KNClasses/Friends/KNFriendsModel.h"
+#include "KNClasses/Friends/Shared/KNFriendsModel.h"
 
-#include "KNClasses/Friends/KCFriendItem.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"

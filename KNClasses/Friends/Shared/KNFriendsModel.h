@@ -14,7 +14,7 @@
 //
 // Main thread only (the cache worker hands everything back to it).
 
-#include "KNClasses/Friends/KNFriendsSectionInfo.h"
+#include "KNClasses/Friends/Shared/KNFriendsSectionInfo.h"
 
 #include "KNClasses/Shell/Lists/KNModel.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KNFriendsSectionInfo.h"
+#include "KNClasses/Friends/Shared/KNFriendsSectionInfo.h"
 
 #include <algorithm>
 

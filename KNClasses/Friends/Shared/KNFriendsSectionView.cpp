@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KNFriendsSectionView.h"
+#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
