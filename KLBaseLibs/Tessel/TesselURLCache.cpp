@@ -7,7 +7,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageFormat.h"
@@ -24,13 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::mutex sharedMutex;
-// Never destroyed: the network thread may still ask for it while the process exits.
-std::shared_ptr<TesselURLCache>& sharedCache() {
-    static base::NoDestructor<std::shared_ptr<TesselURLCache>> cache;
-    return *cache;
-}
 
 constexpr std::string_view kSizeList = "fileSizeList";
 constexpr std::string_view kMimeList = "fileMimeTypeList";
@@ -92,19 +85,15 @@ TesselURLCache::TesselURLCache(uint64_t memoryCapacity, uint64_t diskCapacity,
 TesselURLCache::~TesselURLCache() = default;
 
 std::shared_ptr<TesselURLCache> TesselURLCache::sharedURLCache() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedCache()) {
-        sharedCache() = std::make_shared<TesselURLCache>(kDefaultMemoryCapacity, kDefaultDiskCapacity);
-    }
-    return sharedCache();
+    return base::SharedInstance<TesselURLCache>::get(
+        [] { return std::make_shared<TesselURLCache>(kDefaultMemoryCapacity, kDefaultDiskCapacity); });
 }
 
 void TesselURLCache::setSharedURLCache(std::shared_ptr<TesselURLCache> cache) {
-    std::lock_guard lock(sharedMutex);
-    const bool first = sharedCache() == nullptr;
-    sharedCache() = std::move(cache);
-    if (first || !sharedCache()) {
-        web::UrlCache::setShared(sharedCache());
+    const bool clearing = cache == nullptr;
+    const bool first = base::SharedInstance<TesselURLCache>::replace(cache) == nullptr;
+    if (first || clearing) {
+        web::UrlCache::setShared(std::move(cache));
     }
 }
 
