@@ -8,7 +8,7 @@
 // medians.
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 

@@ -11,7 +11,7 @@
 #include "KNClasses/Components/Widgets/KNDatePickerView.h"
 #include "KNClasses/Components/Widgets/KNListPickerView.h"
 #include "KNClasses/Components/Widgets/KNPickerViewDelegate.h"
-#include "KNClasses/Photos/KNPickPhotoHelper.h"
+#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCError.h"

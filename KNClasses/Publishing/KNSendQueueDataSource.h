@@ -5,7 +5,7 @@
 // Main thread only.
 
 #include "KCCommon/KCPostState.h"
-#include "KNClasses/Photos/KNPhotoQueueItem.h"
+#include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
 
 #include "platform/ui/IndexPath.h"
 

@@ -2,7 +2,7 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/Categories/NSDateExt.h"
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

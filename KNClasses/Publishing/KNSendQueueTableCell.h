@@ -7,7 +7,7 @@
 
 #include "KCCommon/KCPostState.h"
 #include "KNClasses/Components/Widgets/KNUIProgressView.h"
-#include "KNClasses/Photos/KNPhotoQueueItem.h"
+#include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
 #include "KNClasses/Publishing/KNSendQueueDataSource.h"
 
 #include "platform/base/NotificationCenter.h"

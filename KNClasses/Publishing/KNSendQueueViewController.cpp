@@ -5,7 +5,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
 #include "KNClasses/Components/Widgets/HUDShortcuts.h"
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "core/Skin/KCResManager.h"

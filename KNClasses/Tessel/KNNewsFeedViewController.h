@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Photos/KNPickPhotoHelper.h"
+#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 #include "KNClasses/Tessel/Page/KNTesPageKinds.h"

@@ -8,7 +8,7 @@
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
-#include "KNClasses/Photos/KNPickPhotoHelper.h"
+#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPostState.h"

@@ -4,7 +4,7 @@
 
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/KNSendQueueTableCell.h"
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"

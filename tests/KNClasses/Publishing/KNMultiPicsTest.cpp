@@ -9,7 +9,7 @@
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"

@@ -5,7 +5,7 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"

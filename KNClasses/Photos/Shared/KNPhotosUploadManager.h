@@ -8,7 +8,7 @@
 // Main thread only.
 
 #include "KCCommon/KCPhotosUploadManager.h"
-#include "KNClasses/Photos/KNPhotoQueueItem.h"
+#include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
 
 #include <cstdint>
 #include <functional>

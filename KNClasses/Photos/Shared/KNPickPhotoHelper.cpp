@@ -1,4 +1,4 @@
-#include "KNClasses/Photos/KNPickPhotoHelper.h"
+#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/device/ImagePicker.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/Photos/KNPhotosUploadManager.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 
