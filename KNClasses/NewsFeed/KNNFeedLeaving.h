@@ -1,12 +1,11 @@
 #pragma once
-// The ways out of a feed that every screen showing feeds takes alike: stopping the voices, a page over
-// everything, the membership page, the share editor or a favourite of a feed, and the record of a comment sent
-// from the comment bar.
+// The ways out of a feed that every screen showing feeds takes alike: those of the base, and the photo viewer
+// and the album of a feed's photo.
 //
 // Main thread only.
 
 #include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "platform/base/Value.h"
@@ -24,24 +23,7 @@ namespace ui {
 class ViewController;
 }
 
-struct KNNFeedLeaving {
-    static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
-
-    static void stopVoicePlayback();
-    // On the root navigation controller, after a screen it shows is dismissed without animation.
-    static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
-    static void openModalWebPage(const std::string& url, const std::string& title);
-    // The membership page, without sharing.
-    static void vipIconTap();
-    // The share kind a feed is shared or collected as (0: none).
-    static int32_t shareSourceType(const KNNNewsFeedItemBase& item);
-    // Option 0 opens the share editor, option 1 collects the feed at once; `shown` tells the member.
-    static void turnToSharePublisher(const KNNFeedItemPtr& item, int32_t optionType, KNBaseViewController& shown);
-    // The statistics of a sent comment: "identifier", "extra1" to "extra5" (missing ones from "extra2" on as
-    // "0") and "expand", then the friends mentioned on `screen`, which are emptied; nothing without an identifier.
-    static void recordSentComment(const ui::ViewController& screen, const base::Dictionary& statisticalParams,
-                                  base::Array& atFriends);
-
+struct KNNFeedLeaving : KNNFeedLeavingBase {
     // The photo viewer of a photo, without its bar, ready to present; nothing while no viewer is registered.
     static std::shared_ptr<ui::ViewController> photoViewer(const KNNFeedPhotoRef& photo, const base::Value& likeInfo);
     // The album screen's parameters; without a share the album opens as its owner's.

@@ -5,7 +5,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
@@ -160,7 +160,7 @@ void KNNIntroduceFeedsViewController::newsFeedTableCellAction(int32_t code, cons
         if (introduceFeedsTypeIn(item->type(), {107, 2005, 8001, 8002, 8015})) {
             const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(item.get());
             if (link && !link->linkUrl().empty()) {
-                KNNFeedLeaving::stopVoicePlayback();
+                KNNFeedLeavingBase::stopVoicePlayback();
                 openUrlLink(link->linkUrl());
             }
         }
@@ -203,7 +203,7 @@ bool KNNIntroduceFeedsViewController::attributedLabelAtAction(const std::shared_
 }
 
 bool KNNIntroduceFeedsViewController::attributedLabelLinkAction(const std::string& linkUrl) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     const auto table = tableView();
     if (table) {
         ui::HUD::showHUDAddedTo(table, true);
@@ -258,60 +258,60 @@ void KNNIntroduceFeedsViewController::openUrlLink(const std::string& url) {
         }
         return;
     }
-    KNNFeedLeaving::presentOnRoot(
+    KNNFeedLeavingBase::presentOnRoot(
         KNNavigationController::createWithCustomRoot(std::make_shared<KNTesWebViewController>(url)), true);
 }
 
 // --- Screens
 
 void KNNIntroduceFeedsViewController::turnToUserHomeViewControllerWithUserInfo(const KCUser& user) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     if (const auto navigation = navigationController()) {
         HomeRoutes::kUserHome.pushOn(navigation, {user.userId().value_or(0), user.userName().value_or(""), {}});
     }
 }
 
 void KNNIntroduceFeedsViewController::turnToPageHomeViewControllerWithPageId(const std::string& pageId) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     // The page home takes the id's 32-bit integer value.
     const auto id = static_cast<int32_t>(std::strtoll(pageId.c_str(), nullptr, 10));
     HomeRoutes::kPageHome.pushOver(*this, {int64_t{id}});
 }
 
 void KNNIntroduceFeedsViewController::turnToCommentListControllerWithItem(const KNNFeedItemPtr& item) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     pushController(KNNCommentListController::withItem(item));
 }
 
 void KNNIntroduceFeedsViewController::turnToPoiBaseViewControllerWithUrl(const std::string& url) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     pushController(std::make_shared<KNTesWebViewController>(url));
 }
 
 void KNNIntroduceFeedsViewController::turnToPhotoViewController(int64_t uid, int64_t pid,
                                                                 std::optional<int64_t> shareId,
                                                                 std::optional<int64_t> shareUid) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     const auto viewer = PhotosRoutes::kPhoto.make({uid, pid, shareId, shareUid, base::Value()});
     if (!viewer) {
         return;
     }
     auto wrapper = KNNavigationController::create(viewer);
     wrapper->setNavigationBarHidden(true, false);
-    KNNFeedLeaving::presentOnRoot(wrapper, true);
+    KNNFeedLeavingBase::presentOnRoot(wrapper, true);
 }
 
 void KNNIntroduceFeedsViewController::turnToAlbumViewControllerWithAid(int64_t uid, int64_t aid,
                                                                        std::optional<int64_t> shareId,
                                                                        std::optional<int64_t> shareUid) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     // A share id of 0 or below opens the album as its owner's.
     PhotosRoutes::kAlbum.pushOver(*this, {uid, aid, shareId, shareUid, base::Value()});
 }
 
 void KNNIntroduceFeedsViewController::turnToAlbumViewControllerWithPid(int64_t uid, int64_t pid, int64_t shareId,
                                                                        int64_t shareUid) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     auto request = KCBaseRequest::create();
     request->setAutoShowError(false);
     const auto screen = self();
@@ -467,8 +467,8 @@ void KNNIntroduceFeedsViewController::videoAction(const KNNFeedItemPtr& item) {
     if (!video || video->videoLinkUrl().empty()) {
         return;
     }
-    KNNFeedLeaving::stopVoicePlayback();
-    KNNFeedLeaving::openModalWebPage(video->videoLinkUrl(), video->title() ? video->title()->richText() : "");
+    KNNFeedLeavingBase::stopVoicePlayback();
+    KNNFeedLeavingBase::openModalWebPage(video->videoLinkUrl(), video->title() ? video->title()->richText() : "");
 }
 
 void KNNIntroduceFeedsViewController::blogAction(const KNNFeedItemPtr& item) {
@@ -485,6 +485,6 @@ void KNNIntroduceFeedsViewController::blogAction(const KNNFeedItemPtr& item) {
     } else {
         return;
     }
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     TesselRoutes::kBlog.pushOver(*this, {blogId, item->userId(), item->userName(), int64_t{type}, false});
 }

@@ -4,7 +4,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -334,7 +334,7 @@ base::Dictionary KNNIntroduceFeedsViewController::shareParams(const KNNNewsFeedI
         setText("title", introducePlain(shared->title()));
     }
     params.set("user_name", name);
-    params.set("source_type", base::Value(int64_t{KNNFeedLeaving::shareSourceType(item)}));
+    params.set("source_type", base::Value(int64_t{KNNFeedLeavingBase::shareSourceType(item)}));
     params.set("type", base::Value(int64_t{optionType}));
     if (const auto misc = introduceMisc(item)) {
         params.set("misc", *misc);
@@ -352,7 +352,7 @@ void KNNIntroduceFeedsViewController::turnToSharePublisherWithItem(const KNNFeed
     const base::Dictionary params = shareParams(*item, optionType);
     const base::Array arguments{base::Value("com.tessel.tes2"), base::Value(params)};
     if (optionType == 0) {
-        KNNFeedLeaving::stopVoicePlayback();
+        KNNFeedLeavingBase::stopVoicePlayback();
         plugin_->publicCommand(arguments, params);
     } else {
         plugin_->collectNewsFeed(arguments, params);
