@@ -1,6 +1,7 @@
 #include "app/WindowHost.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/ThreadName.h"
 
 #include <cmath>
 #include <cstring>
@@ -47,6 +48,7 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::run(std::promise<bool> opened) {
+    base::nameCurrentThread("window");
     // The program takes SIGINT and SIGTERM itself; SDL's handlers would only queue a quit that waits for the
     // next window event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

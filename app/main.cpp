@@ -18,6 +18,7 @@
 #include "platform/base/Expected.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Log.h"
+#include "platform/base/ThreadName.h"
 #include "platform/device/AddressBook.h"
 #include "platform/device/Device.h"
 #include "platform/device/LocationManager.h"
@@ -55,6 +56,7 @@ sigset_t blockQuitSignals() {
 
 void takeSignals(const sigset_t& set, std::function<void()> quit) {
     std::thread([set, quit = std::move(quit)] {
+        base::nameCurrentThread("signals");
         int signal = 0;
         while (sigwait(&set, &signal) == 0) {
             quit();

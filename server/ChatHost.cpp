@@ -6,6 +6,8 @@
 #include "server/chat/ChatWorld.h"
 #include "server/chat/StanzaReader.h"
 
+#include "platform/base/ThreadName.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -92,7 +94,10 @@ bool ChatHost::start(const std::string& host, int port) {
     port_ = ntohs(address.sin_port);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
     running_ = true;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    acceptThread_ = std::thread([this] {
+        base::nameCurrentThread("si:chat");
+        acceptLoop();
+    });
     return true;
 }
 
@@ -155,7 +160,10 @@ void ChatHost::acceptLoop() {
             std::lock_guard lock(mutex_);
             connection->id = ++accepted_;
             connections_.push_back(connection);
-            threads_.emplace_back([this, connection] { serve(connection); });
+            threads_.emplace_back([this, connection] {
+                base::nameCurrentThread("si:chat.conn");
+                serve(connection);
+            });
         }
         event();
     }

@@ -1,6 +1,7 @@
 #include "server/HttpListener.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/ThreadName.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -61,7 +62,8 @@ void shutdownServerSockets(int localPort, std::optional<int> peerPort) {
 // nobody talks to holds only its listening thread, where a fixed pool would hold `limit` threads for good.
 class OnDemandPool : public httplib::TaskQueue {
 public:
-    explicit OnDemandPool(size_t limit) : limit_(std::max<size_t>(1, limit)) {}
+    OnDemandPool(std::string threadName, size_t limit)
+        : threadName_(std::move(threadName)), limit_(std::max<size_t>(1, limit)) {}
     ~OnDemandPool() override { shutdown(); }
 
     void enqueue(std::function<void()> job) override {
@@ -97,6 +99,7 @@ private:
     };
 
     void work() {
+        base::nameCurrentThread(threadName_);
         std::unique_lock lock(mutex_);
         for (;;) {
             if (jobs_.empty() && !stopping_) {
@@ -133,6 +136,7 @@ private:
         }
     }
 
+    const std::string threadName_;
     const size_t limit_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -166,7 +170,9 @@ bool HttpListener::start(const std::string& host, int port) {
     }
     size_t threads = threads_;
     // httplib owns the queue it is given and deletes it when its listen loop ends.
-    server->new_task_queue = [threads] { return std::make_unique<OnDemandPool>(threads).release(); };
+    server->new_task_queue = [threads, name = "si:" + name_ + ".w"] {
+        return std::make_unique<OnDemandPool>(name, threads).release();
+    };
     server->set_payload_max_length(64 * 1024 * 1024);
     server->set_keep_alive_max_count(100);
     // A loaded machine (a sanitizer build on two busy cores) can take seconds over a TLS handshake or a request
@@ -186,7 +192,8 @@ bool HttpListener::start(const std::string& host, int port) {
     }
     auto ended = std::make_shared<std::atomic<bool>>(false);
     httplib::Server* raw = server.get();
-    std::thread thread([raw, ended] {
+    std::thread thread([raw, ended, name = "si:" + name_] {
+        base::nameCurrentThread(name);
         raw->listen_after_bind();
         ended->store(true);
     });

@@ -1,9 +1,9 @@
 #include "platform/base/Thread.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/ThreadName.h"
 
 #include <future>
-#include <pthread.h>
 
 namespace base {
 
@@ -26,8 +26,7 @@ void Thread::start() {
     std::promise<RunLoop*> ready;
     auto loopReady = ready.get_future();
     thread_ = std::thread([this, &ready] {
-        // Linux keeps at most 15 characters of a thread's name.
-        pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+        nameCurrentThread(name_);
         tCurrentThread = this;
         RunLoop loop;
         ready.set_value(&loop);
