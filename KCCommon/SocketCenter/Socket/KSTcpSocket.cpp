@@ -1,6 +1,8 @@
 #include "KCCommon/SocketCenter/Socket/KSTcpSocket.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Log.h"
+#include "platform/base/ThreadName.h"
 
 #include <asio.hpp>
 
@@ -20,9 +22,8 @@ struct Write {
 // One connection attempt and what it carries. Handlers of an old connection find it is no longer current and
 // do nothing.
 struct Connection {
-    explicit Connection(asio::io_context& io) : socket(io), resolver(io) {}
+    explicit Connection(asio::io_context& io) : socket(io) {}
     asio::ip::tcp::socket socket;
-    asio::ip::tcp::resolver resolver;
     std::string host;
     uint16_t port = 0;
     bool connected = false;
@@ -39,7 +40,10 @@ struct KSTcpSocket::Impl {
     Impl(KSTcpSocket& owner, std::weak_ptr<KSTcpSocketDelegate> delegate, base::DispatchQueue delegateQueue)
         : owner(owner), delegate(std::move(delegate)), delegateQueue(std::move(delegateQueue)),
           work(asio::make_work_guard(io)) {
-        thread = std::thread([this] { io.run(); });
+        thread = std::thread([this] {
+            base::nameCurrentThread("chat.socket");
+            io.run();
+        });
     }
     ~Impl() {
         work.reset();
@@ -72,7 +76,6 @@ struct KSTcpSocket::Impl {
             return;
         }
         asio::error_code ignored;
-        conn->resolver.cancel();
         conn->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         conn->socket.close(ignored);
         current.reset();
@@ -157,34 +160,46 @@ bool KSTcpSocket::connectToHost(const std::string& host, uint16_t port, double t
         conn->connectOp = op;
         impl->current = conn;
         impl->owner.state_ = State::Connecting;
-        conn->resolver.async_resolve(
-            host, std::to_string(port),
-            [impl, conn](asio::error_code ec, asio::ip::tcp::resolver::results_type results) {
-                if (conn != impl->current) {
-                    return;
-                }
-                if (ec) {
-                    impl->close(conn, "cannot resolve " + conn->host + ": " + ec.message());
-                    return;
-                }
-                asio::async_connect(conn->socket, results, [impl, conn](asio::error_code ec2, const auto&) {
-                    if (conn != impl->current) {
-                        return;
-                    }
-                    if (ec2) {
-                        impl->close(conn, "cannot connect: " + ec2.message());
-                        return;
-                    }
-                    asio::error_code ignored;
-                    conn->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-                    conn->connected = true;
-                    impl->owner.state_ = State::Connected;
-                    impl->deliver([host = conn->host, port = conn->port](KSTcpSocketDelegate& d) {
-                        d.socketDidConnect(host, port);
-                    });
-                    impl->writeNext(conn);
-                });
-            });
+        // The name is looked up on the worker pool: asio's own lookup would keep a thread of its own for as long
+        // as the socket lives. The worker holds nothing of the I/O thread's, which may be gone when it is done.
+        base::DispatchQueue::global().async([weakSelf = impl->self, host, port, op] {
+            asio::io_context lookups; // a blocking lookup runs on the calling thread alone
+            asio::ip::tcp::resolver resolver(lookups);
+            asio::error_code lookupError;
+            auto found = resolver.resolve(host, std::to_string(port), lookupError);
+            const auto socket = weakSelf.lock();
+            if (!socket) {
+                return;
+            }
+            asio::post(socket->impl_->io,
+                       [impl = socket->impl_.get(), op, ec = lookupError, results = std::move(found)] {
+                           const auto conn = impl->current;
+                           if (!conn || conn->connectOp != op) {
+                               return;
+                           }
+                           if (ec) {
+                               impl->close(conn, "cannot resolve " + conn->host + ": " + ec.message());
+                               return;
+                           }
+                           asio::async_connect(conn->socket, results, [impl, conn](asio::error_code ec2, const auto&) {
+                               if (conn != impl->current) {
+                                   return;
+                               }
+                               if (ec2) {
+                                   impl->close(conn, "cannot connect: " + ec2.message());
+                                   return;
+                               }
+                               asio::error_code ignored;
+                               conn->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+                               conn->connected = true;
+                               impl->owner.state_ = State::Connected;
+                               impl->deliver([host = conn->host, port = conn->port](KSTcpSocketDelegate& d) {
+                                   d.socketDidConnect(host, port);
+                               });
+                               impl->writeNext(conn);
+                           });
+                       });
+        });
     });
     return true;
 }
