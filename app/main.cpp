@@ -78,6 +78,7 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
     const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";
     standInOptions.stateDir = stateDir;
     standInOptions.startClean = startClean;
+    standInOptions.insideClient = true;
     standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
     if (!standIn->start()) {
         return base::unexpected("cannot start the stand-in servers on 127.0.0.1");

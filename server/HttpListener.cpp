@@ -159,6 +159,12 @@ HttpListener::~HttpListener() {
     stop();
 }
 
+void HttpListener::setWorkers(size_t threads, bool keepAlive) {
+    std::lock_guard lock(mutex_);
+    threads_ = threads;
+    keepAlive_ = keepAlive;
+}
+
 bool HttpListener::start(const std::string& host, int port) {
     std::lock_guard lock(mutex_);
     if (running_)
@@ -174,7 +180,7 @@ bool HttpListener::start(const std::string& host, int port) {
         return std::make_unique<OnDemandPool>(name, threads).release();
     };
     server->set_payload_max_length(64 * 1024 * 1024);
-    server->set_keep_alive_max_count(100);
+    server->set_keep_alive_max_count(keepAlive_ ? 100 : 1);
     // A loaded machine (a sanitizer build on two busy cores) can take seconds over a TLS handshake or a request
     // head; the default five seconds then close a client's connection in the middle of a test.
     server->set_read_timeout(30, 0);

@@ -44,6 +44,10 @@ public:
     void pause();
     bool resume();
 
+    // Before start(): at most `threads` workers, and with keepAlive false every connection closes after its reply,
+    // so that a connection a client keeps open holds no worker (how the stand-in inside the client runs).
+    void setWorkers(size_t threads, bool keepAlive);
+
     const std::string& name() const { return name_; }
     const Routes& routes() const { return routes_; }
     int port() const;
@@ -64,7 +68,8 @@ private:
     const std::string name_;
     const Routes routes_;
     const ServerFactory factory_;
-    const size_t threads_;
+    size_t threads_;
+    bool keepAlive_ = true;
 
     mutable std::mutex mutex_;
     std::optional<Running> running_;

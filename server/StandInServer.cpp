@@ -41,6 +41,9 @@ namespace server {
 
 namespace {
 
+// Workers of each listener when the stand-in runs inside the client: one person's requests, each answered at once.
+constexpr size_t kWorkersInsideClient = 3;
+
 ApiRouter apiMethods() {
     ApiRouter router;
     LoginApi::registerIn(router);
@@ -118,8 +121,9 @@ StandInServer::StandInServer(StandInOptions options)
       chat_(std::make_unique<ChatHost>(
           [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })),
       webHost_(std::make_unique<WebHost>(state_->world())),
-      web_(std::make_unique<HttpListener>(
-          "web", [host = webHost_.get()](httplib::Server& server) { host->install(server); })) {
+      web_(std::make_unique<HttpListener>("web",
+                                          [host = webHost_.get()](httplib::Server& server) { host->install(server); })),
+      insideClient_(options.insideClient) {
     ChatHost* chat = chat_.get();
     state_->keep(
         "messages", [chat] { return chat->keptMessages(); },
@@ -133,6 +137,11 @@ StandInServer::StandInServer(StandInOptions options)
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
     emoticon_ =
         std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
+    if (insideClient_) {
+        for (HttpListener* listener : {api_.get(), failover_.get(), image_.get(), web_.get(), emoticon_.get()}) {
+            listener->setWorkers(kWorkersInsideClient, false);
+        }
+    }
     voiceHost_->setKnownLengths(VoiceHost::lengthsInWorldFiles(World::builtInFiles()));
     imageHost_->setUploaded([state = state_.get()](std::string_view path) { return state->uploads().find(path); });
     voiceHost_->setUploadedVoices(
@@ -319,6 +328,9 @@ WebHost& StandInServer::webHost() {
 TlsHosts& StandInServer::tls() {
     if (!tls_) {
         tls_ = std::make_unique<TlsHosts>(host_, web_->routes(), image_->routes());
+        if (insideClient_) {
+            tls_->setWorkers(kWorkersInsideClient, false);
+        }
     }
     return *tls_;
 }

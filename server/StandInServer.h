@@ -58,6 +58,9 @@ struct StandInOptions {
     std::filesystem::path stateDir;
     // Deletes the kept state before starting.
     bool startClean = false;
+    // Runs inside the client's process: each listener keeps a few workers and closes a connection after its
+    // reply, so that the client's open connections hold none of the process's threads.
+    bool insideClient = false;
 };
 
 class StandInServer {
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<TlsHosts> tls_;
     std::unique_ptr<HttpListener> emoticon_;
     std::atomic<bool> running_ = false;
+    const bool insideClient_;
 };
 
 } // namespace server

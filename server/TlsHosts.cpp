@@ -38,6 +38,12 @@ void TlsHosts::stop() {
     imageOtherName_->stop();
 }
 
+void TlsHosts::setWorkers(size_t threads, bool keepAlive) {
+    for (HttpListener* listener : {web_.get(), image_.get(), imageOtherName_.get()}) {
+        listener->setWorkers(threads, keepAlive);
+    }
+}
+
 bool TlsHosts::listening() const {
     return web_->listening() && image_->listening() && imageOtherName_->listening();
 }

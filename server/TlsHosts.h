@@ -35,6 +35,8 @@ public:
     // Makes the authority (once) and listens on free ports; false, with nothing listening, on failure.
     bool start();
     void stop();
+    // Before start(): see HttpListener::setWorkers.
+    void setWorkers(size_t threads, bool keepAlive);
     bool listening() const;
 
     const TlsAuthority& authority() const { return authority_; }
