@@ -5,6 +5,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ThreadName.h"
 #include "platform/net/Reachability.h"
 
 #include <algorithm>
@@ -17,10 +18,13 @@
 
 // The one operation queue of the process: the operations' transfers wait in order, and up to `width` of them
 // run at a time, each on a worker of its own that keeps its curl handle (and its connections) between
-// transfers. An operation stays in `operations` from enqueueing until its outcome is delivered or it is
+// transfers. Workers start as transfers wait and end after a quiet spell, so a client that loads nothing keeps
+// none. An operation stays in `operations` from enqueueing until its outcome is delivered or it is
 // cancelled; `operations` changes only on the main run loop (under the mutex, for readers elsewhere), `waiting`
 // and `running` are shared with the workers.
 struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
+    static constexpr std::chrono::seconds kWorkerQuietSpell{30};
+
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
@@ -28,7 +32,8 @@ struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
     std::deque<std::shared_ptr<NetvaneTransfer>> waiting;
     int width = kWiFiWidth;
     int running = 0;
-    std::vector<std::thread> workers; // never joined: the queue lives as long as the process
+    int live = 0; // workers, detached: the queue lives as long as the process
+    int idleWorkers = 0;
 
     std::mutex indicatorMutex;
     std::function<bool()> indicatorDisabled;
@@ -54,23 +59,33 @@ struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
         } else if (status == net::NetworkStatus::ReachableViaWWAN) {
             width = kWWANWidth;
         } // without a network the width stays as it was
+        startWorkersIfNeeded();
         wake.notify_all();
     }
 
     // Under `mutex`.
     void startWorkersIfNeeded() {
-        while (workers.size() < static_cast<size_t>(kWiFiWidth)) {
-            workers.emplace_back([this] { work(); });
+        while (static_cast<int>(waiting.size()) > idleWorkers && live < width) {
+            ++live;
+            ++idleWorkers; // counts as idle until it takes a transfer
+            std::thread([this] { work(); }).detach();
         }
     }
 
     void work() {
+        base::nameCurrentThread("netvane");
         const auto slot = NetvaneTransfer::makeWorkerSlot();
         for (;;) {
             std::shared_ptr<NetvaneTransfer> transfer;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return !waiting.empty() && running < width; });
+                const bool woken =
+                    wake.wait_for(lock, kWorkerQuietSpell, [this] { return !waiting.empty() && running < width; });
+                --idleWorkers;
+                if (!woken) {
+                    --live;
+                    return;
+                }
                 transfer = std::move(waiting.front());
                 waiting.pop_front();
                 ++running;
@@ -80,6 +95,7 @@ struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
             {
                 std::lock_guard lock(mutex);
                 --running;
+                ++idleWorkers;
             }
             wake.notify_all();
             idle.notify_all();

@@ -17,11 +17,12 @@
 #include <vector>
 
 struct NetvaneTransfer::WorkerSlot {
-    net::CurlHandle handle;
     // Sockets of the handle's connections; an abort shuts them so that a waiting transfer wakes at once.
     std::mutex mutex;
     std::vector<curl_socket_t> sockets;
     const std::atomic<bool>* abort = nullptr;
+    // Last, so that it goes first: closing its connections calls back into the members above.
+    net::CurlHandle handle;
 };
 
 namespace {
