@@ -2,6 +2,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ThreadName.h"
 #include "platform/net/CurlHandle.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/IdleTimeout.h"
@@ -164,11 +165,16 @@ namespace {
 // The one thread that runs every transfer of the process through a curl multi handle. Commands come from
 // other threads through a queue and a wake-up of the poll. It lives as long as the process.
 class NetworkThread {
+    static constexpr int kIdleWaitMs = 3600 * 1000;
+
 public:
     using TransferPtr = std::shared_ptr<UrlConnection::Transfer>;
 
     NetworkThread() : multi_(curl_multi_init()) {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            base::nameCurrentThread("net.transfers");
+            run();
+        });
         thread_.detach();
     }
 
@@ -232,7 +238,9 @@ private:
                     transfer->complete(result);
                 }
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            // Without transfers nothing is due until a command wakes the poll; with some, curl's own timers
+            // shorten the wait.
+            curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdleWaitMs : 1000, nullptr);
         }
     }
 
