@@ -1,5 +1,6 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/QueueIdle.h"
+#include "platform/base/ThreadName.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
@@ -7,8 +8,6 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SequenceChecker.h"
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,8 +24,9 @@ namespace base {
 
 namespace {
 
-// A serial queue's worker ends after this long without work and a new one starts with the next task, so a
-// process with many quiet queues (a database per file, the chat's layers) keeps few threads.
+// Serial queues share parked threads: a queue with work takes one (or starts one) and gives it back as soon as
+// it has no task, so that a process with many queues (a database per file, the chat's layers) holds a thread
+// only for each queue busy at the moment. A parked thread ends after this long without a queue to run.
 std::atomic<double> gSerialIdleExit{5.0};
 std::atomic<int> gSerialWorkers{0};
 
@@ -98,21 +98,14 @@ struct Workers : std::enable_shared_from_this<Workers> {
         work.notify_all();
     }
 
-    // A serial queue's worker, if it has one: joined, or detached when the caller is that worker.
+    // Waits until a serial queue's thread has left it, unless the caller is that thread (the last handle went
+    // inside one of the queue's own tasks: the queue finishes on its own).
     void finishSerialWorker() {
-        std::thread last;
-        {
-            std::lock_guard lock(mutex);
-            last = std::move(serialThread);
-        }
-        if (!last.joinable()) {
+        if (tCurrentWorkersIs(this)) {
             return;
         }
-        if (last.get_id() == std::this_thread::get_id()) {
-            last.detach();
-        } else {
-            last.join();
-        }
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return !workerRunning; });
     }
 
     void startSerialWorkerLocked();
@@ -128,18 +121,66 @@ struct Workers : std::enable_shared_from_this<Workers> {
     std::deque<DispatchQueue::Task> tasks;
     int running = 0;
     bool closing = false;
-    bool workerRunning = false;
+    bool workerRunning = false; // a serial queue's: a thread runs its tasks
     // A serial queue whose task waits for the clock: its queued tasks wait with it and are not counted as pending.
     bool onClock = false;
-    std::thread serialThread;
+
+private:
+    static bool tCurrentWorkersIs(const Workers* workers);
 };
 
 // The queue whose task the calling thread is running, if any.
 thread_local Workers* tCurrentWorkers = nullptr;
 
-void nameThread(const std::string& name) {
-    // Linux allows 15 characters in a thread name.
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+// The threads serial queues run on (see gSerialIdleExit). Lives as long as the process.
+class SerialThreads {
+public:
+    // Under the queue's mutex, once the queue is marked running.
+    void run(std::shared_ptr<Workers> workers) {
+        std::lock_guard lock(mutex_);
+        if (parked_ > assigned_.size()) {
+            assigned_.push_back(std::move(workers));
+            wake_.notify_one();
+            return;
+        }
+        ++gSerialWorkers;
+        std::thread([this, first = std::move(workers)]() mutable { loop(std::move(first)); }).detach();
+    }
+
+    // A thread leaves its queue: from then on it may take another. Under the queue's mutex.
+    void parking() {
+        std::lock_guard lock(mutex_);
+        ++parked_;
+    }
+
+private:
+    void loop(std::shared_ptr<Workers> workers) {
+        while (workers) {
+            nameCurrentThread(workers->name);
+            workers->run();  // counts this thread parked before it leaves the queue
+            workers.reset(); // outside the lock: the last handle may go with it
+            nameCurrentThread("queue.parked");
+            std::unique_lock lock(mutex_);
+            const bool taken = wake_.wait_for(lock, std::chrono::duration<double>(gSerialIdleExit.load()),
+                                              [this] { return !assigned_.empty(); });
+            --parked_;
+            if (taken) {
+                workers = std::move(assigned_.front());
+                assigned_.pop_front();
+            }
+        }
+        --gSerialWorkers;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Workers>> assigned_;
+    size_t parked_ = 0;
+};
+
+SerialThreads& serialThreads() {
+    static NoDestructor<SerialThreads> threads;
+    return *threads;
 }
 
 void Workers::run() {
@@ -152,8 +193,8 @@ void Workers::run() {
     while (true) {
         const auto hasWork = [this] { return closing || !tasks.empty(); };
         if (serial) {
-            if (!work.wait_for(lock, std::chrono::duration<double>(gSerialIdleExit.load()), hasWork)) {
-                break; // quiet for a while: the next task starts a worker again
+            if (!hasWork()) {
+                break; // the thread goes back to the parked ones; the next task takes one again
             }
         } else {
             work.wait(lock, hasWork);
@@ -179,33 +220,26 @@ void Workers::run() {
             idle.notify_all();
         }
     }
+    tCurrentWorkers = nullptr;
     if (serial) {
         workerRunning = false;
+        serialThreads().parking(); // before any waiter on `idle` can go on and queue more
+        idle.notify_all();
     }
-    tCurrentWorkers = nullptr;
+}
+
+bool Workers::tCurrentWorkersIs(const Workers* workers) {
+    return tCurrentWorkers == workers;
 }
 
 void Workers::startSerialWorkerLocked() {
-    // The worker that ended for being idle has left its loop; joining it takes no time.
-    if (serialThread.joinable()) {
-        if (serialThread.get_id() == std::this_thread::get_id()) {
-            serialThread.detach();
-        } else {
-            serialThread.join();
-        }
-    }
     workerRunning = true;
-    ++gSerialWorkers;
-    serialThread = std::thread([workers = shared_from_this()] {
-        nameThread(workers->name);
-        workers->run();
-        --gSerialWorkers;
-    });
+    serialThreads().run(shared_from_this());
 }
 
 void startWorker(const std::shared_ptr<Workers>& workers, std::vector<std::thread>& threads) {
     threads.emplace_back([workers] {
-        nameThread(workers->name);
+        nameCurrentThread(workers->name);
         workers->run();
     });
 }
@@ -296,7 +330,7 @@ private:
     }
 
     void loop() {
-        pthread_setname_np(pthread_self(), "queue.delayed");
+        nameCurrentThread("queue.delayed");
         while (true) {
             fireDue();
             std::unique_lock lock(mutex_);

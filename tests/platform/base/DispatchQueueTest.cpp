@@ -13,6 +13,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -168,6 +169,17 @@ TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_NE(base::currentSequenceId(), sequences[0]);
     DispatchQueue::setSerialIdleExitForTesting(5);
+}
+
+// A serial queue gives its thread back as soon as it has no task: queues busy one after another run on the
+// same thread instead of holding one each.
+TEST_F(DispatchQueueTest, SerialQueuesBusyOneAfterAnotherShareAThread) {
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < 20; ++i) {
+        auto queue = DispatchQueue::createSerial("one.after.another");
+        queue.sync([&] { threads.insert(std::this_thread::get_id()); });
+    } // the last handle waits until the thread has left its queue
+    EXPECT_EQ(threads.size(), 1u);
 }
 
 TEST_F(DispatchQueueTest, TheLastHandleMayGoInsideTheQueuesOwnTask) {
