@@ -148,15 +148,18 @@ void HostLoop::frame() {
         return; // headless: pictures only when asked for
     }
     const double now = base::Clock::currentMonotonic();
-    const bool animating = ui::Application::shared().hasRunningAnimations();
-    if (lastFrame_ >= 0 && !animating && ui::Layer::changeCount() == drawnChanges_ &&
-        now - lastFrame_ < kUnchangedFrameInterval) {
+    const auto animationRate = ui::Application::shared().runningAnimationFramesPerSecond();
+    const bool animating = animationRate.has_value();
+    const bool changed = ui::Layer::changeCount() != drawnChanges_;
+    if (lastFrame_ >= 0 && !animating && !changed && now - lastFrame_ < kUnchangedFrameInterval) {
         return;
     }
-    if (lastFrame_ >= 0 && now - lastFrame_ < kFrameInterval) {
+    // A change drawn at once; while only slow animations run, a frame as often as they ask for.
+    const double interval = animationFrameInterval(changed ? std::optional<int>(0) : animationRate);
+    if (lastFrame_ >= 0 && now - lastFrame_ < interval) {
         if (!frameTimer_.isValid()) {
             frameTimer_.start(
-                lastFrame_ + kFrameInterval - now, false, [] {}, base::RunLoopMode::Common);
+                lastFrame_ + interval - now, false, [] {}, base::RunLoopMode::Common);
         }
         return;
     }
@@ -166,8 +169,15 @@ void HostLoop::frame() {
     if (animating) {
         // Only wakes the loop; the predicate draws.
         frameTimer_.start(
-            kFrameInterval, false, [] {}, base::RunLoopMode::Common);
+            animationFrameInterval(animationRate), false, [] {}, base::RunLoopMode::Common);
     }
+}
+
+double HostLoop::animationFrameInterval(std::optional<int> framesPerSecond) {
+    if (!framesPerSecond || *framesPerSecond <= 0 || 1.0 / *framesPerSecond < kFrameInterval) {
+        return kFrameInterval;
+    }
+    return 1.0 / *framesPerSecond;
 }
 
 void HostLoop::render() {

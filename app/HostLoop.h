@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HostLoop {
 public:
@@ -49,6 +50,10 @@ public:
 
     // Frames sent to the window so far (frames whose pixels did not change are not sent).
     int framesPresented() const { return framesPresented_; }
+
+    // Seconds between frames for animations that ask for `framesPerSecond` (0 or nothing: the full rate),
+    // never less than kFrameInterval.
+    static double animationFrameInterval(std::optional<int> framesPerSecond);
 
 private:
     void frame();

@@ -21,7 +21,10 @@
 
 namespace {
 
-constexpr unsigned kSlideAnimationOptions = ui::AnimationOptionAllowUserInteraction | ui::AnimationOptionLayoutSubviews;
+// The slides drift and fade over seconds: 30 frames a second show them as smoothly as 60.
+constexpr unsigned kSlideAnimationOptions = ui::AnimationOptionAllowUserInteraction |
+                                            ui::AnimationOptionLayoutSubviews |
+                                            ui::AnimationOptionPreferredFramesPerSecond30;
 constexpr double kBarButtonGap = 3;
 
 std::string slideKey(int32_t index) {

@@ -71,6 +71,10 @@ public:
     // to keep the last value on screen.
     bool isRemovedOnCompletion() const { return removedOnCompletion_; }
     void setRemovedOnCompletion(bool removed) { removedOnCompletion_ = removed; }
+    // Frames a second the animation needs to look smooth; 0: as many as the display shows. A slow drift or
+    // fade asks for fewer, and the host draws no more often than the most demanding animation on screen asks.
+    int preferredFramesPerSecond() const { return preferredFramesPerSecond_; }
+    void setPreferredFramesPerSecond(int frames) { preferredFramesPerSecond_ = frames > 0 ? frames : 0; }
 
     std::shared_ptr<AnimationDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<AnimationDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -114,6 +118,7 @@ private:
     bool autoreverses_ = false;
     FillMode fillMode_ = FillMode::Removed;
     bool removedOnCompletion_ = true;
+    int preferredFramesPerSecond_ = 0;
     std::weak_ptr<AnimationDelegate> delegate_;
     std::function<void()> didStart_;
     std::function<void(bool)> didStop_;

@@ -14,8 +14,9 @@ AnimationScheduler& AnimationScheduler::shared() {
     return *instance;
 }
 
-void AnimationScheduler::track(const std::weak_ptr<Layer>& layer, std::uint64_t id, double start, double end) {
-    entries_.push_back({layer, id, start, end, false});
+void AnimationScheduler::track(const std::weak_ptr<Layer>& layer, std::uint64_t id, double start, double end,
+                               int framesPerSecond) {
+    entries_.push_back({layer, id, start, end, std::max(framesPerSecond, 0), false});
     reschedule();
 }
 
@@ -23,13 +24,17 @@ void AnimationScheduler::untrack(std::uint64_t id) {
     std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
 }
 
-bool AnimationScheduler::hasPendingWhere(const std::function<bool(const Layer&)>& shows) const {
+std::optional<int> AnimationScheduler::framesPerSecondWhere(const std::function<bool(const Layer&)>& shows) const {
+    std::optional<int> most;
     for (const Entry& e : entries_) {
         if (const auto layer = e.layer.lock(); layer && shows(*layer)) {
-            return true;
+            if (e.framesPerSecond == 0) {
+                return 0; // nothing asks for more than the full rate
+            }
+            most = std::max(most.value_or(0), e.framesPerSecond);
         }
     }
-    return false;
+    return most;
 }
 
 void AnimationScheduler::postStop(std::function<void()> callback) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -20,8 +21,9 @@ class AnimationScheduler {
 public:
     static AnimationScheduler& shared();
 
-    // The animation `id` of `layer` starts at `start` and ends at `end` (media times; end may be infinite).
-    void track(const std::weak_ptr<Layer>& layer, std::uint64_t id, double start, double end);
+    // The animation `id` of `layer` starts at `start` and ends at `end` (media times; end may be infinite) and
+    // needs `framesPerSecond` frames a second (0: the display's full rate).
+    void track(const std::weak_ptr<Layer>& layer, std::uint64_t id, double start, double end, int framesPerSecond = 0);
     // Forgets an animation that was removed before its end.
     void untrack(std::uint64_t id);
     // Runs the stop callbacks of animations that stopped, from the run loop, in order.
@@ -29,8 +31,10 @@ public:
 
     // Whether an animation is pending anywhere.
     bool hasPending() const { return !entries_.empty(); }
-    // Whether one is pending on a layer for which `shows` holds (a host redraws while one on screen is).
-    bool hasPendingWhere(const std::function<bool(const Layer&)>& shows) const;
+    // The frames a second the animations pending on layers for which `shows` holds need (a host redraws while
+    // one on screen is): the most any of them asks for, 0 for
+    // one that asks for the display's full rate, nothing when none is pending.
+    std::optional<int> framesPerSecondWhere(const std::function<bool(const Layer&)>& shows) const;
     // Drops every entry (test fixtures).
     void reset();
 
@@ -40,6 +44,7 @@ private:
         std::uint64_t id;
         double start;
         double end;
+        int framesPerSecond;
         bool started;
     };
 

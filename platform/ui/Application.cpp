@@ -305,11 +305,11 @@ void Application::deliverTouchEvent(const TouchSet& changed) {
     }
 }
 
-bool Application::hasRunningAnimations() const {
+std::optional<int> Application::runningAnimationFramesPerSecond() const {
     // Only what can show: a spinner left turning in a hidden view or on a screen taken off the window would
     // otherwise keep the host drawing frames that never change.
     const auto shown = windows();
-    return AnimationScheduler::shared().hasPendingWhere([&shown](const Layer& layer) {
+    return AnimationScheduler::shared().framesPerSecondWhere([&shown](const Layer& layer) {
         const Layer* top = &layer;
         for (std::shared_ptr<Layer> up; !top->isHidden(); top = up.get()) {
             if (!(up = top->superlayer())) {

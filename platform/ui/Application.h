@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,8 +101,11 @@ public:
     void cancelAllTouches();
     // Fingers down now.
     size_t activeTouchCount() const { return touches_.size(); }
-    // Whether an animation is still to start or end: a host keeps drawing frames while it is.
-    bool hasRunningAnimations() const;
+    // Whether an animation that can show is still to start or end: a host keeps drawing frames while it is.
+    bool hasRunningAnimations() const { return runningAnimationFramesPerSecond().has_value(); }
+    // The frames a second those animations need (0: the display's full rate; see
+    // Animation::preferredFramesPerSecond), nothing when none runs.
+    std::optional<int> runningAnimationFramesPerSecond() const;
 
     // Test fixtures: forgets the delegate, windows, touches, first responder, background tasks and settings.
     void resetForTesting();

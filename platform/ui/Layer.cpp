@@ -322,7 +322,8 @@ void Layer::addAnimation(const AnimationPtr& animation, const std::string& key) 
     entry.id = nextAnimationId();
     const double end = entry.begin + entry.animation->activeDuration();
     animations_.push_back(entry);
-    AnimationScheduler::shared().track(weak_from_this(), entry.id, entry.begin, end);
+    AnimationScheduler::shared().track(weak_from_this(), entry.id, entry.begin, end,
+                                       entry.animation->preferredFramesPerSecond());
 }
 
 void Layer::removeAnimation(const std::string& key) {

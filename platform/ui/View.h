@@ -85,6 +85,9 @@ enum AnimationOptions : unsigned {
     AnimationOptionTransitionCurlUp = 3 << 20,
     AnimationOptionTransitionCurlDown = 4 << 20,
     AnimationOptionTransitionCrossDissolve = 5 << 20,
+    AnimationOptionPreferredFramesPerSecondDefault = 0 << 24,
+    AnimationOptionPreferredFramesPerSecond60 = 3 << 24,
+    AnimationOptionPreferredFramesPerSecond30 = 7 << 24,
 };
 
 enum class AnimationCurve : int { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };

@@ -32,6 +32,18 @@ TimingFunction curveFunction(unsigned options) {
     }
 }
 
+// The frames a second the options ask for; 0: the display's full rate.
+int framesPerSecond(unsigned options) {
+    switch ((options >> 24) & 0xF) {
+    case 3:
+        return 60;
+    case 7:
+        return 30;
+    default:
+        return 0;
+    }
+}
+
 // Counts the animations of one block down to its completion.
 struct Completion {
     int pending = 0;
@@ -126,6 +138,7 @@ void ViewAnimationGroup::finish(Block block) {
             animation->setToValue(c.to);
             animation->setDuration(s.duration);
             animation->setTimingFunction(curveFunction(s.options));
+            animation->setPreferredFramesPerSecond(framesPerSecond(s.options));
             if (s.delay > 0) {
                 animation->setBeginTime(now + s.delay);
                 animation->setFillMode(FillMode::Backwards);
@@ -186,6 +199,7 @@ void ViewAnimationGroup::transition(View& view, double duration, unsigned option
             LayerRenderer(LayerRenderer::Values::Presentation).bodyImage(*view.layer(), gfx::Screen::scale()));
         animation->setDuration(duration);
         animation->setTimingFunction(curveFunction(options));
+        animation->setPreferredFramesPerSecond(framesPerSecond(options));
         animation->blocksInteraction_ = !(options & AnimationOptionAllowUserInteraction);
     }
     if (changes) {

@@ -318,4 +318,28 @@ TEST_F(ApplicationTest, OnlyAnimationsThatCanShowKeepTheHostDrawing) {
     EXPECT_FALSE(app().hasRunningAnimations()) << "taken off the window";
 }
 
+// A slow drift asks for fewer frames than the display shows; the host draws as often as the most demanding
+// animation on screen asks, at the full rate while one asks for it, and again at the slow rate once it ends.
+TEST_F(ApplicationTest, TheHostDrawsAsOftenAsTheAnimationsOnScreenAsk) {
+    const auto window = showKeyWindow();
+    const auto slide = ui::View::create({0, 0, 320, 568});
+    const auto button = ui::View::create({0, 0, 40, 40});
+    window->addSubview(slide);
+    window->addSubview(button);
+    EXPECT_EQ(app().runningAnimationFramesPerSecond(), std::nullopt);
+
+    ui::View::animate(5, 0, ui::AnimationOptionPreferredFramesPerSecond30, [&] { slide->setAlpha(0.2); });
+    EXPECT_EQ(app().runningAnimationFramesPerSecond(), 30);
+
+    ui::View::animate(0.3, 0, ui::AnimationOptionNone, [&] { button->setFrame({10, 0, 40, 40}); });
+    EXPECT_EQ(app().runningAnimationFramesPerSecond(), 0) << "a quick move needs every frame";
+    button->setHidden(true);
+    EXPECT_EQ(app().runningAnimationFramesPerSecond(), 30) << "the quick one does not show";
+    button->setHidden(false);
+    advanceBy(1);
+    EXPECT_EQ(app().runningAnimationFramesPerSecond(), 30) << "the quick one ended";
+    advanceBy(5);
+    EXPECT_EQ(app().runningAnimationFramesPerSecond(), std::nullopt);
+}
+
 } // namespace
