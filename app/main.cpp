@@ -28,6 +28,8 @@
 #include "platform/net/TrustSettings.h"
 #include "platform/ui/Application.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -115,6 +117,12 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
 } // namespace
 
 int main(int argc, char** argv) {
+    // glibc gives threads up to eight heaps a core, each holding on to what was freed in it: with a worker pool,
+    // the network's workers and the stand-in's, some 12 MiB of a browsing client's heap sat free in them. Two
+    // heaps cost no measurable time. MALLOC_ARENA_MAX in the environment still decides.
+    if (const char* arenas = std::getenv("MALLOC_ARENA_MAX"); arenas == nullptr || *arenas == '\0') {
+        mallopt(M_ARENA_MAX, 2);
+    }
     const sigset_t quitSignals = blockQuitSignals();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto clientFlag = std::find(arguments.begin(), arguments.end(), "--client");
