@@ -5,8 +5,10 @@
 
 KCMessagePushRequestBase::KCMessagePushRequestBase() {
     setOnCompletion([this](const base::Value& reply) {
-        const int64_t result = reply["result"].asInt64().value_or(0);
-        if (!flag_) {
+        const std::optional<int64_t> answered = reply["result"].asInt64();
+        const int64_t result = answered.value_or(0);
+        // A question the server did not answer leaves the conversation's switch unknown, not off.
+        if (!flag_ && answered) {
             KSChatNotices::get()->savePushSwitch(targetId_, isMuc_, result == 1);
         } else if (result == 1) {
             KSChatNotices::get()->savePushSwitch(targetId_, isMuc_, *flag_);

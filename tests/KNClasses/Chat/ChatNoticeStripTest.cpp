@@ -242,6 +242,15 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
     ASSERT_TRUE(runUntil([&] { return answers == 2; }));
     EXPECT_EQ(KSChatNotices::get()->isPushOn("200000003", false), std::optional<bool>(false));
     EXPECT_EQ(KSChatNotices::get()->isPushOn("7001", true), std::optional<bool>(true));
+
+    // An answer without its result stores nothing: the switch stays unknown rather than off.
+    server.failNext("push/get", server::Fault::body("{}"));
+    bool answered = false;
+    auto unanswered = std::make_shared<KCMessagePushGetRequest>();
+    unanswered->setOnGetPush([&](int64_t) { answered = true; });
+    unanswered->getPush("7002", true);
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("7002", true), std::nullopt);
 }
 
 TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStartsEmpty) {
