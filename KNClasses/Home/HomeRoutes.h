@@ -1,6 +1,6 @@
 #pragma once
-// The homes' face: a member's home, a public page's home, and the list of places near the member, which
-// hands the chosen place back to the screen that opened it.
+// The homes' face: a member's home, a public page's home, and the place picker (the places' screen, opened
+// here by its class name), which hands the chosen place back to the screen that opened it.
 //
 // Main thread only.
 
@@ -73,7 +73,7 @@ struct HomeRoutes {
     };
     static constexpr KNRoute<PageHome> kPageHome{"publishPageHome"};
 
-    // The places list, made by its class and not placed; nothing while the homes are not installed.
+    // The place picker, made by its class and not placed; nothing while the places are not installed.
     static constexpr std::string_view kPlaceListClass = "KNPoiListViewController";
     static std::shared_ptr<ui::ViewController> makePlaceList(std::weak_ptr<KNPoiListDelegate> delegate) {
         const KNControllerClass* screenClass = KNControllerFactory::classNamed(kPlaceListClass);

@@ -12,7 +12,10 @@ KNPoiListModel::KNPoiListModel() {
 
 void KNPoiListModel::load(bool more) {
     query().set("page_size", base::Value(int64_t{kPoiPageSize}));
-    query().set("d", base::Value(int64_t{0}));
+    // A screen listing around a point it was given asks with d 1; the others send 0.
+    if (!query().contains("d")) {
+        query().set("d", base::Value(int64_t{0}));
+    }
     query().set("radius", base::Value(kRadius));
     if (more && currentPageIdx() == 0) {
         setCurrentPageIdx(1);

@@ -1,7 +1,7 @@
 #pragma once
 // Places around a point from "place/poiList", 20 a page, browsing or by keyword (`k`). The screen puts
 // `lon_gps` and `lat_gps` (millionths of a degree) and, for a search, `k` into the query and sets isSearch;
-// every load sends `page_size` 20, `d` 0 and `radius` 100 beside them. Replies are appended to the rows the
+// every load sends `page_size` 20, `d` 0 (unless the screen put one) and `radius` 100 beside them. Replies are appended to the rows the
 // model holds, first page or not: a screen that puts rows in itself (the cached first page, local matches)
 // empties them itself. A first-page load makes paging possible again.
 //

@@ -1,6 +1,7 @@
 #pragma once
 // The places' face: the form that creates a place the lists do not have, which hands the new place back to the
-// screen that opened it. The place picker opens by its class name through the homes' face.
+// screen that opened it, and the quick check-in picker, which hands back a place of the last pre-location or a
+// typed one. The place picker opens by its class name through the homes' face.
 //
 // Main thread only.
 
@@ -29,6 +30,21 @@ class KNCreatePoi {
 public:
     virtual ~KNCreatePoi() = default;
     virtual void setDelegate(std::weak_ptr<createPOIViewDelegate> delegate) = 0;
+};
+
+// The screen that opened the quick check-in picker.
+class KNQuickReportViewControllerDelegate {
+public:
+    virtual ~KNQuickReportViewControllerDelegate() = default;
+    // A place entry as the list holds it, or a typed place: "poi_name", "pid" "" and the cache's "lat", "lon".
+    virtual void quickReportSendPOIInfo(const base::Dictionary& place) = 0;
+};
+
+// What the quick check-in picker lets its opener set.
+class KNQuickReport {
+public:
+    virtual ~KNQuickReport() = default;
+    virtual void setDelegate(std::weak_ptr<KNQuickReportViewControllerDelegate> delegate) = 0;
 };
 
 struct PlacesRoutes {
@@ -64,6 +80,18 @@ struct PlacesRoutes {
         auto screen = kCreatePlace.make(place);
         if (const auto form = std::dynamic_pointer_cast<KNCreatePoi>(screen)) {
             form->setDelegate(std::move(delegate));
+        }
+        return screen;
+    }
+
+    // The quick check-in picker, made by its class and not placed; nothing while it is not installed.
+    static constexpr std::string_view kQuickReportClass = "KNQuickReportViewController";
+    static std::shared_ptr<ui::ViewController>
+    makeQuickReport(std::weak_ptr<KNQuickReportViewControllerDelegate> delegate) {
+        const KNControllerClass* screenClass = KNControllerFactory::classNamed(kQuickReportClass);
+        auto screen = screenClass && screenClass->make ? screenClass->make() : nullptr;
+        if (const auto picker = std::dynamic_pointer_cast<KNQuickReport>(screen)) {
+            picker->setDelegate(std::move(delegate));
         }
         return screen;
     }

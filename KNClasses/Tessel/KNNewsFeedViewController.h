@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 #include "KNClasses/Tessel/Page/KNTesPageKinds.h"
@@ -24,6 +25,7 @@ class KNNewsFeedViewController : public KNTesViewController,
                                  public KNTesFeedPage,
                                  public KNNewsFeedNotificationBtnDelegate,
                                  public KNPickPhotoHelperDelegate,
+                                 public KNQuickReportViewControllerDelegate,
                                  public KNNavigationViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNewsFeedViewController";
@@ -57,7 +59,7 @@ public:
     void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
     void pickPhotoCanceled() override;
     // The place the member chose in the page's place list goes to the page's waiting callback.
-    void quickReportSendPOIInfo(const base::Dictionary& place);
+    void quickReportSendPOIInfo(const base::Dictionary& place) override;
 
     // --- The tip bar
     void onGetNewsFeedNotification(int64_t kind, const base::Value& userInfo);

@@ -4,6 +4,7 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
@@ -424,12 +425,11 @@ void KNTesCallOut::callOutPOIList(base::Array& arguments, base::Dictionary&) {
     }
     storeId(kPOIListKey, arguments);
     KNActionLogManager::getInstance()->addAnActionWithHtf("12006");
-    const KNControllerClass* report = KNControllerFactory::classNamed("KNQuickReportViewController");
     const auto delegate = KSAppDelegate::shared();
-    if (!report || !delegate) {
-        return;
-    }
-    if (auto screen = report->make()) {
+    // The page answers its waiting command with the chosen place.
+    auto screen =
+        PlacesRoutes::makeQuickReport(std::dynamic_pointer_cast<KNQuickReportViewControllerDelegate>(controller()));
+    if (screen && delegate) {
         delegate->presentModelViewController(std::move(screen), 1);
     }
 }

@@ -1,12 +1,9 @@
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 
-#include "KNClasses/Home/KNPoiListViewController.h"
-
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 
 void KNHomeWiring::install() {
     KNNUserHomeViewController::registerClass();
     KNUserHomeViewController::registerClass();
-    KNPoiListViewController::registerClass();
 }

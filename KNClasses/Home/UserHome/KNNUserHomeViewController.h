@@ -16,7 +16,7 @@
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
-#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"

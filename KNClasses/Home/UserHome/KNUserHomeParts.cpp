@@ -50,9 +50,8 @@ void KNUserHomeParts::uploadHeader(const gfx::ImagePtr& image, int32_t itemType,
 
 void KNUserHomeParts::openPlaceList(const std::shared_ptr<KNPoiListDelegate>& home) {
     KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
-    auto places = KNBaseViewController::make<KNPoiListViewController>();
-    places->setDelegate(home);
-    if (const auto app = KSAppDelegate::shared()) {
+    const auto places = HomeRoutes::makePlaceList(home);
+    if (const auto app = KSAppDelegate::shared(); app && places) {
         app->presentModelViewController(places, nullptr, PublishingRoutes::kSlideAnimation);
     }
 }

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 

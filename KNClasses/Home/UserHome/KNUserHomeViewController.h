@@ -12,7 +12,7 @@
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Components/Heads/KVUICover.h"
-#include "KNClasses/Home/KNPoiListViewController.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Main/KNCatalogHeaderView.h"

@@ -8,7 +8,6 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
-#include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
@@ -21,6 +20,7 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -797,6 +797,7 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangersNewestPhotosOpenFullScreenFromTheT
 }
 
 TEST_F(KNNUserHomeScreenTest, TheOwnHomesCheckInAsksForThePlaceFirst) {
+    KNPoiListViewController::registerClass();
     const auto own = showHome(std::nullopt);
     own->run(Home::Action::CheckIn);
     settle();

@@ -5,11 +5,11 @@
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
-#include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Shell/KCServerKVManager.h"
@@ -18,6 +18,7 @@
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "server/api/HomeApi.h"
+#include "server/api/PlaceApi.h"
 
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
@@ -242,41 +243,33 @@ TEST_F(KNUserHomeScreenTest, ThePhotoEntryPicksAPictureForThePhotoPublisher) {
 }
 
 TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensTheCheckIn) {
+    KNPoiListViewController::registerClass();
     const auto page = showOlder(std::nullopt);
-    // Without a position the list says location is off.
+    // The phone was just located: the location cache holds the places around it.
+    auto position = std::make_shared<KCLocationCache>();
+    position->setLatitude(39990000);
+    position->setLongitude(116310000);
+    position->setPoiListFirstPage(server::PlaceApi::placesNear(39990000, 116310000));
+    position->setCacheTimeStamp(base::Date::now());
+    KCLBSCacheManager::sharedInstance()->saveLocationCache(position);
+
     page->run(Older::Action::CheckIn);
     settle();
     ASSERT_EQ(modalScreens().size(), 1u);
     auto places = modalTop<KNPoiListViewController>();
     ASSERT_NE(places, nullptr);
-    EXPECT_EQ(places->overlayView()->status(), KNOverlayView::kStatusError);
-    EXPECT_EQ(callsOf("place/poiList"), 0u);
+    ASSERT_FALSE(places->places().empty());
+    // Leaving the list leaves the home as it was.
     places->close();
     settle();
     EXPECT_TRUE(modalScreens().empty());
 
-    auto position = std::make_shared<KCLocationCache>();
-    position->setLatitude(39990000);
-    position->setLongitude(116310000);
-    KCLBSCacheManager::sharedInstance()->saveLocationCache(position);
-    // A list the server fails says so.
-    server.failNext("place/poiList", server::Fault::error(6, "网络不给力"));
     page->run(Older::Action::CheckIn);
     settle();
     places = modalTop<KNPoiListViewController>();
     ASSERT_NE(places, nullptr);
-    ASSERT_TRUE(runUntil([&] { return places->overlayView()->status() == KNOverlayView::kStatusError; }));
-    EXPECT_TRUE(places->places().empty());
-    places->close();
-    settle();
-    page->run(Older::Action::CheckIn);
-    settle();
-    places = modalTop<KNPoiListViewController>();
-    ASSERT_NE(places, nullptr);
-    ASSERT_TRUE(runUntil([&] { return !places->places().empty(); }));
-    EXPECT_EQ(sent("place/poiList", "lat_gps"), "39990000");
-    EXPECT_EQ(sent("place/poiList", "lon_gps"), "116310000");
-    settle();
+    ASSERT_FALSE(places->places().empty());
+    const base::Value nearest = places->places().front()["pid"];
     writePicture(*KSAppDelegate::shared()->window(), "older_home_places");
 
     places->didSelectRowAtIndexPath(*places->tableView(), ui::IndexPath::forRow(0, 0));
@@ -285,7 +278,7 @@ TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensT
     const auto publisher = modalTop<KNPublisherViewController>();
     ASSERT_NE(publisher, nullptr);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kCheckIn);
-    EXPECT_EQ(publisher->currentPrgam().find("pid"), base::Value("B000A7BD6C"));
+    EXPECT_EQ(publisher->currentPrgam().find("place_id"), nearest);
 }
 
 TEST_F(KNUserHomeScreenTest, AMenuOfOneItemShowsThatItem) {

@@ -3,9 +3,9 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
-#include "KNClasses/Home/KNPoiListViewController.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
+#include "KNClasses/Places/KNPoiListViewController.h"
 
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
@@ -47,6 +47,8 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
 #include <filesystem>
+
+#include "server/api/PlaceApi.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +400,9 @@ TEST_F(KNNewsFeedActionsTest, TheCheckInButtonsPlaceListHandsTheTappedPlaceToThe
     auto position = std::make_shared<KCLocationCache>();
     position->setLatitude(39992800);
     position->setLongitude(116305500);
+    // Located just now: the picker answers from the cache's places.
+    position->setPoiListFirstPage(server::PlaceApi::placesNear(39992800, 116305500));
+    position->setCacheTimeStamp(base::Date::now());
     KCLBSCacheManager::sharedInstance()->saveLocationCache(position);
     const auto stack = delegate->modalStack();
     const auto top = [&]() -> std::shared_ptr<ui::ViewController> {

@@ -8,6 +8,7 @@
 
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
 #include "KLBaseLibs/Tessel/TesselURLAction.h"
@@ -164,11 +165,24 @@ TEST_F(KNNewsFeedViewControllerTest, TheApplicationsLifeReachesThePageAndTheList
     EXPECT_FALSE(page->newsFeedBarData()) << "another member never sees the list";
 }
 
+// The quick check-in chooser as the places register it: it keeps the delegate it is opened with.
+class Chooser final : public ui::ViewController, public KNQuickReport {
+public:
+    void setDelegate(std::weak_ptr<KNQuickReportViewControllerDelegate> delegate) override {
+        opened = std::move(delegate);
+    }
+    static inline std::weak_ptr<KNQuickReportViewControllerDelegate> opened;
+};
+
 TEST_F(KNNewsFeedViewControllerTest, TheChosenPlaceAnswersThePagesPlaceCommand) {
+    KNControllerFactory::registerClass(KNControllerClass::of<Chooser>(std::string(PlacesRoutes::kQuickReportClass)));
     eval("var places = []; Tessel.exec(function (m) { places.push(JSON.stringify(m)); }, null, 'com.tessel.tes', "
          "'callOutPOIList', [], {})");
     runUntilIdle();
-    page->quickReportSendPOIInfo(base::Dictionary{{"name", base::Value("西单")}});
+    const auto chooserDelegate = Chooser::opened.lock();
+    ASSERT_NE(chooserDelegate, nullptr) << "the command opens the chooser with the page as its delegate";
+    EXPECT_EQ(dynamic_cast<KNNewsFeedViewController*>(chooserDelegate.get()), page.get());
+    chooserDelegate->quickReportSendPOIInfo(base::Dictionary{{"name", base::Value("西单")}});
     runUntilIdle();
     EXPECT_EQ(eval("places.join('|')"), R"({"name":"西单"})");
 }
