@@ -729,6 +729,11 @@ SPECIAL["bl_minipub_record_bg"] = ("darkpanel", (40, 40))
 SPECIAL["photoview_back_button_bg"] = ("darkdisc", (34, 34))
 # The dark comment bar's tool bar buttons sit on its dark ground.
 SPECIAL["bl_minipub_commentbar_button_bg"] = ("darkbutton", (40, 27))
+# The people-tag editor's bubbles, name field and friend rows: white names over a dark ground on any photo.
+SPECIAL.update({"quanren_background_editable": ("darkpanel", (40, 40)),
+                "quanren_background_noneditable": ("darkpanel", (40, 40)),
+                "quanren_text_view_bg": ("darkpanel", (40, 40)), "quanren_cell_background": ("darkpanel", (20, 32))})
+GLYPHS[:0] = [(r"^quanren_text_view_triangle$", "menu-up")]
 # The cover editing panel: the effect strip's dark ground under its white titles.
 SPECIAL["ep_filter_bg"] = ("darkpanel", (20, 20))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.

@@ -64,6 +64,16 @@ base::Value albumPhotosDrawn(int64_t albumId, int64_t owner, const std::string& 
     photo.set("like", base::Value(base::Dictionary{{"gid", base::Value("photo_" + id)},
                                                    {"is_like", base::Value(int64_t{0})},
                                                    {"like_count", base::Value(int64_t{0})}}));
+    // Every fifth photo from the third on has 王小明 tagged on it, unless it is his own.
+    constexpr int64_t kXiaoming = 200000001;
+    if (index % 5 == 2 && owner != kXiaoming) {
+        base::Array tags{base::Value(base::Dictionary{{"target_id", base::Value(kXiaoming)},
+                                                      {"target_name", base::Value("王小明")},
+                                                      {"center_left_to_photo", base::Value(int64_t{500})},
+                                                      {"center_top_to_photo", base::Value(int64_t{400})}})};
+        photo.set("photo_tag_list", base::Value(base::Dictionary{{"count", base::Value(int64_t{1})},
+                                                                 {"tag_list", base::Value(std::move(tags))}}));
+    }
     return photo;
 }
 

@@ -3,6 +3,8 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
+#include "platform/base/Json.h"
+
 #include <cstdint>
 #include <string>
 
@@ -67,6 +69,30 @@ base::Value createVoice(ApiCall& call) {
     return reply;
 }
 
+// People tags on a photo: "tag_list" is the JSON array the tag editor makes, each tag with a positive
+// target_id and its place in thousandths of the photo.
+base::Value addTags(ApiCall& call) {
+    for (const char* key : {"photo_id", "owner_id", "album_id", "tag_list"}) {
+        if (call.params.value(key).empty())
+            return errorReply(ApiError::MissingParameter, std::string("缺少参数 ") + key);
+    }
+    const base::JsonResult tags = base::Json::read(call.params.value("tag_list"));
+    if (!tags || !tags.value.isArray() || tags.value.size() == 0)
+        return errorReply(ApiError::MissingParameter, "参数 tag_list 有误");
+    for (const base::Value& tag : tags.value.asArray()) {
+        const auto within = [&tag](const char* key) {
+            const auto place = tag.find(key).asInt64();
+            return place && *place >= 0 && *place <= 1000;
+        };
+        if (tag.find("target_id").asInt64().value_or(0) <= 0 || !within("center_left_to_photo") ||
+            !within("center_top_to_photo"))
+            return errorReply(ApiError::MissingParameter, "参数 tag_list 有误");
+    }
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    return reply;
+}
+
 base::Value sendFeed(ApiCall&) {
     base::Value reply;
     reply.set("result", int64_t{1});
@@ -81,6 +107,7 @@ void PhotoApi::registerIn(ApiRouter& router) {
     router.addPublishing("photos/uploadCover", ApiRouter::Access::Session, uploadCover);
     router.addPublishing("status/createVoice", ApiRouter::Access::Session, createVoice);
     router.addPublishing("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
+    router.addPublishing("photos/addTags", ApiRouter::Access::Session, addTags);
 }
 
 } // namespace server

@@ -1,6 +1,8 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
+#include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
@@ -154,6 +156,17 @@ void KNPhotoViewController::loadView() {
         captionLabel_->setBackgroundColor(gfx::Color::clearColor());
         captionLabel_->setNumberOfLines(0);
         captionBackground_->addSubview(captionLabel_);
+        captionBackground_->setUserInteractionEnabled(true);
+        tagButton_ = ui::Button::create();
+        tagButton_->setImage(skin->imageForKey("tag_people_icon"), ui::ControlStateNormal);
+        tagButton_->setTitleEdgeInsets(gfx::EdgeInsets{1, 6, 0, 0});
+        tagButton_->titleLabel()->setFont(gfx::Font::systemFont(12));
+        tagButton_->titleLabel()->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+        tagButton_->setTitleColor(gfx::Color::rgb255(160, 160, 160), ui::ControlStateNormal);
+        tagButton_->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::Control&) { viewer.onClickTagButton(); }));
+        captionBackground_->addSubview(tagButton_);
         view()->addSubview(captionBackground_);
     }
     adjustSubviews();
@@ -250,9 +263,21 @@ void KNPhotoViewController::adjustOverlays(bool animated) {
     const base::Value* photo = currentPhoto();
     const std::string caption = photo ? photoViewerText(*photo, "caption") : std::string();
     double captionHeight = 0;
+    double textHeight = 0;
     if (captionLabel_ && !caption.empty()) {
         captionLabel_->setText(caption);
-        captionHeight = std::ceil(captionLabel_->sizeThatFits(gfx::Size(bounds.width() - 20, 0)).height) + 10;
+        textHeight = std::ceil(captionLabel_->sizeThatFits(gfx::Size(bounds.width() - 20, 0)).height);
+        captionHeight = textHeight + 10;
+    }
+    // The tag count has a row of its own, 11 points under the caption.
+    const int64_t tags = tagCount();
+    if (tagButton_) {
+        tagButton_->setHidden(tags <= 0);
+        tagButton_->setEnabled(!landscape_);
+        tagButton_->setTitle(std::to_string(tags) + "人", ui::ControlStateNormal);
+        if (tags > 0) {
+            captionHeight = textHeight + 5 + 11 + 14 + 5;
+        }
     }
     const bool barShown = shown && !landscape_ && miniPublisherView_;
     auto apply = [&] {
@@ -263,7 +288,8 @@ void KNPhotoViewController::adjustOverlays(bool animated) {
             const double barTop = barShown ? bounds.height() - miniPublisherView_->visibleHeight() : bounds.height();
             captionBackground_->setFrame(
                 gfx::Rect(0, shown ? barTop - captionHeight : bounds.height(), bounds.width(), captionHeight));
-            captionLabel_->setFrame(gfx::Rect(10, 5, bounds.width() - 20, std::max(captionHeight - 10, 0.0)));
+            captionLabel_->setFrame(gfx::Rect(10, 5, bounds.width() - 20, textHeight));
+            tagButton_->setFrame(gfx::Rect((bounds.width() - 38) / 2, 5 + textHeight + 11, 60, 14));
             captionBackground_->setHidden(captionHeight == 0);
         }
         if (miniPublisherView_) {
@@ -505,4 +531,64 @@ void KNPhotoViewController::backAction() {
     } else if (navigation) {
         navigation->popViewControllerAnimated(true);
     }
+}
+
+// --- People tags
+
+int64_t KNPhotoViewController::tagCount() const {
+    const base::Value* photo = currentPhoto();
+    if (!photo || KCUser::isPageUser(photoViewerId(*photo, "user_id"))) {
+        return 0;
+    }
+    return std::max<int64_t>(photo->find("photo_tag_list").find("count").asInt64().value_or(0), 0);
+}
+
+void KNPhotoViewController::onClickTagButton() {
+    const auto page = pageView(currentPhotoIndex_);
+    const base::Value* photo = currentPhoto();
+    const auto navigation = navigationController();
+    if (!page || !page->image() || !photo || !navigation) {
+        return;
+    }
+    auto editor = KNBaseViewController::make<KNTagViewController>();
+    editor->initWithImage(page->image(), KNPhotoItem(*photo), 0);
+    editor->setDelegate(std::dynamic_pointer_cast<KNTagViewControllerDelegate>(shared_from_this()));
+    navigation->pushViewController(editor, true);
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier("circle", base::Array{base::Value("1")}, std::nullopt,
+                                                                 false);
+}
+
+void KNPhotoViewController::tagViewControllerDidFinishTagFriend(const base::Array& tags) {
+    if (const auto navigation = navigationController()) {
+        navigation->popViewControllerAnimated(true);
+    }
+    if (tags.empty() || currentPhotoIndex_ >= photos_.size() ||
+        KCUser::isPageUser(photoViewerId(photos_[currentPhotoIndex_], "user_id"))) {
+        return;
+    }
+    base::Value& photo = photos_[currentPhotoIndex_];
+    base::Value list = photo.find("photo_tag_list");
+    base::Value tagList = list.find("tag_list");
+    base::Array all = tagList.isArray() ? tagList.asArray() : base::Array();
+    all.insert(all.end(), tags.begin(), tags.end());
+    const auto count =
+        static_cast<int64_t>(list.find("count").asInt64().value_or(0) + static_cast<int64_t>(tags.size()));
+    photo.set("photo_tag_list",
+              base::Value(base::Dictionary{{"count", base::Value(count)}, {"tag_list", base::Value(std::move(all))}}));
+    adjustOverlays(false);
+}
+
+void KNPhotoViewController::onClickMoreButton() {
+    const base::Value* photo = currentPhoto();
+    if (!photo) {
+        return;
+    }
+    auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
+    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
+    if (!KCUser::isPageUser(photoViewerId(*photo, "user_id"))) {
+        sheet->addButtonWithTitle(
+            "圈人", base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.onClickTagButton(); }));
+    }
+    sheet->setCancelButtonWithTitle("取消", nullptr);
+    sheet->showInView(view());
 }

@@ -7,11 +7,16 @@
 // mode over a list of picture addresses (no caption, no comment bar). Callers present it as the root of a
 // navigation controller whose bar is hidden.
 //
-// Not for: the album around a photo opened by id, its later pages, the more sheet, tags or voice photos.
+// The people-tag count under the caption and the comment bar's more button open the tag editor on the shown
+// photo; the new tags join the photo's list.
+//
+// Not for: the album around a photo opened by id, its later pages, the other entries of the more sheet, or voice
+// photos.
 //
 // Main thread only.
 
 #include "KNClasses/Photos/KNScrollImageView.h"
+#include "KNClasses/Photos/KNTagViewController.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
@@ -37,6 +42,7 @@ class KNPhotoViewController : public KNBaseViewController,
                               public KNNavigationViewControllerDelegate,
                               public KNMiniPublisherDelegate,
                               public KNScrollImageViewDelegate,
+                              public KNTagViewControllerDelegate,
                               public ui::ScrollViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNPhotoViewController";
@@ -86,6 +92,8 @@ public:
     const std::shared_ptr<ui::Label>& captionLabel() const { return captionLabel_; }
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
     const std::shared_ptr<KNMiniPublisherView>& miniPublisherView() const { return miniPublisherView_; }
+    // "%lld人": the people tagged on the shown photo; hidden without any.
+    const std::shared_ptr<ui::Button>& tagButton() const { return tagButton_; }
     // The page view of a photo, once made.
     std::shared_ptr<KNScrollImageView> pageView(size_t index) const;
 
@@ -97,6 +105,8 @@ public:
     // Pages to the photo, without animation.
     void showPhotoAtIndex(size_t index);
     void backAction();
+    // The tag editor over the shown page's picture, once the page has one.
+    void onClickTagButton();
 
     // --- ScrollViewDelegate
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -107,6 +117,10 @@ public:
     void updateCommentCountCompletion(KNMiniPublisherView& bar) override;
     void onClickLikeButton(bool liked) override;
     void pullDownFinished() override;
+    void onClickMoreButton() override;
+
+    // --- KNTagViewControllerDelegate
+    void tagViewControllerDidFinishTagFriend(const base::Array& tags) override;
 
 private:
     void fetchPhoto();
@@ -115,6 +129,8 @@ private:
     void buildMiniPublisherViewIfNeed();
     void updateMiniPublishData();
     void updatePageLabelText();
+    // The tag count of the shown photo; 0 hides the button.
+    int64_t tagCount() const;
     void tilePage(size_t index);
     size_t computeCurrentPageIndex() const;
     const base::Value* currentPhoto() const;
@@ -146,5 +162,6 @@ private:
     std::shared_ptr<ui::Label> pageLabel_;
     std::shared_ptr<ui::ImageView> captionBackground_;
     std::shared_ptr<ui::Label> captionLabel_;
+    std::shared_ptr<ui::Button> tagButton_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
 };

@@ -8,7 +8,7 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Publishing/Publisher/KNAtFriendsModel.h"
+#include "KNClasses/Shell/Lists/KNAtFriendsModel.h"
 #include "KNClasses/Publishing/Publisher/KNCustomText.h"
 #include "KNClasses/Shell/Lists/KNPublishBaseViewController.h"
 

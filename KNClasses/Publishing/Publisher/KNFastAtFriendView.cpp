@@ -1,6 +1,6 @@
 #include "KNClasses/Publishing/Publisher/KNFastAtFriendView.h"
 
-#include "KNClasses/Publishing/Publisher/KNAtFriendsModel.h"
+#include "KNClasses/Shell/Lists/KNAtFriendsModel.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "core/Skin/KCResManager.h"

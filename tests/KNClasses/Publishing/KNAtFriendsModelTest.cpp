@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
-#include "KNClasses/Publishing/Publisher/KNAtFriendsModel.h"
+#include "KNClasses/Shell/Lists/KNAtFriendsModel.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/Publishing/Publisher/KNAtFriendsModel.h"
+#include "KNClasses/Shell/Lists/KNAtFriendsModel.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -276,6 +276,10 @@ void KNAtFriendsModel::installCached(int type, base::Array list, base::Array sec
         }
         break;
     }
+    didLoadCacheDataFinished();
+}
+
+void KNAtFriendsModel::didLoadCacheDataFinished() {
     tellFinished();
 }
 

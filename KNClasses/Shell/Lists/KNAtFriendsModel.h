@@ -7,6 +7,8 @@
 // The pinyin table loads in the background: until it is there, names sort and match as written, and the
 // lists are sorted again once it arrives. Cached lists are read on a worker and installed on the main thread.
 //
+// Shared by the mention picker and the people-tag editor, which adds the member's own row to the friends.
+//
 // Main thread only (the cache worker hands everything back to it).
 
 #include "KNClasses/Shell/Lists/KNModel.h"
@@ -87,11 +89,17 @@ public:
     // Mutable copies with the name key filled ("未知用户" / "未知主页" when missing or empty).
     static base::Array takeNamed(const base::Value& list, std::string_view nameKey, std::string_view unknown);
 
+protected:
+    // A cache read installed its list; tells the observers that the load finished.
+    virtual void didLoadCacheDataFinished();
+    void tellFinished();
+    base::Array& mutableAllFriendsList() { return friends_; }
+    base::Array& mutableSearchData() { return searchData_; }
+
 private:
     class PinyinWatch;
     // Pinyin, sort and sections of the friend list with the table as it is now; again when it arrives.
     void addPinyinName();
-    void tellFinished();
     void installCached(int type, base::Array list, base::Array sections, bool sorted);
     bool stampIsFresh(int type);
 
