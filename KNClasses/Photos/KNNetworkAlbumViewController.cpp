@@ -9,6 +9,8 @@
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -66,6 +68,11 @@ void KNNetworkAlbumViewController::close() {
         navigation->popViewControllerAnimated(true);
         return;
     }
+    dismissStack();
+}
+
+void KNNetworkAlbumViewController::dismissStack() {
+    const auto navigation = navigationController();
     const auto shown = navigation ? std::static_pointer_cast<ui::ViewController>(navigation) : sharedFromThis();
     const auto delegate = KSAppDelegate::shared();
     if (delegate && delegate->currentModelViewContrller() == shown) {
@@ -114,7 +121,8 @@ void KNNetworkAlbumViewController::requestDidSucceed(const base::Value& reply) {
             albums_.push_back(std::move(album));
         }
     }
-    setOverlayStatus(albums_.empty() ? KNOverlayView::kStatusEmpty : KNOverlayView::kStatusNone);
+    // The create row stays usable: no empty overlay over it.
+    setOverlayStatus(KNOverlayView::kStatusNone);
     contentTableView_->reloadData();
 }
 
@@ -127,25 +135,50 @@ void KNNetworkAlbumViewController::requestDidError() {
 }
 
 int KNNetworkAlbumViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(albums_.size());
+    return static_cast<int>(albums_.size()) + 1;
 }
 
-std::optional<double> KNNetworkAlbumViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return kRowHeight;
+std::optional<double> KNNetworkAlbumViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                            const ui::IndexPath& indexPath) {
+    return indexPath.row == 0 ? kCreateRowHeight : kRowHeight;
 }
 
 ui::TableViewCellPtr KNNetworkAlbumViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                          const ui::IndexPath& indexPath) {
+    auto skin = KCResManager::getInstance();
+    if (indexPath.row == 0) {
+        auto create = ui::TableViewCell::create(ui::TableViewCellStyle::Default, std::string());
+        create->setBackgroundColor(gfx::Color::clearColor());
+        auto ground = ui::View::create();
+        ground->setBackgroundColor(skin->colorForKey("networkAlbumPickTopBgColor").value_or(gfx::Color::white(0.9)));
+        create->setBackgroundView(ground);
+        auto selected = ui::View::create();
+        selected->setBackgroundColor(
+            skin->colorForKey("networkAlbumPickTopSelBgColor").value_or(gfx::Color::white(0.8)));
+        create->setSelectedBackgroundView(selected);
+        auto label = ui::Label::create(gfx::Rect(80, 17, 200, kCreateRowHeight));
+        label->setText(std::string(kCreateText));
+        label->setTextColor(skin->colorForKey("networkAlbumCellTextColor").value_or(gfx::Color::white(0.3)));
+        label->setFont(gfx::Font::systemFont(14));
+        label->setBackgroundColor(gfx::Color::clearColor());
+        const gfx::Size fits = label->sizeThatFits(gfx::Size(tableView.bounds().width(), kCreateRowHeight));
+        label->setFrame(gfx::Rect(80, 17, std::min(fits.width, tableView.bounds().width()),
+                                  std::min(fits.height, kCreateRowHeight)));
+        create->contentView()->addSubview(label);
+        auto plus = ui::ImageView::create(skin->imageForKey("networkalbum_plus_flag"));
+        plus->setFrame(gfx::Rect(label->frame().maxX() + 7.5, 22, plus->frame().width(), plus->frame().height()));
+        create->contentView()->addSubview(plus);
+        return create;
+    }
     auto cell = tableView.dequeueReusableCellWithIdentifier(std::string(kNetworkAlbumCellId));
     if (!cell) {
         cell = ui::TableViewCell::create(ui::TableViewCellStyle::Subtitle, std::string(kNetworkAlbumCellId));
     }
-    const auto index = static_cast<size_t>(indexPath.row);
+    const auto index = static_cast<size_t>(indexPath.row) - 1;
     if (index >= albums_.size()) {
         return cell;
     }
     const KNAlbumItem& album = albums_[index];
-    auto skin = KCResManager::getInstance();
     cell->setBackgroundColor(skin->colorForKey("networkAlbumCellBgColor").value_or(gfx::Color::whiteColor()));
     cell->textLabel()->setText(album.title);
     cell->textLabel()->setFont(gfx::Font::boldSystemFont(15));
@@ -165,7 +198,11 @@ ui::TableViewCellPtr KNNetworkAlbumViewController::cellForRowAtIndexPath(ui::Tab
 
 void KNNetworkAlbumViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const auto index = static_cast<size_t>(indexPath.row);
+    if (indexPath.row == 0) {
+        openCreateAlbum();
+        return;
+    }
+    const auto index = static_cast<size_t>(indexPath.row) - 1;
     if (index >= albums_.size()) {
         return;
     }
@@ -173,4 +210,36 @@ void KNNetworkAlbumViewController::didSelectRowAtIndexPath(ui::TableView& tableV
         delegate->didFinishSelectedAlbum(albums_[index]);
     }
     close();
+}
+
+// --- Creating an album
+
+void KNNetworkAlbumViewController::openCreateAlbum() {
+    auto form = KNBaseViewController::make<KNCreateAlbumViewController>();
+    form->setDelegate(std::dynamic_pointer_cast<KNCreateAlbumFinishDelegate>(shared_from_this()));
+    if (const auto navigation = navigationController()) {
+        navigation->pushViewController(form, true);
+    } else if (const auto delegate = KSAppDelegate::shared()) {
+        delegate->presentModelViewController(form, KSModalViewStack::kSlideFromRight);
+    }
+}
+
+void KNNetworkAlbumViewController::finishCreateAlbum(const base::Dictionary& album) {
+    if (const auto delegate = delegate_.lock()) {
+        delegate->didFinishSelectedAlbum(KNAlbumItem::initWithDictionary(base::Value(album)));
+    }
+    const auto navigation = navigationController();
+    if (navigation && navigation->viewControllers().front() != sharedFromThis()) {
+        // Back past the form and the list to the screen that wanted an album.
+        navigation->popToRootViewControllerAnimated(true);
+        return;
+    }
+    if (!navigation) {
+        // The form was shown over the list on the application's stack: it goes first.
+        if (const auto app = KSAppDelegate::shared()) {
+            app->dismissModelViewController(KSModalViewStack::kSlideFromRight);
+        }
+    }
+    // The list heads its own stack: it leaves with the form on it.
+    dismissStack();
 }

@@ -1,14 +1,14 @@
 #pragma once
 // "相册选择": the signed-in member's own online albums in a list, from which the multi-photo publisher picks
 // the album its photos go to. A tap on an album hands it to the delegate and leaves the screen. Albums the
-// member cannot upload into (types 2 and 3) are not offered.
-//
-// Not for: creating an album; the list offers only the albums that exist.
+// member cannot upload into (types 2 and 3) are not offered. The first row opens the create-album form; the
+// new album goes to the delegate as if chosen.
 //
 // Main thread only.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Photos/KNAlbumItem.h"
+#include "KNClasses/Photos/KNCreateAlbumViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -25,7 +25,9 @@ public:
     virtual void didFinishSelectedAlbum(const KNAlbumItem& album) = 0;
 };
 
-class KNNetworkAlbumViewController : public KNNavigationViewController, public ui::TableViewDataSource {
+class KNNetworkAlbumViewController : public KNNavigationViewController,
+                                     public ui::TableViewDataSource,
+                                     public KNCreateAlbumFinishDelegate {
 public:
     static constexpr std::string_view kTitle = "相册选择";
     static constexpr std::string_view kMethod = "photos/getAlbums";
@@ -33,6 +35,8 @@ public:
     static constexpr std::string_view kLoadFailedText = "获取相册失败,请稍后重试";
     static constexpr int64_t kPageSize = 1600;
     static constexpr double kRowHeight = 56;
+    static constexpr double kCreateRowHeight = 52;
+    static constexpr std::string_view kCreateText = "想创建个相册？点击这里";
 
     void setDelegate(std::weak_ptr<KNNetWorkAlbumDidFinishSelectedDelegeate> delegate) {
         delegate_ = std::move(delegate);
@@ -56,7 +60,13 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
+    // --- The form of the first row
+    void openCreateAlbum();
+    void finishCreateAlbum(const base::Dictionary& album) override;
+
 private:
+    // Closes the modal that holds the list, whatever lies on top of it.
+    void dismissStack();
     void requestDidSucceed(const base::Value& reply);
     void requestDidError();
 

@@ -8,6 +8,7 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,7 +78,31 @@ base::Value visitors(ApiCall& call) {
 
 // A protected album says so and never gives its password away.
 base::Value albums(ApiCall& call) {
-    base::Value reply = homeList(call, "albums", "album_list", 6);
+    uint64_t uid = 0;
+    if (auto error = homeMemberError(call, uid))
+        return std::move(*error);
+    // The albums the member created here come first, the newest first.
+    base::Array entries;
+    const auto created = call.state.posts().posts("photos/createAlbum");
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        if (it->uid != uid || !it->reply.contains("album_id"))
+            continue;
+        base::Value album;
+        album.set("id", it->reply["album_id"]);
+        album.set("name", it->fields.value("name"));
+        album.set("size", int64_t{0});
+        if (it->fields.has("password")) {
+            album.set("visible", int64_t{-1});
+            album.set("password", it->fields.value("password"));
+        } else {
+            album.set("visible", base::text::longLongValue(it->fields.value("visible")));
+        }
+        entries.push_back(std::move(album));
+    }
+    const base::Value& world = homeWorld()["albums"][std::to_string(uid)];
+    for (const base::Value& album : world.isArray() ? world.asArray() : base::Array())
+        entries.push_back(album);
+    base::Value reply = homePage(call, entries, "album_list", 6);
     if (!reply["album_list"].isArray())
         return reply;
     base::Array list;

@@ -93,6 +93,19 @@ base::Value addTags(ApiCall& call) {
     return reply;
 }
 
+// A new album of the caller: a name, and a visibility (99, 1 or -1) or a password. "photos/getAlbums" lists it
+// from then on.
+base::Value createAlbum(ApiCall& call) {
+    if (call.params.value("name").empty())
+        return errorReply(ApiError::MissingParameter, "缺少参数 name");
+    const std::string visible = call.params.value("visible");
+    if (!call.params.has("password") && visible != "99" && visible != "1" && visible != "-1")
+        return errorReply(ApiError::MissingParameter, "参数 visible 有误");
+    base::Value reply;
+    reply.set("album_id", static_cast<int64_t>(call.state.posts().nextId(PostStore::IdRange::Items)));
+    return reply;
+}
+
 base::Value sendFeed(ApiCall&) {
     base::Value reply;
     reply.set("result", int64_t{1});
@@ -108,6 +121,7 @@ void PhotoApi::registerIn(ApiRouter& router) {
     router.addPublishing("status/createVoice", ApiRouter::Access::Session, createVoice);
     router.addPublishing("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
     router.addPublishing("photos/addTags", ApiRouter::Access::Session, addTags);
+    router.addPublishing("photos/createAlbum", ApiRouter::Access::Session, createAlbum);
 }
 
 } // namespace server

@@ -8,6 +8,7 @@
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/Photos/KNCreateAlbumViewController.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
@@ -411,7 +412,8 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     ASSERT_EQ(list->albums().size(), 2u);
     EXPECT_EQ(list->albums()[1].title, "毕业旅行");
     EXPECT_EQ(list->albums()[1].size, 30);
-    const auto cover = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0));
+    // The create row comes first.
+    const auto cover = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0));
     ASSERT_TRUE(cover);
     EXPECT_TRUE(runUntil([&] {
         advanceBy(0.1);
@@ -420,7 +422,7 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     settle();
     ui::Snapshot::writePng(ui::Snapshot::screen(), "album_chooser.png");
 
-    const auto row = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0));
+    const auto row = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0));
     ASSERT_TRUE(row);
     tap(*row);
     advanceBy(1);
@@ -445,6 +447,85 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     settle();
     EXPECT_TRUE(closed());
     EXPECT_EQ(strip->albumName(), "毕业旅行");
+}
+
+TEST_F(MultiPicsPanelTest, TheCreateRowMakesAnAlbumThatBecomesTheUploadsAlbum) {
+    auto publisher = KNBaseViewController::make<KNBaseViewController>();
+    auto strip = panel();
+    strip->setParentViewContoller(publisher);
+    strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
+    settle();
+    const auto navigation =
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+    ASSERT_TRUE(navigation);
+    const auto list = std::dynamic_pointer_cast<KNNetworkAlbumViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    waitForCall("photos/getAlbums");
+    settle();
+    list->didSelectRowAtIndexPath(*list->contentTableView(), ui::IndexPath::forRow(0, 0));
+    advanceBy(1);
+    settle();
+    const auto form = std::dynamic_pointer_cast<KNCreateAlbumViewController>(navigation->topViewController());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->albumNameField()->isFirstResponder());
+    EXPECT_DOUBLE_EQ(form->passwordField()->alpha(), 0);
+
+    // The checks, in order; nothing is sent while one fails.
+    struct Case {
+        std::string name;
+        int row;
+        std::string password;
+        std::string alert;
+    };
+    std::string longName;
+    for (int i = 0; i < 31; ++i) {
+        longName += "山";
+    }
+    for (const Case& c :
+         {Case{"   ", 0, "", "请输入相册名称哦！亲！"}, Case{longName, 0, "", "相册名应少于30字哦~"},
+          Case{"旅行", 2, " ", "请输入密码"}, Case{"旅行", 2, "12345678901234", "密码不可以超过13个字符哦~"}}) {
+        SCOPED_TRACE(c.alert);
+        form->albumNameField()->setText(c.name);
+        form->didSelectRow(*form->pickTypeView(), c.row, 0);
+        form->passwordField()->setText(c.password);
+        form->onClickConfirmButton();
+        settle();
+        const auto titles = alertTitles();
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(titles.back(), c.alert);
+        pressAlertButton(1);
+    }
+    EXPECT_EQ(callsOf("photos/createAlbum"), 0u);
+    EXPECT_DOUBLE_EQ(form->passwordField()->alpha(), 1) << "the password row shows for its choice";
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "create_album.png");
+
+    // A password of 13 after its spaces are gone goes without a visibility; a double tap sends once.
+    form->albumNameField()->setText("毕业 旅行");
+    form->passwordField()->setText("1234 567890123");
+    form->publisherAccessoryBarRightButtonClick(*form->accessoryBar(), nullptr);
+    form->publisherAccessoryBarRightButtonClick(*form->accessoryBar(), nullptr);
+    waitForCall("photos/createAlbum");
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(callsOf("photos/createAlbum"), 1u);
+    EXPECT_EQ(sent("photos/createAlbum", "name"), "毕业 旅行");
+    EXPECT_EQ(sent("photos/createAlbum", "password"), "1234567890123");
+    EXPECT_EQ(sent("photos/createAlbum", "visible"), std::nullopt);
+    EXPECT_EQ(strip->albumName(), "毕业 旅行");
+    EXPECT_FALSE(strip->albumIdString().value_or("").empty());
+    EXPECT_TRUE(closed()) << "the form and the list leave together";
+
+    // The new album is listed first from then on.
+    strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
+    settle();
+    const auto again = std::dynamic_pointer_cast<KNNetworkAlbumViewController>(
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller())
+            ->topViewController());
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(runUntil([&] { return !again->isRequesting() && !again->albums().empty(); }));
+    EXPECT_EQ(again->albums().front().title, "毕业 旅行");
+    EXPECT_TRUE(again->albums().front().hasPassword);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_chooser_created.png");
 }
 
 TEST_F(MultiPicsPanelTest, TheAddButtonPicksUpToNinePhotosAndRefusesATenth) {
