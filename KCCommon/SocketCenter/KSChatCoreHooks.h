@@ -32,6 +32,8 @@ inline constexpr std::string_view kKNChatMucNotificationDidQuit = "kKNChatMucNot
 inline constexpr std::string_view kKNChatMucNotificationDidQueryMemberNotification =
     "kKNChatMucNotificationDidQueryMemberNotification";
 inline constexpr std::string_view kKNChatMucNotificationDidGetRoomConfig = "kKNChatMucNotificationDidGetRoomConfig";
+inline constexpr std::string_view kKNChatMucNotificationDidSetRoomConfig = "kKNChatMucNotificationDidSetRoomConfig";
+inline constexpr std::string_view kKNChatMucNotificationDidQueryRoom = "kKNChatMucNotificationDidQueryRoom";
 
 struct KSChatMucRoomInfo {
     std::string roomId;
@@ -62,6 +64,8 @@ public:
         }
         return KSChatMucRoomInfo{std::string(roomId), std::nullopt, UINT32_MAX};
     }
+    // The stored rooms the member saved to the contact list, in store order.
+    virtual std::vector<KSChatMucRoomInfo> loadContactListRooms() { return {}; }
     // The stored members in their order.
     virtual std::vector<KSChatMucMemberInfo> loadMucMemebers(std::string_view roomId) {
         (void)roomId;

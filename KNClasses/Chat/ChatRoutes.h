@@ -1,6 +1,7 @@
 #pragma once
 // Chat's face: the conversation with a member, a discussion group or a location-based group, which homes,
-// group pages, feeds and hybrid pages open.
+// group pages, feeds and hybrid pages open; a discussion group's and a public account's pages, which the
+// friends list opens.
 //
 // Main thread only.
 
@@ -11,6 +12,7 @@
 
 #include "platform/base/Value.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,5 +67,33 @@ struct ChatRoutes {
                    : nullptr;
     }
 
-    static std::vector<std::string_view> names() { return {kDialogue.name}; }
+    // A discussion group's information page.
+    struct RoomInfo {
+        std::string roomId;
+        std::string roomName;
+
+        base::Value toValue() const {
+            return base::Value(base::Dictionary{{"roomId", base::Value(roomId)}, {"roomName", base::Value(roomName)}});
+        }
+        static RoomInfo fromValue(const base::Value& value) {
+            return {std::string(value.find("roomId").asString().value_or("")),
+                    std::string(value.find("roomName").asString().value_or(""))};
+        }
+    };
+    static constexpr KNRoute<RoomInfo> kRoomInfo{"KNChatMucRoomInfoViewController"};
+
+    // A public account's page, its id written unsigned.
+    struct PublicAccount {
+        uint64_t accountId = 0;
+
+        base::Value toValue() const {
+            return base::Value(base::Dictionary{{"publicAccountId", base::Value(std::to_string(accountId))}});
+        }
+        static PublicAccount fromValue(const base::Value& value) {
+            return {static_cast<uint64_t>(KNRouteValue::readId(value, "publicAccountId").value_or(0))};
+        }
+    };
+    static constexpr KNRoute<PublicAccount> kPublicAccount{"KNPublicPlatformViewController"};
+
+    static std::vector<std::string_view> names() { return {kDialogue.name, kRoomInfo.name, kPublicAccount.name}; }
 };

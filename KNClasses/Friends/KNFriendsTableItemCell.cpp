@@ -113,7 +113,8 @@ void KNFriendsTableItemCell::setObject(const std::shared_ptr<KNFriendsTableItem>
     } else if (!friendItem_->flexUrl.empty()) {
         headImageView()->setImageWithResetURL(friendItem_->flexUrl, gfx::Size(), placeholder);
     } else {
-        headImageView();
+        // Without any picture the row shows the stock head, not an empty square.
+        headImageView()->setImage(placeholder);
     }
     chatButton();
 

@@ -1,10 +1,15 @@
 #include "KNClasses/Friends/KNFriendsViewController.h"
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Friends/KNFriendsEntryCell.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -12,9 +17,14 @@
 #include "KNClasses/Shell/Screens/KNNavigationExtendItem.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCFriendsRequests.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
+#include "KLBaseLibs/KLUtility.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
@@ -22,7 +32,10 @@
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
+#include "platform/gfx/TextMeasure.h"
 #include "platform/ui/Label.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -36,7 +49,15 @@ constexpr int32_t kFriendsMenuAll = 600;
 constexpr int32_t kFriendsMenuOnline = 601;
 constexpr int32_t kFriendsMenuFocus = 602;
 constexpr int32_t kFriendsTitleCountLimit = 9999;
+constexpr int32_t kFocusListFullCode = 20505;
 const std::string kFriendsCellId = "friendsCell";
+const std::string kGroupCellId = "GroupListCellID";
+const std::string kRoomCellId = "mucRoomCell";
+const std::string kAccountCellId = "chatAccountlistcell";
+const std::string kFocusHeadCellId = "forcusfriendforcusheadcell";
+constexpr std::string_view kRefreshMyGroupNotification = "refreshMyGroupNotification";
+constexpr std::string_view kSaveToFriendsNotification = "chatSettingUpdateSaveToFriendsNotification";
+constexpr std::string_view kDeleteFromFriendsNotification = "chatSettingDeleteRoomFromFriendsNotification";
 
 int32_t friendsMenuIdOf(int32_t type) {
     return type == KNFriendsModel::kFocusFriends    ? kFriendsMenuFocus
@@ -56,36 +77,51 @@ KNNavigationViewController::Items friendsMenuDefaults() {
     return items;
 }
 
+std::optional<std::string> talkDomain() {
+    const auto config = KCConfig::globalConfig();
+    return config ? std::optional<std::string>(config->talkServerAddr()) : std::nullopt;
+}
+
 } // namespace
 
 void KNFriendsViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNFriendsViewController>(std::string(kClassName)));
 }
 
-KNFriendsViewController::KNFriendsViewController() = default;
+KNFriendsViewController::KNFriendsViewController() {
+    setDragToRefresh(true);
+}
 
 KNFriendsViewController::~KNFriendsViewController() {
-    if (request_) {
-        request_->cancelRequest();
+    for (const auto& request : {request_, focusRequest_}) {
+        if (request) {
+            request->cancelRequest();
+        }
     }
 }
 
-const base::Value* KNFriendsViewController::personAt(const ui::IndexPath& indexPath) const {
-    const auto& sections = model_->chatSectionPersons();
-    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(sections.size())) {
-        return nullptr;
-    }
-    const KNFriendsSection& record = sections[static_cast<size_t>(indexPath.section)];
-    // The focus list's head row is no person.
-    if (!record.sectionInfo || indexPath.row < 0 || indexPath.row >= static_cast<int>(record.personsInfo.size())) {
-        return nullptr;
-    }
-    return &record.personsInfo[static_cast<size_t>(indexPath.row)];
+void KNFriendsViewController::createModel() {
+    auto model = KNFriendsModel::create(KCMainUser::getInstance()->userId());
+    model->setFromCache(true);
+    model->setUserIdForFriend(KCMainUser::getInstance()->userId());
+    setModel(model);
+}
+
+std::shared_ptr<KNFriendsModel> KNFriendsViewController::friendsModel() const {
+    return isOwnList() ? std::dynamic_pointer_cast<KNFriendsModel>(model()) : nullptr;
+}
+
+bool KNFriendsViewController::isOwnList() const {
+    return uid_ == 0 || KCMainUser::getInstance()->userId() == std::optional<int64_t>(uid_);
 }
 
 void KNFriendsViewController::initWithUid(int64_t uid, int32_t friendsType) {
     uid_ = uid;
     friendsType_ = friendsType;
+    if (!isOwnList()) {
+        // Another member's list is one page from the server, never pulled.
+        setDragToRefresh(false);
+    }
     if (friendsType_ == kSharedFriends) {
         setTitle("共同好友");
     }
@@ -98,32 +134,85 @@ void KNFriendsViewController::setUserNameForFriend(std::string name) {
     }
 }
 
-void KNFriendsViewController::loadView() {
-    KNNavigationViewController::loadView();
-    if (isOwnList() && !model_) {
-        model_ = KNFriendsModel::create(KCMainUser::getInstance()->userId());
-        model_->setFromCache(true);
-        model_->setUserIdForFriend(KCMainUser::getInstance()->userId());
-        model_->addDelegate(std::dynamic_pointer_cast<KNModelDelegate>(shared_from_this()));
-    }
-    const gfx::Size screen = gfx::Screen::size();
-    view()->setFrame({0, 0, screen.width, screen.height - 20});
-    tableView_ = ui::TableView::create({0, 44, screen.width, screen.height - 20 - 44});
-    tableView_->setBackgroundColor(gfx::Color::whiteColor());
-    const auto self = std::static_pointer_cast<KNFriendsViewController>(shared_from_this());
-    tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
+// --- Which sections show
+
+bool KNFriendsViewController::showsExtras(bool any) const {
+    return any && isOwnList() && fType_ == KNFriendsModel::kAllFriends && friendsType_ != kSharedFriends;
+}
+
+bool KNFriendsViewController::isShouldDisplayGroups() const {
+    return showsExtras(lbsGroups_ && !lbsGroups_->empty());
+}
+
+bool KNFriendsViewController::isShouldDisplayRooms() const {
+    return showsExtras(mucRooms_ && !mucRooms_->empty());
+}
+
+bool KNFriendsViewController::isShouldDisplayPbAccounts() const {
+    return showsExtras(allPublicAccounts_ && !allPublicAccounts_->empty());
+}
+
+std::pair<KNFriendsViewController::SectionKind, int> KNFriendsViewController::sectionKind(int section) const {
     if (!isOwnList()) {
+        return {section == 0 ? SectionKind::Friends : SectionKind::None, section};
+    }
+    const int groups = isShouldDisplayGroups() ? 1 : 0;
+    const int rooms = isShouldDisplayRooms() ? 1 : 0;
+    const auto model = friendsModel();
+    const int persons = model ? static_cast<int>(model->chatSectionPersons().size()) : 0;
+    if (section < 0) {
+        return {SectionKind::None, 0};
+    }
+    if (section < groups) {
+        return {SectionKind::Groups, 0};
+    }
+    if (section < groups + rooms) {
+        return {SectionKind::Rooms, 0};
+    }
+    if (section < groups + rooms + persons) {
+        return {SectionKind::Friends, section - groups - rooms};
+    }
+    if (section == groups + rooms + persons && isShouldDisplayPbAccounts()) {
+        return {SectionKind::Accounts, 0};
+    }
+    return {SectionKind::None, 0};
+}
+
+const base::Value* KNFriendsViewController::personAt(const ui::IndexPath& indexPath) const {
+    const auto [kind, index] = sectionKind(indexPath.section);
+    const auto model = friendsModel();
+    if (kind != SectionKind::Friends || !model) {
+        return nullptr;
+    }
+    const KNFriendsSection& record = model->chatSectionPersons()[static_cast<size_t>(index)];
+    // The focus list's head row is no person.
+    if (!record.sectionInfo || indexPath.row < 0 || indexPath.row >= static_cast<int>(record.personsInfo.size())) {
+        return nullptr;
+    }
+    return &record.personsInfo[static_cast<size_t>(indexPath.row)];
+}
+
+// --- The view
+
+void KNFriendsViewController::loadView() {
+    KNNavigationTableViewController::loadView();
+    const auto& table = tableView();
+    table->setBackgroundColor(gfx::Color::whiteColor());
+    if (!isOwnList()) {
+        navBar()->setRightButtonEnable(false);
         return;
     }
-    tableView_->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+    table->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+    setOverlayStatus(KNOverlayView::kStatusLoading);
+    if (uid_ != 0) {
+        // The own id given as another's: the own list, titled by its kind, without menu or sync.
+        return;
+    }
     setExtendItemsCode(kFriendsMenuCode);
     reloadExtendsItems();
     if (extendItems().empty()) {
         setExtendItems(friendsMenuDefaults());
     }
-    setOverlayStatus(KNOverlayView::kStatusLoading);
     refreshTitle();
     const auto& bar = navBar();
     bar->setRightButtonEnable(true);
@@ -137,6 +226,175 @@ void KNFriendsViewController::loadView() {
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNFriendsViewController& screen, ui::Control&) { screen.syncContactsAction(); }));
     bar->setNeedsLayout();
+}
+
+void KNFriendsViewController::viewDidLoad() {
+    KNNavigationTableViewController::viewDidLoad();
+    if (isOwnList()) {
+        friendsModel()->loadFromCache();
+        return;
+    }
+    load();
+}
+
+void KNFriendsViewController::viewWillAppear(bool animated) {
+    KNNavigationTableViewController::viewWillAppear(animated);
+    haveFriendRequest_ = false;
+    if (!isOwnList()) {
+        return;
+    }
+    if (!allPublicAccounts_) {
+        allPublicAccounts_.emplace();
+        accountModel_ = KNChatPublicAccountModel::create();
+        accountModel_->addDelegate(std::dynamic_pointer_cast<KNModelDelegate>(shared_from_this()));
+        accountModel_->loadAllPublicAccounts();
+    }
+    if (!lbsGroups_) {
+        loadMyGroups();
+    }
+    if (mucRooms_) {
+        mucRooms_->clear();
+    } else {
+        mucRooms_.emplace();
+        KSChatMucRooms::get()->queryRooms();
+    }
+    fillRoomsFromStore();
+    observe();
+    reloadAndShowEmpty();
+}
+
+void KNFriendsViewController::viewWillDisappear(bool animated) {
+    observations_.clear();
+    KNNavigationTableViewController::viewWillDisappear(animated);
+}
+
+void KNFriendsViewController::observe() {
+    observations_.clear();
+    auto& center = base::NotificationCenter::defaultCenter();
+    const std::weak_ptr<KNFriendsViewController> weak =
+        std::static_pointer_cast<KNFriendsViewController>(shared_from_this());
+    const auto on = [&](std::string_view name, void (*handle)(KNFriendsViewController&, const base::Notification&)) {
+        observations_.push_back(center.addObserver(name, [weak, handle](const base::Notification& notification) {
+            if (const auto screen = weak.lock()) {
+                handle(*screen, notification);
+            }
+        }));
+    };
+    const auto roomChanged = [](KNFriendsViewController& screen, const base::Notification& notification) {
+        if (const auto roomId = notification.userInfo().find("mucNotification").find("roomId").asString()) {
+            screen.updateRoom(std::string(*roomId));
+        }
+    };
+    for (const auto name : {kKNChatMucNotificationDidGetRoomConfig, kKNChatMucNotificationDidSetRoomConfig,
+                            kKNChatMucNotificationDidQueryMemberNotification, kKNChatMucNotificationOnNameChanged}) {
+        on(name, roomChanged);
+    }
+    on(kKNChatMucNotificationDidQueryRoom, [](KNFriendsViewController& screen, const base::Notification& notification) {
+        if (!notification.userInfo().find("mucNotification").find("isError").asBool().value_or(false)) {
+            screen.reLoadMucRooms();
+        }
+    });
+    for (const auto name : {kSaveToFriendsNotification, kDeleteFromFriendsNotification}) {
+        on(name, [](KNFriendsViewController& screen, const base::Notification&) {
+            screen.loadMyGroups();
+            screen.reLoadMucRooms();
+        });
+    }
+    on(kRefreshMyGroupNotification,
+       [](KNFriendsViewController& screen, const base::Notification&) { screen.loadMyGroups(); });
+}
+
+void KNFriendsViewController::reloadAndShowEmpty() {
+    if (tableView()) {
+        tableView()->reloadData();
+    }
+    changeEmptyShow();
+}
+
+// --- Groups, rooms and accounts
+
+void KNFriendsViewController::loadMyGroups() {
+    KCMyGroups::get()->getMyGroupList(
+        base::bindWeak(this,
+                       [](KNFriendsViewController& screen, std::vector<KCMyGroupInfo> groups) {
+                           screen.lbsGroups_ = std::move(groups);
+                           screen.reloadAndShowEmpty();
+                       }),
+        [] {});
+}
+
+void KNFriendsViewController::fillRoomsFromStore() {
+    if (!mucRooms_) {
+        mucRooms_.emplace();
+    }
+    *mucRooms_ = KSChatMucRooms::get()->loadContactListRooms();
+}
+
+void KNFriendsViewController::reLoadMucRooms() {
+    fillRoomsFromStore();
+    const auto rooms = KSChatMucRooms::get();
+    for (const KSChatMucRoomInfo& room : *mucRooms_) {
+        if (rooms->loadMucMemebers(room.roomId).empty()) {
+            rooms->queryMember(room.roomId);
+        }
+    }
+    reloadAndShowEmpty();
+}
+
+void KNFriendsViewController::updateRoom(const std::string& roomId) {
+    if (!isShouldDisplayRooms()) {
+        return;
+    }
+    const auto stored = KSChatMucRooms::get()->loadMucRoom(roomId, false);
+    if (!stored) {
+        return;
+    }
+    const auto found = std::find_if(mucRooms_->begin(), mucRooms_->end(),
+                                    [&](const KSChatMucRoomInfo& room) { return room.roomId == roomId; });
+    if (found == mucRooms_->end()) {
+        // A room new to the contact list, or one that left it: the store decides.
+        reLoadMucRooms();
+        return;
+    }
+    *found = *stored;
+    if (tableView()) {
+        const int row = static_cast<int>(found - mucRooms_->begin());
+        tableView()->reloadRowsAtIndexPaths({ui::IndexPath::forRow(row, isShouldDisplayGroups() ? 1 : 0)},
+                                            ui::TableViewRowAnimation::None);
+    }
+}
+
+// --- Loading and refreshing
+
+void KNFriendsViewController::rsReloadData() {
+    haveFriendRequest_ = true;
+    if (refreshTableHeaderView()) {
+        refreshTableHeaderView()->setState(KVRefreshTableHeaderView::kStateRefreshing);
+    }
+    if (const auto model = friendsModel()) {
+        model->load(false);
+    }
+    loadMyGroups();
+    KSChatMucRooms::get()->queryRooms();
+    if (accountModel_) {
+        accountModel_->loadAllPublicAccounts();
+    }
+}
+
+void KNFriendsViewController::rsReloadDataFinished() {
+    haveFriendRequest_ = false;
+    if (refreshTableHeaderView() && tableView()) {
+        refreshTableHeaderView()->kvRefreshScrollViewDataSourceDidFinishedLoading(tableView().get());
+    }
+    refreshTitle();
+}
+
+void KNFriendsViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView&) {
+    rsReloadData();
+}
+
+bool KNFriendsViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) {
+    return haveFriendRequest_;
 }
 
 void KNFriendsViewController::syncContactsAction() {
@@ -153,23 +411,13 @@ void KNFriendsViewController::syncContactsAction() {
     }
 }
 
-void KNFriendsViewController::viewDidLoad() {
-    KNNavigationViewController::viewDidLoad();
-    if (isOwnList()) {
-        model_->loadFromCache();
-        return;
-    }
-    load();
-}
-
-// --- The own list
-
 void KNFriendsViewController::refreshTitle() {
-    if (!isOwnList()) {
+    if (!isOwnList() || uid_ != 0) {
         return;
     }
-    const auto item = extendItemForID(friendsMenuIdOf(model_ ? model_->friendsType() : 0));
-    const int32_t count = std::min(model_ ? model_->chatPersonsCount() : 0, kFriendsTitleCountLimit);
+    const auto model = friendsModel();
+    const auto item = extendItemForID(friendsMenuIdOf(model ? model->friendsType() : 0));
+    const int32_t count = std::min(model ? model->chatPersonsCount() : 0, kFriendsTitleCountLimit);
     setTitle(base::text::format("%s(%d)", item ? item->title.c_str() : "好友", count));
 }
 
@@ -184,45 +432,57 @@ void KNFriendsViewController::navigationExtendViewControllerDidSelectIndex(KNNav
 }
 
 void KNFriendsViewController::chooseFriendsType(int32_t type) {
-    if (!model_) {
+    const auto model = friendsModel();
+    if (!model) {
         return;
     }
     fType_ = type;
     KNActionLogManager::getInstance()->addAnActionWithHtf(type == KNFriendsModel::kFocusFriends    ? "10263"
                                                           : type == KNFriendsModel::kOnlineFriends ? "10262"
                                                                                                    : "10261");
-    if (model_->friendsType() == type) {
+    if (model->friendsType() == type) {
         refreshTitle();
         return;
     }
-    model_->setFriendsType(type);
+    model->setFriendsType(type);
     if (type == KNFriendsModel::kAllFriends) {
-        model_->loadFromCache();
+        model->loadFromCache();
     } else {
         setOverlayStatus(KNOverlayView::kStatusLoading);
-        model_->load(false);
+        model->load(false);
     }
 }
 
-void KNFriendsViewController::modelDidFinishLoad(KNModel&) {
-    if (tableView_) {
-        tableView_->setContentOffset({0, 0});
-        tableView_->reloadData();
+void KNFriendsViewController::modelDidStartLoad(KNModel& model) {
+    if (&model != accountModel_.get()) {
+        haveFriendRequest_ = true;
     }
-    changeEmptyShow();
-    refreshTitle();
 }
 
-void KNFriendsViewController::modelDidFailLoadWithError(KNModel&, const KCError& error) {
+void KNFriendsViewController::modelDidFinishLoad(KNModel& model) {
+    if (accountModel_ && &model == accountModel_.get()) {
+        allPublicAccounts_ = accountModel_->accountArray();
+    } else if (tableView()) {
+        tableView()->setContentOffset({0, 0});
+    }
+    reloadAndShowEmpty();
+    rsReloadDataFinished();
+}
+
+void KNFriendsViewController::modelDidFailLoadWithError(KNModel& model, const KCError& error) {
+    if (accountModel_ && &model == accountModel_.get()) {
+        return;
+    }
+    haveFriendRequest_ = false;
     if (fType_ == KNFriendsModel::kAllFriends) {
         // The stored list stands in for the one the server could not give.
-        model_->loadFromCache();
+        friendsModel()->loadFromCache();
+        rsReloadDataFinished();
         error.showHUD();
         return;
     }
-    if (tableView_) {
-        tableView_->reloadData();
-    }
+    reloadAndShowEmpty();
+    rsReloadDataFinished();
     if (const auto& overlay = overlayView()) {
         overlay->setErrorText(error.titleForError());
     }
@@ -230,7 +490,13 @@ void KNFriendsViewController::modelDidFailLoadWithError(KNModel&, const KCError&
 }
 
 void KNFriendsViewController::changeEmptyShow() {
-    if (model_ && model_->chatPersons().empty()) {
+    const auto model = friendsModel();
+    if (!model) {
+        return;
+    }
+    const bool empty =
+        model->chatPersons().empty() && (!mucRooms_ || mucRooms_->empty()) && (!lbsGroups_ || lbsGroups_->empty());
+    if (empty) {
         if (const auto& overlay = overlayView()) {
             overlay->setEmptyText(std::string(kEmptyText));
         }
@@ -240,49 +506,130 @@ void KNFriendsViewController::changeEmptyShow() {
     }
 }
 
+// --- Sections
+
 int KNFriendsViewController::numberOfSectionsInTableView(ui::TableView&) {
-    return isOwnList() ? static_cast<int>(model_->chatSectionPersons().size()) : 1;
+    if (!isOwnList()) {
+        return 1;
+    }
+    const auto model = friendsModel();
+    return (isShouldDisplayGroups() ? 1 : 0) + (isShouldDisplayRooms() ? 1 : 0) +
+           (model ? static_cast<int>(model->chatSectionPersons().size()) : 0) + (isShouldDisplayPbAccounts() ? 1 : 0);
 }
 
 std::vector<std::string> KNFriendsViewController::sectionIndexTitlesForTableView(ui::TableView&) {
     std::vector<std::string> titles;
-    if (isOwnList()) {
-        for (const KNFriendsSection& record : model_->chatSectionPersons()) {
-            if (record.sectionInfo) {
-                titles.push_back(record.sectionInfo->letter);
-            }
+    if (!isOwnList()) {
+        return titles;
+    }
+    if (isShouldDisplayGroups()) {
+        titles.emplace_back("$");
+    }
+    if (isShouldDisplayRooms()) {
+        titles.emplace_back("@");
+    }
+    for (const KNFriendsSection& record : friendsModel()->chatSectionPersons()) {
+        if (record.sectionInfo) {
+            titles.push_back(record.sectionInfo->letter);
         }
+    }
+    if (isShouldDisplayPbAccounts()) {
+        titles.emplace_back("公");
     }
     return titles;
 }
 
 std::optional<std::string> KNFriendsViewController::titleForHeaderInSection(ui::TableView&, int section) {
-    if (!isOwnList() || section < 0 || section >= static_cast<int>(model_->chatSectionPersons().size())) {
-        return std::nullopt;
+    const auto [kind, index] = sectionKind(section);
+    switch (kind) {
+    case SectionKind::Groups:
+        return std::string(kGroupsTitle);
+    case SectionKind::Rooms:
+        return std::string(kRoomsTitle);
+    case SectionKind::Accounts:
+        return std::string("*");
+    case SectionKind::Friends: {
+        if (!isOwnList()) {
+            return std::nullopt;
+        }
+        const auto& info = friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo;
+        return info ? info->letter : std::string();
     }
-    const auto& info = model_->chatSectionPersons()[static_cast<size_t>(section)].sectionInfo;
-    return info ? std::optional<std::string>(info->letter) : std::optional<std::string>(std::string());
+    case SectionKind::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+ui::ViewPtr KNFriendsViewController::simpleHeaderViewForTitle(const std::string& title,
+                                                              const std::string& description) {
+    auto skin = KCResManager::getInstance();
+    // As high as its section's header and opaque, so that rows scrolling under it do not show through.
+    auto header = ui::View::create({0, 0, 320, kSimpleHeaderHeight});
+    header->setBackgroundColor(skin->colorForKey("38aFriendListBackgroundColor"));
+    auto ground = ui::ImageView::create({5, 4, 285, 32});
+    ground->setImage(skin->imageForKey("taolunzu"));
+    // The skin's picture is an icon for the bar's end, not a ground to stretch.
+    ground->setContentMode(ui::ContentMode::Right);
+    header->addSubview(ground);
+    auto label = ui::Label::create({10, 11, 70, 20});
+    skin->setLabel(label.get(), "36FriendListSectionEnIndex");
+    label->setBackgroundColor(gfx::Color::clearColor());
+    label->setText(title);
+    header->addSubview(label);
+    const double titleWidth = gfx::TextMeasure::width(title, label->font());
+    const auto countFont = skin->fontForKey("37FriendListSectionCount").value_or(gfx::Font::systemFont(11));
+    const double countWidth = std::max(20.0, gfx::TextMeasure::width(description, countFont));
+    auto count = ui::Button::create();
+    count->setFrame({titleWidth + 15, 14, countWidth, 14});
+    count->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_titlecount"),
+                              ui::ControlStateNormal);
+    count->setTitle(description, ui::ControlStateNormal);
+    skin->setButton(count.get(), "37FriendListSectionCount", false);
+    header->addSubview(count);
+    return header;
 }
 
 ui::ViewPtr KNFriendsViewController::viewForHeaderInSection(ui::TableView& tableView, int section) {
-    const auto title = titleForHeaderInSection(tableView, section);
-    if (!title || title->empty()) {
+    const auto [kind, index] = sectionKind(section);
+    switch (kind) {
+    case SectionKind::Groups:
+        return simpleHeaderViewForTitle(std::string(kGroupsTitle), std::to_string(lbsGroups_->size()));
+    case SectionKind::Rooms:
+        return simpleHeaderViewForTitle(std::string(kRoomsTitle), std::to_string(mucRooms_->size()));
+    case SectionKind::Accounts:
+        return simpleHeaderViewForTitle(std::string(kAccountsTitle), std::to_string(allPublicAccounts_->size()));
+    case SectionKind::None:
+        return nullptr;
+    case SectionKind::Friends:
+        break;
+    }
+    if (!isOwnList()) {
         return nullptr;
     }
-    const KNFriendsSection& record = model_->chatSectionPersons()[static_cast<size_t>(section)];
-    // The surname index counts letter sections only; the table's sections may start later.
+    const auto model = friendsModel();
+    const KNFriendsSection& record = model->chatSectionPersons()[static_cast<size_t>(index)];
+    if (!record.sectionInfo || record.sectionInfo->letter.empty()) {
+        return nullptr;
+    }
+    // The surname index counts letter sections only; the table's sections start later.
     std::vector<KSFamilyNameInfo> families = record.sectionInfo->familyNames;
+    const int shift = section - index + model->sectionOffset();
     for (KSFamilyNameInfo& family : families) {
-        family.section += model_->sectionOffset();
+        family.section += shift;
     }
     auto header = KNFriendsSectionView::initWithTitleArray(families, tableView.bounds().width());
-    header->setExpButtonTitle(*title, static_cast<int>(record.personsInfo.size()));
+    header->setExpButtonTitle(record.sectionInfo->letter, static_cast<int>(record.personsInfo.size()));
     header->expButton()->indexPath = ui::IndexPath::forRow(0, section);
     header->setDelegate(std::dynamic_pointer_cast<KNFriendsSectionDelegate>(shared_from_this()));
     return header;
 }
 
 std::optional<double> KNFriendsViewController::heightForHeaderInSection(ui::TableView& tableView, int section) {
+    const auto kind = sectionKind(section).first;
+    if (kind == SectionKind::Groups || kind == SectionKind::Rooms || kind == SectionKind::Accounts) {
+        return kSimpleHeaderHeight;
+    }
     const auto title = titleForHeaderInSection(tableView, section);
     if (!title || title->empty() || *title == "@") {
         return 0.0;
@@ -303,9 +650,86 @@ void KNFriendsViewController::sectionHeaderViewWithActionByExtendButton(KNFriend
 
 void KNFriendsViewController::sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView&,
                                                                        KNFriendsSectionButton& button) {
-    if (tableView_) {
-        tableView_->scrollToRowAtIndexPath(button.indexPath, ui::TableViewScrollPosition::Top, true);
+    if (tableView()) {
+        tableView()->scrollToRowAtIndexPath(button.indexPath, ui::TableViewScrollPosition::Top, true);
     }
+}
+
+int KNFriendsViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    const auto [kind, index] = sectionKind(section);
+    switch (kind) {
+    case SectionKind::Groups:
+        return static_cast<int>(lbsGroups_->size());
+    case SectionKind::Rooms:
+        return static_cast<int>(mucRooms_->size());
+    case SectionKind::Accounts:
+        return static_cast<int>(allPublicAccounts_->size());
+    case SectionKind::None:
+        return 0;
+    case SectionKind::Friends:
+        break;
+    }
+    if (!isOwnList()) {
+        return static_cast<int>(friends_.size());
+    }
+    return static_cast<int>(friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].personsInfo.size());
+}
+
+// --- Rows
+
+ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView, SectionKind kind, int row) {
+    const std::string& identifier = kind == SectionKind::Groups     ? kGroupCellId
+                                    : kind == SectionKind::Rooms    ? kRoomCellId
+                                    : kind == SectionKind::Accounts ? kAccountCellId
+                                                                    : kFocusHeadCellId;
+    auto cell = std::dynamic_pointer_cast<KNFriendsEntryCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        cell = KNFriendsEntryCell::create(identifier);
+    }
+    cell->setActions(nullptr, nullptr);
+    const auto self = std::static_pointer_cast<KNFriendsViewController>(shared_from_this());
+    const std::weak_ptr<KNFriendsViewController> weak = self;
+    const auto act = [weak](auto action) {
+        return [weak, action] {
+            if (const auto screen = weak.lock()) {
+                action(*screen);
+            }
+        };
+    };
+    const auto index = static_cast<size_t>(row);
+    switch (kind) {
+    case SectionKind::Groups:
+        if (index < lbsGroups_->size()) {
+            const KCMyGroupInfo group = (*lbsGroups_)[index];
+            cell->setEntry({group.groupName, group.poiName, group.headUrl});
+            cell->setActions(act([group](KNFriendsViewController& screen) { screen.groupChatButtonAction(group); }),
+                             act([group](KNFriendsViewController& screen) { screen.gotoGroupInfo(group); }));
+        }
+        break;
+    case SectionKind::Rooms:
+        if (index < mucRooms_->size()) {
+            const KSChatMucRoomInfo room = (*mucRooms_)[index];
+            cell->setEntry({room.roomName.value_or(room.roomId), std::string(), std::string()});
+            cell->setActions(act([room](KNFriendsViewController& screen) { screen.mucChatButtonAction(room); }),
+                             act([room](KNFriendsViewController& screen) {
+                                 screen.gotoRoomInfo(room.roomId, room.roomName.value_or(""));
+                             }));
+        }
+        break;
+    case SectionKind::Accounts:
+        if (index < allPublicAccounts_->size()) {
+            const KNAccountItem account = (*allPublicAccounts_)[index];
+            cell->setEntry({account.name, account.desc, account.head_url});
+            cell->setActions(
+                act([account](KNFriendsViewController& screen) { screen.accountChatButtonAction(account); }),
+                act([account](KNFriendsViewController& screen) { screen.gotoAccountInfo(&account); }));
+        }
+        break;
+    default:
+        cell->setEntry({std::string(kFocusHeadTitle), std::string(), std::string(), "forcusfriendhead", false});
+        break;
+    }
+    return cell;
 }
 
 ui::TableViewCellPtr KNFriendsViewController::friendCell(ui::TableView& tableView, const base::Value& person) {
@@ -315,84 +739,31 @@ ui::TableViewCellPtr KNFriendsViewController::friendCell(ui::TableView& tableVie
         cell = KNFriendsTableItemCell::create(kFriendsCellId);
         cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(shared_from_this()));
     }
-    cell->setFriendsType(model_->friendsType());
+    cell->setFriendsType(friendsModel()->friendsType());
     cell->setObject(KNFriendsTableItem::itemWithFriendItem(KCFriendItem::itemWithDicInfo(person)));
     return cell;
 }
 
-void KNFriendsViewController::chatButtonAction(const KCFriendItem& item) {
-    const uint32_t index = currentExtendItemIndex();
-    KNActionLogManager::getInstance()->addAnActionWithHtf(index == 0 ? "11031" : index == 1 ? "11032" : "11033");
-    const auto config = KCConfig::globalConfig();
-    KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.push({std::to_string(item.uid), item.userName,
-                                item.group == "YES" ? std::optional<std::string>("YES") : std::nullopt,
-                                config ? std::optional<std::string>(config->talkServerAddr()) : std::nullopt});
-}
-
-void KNFriendsViewController::profileButtonAction(const KCFriendItem& item) {
-    openHome(item.uid, item.userName, item.headURL);
-}
-
-void KNFriendsViewController::openHome(int64_t uid, const std::string& name, const std::string& headURL) {
-    if (KCUser::isPageUser(uid)) {
-        HomeRoutes::kPageHome.pushFrom(*this, {uid});
-        return;
-    }
-    HomeRoutes::kUserHome.pushFrom(*this,
-                                   {uid, name, headURL.empty() ? std::nullopt : std::optional<std::string>(headURL)});
-}
-
-void KNFriendsViewController::load() {
-    setOverlayStatus(KNOverlayView::kStatusLoading);
-    request_ = KCBaseRequest::create();
-    request_->setAutoShowError(false);
-    request_->setOnCompletion(base::bindWeak(this, [](KNFriendsViewController& screen, const base::Value& reply) {
-        const base::Value& list = reply.find("friend_list");
-        screen.friends_ = list.isArray() ? list.asArray() : base::Array();
-        if (screen.friends_.empty()) {
-            if (const auto& overlay = screen.overlayView()) {
-                overlay->setEmptyText("暂无好友");
-            }
-        }
-        screen.setOverlayStatus(screen.friends_.empty() ? KNOverlayView::kStatusEmpty : KNOverlayView::kStatusNone);
-        screen.tableView_->reloadData();
-    }));
-    request_->setOnError(base::bindWeak(this, [](KNFriendsViewController& screen, const KCError& error) {
-        if (const auto& overlay = screen.overlayView()) {
-            overlay->setErrorText(error.titleForError());
-        }
-        screen.setOverlayStatus(KNOverlayView::kStatusError);
-    }));
-    base::Dictionary query{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                           {"userId", base::Value(uid_)}};
-    if (friendsType_ == kSharedFriends) {
-        request_->sendQuery(std::move(query), "friends/getSharedFriends");
-        return;
-    }
-    query.set("page", base::Value(int64_t{1}));
-    query.set("page_size", base::Value(int64_t{1000}));
-    request_->sendQuery(std::move(query), "friends/getFriends");
-}
-
-int KNFriendsViewController::numberOfRowsInSection(ui::TableView&, int section) {
-    if (isOwnList()) {
-        const auto& sections = model_->chatSectionPersons();
-        return section >= 0 && section < static_cast<int>(sections.size())
-                   ? static_cast<int>(sections[static_cast<size_t>(section)].personsInfo.size())
-                   : 0;
-    }
-    return static_cast<int>(friends_.size());
-}
-
 ui::TableViewCellPtr KNFriendsViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                     const ui::IndexPath& indexPath) {
-    if (isOwnList()) {
-        if (const base::Value* person = personAt(indexPath)) {
-            return friendCell(tableView, *person);
-        }
-        return KNFriendsTableItemCell::create(kFriendsCellId);
+    const auto [kind, index] = sectionKind(indexPath.section);
+    if (kind == SectionKind::Groups || kind == SectionKind::Rooms || kind == SectionKind::Accounts) {
+        return entryCell(tableView, kind, indexPath.row);
     }
+    if (!isOwnList()) {
+        return otherFriendCell(tableView, indexPath);
+    }
+    if (kind == SectionKind::Friends && !friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo) {
+        return entryCell(tableView, SectionKind::None, indexPath.row);
+    }
+    if (const base::Value* person = personAt(indexPath)) {
+        return friendCell(tableView, *person);
+    }
+    return KNFriendsTableItemCell::create(kFriendsCellId);
+}
+
+ui::TableViewCellPtr KNFriendsViewController::otherFriendCell(ui::TableView& tableView,
+                                                              const ui::IndexPath& indexPath) {
     static const std::string kFriendsListCellId = "KNFriendsListCell";
     auto cell = tableView.dequeueReusableCellWithIdentifier(kFriendsListCellId);
     const auto skin = KCResManager::getInstance();
@@ -417,7 +788,10 @@ ui::TableViewCellPtr KNFriendsViewController::cellForRowAtIndexPath(ui::TableVie
         network->setBackgroundColor(gfx::Color::clearColor());
         cell->contentView()->addSubview(network);
     }
-    const base::Value& person = friends_.at(static_cast<size_t>(indexPath.row));
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= friends_.size()) {
+        return cell;
+    }
+    const base::Value& person = friends_[static_cast<size_t>(indexPath.row)];
     const auto& content = cell->contentView();
     if (const auto head = std::dynamic_pointer_cast<KNUserHead>(content->viewWithTag(kFriendsListHeadTag))) {
         head->setImageWithResetURL(person.find("head_url").asString().value_or(""),
@@ -438,17 +812,182 @@ std::optional<double> KNFriendsViewController::heightForRowAtIndexPath(ui::Table
 }
 
 void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    tableView.deselectRowAtIndexPath(indexPath, true);
-    if (isOwnList()) {
-        if (const base::Value* person = personAt(indexPath)) {
-            const KCFriendItem item = KCFriendItem::itemWithDicInfo(*person);
-            openHome(item.uid, item.userName, item.headURL);
+    tableView.deselectRowAtIndexPath(indexPath, false);
+    const auto [kind, index] = sectionKind(indexPath.section);
+    const auto row = static_cast<size_t>(std::max(indexPath.row, 0));
+    switch (kind) {
+    case SectionKind::Groups:
+        if (row < lbsGroups_->size()) {
+            gotoGroupInfo((*lbsGroups_)[row]);
+        }
+        return;
+    case SectionKind::Rooms:
+        if (row < mucRooms_->size()) {
+            gotoRoomInfo((*mucRooms_)[row].roomId, (*mucRooms_)[row].roomName.value_or(""));
+        }
+        return;
+    case SectionKind::Accounts:
+        gotoAccountInfo(row < allPublicAccounts_->size() ? &(*allPublicAccounts_)[row] : nullptr);
+        return;
+    case SectionKind::None:
+        return;
+    case SectionKind::Friends:
+        break;
+    }
+    if (!isOwnList()) {
+        if (row < friends_.size()) {
+            HomeRoutes::kUserHome.push({KNRouteValue::readId(friends_[row], "user_id").value_or(0)});
         }
         return;
     }
-    if (static_cast<size_t>(indexPath.row) >= friends_.size()) {
+    if (!friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo) {
+        showForcusFriendManagerView();
         return;
     }
-    HomeRoutes::kUserHome.push(
-        {KNRouteValue::readId(friends_[static_cast<size_t>(indexPath.row)], "user_id").value_or(0)});
+    if (const base::Value* person = personAt(indexPath)) {
+        const KCFriendItem item = KCFriendItem::itemWithDicInfo(*person);
+        openHome(item.uid, item.userName, item.headURL);
+    }
+}
+
+// --- Row actions
+
+void KNFriendsViewController::countChatAction() {
+    const uint32_t index = currentExtendItemIndex();
+    KNActionLogManager::getInstance()->addAnActionWithHtf(index == 0 ? "11031" : index == 1 ? "11032" : "11033");
+}
+
+void KNFriendsViewController::chatButtonAction(const KCFriendItem& item) {
+    countChatAction();
+    KNNavigation::showIMNavigatorAnimated(false);
+    ChatRoutes::kDialogue.push({std::to_string(item.uid), item.userName,
+                                item.group == "YES" ? std::optional<std::string>("YES") : std::nullopt, talkDomain()});
+}
+
+void KNFriendsViewController::mucChatButtonAction(const KSChatMucRoomInfo& room) {
+    countChatAction();
+    KNNavigation::showIMNavigatorAnimated(false);
+    ChatRoutes::kDialogue.push({room.roomId, room.roomName.value_or(""), std::string("YES"), talkDomain()});
+}
+
+void KNFriendsViewController::groupChatButtonAction(const KCMyGroupInfo& group) {
+    countChatAction();
+    KNNavigation::showIMNavigatorAnimated(false);
+    ChatRoutes::kDialogue.push({std::to_string(group.groupId), group.groupName, std::string("YES"), talkDomain()});
+}
+
+void KNFriendsViewController::accountChatButtonAction(const KNAccountItem& account) {
+    KNNavigation::showIMNavigatorAnimated(false);
+    ChatRoutes::kDialogue.pushInChat({std::to_string(account.uid), account.name, std::string("NO"), talkDomain()});
+}
+
+void KNFriendsViewController::profileButtonAction(const KCFriendItem& item) {
+    if (item.group == "YES") {
+        // The entry stands for a discussion group.
+        gotoRoomInfo(std::to_string(item.uid), item.userName);
+        return;
+    }
+    openHome(item.uid, item.userName, item.headURL);
+}
+
+void KNFriendsViewController::gotoRoomInfo(const std::string& roomId, const std::string& roomName) {
+    KNNavigation::showIMNavigatorAnimated(false);
+    ChatRoutes::kRoomInfo.push({roomId, roomName});
+}
+
+void KNFriendsViewController::gotoGroupInfo(const KCMyGroupInfo& group) {
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier("newgroup", base::Array{base::Value("1")},
+                                                                 std::nullopt, false);
+    KNNavigation::showIMNavigatorAnimated(false);
+    GroupsRoutes::kGroupPage.push({static_cast<int64_t>(group.groupId), std::nullopt});
+}
+
+void KNFriendsViewController::gotoAccountInfo(const KNAccountItem* account) {
+    if (!account) {
+        return;
+    }
+    KNNavigation::showIMNavigatorAnimated(false);
+    ChatRoutes::kPublicAccount.pushInChat({static_cast<uint64_t>(account->uid)});
+}
+
+void KNFriendsViewController::showForcusFriendManagerView() {
+    const auto& host = TesselSettings::shareInstance().defaultHost();
+    const std::string url = "http://" + host.value_or("") + "/focus/friendlist?page=1&no_share=1";
+    if (const auto navigation = navigationController()) {
+        navigation->pushViewController(KNWebViewController::create(url, std::string(kFocusHeadTitle)), true);
+    }
+}
+
+void KNFriendsViewController::focusFriendButtonAction(int64_t uid, bool isFocus) {
+    if (isFocus || !KCDataPersistenceAssistant::isFoucsFriendOverLimit()) {
+        addFocusFriend(uid, isFocus);
+        return;
+    }
+    const auto full = KCError::errorWithCode(kFocusListFullCode, std::nullopt);
+    KVAlertView::alertViewWith(
+        std::string("提示"), full.titleForError(), [] {}, [] {})
+        ->show();
+}
+
+void KNFriendsViewController::addFocusFriend(int64_t uid, bool isFocus) {
+    focusChange_ = KCGeneralRequestAssistant::requestAssistant();
+    const auto& request = focusChange_;
+    request->setOnCompletion(base::bindWeak(this, [isFocus](KNFriendsViewController& screen, const base::Value&) {
+        auto refetch = std::make_shared<KCFocusFriendsListRequest>();
+        refetch->sendFocusFriendsResuest();
+        screen.focusRequest_ = refetch;
+        if (const auto model = screen.friendsModel(); model && model->friendsType() == KNFriendsModel::kFocusFriends) {
+            model->load(false);
+        }
+        KLUtility::showSimpleAlertView(isFocus ? "取消特别关注成功" : "添加特别关注成功", screen.view());
+    }));
+    request->setOnError(base::bindWeak(this, [](KNFriendsViewController& screen, const KCError& error) {
+        KLUtility::showSimpleAlertView(error.titleForError(), screen.view());
+    }));
+    request->sendQuery(base::Dictionary{{"uid", base::Value(uid)},
+                                        {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                       isFocus ? "friends/delFocusFriend" : "friends/addFocusFriend");
+}
+
+void KNFriendsViewController::openHome(int64_t uid, const std::string& name, const std::string& headURL) {
+    if (KCUser::isPageUser(uid)) {
+        HomeRoutes::kPageHome.pushFrom(*this, {uid});
+        return;
+    }
+    HomeRoutes::kUserHome.pushFrom(*this,
+                                   {uid, name, headURL.empty() ? std::nullopt : std::optional<std::string>(headURL)});
+}
+
+// --- Another member's friends
+
+void KNFriendsViewController::load() {
+    setOverlayStatus(KNOverlayView::kStatusLoading);
+    request_ = KCBaseRequest::create();
+    request_->setAutoShowError(false);
+    request_->setOnCompletion(base::bindWeak(this, [](KNFriendsViewController& screen, const base::Value& reply) {
+        const base::Value& list = reply.find("friend_list");
+        screen.friends_ = list.isArray() ? list.asArray() : base::Array();
+        if (screen.friends_.empty()) {
+            if (const auto& overlay = screen.overlayView()) {
+                overlay->setEmptyText("暂无好友");
+            }
+        }
+        screen.setOverlayStatus(screen.friends_.empty() ? KNOverlayView::kStatusEmpty : KNOverlayView::kStatusNone);
+        screen.tableView()->reloadData();
+    }));
+    request_->setOnError(base::bindWeak(this, [](KNFriendsViewController& screen, const KCError& error) {
+        if (const auto& overlay = screen.overlayView()) {
+            overlay->setErrorText(error.titleForError());
+        }
+        screen.setOverlayStatus(KNOverlayView::kStatusError);
+    }));
+    base::Dictionary query{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                           {"userId", base::Value(uid_)}};
+    if (friendsType_ == kSharedFriends) {
+        request_->sendQuery(std::move(query), "friends/getSharedFriends");
+        return;
+    }
+    query.set("page", base::Value(int64_t{1}));
+    query.set("page_size", base::Value(int64_t{1000}));
+    request_->sendQuery(std::move(query), "friends/getFriends");
 }

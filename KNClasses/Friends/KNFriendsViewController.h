@@ -1,23 +1,29 @@
 #pragma once
 // The friends lists. The signed-in member's own list (kind 0, the screen "friends" of the menu's "好友"): the
-// stored friends in pinyin letter sections with their surname bars and index, reloaded from the server on a
-// pull; the title menu switches between all friends, those on line and the special focus, and the title
-// counts them. A row's head opens the friend's home, its chat button a conversation. Another member's friends
-// (kind 1, "friends/getFriends") or the friends the signed-in member shares with them (kind 2,
-// "friends/getSharedFriends") show as a plain list of heads, names and networks, titled "<name>的好友" or
-// "共同好友"; a tapped row opens that friend's home.
+// member's location-based groups ("我的群"), the discussion groups saved to the contact list ("讨论组"), the
+// stored friends in pinyin letter sections with their surname bars, and the followed public accounts
+// ("公共帐号"), indexed "$", "@", the letters and "公"; a pull reloads friends, groups, rooms and accounts from
+// the server. The title menu switches between all friends, those on line and the special focus (the extra
+// sections show with all friends only), and the title counts them. Rows open homes, group pages and
+// conversations. Another member's friends (kind 1, "friends/getFriends") or the friends the signed-in member
+// shares with them (kind 2, "friends/getSharedFriends") show as a plain list of heads, names and networks,
+// titled "<name>的好友" or "共同好友"; a tapped row opens that friend's home.
 //
-// Main thread only.
+// Make screens with KNBaseViewController::make<T>(). Main thread only.
 
+#include "KNClasses/Friends/KNChatPublicAccountModel.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 #include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KCMyGroups.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/ui/TableView.h"
 
@@ -26,19 +32,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-class KNFriendsViewController : public KNNavigationViewController,
-                                public ui::TableViewDataSource,
-                                public KNModelDelegate,
+class KNFriendsViewController : public KNNavigationTableViewController,
                                 public KNFriendsSectionDelegate,
                                 public FriendsTableItemCellDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFriendsViewController";
     static constexpr std::string_view kEmptyText = "当前无任何好友，快去加好友吧";
+    static constexpr std::string_view kSearchPlaceholder = "可按姓名、拼音、网络、分组搜索";
+    static constexpr std::string_view kGroupsTitle = "我的群";
+    static constexpr std::string_view kRoomsTitle = "讨论组";
+    static constexpr std::string_view kAccountsTitle = "公共帐号";
+    static constexpr std::string_view kFocusHeadTitle = "添加特别关注";
     static constexpr int32_t kOwnFriends = 0;
     static constexpr int32_t kFriends = 1;
     static constexpr int32_t kSharedFriends = 2;
     static constexpr double kRowHeight = 61;
+    static constexpr double kSimpleHeaderHeight = 37;
+
+    // What a table section shows.
+    enum class SectionKind { Groups, Rooms, Friends, Accounts, None };
 
     KNFriendsViewController();
     ~KNFriendsViewController() override;
@@ -46,6 +60,7 @@ public:
     // The screen class behind the name "friends" (the own list).
     static void registerClass();
 
+    void createModel() override;
     void initWithUid(int64_t uid, int32_t friendsType);
     // The listed member's name, for the title of a friends list.
     void setUserNameForFriend(std::string name);
@@ -55,12 +70,23 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
+    // Another member's or the shared friends (kinds 1 and 2).
     const base::Array& friends() const { return friends_; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
 
     // The own list's model; nothing for the other kinds.
-    const std::shared_ptr<KNFriendsModel>& friendsModel() const { return model_; }
+    std::shared_ptr<KNFriendsModel> friendsModel() const;
+    const std::optional<std::vector<KCMyGroupInfo>>& lbsGroups() const { return lbsGroups_; }
+    const std::optional<std::vector<KSChatMucRoomInfo>>& mucRooms() const { return mucRooms_; }
+    const std::optional<std::vector<KNAccountItem>>& allPublicAccounts() const { return allPublicAccounts_; }
+    bool isShouldDisplayGroups() const;
+    bool isShouldDisplayRooms() const;
+    bool isShouldDisplayPbAccounts() const;
+    // The kind of a table section and its index within its kind (a model section for friends).
+    std::pair<SectionKind, int> sectionKind(int section) const;
+
     // The menu's choice: all, on line or special focus (item ids 600, 601, 602).
     void chooseFriendsType(int32_t type);
     // The bar's "同步通讯录": closes an open menu, else opens the sync's intro when the book may be read.
@@ -69,11 +95,32 @@ public:
     void refreshTitle();
     void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
 
-    // --- The own list's model and rows
+    // --- Loading
+    void loadMyGroups();
+    void reLoadMucRooms();
+    // Pull-to-refresh: friends from the server, groups, rooms and accounts again.
+    void rsReloadData();
+    void rsReloadDataFinished();
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
+    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
+    bool haveFriendRequest() const { return haveFriendRequest_; }
+
+    // --- Models and rows
+    void modelDidStartLoad(KNModel& model) override;
     void modelDidFinishLoad(KNModel& model) override;
     void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
     void chatButtonAction(const KCFriendItem& item) override;
     void profileButtonAction(const KCFriendItem& item) override;
+    void focusFriendButtonAction(int64_t uid, bool isFocus) override;
+    void addFocusFriend(int64_t uid, bool isFocus);
+    void mucChatButtonAction(const KSChatMucRoomInfo& room);
+    void groupChatButtonAction(const KCMyGroupInfo& group);
+    void accountChatButtonAction(const KNAccountItem& account);
+    void gotoRoomInfo(const std::string& roomId, const std::string& roomName);
+    void gotoGroupInfo(const KCMyGroupInfo& group);
+    void gotoAccountInfo(const KNAccountItem* account);
+    // The special-focus list's head row: the page where the member adds to it.
+    void showForcusFriendManagerView();
     void sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
     void sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
 
@@ -87,23 +134,40 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
+    // The header of the groups, rooms and accounts: its title and the row count in a badge.
+    static ui::ViewPtr simpleHeaderViewForTitle(const std::string& title, const std::string& description);
+
 private:
     void load();
-    bool isOwnList() const { return friendsType_ == kOwnFriends; }
+    bool isOwnList() const;
+    bool showsExtras(bool any) const;
     ui::TableViewCellPtr friendCell(ui::TableView& tableView, const base::Value& person);
-    // The person of a row of the own list; nothing for a head row or past the end.
+    ui::TableViewCellPtr otherFriendCell(ui::TableView& tableView, const ui::IndexPath& indexPath);
+    ui::TableViewCellPtr entryCell(ui::TableView& tableView, SectionKind kind, int row);
+    // The person of a friends row; nothing for a head row or past the end.
     const base::Value* personAt(const ui::IndexPath& indexPath) const;
     void openHome(int64_t uid, const std::string& name, const std::string& headURL);
     void changeEmptyShow();
+    void fillRoomsFromStore();
+    void updateRoom(const std::string& roomId);
+    void observe();
+    void countChatAction();
+    void reloadAndShowEmpty();
 
-    std::shared_ptr<KNFriendsModel> model_;
+    std::shared_ptr<KNChatPublicAccountModel> accountModel_;
+    std::optional<std::vector<KCMyGroupInfo>> lbsGroups_;
+    std::optional<std::vector<KSChatMucRoomInfo>> mucRooms_;
+    std::optional<std::vector<KNAccountItem>> allPublicAccounts_;
+    std::vector<base::ObserverToken> observations_;
     // The menu's type last chosen.
     int32_t fType_ = KNFriendsModel::kAllFriends;
+    bool haveFriendRequest_ = false;
 
     int64_t uid_ = 0;
     int32_t friendsType_ = kOwnFriends;
     std::string userName_;
     std::shared_ptr<KCBaseRequest> request_;
-    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<KCBaseRequest> focusRequest_;
+    std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
     base::Array friends_;
 };

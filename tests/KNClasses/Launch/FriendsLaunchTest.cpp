@@ -5,6 +5,7 @@
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
@@ -68,13 +69,31 @@ TEST_F(FriendsLaunchTest, TheMenuOpensTheOwnListInLetterSections) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto friends = openFriends();
     ASSERT_TRUE(friends);
+    // The member's groups and followed public accounts join the friends around their letter sections.
+    ASSERT_TRUE(within(20, [&] { return friends->isShouldDisplayGroups() && friends->isShouldDisplayPbAccounts(); }));
     advanceBy(1);
     friends->view()->layoutIfNeeded();
     const auto& table = friends->tableView();
-    EXPECT_EQ(table->sectionIndexTitles(), (std::vector<std::string>{"L", "Z"}));
+    std::vector<std::string> index{"$"};
+    if (friends->isShouldDisplayRooms()) {
+        index.emplace_back("@");
+    }
+    index.insert(index.end(), {"L", "Z", "公"});
+    EXPECT_EQ(table->sectionIndexTitles(), index);
     EXPECT_EQ(friends->navBar()->title(), "全部好友(3)");
-    EXPECT_NE(textsOf(friends->view()).find("赵敏"), std::string::npos);
+    const std::string texts = textsOf(friends->view());
+    for (const char* shown : {"我的群", "五道口美食群"}) {
+        EXPECT_NE(texts.find(shown), std::string::npos) << shown << " in " << texts;
+    }
     look("friends_own_list");
+    const int accounts = table->numberOfSections() - 1;
+    EXPECT_EQ(friends->sectionKind(accounts).first, KNFriendsViewController::SectionKind::Accounts);
+    EXPECT_EQ(table->numberOfRowsInSection(accounts), 2);
+    table->scrollToRowAtIndexPath(ui::IndexPath::forRow(1, accounts), ui::TableViewScrollPosition::Bottom, false);
+    advanceBy(1);
+    EXPECT_NE(textsOf(friends->view()).find("凯沃校园"), std::string::npos) << textsOf(friends->view());
+    look("friends_own_list_accounts");
+    table->setContentOffset({0, 0});
 
     // The on-line friends come from the server: 李娜 alone, with her dot.
     friends->chooseFriendsType(KNFriendsModel::kOnlineFriends);
@@ -87,11 +106,19 @@ TEST_F(FriendsLaunchTest, TheMenuOpensTheOwnListInLetterSections) {
     EXPECT_TRUE(lina->onlineImageView());
     look("friends_online_list");
 
+    // The on-line list shows friends alone.
+    EXPECT_FALSE(friends->isShouldDisplayGroups() || friends->isShouldDisplayPbAccounts());
+    EXPECT_EQ(table->sectionIndexTitles(), (std::vector<std::string>{"L"}));
+
     // Back to all friends (from the stored list); her row opens her home.
     friends->chooseFriendsType(KNFriendsModel::kAllFriends);
     ASSERT_TRUE(within(20, [&] { return friends->friendsModel()->chatPersonsCount() == 3; }));
     friends->view()->layoutIfNeeded();
-    const auto first = table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+    int letters = 0;
+    while (friends->sectionKind(letters).first != KNFriendsViewController::SectionKind::Friends) {
+        ++letters;
+    }
+    const auto first = table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, letters));
     ASSERT_TRUE(first);
     EXPECT_FALSE(std::dynamic_pointer_cast<KNFriendsTableItemCell>(first)->onlineImageView());
     tapThrough(*first);
@@ -100,6 +127,26 @@ TEST_F(FriendsLaunchTest, TheMenuOpensTheOwnListInLetterSections) {
         hers = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
         return hers && hers->userId() == 200000002;
     })) << "her row opens her home";
+}
+
+TEST_F(FriendsLaunchTest, AGroupRowOpensTheGroupsPage) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto friends = openFriends();
+    ASSERT_TRUE(friends);
+    ASSERT_TRUE(within(20, [&] { return friends->isShouldDisplayGroups(); }));
+    advanceBy(1);
+    friends->view()->layoutIfNeeded();
+    const auto row = friends->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(row);
+    tapThrough(*row);
+    // Group pages open in the chat column.
+    std::shared_ptr<KNGroupMainProfileViewController> page;
+    ASSERT_TRUE(within(20, [&] {
+        const auto talk = KNNavigation::mainViewController()->talkListController();
+        page = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(talk ? talk->topViewController() : nullptr);
+        return page != nullptr;
+    })) << "the group's row opens its page";
+    EXPECT_EQ(page->aGroupID(), friends->lbsGroups()->front().groupId);
 }
 
 TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {

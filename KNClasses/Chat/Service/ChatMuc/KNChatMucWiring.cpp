@@ -27,6 +27,20 @@ public:
         }
         return info;
     }
+    std::vector<KSChatMucRoomInfo> loadContactListRooms() override {
+        std::vector<KSChatMucRoomInfo> rooms;
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
+            for (const auto& room : service->loadMucRooms()) {
+                if (room && room->isInContactList()) {
+                    rooms.push_back(
+                        {room->roomId(),
+                         room->roomName().empty() ? std::nullopt : std::optional<std::string>(room->roomName()),
+                         room->roomType()});
+                }
+            }
+        }
+        return rooms;
+    }
     std::vector<KSChatMucMemberInfo> loadMucMemebers(std::string_view roomId) override {
         std::vector<KSChatMucMemberInfo> members;
         if (const auto service = KCUserSession::service<KNChatMucService>()) {

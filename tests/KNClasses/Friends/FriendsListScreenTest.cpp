@@ -1,0 +1,177 @@
+// The own friends list around its letter sections: the member's groups, the discussion groups saved to the
+// contact list and the followed public accounts, each with its header and index title, shown with all
+// friends only; the empty state counts groups and rooms but not accounts; a pull asks for everything again;
+// the special-focus limit is kept before anything is sent.
+
+#include "KNClasses/Friends/KNFriendsViewController.h"
+
+#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KLBaseLibs/KLBundle.h"
+#include "core/Pinyin.h"
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeGroups : public KCMyGroups {
+public:
+    void getMyGroupList(Completion completion, std::function<void()> failed) override {
+        ++asked;
+        if (fail) {
+            failed();
+        } else {
+            completion(groups);
+        }
+    }
+    std::vector<KCMyGroupInfo> groups;
+    bool fail = false;
+    int asked = 0;
+};
+
+class FakeRooms : public KSChatMucRooms {
+public:
+    std::vector<KSChatMucRoomInfo> loadContactListRooms() override { return rooms; }
+    std::optional<KSChatMucRoomInfo> loadMucRoom(std::string_view roomId, bool) override {
+        for (const auto& room : rooms) {
+            if (room.roomId == roomId) {
+                return room;
+            }
+        }
+        return std::nullopt;
+    }
+    void queryRooms() override { ++queries; }
+    std::vector<KSChatMucRoomInfo> rooms;
+    int queries = 0;
+};
+
+base::Value person(int64_t uid, const char* name) {
+    return base::Value(base::Dictionary{{"user_id", base::Value(uid)}, {"user_name", base::Value(name)}});
+}
+
+class FriendsListScreenTest : public liststest::ListsTest {
+protected:
+    FriendsListScreenTest() {
+        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
+        Pinyin::getInstance().waitForMap();
+        KCDataPersistenceAssistant::resetForTesting();
+        groups->groups = {{7001, "北大校友群", "", 12, "北京大学"}};
+        rooms->rooms = {{"room-1", std::string("周末爬山"), 1}};
+        KCMyGroups::install(groups);
+        KSChatMucRooms::install(rooms);
+    }
+    ~FriendsListScreenTest() override {
+        window->setRootViewController(nullptr);
+        KCMyGroups::install(nullptr);
+        KSChatMucRooms::install(nullptr);
+        KCDataPersistenceAssistant::resetForTesting();
+    }
+
+    std::shared_ptr<KNFriendsViewController> show(const base::Array& friends) {
+        KCDataPersistenceAssistant::saveFriendList(base::Value(friends));
+        auto screen = KNBaseViewController::make<KNFriendsViewController>();
+        window->setRootViewController(screen);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(runUntil([&] {
+            base::DispatchQueue::global().drain();
+            return screen->friendsModel()->chatPersonsCount() == static_cast<int32_t>(friends.size()) &&
+                   screen->allPublicAccounts() && !screen->allPublicAccounts()->empty();
+        }));
+        settle();
+        window->layoutIfNeeded();
+        return screen;
+    }
+    static std::vector<std::string> headerTitles(KNFriendsViewController& screen) {
+        std::vector<std::string> titles;
+        auto& table = *screen.tableView();
+        for (int section = 0; section < screen.numberOfSectionsInTableView(table); ++section) {
+            titles.push_back(screen.titleForHeaderInSection(table, section).value_or("-"));
+        }
+        return titles;
+    }
+
+    std::shared_ptr<FakeGroups> groups = std::make_shared<FakeGroups>();
+    std::shared_ptr<FakeRooms> rooms = std::make_shared<FakeRooms>();
+};
+
+TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
+    const auto screen = show({person(1, "张三"), person(2, "李四")});
+    auto& table = *screen->tableView();
+    EXPECT_EQ(headerTitles(*screen), (std::vector<std::string>{"我的群", "讨论组", "L", "Z", "*"}));
+    EXPECT_EQ(table.sectionIndexTitles(), (std::vector<std::string>{"$", "@", "L", "Z", "公"}));
+    EXPECT_EQ(screen->heightForHeaderInSection(table, 0), KNFriendsViewController::kSimpleHeaderHeight);
+    EXPECT_EQ(table.numberOfRowsInSection(4), 2) << "the stand-in's two accounts";
+    EXPECT_EQ(rooms->queries, 1) << "the first appearance asks the chat server for the rooms";
+    writePicture(*window, "friends_list_sections");
+
+    // A row index past its list gives a row without content, not a crash.
+    EXPECT_TRUE(screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(5, 0)));
+
+    // The special focus and the on-line friends come without the extra sections; all friends bring them back.
+    for (const int32_t type : {KNFriendsModel::kOnlineFriends, KNFriendsModel::kFocusFriends}) {
+        screen->chooseFriendsType(type);
+        EXPECT_FALSE(screen->isShouldDisplayGroups() || screen->isShouldDisplayRooms() ||
+                     screen->isShouldDisplayPbAccounts())
+            << type;
+        EXPECT_EQ(screen->sectionKind(0).first, KNFriendsViewController::SectionKind::Friends);
+    }
+    screen->chooseFriendsType(KNFriendsModel::kAllFriends);
+    ASSERT_TRUE(runUntil([&] {
+        base::DispatchQueue::global().drain();
+        return screen->friendsModel()->chatPersonsCount() == 2;
+    }));
+    EXPECT_EQ(table.sectionIndexTitles().front(), "$");
+
+    // A pull asks again for friends, groups, rooms and accounts.
+    const int asked = groups->asked;
+    screen->rsReloadData();
+    EXPECT_TRUE(screen->haveFriendRequest());
+    EXPECT_EQ(groups->asked, asked + 1);
+    EXPECT_EQ(rooms->queries, 2);
+    ASSERT_TRUE(runUntil([&] { return !screen->haveFriendRequest(); }));
+    EXPECT_FALSE(lastParams("friends/getFriends").value("session_key").empty());
+}
+
+TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
+    struct Case {
+        bool groups;
+        bool rooms;
+        int status;
+    };
+    for (const Case c : {Case{false, false, KNOverlayView::kStatusEmpty}, Case{true, false, KNOverlayView::kStatusNone},
+                         Case{false, true, KNOverlayView::kStatusNone}}) {
+        SCOPED_TRACE(std::to_string(c.groups) + std::to_string(c.rooms));
+        groups->fail = !c.groups;
+        rooms->rooms.resize(c.rooms ? 1 : 0);
+        const auto screen = show({});
+        EXPECT_EQ(screen->overlayView()->status(), c.status);
+        if (c.status == KNOverlayView::kStatusEmpty) {
+            EXPECT_EQ(screen->overlayView()->emptyText(), KNFriendsViewController::kEmptyText);
+            EXPECT_TRUE(screen->isShouldDisplayPbAccounts()) << "the accounts show and still count for nothing";
+        }
+    }
+}
+
+TEST_F(FriendsListScreenTest, AFullSpecialFocusListRefusesAnotherBeforeSending) {
+    base::Array focus;
+    for (int64_t uid = 1; uid <= 20; ++uid) {
+        focus.push_back(person(uid, "好友"));
+    }
+    KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(focus));
+    const auto screen = show({person(1, "张三")});
+    screen->focusFriendButtonAction(200000002, false);
+    settle();
+    EXPECT_FALSE(server.lastRequest("friends/addFocusFriend")) << "the 21st is not sent";
+    // Taking one away is always sent.
+    screen->focusFriendButtonAction(1, true);
+    ASSERT_TRUE(runUntil([&] { return server.lastRequest("friends/delFocusFriend").has_value(); }));
+    EXPECT_EQ(lastParams("friends/delFocusFriend").value("uid"), "1");
+}
+
+} // namespace
