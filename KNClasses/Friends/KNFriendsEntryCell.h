@@ -8,6 +8,10 @@
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
 
+#include "KCCommon/KCMyGroups.h"
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -27,6 +31,10 @@ public:
         std::string placeholderKey = "main_head_profile";
         bool chat = true;
     };
+
+    static Entry of(const KCMyGroupInfo& group) { return {group.groupName, group.poiName, group.headUrl}; }
+    static Entry of(const KSChatMucRoomInfo& room) { return {room.roomName.value_or(room.roomId), {}, {}}; }
+    static Entry of(const KNAccountItem& account) { return {account.name, account.desc, account.head_url}; }
 
     static std::shared_ptr<KNFriendsEntryCell> create(std::string reuseIdentifier);
     explicit KNFriendsEntryCell(std::string reuseIdentifier);

@@ -5,12 +5,15 @@
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Friends/KNFriendsEntryCell.h"
+#include "KNClasses/Friends/KNSpecialFocusChange.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/KSPannableNavigation.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -34,6 +37,8 @@
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
 
 #include <algorithm>
 
@@ -49,7 +54,6 @@ constexpr int32_t kFriendsMenuAll = 600;
 constexpr int32_t kFriendsMenuOnline = 601;
 constexpr int32_t kFriendsMenuFocus = 602;
 constexpr int32_t kFriendsTitleCountLimit = 9999;
-constexpr int32_t kFocusListFullCode = 20505;
 const std::string kFriendsCellId = "friendsCell";
 const std::string kGroupCellId = "GroupListCellID";
 const std::string kRoomCellId = "mucRoomCell";
@@ -93,10 +97,8 @@ KNFriendsViewController::KNFriendsViewController() {
 }
 
 KNFriendsViewController::~KNFriendsViewController() {
-    for (const auto& request : {request_, focusRequest_}) {
-        if (request) {
-            request->cancelRequest();
-        }
+    if (request_) {
+        request_->cancelRequest();
     }
 }
 
@@ -198,6 +200,7 @@ void KNFriendsViewController::loadView() {
     KNNavigationTableViewController::loadView();
     const auto& table = tableView();
     table->setBackgroundColor(gfx::Color::whiteColor());
+    installSearch();
     if (!isOwnList()) {
         navBar()->setRightButtonEnable(false);
         return;
@@ -226,6 +229,64 @@ void KNFriendsViewController::loadView() {
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNFriendsViewController& screen, ui::Control&) { screen.syncContactsAction(); }));
     bar->setNeedsLayout();
+}
+
+void KNFriendsViewController::installSearch() {
+    searchScreen_ = KNBaseViewController::make<KNFriendsSearchViewController>();
+    searchScreen_->initWithDelegate(std::dynamic_pointer_cast<KNFriendsSearchDelegate>(shared_from_this()));
+    searchScreen_->setIsMyFriendList(isOwnList() || friendsType_ != kFriends);
+    setSearchViewController(searchScreen_);
+    const auto& bar = searchDisplayController()->searchBar();
+    gfx::Rect frame = bar->frame();
+    frame.origin = {0, 0};
+    bar->setFrame(frame);
+    bar->setPlaceholder(std::string(kSearchPlaceholder));
+    setSearchTextFieldBackground();
+    auto skin = KCResManager::getInstance();
+    tableView()->setTableHeaderView(bar);
+    searchBarLine_ = ui::ImageView::create(gfx::Rect(0, -1, gfx::Screen::size().width, 1));
+    searchBarLine_->setBackgroundColor(skin->colorForKey("17aSearchBarBackgroundColor"));
+    bar->addSubview(searchBarLine_);
+}
+
+void KNFriendsViewController::supplySearch() {
+    if (!searchScreen_) {
+        return;
+    }
+    searchScreen_->setHasGroups(isShouldDisplayGroups());
+    searchScreen_->setHasRooms(isShouldDisplayRooms());
+    searchScreen_->setHasPublicAccounts(isShouldDisplayPbAccounts());
+    searchScreen_->reLoadLbsGroups(lbsGroups_.value_or(std::vector<KCMyGroupInfo>()));
+    searchScreen_->reLoadMucRooms(mucRooms_.value_or(std::vector<KSChatMucRoomInfo>()));
+    searchScreen_->reLoadAccounts(allPublicAccounts_.value_or(std::vector<KNAccountItem>()));
+    const auto model = friendsModel();
+    auto& searchModel = searchScreen_->searchModel();
+    if (model) {
+        searchModel.setChatPersons(model->chatPersons());
+    } else {
+        searchModel.setChatPersons(friends_);
+    }
+}
+
+void KNFriendsViewController::endSearch() {
+    const auto& search = searchDisplayController();
+    if (search && search->isSearching()) {
+        search->displayController()->setActive(false, true);
+    }
+}
+
+void KNFriendsViewController::didSelected() {
+    endSearch();
+}
+
+void KNFriendsViewController::viewWillOutside() {
+    endSearch();
+}
+
+void KNFriendsViewController::forbidPanGesture(bool forbid) {
+    if (auto* pannable = dynamic_cast<KSPannableNavigation*>(navigationController().get())) {
+        pannable->setPanGestureType(forbid ? KSPannableNavigation::kPanGestureOff : 3);
+    }
 }
 
 void KNFriendsViewController::viewDidLoad() {
@@ -300,11 +361,14 @@ void KNFriendsViewController::observe() {
             screen.reLoadMucRooms();
         });
     }
+    on(kSessionListViewControllerShowNotification,
+       [](KNFriendsViewController& screen, const base::Notification&) { screen.endSearch(); });
     on(kRefreshMyGroupNotification,
        [](KNFriendsViewController& screen, const base::Notification&) { screen.loadMyGroups(); });
 }
 
 void KNFriendsViewController::reloadAndShowEmpty() {
+    supplySearch();
     if (tableView()) {
         tableView()->reloadData();
     }
@@ -406,6 +470,7 @@ void KNFriendsViewController::syncContactsAction() {
     if (!KNAddressBookManager::canAccessAdressBook()) {
         return;
     }
+    endSearch();
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(KNBaseViewController::make<KNSyncGuideController>(), 1);
     }
@@ -701,7 +766,7 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
     case SectionKind::Groups:
         if (index < lbsGroups_->size()) {
             const KCMyGroupInfo group = (*lbsGroups_)[index];
-            cell->setEntry({group.groupName, group.poiName, group.headUrl});
+            cell->setEntry(KNFriendsEntryCell::of(group));
             cell->setActions(act([group](KNFriendsViewController& screen) { screen.groupChatButtonAction(group); }),
                              act([group](KNFriendsViewController& screen) { screen.gotoGroupInfo(group); }));
         }
@@ -709,7 +774,7 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
     case SectionKind::Rooms:
         if (index < mucRooms_->size()) {
             const KSChatMucRoomInfo room = (*mucRooms_)[index];
-            cell->setEntry({room.roomName.value_or(room.roomId), std::string(), std::string()});
+            cell->setEntry(KNFriendsEntryCell::of(room));
             cell->setActions(act([room](KNFriendsViewController& screen) { screen.mucChatButtonAction(room); }),
                              act([room](KNFriendsViewController& screen) {
                                  screen.gotoRoomInfo(room.roomId, room.roomName.value_or(""));
@@ -719,7 +784,7 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
     case SectionKind::Accounts:
         if (index < allPublicAccounts_->size()) {
             const KNAccountItem account = (*allPublicAccounts_)[index];
-            cell->setEntry({account.name, account.desc, account.head_url});
+            cell->setEntry(KNFriendsEntryCell::of(account));
             cell->setActions(
                 act([account](KNFriendsViewController& screen) { screen.accountChatButtonAction(account); }),
                 act([account](KNFriendsViewController& screen) { screen.gotoAccountInfo(&account); }));
@@ -919,34 +984,13 @@ void KNFriendsViewController::showForcusFriendManagerView() {
 }
 
 void KNFriendsViewController::focusFriendButtonAction(int64_t uid, bool isFocus) {
-    if (isFocus || !KCDataPersistenceAssistant::isFoucsFriendOverLimit()) {
-        addFocusFriend(uid, isFocus);
-        return;
-    }
-    const auto full = KCError::errorWithCode(kFocusListFullCode, std::nullopt);
-    KVAlertView::alertViewWith(
-        std::string("提示"), full.titleForError(), [] {}, [] {})
-        ->show();
-}
-
-void KNFriendsViewController::addFocusFriend(int64_t uid, bool isFocus) {
-    focusChange_ = KCGeneralRequestAssistant::requestAssistant();
-    const auto& request = focusChange_;
-    request->setOnCompletion(base::bindWeak(this, [isFocus](KNFriendsViewController& screen, const base::Value&) {
-        auto refetch = std::make_shared<KCFocusFriendsListRequest>();
-        refetch->sendFocusFriendsResuest();
-        screen.focusRequest_ = refetch;
-        if (const auto model = screen.friendsModel(); model && model->friendsType() == KNFriendsModel::kFocusFriends) {
-            model->load(false);
-        }
-        KLUtility::showSimpleAlertView(isFocus ? "取消特别关注成功" : "添加特别关注成功", screen.view());
-    }));
-    request->setOnError(base::bindWeak(this, [](KNFriendsViewController& screen, const KCError& error) {
-        KLUtility::showSimpleAlertView(error.titleForError(), screen.view());
-    }));
-    request->sendQuery(base::Dictionary{{"uid", base::Value(uid)},
-                                        {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
-                       isFocus ? "friends/delFocusFriend" : "friends/addFocusFriend");
+    focusChange_ =
+        KNSpecialFocusChange::change(uid, isFocus, view(), base::bindWeak(this, [](KNFriendsViewController& screen) {
+                                         const auto model = screen.friendsModel();
+                                         if (model && model->friendsType() == KNFriendsModel::kFocusFriends) {
+                                             model->load(false);
+                                         }
+                                     }));
 }
 
 void KNFriendsViewController::openHome(int64_t uid, const std::string& name, const std::string& headURL) {
@@ -967,6 +1011,7 @@ void KNFriendsViewController::load() {
     request_->setOnCompletion(base::bindWeak(this, [](KNFriendsViewController& screen, const base::Value& reply) {
         const base::Value& list = reply.find("friend_list");
         screen.friends_ = list.isArray() ? list.asArray() : base::Array();
+        screen.supplySearch();
         if (screen.friends_.empty()) {
             if (const auto& overlay = screen.overlayView()) {
                 overlay->setEmptyText("暂无好友");

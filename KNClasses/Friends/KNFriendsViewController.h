@@ -12,11 +12,14 @@
 // Make screens with KNBaseViewController::make<T>(). Main thread only.
 
 #include "KNClasses/Friends/KNChatPublicAccountModel.h"
+#include "KNClasses/Friends/KNFriendsSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 #include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Shell/Lists/KNSearchDisplayController.h"
+#include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
@@ -36,7 +39,10 @@
 
 class KNFriendsViewController : public KNNavigationTableViewController,
                                 public KNFriendsSectionDelegate,
-                                public FriendsTableItemCellDelegate {
+                                public FriendsTableItemCellDelegate,
+                                public KNFriendsSearchDelegate,
+                                public KNPanGestureForbidding,
+                                public KNContentControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFriendsViewController";
     static constexpr std::string_view kEmptyText = "当前无任何好友，快去加好友吧";
@@ -112,7 +118,6 @@ public:
     void chatButtonAction(const KCFriendItem& item) override;
     void profileButtonAction(const KCFriendItem& item) override;
     void focusFriendButtonAction(int64_t uid, bool isFocus) override;
-    void addFocusFriend(int64_t uid, bool isFocus);
     void mucChatButtonAction(const KSChatMucRoomInfo& room);
     void groupChatButtonAction(const KCMyGroupInfo& group);
     void accountChatButtonAction(const KNAccountItem& account);
@@ -134,6 +139,14 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
+    // --- Search
+    const std::shared_ptr<KNFriendsSearchViewController>& searchScreen() const { return searchScreen_; }
+    // The search screen opens a page: the search ends.
+    void didSelected() override;
+    // The root container slides the list away: the search ends.
+    void viewWillOutside() override;
+    void forbidPanGesture(bool forbid) override;
+
     // The header of the groups, rooms and accounts: its title and the row count in a badge.
     static ui::ViewPtr simpleHeaderViewForTitle(const std::string& title, const std::string& description);
 
@@ -154,7 +167,14 @@ private:
     void countChatAction();
     void reloadAndShowEmpty();
 
+    void installSearch();
+    void endSearch();
+    // The search covers exactly the kinds and the lists the list shows.
+    void supplySearch();
+
     std::shared_ptr<KNChatPublicAccountModel> accountModel_;
+    std::shared_ptr<KNFriendsSearchViewController> searchScreen_;
+    std::shared_ptr<ui::ImageView> searchBarLine_;
     std::optional<std::vector<KCMyGroupInfo>> lbsGroups_;
     std::optional<std::vector<KSChatMucRoomInfo>> mucRooms_;
     std::optional<std::vector<KNAccountItem>> allPublicAccounts_;
@@ -167,7 +187,6 @@ private:
     int32_t friendsType_ = kOwnFriends;
     std::string userName_;
     std::shared_ptr<KCBaseRequest> request_;
-    std::shared_ptr<KCBaseRequest> focusRequest_;
     std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
     base::Array friends_;
 };

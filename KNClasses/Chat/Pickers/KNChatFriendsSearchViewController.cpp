@@ -22,16 +22,6 @@ void KNChatFriendsSearchViewController::createModel() {
     setModel(KNFriendsModel::create(std::nullopt));
 }
 
-void KNChatFriendsSearchViewController::loadView() {
-    // A table the search display lent before the view loaded stays the one the results show in.
-    const auto lent = tableView();
-    KNNavigationTableViewController::loadView();
-    tableView()->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
-    if (lent) {
-        KNNavigationTableViewController::setTableView(lent);
-    }
-}
-
 void KNChatFriendsSearchViewController::setSelectedFriendsView(std::shared_ptr<KNChatMucSelectedFriendsView> strip) {
     strip_ = std::move(strip);
     std::weak_ptr<KNChatFriendsSearchViewController> weak =
@@ -48,43 +38,10 @@ void KNChatFriendsSearchViewController::resetCheckedFromStrip() {
     checkedFriends_ = strip_ ? strip_->checkMarks() : std::map<int64_t, bool>();
 }
 
-void KNChatFriendsSearchViewController::setTableView(std::shared_ptr<ui::TableView> table) {
-    const auto current = tableView();
-    if (table != current) {
-        if (isViewLoaded() && current && view()->subviews().size() > 1) {
-            for (const auto& subview : std::vector<ui::ViewPtr>(view()->subviews())) {
-                if (subview != current) {
-                    subview->removeFromSuperview();
-                }
-            }
-        }
-        KNNavigationTableViewController::setTableView(table);
-        if (table) {
-            const auto self = std::dynamic_pointer_cast<KNChatFriendsSearchViewController>(sharedFromThis());
-            table->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-            table->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-            table->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
-        }
-        resetCheckedFromStrip();
-    }
-    if (const auto& shown = tableView()) {
-        const double width = UIDeviceIdentifierAddition::screenWidth();
-        const double height = UIDeviceIdentifierAddition::mainScreenHeight();
-        shown->setFrame(gfx::Rect(0, 88, width, height - 20 - 88 - bottomReserve()));
-        shown->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-        shown->reloadData();
-        shown->setContentOffset({0, 0});
-    }
-}
-
-void KNChatFriendsSearchViewController::setTableViewDelegate(bool attached) {
-    const auto& table = tableView();
-    if (!table) {
-        return;
-    }
-    const auto self = std::dynamic_pointer_cast<KNChatFriendsSearchViewController>(sharedFromThis());
-    table->setDataSource(attached ? std::static_pointer_cast<ui::TableViewDataSource>(self) : nullptr);
-    table->setDelegate(attached ? std::static_pointer_cast<ui::TableViewDelegate>(self) : nullptr);
+void KNChatFriendsSearchViewController::layoutResultsTable(ui::TableView& table) {
+    const double width = UIDeviceIdentifierAddition::screenWidth();
+    const double height = UIDeviceIdentifierAddition::mainScreenHeight();
+    table.setFrame(gfx::Rect(0, 88, width, height - 20 - 88 - bottomReserve()));
 }
 
 void KNChatFriendsSearchViewController::modelDidFinishLoad(KNModel&) {
@@ -112,17 +69,7 @@ std::optional<std::string> KNChatFriendsSearchViewController::titleForHeaderInSe
 }
 
 ui::ViewPtr KNChatFriendsSearchViewController::viewForHeaderInSection(ui::TableView& tableView, int) {
-    auto skin = KCResManager::getInstance();
-    const double width = tableView.bounds().width();
-    auto header = ui::ImageView::create(gfx::Rect(0, 0, width, kHeaderHeight));
-    header->setImage(skin->imageForKey("queue_section_header"));
-    auto label = ui::Label::create(gfx::Rect(10, 0, width, kHeaderHeight));
-    label->setFont(gfx::Font::systemFont(14));
-    label->setBackgroundColor(gfx::Color::clearColor());
-    skin->setLabel(label.get(), "20SectionOutOfTableView");
-    label->setText(std::string(KNFriendsModel::kSearchLetter));
-    header->addSubview(label);
-    return header;
+    return resultsHeaderView(tableView.bounds().width(), std::string(KNFriendsModel::kSearchLetter));
 }
 
 std::optional<double> KNChatFriendsSearchViewController::heightForHeaderInSection(ui::TableView&, int) {
@@ -136,14 +83,8 @@ std::optional<double> KNChatFriendsSearchViewController::heightForRowAtIndexPath
 
 ui::ViewPtr KNChatFriendsSearchViewController::createSearchCell() {
     const double width = tableView() ? tableView()->bounds().width() : UIDeviceIdentifierAddition::screenWidth();
-    auto holder = ui::View::create(gfx::Rect(0, 0, width, kNoResultRowHeight));
-    auto label = ui::Label::create(gfx::Rect(0, 0, width - 35, kNoResultRowHeight));
-    label->setBackgroundColor(gfx::Color::clearColor());
-    label->setFont(gfx::Font::systemFont(14));
-    label->setTextAlignment(gfx::TextAlignment::Center);
-    label->setText(std::string(kNoResultFormat) + searchModel().searchText());
-    holder->addSubview(label);
-    return holder;
+    return textRowView(width, kNoResultRowHeight, gfx::Rect(0, 0, width - 35, kNoResultRowHeight),
+                       std::string(kNoResultFormat) + searchModel().searchText());
 }
 
 ui::TableViewCellPtr KNChatFriendsSearchViewController::cellForRowAtIndexPath(ui::TableView& tableView,

@@ -9,7 +9,7 @@
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Shell/Lists/KNSearchResultsViewController.h"
 
 #include "platform/base/NotificationCenter.h"
 
@@ -27,20 +27,17 @@ public:
     virtual void cellclick() = 0;
 };
 
-class KNChatFriendsSearchViewController : public KNNavigationTableViewController, public KNFriendsSearchObserver {
+class KNChatFriendsSearchViewController : public KNSearchResultsViewController, public KNFriendsSearchObserver {
 public:
     static constexpr std::string_view kNoResultFormat = "没有你要找的好友:";
     static constexpr double kMatchRowHeight = 59;
     static constexpr double kNoResultRowHeight = 40;
-    static constexpr double kHeaderHeight = 23;
 
     KNChatFriendsSearchViewController() = default;
     ~KNChatFriendsSearchViewController() override;
 
     void createModel() override;
-    void loadView() override;
-    void setTableView(std::shared_ptr<ui::TableView> tableView) override;
-    void setTableViewDelegate(bool attached) override;
+    void setTableViewDelegate(bool attached) override { attachResultsTable(attached); }
     void modelDidFinishLoad(KNModel& model) override;
 
     KNFriendsModel& searchModel() const { return static_cast<KNFriendsModel&>(*model()); }
@@ -78,6 +75,8 @@ protected:
     virtual void didSelectMatch(const base::Value& person, const ui::IndexPath& indexPath);
     // Points kept free under the results (the group picker's strip).
     virtual double bottomReserve() const { return KNChatMucSelectedFriendsView::kHeight; }
+    void resultsTableChanged() override { resetCheckedFromStrip(); }
+    void layoutResultsTable(ui::TableView& table) override;
 
 private:
     void resetCheckedFromStrip();

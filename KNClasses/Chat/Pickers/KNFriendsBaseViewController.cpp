@@ -298,21 +298,7 @@ void KNFriendsBaseViewController::installSearch(const std::shared_ptr<KNNavigati
 }
 
 void KNFriendsBaseViewController::setSearchBarBackground() {
-    const auto& search = searchDisplayController();
-    if (!search) {
-        return;
-    }
-    const auto& field = search->searchBar()->searchField();
-    if (!field) {
-        return;
-    }
-    auto skin = KCResManager::getInstance();
-    field->setBackground(skin->imageForKey("search_bar_textField"));
-    field->setBorderStyle(ui::TextBorderStyle::None);
-    auto icon = ui::ImageView::create();
-    icon->setImage(skin->imageForKey("search_bar_icon"));
-    icon->sizeToFit();
-    field->setLeftView(icon);
+    setSearchTextFieldBackground();
 }
 
 void KNFriendsBaseViewController::refreshFriends() {

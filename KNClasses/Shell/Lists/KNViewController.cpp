@@ -5,6 +5,10 @@
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/ui/ImageView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
+
 KNViewController::~KNViewController() = default;
 
 std::shared_ptr<KNNavigationTableViewController> KNViewController::searchViewController() const {
@@ -31,4 +35,21 @@ void KNViewController::setSearchViewController(std::shared_ptr<KNNavigationTable
             std::move(bar), std::dynamic_pointer_cast<ui::ViewController>(weak_from_this().lock()));
     }
     searchController_->setSearchResultsViewController(std::move(screen));
+}
+
+void KNViewController::setSearchTextFieldBackground() {
+    if (!searchController_) {
+        return;
+    }
+    const auto& field = searchController_->searchBar()->searchField();
+    if (!field) {
+        return;
+    }
+    auto skin = KCResManager::getInstance();
+    field->setBackground(skin->imageForKey("search_bar_textField"));
+    field->setBorderStyle(ui::TextBorderStyle::None);
+    auto icon = ui::ImageView::create();
+    icon->setImage(skin->imageForKey("search_bar_icon"));
+    icon->sizeToFit();
+    field->setLeftView(icon);
 }

@@ -28,6 +28,9 @@ public:
     // nullptr ends the search display; otherwise the display (made once) searches through `screen`'s model.
     void setSearchViewController(std::shared_ptr<KNNavigationTableViewController> screen);
     const std::shared_ptr<KNSearchDisplayController>& searchDisplayController() const { return searchController_; }
+    // The friends lists' look of the search field: the skin's field ground and magnifier, no border. Nothing
+    // without a search.
+    void setSearchTextFieldBackground();
 
 private:
     std::shared_ptr<KNSearchDisplayController> searchController_;

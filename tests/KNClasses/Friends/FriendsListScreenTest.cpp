@@ -134,8 +134,8 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     EXPECT_TRUE(screen->haveFriendRequest());
     EXPECT_EQ(groups->asked, asked + 1);
     EXPECT_EQ(rooms->queries, 2);
-    ASSERT_TRUE(runUntil([&] { return !screen->haveFriendRequest(); }));
-    EXPECT_FALSE(lastParams("friends/getFriends").value("session_key").empty());
+    ASSERT_TRUE(runUntil([&] { return server.lastRequest("friends/getFriends").has_value(); }));
+    EXPECT_EQ(lastParams("friends/getFriends").value("page_size"), "10000");
 }
 
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
@@ -172,6 +172,68 @@ TEST_F(FriendsListScreenTest, AFullSpecialFocusListRefusesAnotherBeforeSending) 
     screen->focusFriendButtonAction(1, true);
     ASSERT_TRUE(runUntil([&] { return server.lastRequest("friends/delFocusFriend").has_value(); }));
     EXPECT_EQ(lastParams("friends/delFocusFriend").value("uid"), "1");
+}
+
+TEST_F(FriendsListScreenTest, TheSearchFindsFriendsGroupsRoomsAndAccountsTheListShows) {
+    groups->groups = {{7001, "Hiking北大", "", 12, ""}, {7002, "读书会", "", 3, ""}};
+    rooms->rooms = {
+        {"r1", std::string("张家界游"), 1}, {"r2", std::string("张江群聊"), 100}, {"r3", std::string("爬山"), 1}};
+    const auto screen = show({person(1, "张三"), person(2, "李四"), person(3, "Tom")});
+    const auto& results = screen->searchScreen();
+    ASSERT_TRUE(results);
+    ASSERT_TRUE(screen->searchDisplayController());
+    EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->searchDisplayController()->searchBar());
+    EXPECT_EQ(screen->searchDisplayController()->searchBar()->placeholder(),
+              KNFriendsViewController::kSearchPlaceholder);
+
+    struct Case {
+        const char* text;
+        std::vector<std::string> groups;
+        std::vector<std::string> rooms;
+        size_t friends;
+        size_t accounts;
+    };
+    const Case cases[] = {
+        // Pinyin in either case; a location group's room (type 100) is never found.
+        {"zh", {}, {"张家界游"}, 1, 0},
+        {"ZH", {}, {"张家界游"}, 1, 0},
+        // The lowered name fails the literal test with capitals, its pinyin passes.
+        {"HIK", {"Hiking北大"}, {}, 0, 0},
+        {"凯沃", {}, {}, 0, 2},
+        {"nothing", {}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        results->searchModel().search(std::string(c.text));
+        std::vector<std::string> foundGroups, foundRooms;
+        for (const auto& group : results->searchlbsGroupsResult()) {
+            foundGroups.push_back(group.groupName);
+        }
+        for (const auto& room : results->searchRoomsResult()) {
+            foundRooms.push_back(room.roomName.value_or(""));
+        }
+        EXPECT_EQ(foundGroups, c.groups);
+        EXPECT_EQ(foundRooms, c.rooms);
+        EXPECT_EQ(results->searchPublicAccountsResult().size(), c.accounts);
+        const size_t rows = c.groups.size() + c.rooms.size() + c.friends + c.accounts + 1;
+        ui::TableView& table = *screen->tableView();
+        ASSERT_EQ(results->numberOfRowsInSection(table, 0), static_cast<int>(rows));
+        EXPECT_EQ(results->rowKind(static_cast<int>(rows) - 1).first,
+                  KNFriendsSearchViewController::RowKind::SearchOnline);
+        EXPECT_EQ(results->heightForRowAtIndexPath(table, ui::IndexPath::forRow(static_cast<int>(rows) - 1, 0)),
+                  KNFriendsSearchViewController::kSearchOnlineRowHeight);
+    }
+    const auto last = results->createSearchCell();
+    ASSERT_EQ(last->subviews().size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(last->subviews()[0])->text(), "去凯沃网找:nothing");
+
+    // With the on-line friends chosen the list shows no groups, rooms or accounts, and neither do the results.
+    screen->chooseFriendsType(KNFriendsModel::kOnlineFriends);
+    screen->tableView()->reloadData();
+    ASSERT_TRUE(runUntil([&] { return !screen->haveFriendRequest(); }));
+    results->searchModel().search(std::string("zh"));
+    EXPECT_EQ(results->searchRoomsResult().size(), 1u) << "matched all the same";
+    EXPECT_EQ(results->numberOfRowsInSection(*screen->tableView(), 0), 1) << "only the people search row";
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "platform/device/AddressBook.h"
 
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,33 @@ TEST_F(FriendsLaunchTest, TheMenuOpensTheOwnListInLetterSections) {
         hers = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
         return hers && hers->userId() == 200000002;
     })) << "her row opens her home";
+}
+
+TEST_F(FriendsLaunchTest, TheSearchFindsAFriendByPinyinAndOpensHerHome) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto friends = openFriends();
+    ASSERT_TRUE(friends);
+    advanceBy(1);
+    const auto& bar = friends->searchDisplayController()->searchBar();
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    advanceBy(ui::SearchDisplayController::kAnimationDuration + 0.01);
+    bar->setText("li");
+    advanceBy(1);
+    const auto& results = friends->searchScreen();
+    ASSERT_TRUE(results->tableView());
+    results->tableView()->layoutIfNeeded();
+    EXPECT_EQ(results->rowKind(0).first, KNFriendsSearchViewController::RowKind::Friend);
+    const auto row = std::dynamic_pointer_cast<KNFriendsTableItemCell>(
+        results->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->nameLabel()->text(), "李娜");
+    look("friends_search");
+    tapThrough(*row);
+    std::shared_ptr<KNNUserHomeViewController> hers;
+    ASSERT_TRUE(within(20, [&] {
+        hers = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
+        return hers && hers->userId() == 200000002;
+    })) << "the found row opens her home";
 }
 
 TEST_F(FriendsLaunchTest, AGroupRowOpensTheGroupsPage) {
