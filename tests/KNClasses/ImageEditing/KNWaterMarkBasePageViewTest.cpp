@@ -2,6 +2,7 @@
 // and where a tap goes.
 
 #include "KNClasses/ImageEditing/KNWaterMarkBasePageView.h"
+#include "KNClasses/ImageEditing/KNWaterMarkState.h"
 
 #include "tests/platform/ui/UiFixture.h"
 
@@ -167,4 +168,23 @@ TEST_F(WaterMarkPageTest, FittingKeepsOneLineWithinItsWidth) {
     label->setText("两行\n文字");
     KNWaterMarkBasePageView::fitStringMaxSize(*label, {200, 200});
     EXPECT_GT(label->frame().size.height, 28);
+}
+
+// A state copied from another keeps its own page view and shares the other's weather record.
+TEST_F(WaterMarkPageTest, AStateCopiesTheChoiceButNotThePageView) {
+    KNWaterMarkState earlier;
+    earlier.type = 3;
+    earlier.selectedWaterMarkIndex = 5;
+    earlier.selectedPoiId = "poi-9";
+    earlier.weatherItem = std::make_shared<KNWeatherItem>();
+    earlier.waterMarkBasePageView = std::make_shared<TwoLinePage>();
+    KNWaterMarkState state;
+    const auto own = std::make_shared<TwoLinePage>();
+    state.waterMarkBasePageView = own;
+    state.resetSelectState(earlier);
+    EXPECT_EQ(state.type, 3);
+    EXPECT_EQ(state.selectedWaterMarkIndex, 5u);
+    EXPECT_EQ(state.selectedPoiId, "poi-9");
+    EXPECT_EQ(state.weatherItem, earlier.weatherItem) << "one weather record for every page";
+    EXPECT_EQ(state.waterMarkBasePageView, own);
 }
