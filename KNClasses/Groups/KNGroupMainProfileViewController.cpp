@@ -1,8 +1,11 @@
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Groups/KNGroupLoactionViewController.h"
+#include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNGroupSettingsViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Groups/Shared/KNGroupUtility.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -16,8 +19,13 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "KNClasses/Settings/KNStatistician.h"
+
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/ImageDecoder.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -235,7 +243,8 @@ void KNGroupMainProfileViewController::joinInviteRecommondButtonClicked() {
         return;
     }
     if (eGroupProfileType_ <= kAdministrator) {
-        listGroupMembers();
+        record("4");
+        pushMemberList(KNGroupMembersListViewController::kInviteMode);
         return;
     }
     if (eGroupProfileType_ == kMember) {
@@ -322,6 +331,7 @@ void KNGroupMainProfileViewController::changeGroupDetailDescription(const std::s
 
 void KNGroupMainProfileViewController::changeGroupAdministrator(const std::string& name) {
     showHudMessage("已将此群转让给" + name);
+    record("5");
     // The record goes so that the appearance check leaves the page alone while the member list closes.
     aGroupItem_.reset();
     const std::weak_ptr<KNGroupMainProfileViewController> weak = self();
@@ -368,10 +378,28 @@ void KNGroupMainProfileViewController::enterGroupAdminProfile() {
                                  {static_cast<int64_t>(owner->userId), owner->userName, owner->userHeadUrl});
 }
 
-void KNGroupMainProfileViewController::enterQRCodeDetail() {
-    if (aGroupItem_ && aGroupItem_->groupState == KNGroupItem::kFrozenState) {
-        showHudMessage(std::string(kFrozenText));
+void KNGroupMainProfileViewController::enterLocationDetail() {
+    const auto navigation = navigationController();
+    if (!aGroupItem_ || !navigation) {
+        return;
     }
+    auto place = KNBaseViewController::make<KNGroupLoactionViewController>();
+    place->initWithGroupItem(aGroupItem_);
+    navigation->pushViewController(place, true);
+}
+
+void KNGroupMainProfileViewController::enterQRCodeDetail() {
+    const auto navigation = navigationController();
+    if (!aGroupItem_ || !navigation) {
+        return;
+    }
+    if (aGroupItem_->groupState == KNGroupItem::kFrozenState) {
+        showHudMessage(std::string(kFrozenText));
+        return;
+    }
+    auto card = KNBaseViewController::make<KNGroupQRController>();
+    card->init(aGroupItem_);
+    navigation->pushViewController(card, true);
 }
 
 void KNGroupMainProfileViewController::updateGroupName() {
@@ -379,6 +407,7 @@ void KNGroupMainProfileViewController::updateGroupName() {
     if (!aGroupItem_ || !navigation) {
         return;
     }
+    record("2");
     auto editor = KNBaseViewController::make<KNGroupNameController>();
     editor->init(aGroupItem_);
     editor->setDelegate(std::static_pointer_cast<KNGroupProfileNameDelegate>(self()));
@@ -390,6 +419,7 @@ void KNGroupMainProfileViewController::updateGroupDescription() {
     if (!aGroupItem_ || !navigation) {
         return;
     }
+    record("3");
     auto editor = KNBaseViewController::make<KNGroupDescriptionController>();
     editor->init(aGroupItem_);
     editor->setDelegate(std::static_pointer_cast<KNGroupProfileDescriptionDelegate>(self()));
@@ -406,34 +436,63 @@ void KNGroupMainProfileViewController::enterSettingsDetail() {
     navigation->pushViewController(settings, true);
 }
 
-void KNGroupMainProfileViewController::updateGroupHeadImage() {}
-void KNGroupMainProfileViewController::listGroupMembers() {}
+void KNGroupMainProfileViewController::updateGroupHeadImage() {
+    // Only the owner changes the picture; a viewer of the large picture is not offered yet.
+    if (!aGroupItem_ || eGroupProfileType_ != kOwner) {
+        return;
+    }
+    record("1");
+    const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
+    const auto image = picked ? gfx::ImageDecoder::decode(*picked) : nullptr;
+    if (!image) {
+        return;
+    }
+    KNGroupManager::sharedInstance()->updateGroupHeadPhoto(
+        aGroupItem_->groupId, image,
+        base::bindWeak(this,
+                       [image](KNGroupMainProfileViewController& page, const KNGroupResultCommonItem&) {
+                           if (page.headSectionView_) {
+                               page.headSectionView_->updateHeadImage(image);
+                           }
+                       }),
+        base::bindWeak(this, [](KNGroupMainProfileViewController& page, const KNGroupResultCommonItem& result) {
+            page.showHudMessage(result.resultMessage.empty() ? std::string(kHeadFailedText) : result.resultMessage);
+        }));
+}
+
+void KNGroupMainProfileViewController::record(std::string_view extra) {
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier("gpage", base::Array{base::Value(extra)}, std::nullopt,
+                                                                 false);
+}
+void KNGroupMainProfileViewController::listGroupMembers() {
+    pushMemberList(KNGroupMembersListViewController::kMemberMode);
+}
+
+void KNGroupMainProfileViewController::pushMemberList(int32_t type) {
+    const auto navigation = navigationController();
+    if (!aGroupItem_ || !navigation) {
+        return;
+    }
+    auto list = KNBaseViewController::make<KNGroupMembersListViewController>();
+    list->init(type, aGroupItem_);
+    list->setProfileDelegate(std::static_pointer_cast<KNGroupMembersListViewControllerDelegate>(self()));
+    navigation->pushViewController(list, true);
+}
+
+void KNGroupMainProfileViewController::recommedDidSuccess() {
+    showHudMessage(std::string(kSentText));
+}
 
 // --- Messages
 
 void KNGroupMainProfileViewController::showHudMessage(const std::string& text) {
-    auto hud = ui::HUD::showHUDAddedTo(view(), true);
-    hud->setMode(ui::HUD::Mode::Text);
-    hud->setLabelText(text);
-    hud->setMargin(10);
-    hud->setYOffset(0);
-    hud->setRemoveFromSuperViewOnHide(true);
-    hud->hide(true, kMessageDelay);
+    KNGroupUtility::showHudMessage(view(), text);
 }
 
 void KNGroupMainProfileViewController::showLoadingHUd(const std::string& text) {
-    if (!loadingHUD_) {
-        loadingHUD_ = ui::HUD::create(*view());
-        loadingHUD_->setLabelText(text);
-        loadingHUD_->setRemoveFromSuperViewOnHide(true);
-        view()->addSubview(loadingHUD_);
-    }
-    loadingHUD_->show(true);
+    KNGroupUtility::showLoadingHud(loadingHUD_, view(), text);
 }
 
 void KNGroupMainProfileViewController::hideLoadingHud() {
-    if (loadingHUD_) {
-        loadingHUD_->hide(false);
-        loadingHUD_.reset();
-    }
+    KNGroupUtility::hideLoadingHud(loadingHUD_);
 }

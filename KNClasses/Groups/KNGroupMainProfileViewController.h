@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "KNClasses/Groups/KNCommonGroupView.h"
+#include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupNameController.h"
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
@@ -26,7 +27,8 @@ class KNGroupMainProfileViewController : public KNNavigationViewController,
                                          public KNNavigationViewControllerDelegate,
                                          public KNProfileUpdateProtocol,
                                          public KNGroupProfileNameDelegate,
-                                         public KNGroupProfileDescriptionDelegate {
+                                         public KNGroupProfileDescriptionDelegate,
+                                         public KNGroupMembersListViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNGroupMainProfileViewController";
     static constexpr std::string_view kTitle = "群主页";
@@ -41,6 +43,7 @@ public:
     static constexpr std::string_view kJoinFailedText = "加入失败";
     static constexpr std::string_view kRenamedText = "群名称修改成功";
     static constexpr std::string_view kHeadFailedText = "群头像修改失败";
+    static constexpr std::string_view kSentText = "发送成功";
     static constexpr int32_t kFrozenCode = 28005;
     static constexpr double kMessageDelay = 1.3;
 
@@ -65,14 +68,17 @@ public:
     void changeGroupDetailName(const std::string& name) override;
     void changeGroupDetailDescription(const std::string& text) override;
     // The member list after the group was handed over, with the new owner's name.
-    void changeGroupAdministrator(const std::string& name);
+    void changeGroupAdministrator(const std::string& name) override;
     // The member list when the member leaves it.
-    void updateProfilefromMemberList(const std::vector<KNGroupMemberItemPtr>& members);
+    void updateProfilefromMemberList(const std::vector<KNGroupMemberItemPtr>& members) override;
+    bool implementsRecommedDidSuccess() const override { return true; }
+    void recommedDidSuccess() override;
 
     // --- Blocks
     void updateGroupName() override;
     void updateGroupHeadImage() override;
     void enterGroupAdminProfile() override;
+    void enterLocationDetail() override;
     void enterQRCodeDetail() override;
     void updateGroupDescription() override;
     void listGroupMembers() override;
@@ -100,6 +106,9 @@ private:
     void hideLoadingHud();
     // The page opened with an id alone sends that id.
     base::Value profileParams() const;
+    void pushMemberList(int32_t type);
+    // One "gpage" statistics record.
+    static void record(std::string_view extra);
 
     base::Value params_;
     uint32_t aGroupID_ = 0;

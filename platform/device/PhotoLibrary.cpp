@@ -156,6 +156,28 @@ std::optional<base::Bytes> PhotoLibrary::data(const PhotoAsset& asset) {
     return base::AtomicFile::read(asset.file);
 }
 
+std::optional<PhotoAsset> PhotoLibrary::saveToSavedPhotosAlbum(const base::Bytes& png) {
+    const auto root = photoLibraryFolder("save");
+    if (!root || png.empty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = *root / std::string(kSavedPhotosAlbum);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // Names that sort by saving order, so the newest comes first.
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        count += entry.is_regular_file(error) ? 1 : 0;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "saved-%06zu.png", count + 1);
+    const std::filesystem::path file = folder / name;
+    if (error || !base::AtomicFile::write(file, png)) {
+        return std::nullopt;
+    }
+    return PhotoAsset{std::string(kSavedPhotosAlbum), name, file};
+}
+
 StandInLog& PhotoLibrary::log() {
     return photoLibraryState().log;
 }

@@ -42,6 +42,10 @@ public:
     static std::vector<PhotoAsset> assets(std::string_view album);
     // The photo's bytes as stored; nothing when the file went.
     static std::optional<base::Bytes> data(const PhotoAsset& asset);
+    // A picture (PNG bytes) saved as the newest photo of the album kSavedPhotosAlbum; nothing without access,
+    // without a folder or when the write fails. Logged ("save").
+    static constexpr std::string_view kSavedPhotosAlbum = "Saved Photos";
+    static std::optional<PhotoAsset> saveToSavedPhotosAlbum(const base::Bytes& png);
 
     static StandInLog& log();
     // No folder, access allowed, an empty log.

@@ -217,7 +217,7 @@ base::Value groupApiMemberEntry(const ApiCall& call, const GroupApiMember& membe
     }
     entry.set("user_head_url", call.state.expandHosts(std::string_view(head)));
     entry.set("user_gender", member.gender);
-    entry.set("is_group_admin", member.identity == 2 ? 1 : 0);
+    entry.set("is_group_admin", member.identity <= 2 ? 1 : 0);
     entry.set("identity", member.identity);
     entry.set("university_id", int64_t{1001});
     entry.set("university_name", "北京大学");
@@ -246,10 +246,13 @@ base::Value groupApiEntry(const ApiCall& call, const GroupApiGroup& group, std::
     const GroupApiMember* me = group.member(call.viewer());
     entry.set("has_already_joined", me ? 1 : 0);
     entry.set("identity", me ? me->identity : 4);
+    // The owner heads the managers, then the administrators.
     base::Array admins;
-    for (const auto& member : group.memberList) {
-        if (member.identity == 2) {
-            admins.push_back(groupApiMemberEntry(call, member));
+    for (const int identity : {1, 2}) {
+        for (const auto& member : group.memberList) {
+            if (member.identity == identity) {
+                admins.push_back(groupApiMemberEntry(call, member));
+            }
         }
     }
     entry.set("group_admin_list",

@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -179,13 +180,10 @@ void KSChatDialogueHints::tapped(KSChatMucDialogueTopHintView& view) {
         }
         break;
     case KSChatMucDialogueTopHintView::kTipInvite:
-        KNNavigation::pushFromNavigation(
-            host_.navigation(), "KNGroupMembersListViewController",
-            base::Value(base::Dictionary{{"kind", base::Value(int64_t{1})}, {"groupId", base::Value(groupId)}}));
+        GroupsRoutes::kMemberList.pushOn(host_.navigation(), {groupId, 1});
         break;
     case KSChatMucDialogueTopHintView::kTipShareQRCode:
-        KNNavigation::pushFromNavigation(host_.navigation(), "KNGroupQRController",
-                                         base::Value(base::Dictionary{{"groupId", base::Value(groupId)}}));
+        GroupsRoutes::kQRCard.pushOn(host_.navigation(), {groupId});
         break;
     default:
         break;

@@ -5,7 +5,7 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendsView.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 

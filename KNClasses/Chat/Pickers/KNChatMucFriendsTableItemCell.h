@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendView.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendView.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Friends/Shared/KCPageInfo.h"
 

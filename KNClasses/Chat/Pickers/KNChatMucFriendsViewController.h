@@ -8,7 +8,7 @@
 // Make it with KNBaseViewController::make, then one of the init functions. Main thread only.
 
 #include "KNClasses/Chat/Pickers/KNChatFriendsSearchViewController.h"
-#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendsView.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/Chat/Pickers/KNFriendsPickerViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"

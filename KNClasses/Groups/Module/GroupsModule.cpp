@@ -1,9 +1,11 @@
 #include "KNClasses/Groups/Module/GroupsModule.h"
 
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Groups/KNGroupMembersListViewController.h"
+#include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 
 #include "KCCommon/KCMyGroups.h"
 
@@ -34,6 +36,8 @@ void GroupsModule::install() {
     KNLBSGroupListViewController::registerClass();
     KNGroupMainProfileViewController::registerClass();
     KNHotLBSGroupViewController::registerClass();
+    KNGroupMembersListViewController::registerClass();
+    KNGroupQRController::registerClass();
     KCMyGroups::install(std::make_shared<MyGroups>());
 }
 

@@ -2,6 +2,7 @@
 
 #include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
 #include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupUtility.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -16,6 +17,7 @@
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <algorithm>
@@ -34,6 +36,15 @@ void deleteGroupSession(const std::string& roomId) {
     if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->deleteSessionForGroupQuit(roomId);
     }
+}
+
+// An upload's reply: a success only when it says so, else its summary or the fallback text.
+KNGroupResultCommonItem uploadResult(const base::Value& reply, std::string_view fallback) {
+    if (D::intForKey(reply, "code", 0) == 1 || D::intForKey(reply, "result", 0) == 1) {
+        return {true, 1, D::stringForKey(reply, "summary", "")};
+    }
+    const std::string summary = D::stringForKey(reply, "summary", "");
+    return KNGroupResultCommonItem::failure(summary.empty() ? std::string(fallback) : summary);
 }
 
 KNGroupNetworkCommon::ErrorCallback failWith(Result failed) {
@@ -284,12 +295,10 @@ void KNGroupManager::updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr&
                                           ResultCompletion failed) {
     auto upload = std::make_shared<KCPhotosUpload>();
     upload->setDidFinishUploadPhoto([groupId, completion, failed](const base::Value& reply) {
-        // Only a reply that says so is a success.
-        const bool accepted = D::intForKey(reply, "code", 0) == 1 || D::intForKey(reply, "result", 0) == 1;
-        if (!accepted) {
-            const std::string summary = D::stringForKey(reply, "summary", "");
+        const KNGroupResultCommonItem result = uploadResult(reply, kHeadFailedText);
+        if (!result.isSucceed) {
             if (failed) {
-                failed(KNGroupResultCommonItem::failure(summary.empty() ? std::string(kHeadFailedText) : summary));
+                failed(result);
             }
             return;
         }
@@ -306,6 +315,44 @@ void KNGroupManager::updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr&
                         base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                                          {"group_id", base::Value(groupId)}},
                         kHeadPhotoMethod);
+}
+
+void KNGroupManager::getDimensionalCodeByGroupID(uint32_t groupId, CodeCompletion completion, CodeCompletion failed) {
+    const gfx::ImagePtr local = KNGroupUtility::genQRImage(KNGroupUtility::groupLink(groupId), 251);
+    KNGroupNetworkCommon::getGroupDimensionalCodeUrl(
+        base::Dictionary{{"group_id", base::Value(groupId)}},
+        [completion = std::move(completion), local](const base::Value& result) {
+            if (completion) {
+                completion({D::stringForKey(result, "dimensionalCodeUrl", ""), local, std::nullopt});
+            }
+        },
+        [failed = std::move(failed), local](const KCError& error) {
+            if (failed) {
+                failed({"", local, KNGroupResultCommonItem::initWithError(error)});
+            }
+        });
+}
+
+void KNGroupManager::sendOnePhotoNewsfeed(const gfx::ImagePtr& image, const std::string& caption,
+                                          ResultCompletion completion, ResultCompletion failed) {
+    auto upload = std::make_shared<KCPhotosUpload>();
+    upload->setDidFinishUploadPhoto([completion, failed](const base::Value& reply) {
+        const KNGroupResultCommonItem result = uploadResult(reply, "上传失败");
+        const auto& callback = result.isSucceed ? completion : failed;
+        if (callback) {
+            callback(result);
+        }
+    });
+    upload->setOnError(failWith(failed));
+    upload->postState()->setItemType(2);
+    upload->postState()->setTitle("上传图片");
+    const base::Value log(
+        base::Dictionary{{"source", base::Value("sharebin-success")}, {"action", base::Value("click")}});
+    upload->uploadPhoto(image,
+                        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                         {"caption", base::Value(caption)},
+                                         {"log_info", base::Value(base::Json::write(log))}},
+                        "photos/uploadbin");
 }
 
 void KNGroupManager::transferGroup(uint32_t groupId, uint32_t toUser, ResultCompletion completion,

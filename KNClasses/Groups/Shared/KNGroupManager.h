@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,21 @@ public:
     // The caller's dictionary is the report; the completion gets the reply's summary whatever it says.
     void reportGroupWithDict(const base::Value& params, ResultCompletion completion, ResultCompletion failed);
     void dismissGroupWithGroupId(uint32_t groupId, ResultCompletion completion, ResultCompletion failed);
+
+    // --- The QR card
+    // The server's code address (empty when the reply has none) with the code drawn here; on an error the
+    // result made from it, with the same drawn code.
+    struct DimensionalCode {
+        std::string dimensionalCodeUrl;
+        gfx::ImagePtr dimensionalCodeImage;
+        std::optional<KNGroupResultCommonItem> commonResult;
+    };
+    using CodeCompletion = std::function<void(const DimensionalCode& code)>;
+    void getDimensionalCodeByGroupID(uint32_t groupId, CodeCompletion completion, CodeCompletion failed);
+    // One photo with its caption through the send queue ("photos/uploadbin"); the completion when the reply
+    // says it succeeded. Either callback may be empty.
+    void sendOnePhotoNewsfeed(const gfx::ImagePtr& image, const std::string& caption, ResultCompletion completion,
+                              ResultCompletion failed);
 
     // --- Recommending and inviting
     // A group invitation message to each target; the refused targets, if any, go to failed.

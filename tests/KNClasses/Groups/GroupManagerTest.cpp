@@ -75,7 +75,7 @@ TEST_F(GroupManagerTest, EachFacadeCallSendsItsMethodWithTheSessionKeyAndGivesIt
          {{"session_key", key}, {"group_id", "7003"}},
          [](const base::Value& r) {
              EXPECT_EQ(r["groupMemberIdentity"].asString(), "2");
-             EXPECT_EQ(r["groupAdminList"].size(), 1u);
+             EXPECT_EQ(r["groupAdminList"].size(), 2u) << "the owner, then the administrator";
          }},
         {[](auto c, auto e) {
              KNGroupNetworkCommon::inviteMembers(P{{"group_id", 7001}, {"user_ids", "5,"}}, c, e);

@@ -3,7 +3,9 @@
 
 #include "tests/KNClasses/Groups/GroupsFixture.h"
 
+#include "KNClasses/Groups/KNGroupLoactionViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -11,8 +13,14 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/QRCode.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
+
+#include "tests/support/TempDir.h"
 
 namespace groupstest {
 namespace {
@@ -91,8 +99,8 @@ TEST_F(GroupPageTest, EachViewerSeesWhatItMayDo) {
     ASSERT_EQ(heads.size(), 5u);
     EXPECT_EQ(heads[4]->frame().x(), 224);
     EXPECT_EQ(page->groupMemberView()->countLabel()->text(), "60/100");
-    // The owner is the first administrator listed... for 7006, 李娜.
-    EXPECT_EQ(page->groupInfoView()->ownerNameLabel()->text(), "李娜");
+    // The owner heads the managers' list.
+    EXPECT_EQ(page->groupInfoView()->ownerNameLabel()->text(), "王小明");
 
     // The number copies.
     const auto& number = page->headSectionView()->aGroupIDLabel();
@@ -143,6 +151,54 @@ TEST_F(GroupPageTest, AFrozenGroupShowsItsOverlayAndAGroupOfTypeZeroIsJoinedAtOn
     runUntilIdle();
     EXPECT_EQ(ReasonScreen::opened["groupId"].asString(), "7003");
     EXPECT_EQ(ReasonScreen::opened["applyType"].asInt64(), 1);
+}
+
+TEST_F(GroupPageTest, TheOwnersRowsAndButtonOpenTheirScreens) {
+    open(base::Value(base::Dictionary{{"groupid", 7006}}));
+    const auto top = [&] { return navigation->viewControllers().back(); };
+    const auto back = [&] {
+        navigation->popViewControllerAnimated(false);
+        runUntilIdle();
+    };
+    page->listGroupMembers();
+    runUntilIdle();
+    auto list = std::dynamic_pointer_cast<KNGroupMembersListViewController>(top());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->controllerType(), KNGroupMembersListViewController::kMemberMode);
+    back();
+    page->userActionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    runUntilIdle();
+    list = std::dynamic_pointer_cast<KNGroupMembersListViewController>(top());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->controllerType(), KNGroupMembersListViewController::kInviteMode);
+    back();
+
+    page->enterQRCodeDetail();
+    runUntilIdle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNGroupQRController>(top()));
+    back();
+    page->enterLocationDetail();
+    runUntilIdle();
+    const auto place = std::dynamic_pointer_cast<KNGroupLoactionViewController>(top());
+    ASSERT_TRUE(place);
+    window->layoutIfNeeded();
+    ASSERT_EQ(place->mapView()->annotations().size(), 1u);
+    EXPECT_EQ(place->mapView()->annotations()[0]->title, page->groupItem()->poiName);
+    EXPECT_NEAR(place->mapView()->annotations()[0]->coordinate.latitude, page->groupItem()->latitude, 1e-6);
+    back();
+
+    // The owner's picture tap picks a new one, uploaded and shown.
+    testsupport::TempDir folder;
+    const auto picture = folder.path() / "head.png";
+    const auto png = gfx::ImageEncoder::png(*gfx::QRCode::image("head", 120));
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(base::AtomicFile::write(picture, *png));
+    device::ImagePicker::setPickedFile(picture);
+    const auto before = page->headSectionView()->headImageView()->image();
+    page->updateGroupHeadImage();
+    ASSERT_TRUE(settle([&] { return page->headSectionView()->headImageView()->image() != before; }));
+    EXPECT_EQ(sentFields("lbsgroup/updateGroupHeadPhoto").at("group_id"), "7006");
+    device::ImagePicker::reset();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The selection strip: one tile per distinct person in picking order, the member limit only when the delegate
 // can show its alert, the OK title and state, the slot geometry and the scroll to the newest tile.
 
-#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendsView.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 

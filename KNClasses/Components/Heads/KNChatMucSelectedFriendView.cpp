@@ -1,4 +1,4 @@
-#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendView.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendView.h"
 
 #include "core/Skin/KCResManager.h"
 

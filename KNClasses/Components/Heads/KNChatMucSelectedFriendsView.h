@@ -9,7 +9,7 @@
 //
 // Make it with create. Main thread only.
 
-#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendView.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendView.h"
 
 #include "KNClasses/Shell/Screens/KNView.h"
 

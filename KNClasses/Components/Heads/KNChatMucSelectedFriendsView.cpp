@@ -1,4 +1,4 @@
-#include "KNClasses/Chat/Pickers/KNChatMucSelectedFriendsView.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
 
 #include "core/Skin/KCResManager.h"
 
