@@ -64,7 +64,8 @@ TEST_F(HomeProfileLaunchTest, TheOwnProfileListsTheFriendsAndOpensItsEditors) {
     std::shared_ptr<KNFriendsViewController> friends;
     ASSERT_TRUE(within(20, [&] {
         friends = std::dynamic_pointer_cast<KNFriendsViewController>(shownContent());
-        return friends && !friends->friends().empty();
+        // The member's own id lists the stored own friends, as the menu's list does.
+        return friends && friends->friendsModel() && !friends->friendsModel()->chatPersons().empty();
     })) << "the friend count opens the list of the member's friends";
     EXPECT_EQ(friends->navBar()->title(), "王小明的好友");
     advanceBy(1);
