@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 namespace server {
 
@@ -72,11 +73,30 @@ base::Value homeList(ApiCall& call, std::string_view list, std::string_view key,
     return homePage(call, entries.isArray() ? entries.asArray() : base::Array(), key, defaultSize);
 }
 
-base::Value visitors(ApiCall& call) {
-    return homeList(call, "visitors", "visitor_list", 50);
+// Rewrites each entry of the reply's list.
+base::Value eachEntry(base::Value reply, std::string_view key, const std::function<void(base::Value&)>& change) {
+    if (!reply[key].isArray())
+        return reply;
+    base::Array list;
+    for (base::Value entry : reply[key].asArray()) {
+        change(entry);
+        list.push_back(std::move(entry));
+    }
+    reply.set(std::string(key), std::move(list));
+    return reply;
 }
 
-// A protected album says so and never gives its password away.
+// A visitor as the wire names one: "user_id" and the head under "user_urls".
+base::Value visitors(ApiCall& call) {
+    return eachEntry(homeList(call, "visitors", "visitor_list", 50), "visitor_list", [](base::Value& visitor) {
+        visitor.set("user_id", visitor["uid"]);
+        visitor.set("user_urls", base::Value(base::Dictionary{{"head_url", visitor["head_url"]}}));
+        visitor.erase("uid");
+        visitor.erase("head_url");
+    });
+}
+
+// An album's "title" and cover "img"; a protected album says so and never gives its password away.
 base::Value albums(ApiCall& call) {
     uint64_t uid = 0;
     if (auto error = homeMemberError(call, uid))
@@ -102,17 +122,14 @@ base::Value albums(ApiCall& call) {
     const base::Value& world = homeWorld()["albums"][std::to_string(uid)];
     for (const base::Value& album : world.isArray() ? world.asArray() : base::Array())
         entries.push_back(album);
-    base::Value reply = homePage(call, entries, "album_list", 6);
-    if (!reply["album_list"].isArray())
-        return reply;
-    base::Array list;
-    for (base::Value album : reply["album_list"].asArray()) {
+    return eachEntry(homePage(call, entries, "album_list", 6), "album_list", [](base::Value& album) {
         album.set("has_password", album["password"].isString() ? 1 : 0);
         album.erase("password");
-        list.push_back(std::move(album));
-    }
-    reply.set("album_list", std::move(list));
-    return reply;
+        album.set("title", album["name"]);
+        album.set("img", album["cover"]);
+        album.erase("name");
+        album.erase("cover");
+    });
 }
 
 base::Value blogs(ApiCall& call) {
@@ -220,6 +237,91 @@ base::Value editCover(ApiCall& call) {
 }
 
 std::atomic<int> relationResult{1};
+std::atomic<int> updateInfoResult{1};
+
+// The parts of a profile update: the bit of "type", its parameter, and how a saved value enters the profile.
+struct ProfilePart {
+    int64_t bit;
+    const char* parameter;
+    void (*apply)(base::Value& member, const base::Value& value);
+};
+
+const ProfilePart kProfileParts[] = {
+    {8, "update_birthday",
+     [](base::Value& member, const base::Value& birth) {
+         base::Value date;
+         for (const char* key : {"year", "month", "day"})
+             date.set(key, birth[key].asInt64().value_or(0));
+         member.set("birth", std::move(date));
+     }},
+    // 0 male, 1 female; the world writes 1 for male and 0 for female.
+    {16, "update_gender",
+     [](base::Value& member, const base::Value& gender) {
+         member.set("gender", gender.asInt64().value_or(0) == 0 ? 1 : 0);
+     }},
+    {32, "update_home_city",
+     [](base::Value& member, const base::Value& home) {
+         member.set("hometown",
+                    base::Value(base::Dictionary{
+                        {"province", home["province"]}, {"city", home["city"]}, {"city_code", home["cityCode"]}}));
+     }},
+    {64, "update_personal_info",
+     [](base::Value& member, const base::Value& info) { member.set("personal_info", info); }},
+    {2048, "update_region",
+     [](base::Value& member, const base::Value& region) {
+         member.set("region", base::Value(base::Dictionary{{"province_name", region["province"]},
+                                                           {"city_name", region["city"]},
+                                                           {"city_id", region["region_id"]}}));
+     }},
+};
+
+// The value of a part's parameter: the gender is a plain number, every other part a JSON text of an object.
+std::optional<base::Value> profilePartValue(const ProfilePart& part, std::string_view text) {
+    if (part.bit == 16) {
+        if (text != "0" && text != "1")
+            return std::nullopt;
+        return base::Value(int64_t{text == "1" ? 1 : 0});
+    }
+    constexpr size_t kMaxPartText = 16 * 1024;
+    if (text.size() > kMaxPartText)
+        return std::nullopt;
+    auto read = base::Json::read(text);
+    if (!read.value.isDictionary())
+        return std::nullopt;
+    return std::move(read.value);
+}
+
+// "type" names the changed parts by their bits; each named part must come with its parameter.
+base::Value updateInfo(ApiCall& call) {
+    const std::string type = call.params.value("type");
+    if (type.empty())
+        return errorReply(ApiError::MissingParameter, "缺少参数 type");
+    const int64_t bits = std::strtoll(type.c_str(), nullptr, 10);
+    for (const ProfilePart& part : kProfileParts) {
+        if (!(bits & part.bit))
+            continue;
+        if (call.params.value(part.parameter).empty())
+            return errorReply(ApiError::MissingParameter, std::string("缺少参数 ") + part.parameter);
+        if (!profilePartValue(part, call.params.value(part.parameter)))
+            return errorReply(ApiError::MissingParameter, std::string("参数错误 ") + part.parameter);
+    }
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{updateInfoResult.load()})}});
+}
+
+// The member as the world has it, with the member's saved profile updates on top, oldest first.
+base::Value updatedMember(const ApiCall& call, uint64_t uid) {
+    base::Value member = *call.state.world().member(uid);
+    for (const PublishedPost& post : call.state.posts().posts("user/updateInfo")) {
+        if (post.uid != uid || post.reply["result"].asInt64() != 1)
+            continue;
+        const int64_t bits = number(post, "type");
+        for (const ProfilePart& part : kProfileParts)
+            if (bits & part.bit)
+                if (const auto value = profilePartValue(part, post.fields.value(part.parameter)))
+                    part.apply(member, *value);
+    }
+    return member;
+}
 
 // A relation change names its member under "uid" (a number) or "uids" (decimal texts).
 base::Value relation(ApiCall& call) {
@@ -239,7 +341,7 @@ base::Value privateInfo(ApiCall& call) {
     uint64_t uid = 0;
     if (auto error = homeMemberError(call, uid))
         return std::move(*error);
-    const base::Value& member = *call.state.world().member(uid);
+    const base::Value member = updatedMember(call, uid);
     base::Value reply;
     reply.set("user_id", static_cast<int64_t>(uid));
     reply.set("uid", static_cast<int64_t>(uid));
@@ -269,6 +371,10 @@ void HomeApi::setRelationResult(int result) {
     relationResult = result;
 }
 
+void HomeApi::setUpdateInfoResult(int result) {
+    updateInfoResult = result;
+}
+
 void HomeApi::registerIn(ApiRouter& router) {
     router.add("status/gets", ApiRouter::Access::Session, statuses);
     router.add("user/getVisitors", ApiRouter::Access::Session, visitors);
@@ -279,6 +385,7 @@ void HomeApi::registerIn(ApiRouter& router) {
     router.addPublishing("share/delete", ApiRouter::Access::Session, homeDelete("id"));
     router.add("photos/getCover", ApiRouter::Access::Session, cover);
     router.add("user/getInfoForPrivate", ApiRouter::Access::Session, privateInfo);
+    router.addPublishing("user/updateInfo", ApiRouter::Access::Session, updateInfo);
     router.addPublishing("photos/editCover", ApiRouter::Access::Session, editCover);
     for (const char* method : {"friends/removeFriend", "friends/addFocusFriend", "friends/delFocusFriend",
                                "friends/addToBlocklist", "friends/delFromBlocklist", "place/moveToBlacklist"})

@@ -1,8 +1,8 @@
 #pragma once
 // The screens the own profile's edit buttons open, one per section (basic information, schools, work places,
 // contact ways, interests) and the two that add a first school or work place. Each is handed the profile and
-// shows its section's entries as the profile page draws them; saving changes is not offered here, so the
-// profile view they report to is only kept.
+// the profile view it reports to. The basic section's form saves (KNNProfileBasicInfoEditViewController.h); the
+// others show their section's entries as the profile page draws them and do not save yet.
 //
 // Main thread only.
 
@@ -41,11 +41,6 @@ private:
     std::shared_ptr<KNNProfileModel> originSource_;
     std::weak_ptr<KNNProfileView> updateDelegate_;
     std::shared_ptr<ui::ScrollView> content_;
-};
-
-class KNNProfileBasicInfoEditViewController : public KNNProfileEditViewController {
-public:
-    KNNProfileBasicInfoEditViewController() : KNNProfileEditViewController(1, "编辑基本信息") {}
 };
 
 class KNNProfileSchoolInfoEditViewController : public KNNProfileEditViewController {

@@ -10,6 +10,9 @@
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr double kButtonTop = 10;
@@ -335,7 +338,30 @@ std::vector<ui::ButtonPtr> KNNProfileView::editButtons() const {
 
 void KNNProfileView::editBasicInfomation(const KNNProfileItems& items) {
     if (model_) {
-        model_->setBasicInfo(std::make_shared<KNNProfileItems>(items));
+        // The editor reports its five rows; the others (the member's ID) stay, and rows keep the page's order.
+        static constexpr std::string_view kOrder[] = {"姓名", "凯沃ID", "性别", "生日", "家乡", "所在地"};
+        const KNNProfileItems shown = model_->basicInfo() ? *model_->basicInfo() : KNNProfileItems();
+        const auto valueIn = [](const KNNProfileItems& rows, std::string_view name) -> const std::string* {
+            const auto it =
+                std::find_if(rows.begin(), rows.end(), [name](const auto& row) { return row.name == name; });
+            return it == rows.end() ? nullptr : &it->value;
+        };
+        auto merged = std::make_shared<KNNProfileItems>();
+        for (const std::string_view name : kOrder) {
+            const std::string* value = valueIn(items, name);
+            if (!value) {
+                value = valueIn(shown, name);
+            }
+            if (value && !value->empty()) {
+                merged->push_back({std::string(name), *value});
+            }
+        }
+        for (const KNNProfileItem& row : shown) {
+            if (std::find(std::begin(kOrder), std::end(kOrder), row.name) == std::end(kOrder)) {
+                merged->push_back(row);
+            }
+        }
+        model_->setBasicInfo(std::move(merged));
     }
     rebuild();
 }

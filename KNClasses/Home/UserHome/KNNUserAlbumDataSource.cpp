@@ -1,35 +1,49 @@
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
 #include "KNClasses/Home/UserHome/KNNHomeRows.h"
 
+#include "core/Skin/KCResManager.h"
+
 KNNUserAlbumDataSource::KNNUserAlbumDataSource() {
+    KCResManager& skin = *KCResManager::getInstance();
+    background_ = skin.imageForKey("album_folder");
+    albumIcon_ = skin.imageForKey("album_icon");
+    infoLabel_ = skin.imageForKey("album_label");
     setMethod(std::string(kMethod));
     setPageSize(kAlbumPageSize);
 }
 
 void KNNUserAlbumDataSource::loadWithUid(int64_t uid, bool more) {
-    loadMore_ = more;
-    query().set("uid", std::to_string(uid));
+    if (method().empty()) {
+        return;
+    }
+    query().set("uid", uid);
     load(more);
 }
 
-void KNNUserAlbumDataSource::didFinishLoad(const base::Value& reply) {
-    if (!loadMore_) {
-        resultAry().clear();
-    }
+void KNNUserAlbumDataSource::dealResult(const base::Value& reply) {
     const base::Value& list = reply["album_list"];
-    if (list.isArray()) {
-        for (const base::Value& entry : list.asArray()) {
-            auto item = std::make_shared<KNNUserAlbumItem>();
-            item->albumId = entry["id"].asInt64().value_or(0);
-            item->coverUrl = std::string(entry["cover"].asString().value_or(""));
-            item->name = std::string(entry["name"].asString().value_or(""));
-            item->photosCount = std::to_string(entry["size"].asInt64().value_or(0)) + "张";
-            item->hasPassword = entry["has_password"].asInt64().value_or(0) == 1;
-            resultAry().emplace_back(std::move(item));
-        }
+    if (!list.isArray()) {
+        return;
     }
-    setTotal(static_cast<int32_t>(reply["count"].asInt64().value_or(static_cast<int64_t>(resultAry().size()))));
-    KNModel::didFinishLoad(reply);
+    for (const base::Value& entry : list.asArray()) {
+        auto item = std::make_shared<KNNUserAlbumItem>();
+        item->albumId = entryNumber(entry["id"]).value_or(0);
+        item->name = entryText(entry["title"]).value_or("");
+        item->coverUrl = entryText(entry["main_img"]).value_or(entryText(entry["img"]).value_or(""));
+        if (const auto size = entryNumber(entry["size"])) {
+            item->photosCount = std::to_string(static_cast<int32_t>(*size));
+        }
+        item->hasPassword =
+            entry["has_password"].asString() == "true" || entryNumber(entry["has_password"]).value_or(0) != 0;
+        addAlbum(std::move(item));
+    }
+}
+
+void KNNUserAlbumDataSource::addAlbum(KNNUserAlbumItemPtr album) {
+    album->background = background_;
+    album->albumIcon = albumIcon_;
+    album->infoLabel = infoLabel_;
+    resultAry().emplace_back(std::move(album));
 }
 
 KNNUserAlbumItemPtr KNNUserAlbumDataSource::itemAtIndex(size_t index) const {

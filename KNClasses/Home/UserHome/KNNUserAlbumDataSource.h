@@ -1,10 +1,13 @@
 #pragma once
 // The albums of a member's home ("photos/getAlbums"), six a page: each a KNNUserAlbumItem with its id, cover,
-// name, photo count and whether a password protects it. A next page adds to the albums shown.
+// title, photo count and whether a password protects it, and the skin's folder, icon and label pictures the
+// source had when it was made. A next page adds to the albums shown.
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Home/UserHome/KNGridDataSource.h"
+
+#include "platform/gfx/Image.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +17,16 @@ struct KNNUserAlbumItem {
     int64_t albumId = 0;
     std::string coverUrl;
     std::string name;
+    // The number of photos as decimal text; empty when the reply gave none.
     std::string photosCount;
     bool hasPassword = false;
+    gfx::ImagePtr background;
+    gfx::ImagePtr albumIcon;
+    gfx::ImagePtr infoLabel;
 };
 using KNNUserAlbumItemPtr = std::shared_ptr<KNNUserAlbumItem>;
 
-class KNNUserAlbumDataSource : public KNModel {
+class KNNUserAlbumDataSource : public KNGridDataSource {
 public:
     static constexpr std::string_view kMethod = "photos/getAlbums";
     static constexpr int32_t kAlbumPageSize = 6;
@@ -29,11 +36,13 @@ public:
 
     // more: the page after the albums shown.
     void loadWithUid(int64_t uid, bool more);
-    // The last load was a next page.
-    bool loadMore() const { return loadMore_; }
-    void didFinishLoad(const base::Value& reply) override;
+    void dealResult(const base::Value& reply) override;
+    // Gives the album the source's pictures and appends it.
+    void addAlbum(KNNUserAlbumItemPtr album);
     KNNUserAlbumItemPtr itemAtIndex(size_t index) const;
 
 private:
-    bool loadMore_ = false;
+    gfx::ImagePtr background_;
+    gfx::ImagePtr albumIcon_;
+    gfx::ImagePtr infoLabel_;
 };

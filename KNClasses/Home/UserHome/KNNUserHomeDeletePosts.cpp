@@ -15,14 +15,23 @@ void queueHomeDelete(base::Dictionary fields, const char* method) {
 } // namespace
 
 void KNNBlogDeletePost::requestWithId(int64_t blogId) {
+    if (blogId == 0) {
+        return;
+    }
     queueHomeDelete(base::Dictionary{{"id", base::Value(std::to_string(blogId))}}, "blog/delete");
 }
 
 void KNNStatusDeletePost::requestWithId(int64_t statusId) {
+    if (statusId == 0) {
+        return;
+    }
     queueHomeDelete(base::Dictionary{{"status_id", base::Value(std::to_string(statusId))}}, "status/remove");
 }
 
 void KNNShareDeletePost::requestWithId(int64_t shareId, bool isShare) {
+    if (shareId == 0) {
+        return;
+    }
     base::Dictionary fields{{"id", base::Value(std::to_string(shareId))}};
     if (!isShare) {
         fields.set("type", base::Value("1"));

@@ -1,7 +1,7 @@
 #pragma once
 // The deletes of a home's typed timelines, each queued as a post of the send queue: a blog ("blog/delete"
 // with "id"), a status ("status/remove" with "status_id"), a share or a favourite ("share/delete" with "id",
-// and "type" 1 for a favourite).
+// and "type" 1 for a favourite). An id of 0 queues nothing.
 //
 // Main thread only.
 

@@ -1,7 +1,6 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNHomeRows.h"
 
-#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
 #include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 
@@ -391,17 +390,41 @@ KNNNewsFeedItemPtr KNNUserHomeModel::feedAtIndex(size_t index) const {
     return knnHomeRowAt<KNNNewsFeedItemBase>(resultAry(), index);
 }
 
-bool KNNUserHomeModel::incPlayCountByFeedVoiceUrl(const std::string& url, int32_t count) {
-    bool counted = false;
+KNNNewsFeedItemPtr KNNUserHomeModel::findVoiceRow(const std::function<bool(KNNNewsFeedVoice&)>& visit) const {
     for (const Row& row : resultAry()) {
         const auto* item = std::any_cast<KNNNewsFeedItemPtr>(&row);
-        auto* footer = item && *item ? dynamic_cast<KNNNewsFeedFooterParts*>(item->get()) : nullptr;
-        if (footer && footer->voice() && !url.empty() && footer->voice()->voiceUrl() == url) {
-            footer->voice()->setVoicePlayCnt(footer->voice()->voicePlayCnt() + count);
-            counted = true;
+        if (!item || !*item) {
+            continue;
+        }
+        if (const auto voice = knnTimelineVoiceOf(**item); voice && visit(*voice)) {
+            return *item;
         }
     }
+    return nullptr;
+}
+
+bool KNNUserHomeModel::countPlays(const std::function<bool(const KNNNewsFeedVoice&)>& matches, int32_t count) {
+    bool counted = false;
+    findVoiceRow([&](KNNNewsFeedVoice& voice) {
+        if (matches(voice)) {
+            voice.setVoicePlayCnt(voice.voicePlayCnt() + count);
+            counted = true;
+        }
+        return false;
+    });
     return counted;
+}
+
+KNNNewsFeedItemPtr KNNUserHomeModel::getVoiceFeedItemByVoiceUrl(const std::string& url) const {
+    return findVoiceRow([&url](KNNNewsFeedVoice& voice) { return voice.voiceUrl() == url; });
+}
+
+bool KNNUserHomeModel::incPlayCountByFeedVoiceUrl(const std::string& url, int32_t count) {
+    return countPlays([&url](const KNNNewsFeedVoice& voice) { return !url.empty() && voice.voiceUrl() == url; }, count);
+}
+
+bool KNNUserHomeModel::incPlayCountByFeedID(int64_t, int64_t voiceId, int32_t count) {
+    return countPlays([voiceId](const KNNNewsFeedVoice& voice) { return voice.voiceID() == voiceId; }, count);
 }
 
 std::optional<int64_t> KNNUserHomeModel::feedIdOfRow(const Row& row) const {

@@ -71,8 +71,12 @@ public:
     bool isFeedListHasMore() const { return isFeedListHasMore_; }
     bool isPageChangeReload() const { return isPageChangeReload_; }
     KNNNewsFeedItemPtr feedAtIndex(size_t index) const;
+    // The first row playing the voice; null when none does.
+    KNNNewsFeedItemPtr getVoiceFeedItemByVoiceUrl(const std::string& url) const;
     // Counts a play of the voice of the rows that have it; true when one had.
     bool incPlayCountByFeedVoiceUrl(const std::string& url, int32_t count);
+    // The same by the voice's id; the feed id is not consulted.
+    bool incPlayCountByFeedID(int64_t feedId, int64_t voiceId, int32_t count);
     // The reply entries behind the rows, in the same order.
     const base::Array& entries() const { return entries_; }
 
@@ -90,6 +94,10 @@ private:
     void rememberEntry(const Row& row, const base::Value& entry);
     void rebuildEntries();
     void tellIfSignedIn(const std::function<void(KNModelDelegate&)>& tell);
+    // Calls `visit` with each row's voice, as long as it returns false; the row visited last.
+    KNNNewsFeedItemPtr findVoiceRow(const std::function<bool(KNNNewsFeedVoice&)>& visit) const;
+    // Counts `count` plays on every row whose voice `matches`; true when one did.
+    bool countPlays(const std::function<bool(const KNNNewsFeedVoice&)>& matches, int32_t count);
 
     bool isFeedListHasMore_ = false;
     bool isPageChangeReload_ = false;

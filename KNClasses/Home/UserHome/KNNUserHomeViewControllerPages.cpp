@@ -4,6 +4,7 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
+#include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNStartChatHeaderView.h"
@@ -605,7 +606,7 @@ ui::ViewPtr KNNUserHomeViewController::instanceGridCellWithFrame(const gfx::Rect
     if (const auto* visitor = std::any_cast<KNNVisitorItemPtr>(&data); visitor && *visitor) {
         auto cell = KNNVisitorGridCell::create(frame, (*visitor)->headUrl);
         cell->name()->setText((*visitor)->name);
-        cell->time()->setText(NSDateExt::stringForVisitorTitle((*visitor)->time).value_or(""));
+        cell->time()->setText((*visitor)->time ? NSDateExt::stringForVisitorTitle(*(*visitor)->time).value_or("") : "");
         return cell;
     }
     if (const auto* album = std::any_cast<KNNUserAlbumItemPtr>(&data); album && *album) {

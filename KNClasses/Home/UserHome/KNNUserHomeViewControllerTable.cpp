@@ -93,7 +93,7 @@ ui::TableViewCellPtr KNNUserHomeViewController::cellForRowAtIndexPath(ui::TableV
         if (!title) {
             title = KNNHomePageDescribeCell::create(identifier, pageTitle(pageId_));
         }
-        title->titleLabel()->setText(pageTitle(pageId_));
+        title->titleLabel()->label()->setText(pageTitle(pageId_));
         cell = title;
     } else if (const auto row = static_cast<size_t>(indexPath.row - titleRows); row == count && count > 0) {
         if (timelineHasMore()) {

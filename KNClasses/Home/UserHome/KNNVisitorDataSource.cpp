@@ -9,30 +9,49 @@ KNNVisitorDataSource::KNNVisitorDataSource() {
 }
 
 void KNNVisitorDataSource::loadWithUid(int64_t uid) {
-    query().set("uid", std::to_string(uid));
-    query().set("head_url_switch", gfx::Screen::scale() > 1 ? 2 : 1);
-    load(false);
+    if (method().empty()) {
+        return;
+    }
+    query().set("uid", uid);
+    sendVisitorQuery();
 }
 
-void KNNVisitorDataSource::didFinishLoad(const base::Value& reply) {
-    resultAry().clear();
-    const base::Value& list = reply["visitor_list"];
-    if (list.isArray()) {
-        for (const base::Value& entry : list.asArray()) {
-            const int64_t id = entry["uid"].asInt64().value_or(0);
-            if (id == 0) {
-                continue;
-            }
-            auto item = std::make_shared<KNNVisitorItem>();
-            item->userId = id;
-            item->name = std::string(entry["user_name"].asString().value_or(""));
-            item->headUrl = std::string(entry["head_url"].asString().value_or(""));
-            item->time = base::Date(static_cast<double>(entry["time"].asInt64().value_or(0)) / 1000.0);
-            resultAry().emplace_back(std::move(item));
-        }
+void KNNVisitorDataSource::load() {
+    if (!method().empty()) {
+        sendVisitorQuery();
     }
-    setTotal(static_cast<int32_t>(reply["count"].asInt64().value_or(static_cast<int64_t>(resultAry().size()))));
-    KNModel::didFinishLoad(reply);
+}
+
+void KNNVisitorDataSource::sendVisitorQuery() {
+    query().set("page_size", kVisitorPageSize);
+    // Sized heads for the screens the server has them for; any other screen keeps what was asked before.
+    const double scale = gfx::Screen::scale();
+    if (scale == 2.0 || scale == 1.0) {
+        query().set("head_url_switch", scale == 2.0 ? 2 : 1);
+    }
+    // One page only: every reply replaces the list.
+    setLoadMore(false);
+    didStartLoad();
+    sendQuery(query(), method());
+}
+
+void KNNVisitorDataSource::dealResult(const base::Value& reply) {
+    const base::Value& list = reply["visitor_list"];
+    if (!list.isArray()) {
+        return;
+    }
+    for (const base::Value& entry : list.asArray()) {
+        auto item = std::make_shared<KNNVisitorItem>();
+        item->userId = entryNumber(entry["user_id"]).value_or(0);
+        item->name = entryText(entry["user_name"]).value_or("");
+        const base::Value& urls = entry["user_urls"];
+        item->headUrl = entryText(urls["head_url"])
+                            .value_or(entryText(urls["tiny_url"]).value_or(entryText(entry["user_head"]).value_or("")));
+        if (const auto time = entry["time"].asDouble()) {
+            item->time = base::Date(*time / 1000.0);
+        }
+        resultAry().emplace_back(std::move(item));
+    }
 }
 
 KNNVisitorItemPtr KNNVisitorDataSource::itemAtIndex(size_t index) const {

@@ -4,6 +4,7 @@
 #include "KCCommon/KCBaseRequest.h"
 
 #include <cstdint>
+#include <optional>
 
 class KNNUserHeadUrlRequest : public KCBaseRequest {
 public:
@@ -13,4 +14,9 @@ public:
     static std::shared_ptr<KNNUserHeadUrlRequest> create() { return std::make_shared<KNNUserHeadUrlRequest>(); }
 
     void getHeadUrlByUserId(int64_t userId);
+    // The same with the server's head size switch.
+    void getHeadUrlByUserId(int64_t userId, int32_t headUrlSwitch);
+
+private:
+    void sendHeadUrlQuery(int64_t userId, std::optional<int32_t> headUrlSwitch);
 };

@@ -1,20 +1,37 @@
 #pragma once
-// What the feed model reads of a member's home timeline: a status or a blog of the timeline's reply format,
-// with its text laid out for a cell type. Only the fields the single-feed request copies are kept.
+// A member's or a page's home timeline entry: a status (own 503, forwarded 504, by a page 2108 and 2109, with a
+// voice 580) or a blog of the timeline's reply format, with its texts laid out for a cell type. The single-feed
+// request and the home's list read them.
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 
 // The forwarded status inside a timeline status.
 class StatusOriginInfo {
 public:
+    StatusOriginInfo() = default;
+    // initWihtDictionary:inWidth:; empty fields for an empty dictionary.
+    StatusOriginInfo(const base::Value& origin, double width);
+
     const std::shared_ptr<KNNCustomRichText>& content() const { return content_; }
     void setContent(std::shared_ptr<KNNCustomRichText> content) { content_ = std::move(content); }
     const std::string& userName() const { return userName_; }
     void setUserName(std::string name) { userName_ = std::move(name); }
+    const std::string& headURL() const { return headURL_; }
+    int32_t commentCount() const { return commentCount_; }
+    int64_t userID() const { return userID_; }
+    int64_t feedID() const { return feedID_; }
+    int64_t time() const { return time_; }
+    // The quoted text laid out again, at another width.
+    void relayoutWithWidth(double width);
 
 private:
     std::shared_ptr<KNNCustomRichText> content_;
     std::string userName_;
+    std::string headURL_;
+    int32_t commentCount_ = 0;
+    int64_t userID_ = 0;
+    int64_t feedID_ = 0;
+    int64_t time_ = 0;
 };
 
 class KNNUserHomeStatusFeedItemClass : public KNNNewsFeedItemBase {
@@ -28,9 +45,14 @@ public:
     const std::shared_ptr<StatusOriginInfo>& originInfo() const { return originInfo_; }
     const std::shared_ptr<KNNNewsFeedPlace>& place() const { return place_; }
     const std::shared_ptr<KNNNewsFeedVoice>& voice() const { return voice_; }
+    int32_t commentsCount() const { return commentsCount_; }
+    // The texts, the quoted status and the place laid out again for another cell kind.
+    void relayoutWithCellType(int32_t cellType);
 
 private:
     std::shared_ptr<KNNCustomRichText> content_;
+    base::Value placeData_;
+    int32_t commentsCount_ = 0;
     std::shared_ptr<StatusOriginInfo> originInfo_;
     std::shared_ptr<KNNNewsFeedPlace> place_;
     std::shared_ptr<KNNNewsFeedVoice> voice_;
@@ -45,12 +67,22 @@ public:
     const std::shared_ptr<KNNCustomRichText>& title() const { return title_; }
     const std::shared_ptr<KNNCustomRichText>& content() const { return content_; }
     int32_t commentCount() const { return commentCount_; }
-    // Who may read the post; 4 and -1 keep it from the public.
+    int32_t viewCount() const { return viewCount_; }
+    // The blog's category.
+    const std::string& cate() const { return cate_; }
+    // Who may read the post; 4 and -1 keep it from the public; 99 when the reply's value is no number.
     int32_t visible() const { return visible_; }
+    void relayoutWithCellType(int32_t cellType);
 
 private:
     std::shared_ptr<KNNCustomRichText> title_;
     std::shared_ptr<KNNCustomRichText> content_;
-    int32_t commentCount_ = 0;
-    int32_t visible_ = 0;
+    std::string cate_;
+    int32_t commentCount_ = -1;
+    int32_t viewCount_ = -1;
+    int32_t visible_ = 99;
 };
+
+// The voice a timeline row plays: of a simple, photo, shared-photo or collected feed or of a timeline status;
+// null for other kinds and rows without a voice.
+std::shared_ptr<KNNNewsFeedVoice> knnTimelineVoiceOf(const KNNNewsFeedItemBase& item);

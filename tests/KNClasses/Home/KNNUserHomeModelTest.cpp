@@ -3,6 +3,9 @@
 // the list kept within its bound.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeDeletePosts.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHeadUrlRequest.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -14,6 +17,7 @@
 namespace {
 
 using hometest::HomeScreenTest;
+using hometest::kLina;
 using hometest::kXiaoming;
 
 class KNNUserHomeModelTest : public HomeScreenTest {
@@ -142,6 +146,128 @@ TEST_F(KNNUserHomeModelTest, ListsGiveTheirKindsOfItems) {
                                    .value;
     EXPECT_EQ(KNNUserHomeModel::itemsOfReply(206, shares, kXiaoming, "王小明", "", 0).size(), 1u);
     EXPECT_TRUE(KNNUserHomeModel::itemsOfReply(999, shares, kXiaoming, "王小明", "", 0).empty());
+}
+
+TEST_F(KNNUserHomeModelTest, StatusesTakeTheirTypeFromOriginVoiceAndAuthor) {
+    struct Case {
+        const char* fields;
+        int64_t author;
+        int32_t type;
+    };
+    const std::string origin =
+        R"("origin":{"id":77,"user_id":200000002,"user_name":"李娜","head_url":"h.jpg","content":"原文",)"
+        R"("comment_count":4,"time":1355100000000})";
+    const std::string voice = R"("voice":{"voice_url":"v.mp3","voice_id":9})";
+    const Case cases[] = {
+        {"", kXiaoming, 503},      {"\"origin\":{},", kXiaoming, 503},
+        {nullptr, kXiaoming, 504}, {nullptr, 600100001, 2109},
+        {"", 600100001, 2108},
+    };
+    for (const Case& c : cases) {
+        const std::string fields = c.fields ? c.fields : origin + ",";
+        SCOPED_TRACE(fields + std::to_string(c.author));
+        const std::string body = "{" + fields + R"("id":5,"content":"今天","comment_count":3,"user_name":"王小明",)" +
+                                 R"("user_id":)" + std::to_string(c.author) + "}";
+        const auto item = KNNUserHomeStatusFeedItemClass::getNewsFeedWithData(base::Json::read(body).value, 0);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->type(), c.type);
+        EXPECT_EQ(item->commentsCount(), 3);
+        EXPECT_EQ(item->userName(), "王小明");
+        EXPECT_EQ(item->feedSourceId(), 5);
+        EXPECT_EQ(static_cast<bool>(item->originInfo()), c.type == 504 || c.type == 2109);
+    }
+    const auto both = KNNUserHomeStatusFeedItemClass::getNewsFeedWithData(
+        base::Json::read("{" + origin + "," + voice + R"(,"id":6,"user_id":200000001})").value, 0);
+    ASSERT_TRUE(both && both->originInfo());
+    EXPECT_EQ(both->type(), 580) << "a voice replaces the forward's code";
+    const StatusOriginInfo& quoted = *both->originInfo();
+    EXPECT_EQ(quoted.feedID(), 77);
+    EXPECT_EQ(quoted.userID(), kLina);
+    EXPECT_EQ(quoted.userName(), "李娜");
+    EXPECT_EQ(quoted.headURL(), "h.jpg");
+    EXPECT_EQ(quoted.commentCount(), 4);
+    EXPECT_EQ(quoted.time(), 1355100000000);
+    ASSERT_TRUE(quoted.content());
+    EXPECT_EQ(quoted.content()->richText(), "原文");
+}
+
+TEST_F(KNNUserHomeModelTest, BlogsReadCountsCategoryAndVisibility) {
+    struct Case {
+        const char* visible;
+        int32_t expected;
+    };
+    // A missing value reads as 0; one that is no number keeps 99.
+    const Case cases[] = {{nullptr, 0}, {"4", 4}, {"\"-1\"", -1}, {"\"好友\"", 99}, {"[]", 99}};
+    for (const Case& c : cases) {
+        std::string body =
+            R"({"id":8,"title":"游记","content":"第一天","cate":"旅行","view_count":20,"comment_count":2)";
+        if (c.visible) {
+            body += std::string(R"(,"visible":)") + c.visible;
+        }
+        body += "}";
+        SCOPED_TRACE(body);
+        const auto blog = KNNUserHomeBlogFeedItemClass::getNewsFeedWithData(base::Json::read(body).value, 0);
+        ASSERT_TRUE(blog);
+        EXPECT_EQ(blog->visible(), c.expected);
+        EXPECT_EQ(blog->cate(), "旅行");
+        EXPECT_EQ(blog->viewCount(), 20);
+        EXPECT_EQ(blog->commentCount(), 2);
+        ASSERT_TRUE(blog->content());
+        EXPECT_EQ(blog->content()->richText(), "第一天");
+    }
+    EXPECT_EQ(KNNUserHomeBlogFeedItemClass().commentCount(), -1);
+    EXPECT_EQ(KNNUserHomeBlogFeedItemClass().visible(), 99);
+}
+
+TEST_F(KNNUserHomeModelTest, PlayCountsReachEveryRowOfTheVoice) {
+    const auto model = KNNUserHomeModel::create(kXiaoming, 205);
+    EXPECT_FALSE(model->incPlayCountByFeedVoiceUrl("v.mp3", 1)) << "an empty list counts nothing";
+    base::Value reply = statusReply(205, 1, 3, 3);
+    base::Array list = reply["status_list"].asArray();
+    list[0].set("voice", base::Json::read(R"({"voice_url":"v.mp3","voice_id":9,"voice_count":2})").value);
+    list[2].set("voice", base::Json::read(R"({"voice_url":"v.mp3","voice_id":9,"voice_count":5})").value);
+    reply.set("status_list", base::Value(std::move(list)));
+    loadWith(*model, false, reply);
+    ASSERT_EQ(model->resultAry().size(), 3u);
+    const auto voiceOf = [&](size_t row) { return knnTimelineVoiceOf(*model->feedAtIndex(row)); };
+    ASSERT_TRUE(voiceOf(0) && voiceOf(2));
+    EXPECT_FALSE(voiceOf(1));
+    const int32_t first = voiceOf(0)->voicePlayCnt();
+    const int32_t last = voiceOf(2)->voicePlayCnt();
+
+    EXPECT_TRUE(model->incPlayCountByFeedVoiceUrl("v.mp3", 1));
+    EXPECT_TRUE(model->incPlayCountByFeedID(0, 9, 2)) << "the feed id is not consulted";
+    EXPECT_FALSE(model->incPlayCountByFeedID(1, 10, 1));
+    EXPECT_FALSE(model->incPlayCountByFeedVoiceUrl("", 1));
+    EXPECT_EQ(voiceOf(0)->voicePlayCnt(), first + 3);
+    EXPECT_EQ(voiceOf(2)->voicePlayCnt(), last + 3);
+    EXPECT_EQ(model->getVoiceFeedItemByVoiceUrl("v.mp3"), model->feedAtIndex(0));
+    EXPECT_FALSE(model->getVoiceFeedItemByVoiceUrl("w.mp3"));
+}
+
+TEST_F(KNNUserHomeModelTest, DeletesAndHeadRequestsSendTheirKeys) {
+    KNNStatusDeletePost::requestWithId(0);
+    KNNStatusDeletePost::requestWithId(31);
+    KNNShareDeletePost::requestWithId(32, false);
+    KNNBlogDeletePost::requestWithId(33);
+    settle();
+    EXPECT_EQ(callsOf("status/remove"), 1u) << "an entry without an id is not queued";
+    EXPECT_EQ(sent("status/remove", "status_id"), "31");
+    EXPECT_EQ(sent("status/remove", "id"), std::nullopt);
+    EXPECT_EQ(sent("share/delete", "id"), "32");
+    EXPECT_EQ(sent("share/delete", "type"), "1");
+    EXPECT_EQ(sent("blog/delete", "id"), "33");
+
+    const auto plain = KNNUserHeadUrlRequest::create();
+    plain->getHeadUrlByUserId(kLina);
+    answered();
+    EXPECT_EQ(sent("user/getInfo", "type"), "2048");
+    EXPECT_EQ(sent("user/getInfo", "uid"), std::to_string(kLina));
+    EXPECT_EQ(sent("user/getInfo", "head_url_switch"), std::nullopt);
+    const auto sized = KNNUserHeadUrlRequest::create();
+    sized->getHeadUrlByUserId(kLina, 2);
+    answered();
+    EXPECT_EQ(sent("user/getInfo", "head_url_switch"), "2");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
+#include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumGridCell.h"

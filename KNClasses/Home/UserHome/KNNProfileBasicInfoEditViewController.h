@@ -1,0 +1,119 @@
+#pragma once
+// The own profile's basic section as a form: name (shown only), gender on a pair of buttons, birthday on the
+// date wheel, hometown and present location on the province and city wheels. "保存" sends the parts that are
+// known or were picked in one "user/updateInfo" call (birthday 8, gender 16, hometown 32, location 2048); a
+// result of 1 reports the five rows to the profile view and closes the form, anything else keeps the form as
+// it is. Leaving with a field that differs from its first value asks "是否取消编辑" first.
+//
+// Main thread only.
+
+#include "KNClasses/Components/Widgets/KNDatePickerView.h"
+#include "KNClasses/Components/Widgets/KNPickerViewDelegate.h"
+#include "KNClasses/Home/UserHome/KNAreaPickerView.h"
+#include "KNClasses/Home/UserHome/KNNPairPicker.h"
+#include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class KVAlertView;
+
+// The profile update call every profile editor saves with, and its messages.
+struct KNNProfileUpdate {
+    static constexpr std::string_view kMethod = "user/updateInfo";
+    static constexpr std::string_view kSaved = "添加成功";
+    static constexpr std::string_view kNotSaved = "添加失败";
+    static constexpr std::string_view kLeaveQuestion = "是否取消编辑";
+    // Bits of "type".
+    static constexpr int64_t kBirthday = 8;
+    static constexpr int64_t kGender = 16;
+    static constexpr int64_t kHometown = 32;
+    static constexpr int64_t kInterests = 64;
+    static constexpr int64_t kRegion = 2048;
+};
+
+class KNNProfileBasicInfoEditViewController : public KNNProfileEditViewController,
+                                              public ui::TableViewDataSource,
+                                              public ui::TextFieldDelegate,
+                                              public KNPickerViewDelegate,
+                                              public KNAreaPickerDelegate {
+public:
+    static constexpr double kRowHeight = 43;
+    static constexpr double kTableWidth = 304;
+    static constexpr double kTableTop = 13;
+    static constexpr double kMoveDuration = 0.4;
+    static constexpr std::string_view kDefaultBirthday = "1990-01-01";
+
+    KNNProfileBasicInfoEditViewController();
+    ~KNNProfileBasicInfoEditViewController() override;
+
+    void loadView() override;
+
+    // The bar's buttons and the pickers' answers.
+    void onSave();
+    void backAction();
+    void confirmPickerView(ui::View& picker, const std::string& content) override;
+    void cancelPickerView(ui::View& picker) override;
+    void pickerAreaDidFinish(KNAreaPickerView& picker) override;
+    void pickerAreaDidCancel(KNAreaPickerView& picker) override;
+    bool textFieldShouldBeginEditing(ui::TextField& textField) override;
+
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+
+    // A field differs from the value it showed at the start.
+    bool isBasicInfoChanged() const;
+    // The five rows as the form shows them ("姓名", "性别", "生日", "家乡", "所在地").
+    KNNProfileItems updateViewData() const;
+
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<ui::TextField>& nameField() const { return nameField_; }
+    const std::shared_ptr<ui::TextField>& birthField() const { return birthField_; }
+    const std::shared_ptr<ui::TextField>& homeField() const { return homeField_; }
+    const std::shared_ptr<ui::TextField>& addressField() const { return addressField_; }
+    const std::shared_ptr<KNNPairPicker>& genderPicker() const { return genderPicker_; }
+    const std::shared_ptr<KNDatePickerView>& birthPicker() const { return birthPicker_; }
+    const std::shared_ptr<KNAreaPickerView>& homePicker() const { return homePicker_; }
+    const std::shared_ptr<KNAreaPickerView>& addressPicker() const { return addressPicker_; }
+    const std::optional<KNLocation>& homeLocation() const { return homeLocation_; }
+    const std::optional<KNLocation>& addressLocation() const { return addressLocation_; }
+    // The question asked before leaving a changed form; null until then.
+    const std::shared_ptr<KVAlertView>& leaveAlert() const { return leaveAlert_; }
+
+private:
+    std::shared_ptr<ui::TextField> makeTextField(const std::string& title, const std::string& placeholder, int tag);
+    void moveTable(bool up);
+    void saved(const base::Value& reply);
+    void pop();
+
+    std::shared_ptr<ui::TableView> tableView_;
+    std::vector<ui::ViewPtr> sourceViewArray_;
+    std::shared_ptr<ui::TextField> nameField_;
+    std::shared_ptr<ui::TextField> birthField_;
+    std::shared_ptr<ui::TextField> homeField_;
+    std::shared_ptr<ui::TextField> addressField_;
+    std::shared_ptr<KNNPairPicker> genderPicker_;
+    std::weak_ptr<ui::TextField> currentTextField_;
+    std::shared_ptr<KNDatePickerView> birthPicker_;
+    std::shared_ptr<KNAreaPickerView> homePicker_;
+    std::shared_ptr<KNAreaPickerView> addressPicker_;
+    // The last confirmed birthday (year, month, day); none: not sent.
+    std::optional<std::array<int64_t, 3>> birthday_;
+    std::optional<KNLocation> homeLocation_;
+    std::optional<KNLocation> addressLocation_;
+    // What the form showed at the start, to tell a change.
+    std::array<std::string, 3> firstTexts_;
+    int32_t firstGender_ = -1;
+    std::shared_ptr<KCBaseRequest> request_;
+    std::shared_ptr<KVAlertView> leaveAlert_;
+};
