@@ -247,6 +247,18 @@ struct ProfilePart {
 };
 
 const ProfilePart kProfileParts[] = {
+    // The details sent replace the member's; an empty text takes one away.
+    {4, "save_contactinfo",
+     [](base::Value& member, const base::Value& sent) {
+         base::Value contact = member["contact"].isDictionary() ? member["contact"] : base::Value(base::Dictionary{});
+         for (const auto& [key, value] : sent.asDictionary()) {
+             if (value.asString().value_or("").empty())
+                 contact.erase(key);
+             else
+                 contact.set(key, value);
+         }
+         member.set("contact", std::move(contact));
+     }},
     {8, "update_birthday",
      [](base::Value& member, const base::Value& birth) {
          base::Value date;

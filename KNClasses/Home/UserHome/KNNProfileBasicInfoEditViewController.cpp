@@ -3,7 +3,6 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 
-#include "KCCommon/KCMainUser.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Json.h"
@@ -19,7 +18,6 @@ namespace {
 constexpr double kLabelWidth = 72;
 constexpr double kFieldWidth = 291;
 constexpr double kFieldLeft = 13;
-constexpr const char* kPlaceholder = "请填写";
 // The area wheel's toolbar lies 260 points above the screen's bottom; the moved table ends 5 above it.
 constexpr double kAreaPanelTop = 260;
 constexpr double kAreaPanelGap = 5;
@@ -61,28 +59,9 @@ KNNProfileBasicInfoEditViewController::~KNNProfileBasicInfoEditViewController() 
     }
 }
 
-std::shared_ptr<ui::TextField> KNNProfileBasicInfoEditViewController::makeTextField(const std::string& title,
-                                                                                    const std::string& placeholder,
-                                                                                    int tag) {
-    const KCResManager& skin = *KCResManager::getInstance();
-    auto label = ui::Label::create(gfx::Rect(0, 0, kLabelWidth, kRowHeight));
-    label->setText(title);
-    label->setFont(gfx::Font::systemFont(15));
-    label->setTextAlignment(gfx::TextAlignment::Left);
-    label->setBackgroundColor(gfx::Color::clearColor());
-    label->setTextColor(skin.colorForKey("profileHeaderColor").value_or(gfx::Color::white(0.3)));
-    auto field = ui::TextField::create(gfx::Rect(kFieldLeft, 0, kFieldWidth, kRowHeight));
-    field->setLeftView(label);
-    field->setLeftViewMode(ui::TextFieldViewMode::Always);
-    field->setFont(gfx::Font::systemFont(13));
-    field->setTextColor(skin.colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
-    field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
-    field->setPlaceholder(placeholder);
-    field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
-    field->setBackgroundColor(gfx::Color::clearColor());
-    field->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
-    field->setTag(tag);
-    return field;
+std::shared_ptr<ui::TextField> KNNProfileBasicInfoEditViewController::makeTextField(const std::string& title, int tag) {
+    return KNNProfileUpdate::makeTextField(gfx::Rect(kFieldLeft, 0, kFieldWidth, kRowHeight), kLabelWidth, title, tag,
+                                           std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
 }
 
 void KNNProfileBasicInfoEditViewController::loadView() {
@@ -104,16 +83,7 @@ void KNNProfileBasicInfoEditViewController::loadView() {
     view()->addSubview(tableView_);
 
     if (const auto& bar = navBar()) {
-        bar->setRightButtonEnable(true);
-        const auto& save = bar->rightButton();
-        save->setFrame({save->frame().x(), save->frame().y(), 50, 44});
-        if (const auto image = skin.imageForKey("navigationbar_btn_bg")) {
-            save->setBackgroundImage(image->stretchable(static_cast<int>(image->size().width / 2), 0),
-                                     ui::ControlStateNormal);
-        }
-        save->setTitle("保存", ui::ControlStateNormal);
-        skin.setButton(save.get(), "3NavigationBarTitleButton", false);
-        save->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { onSave(); });
+        KNNProfileUpdate::showSaveButton(*bar, [this] { onSave(); });
         // The form's own back button asks before leaving unsaved changes.
         bar->clearBackBtn();
         bar->backButton()->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { backAction(); });
@@ -129,7 +99,7 @@ void KNNProfileBasicInfoEditViewController::loadView() {
     homePicker_ = KNAreaPickerView::create(0, areaDelegate);
     addressPicker_ = KNAreaPickerView::create(1, areaDelegate);
 
-    nameField_ = makeTextField("姓名", kPlaceholder, kNameRow);
+    nameField_ = makeTextField("姓名", kNameRow);
     nameField_->setUserInteractionEnabled(false);
     genderPicker_ = KNNPairPicker::create({0, 0, kTableWidth, kRowHeight});
     genderPicker_->label()->setText("性别");
@@ -137,9 +107,9 @@ void KNNProfileBasicInfoEditViewController::loadView() {
     genderPicker_->setRightImages({skin.imageForKey("profile_female_on"), skin.imageForKey("profile_female_off")});
     genderPicker_->setSpaceBetween(22);
     genderPicker_->layout();
-    birthField_ = makeTextField("生日", kPlaceholder, kBirthRow);
-    homeField_ = makeTextField("家乡", kPlaceholder, kHomeRow);
-    addressField_ = makeTextField("所在地", kPlaceholder, kAddressRow);
+    birthField_ = makeTextField("生日", kBirthRow);
+    homeField_ = makeTextField("家乡", kHomeRow);
+    addressField_ = makeTextField("所在地", kAddressRow);
     sourceViewArray_ = {nameField_, genderPicker_, birthField_, homeField_, addressField_};
 
     const KNNProfileItems rows =
@@ -291,7 +261,6 @@ KNNProfileItems KNNProfileBasicInfoEditViewController::updateViewData() const {
 
 void KNNProfileBasicInfoEditViewController::onSave() {
     base::Dictionary params;
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
     int64_t type = 0;
     if (firstGender_ >= 0) {
         params.set("update_gender", static_cast<int64_t>(genderPicker_->selectedNumber() == 0 ? 0 : 1));
@@ -318,36 +287,30 @@ void KNNProfileBasicInfoEditViewController::onSave() {
                                                          {"region_id", base::Value(addressLocation_->cityID)}})));
         type += KNNProfileUpdate::kRegion;
     }
-    params.set("type", type);
-
     if (request_) {
         request_->cancelRequest();
     }
-    request_ = KCBaseRequest::create();
-    request_->setAutoShowError(false);
     const std::weak_ptr<KNNProfileBasicInfoEditViewController> weak =
         std::static_pointer_cast<KNNProfileBasicInfoEditViewController>(shared_from_this());
-    request_->setOnCompletion([weak](const base::Value& reply) {
-        if (const auto self = weak.lock()) {
-            self->saved(reply);
-        }
-    });
-    request_->setOnError([weak](const KCError& error) {
-        if (const auto self = weak.lock()) {
-            ui::HUD::hideAllHUDsForView(*self->view(), false);
-            self->showSimpleHUD(error.titleForError());
-        }
-    });
     ui::HUD::showHUDAddedTo(view(), true)->setRemoveFromSuperViewOnHide(true);
-    request_->sendQuery(params, KNNProfileUpdate::kMethod);
+    request_ = KNNProfileUpdate::send(
+        std::move(params), type,
+        [weak](const base::Value& reply) {
+            if (const auto self = weak.lock()) {
+                self->saved(reply);
+            }
+        },
+        [weak](const KCError& error) {
+            if (const auto self = weak.lock()) {
+                ui::HUD::hideAllHUDsForView(*self->view(), false);
+                self->showSimpleHUD(error.titleForError());
+            }
+        });
 }
 
 void KNNProfileBasicInfoEditViewController::saved(const base::Value& reply) {
     ui::HUD::hideAllHUDsForView(*view(), false);
-    const base::Value& result = reply["result"];
-    const bool success =
-        result.asInt64().value_or(result.asString() ? std::strtoll(std::string(*result.asString()).c_str(), nullptr, 10)
-                                                    : 0) == 1;
+    const bool success = KNNProfileUpdate::isSaved(reply);
     if (!success) {
         showSimpleHUD(std::string(KNNProfileUpdate::kNotSaved));
         return;

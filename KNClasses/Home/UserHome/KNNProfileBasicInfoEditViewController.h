@@ -12,6 +12,7 @@
 #include "KNClasses/Home/UserHome/KNAreaPickerView.h"
 #include "KNClasses/Home/UserHome/KNNPairPicker.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
+#include "KNClasses/Home/UserHome/KNNProfileEditing.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -26,20 +27,6 @@
 #include <vector>
 
 class KVAlertView;
-
-// The profile update call every profile editor saves with, and its messages.
-struct KNNProfileUpdate {
-    static constexpr std::string_view kMethod = "user/updateInfo";
-    static constexpr std::string_view kSaved = "添加成功";
-    static constexpr std::string_view kNotSaved = "添加失败";
-    static constexpr std::string_view kLeaveQuestion = "是否取消编辑";
-    // Bits of "type".
-    static constexpr int64_t kBirthday = 8;
-    static constexpr int64_t kGender = 16;
-    static constexpr int64_t kHometown = 32;
-    static constexpr int64_t kInterests = 64;
-    static constexpr int64_t kRegion = 2048;
-};
 
 class KNNProfileBasicInfoEditViewController : public KNNProfileEditViewController,
                                               public ui::TableViewDataSource,
@@ -91,7 +78,7 @@ public:
     const std::shared_ptr<KVAlertView>& leaveAlert() const { return leaveAlert_; }
 
 private:
-    std::shared_ptr<ui::TextField> makeTextField(const std::string& title, const std::string& placeholder, int tag);
+    std::shared_ptr<ui::TextField> makeTextField(const std::string& title, int tag);
     void moveTable(bool up);
     void saved(const base::Value& reply);
     void pop();

@@ -1,7 +1,7 @@
 #pragma once
 // The screens the own profile's edit buttons open, one per section (basic information, schools, work places,
 // contact ways, interests) and the two that add a first school or work place. Each is handed the profile and
-// the profile view it reports to. The basic section's form saves (KNNProfileBasicInfoEditViewController.h); the
+// the profile view it reports to. The basic section's and the contact details' forms save (their own headers); the
 // others show their section's entries as the profile page draws them and do not save yet.
 //
 // Main thread only.
@@ -66,12 +66,6 @@ public:
 
 private:
     bool addNew_ = false;
-};
-
-class KNNEditContactInfoViewController : public KNNProfileEditViewController {
-public:
-    KNNEditContactInfoViewController() : KNNProfileEditViewController(4, "编辑联系方式") {}
-    void setSourceData(std::shared_ptr<KNNProfileModel> profile) { setOriginSource(std::move(profile)); }
 };
 
 class KNNProfileInterestEditViewController : public KNNProfileEditViewController {

@@ -3,6 +3,7 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Home/UserHome/KNNEditContactInfoViewController.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"

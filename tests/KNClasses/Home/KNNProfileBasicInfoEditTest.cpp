@@ -1,9 +1,10 @@
-// The own profile's basic form against the stand-in: opened from the profile page's edit control, it saves the
-// parts that are known or picked with "user/updateInfo" (the type bits and JSON texts), reports the rows to the
+// The own profile's basic and contact forms against the stand-in: opened from the profile page's edit control, it saves
+// the parts that are known or picked with "user/updateInfo" (the type bits and JSON texts), reports the rows to the
 // profile page and closes on a result of 1, keeps the form on anything else, keeps a confirmed birthday or area
 // whatever the wheels do afterwards, and asks before leaving a changed form.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Home/UserHome/KNNEditContactInfoViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -81,7 +82,7 @@ protected:
         ADD_FAILURE() << "no button " << title;
     }
 
-    std::string message(Editor& editor) const {
+    std::string message(KNBaseViewController& editor) const {
         const auto hud = ui::HUD::HUDForView(*editor.view());
         return hud ? hud->labelText() : std::string();
     }
@@ -204,6 +205,49 @@ TEST_F(KNNProfileBasicInfoEditTest, AGenderChangeAloneAsksBeforeLeaving) {
     editor->backAction();
     settle();
     EXPECT_EQ(root->topViewController(), home);
+}
+
+TEST_F(KNNProfileBasicInfoEditTest, ContactDetailsSaveAsTypedAndAClearedOneGoesEmpty) {
+    home = showHome(std::nullopt);
+    showProfile();
+    ASSERT_TRUE(home->profileView());
+    home->nativeProfileViewUpdate(*home->profileView(), 4);
+    settle();
+    const auto contact = std::dynamic_pointer_cast<KNNEditContactInfoViewController>(root->topViewController());
+    ASSERT_TRUE(contact);
+    const auto& fields = contact->fields();
+    EXPECT_EQ(fields[0]->text(), "13800000001");
+    EXPECT_EQ(fields[1]->text(), "10001");
+    look("profile_contact_editor");
+
+    fields[1]->setText("");
+    fields[2]->setText("http://xiaoming.example");
+    contact->onClickSave();
+    ASSERT_TRUE(runUntil([&] { return message(*contact) == "添加成功"; }));
+    EXPECT_EQ(sent("user/updateInfo", "type"), "4");
+    const auto details = sentJson("save_contactinfo");
+    ASSERT_TRUE(details);
+    EXPECT_EQ((*details)["mobile"].asString(), "13800000001");
+    EXPECT_EQ((*details)["qq"].asString(), "") << "a cleared detail is sent empty, not left out";
+    EXPECT_EQ((*details)["homepage"].asString(), "http://xiaoming.example");
+    answered();
+    EXPECT_EQ(root->topViewController(), contact) << "the form stays open";
+    const auto again = KNNProfileModel::create();
+    again->loadWithUid(hometest::kXiaoming);
+    answered();
+    ASSERT_TRUE(again->contactWays());
+    EXPECT_FALSE(again->contactWays()->contains("qq"));
+    EXPECT_EQ(again->contactWays()->at("homepage"), "http://xiaoming.example");
+
+    // A form that is empty and was empty sends nothing.
+    const size_t calls = callsOf("user/updateInfo");
+    const auto empty = KNBaseViewController::make<KNNEditContactInfoViewController>();
+    empty->setSourceData(KNNProfileModel::create());
+    root->pushViewController(empty, false);
+    settle();
+    empty->onClickSave();
+    answered();
+    EXPECT_EQ(callsOf("user/updateInfo"), calls);
 }
 
 } // namespace

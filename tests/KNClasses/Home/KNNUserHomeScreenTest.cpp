@@ -9,6 +9,7 @@
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
+#include "KNClasses/Home/UserHome/KNNEditContactInfoViewController.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
@@ -736,7 +737,7 @@ TEST_F(KNNUserHomeScreenTest, TheOwnProfileSectionsOpenTheirEditorsWithTheirEntr
     settle();
     const auto contact = std::dynamic_pointer_cast<KNNEditContactInfoViewController>(root->topViewController());
     ASSERT_NE(contact, nullptr);
-    EXPECT_NE(textsOf(contact->view()).find("10001"), std::string::npos);
+    EXPECT_EQ(contact->fields()[1]->text(), "10001");
     EXPECT_EQ(contact->updateDelegate(), nullptr);
     root->popViewControllerAnimated(false);
     settle();

@@ -1,0 +1,69 @@
+#include "KNClasses/Home/UserHome/KNNProfileEditing.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/ui/Label.h"
+
+#include <cstdlib>
+
+std::shared_ptr<KCBaseRequest> KNNProfileUpdate::send(base::Dictionary params, int64_t type,
+                                                      KCBaseRequest::CompletionCallback onReply,
+                                                      KCBaseRequest::ErrorCallback onError) {
+    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("type", type);
+    auto request = KCBaseRequest::create();
+    request->setOnCompletion(std::move(onReply));
+    if (onError) {
+        request->setAutoShowError(false);
+        request->setOnError(std::move(onError));
+    }
+    request->sendQuery(params, kMethod);
+    return request;
+}
+
+bool KNNProfileUpdate::isSaved(const base::Value& reply) {
+    const base::Value& result = reply["result"];
+    if (const auto text = result.asString()) {
+        return std::strtoll(std::string(*text).c_str(), nullptr, 10) == 1;
+    }
+    return result.asInt64() == 1;
+}
+
+void KNNProfileUpdate::showSaveButton(KNNavigationBar& bar, std::function<void()> save) {
+    KCResManager& skin = *KCResManager::getInstance();
+    bar.setRightButtonEnable(true);
+    const auto& button = bar.rightButton();
+    button->setFrame({button->frame().x(), button->frame().y(), 50, 44});
+    if (const auto image = skin.imageForKey("navigationbar_btn_bg")) {
+        button->setBackgroundImage(image->stretchable(static_cast<int>(image->size().width / 2), 0),
+                                   ui::ControlStateNormal);
+    }
+    button->setTitle("保存", ui::ControlStateNormal);
+    skin.setButton(button.get(), "3NavigationBarTitleButton", false);
+    button->addTarget(&bar, ui::ControlEventTouchUpInside, [save = std::move(save)](ui::Control&) { save(); });
+}
+
+std::shared_ptr<ui::TextField> KNNProfileUpdate::makeTextField(const gfx::Rect& frame, double labelWidth,
+                                                               const std::string& title, int tag,
+                                                               const std::weak_ptr<ui::TextFieldDelegate>& delegate) {
+    const KCResManager& skin = *KCResManager::getInstance();
+    auto label = ui::Label::create(gfx::Rect(0, 0, labelWidth, frame.height()));
+    label->setText(title);
+    label->setFont(gfx::Font::systemFont(15));
+    label->setTextAlignment(gfx::TextAlignment::Left);
+    label->setBackgroundColor(gfx::Color::clearColor());
+    label->setTextColor(skin.colorForKey("profileHeaderColor").value_or(gfx::Color::white(0.3)));
+    auto field = ui::TextField::create(frame);
+    field->setLeftView(label);
+    field->setLeftViewMode(ui::TextFieldViewMode::Always);
+    field->setFont(gfx::Font::systemFont(13));
+    field->setTextColor(skin.colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
+    field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
+    field->setPlaceholder(std::string(kPlaceholder));
+    field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
+    field->setBackgroundColor(gfx::Color::clearColor());
+    field->setDelegate(delegate);
+    field->setTag(tag);
+    return field;
+}
