@@ -174,12 +174,15 @@ TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
 // A serial queue gives its thread back as soon as it has no task: queues busy one after another run on the
 // same thread instead of holding one each.
 TEST_F(DispatchQueueTest, SerialQueuesBusyOneAfterAnotherShareAThread) {
+    // Threads parked by earlier tests may take a turn too: any of them, but never a new one per queue.
+    const int parkedBefore = DispatchQueue::serialWorkersForTesting();
     std::set<std::thread::id> threads;
     for (int i = 0; i < 20; ++i) {
         auto queue = DispatchQueue::createSerial("one.after.another");
         queue.sync([&] { threads.insert(std::this_thread::get_id()); });
     } // the last handle waits until the thread has left its queue
-    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_LE(threads.size(), size_t(parkedBefore) + 1);
+    EXPECT_LE(DispatchQueue::serialWorkersForTesting(), parkedBefore + 1);
 }
 
 TEST_F(DispatchQueueTest, TheLastHandleMayGoInsideTheQueuesOwnTask) {
