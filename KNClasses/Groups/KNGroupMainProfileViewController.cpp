@@ -8,6 +8,7 @@
 #include "KNClasses/Groups/Shared/KNGroupUtility.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
@@ -24,8 +25,6 @@
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/device/ImagePicker.h"
-#include "platform/gfx/ImageDecoder.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -437,14 +436,26 @@ void KNGroupMainProfileViewController::enterSettingsDetail() {
 }
 
 void KNGroupMainProfileViewController::updateGroupHeadImage() {
-    // Only the owner changes the picture; a viewer of the large picture is not offered yet.
-    if (!aGroupItem_ || eGroupProfileType_ != kOwner) {
+    if (!aGroupItem_) {
+        return;
+    }
+    if (eGroupProfileType_ != kOwner) {
+        // Everyone else looks at the large picture.
+        const auto app = KSAppDelegate::shared();
+        if (const auto large = HomeRoutes::kHeadPicture.make({aGroupItem_->groupImageMainUrl, "room_default_pic"});
+            large && app) {
+            app->presentModelViewController(large, 5);
+        }
         return;
     }
     record("1");
-    const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
-    const auto image = picked ? gfx::ImageDecoder::decode(*picked) : nullptr;
-    if (!image) {
+    photoHelper_ = std::make_shared<KNPickPhotoHelper>(1);
+    photoHelper_->setDelegate(std::static_pointer_cast<KNPickPhotoHelperDelegate>(self()));
+    photoHelper_->pickPhotoWithSoureType(KNPickPhotoHelper::kSourceLibrary);
+}
+
+void KNGroupMainProfileViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
+    if (!image || !aGroupItem_) {
         return;
     }
     KNGroupManager::sharedInstance()->updateGroupHeadPhoto(

@@ -11,6 +11,7 @@
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupNameController.h"
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -28,7 +29,8 @@ class KNGroupMainProfileViewController : public KNNavigationViewController,
                                          public KNProfileUpdateProtocol,
                                          public KNGroupProfileNameDelegate,
                                          public KNGroupProfileDescriptionDelegate,
-                                         public KNGroupMembersListViewControllerDelegate {
+                                         public KNGroupMembersListViewControllerDelegate,
+                                         public KNPickPhotoHelperDelegate {
 public:
     static constexpr std::string_view kClassName = "KNGroupMainProfileViewController";
     static constexpr std::string_view kTitle = "群主页";
@@ -83,6 +85,9 @@ public:
     void updateGroupDescription() override;
     void listGroupMembers() override;
     void enterSettingsDetail() override;
+    // The owner's new picture, or nothing picked.
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoCanceled() override {}
 
     const KNGroupItemPtr& groupItem() const { return aGroupItem_; }
     int32_t eGroupProfileType() const { return eGroupProfileType_; }
@@ -123,4 +128,5 @@ private:
     std::shared_ptr<KNGroupSettingsButtonView> settingsButtonView_;
     ui::HUDPtr loadingHUD_;
     base::Timer reloadTimer_;
+    std::shared_ptr<KNPickPhotoHelper> photoHelper_;
 };

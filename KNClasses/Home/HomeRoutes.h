@@ -73,6 +73,22 @@ struct HomeRoutes {
     };
     static constexpr KNRoute<PageHome> kPageHome{"publishPageHome"};
 
+    // A picture by its address, full screen (a group's picture), with a skin image until it loads.
+    struct HeadPicture {
+        std::string url;
+        std::string defaultImageKey;
+
+        base::Value toValue() const {
+            return base::Value(
+                base::Dictionary{{"url", base::Value(url)}, {"defaultImage", base::Value(defaultImageKey)}});
+        }
+        static HeadPicture fromValue(const base::Value& value) {
+            return {std::string(value.find("url").asString().value_or("")),
+                    std::string(value.find("defaultImage").asString().value_or(""))};
+        }
+    };
+    static constexpr KNRoute<HeadPicture> kHeadPicture{"KNNUserHomeHeadViewController"};
+
     // The place picker, made by its class and not placed; nothing while the places are not installed.
     static constexpr std::string_view kPlaceListClass = "KNPoiListViewController";
     static std::shared_ptr<ui::ViewController> makePlaceList(std::weak_ptr<KNPoiListDelegate> delegate) {
@@ -84,5 +100,5 @@ struct HomeRoutes {
         return screen;
     }
 
-    static std::vector<std::string_view> names() { return {kUserHome.name, kPageHome.name}; }
+    static std::vector<std::string_view> names() { return {kUserHome.name, kPageHome.name, kHeadPicture.name}; }
 };

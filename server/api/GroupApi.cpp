@@ -59,6 +59,8 @@ struct GroupApiGroup {
     int visible = 1;
     std::string headPath;
     bool dismissed = false;
+    // Offered to freshmen only, never listed by place, keyword or recommendation.
+    bool freshman = false;
 
     const GroupApiMember* member(uint64_t uid) const {
         for (const auto& each : memberList) {
@@ -136,6 +138,15 @@ std::vector<GroupApiGroup> groupApiWorld() {
     for (auto& member : groupApiCrowd()) {
         groups.back().memberList.push_back(std::move(member));
     }
+    // The freshman groups of 北大, with no place of their own.
+    GroupApiGroup first{7101, "北大2014级新生群", 100, 35, 200, "", "", "新同学们报到啦", {{200000002, "李娜", 2, 1}},
+                        0};
+    first.freshman = true;
+    GroupApiGroup second{
+        7102, "北大信科新生群", 100, 18, 100, "", "", "信息科学技术学院新生", {{200000003, "张伟", 1, 1}}};
+    second.freshman = true;
+    groups.push_back(std::move(first));
+    groups.push_back(std::move(second));
     return groups;
 }
 
@@ -504,7 +515,7 @@ base::Value recommendGroups(GroupApiStore& store, ApiCall& call) {
     return store.with([&](std::vector<GroupApiGroup>& groups) {
         std::vector<const GroupApiGroup*> found;
         for (const auto& group : groups) {
-            if (!group.dismissed && group.state != 4 && !group.member(call.viewer())) {
+            if (!group.dismissed && !group.freshman && group.state != 4 && !group.member(call.viewer())) {
                 found.push_back(&group);
             }
         }
@@ -524,7 +535,7 @@ base::Value pageGroups(GroupApiStore& store, ApiCall& call) {
     return store.with([&](std::vector<GroupApiGroup>& groups) {
         base::Array list;
         for (const auto& group : groups) {
-            if (page == "630000010" && !group.dismissed && group.place == 100) {
+            if (page == "630000010" && !group.dismissed && !group.freshman && group.place == 100) {
                 list.push_back(groupApiEntry(call, group, std::nullopt));
             }
         }
@@ -573,7 +584,7 @@ base::Value poisByLocation(GroupApiStore& store, ApiCall& call) {
             const auto& [distance, place] = near[i];
             base::Array found;
             for (const auto& group : groups) {
-                if (group.place == place->id && !group.dismissed) {
+                if (group.place == place->id && !group.dismissed && !group.freshman) {
                     found.push_back(groupApiEntry(call, group, distance));
                 }
             }
@@ -606,7 +617,7 @@ base::Value groupsByKeyword(GroupApiStore& store, ApiCall& call) {
     return store.with([&](std::vector<GroupApiGroup>& groups) {
         std::vector<std::pair<double, const GroupApiGroup*>> found;
         for (const auto& group : groups) {
-            if (group.dismissed || group.name.find(keyword) == std::string::npos) {
+            if (group.dismissed || group.freshman || group.name.find(keyword) == std::string::npos) {
                 continue;
             }
             const auto* place = groupApiPlace(group.place);
@@ -626,6 +637,53 @@ base::Value groupsByKeyword(GroupApiStore& store, ApiCall& call) {
         reply.set("group_list", base::Value(std::move(list)));
         return reply;
     });
+}
+
+// The freshman groups the member has not joined, by offset pages of 10.
+base::Array groupApiFreshmanGroups(std::vector<GroupApiGroup>& groups, ApiCall& call, size_t first) {
+    base::Array list;
+    size_t index = 0;
+    for (const auto& group : groups) {
+        if (group.freshman && !group.dismissed && !group.member(call.viewer()) && index++ >= first &&
+            list.size() < 10) {
+            list.push_back(groupApiEntry(call, group, std::nullopt));
+        }
+    }
+    return list;
+}
+
+base::Value freshmanGroups(GroupApiStore& store, ApiCall& call) {
+    const auto first = static_cast<size_t>(std::max<int64_t>(0, groupApiNumber(call, "offset", 0)) * 10);
+    return store.with(
+        [&](std::vector<GroupApiGroup>& groups) { return groupApiList(groupApiFreshmanGroups(groups, call, first)); });
+}
+
+// A new student's freshman groups and the members of the world who are not yet friends.
+base::Value recommendFriendsAndGroups(GroupApiStore& store, ApiCall& call) {
+    if (call.params.value("school_id").empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 school_id");
+    }
+    base::Array groups =
+        store.with([&](std::vector<GroupApiGroup>& all) { return groupApiFreshmanGroups(all, call, 0); });
+    const World& world = call.state.world();
+    const int64_t pageSize = std::max<int64_t>(1, groupApiNumber(call, "page_size", 15));
+    base::Array friends;
+    for (uint64_t uid = 200000001; uid < 200000020 && static_cast<int64_t>(friends.size()) < pageSize; ++uid) {
+        const base::Value* member = world.member(uid);
+        if (!member || uid == call.viewer() || world.areFriends(call.viewer(), uid)) {
+            continue;
+        }
+        base::Value entry;
+        entry.set("user_id", uid);
+        entry.set("user_name", (*member)["user_name"]);
+        entry.set("head_url", (*member)["head_url"]);
+        entry.set("reason", "可能是你的校友");
+        friends.push_back(std::move(entry));
+    }
+    base::Value reply;
+    reply.set("groups_recommend", groupApiList(std::move(groups)));
+    reply.set("friends_recommend", base::Value(base::Dictionary{{"friends", base::Value(std::move(friends))}}));
+    return reply;
 }
 
 base::Value qualifiedToCreate(ApiCall& call) {
@@ -674,6 +732,8 @@ void GroupApi::registerIn(ApiRouter& router) {
     add("lbsgroup/getRecommendGroups", recommendGroups);
     add("lbsgroup/getPOIsByLocation", poisByLocation);
     add("lbsgroup/getGroupsByKeyword", groupsByKeyword);
+    add("lbsgroup/getFreshmanGroups", freshmanGroups);
+    add("lbsgroup/recommendFriendAndGroups", recommendFriendsAndGroups);
     router.add("lbsgroup/getValidGroupTags", ApiRouter::Access::Session, tagList);
     router.add("lbsgroup/getHotTags", ApiRouter::Access::Session, tagList);
     router.add("lbsgroup/reportGroup", ApiRouter::Access::Session, reportGroup);

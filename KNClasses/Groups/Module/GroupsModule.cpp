@@ -1,11 +1,15 @@
 #include "KNClasses/Groups/Module/GroupsModule.h"
 
+#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMyGroups.h"
 
@@ -30,6 +34,17 @@ public:
     }
 };
 
+// The application links of a group or a member open their pages over the root screens.
+class LinksOpenPages final : public KSShellProfiles {
+public:
+    void openGroupProfile(int64_t groupId) override {
+        GroupsRoutes::kGroupPage.pushOn(KNNavigation::appRootNavController(), {groupId, std::nullopt});
+    }
+    void openUserHome(int64_t userId) override {
+        HomeRoutes::kUserHome.pushOn(KNNavigation::appRootNavController(), {userId, std::nullopt, std::nullopt});
+    }
+};
+
 } // namespace
 
 void GroupsModule::install() {
@@ -39,6 +54,7 @@ void GroupsModule::install() {
     KNGroupMembersListViewController::registerClass();
     KNGroupQRController::registerClass();
     KCMyGroups::install(std::make_shared<MyGroups>());
+    KSShellProfiles::install(std::make_shared<LinksOpenPages>());
 }
 
 std::vector<KCHookSlotEntry> GroupsModule::slots() {

@@ -17,9 +17,5 @@ void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const K
                 completion(KNGroupCreationGuideItem::initWithDictionary(qualification));
             }
         },
-        [failed = std::move(failed)](const KCError& error) {
-            if (failed) {
-                failed(KNGroupResultCommonItem::initWithError(error));
-            }
-        });
+        KNGroupManager::failedWithError(std::move(failed)));
 }

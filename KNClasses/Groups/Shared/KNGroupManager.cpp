@@ -48,11 +48,7 @@ KNGroupResultCommonItem uploadResult(const base::Value& reply, std::string_view 
 }
 
 KNGroupNetworkCommon::ErrorCallback failWith(Result failed) {
-    return [failed = std::move(failed)](const KCError& error) {
-        if (failed) {
-            failed(KNGroupResultCommonItem::initWithError(error));
-        }
-    };
+    return KNGroupManager::failedWithError(std::move(failed));
 }
 
 // A code result: the local effects and the completion once accepted, else the failure with the same item.
@@ -115,6 +111,14 @@ std::string groupIdText(const base::Value& value) {
 }
 
 } // namespace
+
+std::function<void(const KCError&)> KNGroupManager::failedWithError(ResultCompletion failed) {
+    return [failed = std::move(failed)](const KCError& error) {
+        if (failed) {
+            failed(KNGroupResultCommonItem::initWithError(error));
+        }
+    };
+}
 
 std::shared_ptr<KNGroupManager> KNGroupManager::sharedInstance() {
     static const auto manager = std::make_shared<KNGroupManager>();

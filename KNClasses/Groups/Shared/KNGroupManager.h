@@ -54,6 +54,8 @@ public:
     static constexpr int32_t kTargetRoom = 2;
 
     static std::shared_ptr<KNGroupManager> sharedInstance();
+    // A request's error as the failure's result item.
+    static std::function<void(const KCError&)> failedWithError(ResultCompletion failed);
 
     // --- The member's groups and one group
     // After the position is known (0, 0 when it cannot be had).

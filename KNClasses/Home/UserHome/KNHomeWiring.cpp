@@ -1,9 +1,11 @@
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 
+#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 
 void KNHomeWiring::install() {
     KNNUserHomeViewController::registerClass();
     KNUserHomeViewController::registerClass();
+    KNNUserHomeHeadViewController::registerClass();
 }

@@ -1,7 +1,9 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 
 #include "KCCommon/KCUserGetInfoRequest.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -25,6 +27,17 @@ void KNNUserHomeHeadViewController::initWithURL(const std::optional<std::string>
     defaultImage_ = std::move(defaultImage);
     largeURL_ = url;
     showURL();
+}
+
+void KNNUserHomeHeadViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNNUserHomeHeadViewController>(std::string(kClassName)));
+}
+
+void KNNUserHomeHeadViewController::initWithParams(const base::Value& params) {
+    const auto picture = HomeRoutes::HeadPicture::fromValue(params);
+    initWithURL(picture.url.empty() ? std::nullopt : std::optional<std::string>(picture.url),
+                picture.defaultImageKey.empty() ? nullptr
+                                                : KCResManager::getInstance()->imageForKey(picture.defaultImageKey));
 }
 
 void KNNUserHomeHeadViewController::loadView() {

@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -17,14 +18,18 @@
 #include <optional>
 #include <string>
 
-class KNNUserHomeHeadViewController : public KNBaseViewController {
+class KNNUserHomeHeadViewController : public KNBaseViewController, public KNNavigationViewControllerDelegate {
 public:
+    static constexpr std::string_view kClassName = "KNNUserHomeHeadViewController";
+    static void registerClass();
     KNNUserHomeHeadViewController() = default;
     ~KNNUserHomeHeadViewController() override;
 
     // Asks "user/getInfo" for the member's large head image.
     void initWithUserId(int64_t userId, gfx::ImagePtr defaultImage);
     void initWithURL(const std::optional<std::string>& url, gfx::ImagePtr defaultImage);
+    // By name: "url" and the skin key of the picture shown until it loads ("defaultImage").
+    void initWithParams(const base::Value& params) override;
 
     void loadView() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override {

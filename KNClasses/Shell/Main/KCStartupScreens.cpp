@@ -12,6 +12,7 @@ const std::vector<KCStartupScreens::Entry>& KCStartupScreens::viewControllerURLs
         {"newsfeed", "KNNewsFeedNativeViewController"},
         {"hotshare", "KNHotShareViewController"},
         {"userhome", "KNNUserHomeViewController"},
+        {"KNNUserHomeHeadViewController", "KNNUserHomeHeadViewController"},
         {"publishPageHome", "KNNPublicPageHomeViewController"},
         {"dedidListsViewController", "KNSessionListViewController"},
         {"publichomelist", "KNPublicHomeListViewController"},

@@ -6,6 +6,7 @@
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
+#include "KNClasses/Groups/Shared/KNGroupSquareManager.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
@@ -366,6 +367,64 @@ TEST(GroupMemberOrderTest, PinyinOrderGroupsInitialsAndPutsOtherNamesLast) {
     const auto genders = KNGroupManager::classifyFriendsByGender({named("a", 2), named("b", 1), named("c", 0)});
     EXPECT_EQ(namesOf(genders), (Names{{"b"}, {"a"}, {"c"}}));
     EXPECT_EQ(KNGroupManager::classifyFriendsByGender({}).size(), 3u);
+}
+
+TEST_F(GroupManagerTest, TheFreshmanListsReachTheServerAndTheOtherListsFailAtOnce) {
+    auto& square = *KNGroupSquareManager::sharedInstance();
+    std::optional<std::vector<KNGroupItemPtr>> groups;
+    square.getFreshmanRegisterGroupList([&](std::vector<KNGroupItemPtr> list) { groups = std::move(list); }, nullptr);
+    ASSERT_TRUE(settle([&] { return groups.has_value(); }));
+    EXPECT_EQ(sentFields("lbsgroup/getFreshmanGroups").at("offset"), "0");
+    ASSERT_EQ(groups->size(), 2u);
+    EXPECT_EQ((*groups)[0]->groupName, "北大2014级新生群");
+    EXPECT_EQ((*groups)[0]->groupType, 0);
+
+    std::optional<base::Value> reply;
+    square.getFreshmanRecommendGroupAndFriends(
+        base::Dictionary{{"type", base::Value(1)}, {"school_id", base::Value(1001)}, {"page_size", base::Value(15)}},
+        [&](const base::Value& r) { reply = r; }, nullptr);
+    ASSERT_TRUE(settle([&] { return reply.has_value(); }));
+    EXPECT_EQ(sentFields("lbsgroup/recommendFriendAndGroups").at("school_id"), "1001");
+    EXPECT_EQ((*reply)["groups_recommend"]["group_list"].asArray().size(), 2u) << "the server's reply as it came";
+    EXPECT_FALSE((*reply)["friends_recommend"]["friends"].asArray().empty());
+
+    // A refused call reaches the failure with the server's words.
+    Outcome refused;
+    square.getFreshmanRecommendGroupAndFriends(base::Dictionary{}, nullptr, refused.onFailed());
+    ASSERT_TRUE(settle([&] { return refused.ended(); }));
+    ASSERT_TRUE(refused.failed);
+    EXPECT_FALSE(refused.failed->resultMessage.empty());
+
+    // The rest are not offered: the failure before they return, nothing sent.
+    const size_t sent = server.requests().size();
+    using Fail = KNGroupManager::ResultCompletion;
+    const std::vector<std::function<void(Fail)>> offline = {
+        [&](Fail f) { square.getHotGroupTags(nullptr, f); },
+        [&](Fail f) { square.getStudentGroupSummary(nullptr, f); },
+        [&](Fail f) { square.getStudentGroupList(1001, nullptr, f); },
+        [&](Fail f) { square.getRecommendGroupList(nullptr, f); },
+        [&](Fail f) { square.getNearbyGroupList(nullptr, f); },
+        [&](Fail f) { square.getGroupListByKeyword("北大", nullptr, f); },
+        [&](Fail f) { square.getGroupListByTags(base::Value(), nullptr, f); },
+        [&](Fail f) { KNGroupMessageManager::sharedInstance()->getGroupMessage(nullptr, f); },
+    };
+    for (const auto& call : offline) {
+        int failures = 0;
+        call([&](const KNGroupResultCommonItem& result) {
+            ++failures;
+            EXPECT_FALSE(result.isSucceed);
+            EXPECT_EQ(result.resultCode, 0);
+            EXPECT_EQ(result.resultMessage, KNGroupManager::kUnbuiltText);
+        });
+        EXPECT_EQ(failures, 1);
+        call(nullptr);
+    }
+    EXPECT_EQ(server.requests().size(), sent);
+    square.clearNearbyGroupData();
+    EXPECT_FALSE(square.nearbyGroupList().has_value());
+    square.setNearbyGroupList(std::vector<base::Value>{base::Value(1)});
+    square.clearNearbyGroupData();
+    EXPECT_TRUE(square.nearbyGroupList().has_value() && square.nearbyGroupList()->empty());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -259,6 +260,26 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceAtTheDemoPlaceJoinsANearbyGroupFromItsPag
     }));
     EXPECT_EQ(calls("lbsgroup/joinGroupApplication"), 1u);
     look("chat_home_launch_group_joined");
+    // A member who is not the owner looks at the group's picture full screen, once the message has gone.
+    within(2, [] { return false; });
+    tapOn(*page->headSectionView()->headImageView());
+    const auto app = KSAppDelegate::shared();
+    ASSERT_TRUE(within(5, [&] {
+        const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller());
+        return shown &&
+               KNControllerFactory::isKindOfClass(shown->topViewController().get(), "KNNUserHomeHeadViewController");
+    }));
+    app->dismissModelViewController(0);
+    within(1, [] { return false; });
+
+    // The application link of a group opens its page over the root screens.
+    ASSERT_TRUE(app->selfHandleOpenURL("kelvor://group?uid=7006"));
+    std::shared_ptr<KNGroupMainProfileViewController> linked;
+    ASSERT_TRUE(within(10, [&] {
+        linked = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(top());
+        return linked && linked->groupItem() && linked->userActionButton();
+    }));
+    EXPECT_EQ(linked->groupItem()->groupId, 7006u);
     device::LocationManager::setDevicePosition(std::nullopt);
 }
 

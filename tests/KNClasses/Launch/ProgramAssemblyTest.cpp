@@ -52,7 +52,6 @@ namespace {
 // Take a name off when its subsystem lands; never add one for a subsystem that exists.
 const std::set<std::string, std::less<>> kNotBuiltYet = {
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.
-    "KSShellProfiles",
     "route publishPageHome",
     "route KNFreshManSelectSchoolViewController",
     "route KNJoinFreshmanGroupViewController",
