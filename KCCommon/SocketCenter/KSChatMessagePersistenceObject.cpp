@@ -12,6 +12,10 @@ public:
     std::vector<std::vector<std::string>> indices() const override {
         return {{"msgKey", "localMessageId", "targetUserId"}};
     }
+    std::vector<ExpressionIndex> expressionIndices() const override {
+        return {{"conversation_order",
+                 {"target_user_id", std::string(KSChatMessagePersistenceObject::kMsgKeyNumber), "local_message_id"}}};
+    }
 };
 
 } // namespace

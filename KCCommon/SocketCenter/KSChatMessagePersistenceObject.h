@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class KSChatMessage;
 
@@ -20,6 +21,12 @@ public:
 
     static const KSPersistenceClass& recordClass();
     const KSPersistenceClass& objectClass() const override { return recordClass(); }
+
+    // A conversation's order, newest first: message keys are texts of numbers. An index over the conversation
+    // and these terms lets a page of the newest messages read its rows in order instead of sorting them all.
+    static constexpr std::string_view kMsgKeyNumber = "cast(msg_key as unsigned long long)";
+    static constexpr std::string_view kConversationOrder =
+        " order by cast(msg_key as unsigned long long) desc, local_message_id desc";
 
     std::string msgKey, lastMsgKey, fname, fromUserId, toUserId, fromDomain, toDomain, messageType;
     double timeStamp = 0;

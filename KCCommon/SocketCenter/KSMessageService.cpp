@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::string_view kOrder = " order by cast(msg_key as unsigned long long) desc, local_message_id desc";
+constexpr std::string_view kOrder = KSChatMessagePersistenceObject::kConversationOrder;
 constexpr std::string_view kTable = "k_s_chat_message_persistence_object";
 constexpr int kKeptTelType = 4;
 

@@ -116,5 +116,9 @@ std::vector<std::string> KSPersistenceTableUpgrader::indexSqls() const {
         sqls.push_back("create index if not exists " + name + " on " + table + " (" + base::text::join(columns, ", ") +
                        ")");
     }
+    for (const auto& index : mateInfoClass_->expressionIndices()) {
+        sqls.push_back("create index if not exists " + table + "_" + index.name + " on " + table + " (" +
+                       base::text::join(index.expressions, ", ") + ")");
+    }
     return sqls;
 }

@@ -8,6 +8,8 @@
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 
 #include "KCCommon/DataPersistence/KCChatFileStore.h"
+#include "core/Persistence/KSDatabase.h"
+#include "core/Persistence/KSResultSet.h"
 
 namespace chattest {
 namespace {
@@ -280,6 +282,22 @@ TEST_F(Test, StorePagesOrderByKeyThenLocalId) {
     // Without a user or target nothing is stored.
     KSChatDialogueMessage orphan;
     EXPECT_FALSE(store().insertOneRecordIntoGlobalChatHistory(orphan));
+}
+
+// A page of a long conversation reads its rows in order from an index instead of sorting the whole conversation.
+TEST_F(Test, ConversationPagesNeedNoSort) {
+    std::string plan;
+    store().context()->executeInDatabase([&](KSDatabase& db) {
+        auto rows = db.executeQuery("explain query plan select * from k_s_chat_message_persistence_object where "
+                                    "target_user_id = ? and is_deleted != 1" +
+                                        std::string(KSChatMessagePersistenceObject::kConversationOrder) + " limit 15",
+                                    {base::Value("7")});
+        while (rows.next()) {
+            plan += rows.stringForColumn("detail").value_or("") + "\n";
+        }
+    });
+    EXPECT_NE(plan.find("conversation_order"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 TEST_F(Test, FailedWritesReportFalse) {
