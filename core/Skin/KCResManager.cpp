@@ -5,8 +5,10 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Lifecycle.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageDecoder.h"
@@ -35,6 +37,27 @@ Instance& instance() {
     static base::NoDestructor<Instance> shared;
     static const base::ResetRegistry::Registration reset("KCResManager", [] { KCResManager::resetForTesting(); });
     return *shared;
+}
+
+// Skin pictures above this size (full-screen slides and guides, large backgrounds) are read again when asked
+// again rather than kept for the life of the skin: each is shown once in a while, and a few of them would
+// hold more memory than every icon of the skin together.
+constexpr size_t kKeptImageBytes = 256 * 1024;
+
+// Once for the process: on a memory warning the current manager drops its pictures.
+void observeMemoryWarnings() {
+    static const base::NoDestructor<base::ObserverToken> observer(base::NotificationCenter::defaultCenter().addObserver(
+        base::kApplicationDidReceiveMemoryWarningNotification, [](const base::Notification&) {
+            std::shared_ptr<KCResManager> current;
+            {
+                std::lock_guard lock(instance().mutex);
+                current = instance().manager;
+            }
+            if (current) {
+                current->clearImageCache();
+                current->clearEmotionCache();
+            }
+        }));
 }
 
 struct RequestedKeys {
@@ -113,6 +136,7 @@ KCResManager::~KCResManager() {
 std::shared_ptr<KCResManager> KCResManager::getInstance() {
     std::lock_guard lock(instance().mutex);
     if (!instance().manager) {
+        observeMemoryWarnings();
         instance().manager = std::make_shared<KCResManager>(base::PassKey<KCResManager>());
         instance().manager->setUp();
     }
@@ -487,7 +511,7 @@ gfx::ImagePtr KCResManager::imageForKey(std::string_view key) {
     if (!image) {
         image = loadPng(KLBundle::resourcePath(), key);
     }
-    if (image) {
+    if (image && image->byteCount() <= kKeptImageBytes) {
         std::lock_guard lock(mutex_);
         imageCache_.insert_or_assign(std::string(key), image);
     }

@@ -6,6 +6,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -247,6 +248,20 @@ TEST_F(SkinFixture, ImagesComeFromTheSkinThenTheBundleAndAreCachedPerSkin) {
     changeSkin(KCResManager::kSkinTypeNight);
     EXPECT_EQ(pixelOf(skin->imageForKey("icon")), kBlue);
     EXPECT_EQ(skin->imageForKey("only_main"), nullptr);
+}
+
+TEST_F(SkinFixture, LargePicturesAreNotKeptAndAMemoryWarningEmptiesTheCache) {
+    writePng(dir / "skintype_light.bundle" / "slide.png", 300, kGreen); // 360,000 bytes of pixels
+    const auto skin = manager();
+    const std::weak_ptr<const gfx::Image> slide = skin->imageForKey("slide");
+    EXPECT_TRUE(slide.expired());
+    EXPECT_EQ(pixelOf(skin->imageForKey("slide")), kGreen); // read again when asked again
+
+    const std::weak_ptr<const gfx::Image> icon = skin->imageForKey("icon");
+    EXPECT_FALSE(icon.expired()); // small pictures are kept
+    base::NotificationCenter::defaultCenter().post(base::kApplicationDidReceiveMemoryWarningNotification);
+    EXPECT_TRUE(icon.expired());
+    EXPECT_EQ(pixelOf(skin->imageForKey("icon")), kRed);
 }
 
 TEST_F(SkinFixture, DoubleSizeFilesArePreferredOnARetinaScreen) {
