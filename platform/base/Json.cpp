@@ -1,5 +1,7 @@
 #include "platform/base/Json.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -9,15 +11,22 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace base {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// Documents above this size get a parser of their own, so that a thread does not keep a huge buffer.
-constexpr size_t kReusedParserLimit = 4 << 20;
+// A parser holds about 15 bytes for each byte of the largest document it read. Parsers of documents up to
+// this size (a feed page is about 200 KB) are kept for the next read; a larger document gets a parser of its
+// own, freed with it.
+constexpr size_t kReusedParserLimit = 256 << 10;
+// Kept parsers, taken by whichever thread reads next: memory follows the reads running at one time, not
+// every thread that ever read a page.
+constexpr size_t kKeptParsers = 2;
 
 // Turns the parsed document into Values through the parser's public element interface. Object fields are
 // collected in reading order as light references and sorted only when they are not in key order already,
@@ -189,6 +198,42 @@ private:
 simdjson::error_code prepare(simdjson::dom::parser& parser) {
     return parser.allocate(simdjson::SIMDJSON_PADDING * 64, Json::kMaxDepth);
 }
+
+class ParserPool {
+public:
+    static ParserPool& shared() {
+        static NoDestructor<ParserPool> pool;
+        return *pool;
+    }
+
+    // A kept parser, else a new one; nothing when it cannot be prepared.
+    std::unique_ptr<simdjson::dom::parser> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!kept_.empty()) {
+                auto parser = std::move(kept_.back());
+                kept_.pop_back();
+                return parser;
+            }
+        }
+        auto parser = std::make_unique<simdjson::dom::parser>();
+        if (prepare(*parser))
+            return nullptr;
+        return parser;
+    }
+
+    void give(std::unique_ptr<simdjson::dom::parser> parser) {
+        if (parser->capacity() > kReusedParserLimit)
+            return;
+        std::lock_guard lock(mutex_);
+        if (kept_.size() < kKeptParsers)
+            kept_.push_back(std::move(parser));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<simdjson::dom::parser>> kept_;
+};
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -426,14 +471,13 @@ JsonResult Json::read(std::string_view text) {
                 return {Value(), simdjson::error_message(error)};
             return parse(parser, text);
         }
-        thread_local std::unique_ptr<simdjson::dom::parser> reused;
-        if (!reused) {
-            auto parser = std::make_unique<simdjson::dom::parser>();
-            if (auto error = prepare(*parser))
-                return {Value(), simdjson::error_message(error)};
-            reused = std::move(parser);
-        }
-        return parse(*reused, text);
+        auto& pool = ParserPool::shared();
+        auto parser = pool.take();
+        if (!parser)
+            return {Value(), "out of memory"};
+        JsonResult result = parse(*parser, text);
+        pool.give(std::move(parser));
+        return result;
     } catch (const std::bad_alloc&) {
         return {Value(), "out of memory"};
     }
