@@ -5,6 +5,7 @@
 
 #include "tests/KNClasses/Accounts/AlertTitles.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
@@ -168,19 +169,7 @@ TEST_F(CompleteInfoTest, AFillErrorKeepsTheForm) {
     EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
 }
 
-// The first button of that title anywhere under the view.
-std::shared_ptr<ui::Button> buttonTitled(const ui::ViewPtr& view, const std::string& title) {
-    for (const auto& sub : view->subviews()) {
-        if (auto button = std::dynamic_pointer_cast<ui::Button>(sub);
-            button && button->titleForState(ui::ControlStateNormal) == title) {
-            return button;
-        }
-        if (auto found = buttonTitled(sub, title)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using testsupport::buttonTitled;
 
 TEST_F(CompleteInfoTest, ThePhotoButtonPicksFromTheLibraryAndUploadsTheHead) {
     device::ImagePicker::reset();

@@ -24,6 +24,7 @@
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -36,6 +37,8 @@
 #include <chrono>
 
 namespace {
+
+using testsupport::buttonOnScreen;
 
 // The host's clock for an answer written now.
 double roadNowMillis() {
@@ -122,23 +125,6 @@ protected:
             return main && top(KNNavigation::appRootNavController()) == main &&
                    !KNNavigation::appRootNavController()->presentedViewController();
         }));
-    }
-
-    // A button with the title in any window, depth first.
-    static std::shared_ptr<ui::Button> buttonOnScreen(const std::string& title) {
-        const auto windows = ui::Application::shared().windows();
-        std::vector<ui::ViewPtr> pending(windows.begin(), windows.end());
-        while (!pending.empty()) {
-            const ui::ViewPtr view = pending.back();
-            pending.pop_back();
-            const auto button = std::dynamic_pointer_cast<ui::Button>(view);
-            if (button && button->titleForState(ui::ControlStateNormal) == title) {
-                return button;
-            }
-            const auto children = view->subviews();
-            pending.insert(pending.end(), children.begin(), children.end());
-        }
-        return nullptr;
     }
 
     static std::vector<std::string> texts(const KSChatMucDialogueViewController& screen) {

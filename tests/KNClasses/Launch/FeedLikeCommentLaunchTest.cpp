@@ -21,6 +21,7 @@
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -36,6 +37,8 @@
 #include <filesystem>
 
 namespace {
+
+using testsupport::buttonOnScreen;
 
 // 张伟's status in the stand-in's world: not liked yet, 7 likes, no comments.
 constexpr int64_t kStatusFeed = 9100000000098;
@@ -101,29 +104,10 @@ protected:
         }));
     }
 
-    static std::shared_ptr<ui::Button> buttonTitled(const ui::ViewPtr& view, const std::string& title) {
-        if (auto button = std::dynamic_pointer_cast<ui::Button>(view);
-            button && !button->isHidden() && button->currentTitle() == title) {
-            return button;
-        }
-        for (const auto& child : view->subviews()) {
-            if (auto found = buttonTitled(child, title)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     // The update offer that follows a sign-in is put off.
     void putOffTheUpdate() {
         std::shared_ptr<ui::Button> later;
-        ASSERT_TRUE(within(30, [&] {
-            for (const auto& window : ui::Application::shared().windows()) {
-                if ((later = buttonTitled(window, "以后再说"))) {
-                    return true;
-                }
-            }
-            return false;
-        }));
+        ASSERT_TRUE(within(30, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; }));
         advanceBy(1);
         tapOn(*later);
         advanceBy(1);

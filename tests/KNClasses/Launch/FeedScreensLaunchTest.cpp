@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/device/LocationManager.h"
 #include "platform/ui/Keyboard.h"
@@ -30,6 +31,8 @@
 #include <functional>
 
 namespace {
+
+using testsupport::buttonOnScreen;
 
 // 张伟's status in the stand-in's world.
 constexpr int64_t kFeedScreensStatus = 9100000000098;
@@ -168,29 +171,6 @@ protected:
         KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
     }
-    // The shown button with that title in any window.
-    static std::shared_ptr<ui::Button> buttonTitled(const std::string& title) {
-        const std::function<std::shared_ptr<ui::Button>(const ui::ViewPtr&)> search = [&](const ui::ViewPtr& view) {
-            if (view->isHidden()) {
-                return std::shared_ptr<ui::Button>();
-            }
-            if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == title) {
-                return button;
-            }
-            for (const auto& child : view->subviews()) {
-                if (auto found = search(child)) {
-                    return found;
-                }
-            }
-            return std::shared_ptr<ui::Button>();
-        };
-        for (const auto& window : ui::Application::shared().windows()) {
-            if (auto found = search(window)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirmation) {
@@ -227,7 +207,7 @@ TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirm
     advanceBy(1);
     look("feed_more_sheet");
     std::shared_ptr<ui::Button> send;
-    ASSERT_TRUE(within(5, [&] { return (send = buttonTitled("发送给好友")) != nullptr; }));
+    ASSERT_TRUE(within(5, [&] { return (send = buttonOnScreen("发送给好友")) != nullptr; }));
     tapOn(*send);
     advanceBy(1);
 
@@ -256,12 +236,12 @@ TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirm
     }));
     tapOn(*friendRow);
     advanceBy(1);
-    if (const auto ok = buttonTitled("确定(1)")) {
+    if (const auto ok = buttonOnScreen("确定(1)")) {
         tapOn(*ok);
     }
     // The feed shows the confirmation card.
     std::shared_ptr<ui::Button> confirm;
-    ASSERT_TRUE(within(30, [&] { return screen->alertView() && (confirm = buttonTitled("发送")) != nullptr; }));
+    ASSERT_TRUE(within(30, [&] { return screen->alertView() && (confirm = buttonOnScreen("发送")) != nullptr; }));
     EXPECT_EQ(navigation->topViewController(), screen);
     look("feed_send_to_friend_card");
     const size_t before = server.chatHost().messages().size();

@@ -8,13 +8,17 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNMiniSetView.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/EventInjector.h"
@@ -227,6 +231,71 @@ TEST_F(FirstMinutesTest, ADragOnTheLoginScreenLeavesItInPlace) {
         advanceBy(1);
         EXPECT_EQ(stack->frame().x(), 0) << from.x << "," << from.y << " to " << to.x << "," << to.y;
         EXPECT_EQ(top(), login);
+    }
+}
+
+// The menu opened either way a person opens it takes the first tap on its gear, and the gear's popup opens
+// the settings.
+TEST_F(FirstMinutesTest, TheFirstTapOnTheGearOfAMenuJustOpenedOpensItsPopup) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(signInFromTheGuide());
+    const auto main = KNNavigation::mainViewController();
+    ASSERT_NE(main, nullptr);
+    const auto content = main->activeContentViewController();
+    ASSERT_NE(content, nullptr);
+
+    // The update offer of the start-up chain is put off.
+    std::shared_ptr<ui::Button> later;
+    ASSERT_TRUE(within(30, [&] { return (later = testsupport::buttonOnScreen("以后再说")) != nullptr; }));
+    tapOn(*later);
+    advanceBy(1);
+
+    // A first sign-in leaves the talk list uncovered; a tap on the feed's strip at the left brings the feed back.
+    ASSERT_EQ(content->view()->frame().x(), KNMainViewController::kTalkListLeft);
+    input.tap({15, 400});
+    advanceBy(1);
+    ASSERT_EQ(content->view()->frame().x(), 0);
+
+    const std::vector<std::pair<std::string, std::function<void()>>> ways{
+        {"the menu button",
+         [&] {
+             input.tap({22, 42});
+         }},
+        // Past a quarter of the screen, on the title bar: the feed's list keeps its own drags.
+        {"a slide of the title bar",
+         [&] {
+             input.drag({40, 30}, {200, 30}, 0.3);
+         }},
+    };
+    for (const auto& [way, open] : ways) {
+        SCOPED_TRACE(way);
+        open();
+        advanceBy(1);
+        ASSERT_EQ(content->view()->frame().x(), KNMainViewController::kCatalogLeft);
+        const auto menu = std::dynamic_pointer_cast<KNMainCatalogViewController>(
+            main->catalogNavViewController()->topViewController());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->miniSetView()->isHidden());
+
+        tapOn(*menu->settingButton());
+        advanceBy(1);
+        ASSERT_FALSE(menu->miniSetView()->isHidden()) << "the first tap on the gear was lost";
+        if (way == ways.front().first) {
+            // A tap beside the popup closes it, a tap on the feed's edge closes the menu.
+            input.tap({60, 200});
+            advanceBy(1);
+            EXPECT_TRUE(menu->miniSetView()->isHidden());
+            input.tap({305, 400});
+            advanceBy(1);
+            ASSERT_EQ(content->view()->frame().x(), 0);
+            continue;
+        }
+        look("first_menu_gear");
+        tapOn(*menu->miniSetView()->setButton());
+        EXPECT_TRUE(within(10, [&] { return main->controllerInitInfo().classURL() == "setting"; }))
+            << "the settings did not open";
+        advanceBy(1);
+        look("first_menu_settings");
     }
 }
 

@@ -21,6 +21,7 @@
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -34,6 +35,8 @@
 #include <filesystem>
 
 namespace {
+
+using testsupport::buttonOnScreen;
 
 class HybridPagesLaunchTest : public netvanetest::NetvaneFixture {
 protected:
@@ -108,32 +111,10 @@ protected:
         }));
     }
 
-    // The button with the title in any window, as a person finds it on screen.
-    static std::shared_ptr<ui::Button> buttonTitled(const std::string& title) {
-        std::function<std::shared_ptr<ui::Button>(const ui::ViewPtr&)> search =
-            [&](const ui::ViewPtr& view) -> std::shared_ptr<ui::Button> {
-            if (const auto button = std::dynamic_pointer_cast<ui::Button>(view);
-                button && button->titleForState(ui::ControlStateNormal) == title) {
-                return button;
-            }
-            for (const auto& child : view->subviews()) {
-                if (auto found = search(child)) {
-                    return found;
-                }
-            }
-            return nullptr;
-        };
-        for (const auto& window : ui::Application::shared().windows()) {
-            if (auto found = search(window)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     // The update offer that follows a sign-in is put off.
     void putOffTheUpdate() {
         std::shared_ptr<ui::Button> later;
-        ASSERT_TRUE(within(30, [&] { return (later = buttonTitled("以后再说")) != nullptr; }));
+        ASSERT_TRUE(within(30, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; }));
         advanceBy(1);
         tapOn(*later);
         advanceBy(1);

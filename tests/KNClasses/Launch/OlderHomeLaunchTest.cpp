@@ -11,6 +11,7 @@
 #include "KNClasses/Tessel/KNBlogViewController.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::buttonOnScreen;
 
 constexpr int64_t kOlderHomeAuthor = 200000003;
 
@@ -77,26 +80,6 @@ protected:
         }
         FAIL() << "no menu row " << title;
     }
-    static std::shared_ptr<ui::Button> buttonTitled(const ui::ViewPtr& view, const std::string& title) {
-        if (const auto button = std::dynamic_pointer_cast<ui::Button>(view);
-            button && button->titleForState(ui::ControlStateNormal) == title) {
-            return button;
-        }
-        for (const auto& child : view->subviews()) {
-            if (auto found = buttonTitled(child, title)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-    static std::shared_ptr<ui::Button> buttonTitled(const std::string& title) {
-        for (const auto& window : ui::Application::shared().windows()) {
-            if (auto found = buttonTitled(window, title)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
 
 private:
     std::vector<std::string> savedHosts_;
@@ -108,7 +91,7 @@ TEST_F(OlderHomeLaunchTest, ASharedBlogsSourceAuthorOpensHisOlderHome) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The update offer that follows a sign-in is put off before the menu is used.
     std::shared_ptr<ui::Button> later;
-    ASSERT_TRUE(within(30, [&] { return (later = buttonTitled("以后再说")) != nullptr; }));
+    ASSERT_TRUE(within(30, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; }));
     advanceBy(1);
     tapOn(*later);
     advanceBy(1);
@@ -131,7 +114,7 @@ TEST_F(OlderHomeLaunchTest, ASharedBlogsSourceAuthorOpensHisOlderHome) {
     advanceBy(1);
     tapOn(*blog->navBar()->extendButtons().back());
     std::shared_ptr<ui::Button> author;
-    ASSERT_TRUE(within(5, [&] { return (author = buttonTitled("查看源作者")) != nullptr; }));
+    ASSERT_TRUE(within(5, [&] { return (author = buttonOnScreen("查看源作者")) != nullptr; }));
     advanceBy(1);
     look("older_home_launch_sheet");
     tapOn(*author);

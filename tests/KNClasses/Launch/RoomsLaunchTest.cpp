@@ -28,6 +28,7 @@
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -38,6 +39,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::buttonOnScreen;
 
 class RoomsLaunchTest : public netvanetest::NetvaneFixture {
 protected:
@@ -107,29 +110,10 @@ protected:
             return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
         }));
     }
-    static std::shared_ptr<ui::Button> buttonTitled(const ui::ViewPtr& view, const std::string& title) {
-        if (auto button = std::dynamic_pointer_cast<ui::Button>(view);
-            button && !button->isHidden() && button->currentTitle() == title) {
-            return button;
-        }
-        for (const auto& child : view->subviews()) {
-            if (auto found = buttonTitled(child, title)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     // The update offer that follows a sign-in is put off when it shows.
     void putOffTheUpdate() {
         std::shared_ptr<ui::Button> later;
-        const bool shown = within(10, [&] {
-            for (const auto& window : ui::Application::shared().windows()) {
-                if ((later = buttonTitled(window, "以后再说"))) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        const bool shown = within(10, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; });
         if (shown) {
             advanceBy(1);
             tapOn(*later);

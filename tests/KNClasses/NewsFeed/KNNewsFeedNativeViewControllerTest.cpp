@@ -21,6 +21,7 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/RichText/KNNElementIcon.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
@@ -39,6 +40,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::buttonTitled;
 
 using feedtest::FeedScreenTest;
 
@@ -453,19 +456,6 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ASentCommentShowsInTheSummaryAsTheNew
     screen->onClickMiniPublisherSendButton(base::Dictionary{{"content", "好"}},
                                            base::Dictionary{{"cell_feed_id", base::Value(int64_t{0})}});
     EXPECT_EQ(status->commentsCount(), 3);
-}
-
-// The button with that title somewhere under the view.
-std::shared_ptr<ui::Button> buttonTitled(const ui::ViewPtr& view, const std::string& title) {
-    if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->currentTitle() == title) {
-        return button;
-    }
-    for (const auto& subview : view->subviews()) {
-        if (auto found = buttonTitled(subview, title)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 TEST_F(KNNewsFeedNativeViewControllerTest, BlockingAFriendAsksFirstAndTheFirstButtonConfirms) {
