@@ -1,12 +1,12 @@
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 
+#include "KNClasses/Photos/KNNetworkAlbumCell.h"
+
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
-#include "KCCommon/KCMainUser.h"
-#include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/ui/ImageView.h"
@@ -14,11 +14,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 
-namespace {
-
-constexpr std::string_view kNetworkAlbumCellId = "NetworkAlbumCell";
-
-} // namespace
+void KNNetworkAlbumViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNNetworkAlbumViewController>(std::string(kClassName)));
+}
 
 void KNNetworkAlbumViewController::loadView() {
     KNNavigationViewController::loadView();
@@ -33,11 +31,32 @@ void KNNetworkAlbumViewController::loadView() {
     contentTableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     contentTableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     view()->addSubview(contentTableView_);
+    showLoadingView(kLoadingText);
 }
 
 void KNNetworkAlbumViewController::viewDidLoad() {
-    loadAlbumsFromNetwork();
+    // A view made again after an unload asks the server again.
+    albumDataSource_ = KNNetworkAlbumDataSource::create();
+    albumDataSource_->setDelegate(std::dynamic_pointer_cast<KNNetworkAlbumDataSourceDelegate>(shared_from_this()));
     KNNavigationViewController::viewDidLoad();
+}
+
+const std::vector<KNAlbumItem>& KNNetworkAlbumViewController::albums() const {
+    static const std::vector<KNAlbumItem> kNone;
+    return albumDataSource_ ? albumDataSource_->albums() : kNone;
+}
+
+void KNNetworkAlbumViewController::showLoadingView(std::string_view text) {
+    loadingView_ = ui::HUD::showHUDAddedTo(view(), true);
+    loadingView_->setLabelText(std::string(text));
+    loadingView_->setMargin(10);
+    loadingView_->setRemoveFromSuperViewOnHide(true);
+}
+
+void KNNetworkAlbumViewController::hideLoadingView() {
+    if (isViewLoaded()) {
+        ui::HUD::hideHUDForView(*view(), true);
+    }
 }
 
 void KNNetworkAlbumViewController::viewWillAppear(bool animated) {
@@ -82,65 +101,27 @@ void KNNetworkAlbumViewController::dismissStack() {
     }
 }
 
-void KNNetworkAlbumViewController::loadAlbumsFromNetwork() {
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
-    if (isRequesting_ || sessionKey.empty()) {
-        return;
-    }
-    isRequesting_ = true;
-    setOverlayStatus(KNOverlayView::kStatusLoading);
-    request_ = KCBaseRequest::create();
-    request_->setAutoShowError(false);
-    std::weak_ptr<KNNetworkAlbumViewController> weak =
-        std::dynamic_pointer_cast<KNNetworkAlbumViewController>(shared_from_this());
-    request_->setOnCompletion([weak](const base::Value& reply) {
-        if (const auto screen = weak.lock()) {
-            screen->requestDidSucceed(reply);
-        }
-    });
-    request_->setOnError([weak](const KCError&) {
-        if (const auto screen = weak.lock()) {
-            screen->requestDidError();
-        }
-    });
-    request_->sendQuery(base::Dictionary{{"session_key", base::Value(sessionKey)},
-                                         {"uid", base::Value(KCMainUser::getInstance()->userId().value_or(0))},
-                                         {"page_size", base::Value(kPageSize)},
-                                         {"all_album", base::Value(int64_t{1})}},
-                        kMethod);
-}
-
-void KNNetworkAlbumViewController::requestDidSucceed(const base::Value& reply) {
-    isRequesting_ = false;
-    albums_.clear();
-    const base::Value& list = reply.find("album_list");
-    for (const base::Value& entry : list.isArray() ? list.asArray() : base::Array()) {
-        KNAlbumItem album = KNAlbumItem::initWithDictionary(entry);
-        // Albums the member cannot upload into.
-        if (album.albumType != 2 && album.albumType != 3) {
-            albums_.push_back(std::move(album));
-        }
-    }
-    // The create row stays usable: no empty overlay over it.
-    setOverlayStatus(KNOverlayView::kStatusNone);
+void KNNetworkAlbumViewController::dataLoadFinish() {
     contentTableView_->reloadData();
+    hideLoadingView();
 }
 
-void KNNetworkAlbumViewController::requestDidError() {
-    isRequesting_ = false;
-    setOverlayStatus(KNOverlayView::kStatusNone);
-    alertView_ = KVAlertView::alertViewWith(std::string(kLoadFailedText), std::nullopt,
+void KNNetworkAlbumViewController::dataLoadError(const KCError&) {
+    // The source's own words, whatever the request said.
+    alertView_ = KVAlertView::alertViewWith(KNNetworkAlbumDataSource::loadFailedError().titleForError(), std::nullopt,
                                             std::weak_ptr<KVAlertViewDelegate>(), false);
     alertView_->show();
+    hideLoadingView();
 }
 
 int KNNetworkAlbumViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(albums_.size()) + 1;
+    return albumDataSource_ ? albumDataSource_->numberOfRowsInSection() : 1;
 }
 
 std::optional<double> KNNetworkAlbumViewController::heightForRowAtIndexPath(ui::TableView&,
                                                                             const ui::IndexPath& indexPath) {
-    return indexPath.row == 0 ? kCreateRowHeight : kRowHeight;
+    return albumDataSource_ ? albumDataSource_->heightForRowAtIndexPath(indexPath.row)
+                            : KNNetworkAlbumDataSource::kCreateRowHeight;
 }
 
 ui::TableViewCellPtr KNNetworkAlbumViewController::cellForRowAtIndexPath(ui::TableView& tableView,
@@ -156,43 +137,31 @@ ui::TableViewCellPtr KNNetworkAlbumViewController::cellForRowAtIndexPath(ui::Tab
         selected->setBackgroundColor(
             skin->colorForKey("networkAlbumPickTopSelBgColor").value_or(gfx::Color::white(0.8)));
         create->setSelectedBackgroundView(selected);
-        auto label = ui::Label::create(gfx::Rect(80, 17, 200, kCreateRowHeight));
+        auto label = ui::Label::create(gfx::Rect(80, 17, 200, KNNetworkAlbumDataSource::kCreateRowHeight));
         label->setText(std::string(kCreateText));
         label->setTextColor(skin->colorForKey("networkAlbumCellTextColor").value_or(gfx::Color::white(0.3)));
         label->setFont(gfx::Font::systemFont(14));
         label->setBackgroundColor(gfx::Color::clearColor());
-        const gfx::Size fits = label->sizeThatFits(gfx::Size(tableView.bounds().width(), kCreateRowHeight));
+        const gfx::Size fits =
+            label->sizeThatFits(gfx::Size(tableView.bounds().width(), KNNetworkAlbumDataSource::kCreateRowHeight));
         label->setFrame(gfx::Rect(80, 17, std::min(fits.width, tableView.bounds().width()),
-                                  std::min(fits.height, kCreateRowHeight)));
+                                  std::min(fits.height, KNNetworkAlbumDataSource::kCreateRowHeight)));
         create->contentView()->addSubview(label);
         auto plus = ui::ImageView::create(skin->imageForKey("networkalbum_plus_flag"));
         plus->setFrame(gfx::Rect(label->frame().maxX() + 7.5, 22, plus->frame().width(), plus->frame().height()));
         create->contentView()->addSubview(plus);
         return create;
     }
-    auto cell = tableView.dequeueReusableCellWithIdentifier(std::string(kNetworkAlbumCellId));
+    auto cell = std::dynamic_pointer_cast<KNNetworkAlbumCell>(
+        tableView.dequeueReusableCellWithIdentifier(std::string(KNNetworkAlbumCell::kReuseIdentifier)));
     if (!cell) {
-        cell = ui::TableViewCell::create(ui::TableViewCellStyle::Subtitle, std::string(kNetworkAlbumCellId));
+        cell = KNNetworkAlbumCell::create();
     }
-    const auto index = static_cast<size_t>(indexPath.row) - 1;
-    if (index >= albums_.size()) {
-        return cell;
-    }
-    const KNAlbumItem& album = albums_[index];
     cell->setBackgroundColor(skin->colorForKey("networkAlbumCellBgColor").value_or(gfx::Color::whiteColor()));
-    cell->textLabel()->setText(album.title);
-    cell->textLabel()->setFont(gfx::Font::boldSystemFont(15));
-    cell->detailTextLabel()->setText(std::to_string(album.size) + "张" + (album.hasPassword ? "  已加密" : ""));
-    cell->imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
-    cell->imageView()->setClipsToBounds(true);
-    const gfx::ImagePtr placeholder = skin->imageForKey("photo_load_default");
-    if (album.img.empty()) {
-        UIImageViewWebCache::cancelCurrentImageLoad(*cell->imageView());
-        cell->imageView()->setImage(placeholder);
-    } else {
-        UIImageViewWebCache::setImageWithURL(cell->imageView(), album.img, placeholder);
+    if (const KNAlbumItem* album =
+            albumDataSource_ ? albumDataSource_->itemForRowAtIndexPath(indexPath.row) : nullptr) {
+        cell->setAlbumCellWithItem(*album);
     }
-    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
 
@@ -202,12 +171,12 @@ void KNNetworkAlbumViewController::didSelectRowAtIndexPath(ui::TableView& tableV
         openCreateAlbum();
         return;
     }
-    const auto index = static_cast<size_t>(indexPath.row) - 1;
-    if (index >= albums_.size()) {
+    const KNAlbumItem* album = albumDataSource_ ? albumDataSource_->itemForRowAtIndexPath(indexPath.row) : nullptr;
+    if (!album) {
         return;
     }
     if (const auto delegate = delegate_.lock()) {
-        delegate->didFinishSelectedAlbum(albums_[index]);
+        delegate->didFinishSelectedAlbum(*album);
     }
     close();
 }

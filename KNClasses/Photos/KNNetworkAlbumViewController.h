@@ -2,43 +2,38 @@
 // "相册选择": the signed-in member's own online albums in a list, from which the multi-photo publisher picks
 // the album its photos go to. A tap on an album hands it to the delegate and leaves the screen. Albums the
 // member cannot upload into (types 2 and 3) are not offered. The first row opens the create-album form; the
-// new album goes to the delegate as if chosen.
+// new album goes to the delegate as if chosen. A failed load says so in an alert and leaves the create row.
 //
 // Main thread only.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Photos/KNAlbumItem.h"
 #include "KNClasses/Photos/KNCreateAlbumViewController.h"
+#include "KNClasses/Photos/KNNetworkAlbumDataSource.h"
+#include "KNClasses/Photos/Shared/KNAlbumItem.h"
+#include "KNClasses/Photos/Shared/KNNetworkAlbumPicking.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
-#include "KCCommon/KCBaseRequest.h"
-
+#include "platform/ui/HUD.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
-class KNNetWorkAlbumDidFinishSelectedDelegeate {
-public:
-    virtual ~KNNetWorkAlbumDidFinishSelectedDelegeate() = default;
-    virtual void didFinishSelectedAlbum(const KNAlbumItem& album) = 0;
-};
-
 class KNNetworkAlbumViewController : public KNNavigationViewController,
                                      public ui::TableViewDataSource,
+                                     public KNNetworkAlbumPicking,
+                                     public KNNetworkAlbumDataSourceDelegate,
                                      public KNCreateAlbumFinishDelegate {
 public:
     static constexpr std::string_view kTitle = "相册选择";
-    static constexpr std::string_view kMethod = "photos/getAlbums";
     static constexpr std::string_view kLoadingText = "正在加载";
-    static constexpr std::string_view kLoadFailedText = "获取相册失败,请稍后重试";
-    static constexpr int64_t kPageSize = 1600;
-    static constexpr double kRowHeight = 56;
-    static constexpr double kCreateRowHeight = 52;
     static constexpr std::string_view kCreateText = "想创建个相册？点击这里";
 
-    void setDelegate(std::weak_ptr<KNNetWorkAlbumDidFinishSelectedDelegeate> delegate) {
+    // The list in the screen registry, so that the publisher makes it by name.
+    static void registerClass();
+
+    void setDelegate(std::weak_ptr<KNNetWorkAlbumDidFinishSelectedDelegeate> delegate) override {
         delegate_ = std::move(delegate);
     }
 
@@ -49,10 +44,14 @@ public:
     // Back to the screen that opened the list.
     void close();
 
-    const std::vector<KNAlbumItem>& albums() const { return albums_; }
-    bool isRequesting() const { return isRequesting_; }
+    // The albums offered; none before the view is loaded.
+    const std::vector<KNAlbumItem>& albums() const;
+    bool isRequesting() const { return albumDataSource_ && albumDataSource_->isRequesting(); }
+    const std::shared_ptr<KNNetworkAlbumDataSource>& albumDataSource() const { return albumDataSource_; }
     const std::shared_ptr<ui::TableView>& contentTableView() const { return contentTableView_; }
-    void loadAlbumsFromNetwork();
+    const std::shared_ptr<KVAlertView>& alertView() const { return alertView_; }
+    // The loading display over the list until the first answer.
+    const std::shared_ptr<ui::HUD>& loadingView() const { return loadingView_; }
 
     // --- Table
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -64,16 +63,19 @@ public:
     void openCreateAlbum();
     void finishCreateAlbum(const base::Dictionary& album) override;
 
+    // --- KNNetworkAlbumDataSourceDelegate
+    void dataLoadFinish() override;
+    void dataLoadError(const KCError& error) override;
+
 private:
     // Closes the modal that holds the list, whatever lies on top of it.
     void dismissStack();
-    void requestDidSucceed(const base::Value& reply);
-    void requestDidError();
+    void showLoadingView(std::string_view text);
+    void hideLoadingView();
 
     std::weak_ptr<KNNetWorkAlbumDidFinishSelectedDelegeate> delegate_;
-    std::vector<KNAlbumItem> albums_;
-    bool isRequesting_ = false;
-    std::shared_ptr<KCBaseRequest> request_;
+    std::shared_ptr<KNNetworkAlbumDataSource> albumDataSource_;
     std::shared_ptr<ui::TableView> contentTableView_;
     std::shared_ptr<KVAlertView> alertView_;
+    std::shared_ptr<ui::HUD> loadingView_;
 };

@@ -27,6 +27,7 @@ struct PhotoLibraryState {
     // A person points the running client at a folder with KELVOR_PHOTO_LIBRARY.
     std::optional<std::filesystem::path> root = photoLibraryFromEnvironment();
     bool authorized = true;
+    bool diskFull = false;
     StandInLog log;
 };
 
@@ -40,6 +41,27 @@ bool photoLibraryIsPicture(const std::filesystem::path& file) {
     const std::string extension = base::text::toLower(file.extension().string());
     return extension == ".jpg" || extension == ".jpeg" || extension == ".png" || extension == ".gif" ||
            extension == ".webp";
+}
+
+// The file extension of picture bytes by their signature; nothing for bytes that are no picture.
+const char* photoLibraryExtension(const base::Bytes& bytes) {
+    const auto starts = [&bytes](std::initializer_list<uint8_t> signature) {
+        return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+    };
+    if (starts({0xFF, 0xD8, 0xFF})) {
+        return "jpg";
+    }
+    if (starts({0x89, 'P', 'N', 'G'})) {
+        return "png";
+    }
+    if (starts({'G', 'I', 'F', '8'})) {
+        return "gif";
+    }
+    if (bytes.size() >= 12 && starts({'R', 'I', 'F', 'F'}) &&
+        std::equal(bytes.begin() + 8, bytes.begin() + 12, std::begin("WEBP"))) {
+        return "webp";
+    }
+    return nullptr;
 }
 
 // The folder to read, when access is allowed; logs the read.
@@ -157,9 +179,28 @@ std::optional<base::Bytes> PhotoLibrary::data(const PhotoAsset& asset) {
 }
 
 std::optional<PhotoAsset> PhotoLibrary::saveToSavedPhotosAlbum(const base::Bytes& png) {
+    return saveImageData(png).asset;
+}
+
+PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture) {
+    const char* extension = photoLibraryExtension(picture);
+    bool refused = false;
+    bool diskFull = false;
+    {
+        PhotoLibraryState& state = photoLibraryState();
+        std::lock_guard lock(state.mutex);
+        refused = !state.authorized;
+        diskFull = state.diskFull;
+    }
     const auto root = photoLibraryFolder("save");
-    if (!root || png.empty()) {
-        return std::nullopt;
+    if (refused) {
+        return {std::nullopt, kAccessRefusedError};
+    }
+    if (diskFull) {
+        return {std::nullopt, kDiskFullError};
+    }
+    if (!root || extension == nullptr) {
+        return {std::nullopt, kWriteFailedError};
     }
     const std::filesystem::path folder = *root / std::string(kSavedPhotosAlbum);
     std::error_code error;
@@ -170,12 +211,18 @@ std::optional<PhotoAsset> PhotoLibrary::saveToSavedPhotosAlbum(const base::Bytes
         count += entry.is_regular_file(error) ? 1 : 0;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "saved-%06zu.png", count + 1);
+    std::snprintf(name, sizeof name, "saved-%06zu.%s", count + 1, extension);
     const std::filesystem::path file = folder / name;
-    if (error || !base::AtomicFile::write(file, png)) {
-        return std::nullopt;
+    if (error || !base::AtomicFile::write(file, picture)) {
+        return {std::nullopt, kWriteFailedError};
     }
-    return PhotoAsset{std::string(kSavedPhotosAlbum), name, file};
+    return {PhotoAsset{std::string(kSavedPhotosAlbum), name, file}, 0};
+}
+
+void PhotoLibrary::setDiskFull(bool full) {
+    PhotoLibraryState& state = photoLibraryState();
+    std::lock_guard lock(state.mutex);
+    state.diskFull = full;
 }
 
 StandInLog& PhotoLibrary::log() {
@@ -187,6 +234,7 @@ void PhotoLibrary::reset() {
     std::lock_guard lock(state.mutex);
     state.root.reset();
     state.authorized = true;
+    state.diskFull = false;
     state.log.clear();
 }
 

@@ -47,8 +47,23 @@ public:
     static constexpr std::string_view kSavedPhotosAlbum = "Saved Photos";
     static std::optional<PhotoAsset> saveToSavedPhotosAlbum(const base::Bytes& png);
 
+    // What a save answers: the new photo, or the error the library gave.
+    static constexpr int kWriteFailedError = -3300;
+    static constexpr int kDiskFullError = -3305;
+    static constexpr int kAccessRefusedError = -3310;
+    struct SaveResult {
+        std::optional<PhotoAsset> asset;
+        int error = 0;
+    };
+    // Picture bytes (JPEG, PNG, GIF or WebP) kept as they are, as the newest photo of kSavedPhotosAlbum;
+    // kAccessRefusedError without access, kDiskFullError while the disk is full, kWriteFailedError for bytes
+    // that are no picture, without a folder or when the write fails. Logged ("save").
+    static SaveResult saveImageData(const base::Bytes& picture);
+    // A test fills the disk: every save fails with kDiskFullError.
+    static void setDiskFull(bool full);
+
     static StandInLog& log();
-    // No folder, access allowed, an empty log.
+    // No folder, access allowed, room on the disk, an empty log.
     static void reset();
 };
 

@@ -104,6 +104,13 @@ base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPho
     if (photos.empty() && !album.isDictionary()) {
         return errorReply(ApiError::NotFound, "相册不存在");
     }
+    // Photos their owners deleted are gone from the album.
+    for (const PublishedPost& deleted : call.state.posts().posts("photos/delete")) {
+        const std::string pid = deleted.fields.value("pid");
+        std::erase_if(photos, [&pid](const base::Value& photo) {
+            return std::to_string(photo["id"].asInt64().value_or(0)) == pid;
+        });
+    }
     const int64_t page = albumPhotosNumber(call, "page", 1);
     const int64_t pageSize = albumPhotosNumber(call, "page_size", 15);
     base::Array list;

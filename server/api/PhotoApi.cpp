@@ -4,8 +4,11 @@
 #include "server/ServerState.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace server {
@@ -106,6 +109,35 @@ base::Value createAlbum(ApiCall& call) {
     return reply;
 }
 
+base::Value resultOne() {
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    return reply;
+}
+
+// Ids of the request that must be positive numbers.
+std::optional<base::Value> missingIds(const ApiCall& call, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        if (base::text::longLongValue(call.params.value(key)) <= 0)
+            return errorReply(ApiError::MissingParameter, std::string("缺少参数 ") + key);
+    }
+    return std::nullopt;
+}
+
+// A photo of the caller; album pages leave it out from then on.
+base::Value deletePhoto(ApiCall& call) {
+    if (auto missing = missingIds(call, {"pid"}))
+        return *missing;
+    return resultOne();
+}
+
+// The photos seen in one visit of the viewer, from the first to the last.
+base::Value incViewCount(ApiCall& call) {
+    if (auto missing = missingIds(call, {"uid", "aid", "start_pid", "end_pid"}))
+        return *missing;
+    return resultOne();
+}
+
 base::Value sendFeed(ApiCall&) {
     base::Value reply;
     reply.set("result", int64_t{1});
@@ -122,6 +154,8 @@ void PhotoApi::registerIn(ApiRouter& router) {
     router.addPublishing("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
     router.addPublishing("photos/addTags", ApiRouter::Access::Session, addTags);
     router.addPublishing("photos/createAlbum", ApiRouter::Access::Session, createAlbum);
+    router.addPublishing("photos/delete", ApiRouter::Access::Session, deletePhoto);
+    router.add("photos/incViewCountByStartEndId", ApiRouter::Access::Session, incViewCount);
 }
 
 } // namespace server

@@ -167,9 +167,33 @@ void KNAlbumWaterViewController::showPhotoPage(size_t index) {
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithPhotos(photos_, index);
     viewer->setNoWhisper(noWhisper_);
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    viewer->setOnPhotoRemoved([weak](int64_t pid) {
+        if (const auto screen = weak.lock()) {
+            screen->removePhoto(pid);
+        }
+    });
     auto wrapper = KNNavigationController::create(viewer);
     wrapper->setNavigationBarHidden(true, false);
     presentModalViewController(wrapper, false);
+}
+
+void KNAlbumWaterViewController::removePhoto(int64_t pid) {
+    const auto found = std::find_if(photos_.begin(), photos_.end(), [pid](const base::Value& photo) {
+        return NSDictionaryKNAdditions::longLongForKey(photo, "id", 0) == pid;
+    });
+    if (found == photos_.end()) {
+        return;
+    }
+    photos_.erase(found);
+    total_ = std::max<int64_t>(total_ - 1, 0);
+    // The cells open the viewer by position: they are made again for the positions now.
+    for (const auto& cell : cells_) {
+        cell->removeFromSuperview();
+    }
+    cells_.clear();
+    layoutCells();
 }
 
 void KNAlbumWaterViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {

@@ -61,6 +61,8 @@ public:
     void showPhotoPage(size_t index);
     // The next page when the loaded ones do not hold the whole album.
     void loadMore();
+    // A photo deleted in the viewer leaves the grid.
+    void removePhoto(int64_t pid);
 
     // The album's photos as loaded, shared with the viewer it opens.
     const std::shared_ptr<KNPhotoListModel>& listModel() const { return listModel_; }

@@ -1,19 +1,31 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
+#include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPublishPost.h"
 #include "KCCommon/KCUser.h"
+#include "KCCommon/KCUserInfo.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
@@ -96,6 +108,7 @@ void KNPhotoViewController::initWithPhotoUrlStrings(const base::Array& urls, int
 }
 
 void KNPhotoViewController::initWithPhotos(base::Array photos, size_t index) {
+    startSource_ = kStartFromAlbum;
     photos_ = std::move(photos);
     currentPhotoIndex_ = index < photos_.size() ? index : 0;
     if (const base::Value* photo = currentPhoto()) {
@@ -120,6 +133,10 @@ void KNPhotoViewController::loadView() {
     pager_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::ScrollViewDelegate>(
         std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()))));
     view()->addSubview(pager_);
+    pager_->addGestureRecognizer(ui::LongPressGestureRecognizer::create(
+        base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::LongPressGestureRecognizer& gesture) {
+            viewer.longPressAction(gesture);
+        })));
 
     auto skin = KCResManager::getInstance();
     const gfx::ImagePtr backGround = skin->imageForKey("photoview_back_button_bg");
@@ -209,6 +226,9 @@ void KNPhotoViewController::adjustSubviews() {
         tilePage(i);
     }
     updatePageLabelText();
+    if (currentPhotoIndex_ < photos_.size()) {
+        noteRead(currentPhotoIndex_);
+    }
     buildMiniPublisherViewIfNeed();
     adjustOverlays(false);
 }
@@ -482,6 +502,7 @@ void KNPhotoViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
         return;
     }
     currentPhotoIndex_ = page;
+    noteRead(page);
     updatePageLabelText();
     for (size_t i = page == 0 ? 0 : page - 1; i <= page + 1; ++i) {
         tilePage(i);
@@ -519,6 +540,10 @@ void KNPhotoViewController::touchOneCountBegin() {
 }
 
 void KNPhotoViewController::backAction() {
+    dismissModalViewController();
+}
+
+void KNPhotoViewController::dismissModalViewController() {
     const auto navigation = navigationController();
     const auto delegate = KSAppDelegate::shared();
     const auto shown = navigation ? std::static_pointer_cast<ui::ViewController>(navigation) : sharedFromThis();
@@ -531,6 +556,7 @@ void KNPhotoViewController::backAction() {
     } else if (navigation) {
         navigation->popViewControllerAnimated(true);
     }
+    increaseViewCount();
 }
 
 // --- People tags
@@ -579,16 +605,304 @@ void KNPhotoViewController::tagViewControllerDidFinishTagFriend(const base::Arra
 }
 
 void KNPhotoViewController::onClickMoreButton() {
+    showMoreActionSheet();
+}
+
+// --- The more sheet and its actions
+
+void KNPhotoViewController::longPressAction(ui::GestureRecognizer& gesture) {
+    if (gesture.state() == ui::GestureRecognizerState::Began) {
+        showMoreActionSheet();
+    }
+}
+
+void KNPhotoViewController::showMoreActionSheet() {
+    const base::Value* photo = currentPhoto();
+    if (plainMode_ || !photo) {
+        return;
+    }
+    const KNPhotoItem item(*photo);
+    moreSheet_ = KVActionSheet::sheetWithTitle(std::nullopt);
+    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
+    if (startSource_ != kStartFromAlbum) {
+        moreSheet_->addButtonWithTitle(
+            "查看相册", base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.lookupAlbum(); }));
+    }
+    if (!item.imgGif()) {
+        moreSheet_->addButtonWithTitle(
+            "保存图片", base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.downloadPhoto(); }));
+    }
+    if (!KCUser::isPageUser(item.userId())) {
+        moreSheet_->addButtonWithTitle(
+            "圈人", base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.onClickTagButton(); }));
+    }
+    moreSheet_->addButtonWithTitle("收藏照片",
+                                   base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.favPhoto(); }));
+    const auto main = KCMainUser::getInstance();
+    const auto& info = main->userInfo();
+    // The current head photo cannot be deleted.
+    const std::string head = info ? info->headURL().value_or("") : std::string();
+    if (main->isMainUserId(item.userId()) && head != item.imgHead()) {
+        moreSheet_->addButtonWithTitle(
+            "删除照片", base::bindWeak(weak, [](KNPhotoViewController& viewer) {
+                viewer.deleteAlert_ = KVAlertView::alertViewWith(
+                    "确认删除？", std::nullopt, "确定",
+                    [weak = viewer.weak_from_this()] {
+                        if (const auto self = std::dynamic_pointer_cast<KNPhotoViewController>(weak.lock())) {
+                            self->deletePhoto();
+                        }
+                    },
+                    "取消", [] {});
+                viewer.deleteAlert_->show();
+            }));
+    }
+    moreSheet_->setCancelButtonWithTitle("取消", nullptr);
+    moreSheet_->showInView(view());
+}
+
+void KNPhotoViewController::lookupAlbum() {
     const base::Value* photo = currentPhoto();
     if (!photo) {
         return;
     }
-    auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
-    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
-    if (!KCUser::isPageUser(photoViewerId(*photo, "user_id"))) {
-        sheet->addButtonWithTitle(
-            "圈人", base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.onClickTagButton(); }));
+    const KNPhotoItem item(*photo);
+    dismissModalViewController();
+    PhotosRoutes::kAlbum.push({item.userId(), item.albumId(), std::nullopt, std::nullopt, base::Value()});
+}
+
+void KNPhotoViewController::downloadPhoto() {
+    const base::Value* photo = currentPhoto();
+    if (!photo) {
+        return;
     }
-    sheet->setCancelButtonWithTitle("取消", nullptr);
-    sheet->showInView(view());
+    const KNPhotoItem item(*photo);
+    if (item.imgGif()) {
+        showSimpleHUD(std::string(kGifSaveText));
+        return;
+    }
+    const std::string url = item.imgLarge().value_or(photoViewerPictureUrl(*photo));
+    if (saveHUD_) {
+        saveHUD_->hide(false);
+    }
+    saveHUD_ = ui::HUD::showHUDAddedTo(view(), true);
+    saveHUD_->setLabelText(std::string(kSavingText));
+    saveHUD_->setMargin(10);
+    saveHUD_->setRemoveFromSuperViewOnHide(true);
+    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
+    // The page cache first, else a download that lands there.
+    savePhoto_ = KNPagePhoto::photoWithURL(url);
+    savePhoto_->setCompletedBlock([weak, url](const gfx::ImagePtr& image, const std::optional<net::Error>&) {
+        const auto viewer = weak.lock();
+        if (!viewer) {
+            return;
+        }
+        // The page photo stays until the next save: it is still running this block.
+        if (!image) {
+            viewer->saveHUD_->hide(true);
+            viewer->showSimpleHUD(std::string(kSaveFailedText));
+            return;
+        }
+        // The bytes as the server sent them keep the picture's own format and metadata.
+        const auto cache = TesselURLCache::sharedURLCache();
+        std::optional<base::Bytes> bytes = cache ? cache->getCachedDataByURLString(url) : std::nullopt;
+        if (!bytes || bytes->empty()) {
+            bytes = gfx::ImageEncoder::png(*image);
+        }
+        const device::PhotoLibrary::SaveResult saved =
+            bytes ? device::PhotoLibrary::saveImageData(*bytes)
+                  : device::PhotoLibrary::SaveResult{std::nullopt, device::PhotoLibrary::kWriteFailedError};
+        viewer->imageDidFinishSaving(saved.error);
+    });
+    savePhoto_->loadPreviewImageAndNotify();
+}
+
+void KNPhotoViewController::imageDidFinishSaving(int error) {
+    if (saveHUD_) {
+        saveHUD_->hide(true);
+    }
+    if (error == device::PhotoLibrary::kAccessRefusedError) {
+        saveAlert_ = KVAlertView::alertViewWith(std::string(kSaveAccessText), std::nullopt,
+                                                std::weak_ptr<KVAlertViewDelegate>(), false);
+        saveAlert_->show();
+    } else if (error == device::PhotoLibrary::kDiskFullError) {
+        showSimpleHUD(std::string(kDiskFullText));
+    } else if (error != 0) {
+        showSimpleHUD(std::string(kSaveFailedText));
+    } else {
+        showSimpleHUD(KCError::errorWithCode(kSavedCode, kSavedText).titleForError());
+    }
+}
+
+std::pair<int64_t, int64_t> KNPhotoViewController::sharedIdAndOwner(const base::Value& photo) const {
+    const KNPhotoItem item(photo);
+    if (item.pid() == photoId_) {
+        return {shareId_.value_or(item.pid()), shareUid_.value_or(item.userId())};
+    }
+    return {item.pid(), item.userId()};
+}
+
+void KNPhotoViewController::favPhoto() {
+    const base::Value* photo = currentPhoto();
+    if (!photo) {
+        return;
+    }
+    const auto [id, uid] = sharedIdAndOwner(*photo);
+    const bool opened = KNPhotoItem(*photo).pid() == photoId_;
+    KNPublisherViewController::publishFavorites(base::Dictionary{{"id", base::Value(id)},
+                                                                 {"uid", base::Value(uid)},
+                                                                 {"source_type", base::Value(int64_t{opened ? 22 : 2})},
+                                                                 {"type", base::Value(int64_t{1})}});
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+        "store",
+        base::Array{base::Value(KNPageIdentity::pageIDWithSource(*this)), base::Value("0"), base::Value("0"),
+                    base::Value("0")},
+        "0", false);
+}
+
+void KNPhotoViewController::deletePhoto() {
+    if (currentPhotoIndex_ >= photos_.size()) {
+        return;
+    }
+    const size_t index = currentPhotoIndex_;
+    const int64_t pid = KNPhotoItem(photos_[index]).pid();
+    auto post = std::make_shared<KCPublishPost>();
+    post->postState()->setTitle("删除照片");
+    post->publishPostWith(nullptr,
+                          base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                           {"pid", base::Value(pid)}},
+                          kDeleteMethod);
+
+    photos_.erase(photos_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < pageViews_.size()) {
+        if (pageViews_[index]) {
+            pageViews_[index]->removeFromSuperview();
+        }
+        pageViews_.erase(pageViews_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    if (currentPhotoIndex_ >= photos_.size()) {
+        currentPhotoIndex_ = 0;
+    }
+    // Positions past the removed photo moved down by one.
+    for (std::optional<size_t>* end : {&startReadOffPhotoIndex_, &endReadOffPhotoIndex_}) {
+        if (*end && **end > index) {
+            --**end;
+        }
+        if (*end && **end >= photos_.size()) {
+            *end = photos_.empty() ? std::nullopt : std::optional<size_t>(photos_.size() - 1);
+        }
+    }
+    targetPhotoIndex_.reset();
+    if (onPhotoRemoved_) {
+        onPhotoRemoved_(pid);
+    }
+    if (photos_.empty()) {
+        dismissModalViewController();
+        return;
+    }
+    adjustSubviews();
+    updateMiniPublishData();
+}
+
+void KNPhotoViewController::onClickShareButton() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10316");
+    sharePhoto();
+}
+
+void KNPhotoViewController::sharePhoto() {
+    const base::Value* photo = currentPhoto();
+    if (!photo) {
+        return;
+    }
+    const auto [id, uid] = sharedIdAndOwner(*photo);
+    base::Dictionary info{{"publishertype", base::Value(int64_t{5})},
+                          {"id", base::Value(id)},
+                          {"uid", base::Value(uid)},
+                          {"source_type", base::Value(int64_t{2})},
+                          {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(
+                                       std::nullopt, !photo->find("voice").isNull(), 0))},
+                          {"identifier", base::Value("share")},
+                          {"extra1", base::Value(KNPageIdentity::pageIDWithSource(*this))},
+                          {"extra3", base::Value("0")},
+                          {"expand", base::Value("0")},
+                          {"type", base::Value(int64_t{0})}};
+    if (shareId_) {
+        info.set("shareId", base::Value(*shareId_));
+        info.set("feedTypeIsShare", base::Value(int64_t{1}));
+    }
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(base::Value(std::move(info)));
+    if (const auto delegate = KSAppDelegate::shared()) {
+        delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+    }
+}
+
+void KNPhotoViewController::noteRead(size_t index) {
+    startReadOffPhotoIndex_ = std::min(startReadOffPhotoIndex_.value_or(index), index);
+    endReadOffPhotoIndex_ = std::max(endReadOffPhotoIndex_.value_or(index), index);
+}
+
+void KNPhotoViewController::increaseViewCount() {
+    if (plainMode_) {
+        return;
+    }
+    int64_t uid = 0;
+    int64_t aid = 0;
+    int64_t startPid = 0;
+    int64_t endPid = 0;
+    if (startReadOffPhotoIndex_ && endReadOffPhotoIndex_ && *endReadOffPhotoIndex_ < photos_.size()) {
+        const KNPhotoItem first(photos_[*startReadOffPhotoIndex_]);
+        uid = first.userId();
+        aid = first.albumId();
+        startPid = first.pid();
+        endPid = KNPhotoItem(photos_[*endReadOffPhotoIndex_]).pid();
+    }
+    if (uid == 0 || aid == 0 || startPid == 0 || endPid == 0) {
+        return;
+    }
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                        {"uid", base::Value(uid)},
+                                        {"aid", base::Value(aid)},
+                                        {"start_pid", base::Value(startPid)},
+                                        {"end_pid", base::Value(endPid)}},
+                       kViewCountMethod);
+}
+
+void KNPhotoViewController::onClickCommentCountButton() {
+    const base::Value* photo = currentPhoto();
+    const auto navigation = navigationController();
+    if (!photo || !navigation) {
+        return;
+    }
+    const KNPhotoItem item(*photo);
+    NewsFeedRoutes::CommentList list;
+    if (shareId_ && item.pid() == photoId_) {
+        // The share's comments: a shared photo of a public page, else of a person.
+        list = {KCUser::isPageUser(item.userId()) ? "2004" : "103", std::to_string(*shareId_),
+                std::to_string(shareUid_.value_or(0)), std::to_string(item.pid())};
+    } else {
+        list = {"701", std::to_string(item.pid()), std::to_string(item.userId()), std::to_string(item.pid())};
+    }
+    viewController_ = NewsFeedRoutes::kCommentList.make(list);
+    if (viewController_) {
+        navigation->pushViewController(viewController_, false);
+    }
+}
+
+void KNPhotoViewController::lsbAction() {
+    const base::Value* photo = currentPhoto();
+    const auto navigation = navigationController();
+    const auto& host = TesselSettings::shareInstance().defaultHost();
+    if (!photo || !navigation || !host) {
+        return;
+    }
+    const KNPhotoItem item(*photo);
+    if (!item.lbsItem()) {
+        return;
+    }
+    const std::string url = "http://" + *host + "/place/poi/" + std::to_string(item.userId()) + "/" +
+                            std::to_string(item.lbsItem()->lbsId()) + "?no_feed=1&no_whisper=" + noWhisper_;
+    viewController_ = std::make_shared<KNTesViewController>(url);
+    navigation->pushViewController(viewController_, false);
 }

@@ -7,14 +7,18 @@
 // mode over a list of picture addresses (no caption, no comment bar). Callers present it as the root of a
 // navigation controller whose bar is hidden.
 //
-// The people-tag count under the caption and the comment bar's more button open the tag editor on the shown
-// photo; the new tags join the photo's list.
+// The people-tag count under the caption opens the tag editor on the shown photo; the new tags join the photo's
+// list. A long press and the comment bar's more button open the more sheet: view the album, save the picture to
+// the phone, tag people, collect, delete (the member's own photos but the current head). The share button opens
+// the publisher on the photo. Closing reports the photos seen, from the first to the last position.
 //
-// Not for: the album around a photo opened by id, its later pages, the other entries of the more sheet, or voice
-// photos.
+// Not for: the album around a photo opened by id, its later pages, password albums, or voice photos.
 //
 // Main thread only.
 
+#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Photos/KNPagePhoto.h"
 #include "KNClasses/Photos/KNScrollImageView.h"
 #include "KNClasses/Photos/KNTagViewController.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
@@ -27,11 +31,13 @@
 #include "platform/gfx/Image.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +60,17 @@ public:
     // Neighbouring pictures stand this far apart while the pager moves.
     static constexpr double kPageGap = 40;
     static constexpr double kOverlayDuration = 0.3;
+    static constexpr std::string_view kDeleteMethod = "photos/delete";
+    static constexpr std::string_view kViewCountMethod = "photos/incViewCountByStartEndId";
+    // Opened from an album page: the album is what lies below.
+    static constexpr int kStartFromAlbum = 1;
+    static constexpr std::string_view kGifSaveText = "不支持保存动态图到本地";
+    static constexpr std::string_view kSavingText = "正在保存照片";
+    static constexpr std::string_view kSaveAccessText = "请在设置->隐私->照片中打开凯沃，以便保存到本地";
+    static constexpr std::string_view kDiskFullText = "磁盘已满，请稍候重试。";
+    static constexpr std::string_view kSaveFailedText = "保存失败，请稍候重试。";
+    static constexpr std::string_view kSavedText = "成功保存到本地！";
+    static constexpr int64_t kSavedCode = 40108;
 
     static void registerClass();
 
@@ -67,6 +84,9 @@ public:
     // Over the photos of an album page (photo records as the server sends them), starting at the index.
     void initWithPhotos(base::Array photos, size_t index);
     void setNoWhisper(std::string text) { noWhisper_ = std::move(text); }
+    void setStartSource(int source) { startSource_ = source; }
+    // Told the id of a photo deleted here, so that the album page below drops it as well.
+    void setOnPhotoRemoved(std::function<void(int64_t pid)> removed) { onPhotoRemoved_ = std::move(removed); }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -96,6 +116,12 @@ public:
     const std::shared_ptr<ui::Button>& tagButton() const { return tagButton_; }
     // The page view of a photo, once made.
     std::shared_ptr<KNScrollImageView> pageView(size_t index) const;
+    // The last more sheet and delete question shown.
+    const std::shared_ptr<KVActionSheet>& moreSheet() const { return moreSheet_; }
+    const std::shared_ptr<KVAlertView>& deleteAlert() const { return deleteAlert_; }
+    // The list positions seen, first and last.
+    std::optional<size_t> startReadOffPhotoIndex() const { return startReadOffPhotoIndex_; }
+    std::optional<size_t> endReadOffPhotoIndex() const { return endReadOffPhotoIndex_; }
 
     // --- Actions
     // The single tap on a photo: a raised bar goes down, else the overlays hide or show.
@@ -105,6 +131,29 @@ public:
     // Pages to the photo, without animation.
     void showPhotoAtIndex(size_t index);
     void backAction();
+    // Closes the viewer, then reports the photos seen.
+    void dismissModalViewController();
+
+    // --- The more sheet and its actions
+    void longPressAction(ui::GestureRecognizer& gesture);
+    void showMoreActionSheet();
+    void lookupAlbum();
+    // The shown photo's large picture into the phone's photo library, from the page cache or downloaded.
+    void downloadPhoto();
+    // The library's answer to a save: 0, or its error code.
+    void imageDidFinishSaving(int error);
+    void favPhoto();
+    // After "确认删除？": the photo leaves the list at once, and its deletion rides the send queue.
+    void deletePhoto();
+    void sharePhoto();
+    void onClickShareButton() override;
+    void increaseViewCount();
+    // The comment list of the shown photo (or of the share it was opened through), pushed over the viewer.
+    void onClickCommentCountButton() override;
+    // The place page of the shown photo's place.
+    void lsbAction();
+    // The screen last pushed over the viewer: the comment list or the place page.
+    const std::shared_ptr<ui::ViewController>& pushedViewController() const { return viewController_; }
     // The tag editor over the shown page's picture, once the page has one.
     void onClickTagButton();
 
@@ -129,6 +178,9 @@ private:
     void buildMiniPublisherViewIfNeed();
     void updateMiniPublishData();
     void updatePageLabelText();
+    void noteRead(size_t index);
+    // The share's id and sharer for the photo the viewer was opened at, else the photo's own.
+    std::pair<int64_t, int64_t> sharedIdAndOwner(const base::Value& photo) const;
     // The tag count of the shown photo; 0 hides the button.
     int64_t tagCount() const;
     void tilePage(size_t index);
@@ -152,6 +204,16 @@ private:
     bool overlaysShown_ = true;
     bool landscape_ = false;
     bool isKeepIndex_ = false;
+    int startSource_ = 0;
+    std::optional<size_t> startReadOffPhotoIndex_;
+    std::optional<size_t> endReadOffPhotoIndex_;
+    std::function<void(int64_t)> onPhotoRemoved_;
+    std::shared_ptr<KVActionSheet> moreSheet_;
+    std::shared_ptr<KVAlertView> deleteAlert_;
+    std::shared_ptr<KVAlertView> saveAlert_;
+    std::shared_ptr<ui::HUD> saveHUD_;
+    std::shared_ptr<KNPagePhoto> savePhoto_;
+    std::shared_ptr<ui::ViewController> viewController_;
     // The view's width at the last layout: a page is this and the gap wide.
     double rWidth_ = gfx::Screen::size().width;
 

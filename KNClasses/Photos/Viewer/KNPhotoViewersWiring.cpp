@@ -1,9 +1,11 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 
+#include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 void KNPhotoViewersWiring::install() {
     KNPhotoViewController::registerClass();
     KNAlbumWaterViewController::registerClass();
+    KNNetworkAlbumViewController::registerClass();
 }

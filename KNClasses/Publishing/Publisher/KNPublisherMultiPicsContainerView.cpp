@@ -361,8 +361,11 @@ void KNPublisherMultiPicsContainerView::didSelectRowAtIndexPath(ui::TableView& t
 
 void KNPublisherMultiPicsContainerView::enterNetAlbumList() {
     const auto parent = parent_.lock();
-    auto albums = KNBaseViewController::make<KNNetworkAlbumViewController>();
-    albums->setDelegate(std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this()));
+    auto albums = KNNetworkAlbumPicking::makeNetworkAlbum(
+        std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this()));
+    if (!albums) {
+        return;
+    }
     if (const auto navigation = parent ? parent->navigationController() : nullptr) {
         navigation->pushViewController(albums, true);
     } else if (const auto delegate = KSAppDelegate::shared()) {

@@ -12,7 +12,7 @@
 // Main thread only, except the pipeline's own jobs.
 
 #include "KNClasses/ImageEditing/KNImagePickerMultiSelectView.h"
-#include "KNClasses/Photos/KNNetworkAlbumViewController.h"
+#include "KNClasses/Photos/Shared/KNNetworkAlbumPicking.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/base/Value.h"

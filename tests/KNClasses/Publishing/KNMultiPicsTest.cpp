@@ -9,6 +9,7 @@
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Photos/KNCreateAlbumViewController.h"
+#include "KNClasses/Photos/KNNetworkAlbumCell.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
@@ -341,6 +342,11 @@ TEST_F(MultiPicsTest, MetadataComesFromTheFirstPhotoThatHasAnyAndTheUploadIsUpri
 
 class MultiPicsPanelTest : public MultiPicsTest {
 protected:
+    void SetUp() override {
+        MultiPicsTest::SetUp();
+        // The album row opens the album list by its class name.
+        KNNetworkAlbumViewController::registerClass();
+    }
     std::shared_ptr<KNPublisherMultiPicsContainerView> panel() {
         auto made = KNPublisherMultiPicsContainerView::create({0, 0, 320, 216});
         made->setMediaInfo(base::Value(base::Dictionary()));
@@ -412,12 +418,19 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     ASSERT_EQ(list->albums().size(), 2u);
     EXPECT_EQ(list->albums()[1].title, "毕业旅行");
     EXPECT_EQ(list->albums()[1].size, 30);
-    // The create row comes first.
-    const auto cover = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0));
+    // The create row comes first, lower than the albums' rows.
+    EXPECT_EQ(list->contentTableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(0, 0)).height(), 52);
+    EXPECT_EQ(list->contentTableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(1, 0)).height(), 56);
+    const auto cover = std::dynamic_pointer_cast<KNNetworkAlbumCell>(
+        list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0)));
     ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->albumName()->text(), "毕业旅行");
+    EXPECT_EQ(cover->photoNumLabel()->text(), " (30)");
+    EXPECT_EQ(cover->photoNumLabel()->frame().x(), cover->albumName()->frame().maxX());
+    EXPECT_TRUE(cover->secretImgView()->isHidden());
     EXPECT_TRUE(runUntil([&] {
         advanceBy(0.1);
-        return cover->imageView()->image() && cover->imageView()->image()->size().width == 160;
+        return cover->albumCover()->image() && cover->albumCover()->image()->size().width == 160;
     })) << "the album's cover";
     settle();
     ui::Snapshot::writePng(ui::Snapshot::screen(), "album_chooser.png");
@@ -525,6 +538,13 @@ TEST_F(MultiPicsPanelTest, TheCreateRowMakesAnAlbumThatBecomesTheUploadsAlbum) {
     ASSERT_TRUE(runUntil([&] { return !again->isRequesting() && !again->albums().empty(); }));
     EXPECT_EQ(again->albums().front().title, "毕业 旅行");
     EXPECT_TRUE(again->albums().front().hasPassword);
+    settle();
+    // A protected album shows the lock right of its count.
+    const auto locked = std::dynamic_pointer_cast<KNNetworkAlbumCell>(
+        again->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(locked->secretImgView()->isHidden());
+    EXPECT_EQ(locked->secretImgView()->frame().x(), locked->photoNumLabel()->frame().maxX() + 12);
     ui::Snapshot::writePng(ui::Snapshot::screen(), "album_chooser_created.png");
 }
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Photos/KNAlbumItem.h"
+#include "KNClasses/Photos/Shared/KNAlbumItem.h"
 
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 

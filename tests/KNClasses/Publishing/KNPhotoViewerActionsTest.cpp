@@ -1,0 +1,311 @@
+// What the photo viewer's more sheet and share button do with the shown photo, against the stand-in: which
+// entries the sheet offers, saving the picture into the phone's library with every answer the library gives,
+// collecting, deleting (the album below follows) and the report of the photos seen when the viewer closes.
+
+#include "tests/KNClasses/Publishing/PublisherFixture.h"
+
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserInfo.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "tests/support/TempDir.h"
+
+#include "platform/device/PhotoLibrary.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using publishtest::kXiaoming;
+using publishtest::PublisherTest;
+
+constexpr int64_t kActionsLina = 200000002;
+constexpr int64_t kActionsLinaPhoto = 6100000001;
+// 王小明's album of 12 photos, 李娜's of 24.
+constexpr int64_t kActionsOwnAlbum = 8200000000101;
+constexpr int64_t kActionsLinasAlbum = 8200000000201;
+
+class PhotoViewerActionsTest : public PublisherTest {
+protected:
+    void SetUp() override {
+        PublisherTest::SetUp();
+        KNPhotoViewersWiring::install();
+        device::PhotoLibrary::setRoot(library.path());
+    }
+
+    // Runs until the server has one more call of the method than it had.
+    void waitForNextCall(const std::string& method, size_t before) {
+        ASSERT_TRUE(runUntil([&] { return callsOf(method) > before; })) << method;
+        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+        settle();
+    }
+    std::shared_ptr<KNAlbumWaterViewController> openAlbum(int64_t uid, int64_t aid) {
+        const size_t before = callsOf("photos/get");
+        auto screen = KNBaseViewController::make<KNAlbumWaterViewController>();
+        screen->initWithParams(base::Value(
+            base::Dictionary{{"uid", base::Value(std::to_string(uid))}, {"aid", base::Value(std::to_string(aid))}}));
+        KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(screen),
+                                                            KSModalViewStack::kNone);
+        settle();
+        waitForNextCall("photos/get", before);
+        advanceBy(1);
+        settle();
+        return screen;
+    }
+    // The viewer the album opened at the cell.
+    std::shared_ptr<KNPhotoViewController> openCell(KNAlbumWaterViewController& album, size_t index) {
+        tap(*album.cells().at(index));
+        settle();
+        const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(album.modalViewController());
+        return wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
+    }
+    // A viewer over the records, as an album page opens it, or as a photo opened by id when `fromAlbum` is off.
+    std::shared_ptr<KNPhotoViewController> openRecords(base::Array photos, size_t index, bool fromAlbum = true) {
+        auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+        viewer->initWithPhotos(std::move(photos), index);
+        if (!fromAlbum) {
+            viewer->setStartSource(0);
+        }
+        auto wrapper = KNNavigationController::create(viewer);
+        wrapper->setNavigationBarHidden(true, false);
+        KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+        settle();
+        return viewer;
+    }
+    static std::vector<std::string> entries(const KVActionSheet& sheet) {
+        std::vector<std::string> titles;
+        for (const auto& entry : sheet.blocks()) {
+            titles.push_back(entry.title);
+        }
+        return titles;
+    }
+    static void choose(const KVActionSheet& sheet, const std::string& title) {
+        for (const auto& entry : sheet.blocks()) {
+            if (entry.title == title && entry.block) {
+                entry.block();
+                return;
+            }
+        }
+        FAIL() << "no entry " << title;
+    }
+    std::string hudText(KNPhotoViewController& viewer) {
+        const auto hud = ui::HUD::HUDForView(*viewer.view());
+        return hud ? hud->labelText() : std::string();
+    }
+    base::Value photo(int64_t id, int64_t owner, std::string large) const {
+        return base::Value(base::Dictionary{
+            {"id", base::Value(id)},
+            {"user_id", base::Value(owner)},
+            {"album_id", base::Value(kActionsOwnAlbum)},
+            {"img_head", base::Value(server.imageUrl() + "/photo/h_" + std::to_string(id) + ".jpg?w=120&h=90")},
+            {"img_large", base::Value(std::move(large))}});
+    }
+    std::string picture(int64_t id) const {
+        return server.imageUrl() + "/photo/l_" + std::to_string(id) + ".jpg?w=640&h=480";
+    }
+    size_t savedFiles() const {
+        const auto saved = device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum);
+        return saved.size();
+    }
+
+    testsupport::TempDir library;
+};
+
+TEST_F(PhotoViewerActionsTest, TheMoreSheetOffersWhatTheShownPhotoAllows) {
+    const std::string ownHead = server.imageUrl() + "/photo/h_12.jpg?w=120&h=90";
+    auto info = std::make_shared<KCUserInfo>();
+    info->setHeadURL(ownHead);
+    KCMainUser::getInstance()->setUserInfo(info);
+    base::Value gif = photo(13, kActionsLina, picture(13));
+    gif.set("gif_url", server.imageUrl() + "/photo/g_13.gif");
+    struct Case {
+        const char* what;
+        base::Value record;
+        bool fromAlbum;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"another's photo opened by id",
+         photo(11, kActionsLina, picture(11)),
+         false,
+         {"查看相册", "保存图片", "圈人", "收藏照片", "取消"}},
+        {"own photo from its album page",
+         photo(14, kXiaoming, picture(14)),
+         true,
+         {"保存图片", "圈人", "收藏照片", "删除照片", "取消"}},
+        {"own current head photo", photo(12, kXiaoming, picture(12)), true, {"保存图片", "圈人", "收藏照片", "取消"}},
+        {"animated photo", gif, true, {"圈人", "收藏照片", "取消"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto viewer = openRecords(base::Array{c.record}, 0, c.fromAlbum);
+        viewer->onClickMoreButton();
+        ASSERT_TRUE(viewer->moreSheet());
+        EXPECT_EQ(entries(*viewer->moreSheet()), c.entries);
+        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        settle();
+    }
+}
+
+TEST_F(PhotoViewerActionsTest, SavingPutsTheLargePictureIntoTheLibraryOrSaysWhyNot) {
+    struct Case {
+        const char* what;
+        std::string large;
+        bool refused;
+        bool diskFull;
+        std::string message;
+        size_t files;
+    };
+    const Case cases[] = {
+        {"downloaded", picture(21), false, false, "成功保存到本地！", 1},
+        {"from the page cache", picture(21), false, false, "成功保存到本地！", 2},
+        {"the disk is full", picture(22), false, true, "磁盘已满，请稍候重试。", 2},
+        {"the download fails", server.imageUrl() + "/photo/missing.txt", false, false, "保存失败，请稍候重试。", 2},
+        {"access refused", picture(23), true, false, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device::PhotoLibrary::setAuthorized(!c.refused);
+        device::PhotoLibrary::setDiskFull(c.diskFull);
+        const auto viewer = openRecords(base::Array{photo(21, kActionsLina, c.large)}, 0);
+        viewer->downloadPhoto();
+        if (c.large.ends_with(".txt")) {
+            EXPECT_EQ(hudText(*viewer), "正在保存照片") << "while the picture downloads";
+        }
+        if (c.refused) {
+            ASSERT_TRUE(runUntil([&] {
+                const auto titles = alertTitles();
+                return !titles.empty() && titles.back() == KNPhotoViewController::kSaveAccessText;
+            }));
+            pressAlertButton(1);
+            advanceBy(1);
+            EXPECT_FALSE(ui::HUD::HUDForView(*viewer->view())) << "the progress went";
+        } else {
+            EXPECT_TRUE(runUntil([&] { return hudText(*viewer) == c.message; })) << hudText(*viewer);
+        }
+        device::PhotoLibrary::setAuthorized(true);
+        EXPECT_EQ(savedFiles(), c.files);
+        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        settle();
+    }
+    // What was saved is the picture as the server sent it.
+    const auto saved = device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum);
+    ASSERT_FALSE(saved.empty());
+    const auto bytes = device::PhotoLibrary::data(saved.front());
+    ASSERT_TRUE(bytes && bytes->size() > 3);
+    EXPECT_EQ((*bytes)[0], 0xFF);
+    EXPECT_EQ((*bytes)[1], 0xD8);
+
+    // An animated photo is not saved.
+    base::Value gif = photo(24, kActionsLina, picture(24));
+    gif.set("gif_url", server.imageUrl() + "/photo/g_24.gif");
+    const auto viewer = openRecords(base::Array{gif}, 0);
+    viewer->downloadPhoto();
+    EXPECT_EQ(hudText(*viewer), "不支持保存动态图到本地");
+    EXPECT_EQ(savedFiles(), 2u);
+}
+
+TEST_F(PhotoViewerActionsTest, CollectingTheOpenedPhotoGoesToTheShareAndAnyOtherToThePhoto) {
+    const auto album = openAlbum(kActionsLina, kActionsLinasAlbum);
+    const auto viewer = openCell(*album, 3);
+    ASSERT_TRUE(viewer);
+    const int64_t opened = *viewer->photos()[3].find("id").asInt64();
+    const int64_t next = *viewer->photos()[4].find("id").asInt64();
+    viewer->favPhoto();
+    waitForCall("share/publish");
+    EXPECT_EQ(sent("share/publish", "id"), std::to_string(opened));
+    EXPECT_EQ(sent("share/publish", "source_type"), "22");
+    viewer->showPhotoAtIndex(4);
+    settle();
+    viewer->favPhoto();
+    waitForNextCall("share/publish", 1);
+    EXPECT_EQ(sent("share/publish", "id"), std::to_string(next));
+    EXPECT_EQ(sent("share/publish", "uid"), std::to_string(kActionsLina));
+    EXPECT_EQ(sent("share/publish", "source_type"), "2");
+}
+
+TEST_F(PhotoViewerActionsTest, ASharedPhotoIsCollectedAsItsShare) {
+    auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+    viewer->initWithParams(base::Value(base::Dictionary{{"uid", base::Value(std::to_string(kActionsLina))},
+                                                        {"pid", base::Value(std::to_string(kActionsLinaPhoto))},
+                                                        {"shareId", base::Value("900000777")},
+                                                        {"shareUid", base::Value("200000003")}}));
+    auto wrapper = KNNavigationController::create(viewer);
+    wrapper->setNavigationBarHidden(true, false);
+    KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+    settle();
+    waitForCall("photos/get");
+    settle();
+    viewer->favPhoto();
+    waitForCall("share/publish");
+    EXPECT_EQ(sent("share/publish", "id"), "900000777");
+    EXPECT_EQ(sent("share/publish", "uid"), "200000003");
+    EXPECT_EQ(sent("share/publish", "source_type"), "22");
+}
+
+TEST_F(PhotoViewerActionsTest, DeletingLeavesTheViewerTheAlbumAndTheServerWithoutThePhoto) {
+    const auto album = openAlbum(kXiaoming, kActionsOwnAlbum);
+    ASSERT_EQ(album->cells().size(), 12u);
+    const auto viewer = openCell(*album, 11);
+    ASSERT_TRUE(viewer);
+    const int64_t last = *viewer->photos()[11].find("id").asInt64();
+    viewer->onClickMoreButton();
+    choose(*viewer->moreSheet(), "删除照片");
+    settle();
+    ASSERT_EQ(alertTitles().back(), "确认删除？");
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_delete.png");
+    pressAlertButton(2);
+    // The last photo went: the first shows.
+    EXPECT_EQ(viewer->photos().size(), 11u);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 0u);
+    EXPECT_EQ(viewer->pageLabel()->text(), "1/11");
+    EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), *viewer->photos()[0].find("id").asInt64());
+    EXPECT_EQ(album->cells().size(), 11u);
+    EXPECT_EQ(album->total(), 11);
+    waitForCall("photos/delete");
+    EXPECT_EQ(sent("photos/delete", "pid"), std::to_string(last));
+
+    // The server's album has it no more.
+    viewer->backAction();
+    settle();
+    const auto again = openAlbum(kXiaoming, kActionsOwnAlbum);
+    EXPECT_EQ(again->total(), 11);
+}
+
+TEST_F(PhotoViewerActionsTest, DeletingTheOnlyPhotoClosesTheViewer) {
+    const auto viewer = openRecords(base::Array{photo(31, kXiaoming, picture(31))}, 0);
+    viewer->deletePhoto();
+    settle();
+    EXPECT_TRUE(closed());
+    waitForCall("photos/delete");
+    EXPECT_EQ(sent("photos/delete", "pid"), "31");
+}
+
+TEST_F(PhotoViewerActionsTest, ClosingReportsThePhotosSeenFromTheFirstToTheLast) {
+    const auto album = openAlbum(kActionsLina, kActionsLinasAlbum);
+    const auto viewer = openCell(*album, 5);
+    ASSERT_TRUE(viewer);
+    for (const size_t index : {size_t{3}, size_t{7}, size_t{4}}) {
+        viewer->showPhotoAtIndex(index);
+        settle();
+    }
+    const std::string third = std::to_string(*viewer->photos()[3].find("id").asInt64());
+    const std::string seventh = std::to_string(*viewer->photos()[7].find("id").asInt64());
+    viewer->backAction();
+    waitForCall("photos/incViewCountByStartEndId");
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "start_pid"), third);
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "end_pid"), seventh);
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "uid"), std::to_string(kActionsLina));
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "aid"), std::to_string(kActionsLinasAlbum));
+}
+
+} // namespace
