@@ -72,6 +72,43 @@ TEST_F(PhotoLibraryTest, NoAccessNoFolderOrABadAlbumGiveNothing) {
     EXPECT_TRUE(device::PhotoLibrary::albums().empty());
 }
 
+TEST_F(PhotoLibraryTest, ASaveKeepsThePictureAsItCameOrSaysWhyNot) {
+    const base::Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
+    const base::Bytes gif{'G', 'I', 'F', '8', '9', 'a', 0};
+    struct Case {
+        const char* what;
+        base::Bytes bytes;
+        bool allowed;
+        bool diskFull;
+        int error;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a JPEG", jpeg, true, false, 0, "saved-000001.jpg"},
+        {"a GIF after it", gif, true, false, 0, "saved-000002.gif"},
+        {"no picture", base::Bytes{'h', 'i'}, true, false, device::PhotoLibrary::kWriteFailedError, nullptr},
+        {"nothing", base::Bytes(), true, false, device::PhotoLibrary::kWriteFailedError, nullptr},
+        {"access refused", jpeg, false, false, device::PhotoLibrary::kAccessRefusedError, nullptr},
+        {"the disk is full", jpeg, true, true, device::PhotoLibrary::kDiskFullError, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device::PhotoLibrary::setAuthorized(c.allowed);
+        device::PhotoLibrary::setDiskFull(c.diskFull);
+        const auto saved = device::PhotoLibrary::saveImageData(c.bytes);
+        EXPECT_EQ(saved.error, c.error);
+        ASSERT_EQ(saved.asset.has_value(), c.name != nullptr);
+        if (c.name) {
+            EXPECT_EQ(saved.asset->name, c.name);
+            EXPECT_EQ(device::PhotoLibrary::data(*saved.asset), c.bytes);
+        }
+    }
+    device::PhotoLibrary::setAuthorized(true);
+    EXPECT_EQ(names(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum)),
+              (std::vector<std::string>{"saved-000002.gif", "saved-000001.jpg"}))
+        << "the newest first";
+}
+
 // What a run reads: the variable, else the member's pictures folder as the desktop names it, else ~/Pictures.
 TEST(PhotoLibraryFolderTest, TheVariableElseTheMembersPicturesFolder) {
     testsupport::TempDir home;
