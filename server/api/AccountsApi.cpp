@@ -280,7 +280,40 @@ base::Value nearBySchools(ApiCall& call) {
 }
 
 // Type 4: schools whose name holds the text, of the asked kinds, as "id,name" under "university_list".
+// The university of a department query: JSON, or the dictionary's text form ("university_id = 1001;").
+std::optional<int64_t> departmentUniversity(const ApiCall& call) {
+    const std::string text = call.params.value("university");
+    if (auto json = base::Json::read(text); json && json.value.isDictionary()) {
+        const base::Value& id = json.value["university_id"];
+        return id.asInt64() ? id.asInt64()
+                            : std::optional<int64_t>(std::atoll(std::string(id.asString().value_or("")).c_str()));
+    }
+    const size_t key = text.find("university_id");
+    const size_t equals = key == std::string::npos ? key : text.find('=', key);
+    if (equals == std::string::npos)
+        return std::nullopt;
+    return std::atoll(text.c_str() + equals + 1);
+}
+
+// A university's departments as "id,name" texts; 北京大学 has some, others none.
+base::Value departments(ApiCall& call) {
+    const auto university = departmentUniversity(call);
+    if (!university)
+        return errorReply(ApiError::MissingParameter, "缺少参数 university");
+    base::Array list;
+    if (*university == 1001) {
+        for (const char* line :
+             {"11,信息科学技术学院", "12,光华管理学院", "13,数学科学学院", "14,中国语言文学系", "0,"})
+            list.push_back(base::Value(line));
+    }
+    base::Value reply;
+    reply.set("university_department_list", std::move(list));
+    return reply;
+}
+
 base::Value searchInfo(ApiCall& call) {
+    if (call.params.value("type") == "8")
+        return departments(call);
     if (call.params.value("type") != "4")
         return errorReply(ApiError::MissingParameter, "type 无效");
     auto query = base::Json::read(call.params.value("school"));
@@ -409,7 +442,8 @@ void AccountsApi::registerIn(ApiRouter& router) {
     router.add("user/changePassword", Access::Session, with(changePassword));
 
     const ApiRouter::Route* login = router.find("client/login");
-    router.replace("client/login", login ? login->access : Access::AppSecret, loginWith(login ? login->handler : nullptr));
+    router.replace("client/login", login ? login->access : Access::AppSecret,
+                   loginWith(login ? login->handler : nullptr));
     const ApiRouter::Route* loginInfo = router.find("client/getLoginInfo");
     router.replace("client/getLoginInfo", Access::Session, loginInfoWith(loginInfo ? loginInfo->handler : nullptr));
 }

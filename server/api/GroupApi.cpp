@@ -3,11 +3,13 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 #include "server/World.h"
+#include "server/api/AccountsApi.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -171,11 +173,45 @@ public:
         std::lock_guard lock(mutex_);
         return applications_.insert({member, group}).second;
     }
+    // A phone number waiting for its code, then bound.
+    void codeSent(uint64_t member, std::string number) {
+        std::lock_guard lock(mutex_);
+        pendingNumbers_[member] = std::move(number);
+    }
+    bool bind(uint64_t member) {
+        std::lock_guard lock(mutex_);
+        if (!pendingNumbers_.contains(member)) {
+            return false;
+        }
+        boundMembers_.insert(member);
+        return true;
+    }
+    bool isBound(uint64_t member) {
+        std::lock_guard lock(mutex_);
+        return boundMembers_.contains(member);
+    }
+    // Groups the member created here, all under review.
+    int64_t created(uint64_t member) {
+        std::lock_guard lock(mutex_);
+        return std::count_if(groups_.begin(), groups_.end(), [member](const GroupApiGroup& group) {
+            return group.id >= kFirstCreatedId && !group.dismissed && group.member(member) &&
+                   group.member(member)->identity == 1;
+        });
+    }
+    int64_t nextId() {
+        std::lock_guard lock(mutex_);
+        return nextId_++;
+    }
+
+    static constexpr int64_t kFirstCreatedId = 7500;
 
 private:
     std::mutex mutex_;
     std::vector<GroupApiGroup> groups_ = groupApiWorld();
     std::set<std::pair<uint64_t, int64_t>> applications_;
+    std::map<uint64_t, std::string> pendingNumbers_;
+    std::set<uint64_t> boundMembers_;
+    int64_t nextId_ = kFirstCreatedId;
 };
 
 const GroupApiPlace* groupApiPlace(int64_t id) {
@@ -686,20 +722,110 @@ base::Value recommendFriendsAndGroups(GroupApiStore& store, ApiCall& call) {
     return reply;
 }
 
-base::Value qualifiedToCreate(ApiCall& call) {
+// 李娜 has used her allowance, 张伟 gave no real name, 王小明 has no bound phone until he binds one here.
+base::Value qualifiedToCreate(GroupApiStore& store, ApiCall& call) {
     base::Value reply;
     const uint64_t who = call.viewer();
-    reply.set("can_create", who == 200000002 ? 0 : 1);
-    reply.set("can_create_count", int64_t{2});
+    const int64_t created = (who == 200000002 ? 2 : 0) + store.created(who);
+    const int64_t allowed = 2;
+    reply.set("can_create", created < allowed ? 1 : 0);
+    reply.set("can_create_count", allowed);
     reply.set("group_created_count", who == 200000002 ? int64_t{2} : int64_t{0});
-    reply.set("audit_group_count", int64_t{0});
+    reply.set("audit_group_count", store.created(who));
     reply.set("is_real_name", who == 200000003 ? 0 : 1);
     reply.set("is_real_head_img", 1);
     reply.set("has_school", 1);
     reply.set("has_company", 0);
     reply.set("has_gender", 1);
     reply.set("has_birthday", 1);
-    reply.set("has_mobile_binded", who == 200000001 ? 0 : 1);
+    reply.set("has_mobile_binded", who == 200000001 && !store.isBound(who) ? 0 : 1);
+    return reply;
+}
+
+// The places of the group world within 10 km of the point (millionths of a degree), nearest first.
+base::Value placesForGroup(ApiCall& call) {
+    const int64_t lat = groupApiNumber(call, "lat_gps", 0);
+    const int64_t lon = groupApiNumber(call, "lon_gps", 0);
+    if (lat == 0 && lon == 0) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 lat_gps");
+    }
+    std::vector<std::pair<double, const GroupApiPlace*>> near;
+    for (const auto& place : groupApiPlaces()) {
+        const double distance = groupApiDistance(lat / 1e6, lon / 1e6, place.latitude, place.longitude);
+        if (distance <= 10) {
+            near.emplace_back(distance, &place);
+        }
+    }
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    base::Array list;
+    for (const auto& [distance, place] : near) {
+        base::Value entry;
+        entry.set("pid", std::to_string(place->id));
+        entry.set("poi_name", place->name);
+        entry.set("address", std::string("北京市海淀区") + place->name);
+        entry.set("lat", static_cast<int64_t>(std::llround(place->latitude * 1e6)));
+        entry.set("lon", static_cast<int64_t>(std::llround(place->longitude * 1e6)));
+        list.push_back(std::move(entry));
+    }
+    base::Value reply;
+    reply.set("poi_list", base::Value(std::move(list)));
+    return reply;
+}
+
+// A new group at a place, its creator the owner, under review; refused past the allowance.
+base::Value createGroup(GroupApiStore& store, ApiCall& call) {
+    const std::string name = call.params.value("group_name");
+    if (name.empty() || call.params.value("latitude").empty() || call.params.value("longitude").empty()) {
+        return groupApiCode(0, "缺少群名称或位置");
+    }
+    const uint64_t who = call.viewer();
+    if ((who == 200000002 ? 2 : 0) + store.created(who) >= 2) {
+        return groupApiCode(0, "你创建的群已达上限");
+    }
+    const int64_t place = groupApiNumber(call, "poi_id", 0);
+    const base::Value* known = call.state.world().member(who);
+    GroupApiGroup group{store.nextId(),
+                        name,
+                        groupApiPlace(place) ? place : 0,
+                        1,
+                        100,
+                        "0|1",
+                        "",
+                        call.params.value("group_description"),
+                        {{who, known ? std::string((*known)["user_name"].asString().value_or("")) : "", 1, 1}}};
+    group.visible = call.params.value("visible_state") == "0" ? 0 : 1;
+    store.with([&](std::vector<GroupApiGroup>& groups) {
+        groups.push_back(std::move(group));
+        return 0;
+    });
+    return groupApiCode(2, "创建成功，请等待审核");
+}
+
+// A code to the number; only a mainland mobile number gets one.
+base::Value verifyMobileBind(GroupApiStore& store, ApiCall& call) {
+    const std::string number = call.params.value("phone_number");
+    if (number.size() != 11 || number.find_first_not_of("0123456789") != std::string::npos || number[0] != '1') {
+        base::Value reply;
+        reply.set("result", 0);
+        reply.set("summary", "手机号码格式不正确");
+        return reply;
+    }
+    store.codeSent(call.viewer(), number);
+    base::Value reply;
+    reply.set("result", 1);
+    reply.set("summary", "验证码已发送");
+    return reply;
+}
+
+base::Value bindMobile(GroupApiStore& store, ApiCall& call) {
+    base::Value reply;
+    if (call.params.value("verify_code") != AccountsApi::kSmsCode || !store.bind(call.viewer())) {
+        reply.set("result", 0);
+        reply.set("summary", "验证码错误");
+        return reply;
+    }
+    reply.set("result", 1);
+    reply.set("summary", "绑定成功");
     return reply;
 }
 
@@ -737,7 +863,11 @@ void GroupApi::registerIn(ApiRouter& router) {
     router.add("lbsgroup/getValidGroupTags", ApiRouter::Access::Session, tagList);
     router.add("lbsgroup/getHotTags", ApiRouter::Access::Session, tagList);
     router.add("lbsgroup/reportGroup", ApiRouter::Access::Session, reportGroup);
-    router.add("lbsgroup/isQualifiedToCreateGroup", ApiRouter::Access::Session, qualifiedToCreate);
+    add("lbsgroup/isQualifiedToCreateGroup", qualifiedToCreate);
+    add("lbsgroup/createGroup", createGroup);
+    add("user/verifyMobileBind", verifyMobileBind);
+    add("user/bindMobile", bindMobile);
+    router.add("lbsgroup/placePoiList4Group", ApiRouter::Access::Session, placesForGroup);
 }
 
 } // namespace server

@@ -247,6 +247,9 @@ struct ProfilePart {
 };
 
 const ProfilePart kProfileParts[] = {
+    // A new student's university and department.
+    {1, "save_university_info",
+     [](base::Value& member, const base::Value& info) { member.set("university_list", info["university_list"]); }},
     // The details sent replace the member's; an empty text takes one away.
     {4, "save_contactinfo",
      [](base::Value& member, const base::Value& sent) {

@@ -158,4 +158,6 @@ struct KNGroupUpdateUserInfoItem {
     std::string universityName;
     int32_t departmentId = 0;
     std::string departmentName;
+    // The year the student enters; 0 for this year.
+    int32_t enrollYear = 0;
 };

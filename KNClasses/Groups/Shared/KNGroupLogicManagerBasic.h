@@ -57,6 +57,7 @@ public:
 
     void getUserLocation(LocationBlock block);
     const std::optional<UserLocation>& userLocation() const { return userLocation_; }
+    void forgetUserLocationForTesting() { userLocation_.reset(); }
 
 private:
     std::optional<UserLocation> userLocation_;

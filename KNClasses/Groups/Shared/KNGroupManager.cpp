@@ -297,8 +297,22 @@ void KNGroupManager::updateGroupProfile(uint32_t groupId, const std::string& gro
 
 void KNGroupManager::updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr& image, ResultCompletion completion,
                                           ResultCompletion failed) {
+    uploadHeadPhoto(
+        image, base::Dictionary{{"group_id", base::Value(groupId)}}, kHeadPhotoMethod,
+        [groupId, completion = std::move(completion)](const KNGroupResultCommonItem& result) {
+            KSChatMucRooms::get()->getRoomConfig(std::to_string(groupId));
+            postRefresh();
+            if (completion) {
+                completion(result);
+            }
+        },
+        std::move(failed));
+}
+
+void KNGroupManager::uploadHeadPhoto(const gfx::ImagePtr& image, base::Dictionary params, std::string_view method,
+                                     ResultCompletion completion, ResultCompletion failed) {
     auto upload = std::make_shared<KCPhotosUpload>();
-    upload->setDidFinishUploadPhoto([groupId, completion, failed](const base::Value& reply) {
+    upload->setDidFinishUploadPhoto([completion, failed](const base::Value& reply) {
         const KNGroupResultCommonItem result = uploadResult(reply, kHeadFailedText);
         if (!result.isSucceed) {
             if (failed) {
@@ -306,8 +320,6 @@ void KNGroupManager::updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr&
             }
             return;
         }
-        KSChatMucRooms::get()->getRoomConfig(std::to_string(groupId));
-        postRefresh();
         if (completion) {
             completion({true, 1, std::string(kHeadUpdatedText)});
         }
@@ -315,10 +327,8 @@ void KNGroupManager::updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr&
     upload->setOnError(failWith(failed));
     upload->postState()->setItemType(2);
     upload->postState()->setTitle(std::string(kHeadUploadTitle));
-    upload->uploadPhoto(image,
-                        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                         {"group_id", base::Value(groupId)}},
-                        kHeadPhotoMethod);
+    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    upload->uploadPhoto(image, std::move(params), method);
 }
 
 void KNGroupManager::getDimensionalCodeByGroupID(uint32_t groupId, CodeCompletion completion, CodeCompletion failed) {

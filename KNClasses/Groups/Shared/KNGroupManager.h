@@ -54,6 +54,9 @@ public:
     static constexpr int32_t kTargetRoom = 2;
 
     static std::shared_ptr<KNGroupManager> sharedInstance();
+    // A head picture's upload, a success only when the reply says so; the session key is added.
+    static void uploadHeadPhoto(const gfx::ImagePtr& image, base::Dictionary params, std::string_view method,
+                                ResultCompletion completion, ResultCompletion failed);
     // A request's error as the failure's result item.
     static std::function<void(const KCError&)> failedWithError(ResultCompletion failed);
 

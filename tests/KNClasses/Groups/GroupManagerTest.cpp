@@ -29,18 +29,6 @@ protected:
     bool hasSession(const std::string& id) { return sessions().getSessionByTargetUserId(id) != nullptr; }
 };
 
-struct Outcome {
-    std::optional<KNGroupResultCommonItem> done;
-    std::optional<KNGroupResultCommonItem> failed;
-    KNGroupManager::ResultCompletion onDone() {
-        return [this](const KNGroupResultCommonItem& r) { done = r; };
-    }
-    KNGroupManager::ResultCompletion onFailed() {
-        return [this](const KNGroupResultCommonItem& r) { failed = r; };
-    }
-    bool ended() const { return done || failed; }
-};
-
 TEST_F(GroupManagerTest, EachFacadeCallSendsItsMethodWithTheSessionKeyAndGivesItsReplyForm) {
     const std::string key = KCMainUser::getInstance()->sessionKey();
     struct Case {

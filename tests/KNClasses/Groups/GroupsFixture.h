@@ -5,11 +5,14 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +53,26 @@ public:
 
 private:
     std::shared_ptr<ChatSideLog> log_;
+};
+
+// Which of a manager call's two callbacks ran, with what, and how often.
+struct Outcome {
+    std::optional<KNGroupResultCommonItem> done;
+    std::optional<KNGroupResultCommonItem> failed;
+    int calls = 0;
+    std::function<void(const KNGroupResultCommonItem&)> onDone() {
+        return [this](const KNGroupResultCommonItem& r) {
+            done = r;
+            ++calls;
+        };
+    }
+    std::function<void(const KNGroupResultCommonItem&)> onFailed() {
+        return [this](const KNGroupResultCommonItem& r) {
+            failed = r;
+            ++calls;
+        };
+    }
+    bool ended() const { return done || failed; }
 };
 
 class GroupsServerTest : public chathometest::ChatHomeServerTest {

@@ -1,0 +1,228 @@
+// Group creation against the stand-in: the creation manager's calls with their fields and outcomes, the checks
+// made before anything is sent, the school search that one newer search replaces, and the phone pattern.
+
+#include "tests/KNClasses/Groups/GroupsFixture.h"
+
+#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
+
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCError.h"
+#include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Location/KCLocationCache.h"
+#include "platform/base/Date.h"
+#include "platform/base/Json.h"
+
+namespace groupstest {
+namespace {
+
+class GroupCreationTest : public GroupsServerTest {
+protected:
+    ~GroupCreationTest() override { KCLBSCacheManager::destory(); }
+    KNGroupCreationManager& manager() { return *KNGroupCreationManager::sharedInstance(); }
+};
+
+TEST_F(GroupCreationTest, EachCallSendsItsFieldsAndTheReplyDecidesTheCallback) {
+    struct Case {
+        std::string name;
+        std::function<void(Outcome&)> call;
+        std::string method;
+        std::map<std::string, std::string> fields;
+        bool succeeds;
+    };
+    KNGroupUpdateUserInfoItem freshman;
+    freshman.userName = "新同学";
+    freshman.universityId = 1001;
+    freshman.universityName = R"(北京"大学")";
+    freshman.departmentName = "信息\\科学";
+    const std::string key = KCMainUser::getInstance()->sessionKey();
+    const int year = base::Date::now().components().year;
+    const Case cases[] = {
+        {"a group without a name is refused by the server",
+         [&](Outcome& o) {
+             manager().createGroupWithInfo(
+                 base::Value(base::Dictionary{{"latitude", base::Value(39.9)}, {"longitude", base::Value(116.3)}}),
+                 o.onDone(), o.onFailed());
+         },
+         "lbsgroup/createGroup",
+         {{"group_name", ""},
+          {"latitude", "39.9"},
+          {"longitude", "116.3"},
+          {"group_type", "0"},
+          {"visible_state", "0"},
+          {"session_key", key}},
+         false},
+        {"a group at a place; the creation code 2 is a success",
+         [&](Outcome& o) {
+             manager().createGroupWithInfo(base::Value(base::Dictionary{{"groupName", base::Value("燕园摄影群")},
+                                                                        {"groupType", base::Value()},
+                                                                        {"latitude", base::Value(39.9928)},
+                                                                        {"longitude", base::Value(116.3055)},
+                                                                        {"poiId", base::Value("100")},
+                                                                        {"groupVisibleState", base::Value(1)}}),
+                                           o.onDone(), o.onFailed());
+         },
+         "lbsgroup/createGroup",
+         {{"group_name", "燕园摄影群"}, {"group_type", "5"}, {"poi_id", "100"}, {"visible_state", "1"}},
+         true},
+        {"a code to a number",
+         [&](Outcome& o) { manager().getMobileVerificationCode("13912345678", o.onDone(), o.onFailed()); },
+         "user/verifyMobileBind",
+         {{"phone_number", "13912345678"}},
+         true},
+        {"a wrong code",
+         [&](Outcome& o) { manager().verifyMobileVerificationCode("11111", o.onDone(), o.onFailed()); },
+         "user/bindMobile",
+         {{"verify_code", "11111"}},
+         false},
+        {"the right code",
+         [&](Outcome& o) { manager().verifyMobileVerificationCode("20130", o.onDone(), o.onFailed()); },
+         "user/bindMobile",
+         {{"verify_code", "20130"}},
+         true},
+        {"the university as JSON whatever the names hold",
+         [&](Outcome& o) { manager().completeFreshmanUniversityInfo(freshman, o.onDone(), o.onFailed()); },
+         "user/updateInfo",
+         {{"type", "1"}},
+         true},
+        {"name and school",
+         [&](Outcome& o) { manager().completeRegisterUserBaseInfo(freshman, o.onDone(), o.onFailed()); },
+         "user/simpleFillInfo",
+         {{"name", "新同学"}, {"school_id", "1001"}, {"school_name", R"(北京"大学")"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome;
+        c.call(outcome);
+        ASSERT_TRUE(settle([&] { return outcome.calls > 0; }));
+        runUntilIdle();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.done.has_value(), c.succeeds);
+        const auto sent = sentFields(c.method);
+        for (const auto& [field, value] : c.fields) {
+            EXPECT_EQ(sent.count(field) ? sent.at(field) : "(none)", value) << field;
+        }
+        if (outcome.failed) {
+            EXPECT_FALSE(outcome.failed->resultMessage.empty());
+        }
+    }
+    const auto university = base::Json::read(sentFields("user/updateInfo").at("save_university_info"));
+    ASSERT_TRUE(university);
+    const auto& entry = university.value["university_list"].asArray().at(0);
+    EXPECT_EQ(entry["university_id"].asInt64(), 1001);
+    EXPECT_EQ(entry["university_name"].asString(), R"(北京"大学")");
+    EXPECT_EQ(entry["department"].asString(), "信息\\科学");
+    EXPECT_EQ(entry["enroll_year"].asInt64(), year) << "the year the student enters";
+
+    // The qualification follows the creation (under review) and the binding.
+    std::optional<KNGroupCreationGuideItem> guide;
+    manager().isQualifiedToCreateGroup([&](const KNGroupCreationGuideItem& item) { guide = item; }, nullptr);
+    ASSERT_TRUE(settle([&] { return guide.has_value(); }));
+    EXPECT_TRUE(guide->hasBandMobile);
+    EXPECT_EQ(guide->auditGroupCount, 1u);
+    EXPECT_FALSE(guide->isAtLimit());
+}
+
+TEST_F(GroupCreationTest, MissingDetailsOrPositionFailAtOnceAndSendNothing) {
+    const size_t sent = server.requests().size();
+    KNGroupUpdateUserInfoItem noUniversity;
+    noUniversity.userName = "新同学";
+    noUniversity.universityName = "北京大学";
+    KNGroupUpdateUserInfoItem noName = noUniversity;
+    noName.userName.clear();
+    noName.universityId = 1001;
+    manager().forgetUserLocationForTesting();
+    const std::vector<std::pair<std::function<void(Outcome&)>, std::string_view>> calls = {
+        {[&](Outcome& o) { manager().completeFreshmanUniversityInfo(noUniversity, o.onDone(), o.onFailed()); },
+         KNGroupCreationManager::kMissingText},
+        {[&](Outcome& o) { manager().completeRegisterUserBaseInfo(noName, o.onDone(), o.onFailed()); },
+         KNGroupCreationManager::kMissingText},
+        {[&](Outcome& o) { manager().getPoiList(base::Value(), nullptr, o.onFailed()); },
+         KNGroupCreationManager::kLocateFailedText},
+        {[&](Outcome& o) { manager().completeUserInfo(o.onDone(), o.onFailed()); }, KNGroupManager::kUnbuiltText},
+        {[&](Outcome& o) { manager().getGroupTags(nullptr, o.onFailed()); }, KNGroupManager::kUnbuiltText},
+    };
+    for (const auto& [call, text] : calls) {
+        Outcome outcome;
+        call(outcome);
+        EXPECT_EQ(outcome.calls, 1) << text;
+        ASSERT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.failed->resultMessage, text);
+        EXPECT_EQ(outcome.failed->resultCode, 0);
+    }
+    EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST_F(GroupCreationTest, PlacesAroundThePositionAndDepartmentsOfAUniversity) {
+    auto location = std::make_shared<KCLocationCache>();
+    location->setLatitude(39992899);
+    location->setLongitude(116305500);
+    location->setCacheTimeStamp(base::Date::now());
+    KCLBSCacheManager::sharedInstance()->saveLocationCache(location);
+    bool located = false;
+    manager().getUserLocation([&](const auto& where, const auto&) { located = where.has_value(); });
+    ASSERT_TRUE(settle([&] { return located; }));
+    std::optional<base::Value> places;
+    manager().getPoiList(
+        base::Value(base::Dictionary{{"radius", base::Value()}}), [&](const base::Value& p) { places = p; }, nullptr);
+    ASSERT_TRUE(settle([&] { return places.has_value(); }));
+    const auto sent = sentFields("lbsgroup/placePoiList4Group");
+    EXPECT_EQ(sent.at("lat_gps"), "39992899") << "cut, not rounded";
+    EXPECT_EQ(sent.at("radius"), "1000");
+    EXPECT_EQ(sent.at("d"), "1");
+    ASSERT_FALSE(places->asArray().empty());
+    EXPECT_EQ(places->asArray()[0]["poi_name"].asString(), "北京大学");
+
+    std::optional<std::vector<KNGroupSchoolDepartmentItem>> departments;
+    manager().getDepartmentList(
+        1001, [&](auto list) { departments = std::move(list); }, nullptr);
+    ASSERT_TRUE(settle([&] { return departments.has_value(); }));
+    EXPECT_EQ(sentFields("user/searchInfo").at("university"), R"({"university_id":1001})");
+    ASSERT_EQ(departments->size(), 5u);
+    EXPECT_EQ((*departments)[0].departmentId, 11u);
+    EXPECT_EQ((*departments)[0].departmentName, "信息科学技术学院");
+}
+
+TEST_F(GroupCreationTest, ANewerSchoolSearchReplacesTheRunningOneAndAnEmptyTextSendsNothing) {
+    const size_t before = calls("user/searchInfo").size();
+    std::vector<std::string> heard;
+    manager().searchSchoolByKeywords(
+        "", [&](auto) { heard.push_back("empty"); }, nullptr);
+    runUntilIdle();
+    EXPECT_EQ(calls("user/searchInfo").size(), before);
+    EXPECT_TRUE(heard.empty());
+    manager().searchSchoolByKeywords(
+        "大学", [&](auto) { heard.push_back("first"); }, nullptr);
+    std::vector<KNGroupSchoolDepartmentItem> schools;
+    manager().searchSchoolByKeywords(
+        "北京",
+        [&](auto list) {
+            heard.push_back("second");
+            schools = std::move(list);
+        },
+        nullptr);
+    ASSERT_TRUE(settle([&] { return !heard.empty(); }));
+    runUntilIdle();
+    EXPECT_EQ(heard, std::vector<std::string>{"second"});
+    EXPECT_FALSE(manager().searchSchoolRequest()) << "idle again";
+    ASSERT_FALSE(schools.empty());
+    EXPECT_EQ(schools[0].schoolId, 1001u);
+    EXPECT_EQ(schools[0].schoolName, "北京大学");
+    const auto school = base::Json::read(sentFields("user/searchInfo").at("school"));
+    ASSERT_TRUE(school);
+    EXPECT_EQ(school.value["school_name"].asString(), "北京");
+}
+
+TEST(GroupPhonePatternTest, ElevenDigitsOfTheMobileRanges) {
+    const std::pair<std::string_view, bool> numbers[] = {
+        {"13912345678", true},     {"15012345678", true},   {"18512345678", true},  {"18012345678", true},
+        {"15412345678", false},    {"18112345678", false},  {"18,12345678", false}, {"1391234567", false},
+        {"+8613912345678", false}, {"139123456789", false}, {"1391234567a", false}, {"", false},
+    };
+    for (const auto& [number, legal] : numbers) {
+        EXPECT_EQ(KNGroupCreationManager::isMobileNumberLegal(number), legal) << number;
+    }
+}
+
+} // namespace
+} // namespace groupstest
