@@ -1,6 +1,7 @@
 #include "KNClasses/Groups/Module/GroupsModule.h"
 
 #include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
@@ -53,6 +54,7 @@ void GroupsModule::install() {
     KNHotLBSGroupViewController::registerClass();
     KNGroupMembersListViewController::registerClass();
     KNGroupQRController::registerClass();
+    KNGroupPoiListViewController::registerClass();
     KCMyGroups::install(std::make_shared<MyGroups>());
     KSShellProfiles::install(std::make_shared<LinksOpenPages>());
 }

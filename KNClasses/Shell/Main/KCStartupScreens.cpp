@@ -54,6 +54,7 @@ const std::vector<KCStartupScreens::Entry>& KCStartupScreens::viewControllerURLs
         {"KNPublicPlatformViewController", "KNPublicPlatformViewController"},
         {"KNGroupMainProfileViewController", "KNGroupMainProfileViewController"},
         {"KNHotLBSGroupViewController", "KNHotLBSGroupViewController"},
+        {"KNGroupPoiListViewController", "KNGroupPoiListViewController"},
         {"KNLBSGroupMessageListViewController", "KNLBSGroupMessageListViewController"},
     };
     return entries;

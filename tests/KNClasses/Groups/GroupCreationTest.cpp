@@ -3,7 +3,11 @@
 
 #include "tests/KNClasses/Groups/GroupsFixture.h"
 
+#include "KNClasses/Components/Browser/KNTextView.h"
+#include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
@@ -11,6 +15,7 @@
 #include "KNClasses/Location/KCLocationCache.h"
 #include "platform/base/Date.h"
 #include "platform/base/Json.h"
+#include "platform/ui/HUD.h"
 
 namespace groupstest {
 namespace {
@@ -211,6 +216,131 @@ TEST_F(GroupCreationTest, ANewerSchoolSearchReplacesTheRunningOneAndAnEmptyTextS
     const auto school = base::Json::read(sentFields("user/searchInfo").at("school"));
     ASSERT_TRUE(school);
     EXPECT_EQ(school.value["school_name"].asString(), "北京");
+}
+
+class GroupCreationScreensTest : public GroupCreationTest {
+protected:
+    ~GroupCreationScreensTest() override { navigation.reset(); }
+    void locateAtTheDemoPlace() {
+        auto location = std::make_shared<KCLocationCache>();
+        location->setLatitude(39992800);
+        location->setLongitude(116305500);
+        location->setCacheTimeStamp(base::Date::now());
+        KCLBSCacheManager::sharedInstance()->saveLocationCache(location);
+    }
+    std::shared_ptr<KNGroupPoiListViewController> openPlaces(std::shared_ptr<KNGroupCreationGuideItem> guide) {
+        auto list = KNBaseViewController::make<KNGroupPoiListViewController>();
+        list->initWithGroupCategory(1, std::move(guide), 1);
+        navigation = KNNavigationController::create(list);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(settle([&] { return !list->shownPlaces().empty(); }));
+        return list;
+    }
+    static std::string message(const ui::ViewPtr& view) {
+        const auto hud = ui::HUD::HUDForView(*view);
+        return hud ? hud->labelText() : std::string("-");
+    }
+    std::shared_ptr<KNNavigationController> navigation;
+};
+
+TEST_F(GroupCreationScreensTest, ATypedPlaceIsMadeBeforeTheGroupAndTheFinishPageFollows) {
+    locateAtTheDemoPlace();
+    auto guide = std::make_shared<KNGroupCreationGuideItem>();
+    guide->canCreatedCount = 2;
+    const auto list = openPlaces(guide);
+    EXPECT_EQ(list->shownPlaces().front()->poiName, "北京大学");
+    list->searchField()->setText("燕园小树林");
+    list->filter(list->searchField()->text());
+    ASSERT_EQ(list->shownPlaces().size(), 1u);
+    EXPECT_FALSE(list->shownPlaces()[0]->pid) << "a new place";
+    list->choose(list->shownPlaces()[0]);
+    runUntilIdle();
+    const auto form = std::dynamic_pointer_cast<KNGroupCreationViewController>(navigation->topViewController());
+    ASSERT_TRUE(form);
+    window->layoutIfNeeded();
+    EXPECT_EQ(form->poiSelectionButtonContent()->text(), "燕园小树林");
+    EXPECT_EQ(form->creationCountTipLabel()->text(), "您最多可创建2个群");
+
+    const size_t places = calls("place/addPoi").size();
+    struct Case {
+        std::string name, introduction;
+        std::string_view refusal;
+    };
+    const Case refused[] = {
+        {"", "一二三四五六七八九十", KNGroupCreationViewController::kEmptyText},
+        {"三个字", "一二三四五六七八九十", KNGroupCreationViewController::kNameLengthText},
+        {"燕园摄影", "太短了", KNGroupCreationViewController::kIntroductionLengthText},
+        {"燕园摄影", std::string(101 * 3, 'a').substr(0, 101), KNGroupCreationViewController::kIntroductionLengthText},
+    };
+    for (const auto& c : refused) {
+        form->groupNameTextField()->setText(c.name);
+        form->groupIntroductionTextView()->setText(c.introduction);
+        form->commitGroupCreationButtonClicked();
+        EXPECT_EQ(message(form->view()), c.refusal) << c.name;
+        advanceBy(2);
+    }
+    EXPECT_EQ(calls("place/addPoi").size(), places);
+
+    form->groupNameTextField()->setText("  燕园摄影  ");
+    form->groupIntroductionTextView()->setText("一起在燕园里拍照片，分享每一张好照片");
+    form->groupIntroductionTextView()->adjustPlaceHoderLabel();
+    writePicture(*window, "group_creation_form");
+    form->commitGroupCreationButtonClicked();
+    EXPECT_FALSE(form->commitButton()->isEnabled()) << "one submission at a time";
+    std::shared_ptr<KNGroupCreationFinishViewController> finish;
+    ASSERT_TRUE(settle([&] {
+        finish = std::dynamic_pointer_cast<KNGroupCreationFinishViewController>(navigation->topViewController());
+        return finish != nullptr;
+    }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(calls("place/addPoi").size(), places + 1);
+    const auto sent = sentFields("lbsgroup/createGroup");
+    EXPECT_EQ(sent.at("group_name"), "燕园摄影");
+    EXPECT_EQ(sent.at("poi_id"), list->shownPlaces()[0]->pid.value_or("none")) << "the new place's id";
+    EXPECT_EQ(sent.at("latitude"), "39.9928");
+    EXPECT_EQ(guide->alreadyCreatedGroup, 1u);
+    EXPECT_EQ(finish->nearbyGroupTipLabel()->text(), "创建成功，请等待审核");
+    EXPECT_FALSE(finish->findButton()->isHidden());
+    EXPECT_TRUE(finish->navBar()->backButton()->isHidden()) << "no way back to the form";
+    advanceBy(1);
+    window->layoutIfNeeded();
+    writePicture(*window, "group_creation_finished");
+}
+
+TEST_F(GroupCreationScreensTest, AtTheLimitEveryCommitIsRefusedAndTheTipCountsWhatWasCreated) {
+    KNGroupCreationGuideItem counted;
+    counted.canCreatedCount = 3;
+    EXPECT_EQ(KNGroupCreationViewController::creationCountTip(counted), "您最多可创建3个群");
+    counted.alreadyCreatedGroup = 1;
+    counted.auditGroupCount = 1;
+    EXPECT_EQ(KNGroupCreationViewController::creationCountTip(counted),
+              "您最多可创建3个群，已创建1个, 其中1个正在审核");
+
+    auto guide = std::make_shared<KNGroupCreationGuideItem>(counted);
+    guide->canCreatedCount = 2;
+    auto place = std::make_shared<KNGroupPlacePoiItem>();
+    place->pid = "100";
+    place->poiName = "北京大学";
+    place->latitude = 40500000;
+    auto form = KNBaseViewController::make<KNGroupCreationViewController>();
+    form->initWithCreationType(1, guide, place);
+    navigation = KNNavigationController::create(form);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    const size_t sent = server.requests().size();
+    form->groupNameTextField()->setText("燕园摄影");
+    form->groupIntroductionTextView()->setText("一起在燕园里拍照片，分享每一张好照片");
+    form->commitGroupCreationButtonClicked();
+    EXPECT_EQ(message(form->view()), KNGroupCreationViewController::kLimitText);
+    EXPECT_EQ(server.requests().size(), sent);
+    EXPECT_EQ(form->constructGroupInfo()["latitude"].asDouble(), 40.5);
+    EXPECT_EQ(form->constructGroupInfo()["poiId"].asString(), "100");
+
+    // Return in the name moves on; return in the introduction adds no line.
+    EXPECT_FALSE(form->textFieldShouldReturn(*form->groupNameTextField()));
+    EXPECT_FALSE(form->shouldChangeTextInRange(*form->groupIntroductionTextView(), {0, 0}, "\n"));
+    EXPECT_TRUE(form->shouldChangeTextInRange(*form->groupIntroductionTextView(), {0, 0}, "好"));
 }
 
 TEST(GroupPhonePatternTest, ElevenDigitsOfTheMobileRanges) {

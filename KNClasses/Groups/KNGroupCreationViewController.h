@@ -1,0 +1,176 @@
+#pragma once
+// Group creation: the place list for a kind of place (school, office building, residence), the form that names
+// the new group and writes its introduction for the chosen place, and the page that says it was created and
+// waits for review. The place list keeps one form, so texts typed survive a change of place; a place the member
+// typed in is created on the server before the group.
+//
+// Main thread only.
+
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/HUD.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MapView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KCBaseRequest;
+class KNTextView;
+
+// A place for a new group: from the server's list, or typed in (no pid until the server made it).
+struct KNGroupPlacePoiItem {
+    std::optional<std::string> pid;
+    std::string poiName;
+    std::string address;
+    // Millionths of a degree.
+    int64_t latitude = 0;
+    int64_t longitude = 0;
+
+    static std::shared_ptr<KNGroupPlacePoiItem> initWithDictionary(const base::Value& dictionary);
+};
+using KNGroupPlacePoiItemPtr = std::shared_ptr<KNGroupPlacePoiItem>;
+
+class KNGroupCreationViewController : public KNNavigationViewController,
+                                      public ui::TextFieldDelegate,
+                                      public ui::TextViewDelegate {
+public:
+    static constexpr std::string_view kClassName = "KNGroupCreationViewController";
+    static constexpr std::string_view kTitle = "填写群资料";
+    static constexpr std::string_view kEmptyText = "群名称和群介绍不能为空";
+    static constexpr std::string_view kNameLengthText = "请输入群名称，4-10个字";
+    static constexpr std::string_view kIntroductionLengthText = "请输入群介绍，10-100个字";
+    static constexpr std::string_view kLimitText = "您已经创建的群达到上限";
+    static constexpr std::string_view kPlaceholder = "群简介太过空泛将不会被通过，10-100字";
+    static constexpr std::string_view kSubmittingText = "正在提交...";
+    static constexpr std::string_view kPlaceFailedTitle = "创建地点失败";
+    static constexpr std::string_view kSendFailedTitle = "申请发送失败";
+
+    void initWithCreationType(int32_t groupCategory, std::shared_ptr<KNGroupCreationGuideItem> guideItem,
+                              KNGroupPlacePoiItemPtr place);
+    void setPlaceWithGroupPlacePoiItem(KNGroupPlacePoiItemPtr place) { placePoiItem_ = std::move(place); }
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void commitGroupCreationButtonClicked();
+    // Shows its own message when it refuses.
+    bool validateGroupInfo();
+    base::Value constructGroupInfo() const;
+    // Surrounding white space and line ends go.
+    static std::string textFix(std::string_view text);
+    // "您最多可创建%d个群" and what was created and is under review.
+    static std::string creationCountTip(const KNGroupCreationGuideItem& guide);
+    void poiSelectionButtonClicked();
+
+    bool textFieldShouldReturn(ui::TextField& textField) override;
+    bool shouldChangeTextInRange(ui::TextView& textView, base::text::Range range, std::string_view text) override;
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+
+    const KNGroupPlacePoiItemPtr& placePoiItem() const { return placePoiItem_; }
+    const std::shared_ptr<ui::TextField>& groupNameTextField() const { return groupNameTextField_; }
+    const std::shared_ptr<KNTextView>& groupIntroductionTextView() const { return groupIntroductionTextView_; }
+    const std::shared_ptr<ui::Label>& creationCountTipLabel() const { return creationCountTipLabel_; }
+    const std::shared_ptr<ui::Label>& poiSelectionButtonContent() const { return poiSelectionButtonContent_; }
+    const std::shared_ptr<ui::Button>& commitButton() const { return commitButton_; }
+    const std::shared_ptr<ui::MapView>& mapView() const { return mapView_; }
+
+private:
+    void createLbsGroup();
+    void showWaitView();
+    void cancelWaitView();
+    void endAllEditing();
+    void reloadMapView(bool animated);
+
+    int32_t groupCategory_ = 1;
+    std::shared_ptr<KNGroupCreationGuideItem> creationGuideItem_;
+    KNGroupPlacePoiItemPtr placePoiItem_;
+    ui::HUDPtr progressHud_;
+    std::shared_ptr<KCBaseRequest> placeRequest_;
+    std::shared_ptr<ui::ScrollView> groupInfoScrollView_;
+    std::shared_ptr<ui::TextField> groupNameTextField_;
+    std::shared_ptr<KNTextView> groupIntroductionTextView_;
+    std::shared_ptr<ui::Label> creationCountTipLabel_;
+    std::shared_ptr<ui::Label> poiSelectionButtonContent_;
+    std::shared_ptr<ui::View> poiSelectionButtonView_;
+    std::shared_ptr<ui::MapView> mapView_;
+    std::shared_ptr<ui::Button> commitButton_;
+};
+
+// The page after a group was accepted for review; its back button does nothing, both ways out lead to the
+// chat home.
+class KNGroupCreationFinishViewController : public KNNavigationViewController {
+public:
+    static constexpr std::string_view kTitle = "创建完毕";
+    static constexpr std::string_view kFindTitle = "查找附近的群";
+
+    void initWithRecommendSummary(std::optional<std::string> summary) { poiSummary_ = std::move(summary); }
+    void loadView() override;
+    void completeButtonClicked();
+
+    const std::shared_ptr<ui::Label>& nearbyGroupTipLabel() const { return nearbyGroupTipLabel_; }
+    const std::shared_ptr<ui::Button>& findButton() const { return findButton_; }
+
+private:
+    std::optional<std::string> poiSummary_;
+    std::shared_ptr<ui::Label> nearbyGroupTipLabel_;
+    std::shared_ptr<ui::Button> findButton_;
+};
+
+// The places of one kind around the member for a new group ("groupCategory", "groupPoiCategoryType"); a name
+// typed that no place has is offered as a new place. Choosing one opens the one kept creation form.
+class KNGroupPoiListViewController : public KNNavigationViewController,
+                                     public KNNavigationViewControllerDelegate,
+                                     public ui::TableViewDataSource {
+public:
+    static constexpr std::string_view kClassName = "KNGroupPoiListViewController";
+    static constexpr std::string_view kTitles[] = {"选择学校", "选择商用楼", "选择小区"};
+    static constexpr std::string_view kLoadingText = "正在加载中...";
+    static constexpr std::string_view kNewPlaceFormat = "创建新地点：";
+
+    static void registerClass();
+    void initWithParams(const base::Value& params) override;
+    void initWithGroupCategory(int32_t groupCategory, std::shared_ptr<KNGroupCreationGuideItem> guideItem,
+                               int32_t placeType);
+
+    void loadView() override;
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
+                                                             const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void choose(const KNGroupPlacePoiItemPtr& place);
+
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<ui::TextField>& searchField() const { return searchField_; }
+    void filter(const std::string& text);
+    // The places the typed text leaves, and the new place it names when none is called so.
+    const std::vector<KNGroupPlacePoiItemPtr>& shownPlaces() const { return shown_; }
+    const std::shared_ptr<KNGroupCreationViewController>& form() const { return form_; }
+    const std::optional<std::string>& failure() const { return failure_; }
+
+private:
+    void loadPlaces();
+
+    int32_t groupCategory_ = 1;
+    int32_t placeType_ = 1;
+    std::shared_ptr<KNGroupCreationGuideItem> guideItem_;
+    std::vector<KNGroupPlacePoiItemPtr> places_;
+    std::vector<KNGroupPlacePoiItemPtr> shown_;
+    std::optional<std::string> failure_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<ui::TextField> searchField_;
+    std::shared_ptr<KNGroupCreationViewController> form_;
+    ui::HUDPtr loadingHud_;
+};
