@@ -23,6 +23,10 @@ void KNAccountsShell::continueRegGuide() {
     KNRegisterGuideManager::getInstance().continueRegGuide();
 }
 
+void KNAccountsShell::finishRegGuide() {
+    KNRegisterGuideManager::getInstance().enterMainViewController();
+}
+
 bool KNAccountsShell::isRegGuiding() {
     return KNRegisterGuideManager::getInstance().isGuiding();
 }

@@ -12,6 +12,7 @@ public:
     static void install();
 
     void continueRegGuide() override;
+    void finishRegGuide() override;
     bool isRegGuiding() override;
     void openAuthorize2(const base::Value& query) override;
     void dropSingleSignOnScreens() override;

@@ -110,6 +110,8 @@ public:
     virtual void continueRegGuide() {}
     // Whether the registration guide runs.
     virtual bool isRegGuiding() { return false; }
+    // Ends the registration guide and shows the main screen.
+    virtual void finishRegGuide() {}
     // Pushes the second form's ("kelvorios://...") authorise screen for the query (each key to its values).
     virtual void openAuthorize2(const base::Value& query) { (void)query; }
     // Pops every single-sign-on screen from the root stack, without animation.

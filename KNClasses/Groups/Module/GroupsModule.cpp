@@ -6,6 +6,7 @@
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
+#include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Home/HomeRoutes.h"
@@ -55,6 +56,7 @@ void GroupsModule::install() {
     KNGroupMembersListViewController::registerClass();
     KNGroupQRController::registerClass();
     KNGroupPoiListViewController::registerClass();
+    KNJoinFreshmanGroupViewController::registerClass();
     KCMyGroups::install(std::make_shared<MyGroups>());
     KSShellProfiles::install(std::make_shared<LinksOpenPages>());
 }

@@ -3,8 +3,10 @@
 
 #include "tests/KNClasses/Groups/GroupsFixture.h"
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNTextView.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
+#include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
@@ -352,6 +354,79 @@ TEST(GroupPhonePatternTest, ElevenDigitsOfTheMobileRanges) {
     for (const auto& [number, legal] : numbers) {
         EXPECT_EQ(KNGroupCreationManager::isMobileNumberLegal(number), legal) << number;
     }
+}
+
+} // namespace
+} // namespace groupstest
+
+namespace groupstest {
+namespace {
+
+class FreshmanOfferTest : public GroupsServerTest {
+protected:
+    ~FreshmanOfferTest() override { navigation.reset(); }
+    std::shared_ptr<KNJoinFreshmanGroupViewController> open(int32_t type, KNGroupItemPtr group = nullptr) {
+        auto screen = KNBaseViewController::make<KNJoinFreshmanGroupViewController>();
+        screen->initWithType(type,
+                             base::Value(base::Dictionary{{"phoneNumber", base::Value("13900001111")},
+                                                          {"schoolName", base::Value("北京大学")}}),
+                             std::move(group));
+        navigation = KNNavigationController::create(screen);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        return screen;
+    }
+    std::shared_ptr<KNNavigationController> navigation;
+};
+
+TEST_F(FreshmanOfferTest, TheFirstFreshmanGroupIsOfferedJoinedAndAFailedJoinIsTold) {
+    const auto screen = open(1);
+    ASSERT_TRUE(settle([&] { return screen->groupItem() != nullptr; }));
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->groupNameLable()->text(), "北大2014级新生群");
+    EXPECT_EQ(screen->currentCountOfGroupMembersLable()->text(), "35");
+    EXPECT_EQ(screen->maxCountOfGroupMembersLable()->text(), "200");
+    EXPECT_TRUE(screen->isChooseButtonClicked());
+    advanceBy(1);
+    writePicture(*window, "freshman_group_offer");
+    screen->nextButtonClicked();
+    ASSERT_TRUE(settle([&] { return !screen->wentTo().empty(); }));
+    EXPECT_EQ(sentFields("lbsgroup/joinGroupApplication").at("group_id"), "7101");
+    EXPECT_EQ(screen->wentTo(), "chats") << "joined: the chat list";
+
+    // The same application again is refused: the member is told, then the modal screens close.
+    const auto again = open(1, screen->groupItem());
+    again->nextButtonClicked();
+    ASSERT_TRUE(settle([&] { return again->alert() != nullptr; }));
+    EXPECT_TRUE(again->wentTo().empty()) << "nothing goes on before the member read it";
+    again->alert()->buttonClicked(1);
+    runUntilIdle();
+    EXPECT_EQ(again->wentTo(), "closed");
+
+    // A cleared mark sends nothing.
+    const auto skipped = open(2, screen->groupItem());
+    const size_t joins = calls("lbsgroup/joinGroupApplication").size();
+    skipped->chooseButtonClicked();
+    skipped->nextButtonClicked();
+    runUntilIdle();
+    EXPECT_EQ(calls("lbsgroup/joinGroupApplication").size(), joins);
+    EXPECT_EQ(skipped->wentTo(), "closed");
+}
+
+TEST_F(FreshmanOfferTest, TheRegistrationsOfferGoesOnToRecommendedFriends) {
+    auto group = std::make_shared<KNGroupItem>();
+    group->groupId = 7102;
+    group->groupName = "北大信科新生群";
+    const auto screen = open(0, group);
+    EXPECT_EQ(calls("lbsgroup/getFreshmanGroups").size(), 0u) << "a given group is shown at once";
+    EXPECT_EQ(screen->groupNameLable()->text(), "北大信科新生群");
+    screen->chooseButtonClicked();
+    screen->nextButtonClicked();
+    ASSERT_TRUE(settle([&] { return !screen->wentTo().empty(); }));
+    const auto sent = sentFields("friends/guideRecommend");
+    EXPECT_EQ(sent.at("phone_no"), "13900001111");
+    EXPECT_EQ(sent.at("school_id"), "0") << "no school id given";
+    EXPECT_EQ(screen->wentTo(), "main") << "nobody of no school near no place: the guide ends";
 }
 
 } // namespace

@@ -54,7 +54,6 @@ const std::set<std::string, std::less<>> kNotBuiltYet = {
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.
     "route publishPageHome",
     "route KNFreshManSelectSchoolViewController",
-    "route KNJoinFreshmanGroupViewController",
     // Splash: the splash pages and adverts.
     "KSShellSplash",
 };
