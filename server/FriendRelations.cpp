@@ -27,6 +27,10 @@ const base::Array& FriendRelations::extraFriends(uint64_t uid) {
     return relationsWorld()["extra_friends"][std::to_string(uid)].asArray();
 }
 
+const base::Dictionary& FriendRelations::extraFriendsByOwner() {
+    return relationsWorld()["extra_friends"].asDictionary();
+}
+
 const base::Value* FriendRelations::extraFriend(uint64_t id) {
     for (const auto& [owner, rows] : relationsWorld()["extra_friends"].asDictionary()) {
         (void)owner;

@@ -19,6 +19,8 @@ public:
     static const base::Array& extraFriends(uint64_t uid);
     // An extra friend's row by id, for any member; nothing when none has it.
     static const base::Value* extraFriend(uint64_t id);
+    // Every member's further friends, by the member's id as text.
+    static const base::Dictionary& extraFriendsByOwner();
 
     std::vector<uint64_t> focusOf(uint64_t viewer);
     bool isFocus(uint64_t viewer, uint64_t id);

@@ -1,6 +1,7 @@
 #include "KNClasses/Friends/KNFriendsSearchViewController.h"
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNFriendsEntryCell.h"
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
@@ -243,7 +244,7 @@ void KNFriendsSearchViewController::didSelectRowAtIndexPath(ui::TableView& table
         profileButtonAction(KCFriendItem::itemWithDicInfo(friendMatches()[index]));
         break;
     case RowKind::SearchOnline:
-        // The network-wide people search belongs to the find-people screens, not built yet.
+        FriendsRoutes::kOnlineSearch.push({searchModel().searchText()});
         break;
     }
 }

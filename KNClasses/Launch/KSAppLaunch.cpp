@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/Module/FriendsModule.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/Module/GroupsModule.h"
@@ -130,7 +131,7 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
             KSFeatureModule::of<PhotosModule, PhotosRoutes>("Photos"),
             KSFeatureModule::of<PlacesModule, PlacesRoutes>("Places"),
             KSFeatureModule::of<NotificationsModule>("Notifications"),
-            KSFeatureModule::of<FriendsModule>("Friends")};
+            KSFeatureModule::of<FriendsModule, FriendsRoutes>("Friends")};
 }
 
 base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare(const Options& options) {

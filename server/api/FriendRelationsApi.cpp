@@ -3,6 +3,15 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
+#include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace server {
 
 namespace {
@@ -18,6 +27,71 @@ base::Value focusFriends(ApiCall& call) {
     base::Value reply;
     reply.set("count", static_cast<int64_t>(list.size()));
     reply.set("friend_list", base::Value(std::move(list)));
+    return reply;
+}
+
+const base::Value& peopleWorld() {
+    static base::NoDestructor<base::Value> people([] {
+        const auto& files = World::builtInFiles();
+        const auto it = files.find("people.json");
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+    }());
+    return *people;
+}
+
+// Members, the demo member's further friends and the people only a search finds, whose name holds the text or
+// whose id is the text; 10 a page (page from 1), with the total.
+base::Value search(ApiCall& call) {
+    const std::string text = call.params.value("name");
+    if (text.empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 name");
+    }
+    std::vector<base::Value> found;
+    std::set<int64_t> listed;
+    const auto consider = [&](base::Value row, int64_t id) {
+        const std::string name(row["user_name"].asString().value_or(""));
+        if (listed.contains(id) || (name.find(text) == std::string::npos && std::to_string(id) != text)) {
+            return;
+        }
+        listed.insert(id);
+        const auto& further = FriendRelations::extraFriends(call.viewer());
+        const bool isFriend = call.state.world().areFriends(call.viewer(), static_cast<uint64_t>(id)) ||
+                              std::any_of(further.begin(), further.end(), [id](const base::Value& row) {
+                                  return row["user_id"].asInt64().value_or(0) == id;
+                              });
+        row.set("is_friend", int64_t{isFriend ? 1 : 0});
+        if (!row.contains("shared_friends_count")) {
+            row.set("shared_friends_count", int64_t{0});
+        }
+        row.set("already_add", int64_t{0});
+        found.push_back(call.state.expandHosts(row));
+    };
+    for (const uint64_t id : call.state.world().memberIds()) {
+        if (auto row = FriendRelationsApi::friendRow(call, id)) {
+            row->set("gender", (*call.state.world().member(id))["gender"]);
+            consider(std::move(*row), static_cast<int64_t>(id));
+        }
+    }
+    for (const auto& [owner, rows] : FriendRelations::extraFriendsByOwner()) {
+        (void)owner;
+        for (const base::Value& row : rows.asArray()) {
+            consider(row, row["user_id"].asInt64().value_or(0));
+        }
+    }
+    for (const base::Value& row : peopleWorld()["people"].asArray()) {
+        consider(row, row["user_id"].asInt64().value_or(0));
+    }
+    const int64_t page =
+        std::max<int64_t>(1, call.params.get("page") ? std::atoll(call.params.value("page").c_str()) : 1);
+    const int64_t size = std::clamp<int64_t>(std::atoll(call.params.value("page_size").c_str()), 1, 100);
+    base::Array rows;
+    for (size_t i = static_cast<size_t>((page - 1) * size); i < found.size() && rows.size() < static_cast<size_t>(size);
+         ++i) {
+        rows.push_back(found[i]);
+    }
+    base::Value reply;
+    reply.set("total", static_cast<int64_t>(found.size()));
+    reply.set("friends", base::Value(std::move(rows)));
     return reply;
 }
 
@@ -61,6 +135,7 @@ std::optional<base::Value> FriendRelationsApi::changeFocus(ApiCall& call) {
 void FriendRelationsApi::registerIn(ApiRouter& router) {
     router.add("friends/getFocusFriends", ApiRouter::Access::Session, focusFriends);
     router.add("friends/denyAll", ApiRouter::Access::Session, denyAll);
+    router.add("friends/search", ApiRouter::Access::Session, search);
 }
 
 } // namespace server

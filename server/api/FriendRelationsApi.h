@@ -1,6 +1,7 @@
 #pragma once
 // Friend relations beyond the friends list: the special-focus list ("friends/getFocusFriends"), rejecting all
-// friend requests ("friends/denyAll"), and the rows the lists share. The focus itself is changed through
+// friend requests ("friends/denyAll"), people search by name or id ("friends/search", 10 a page, over the members,
+// their further friends and server/world/people.json), and the rows the lists share. The focus itself is changed through
 // "friends/addFocusFriend" and "friends/delFocusFriend" (HomeApi), 20 at most.
 
 #include "server/ApiRouter.h"

@@ -1,6 +1,8 @@
 #include "KNClasses/Friends/Module/FriendsModule.h"
 
 #include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
+#include "KNClasses/Friends/KNFriendsOnlineSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
@@ -56,6 +58,8 @@ private:
 
 void FriendsModule::install() {
     KNFriendsViewController::registerClass();
+    KNFriendsOnlineSearchViewController::registerClass();
+    KNFindPeopleSearchViewController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
 }
 

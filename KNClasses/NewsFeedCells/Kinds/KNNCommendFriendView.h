@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KCCommon/KNNAddFriendRequest.h"
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "platform/base/NotificationCenter.h"

@@ -6,7 +6,7 @@
 //
 // Opened with the card item in hand (withCardItem). Main thread only.
 
-#include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KCCommon/KNNAddFriendRequest.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 

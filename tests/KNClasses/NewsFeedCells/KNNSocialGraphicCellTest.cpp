@@ -3,7 +3,7 @@
 // request that reaches the stand-in.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
-#include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KCCommon/KNNAddFriendRequest.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAppsRecommendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeedCells/KNNAddFriendRequest.h"
+#include "KCCommon/KNNAddFriendRequest.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
