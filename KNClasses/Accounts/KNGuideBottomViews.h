@@ -1,10 +1,10 @@
 #pragma once
-// The bottom bars of the new-user guide's steps: a stretched skin background and the step's buttons, blue
-// for the step's action and white for the other. The hosting step tells its bar whenever the grid's marks
+// The bottom bars of the new-user guide's steps. The hosting step tells its bar whenever the grid's marks
 // change (resetForMarkChange, true when nothing is marked); each bar decides what that enables.
 //
 // Main thread only.
 
+#include "KNClasses/Components/Widgets/KNBottomBaseView.h"
 #include "KNClasses/Components/Widgets/KNMarkControl.h"
 
 #include "platform/ui/Button.h"
@@ -12,17 +12,6 @@
 
 #include <memory>
 #include <string>
-
-class KNBottomBaseView : public ui::View {
-public:
-    explicit KNBottomBaseView(const gfx::Rect& frame);
-    virtual void resetForMarkChange(bool noneMarked) { (void)noneMarked; }
-
-    static ui::ButtonPtr blueCustomButtonWithFrame(const gfx::Rect& frame, const std::string& title);
-    static ui::ButtonPtr whiteCustomButtonWithFrame(const gfx::Rect& frame, const std::string& title);
-    // x of a 306-point button centred on the screen.
-    static double centredButtonX();
-};
 
 // "忽略" and "接受" of the friend-request step.
 class KNGuideRequestBottomView : public KNBottomBaseView {
