@@ -4,9 +4,11 @@
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCBatchRequest.h"
+#include "KCCommon/KCFriendsRequests.h"
 #include "KCCommon/KCMainUser.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Clock.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Json.h"
 #include "platform/base/MainThread.h"
@@ -23,13 +25,15 @@ using Lists = KNUserGuideMgr::HeldLists;
 
 // The lists by their names in the file.
 constexpr std::array<std::pair<std::string_view, std::vector<int64_t> Lists::*>, 6> kLists{{
-    {"acceptRequests", &Lists::acceptRequests},
-    {"denyRequests", &Lists::denyRequests},
-    {"recommendFriends", &Lists::recommendFriends},
-    {"quasiFriends", &Lists::quasiFriends},
-    {"focusFriends", &Lists::focusFriends},
-    {"focusPages", &Lists::focusPages},
+    {"guidedb_key_accept_requests", &Lists::acceptRequests},
+    {"guidedb_key_deny_requests", &Lists::denyRequests},
+    {"guidedb_key_recommend", &Lists::recommendFriends},
+    {"guidedb_key_quasi", &Lists::quasiFriends},
+    {"guidedb_key_focus", &Lists::focusFriends},
+    {"guidedb_key_page", &Lists::focusPages},
 }};
+constexpr std::string_view kStateKey = "guidedb_key_state";
+constexpr std::string_view kDateKey = "guidedb_key_date";
 
 } // namespace
 
@@ -48,6 +52,7 @@ KNUserGuideMgr& KNUserGuideMgr::getInstance() {
 void KNUserGuideMgr::resetForTesting() {
     KNUserGuideMgr& manager = getInstance();
     manager.state_ = 0;
+    manager.date_ = -1;
     manager.held_ = {};
     manager.whoUploadMeResult_.reset();
     manager.friendsAdded_ = false;
@@ -60,6 +65,7 @@ std::filesystem::path KNUserGuideMgr::filePath() {
 
 void KNUserGuideMgr::reload() {
     state_ = 0;
+    date_ = -1;
     held_ = {};
     const auto bytes = base::AtomicFile::read(filePath());
     if (!bytes) {
@@ -69,7 +75,9 @@ void KNUserGuideMgr::reload() {
     if (!json || !json.value.isDictionary()) {
         return; // a damaged file is a guide that has not started
     }
-    state_ = static_cast<int32_t>(json.value["state"].asInt64().value_or(0));
+    state_ = static_cast<int32_t>(json.value[kStateKey].asInt64().value_or(0));
+    const int64_t date = json.value[kDateKey].asInt64().value_or(0);
+    date_ = date == 0 ? -1 : static_cast<int32_t>(date);
     for (const auto& [name, member] : kLists) {
         const base::Value& ids = json.value[name];
         for (size_t i = 0; ids.isArray() && i < ids.size(); ++i) {
@@ -80,16 +88,23 @@ void KNUserGuideMgr::reload() {
     }
 }
 
-void KNUserGuideMgr::write() const {
+void KNUserGuideMgr::write() {
     base::Value file;
-    file.set("state", static_cast<int64_t>(state_));
+    file.set(std::string(kStateKey), static_cast<int64_t>(state_));
     for (const auto& [name, member] : kLists) {
+        if ((held_.*member).empty()) {
+            continue;
+        }
         base::Array ids;
         for (const int64_t id : held_.*member) {
             ids.push_back(base::Value(id));
         }
         file.set(std::string(name), base::Value(std::move(ids)));
     }
+    if (date_ == -1) {
+        date_ = static_cast<int32_t>(base::Clock::currentNow());
+    }
+    file.set(std::string(kDateKey), static_cast<int64_t>(date_));
     const std::filesystem::path path = filePath();
     (void)base::FileManager::createDirectories(path.parent_path());
     (void)base::AtomicFile::write(path, base::Json::write(file));
@@ -118,6 +133,25 @@ void KNUserGuideMgr::persistWithState(int32_t state, const HeldLists& ids, bool 
             }
         }
     }
+    write();
+}
+
+bool KNUserGuideMgr::needDealFocusFriend() const {
+    return !held_.focusFriends.empty() && date_ != -1 &&
+           static_cast<int64_t>(base::Clock::currentNow()) - date_ < kFocusWindow;
+}
+
+void KNUserGuideMgr::focusFriendWithUid(int64_t uid) {
+    base::assertMainThread();
+    std::vector<int64_t>& focus = held_.focusFriends;
+    const auto found = std::find(focus.begin(), focus.end(), uid);
+    if (found == focus.end()) {
+        return;
+    }
+    const auto request = std::make_shared<KCFriendsFocusRequest>();
+    request->FoucsRequestWithUid(
+        uid, KNActionLogManager::getInstance()->getMiscWithHtf(KCFriendsFocusRequest::kGuideFocusHtf));
+    focus.erase(found);
     write();
 }
 

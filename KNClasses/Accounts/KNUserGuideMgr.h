@@ -76,6 +76,14 @@ public:
     bool needSkipToReady() const { return state_ > 2; }
     bool needSkipToMatch() const { return state_ == 1; }
 
+    // Seconds since 1970 of the file's first write; -1 before it. Later writes keep it.
+    int32_t date() const { return date_; }
+    // Held special focus is sent when those people accept, for 30 days from the first write.
+    static constexpr int32_t kFocusWindow = 2592000;
+    bool needDealFocusFriend() const;
+    // This person accepted: their held special focus is sent once and let go.
+    void focusFriendWithUid(int64_t uid);
+
     // The first batch's "contact.whoUploadMe" answer when its count is above 0.
     const std::optional<base::Value>& whoUploadMeResult() const { return whoUploadMeResult_; }
     void setWhoUploadMeResult(const base::Value& result);
@@ -85,10 +93,11 @@ public:
     static std::filesystem::path filePath();
 
 private:
-    void write() const;
+    void write();
     static void sendAnswers(const std::vector<int64_t>& ids, std::string_view method, std::string_view dotted);
 
     int32_t state_ = 0;
+    int32_t date_ = -1;
     HeldLists held_;
     std::optional<base::Value> whoUploadMeResult_;
     bool friendsAdded_ = false;

@@ -2,8 +2,10 @@
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
+#include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Location/KCLocationManager.h"
+#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCPhotosUploadManager.h"
@@ -46,10 +48,19 @@ private:
     };
 };
 
+// The guide's held special focus, sent when those people accept.
+class GuideFocusScreenKinds final : public KNForwardingMainScreenKinds {
+public:
+    using KNForwardingMainScreenKinds::KNForwardingMainScreenKinds;
+    bool needDealFocusFriend() override { return KNUserGuideMgr::getInstance().needDealFocusFriend(); }
+    void focusFriendWithUid(int64_t userId) override { KNUserGuideMgr::getInstance().focusFriendWithUid(userId); }
+};
+
 } // namespace
 
 void AccountsModule::install() {
     KNAccountsContacts::install(std::make_shared<LocatingForAccounts>());
+    KNMainScreenKinds::install(std::make_shared<GuideFocusScreenKinds>(KNMainScreenKinds::current()));
     KNAccountsRouting::install();
     KNLoginScreens::registerScreenClasses(&KNControllerFactory::registerClass);
 }

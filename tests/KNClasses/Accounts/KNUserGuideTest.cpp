@@ -90,6 +90,43 @@ TEST_F(UserGuideMgrTest, ListWritesNeverLowerTheStateAndTheFileSurvivesARestart)
     EXPECT_TRUE(guide().held().empty());
 }
 
+TEST_F(UserGuideMgrTest, TheFirstWriteDatesTheFileAndOpensThirtyDaysOfHeldFocus) {
+    EXPECT_EQ(guide().date(), -1);
+    EXPECT_FALSE(guide().needDealFocusFriend()) << "nothing written yet";
+    clock().setNow(1700000000);
+    KNUserGuideMgr::HeldLists chosen;
+    chosen.recommendFriends = {200000003, 4294967397};
+    chosen.focusFriends = {200000003, 4294967397};
+    guide().persistWithState(2, chosen, true);
+    EXPECT_EQ(guide().date(), 1700000000);
+    clock().setNow(1700000500);
+    guide().persistWithStateOnly(3);
+    guide().reload();
+    EXPECT_EQ(guide().date(), 1700000000) << "later writes keep the first date";
+    EXPECT_EQ(guide().held().focusFriends, (std::vector<int64_t>{200000003, 4294967397}));
+
+    clock().setNow(1700000000 + KNUserGuideMgr::kFocusWindow - 1);
+    EXPECT_TRUE(guide().needDealFocusFriend());
+    clock().setNow(1700000000 + KNUserGuideMgr::kFocusWindow);
+    EXPECT_FALSE(guide().needDealFocusFriend()) << "30 days after the first write";
+
+    // An acceptance sends the held focus once, whatever the window says, and lets it go.
+    guide().focusFriendWithUid(4294967397);
+    ASSERT_TRUE(runUntil([&] { return server.log().forMethod("friends/addFocusFriend").size() == 1; }));
+    EXPECT_EQ(server.log().forMethod("friends/addFocusFriend")[0].params.value("uid"), "4294967397");
+    guide().reload();
+    EXPECT_EQ(guide().held().focusFriends, (std::vector<int64_t>{200000003}));
+    guide().focusFriendWithUid(4294967397);
+    guide().focusFriendWithUid(200000009);
+    settle();
+    EXPECT_EQ(server.log().forMethod("friends/addFocusFriend").size(), 1u) << "nobody else held";
+
+    ASSERT_TRUE(base::AtomicFile::write(KNUserGuideMgr::filePath(),
+                                        std::string_view(R"({"guidedb_key_state":2,"guidedb_key_date":0})")));
+    guide().reload();
+    EXPECT_EQ(guide().date(), -1) << "a date of 0 is none";
+}
+
 TEST_F(UserGuideMgrTest, HeldAnswersGoOneByOneOrInOneBatch) {
     guide().persistWithState(2, accepted({200000002}), true);
     KNUserGuideMgr::HeldLists denied;
