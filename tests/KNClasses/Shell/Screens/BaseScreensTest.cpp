@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // Named, so that the class names that page ids are made of are plain.
 namespace screens_test {
 
@@ -103,7 +105,15 @@ TEST_F(BaseScreensTest, EachStateShowsItsSpinnerPictureAndText) {
         if (c.picture) {
             ASSERT_TRUE(expected) << c.picture;
         }
-        EXPECT_EQ(overlay->imgView()->image(), expected) << c.status;
+        // Large skin pictures are read afresh at each ask: the same picture, not the same object.
+        const gfx::ImagePtr shown = overlay->imgView()->image();
+        ASSERT_EQ(shown != nullptr, expected != nullptr) << c.status;
+        if (expected) {
+            const auto& a = *shown->bitmap();
+            const auto& b = *expected->bitmap();
+            ASSERT_EQ(std::pair(a.width(), a.height()), std::pair(b.width(), b.height())) << c.status;
+            EXPECT_TRUE(std::equal(a.pixels(), a.pixels() + size_t(a.width()) * a.height(), b.pixels())) << c.status;
+        }
     }
     const double width = overlay->bounds().width();
     EXPECT_EQ(overlay->imgView()->frame(), gfx::Rect(0, 0, width, 125));
