@@ -750,6 +750,17 @@ GLYPHS[:0] = [(r"^(user_operation_praise_icon|commenttoolbar_like_icon)$", "hear
 # An incoming voice not yet played is marked by a small red dot beside its bubble.
 SPECIAL["chat_cell_readflag"] = ("badge", (10, 10))
 
+# The friends list: the chat button of a row is the brand's message mark, the on-line dot green or grey in a white
+# ring, the count beside a section letter a red pill, and the ground of the groups' and rooms' headers the same
+# strip as the letter sections.
+SPECIAL.update({"kn_light_contact_cell_chat": ("brandglyph:message-text", (28, 28)),
+                "kn_light_contact_cell_chat_hl": ("hintglyph:message-text", (28, 28)),
+                "kn_light_contact_online": ("statusdot", (13, 13)), "kn_light_contact_offline": ("statusdot", (13, 13)),
+                "kn_light_contact_cell_titlecount": ("countbadge", (20, 14)), "taolunzu": ("panel", (20, 44)),
+                "kn_light_contact_exp_arrow": ("hintglyph:chevron-down", (24, 24))})
+# The magnifier at the start of a list's search field, as high as the field's text.
+SPECIAL["search_bar_icon"] = ("hintglyph:magnify", (20, 20))
+
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),
               (r"^checkinsell$", "flash")]
@@ -1351,6 +1362,14 @@ def draw(key, night):
         p.circle(w / 2, h / 2, w / 2 - 0.5)
         p.fill(WHITE)
         p.circle(w / 2, h / 2, w / 2 - 2)
+        p.fill(pal("red", night))
+    elif kind == "statusdot":
+        p.circle(w / 2, h / 2, w / 2 - 0.5)
+        p.fill(WHITE)
+        p.circle(w / 2, h / 2, w / 2 - 2)
+        p.fill(pal("line" if "offline" in lower else "green", night))
+    elif kind == "countbadge":
+        p.rounded(0.5, 0.5, w - 1, h - 1, (h - 1) / 2)
         p.fill(pal("red", night))
     elif kind == "dot":
         p.circle(w / 2, h / 2, w / 2 - 0.5)

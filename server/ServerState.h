@@ -20,6 +20,7 @@
 
 #include "platform/base/Value.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -55,6 +56,11 @@ public:
     // gzip replies when the call asks for it (on by default).
     void setCompressReplies(bool compress);
     bool compressReplies() const;
+    // The signed-in member's own friends list also holds the friends who are no members of the world
+    // (relations.json), enough to fill the letter sections of the friends screen; off by default, so that the
+    // tests of other lists keep the world's three friends.
+    void setCrowdedFriends(bool crowded) { crowdedFriends_ = crowded; }
+    bool crowdedFriends() const { return crowdedFriends_; }
 
     // The API bases that "mcsurl/get" lists; empty: the stand-in's own API base.
     void setMcsUrls(std::vector<std::string> urls);
@@ -91,6 +97,7 @@ private:
 
     mutable std::mutex mutex_;
     bool compressReplies_ = true;
+    std::atomic<bool> crowdedFriends_ = false;
     std::vector<std::string> mcsUrls_;
     std::string apiBase_;
     std::string imageBase_;

@@ -135,6 +135,7 @@ StandInServer::StandInServer(StandInOptions options)
             chat->roomsChanged();
         });
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
+    state_->setCrowdedFriends(options.crowdedFriends);
     emoticon_ =
         std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
     if (insideClient_) {
@@ -357,6 +358,10 @@ std::optional<ReceivedRequest> StandInServer::lastRequest(std::string_view metho
 
 bool StandInServer::waitForRequests(uint64_t count, std::chrono::milliseconds timeout) {
     return state_->log().waitForReceived(count, timeout);
+}
+
+void StandInServer::setCrowdedFriends(bool crowded) {
+    state_->setCrowdedFriends(crowded);
 }
 
 void StandInServer::setCompressReplies(bool compress) {

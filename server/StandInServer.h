@@ -61,6 +61,8 @@ struct StandInOptions {
     // Runs inside the client's process: each listener keeps a few workers and closes a connection after its
     // reply, so that the client's open connections hold none of the process's threads.
     bool insideClient = false;
+    // The signed-in member's friends list holds every friend of relations.json as well (ServerState).
+    bool crowdedFriends = false;
 };
 
 class StandInServer {
@@ -131,6 +133,7 @@ public:
 
     // Settings.
     void setCompressReplies(bool compress);
+    void setCrowdedFriends(bool crowded);
     // What "mcsurl/get" lists; by default apiUrl().
     void setMcsUrls(std::vector<std::string> urls);
 

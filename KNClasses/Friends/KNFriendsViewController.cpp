@@ -633,9 +633,7 @@ ui::ViewPtr KNFriendsViewController::simpleHeaderViewForTitle(const std::string&
     auto header = ui::View::create({0, 0, 320, kSimpleHeaderHeight});
     header->setBackgroundColor(skin->colorForKey("38aFriendListBackgroundColor"));
     auto ground = ui::ImageView::create({5, 4, 285, 32});
-    ground->setImage(skin->imageForKey("taolunzu"));
-    // The skin's picture is an icon for the bar's end, not a ground to stretch.
-    ground->setContentMode(ui::ContentMode::Right);
+    ground->setImage(UIImageKNAdditions::middleStretchableImageWithKey("taolunzu"));
     header->addSubview(ground);
     auto label = ui::Label::create({10, 11, 70, 20});
     skin->setLabel(label.get(), "36FriendListSectionEnIndex");

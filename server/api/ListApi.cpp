@@ -1,9 +1,11 @@
 #include "server/api/ListApi.h"
 
 #include "server/ApiError.h"
+#include "server/FriendRelations.h"
 #include "server/ServerState.h"
 #include "server/api/FriendRelationsApi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -83,10 +85,21 @@ ApiRouter::Handler friendList(FriendsKind kind) {
                 continue;
             friends.push_back(id);
         }
+        // The friends who are no members of the world follow, so that a long list fills its letter sections.
+        for (const base::Value& extra :
+             call.state.crowdedFriends() && uid == call.viewer() ? FriendRelations::extraFriends(uid) : base::Array()) {
+            const auto id = extra["user_id"].asInt64();
+            if (!id || std::find(friends.begin(), friends.end(), static_cast<uint64_t>(*id)) != friends.end() ||
+                (kind == FriendsKind::Online && !memberFlag(extra, "is_online")))
+                continue;
+            friends.push_back(static_cast<uint64_t>(*id));
+        }
         base::Array list;
         const auto first = static_cast<uint64_t>(page - 1) * static_cast<uint64_t>(pageSize);
         for (uint64_t i = first; i < friends.size() && list.size() < static_cast<uint64_t>(pageSize); ++i) {
             if (auto row = FriendRelationsApi::friendRow(call, friends[i])) {
+                if (uid == call.viewer())
+                    row->set("is_friend", int64_t{1});
                 addFriendKeys(call, world, call.viewer(), friends[i], *row);
                 list.push_back(std::move(*row));
             }

@@ -2,7 +2,9 @@
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
+#include "platform/gfx/TextMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -29,7 +31,11 @@ void KNFriendsSectionView::build() {
     titleLabel_->setBackgroundColor(gfx::Color::clearColor());
     skin->setLabel(titleLabel_.get(), "36FriendListSectionEnIndex");
     addSubview(titleLabel_);
-    countLabel_ = ui::Label::create(gfx::Rect(26, 0, 18, kHeight));
+    // The count sits on a red pill; white on the bar's own ground it could hardly be read.
+    countBadge_ = ui::ImageView::create(gfx::Rect(26, (kHeight - kBadgeHeight) / 2, 20, kBadgeHeight));
+    countBadge_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_titlecount"));
+    addSubview(countBadge_);
+    countLabel_ = ui::Label::create(countBadge_->frame());
     countLabel_->setFont(gfx::Font::systemFont(12));
     countLabel_->setTextAlignment(gfx::TextAlignment::Center);
     countLabel_->setBackgroundColor(gfx::Color::clearColor());
@@ -59,7 +65,9 @@ void KNFriendsSectionView::build() {
         surnameButtons_.push_back(button);
     }
 
-    expButton_ = KNFriendsSectionButton::create(gfx::Rect(width - kHeight, 0, kHeight, kHeight));
+    // Left of the table's index bar, and only where the surnames need more than one row of three.
+    expButton_ = KNFriendsSectionButton::create(gfx::Rect(width - 2 * kHeight, 0, kHeight, kHeight));
+    expButton_->setHidden(families_.size() <= 3);
     arrow_ = ui::ImageView::create(gfx::Rect((kHeight - 12) / 2, (kHeight - 12) / 2, 12, 12));
     arrow_->setImage(skin->imageForKey("kn_light_contact_exp_arrow"));
     arrow_->setContentMode(ui::ContentMode::ScaleAspectFit);
@@ -82,7 +90,15 @@ void KNFriendsSectionView::build() {
 
 void KNFriendsSectionView::setExpButtonTitle(const std::string& title, int personCount) {
     titleLabel_->setText(title);
-    countLabel_->setText(std::to_string(personCount));
+    const double titleWidth = gfx::TextMeasure::width(title, titleLabel_->font());
+    titleLabel_->setFrame(gfx::Rect(titleLabel_->frame().x(), 0, titleWidth, kHeight));
+    const std::string count = std::to_string(personCount);
+    countLabel_->setText(count);
+    const double countWidth = std::max(20.0, gfx::TextMeasure::width(count, countLabel_->font()) + 8);
+    const gfx::Rect badge(titleLabel_->frame().x() + titleWidth + 7, (kHeight - kBadgeHeight) / 2, countWidth,
+                          kBadgeHeight);
+    countBadge_->setFrame(badge);
+    countLabel_->setFrame(badge);
 }
 
 void KNFriendsSectionView::layoutSurnames(bool open) {

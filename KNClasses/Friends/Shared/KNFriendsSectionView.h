@@ -44,6 +44,7 @@ public:
     static constexpr double kTitleWidth = 44;
     static constexpr double kSurnameWidth = 32;
     static constexpr double kArrowDuration = 0.5;
+    static constexpr double kBadgeHeight = 14;
 
     static std::shared_ptr<KNFriendsSectionView> initWithTitleArray(const std::vector<KSFamilyNameInfo>& families,
                                                                     double width);
@@ -67,6 +68,7 @@ private:
     std::weak_ptr<KNFriendsSectionDelegate> delegate_;
     std::shared_ptr<ui::ImageView> background_;
     std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::ImageView> countBadge_;
     std::shared_ptr<ui::Label> countLabel_;
     std::shared_ptr<ui::ScrollView> strip_;
     std::shared_ptr<KNFriendsSectionButton> expButton_;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class FakeGroups : public KCMyGroups {
@@ -138,6 +140,42 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     EXPECT_EQ(lastParams("friends/getFriends").value("page_size"), "10000");
 }
 
+TEST_F(FriendsListScreenTest, TheStandInsCrowdFillsTheLetterSectionsWithTheirSurnameBars) {
+    server.setCrowdedFriends(true);
+    const auto screen = show({person(1, "张三")});
+    screen->rsReloadData();
+    ASSERT_TRUE(runUntil([&] {
+        base::DispatchQueue::global().drain();
+        return !screen->haveFriendRequest() && screen->friendsModel()->chatPersonsCount() > 30;
+    }));
+    settle();
+    auto& table = *screen->tableView();
+    table.reloadData();
+    window->layoutIfNeeded();
+    const auto index = table.sectionIndexTitles();
+    for (const char* letter : {"$", "@", "A", "L", "Z", "#", "公"}) {
+        EXPECT_NE(std::find(index.begin(), index.end(), letter), index.end()) << letter;
+    }
+    EXPECT_EQ(index[index.size() - 2], "#") << "names without pinyin last, before the accounts";
+    // Z holds 张三 before 张四 and 章明 beside them, with the surnames 张, 章, 赵 ... in its bar.
+    const auto& sections = screen->friendsModel()->chatSectionPersons();
+    const auto zed = std::find_if(sections.begin(), sections.end(),
+                                  [](const auto& s) { return s.sectionInfo && s.sectionInfo->letter == "Z"; });
+    ASSERT_NE(zed, sections.end());
+    std::vector<std::string> names;
+    for (const auto& entry : zed->personsInfo) {
+        names.emplace_back(entry["user_name"].asString().value_or(""));
+    }
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_LT(at("张三"), at("张四"));
+    EXPECT_LT(at("张四"), static_cast<long>(names.size()));
+    EXPECT_GE(zed->sectionInfo->familyNames.size(), 3u);
+    writePicture(*window, "friends_list_crowd");
+    table.setContentOffset({0, 900});
+    window->layoutIfNeeded();
+    writePicture(*window, "friends_list_crowd_scrolled");
+}
+
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
     struct Case {
         bool groups;
@@ -231,7 +269,8 @@ TEST_F(FriendsListScreenTest, TheSearchFindsFriendsGroupsRoomsAndAccountsTheList
     screen->chooseFriendsType(KNFriendsModel::kOnlineFriends);
     screen->tableView()->reloadData();
     ASSERT_TRUE(runUntil([&] { return !screen->haveFriendRequest(); }));
-    results->searchModel().search(std::string("zh"));
+    // "pa" finds the room 周末爬山 and none of the friends on line.
+    results->searchModel().search(std::string("pa"));
     EXPECT_EQ(results->searchRoomsResult().size(), 1u) << "matched all the same";
     EXPECT_EQ(results->numberOfRowsInSection(*screen->tableView(), 0), 1) << "only the people search row";
 }
