@@ -26,10 +26,14 @@ double KNFriendsTableItemCellHeight(const KCFriendItem& item) {
 
 std::shared_ptr<KNFriendsTableItemCell> KNFriendsTableItemCell::create(std::string reuseIdentifier) {
     auto cell = std::make_shared<KNFriendsTableItemCell>(std::move(reuseIdentifier));
-    cell->background_ = ui::ImageView::create();
-    cell->background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));
-    cell->setBackgroundView(cell->background_);
+    cell->installBackground();
     return cell;
+}
+
+void KNFriendsTableItemCell::installBackground() {
+    background_ = ui::ImageView::create();
+    background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));
+    setBackgroundView(background_);
 }
 
 KNFriendsTableItemCell::KNFriendsTableItemCell(std::string reuseIdentifier)

@@ -47,7 +47,7 @@ public:
     void layoutSubviews() override;
 
     // The popup's actions, and the cell's own.
-    void focusFriendButtonAction(bool isFocus);
+    virtual void focusFriendButtonAction(bool isFocus);
     void chatButtonAction();
     void profileButtonAction();
     // Opens the membership page that the member's record named, when it named one.
@@ -69,6 +69,10 @@ public:
     // Nothing while the row shows no dot or no badge.
     const std::shared_ptr<ui::ImageView>& onlineImageView() const { return onlineImageView_; }
     const std::shared_ptr<ui::ImageView>& vipIcon() const { return vipIcon_; }
+
+protected:
+    // The row's resting ground, which highlighting swaps.
+    void installBackground();
 
 private:
     std::shared_ptr<ui::ImageView> background_;

@@ -1,5 +1,7 @@
 #include "KNClasses/Friends/KNFriendsViewController.h"
 
+#include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
+
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
@@ -44,10 +46,6 @@
 
 namespace {
 
-constexpr int kFriendsListHeadTag = 2101;
-constexpr int kFriendsListNameTag = 2102;
-constexpr int kFriendsListNetworkTag = 2103;
-constexpr double kFriendsListHeadSide = 45;
 constexpr double kFriendsListMinimumHeader = 32;
 constexpr int32_t kFriendsMenuCode = 60006;
 constexpr int32_t kFriendsMenuAll = 600;
@@ -827,46 +825,21 @@ ui::TableViewCellPtr KNFriendsViewController::cellForRowAtIndexPath(ui::TableVie
 
 ui::TableViewCellPtr KNFriendsViewController::otherFriendCell(ui::TableView& tableView,
                                                               const ui::IndexPath& indexPath) {
-    static const std::string kFriendsListCellId = "KNFriendsListCell";
-    auto cell = tableView.dequeueReusableCellWithIdentifier(kFriendsListCellId);
-    const auto skin = KCResManager::getInstance();
-    const double width = tableView.bounds().width();
+    // Another member's friends may be strangers to the member: their rows offer the friend request.
+    const bool others = friendsType_ == kFriends;
+    const std::string identifier = others ? "homepageFriendsCell" : kFriendsCellId;
+    auto cell =
+        std::dynamic_pointer_cast<KNFriendsTableItemCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
-        cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, kFriendsListCellId);
-        auto head = KNUserHead::create(
-            {10, (kRowHeight - kFriendsListHeadSide) / 2, kFriendsListHeadSide, kFriendsListHeadSide});
-        head->setTag(kFriendsListHeadTag);
-        cell->contentView()->addSubview(head);
-        const double left = 20 + kFriendsListHeadSide;
-        auto name = ui::Label::create({left, 10, width - left - 10, 22});
-        name->setTag(kFriendsListNameTag);
-        skin->setLabel(name.get(), "4ListMainLabel");
-        name->setFont(gfx::Font::systemFont(16));
-        name->setBackgroundColor(gfx::Color::clearColor());
-        cell->contentView()->addSubview(name);
-        auto network = ui::Label::create({left, 34, width - left - 10, 16});
-        network->setTag(kFriendsListNetworkTag);
-        skin->setLabel(network.get(), "5ListViceLabel");
-        network->setFont(gfx::Font::systemFont(12));
-        network->setBackgroundColor(gfx::Color::clearColor());
-        cell->contentView()->addSubview(network);
+        cell = others ? KNHomepageFriendsTableItemCell::create(identifier) : KNFriendsTableItemCell::create(identifier);
+        cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(shared_from_this()));
     }
     if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= friends_.size()) {
         return cell;
     }
-    const base::Value& person = friends_[static_cast<size_t>(indexPath.row)];
-    const auto& content = cell->contentView();
-    if (const auto head = std::dynamic_pointer_cast<KNUserHead>(content->viewWithTag(kFriendsListHeadTag))) {
-        head->setImageWithResetURL(person.find("head_url").asString().value_or(""),
-                                   gfx::Size(kFriendsListHeadSide, kFriendsListHeadSide),
-                                   skin->imageForKey("main_head_profile"));
-    }
-    if (const auto name = std::dynamic_pointer_cast<ui::Label>(content->viewWithTag(kFriendsListNameTag))) {
-        name->setText(std::string(person.find("user_name").asString().value_or("")));
-    }
-    if (const auto network = std::dynamic_pointer_cast<ui::Label>(content->viewWithTag(kFriendsListNetworkTag))) {
-        network->setText(std::string(person.find("network").asString().value_or("")));
-    }
+    cell->setFriendsType(KNFriendsModel::kAllFriends);
+    cell->setObject(KNFriendsTableItem::itemWithFriendItem(
+        KCFriendItem::itemWithDicInfo(friends_[static_cast<size_t>(indexPath.row)])));
     return cell;
 }
 
@@ -989,6 +962,19 @@ void KNFriendsViewController::focusFriendButtonAction(int64_t uid, bool isFocus)
                                              model->load(false);
                                          }
                                      }));
+}
+
+void KNFriendsViewController::addFriendButtonAction(const KCFriendItem& item) {
+    base::Dictionary params{{"uid", base::Value(item.uid)}};
+    if (!item.userName.empty()) {
+        params.set("user_name", base::Value(item.userName));
+    }
+    if (!addFriendRequest_) {
+        addFriendRequest_ = std::make_unique<KNNAddFriendRequest>();
+    }
+    addFriendRequest_->sendFriendRequest(base::Value(std::move(params)));
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("8")},
+                                                                 std::to_string(item.uid), false);
 }
 
 void KNFriendsViewController::openHome(int64_t uid, const std::string& name, const std::string& headURL) {

@@ -16,6 +16,7 @@
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 #include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
+#include "KCCommon/KNNAddFriendRequest.h"
 
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Lists/KNSearchDisplayController.h"
@@ -118,6 +119,8 @@ public:
     void chatButtonAction(const KCFriendItem& item) override;
     void profileButtonAction(const KCFriendItem& item) override;
     void focusFriendButtonAction(int64_t uid, bool isFocus) override;
+    // A friend request from a row of another member's list, through the send queue.
+    void addFriendButtonAction(const KCFriendItem& item) override;
     void mucChatButtonAction(const KSChatMucRoomInfo& room);
     void groupChatButtonAction(const KCMyGroupInfo& group);
     void accountChatButtonAction(const KNAccountItem& account);
@@ -188,5 +191,6 @@ private:
     std::string userName_;
     std::shared_ptr<KCBaseRequest> request_;
     std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
+    std::unique_ptr<KNNAddFriendRequest> addFriendRequest_;
     base::Array friends_;
 };

@@ -2,6 +2,9 @@
 // that a reused row must drop, the row heights, and the actions it hands to its delegate.
 
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
+#include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
+
+#include "KCCommon/KCMainUser.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -18,6 +21,7 @@ public:
     }
     void chatButtonAction(const KCFriendItem& item) override { calls.push_back("chat " + item.userName); }
     void profileButtonAction(const KCFriendItem& item) override { calls.push_back("profile " + item.userName); }
+    void addFriendButtonAction(const KCFriendItem& item) override { calls.push_back("add " + item.userName); }
     std::vector<std::string> calls;
 };
 
@@ -92,6 +96,53 @@ TEST_F(FriendRowTest, HeightsAndActions) {
     // Without a stored membership page the badge opens nothing.
     cell->vipIconAction();
     EXPECT_EQ(delegate->calls.size(), 3u);
+}
+
+TEST_F(FriendRowTest, TheAddButtonShowsForStrangersAndFiresWhenTheFingerLifts) {
+    KCMainUser::getInstance()->setUserId(200000001);
+    struct Case {
+        const char* entry;
+        bool chat;
+        bool add;
+    };
+    const Case cases[] = {
+        {R"({"user_id":200000001,"user_name":"王小明","is_friend":0})", false, false},
+        {R"({"user_id":200000002,"user_name":"李娜","is_friend":1})", true, false},
+        {R"({"user_id":200000009,"user_name":"路人","is_friend":0})", false, true},
+    };
+    auto delegate = std::make_shared<RecordingRowDelegate>();
+    auto cell = KNHomepageFriendsTableItemCell::create("homepageFriendsCell");
+    cell->setFrame(gfx::Rect(0, 0, 320, 61));
+    cell->setDelegate(delegate);
+    window->addSubview(cell);
+    for (const Case& c : cases) {
+        cell->prepareForReuse();
+        cell->setObject(rowOf(c.entry));
+        cell->layoutIfNeeded();
+        EXPECT_EQ(!cell->chatButton()->isHidden(), c.chat) << c.entry;
+        EXPECT_EQ(!cell->addFriendButton()->isHidden(), c.add) << c.entry;
+    }
+    const auto button = cell->addFriendButton();
+    EXPECT_EQ(button->titleForState(ui::ControlStateNormal), "加为好友");
+    writePicture(*cell, "friend_row_add");
+    // A reused row keeps its one button.
+    size_t buttons = 0;
+    for (const auto& view : cell->contentView()->subviews()) {
+        buttons += view == button ? 1 : 0;
+    }
+    EXPECT_EQ(buttons, 1u);
+
+    // A touch that starts a scroll sends nothing; a finger lifted inside does.
+    button->sendActionsForControlEvents(ui::ControlEventTouchDown);
+    EXPECT_TRUE(delegate->calls.empty());
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"add 路人"}));
+    // The popup's focus action asks a stranger to be a friend and changes a friend's focus.
+    cell->focusFriendButtonAction(true);
+    cell->setObject(rowOf(cases[1].entry));
+    cell->focusFriendButtonAction(true);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"add 路人", "add 路人", "focus 200000002 on"}));
+    cell->removeFromSuperview();
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
 
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "core/Pinyin.h"
 
@@ -174,6 +176,27 @@ TEST_F(FriendsListScreenTest, TheStandInsCrowdFillsTheLetterSectionsWithTheirSur
     table.setContentOffset({0, 900});
     window->layoutIfNeeded();
     writePicture(*window, "friends_list_crowd_scrolled");
+}
+
+TEST_F(FriendsListScreenTest, AnotherMembersListAsksStrangersToBeFriendsThroughTheSendQueue) {
+    KCMainUser::getInstance()->setSample(1); // usage records are kept
+    const auto screen = KNBaseViewController::make<KNFriendsViewController>();
+    screen->initWithUid(200000002, KNFriendsViewController::kFriends);
+    KCFriendItem stranger;
+    stranger.uid = 200000009;
+    stranger.userName = "路人";
+    screen->addFriendButtonAction(stranger);
+    ASSERT_TRUE(runUntil([&] { return server.lastRequest("friends/request").has_value(); }));
+    EXPECT_EQ(lastParams("friends/request").value("uid"), "200000009");
+    size_t recorded = 0;
+    for (const auto& record : KNStatistician::sharedStatistican()->bufferedRecords()) {
+        if (record.find("identifier").asString() == std::optional<std::string_view>("addFriend")) {
+            ++recorded;
+            EXPECT_EQ(record.find("extra1").asString(), "8");
+            EXPECT_EQ(record.find("expand").asString(), "200000009");
+        }
+    }
+    EXPECT_EQ(recorded, 1u);
 }
 
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
