@@ -1,5 +1,7 @@
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 
+#include "KNClasses/Friends/Shared/KCFriendHeadURLManager.h"
+
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -243,6 +245,7 @@ void KNFriendsModel::didFinishLoad(const base::Value& reply) {
     if (KCMainUser::getInstance()->isMainUserId(userIdForFriend_)) {
         if (friendsType_ == kAllFriends) {
             KCDataPersistenceAssistant::saveFriendList(base::Value(chatPersons_));
+            (void)KCFriendHeadURLManager::getInstance()->writeToDictionaryWithArray(chatPersons_);
         } else if (friendsType_ == kFocusFriends) {
             KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(chatPersons_));
         }

@@ -1,11 +1,18 @@
 // The friend record read from list entries of every shape the server sends (numbers as text, texts as numbers,
-// heads in "user_urls" or beside them), and the friend requests as they reach the stand-in.
+// heads in "user_urls" or beside them), the friend requests as they reach the stand-in, and the member's file of
+// friends' head addresses.
 
 #include "KNClasses/Friends/KCFriendsRequests.h"
+#include "KNClasses/Friends/Shared/KCFriendHeadURLManager.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 
+#include "KCCommon/KCMainUser.h"
+#include "tests/support/TempDir.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +157,43 @@ TEST_F(FriendRequestsTest, SingleRequestSendsContentOnlyWhenGiven) {
         EXPECT_EQ(sent->params.has("content"), content.has_value());
         EXPECT_FALSE(sent->params.has("user_id"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFolderBelongs) {
+    testsupport::TempDir dir;
+    const auto saved = base::FileLocations::shared();
+    base::FileLocations::setShared(base::FileLocations(dir.path()));
+    std::filesystem::create_directories(dir.path() / "Documents");
+    // Something that is no folder stands where the folder belongs.
+    ASSERT_TRUE(base::AtomicFile::write(dir.path() / "Documents" / "friendHeadURL", std::string_view("x")).ok());
+    KCMainUser::getInstance()->setUserId(4294967397);
+    KCFriendHeadURLManager::destory();
+    auto cache = KCFriendHeadURLManager::getInstance();
+    EXPECT_EQ(cache->friendHeadURLFilePath(), dir.path() / "Documents" / "friendHeadURL" / "4294967397");
+    EXPECT_FALSE(cache->getFriendHeadURLWithFriendId("42"));
+    const base::Array friends{
+        base::Value(base::Dictionary{{"user_id", base::Value(int64_t{42})}, {"head_url", base::Value("http://a/1")}}),
+        base::Value(
+            base::Dictionary{{"user_id", base::Value(int64_t{8589934593})}, {"head_url", base::Value("http://a/2")}}),
+        base::Value(base::Dictionary{{"user_id", base::Value("42")}, {"head_url", base::Value("http://a/3")}}),
+        base::Value(base::Dictionary{{"user_id", base::Value(int64_t{7})}}),
+    };
+    ASSERT_TRUE(cache->writeToDictionaryWithArray(friends));
+    EXPECT_EQ(cache->getFriendHeadURLWithFriendId("42"), "http://a/3") << "the later entry wins";
+    EXPECT_EQ(cache->getFriendHeadURLWithFriendId("8589934593"), "http://a/2") << "ids are not cut to 32 bits";
+    EXPECT_FALSE(cache->getFriendHeadURLWithFriendId("7"));
+    // A new instance for the same member reads the file back.
+    KCFriendHeadURLManager::destory();
+    EXPECT_EQ(KCFriendHeadURLManager::getInstance()->getFriendHeadURLWithFriendId("42"), "http://a/3");
+    // Another member signed in: the cache is that member's, empty.
+    KCMainUser::getInstance()->setUserId(200000002);
+    EXPECT_FALSE(KCFriendHeadURLManager::getInstance()->getFriendHeadURLWithFriendId("42"));
+    KCFriendHeadURLManager::destory();
+    base::FileLocations::setShared(saved);
 }
 
 } // namespace
