@@ -761,6 +761,18 @@ SPECIAL.update({"kn_light_contact_cell_chat": ("brandglyph:message-text", (28, 2
 # The magnifier at the start of a list's search field, as high as the field's text.
 SPECIAL["search_bar_icon"] = ("hintglyph:magnify", (20, 20))
 
+# The photo picker's bottom bar (confirm, back, camera) and the steps of its photo-access hint: the system's
+# settings, its privacy, photo and switch rows, as tiles shown at half size.
+IMAGE_KEYS += ["imagepicker_remind_setting_icon"]
+SPECIAL.update({"imagepicker_botbutton_confirm": ("roundglyph:check", (32, 32)),
+                "imagepicker_botbutton_back": ("roundglyph:chevron-left", (32, 32)),
+                "imagepicker_camera": ("whiteglyph:camera", (32, 32)),
+                "imagepicker_remind_setting_icon": ("tileglyph:settings", (88, 88)),
+                "imagepicker_remind_private_item_bg": ("tileglyph:lock", (88, 88)),
+                "imagepicker_remind_asset_item_bg": ("tileglyph:image-multiple", (88, 88)),
+                "imagepicker_remind_kelvor_item_bg": ("tileglyph:toggle-switch", (88, 88)),
+                "imagepicker_remind_location_item_bg": ("tileglyph:map-marker", (88, 88))})
+
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),
               (r"^checkinsell$", "flash")]
