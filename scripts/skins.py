@@ -771,7 +771,9 @@ SPECIAL.update({"imagepicker_botbutton_confirm": ("roundglyph:check", (32, 32)),
                 "imagepicker_remind_private_item_bg": ("tileglyph:lock", (88, 88)),
                 "imagepicker_remind_asset_item_bg": ("tileglyph:image-multiple", (88, 88)),
                 "imagepicker_remind_kelvor_item_bg": ("tileglyph:toggle-switch", (88, 88)),
-                "imagepicker_remind_location_item_bg": ("tileglyph:map-marker", (88, 88))})
+                "imagepicker_remind_location_item_bg": ("tileglyph:map-marker", (88, 88)),
+                # the crop screen's hint, a dark pill wide enough for its one line
+                "watmark_cut_tip_bg": ("countpill", (270, 34))})
 
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),
