@@ -347,6 +347,9 @@ def role_rgb(role, night):
 
 
 STYLE_RULES = [
+    # Text typed on the dark bars (the photo viewer's comment bar, the watermark words' bar) is light.
+    (r"^16DarkTextView$", "menutext"),
+    (r"^15DarkTextViewPlaceholder$", "menuvice"),
     # The main menu is a dark side panel in both skins.
     (r"MainCatalogItemName|mainCatalogLoadMoreButtonFont", "menutext"),
     (r"MainCatalogSectionName", "menuvice"),
