@@ -1,14 +1,18 @@
 #include "KNClasses/Publishing/Module/PublishingModule.h"
 
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
+#include "KNClasses/Publishing/KNSendQueueViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 #include "KNClasses/Publishing/Recorder/KNVoiceRecorderWiring.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCPublishLocationCache.h"
 
 void PublishingModule::install() {
     KNPublishingWiring::install();
     KNVoiceRecorderWiring::install();
+    // The settings' send-queue row opens it by its class.
+    KNControllerFactory::registerClass(KNControllerClass::of<KNSendQueueViewController>("KNSendQueueViewController"));
 }
 
 std::vector<KCHookSlotEntry> PublishingModule::slots() {

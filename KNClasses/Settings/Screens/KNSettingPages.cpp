@@ -9,6 +9,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/device/Device.h"
 #include "platform/gfx/Font.h"
@@ -145,5 +146,90 @@ void KNAboutKelVorViewController::handleSwipeRight() {
 void KNAboutKelVorViewController::download() {
     if (updateUrl_ && !updateUrl_->empty()) {
         ui::Application::shared().openURL(*updateUrl_);
+    }
+}
+
+// --- Reading mode
+
+void KNReadModelSetViewController::registerClass() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNReadModelSetViewController>(std::string(kClassName)));
+}
+
+void KNReadModelSetViewController::loadView() {
+    KNNavigationViewController::loadView();
+    view()->setBackgroundColor(gfx::Color::whiteColor());
+    setTitle(std::string(kTitle));
+    // The back button leaves through handleSwipeRight, which tells the feeds first.
+    const auto& bar = navBar();
+    bar->setBackButtonEnable(true);
+    bar->clearBackBtn();
+    const auto skin = KCResManager::getInstance();
+    bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
+    bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
+    bar->backButton()->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNReadModelSetViewController& screen, ui::Control&) { screen.handleSwipeRight(); }));
+    bar->setNeedsLayout();
+
+    const gfx::Size screen = gfx::Screen::size();
+    tableView_ = ui::TableView::create({0, 44, screen.width, screen.height - 64}, ui::TableViewStyle::Grouped);
+    tableView_->setBackgroundColor(gfx::Color::clearColor());
+    const auto self = std::static_pointer_cast<KNReadModelSetViewController>(shared_from_this());
+    tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
+    view()->addSubview(tableView_);
+}
+
+void KNReadModelSetViewController::kelvorViewDidUnload() {
+    tableView_.reset();
+    KNNavigationViewController::kelvorViewDidUnload();
+}
+
+int KNReadModelSetViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    return section == 0 ? 2 : 0;
+}
+
+ui::TableViewCellPtr KNReadModelSetViewController::cellForRowAtIndexPath(ui::TableView&,
+                                                                         const ui::IndexPath& indexPath) {
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, std::string("readModeCell"));
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Blue);
+    auto background = ui::View::create(cell->bounds());
+    background->setBackgroundColor(gfx::Color::white(0.9647));
+    cell->setBackgroundView(background);
+    cell->textLabel()->setText(std::string(indexPath.row == 0 ? "文字模式" : "图片模式"));
+    const bool textMode = KCMainUser::getInstance()->isFeedTextMode();
+    const bool chosen = indexPath.row == 0 ? textMode : !textMode;
+    cell->setAccessoryType(chosen ? ui::TableViewCellAccessoryType::Checkmark : ui::TableViewCellAccessoryType::None);
+    return cell;
+}
+
+std::optional<double> KNReadModelSetViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return 45;
+}
+
+std::optional<double> KNReadModelSetViewController::heightForHeaderInSection(ui::TableView&, int) {
+    return 10;
+}
+
+std::optional<double> KNReadModelSetViewController::heightForFooterInSection(ui::TableView&, int) {
+    return 10;
+}
+
+void KNReadModelSetViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    const auto user = KCMainUser::getInstance();
+    user->setIsFeedTextMode(indexPath.row == 0);
+    user->persist();
+    const auto tapped = tableView.cellForRowAtIndexPath(indexPath);
+    for (const auto& cell : tableView.visibleCells()) {
+        cell->setAccessoryType(cell == tapped ? ui::TableViewCellAccessoryType::Checkmark
+                                              : ui::TableViewCellAccessoryType::None);
+    }
+    tableView.deselectRowAtIndexPath(indexPath, true);
+}
+
+void KNReadModelSetViewController::handleSwipeRight() {
+    base::NotificationCenter::defaultCenter().post(kStyleChanged);
+    if (navigationController()) {
+        navigationController()->popViewControllerAnimated(true);
     }
 }

@@ -26,6 +26,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/device/AddressBook.h"
 #include "platform/device/Device.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"
@@ -46,7 +47,7 @@ std::vector<std::vector<std::string>> rowsFor(bool guide) {
         reminders.emplace_back("特别关注新鲜事提醒");
     }
     reminders.emplace_back("特别关注生日提醒");
-    return {{"发送队列"},
+    return {{"发送队列", "阅读模式"},
             {"声音", "振动"},
             reminders,
             {"屏蔽陌生人消息"},
@@ -106,6 +107,7 @@ void KNSettingViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNSettingViewController>(std::string(kClassName)));
     KNFeedBackViewController::registerClass();
     KNAboutKelVorViewController::registerClass();
+    KNReadModelSetViewController::registerClass();
 }
 
 std::string KNSettingViewController::clearedUsageText(uint32_t bytes) {
@@ -458,6 +460,8 @@ void KNSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     }
     if (title == "发送队列") {
         openScreen("KNSendQueueViewController");
+    } else if (title == "阅读模式") {
+        openScreen(KNReadModelSetViewController::kClassName);
     } else if (title == "特别关注新鲜事提醒") {
         openScreen("KNSetFocusFriendPush");
     } else if (title == kQuietHoursRow) {
@@ -582,6 +586,15 @@ void KNSettingViewController::setWatchAddressBook() {
         return;
     }
     const bool on = watchAddressBookChangeSwitch_->isOn();
+    if (on && device::AddressBook::authorizationStatus() == device::AddressBookAuthorization::Denied) {
+        // Watching needs access, which only the system's privacy settings give back.
+        watchAddressBookChangeSwitch_->setOn(false);
+        KNSettingManager::setWatchAddressBookValue(false);
+        KVAlertView::alertViewWith(
+            "请在设置->隐私->通讯录中打开凯沃，以便使用通讯录找好友", std::nullopt, [] {}, nullptr)
+            ->show();
+        return;
+    }
     if (on) {
         KSShellContacts::get()->registerForAddressBookChanges();
         showSimpleHUD("将会推荐手机通讯录中新增的好友");

@@ -5,6 +5,7 @@
 
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
+#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
@@ -16,6 +17,8 @@
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/device/AddressBook.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/HUD.h"
@@ -221,6 +224,70 @@ TEST_F(SettingScreenTest, ClearingTheCachesAlwaysEndsWithTheAmount) {
         amount |= hud->labelText().rfind("清除本地缓存", 0) == 0;
     }
     EXPECT_TRUE(amount);
+}
+
+TEST_F(SettingScreenTest, TheReadingModePageKeepsTheModeAndTellsTheFeedsOnLeaving) {
+    auto user = KCMainUser::getInstance();
+    user->setIsFeedTextMode(false);
+    int told = 0;
+    const auto token = base::NotificationCenter::defaultCenter().addObserver(
+        KNReadModelSetViewController::kStyleChanged, [&](const base::Notification&) { ++told; });
+    screen->didSelectRowAtIndexPath(*screen->settingTableView(), ui::IndexPath::forRow(1, 0));
+    settle();
+    const auto page = std::dynamic_pointer_cast<KNReadModelSetViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    auto& table = *page->tableView();
+    const auto checked = [&](int row) {
+        return table.cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0))->accessoryType() ==
+               ui::TableViewCellAccessoryType::Checkmark;
+    };
+    EXPECT_FALSE(checked(0));
+    EXPECT_TRUE(checked(1));
+    page->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    EXPECT_TRUE(user->isFeedTextMode());
+    EXPECT_TRUE(checked(0));
+    EXPECT_FALSE(checked(1));
+    writePicture(*window, "settings_reading_mode");
+    EXPECT_EQ(told, 0);
+    // Leaving by the bar's back button tells the feeds even when the mode stayed.
+    page->navBar()->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(navigation->topViewController(), screen);
+    user->setIsFeedTextMode(false);
+}
+
+TEST_F(SettingScreenTest, AddressBookMatchingNeedsAccessToTheBook) {
+    struct Watch : KSShellContacts {
+        void registerForAddressBookChanges() override { ++registered; }
+        void deregisterForAddressBookChanges() override { ++deregistered; }
+        int registered = 0;
+        int deregistered = 0;
+    };
+    const auto watch = std::make_shared<Watch>();
+    KSShellContacts::install(watch);
+    using Access = device::AddressBookAuthorization;
+    struct Case {
+        Access access;
+        bool stored;
+        int registered;
+    };
+    for (const Case& c : {Case{Access::Denied, false, 0}, Case{Access::NotDetermined, true, 1}}) {
+        device::AddressBook::setAuthorizationStatus(c.access);
+        screen->cellForRowAtIndexPath(*screen->settingTableView(), ui::IndexPath::forRow(0, 5));
+        const auto toggle = std::dynamic_pointer_cast<ui::Switch>(
+            screen->cellForRowAtIndexPath(*screen->settingTableView(), ui::IndexPath::forRow(0, 5))->accessoryView());
+        ASSERT_TRUE(toggle);
+        KNSettingManager::setWatchAddressBookValue(false);
+        toggle->setOn(false);
+        toggle->setOn(true);
+        screen->setWatchAddressBook();
+        EXPECT_EQ(toggle->isOn(), c.stored) << static_cast<int>(c.access);
+        EXPECT_EQ(KNSettingManager::watchAddressBookValue(), c.stored) << static_cast<int>(c.access);
+        EXPECT_EQ(watch->registered, c.registered) << static_cast<int>(c.access);
+    }
+    KSShellContacts::install(nullptr);
+    device::AddressBook::setAuthorizationStatus(Access::NotDetermined);
 }
 
 } // namespace
