@@ -742,6 +742,10 @@ SPECIAL["ep_filter_bg"] = ("darkpanel", (20, 20))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
 SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
 GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
+# The pop-up bar of new notices: a dark strip at the bottom edge with white text and a white close mark.
+SPECIAL.update({"notify_bottom_view_bg": ("darkpanel", (20, 35)), "notify_bottom_view_bg_hl": ("darkpanel", (20, 35)),
+                "notify_bottom_view_delete": ("whiteglyph:close", (20, 20)),
+                "notify_bottom_view_delete_hl": ("whiteglyph:close", (20, 20))})
 # The feed's author card: a white card with a close mark, and its two buttons in the brand colour.
 GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
 SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})

@@ -5,6 +5,7 @@
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
 #include "KNClasses/Notifications/KNFriendLocalNotificationManager.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
+#include "KNClasses/Notifications/KNMessagePopupManager.h"
 #include "KNClasses/Notifications/KNNotificationManager.h"
 #include "KNClasses/Notifications/KNSetFocusFriendPush.h"
 #include "KNClasses/Notifications/KNTipsViewController.h"
@@ -61,6 +62,10 @@ public:
         KNNotificationManager::operatorOnBackgroundReceiveLocalNotifications(notification);
         others()->operatorOnBackgroundReceiveLocalNotification(notification);
     }
+    void hidePopView() override {
+        KNMessagePopupManager::getInstance()->hidePopView();
+        others()->hidePopView();
+    }
 };
 
 // The chat's notices as installed, and a notice announced over the chat connection fetches the list again.
@@ -106,6 +111,7 @@ void KNNotificationsWiring::install() {
     KNMessageNotifyController::registerClass();
     KNTipsViewController::registerClass();
     KNSetFocusFriendPush::registerClass();
+    KNNoticeAnnouncer::shared().install();
     // The main menu's notice row counts the unread replies and friend requests once a fetch filed new ones.
     static base::ObserverToken menuCount;
     menuCount =

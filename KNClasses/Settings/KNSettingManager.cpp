@@ -386,6 +386,7 @@ void KNSettingManager::logout() {
     ui::Application& application = ui::Application::shared();
     application.setApplicationIconBadgeNumber(0);
     application.unregisterForRemoteNotifications();
+    KSShellNotifications::get()->hidePopView();
     KCMainSendQueue::sharedMainQueue()->saveSendQueue();
     clear();
     NetvaneEngine::cancelAllRequest();

@@ -190,6 +190,8 @@ public:
         return ui::Window::create(frame);
     }
     virtual void clearChatNotifyWindow() {}
+    // Slides the pop-up bar of new notices away (sign-out).
+    virtual void hidePopView() {}
 };
 
 // A notifications interface that extends the one installed before it: every function goes on to that one
@@ -220,6 +222,7 @@ public:
         return others_->makeChatNotifyWindow(frame);
     }
     void clearChatNotifyWindow() override { others_->clearChatNotifyWindow(); }
+    void hidePopView() override { others_->hidePopView(); }
 
 protected:
     const std::shared_ptr<KSShellNotifications>& others() const { return others_; }

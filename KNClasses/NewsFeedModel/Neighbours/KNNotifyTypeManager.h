@@ -34,4 +34,13 @@ struct KNNotifyTypeManager {
     // The web page of the entry's object on the default web host (the mini-site host for 180). Ids go in
     // percent-encoded; a missing one leaves its place empty.
     static std::string getJumpUrl(int32_t type, const base::Value& entry);
+
+    // --- What is on screen (main thread), for the notices that arrive over the chat connection.
+    // The message centre anywhere on the stack of the main screen's active content.
+    static bool isMessageNotifyControllerShow();
+    // The find-people screen alone on that stack.
+    static bool isFindPeopleControllerShow();
+    // The splash screen, or the voice recorder, alone on the stack of the modal navigation controller shown.
+    static bool isSplashControllerShow();
+    static bool isRecordControllerShow();
 };
