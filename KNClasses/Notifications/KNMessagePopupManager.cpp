@@ -477,7 +477,13 @@ void KNNoticeAnnouncer::install() {
         if (!changed || changed->empty()) {
             return;
         }
-        base::mainQueue().async([notices = *changed] { KNNoticeAnnouncer::shared().noticesArrived(notices); });
+        base::mainQueue().async([notices = *changed] {
+            auto& announcer = KNNoticeAnnouncer::shared();
+            if (announcer.chatFetchAnswered_) {
+                announcer.chatFetchAnswered_ = false;
+                announcer.noticesArrived(notices);
+            }
+        });
     });
     popShow_ = center.addObserver(kPopShowNotification, [](const base::Notification& notification) {
         const auto state = notification.objectAs<base::Value>();
@@ -506,6 +512,7 @@ void KNNoticeAnnouncer::uninstallForTesting() {
     active_ = {};
     waiting_.clear();
     popupsOn_ = true;
+    chatFetchAnswered_ = false;
 }
 
 void KNNoticeAnnouncer::setPopupsOn(bool on) {

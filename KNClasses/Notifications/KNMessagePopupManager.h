@@ -108,9 +108,10 @@ private:
 };
 
 // What the chat connection's notices lead to once the notice list was fetched again: the notices that arrived
-// wait for the bar, which shows them unless a screen wants the whole screen (kKNNotifyMessagePopShow 13
-// until 12), the first-run pages were not seen, a splash, recording, web page or find-people screen is up,
-// or the message centre is open (which reloads itself); a notice the bar cannot show only sounds.
+// (not those of the start-up chain's fetch) wait for the bar, which shows them unless a screen wants the whole screen
+// (kKNNotifyMessagePopShow 13 until 12), the first-run pages were not seen, a splash, recording, web page or
+// find-people screen is up, or the message centre is open (which reloads itself); a notice the bar cannot show only
+// sounds.
 class KNNoticeAnnouncer {
 public:
     static KNNoticeAnnouncer& shared();
@@ -118,6 +119,9 @@ public:
     void install();
     void uninstallForTesting();
 
+    // A fetch that a notice over the chat connection started has its answer: the records it files next are
+    // announced.
+    void chatFetchAnswered() { chatFetchAnswered_ = true; }
     // Newest first.
     void noticesArrived(const base::Array& notices);
     const base::Array& waitingNotices() const { return waiting_; }
@@ -132,6 +136,7 @@ private:
 
     base::Array waiting_;
     bool popupsOn_ = true;
+    bool chatFetchAnswered_ = false;
     base::ObserverToken refreshed_;
     base::ObserverToken popShow_;
     base::ObserverToken cacheCleared_;

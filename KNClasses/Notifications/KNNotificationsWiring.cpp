@@ -75,7 +75,9 @@ public:
         : others_(others ? std::move(others) : std::make_shared<KSChatNotices>()) {}
 
     void refreshNoticeList() override {
-        KCMessageListRequest::create()->start();
+        auto request = KCMessageListRequest::create();
+        request->setOnFinished([] { KNNoticeAnnouncer::shared().chatFetchAnswered(); });
+        request->start();
         others_->refreshNoticeList();
     }
     void playMessageSoundsAndVibrate() override { others_->playMessageSoundsAndVibrate(); }

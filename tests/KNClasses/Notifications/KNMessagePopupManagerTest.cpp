@@ -4,6 +4,8 @@
 
 #include "KNClasses/Notifications/KNMessagePopupManager.h"
 
+#include "KNClasses/Notifications/KCMessageListRequest.h"
+
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -206,6 +208,24 @@ TEST_F(PopupBarTest, ArrivingNoticesShowTheBarOnlyWhereItMayElseSound) {
         advanceBy(11);
         KNNoticeAnnouncer::shared().clearNewsData();
     }
+}
+
+TEST_F(PopupBarTest, OnlyNoticesFetchedForTheChatConnectionAreAnnounced) {
+    KNSettingManager::setFeaturesShowedValue(true);
+    const auto refreshed = [] {
+        base::NotificationCenter::defaultCenter().post(kKNNotifyMessageRefresh,
+                                                       std::make_shared<base::Array>(base::Array{reply(1)}));
+    };
+    // The start-up chain's fetch files the member's notices without a bar.
+    refreshed();
+    runUntilIdle();
+    EXPECT_EQ(manager()->status(), Manager::kHidden);
+    EXPECT_TRUE(KNNoticeAnnouncer::shared().waitingNotices().empty());
+    KNNoticeAnnouncer::shared().chatFetchAnswered();
+    refreshed();
+    runUntilIdle();
+    EXPECT_NE(manager()->status(), Manager::kHidden);
+    EXPECT_EQ(KNNoticeAnnouncer::shared().waitingNotices().size(), 1u);
 }
 
 } // namespace
