@@ -130,7 +130,9 @@ public:
         if (!pushOn) {
             askPush(message->targetUserId(), message->isMuc());
         }
-        if (base::Lifecycle::shared().state() != base::ApplicationState::Background) {
+        // A hybrid page on top keeps its own sounds.
+        if (KNChatNotifyWindow::canPlaySounds() &&
+            base::Lifecycle::shared().state() != base::ApplicationState::Background) {
             KCPlaySounds::sharedInstance().playMessageSoundsAndVibrate();
         }
         strip()->dealNewMessage(*message, unreadCount);

@@ -28,17 +28,18 @@ gfx::Rect StatusBar::frameFor(bool hidden, InterfaceOrientation orientation) con
         return {};
     }
     const gfx::Size screen = gfx::Screen::size();
+    const double height = doubleHeight_ ? kDoubleHeight : kHeight;
     switch (orientation) {
     case InterfaceOrientation::Portrait:
         break;
     case InterfaceOrientation::PortraitUpsideDown:
-        return {0, screen.height - kHeight, screen.width, kHeight};
+        return {0, screen.height - height, screen.width, height};
     case InterfaceOrientation::LandscapeLeft:
-        return {screen.width - kHeight, 0, kHeight, screen.height};
+        return {screen.width - height, 0, height, screen.height};
     case InterfaceOrientation::LandscapeRight:
-        return {0, 0, kHeight, screen.height};
+        return {0, 0, height, screen.height};
     }
-    return {0, 0, screen.width, kHeight};
+    return {0, 0, screen.width, height};
 }
 
 gfx::Rect StatusBar::frame() const {
@@ -130,6 +131,21 @@ void StatusBar::setHidden(bool hidden, StatusBarAnimation animation) {
         kAnimationDuration, [this] { finishMotion(); }, base::RunLoopMode::Common);
 }
 
+void StatusBar::setDoubleHeight(bool doubleHeight) {
+    base::assertMainThread();
+    finishMotion();
+    if (doubleHeight == doubleHeight_) {
+        return;
+    }
+    const bool before = doubleHeight_;
+    doubleHeight_ = doubleHeight;
+    const gfx::Rect to = frame();
+    doubleHeight_ = before;
+    postFrameNotice(kApplicationWillChangeStatusBarFrameNotification, to);
+    doubleHeight_ = doubleHeight;
+    postFrameNotice(kApplicationDidChangeStatusBarFrameNotification, to);
+}
+
 void StatusBar::setStyle(StatusBarStyle style, bool animated) {
     (void)animated;
     style_ = style;
@@ -177,6 +193,7 @@ void StatusBar::resetForTesting() {
     motionEnd_.cancel();
     motion_.reset();
     hidden_ = false;
+    doubleHeight_ = false;
     style_ = StatusBarStyle::Default;
     orientation_ = InterfaceOrientation::Portrait;
 }

@@ -50,6 +50,8 @@ inline constexpr std::string_view kApplicationStatusBarOrientationUserInfoKey =
 class StatusBar {
 public:
     static constexpr double kHeight = 20;
+    // The bar of a call or of a shared connection in progress.
+    static constexpr double kDoubleHeight = 40;
     // Seconds of a fade or slide (ease in and out).
     static constexpr double kAnimationDuration = 0.35;
 
@@ -65,6 +67,11 @@ public:
     InterfaceOrientation orientation() const { return orientation_; }
     // Posts the orientation notices around the frame notices; `animated` is accepted as for the style.
     void setOrientation(InterfaceOrientation orientation, bool animated = false);
+
+    // The double-height bar (a call in progress), which the system shows over the top of any application; a
+    // change posts the frame notices at once.
+    bool isDoubleHeight() const { return doubleHeight_; }
+    void setDoubleHeight(bool doubleHeight);
 
     // Where the bar is, empty while hidden.
     gfx::Rect frame() const;
@@ -100,6 +107,7 @@ private:
     void finishMotion();
 
     bool hidden_ = false;
+    bool doubleHeight_ = false;
     StatusBarStyle style_ = StatusBarStyle::Default;
     InterfaceOrientation orientation_ = InterfaceOrientation::Portrait;
     std::optional<Motion> motion_;

@@ -23,6 +23,7 @@
 #include "platform/media/SystemSound.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/StatusBar.h"
 #include "server/StandInServer.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
@@ -50,6 +51,8 @@ protected:
         KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
         KNChatWiring::install();
+        // The strip waits for the first-run pages.
+        KNSettingManager::setFeaturesShowedValue(true);
     }
     ~ChatNoticeStripTest() override {
         KSAppContext::shareAppContext()->resetForUserLogout();
@@ -109,21 +112,23 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     signIn();
     ASSERT_TRUE(stripShows());
     const auto strip = KNChatWiring::noticeStrip();
-    EXPECT_EQ(strip->textLabel()->text(), "李娜：我先进去占座了");
-    EXPECT_EQ(strip->countLabel()->text(), "3");
+    const auto label = strip->chatNotifyLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->messageLabel()->text(), "李娜");
+    EXPECT_EQ(label->unReadCountLabel()->text(), "(3)");
     EXPECT_EQ(strip->targetId(), "200000002");
+    // The strip sits in the top right corner, 130 by 20.
+    EXPECT_EQ(label->frame(), gfx::Rect(320 - 130, 0, 130, 20));
+    advanceBy(KNChatNotifyLabel::kSlideDuration + 0.1);
     ASSERT_TRUE(ui::Snapshot::writePng(ui::Snapshot::window(*strip, 2), dir.path() / "chat_notice_strip.png"));
     EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::window(*strip, 2), "chat_notice_strip.png"));
     const auto keys = storedKeys();
     ASSERT_EQ(keys.size(), 5u);
     // A tap anywhere on the strip takes it away (and opens the conversation, which needs the main screen).
-    strip->actionBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    label->actionBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_TRUE(strip->isHidden());
-    EXPECT_TRUE(strip->targetId().empty());
 
-    // The strip goes after a while; the member signs out and in again.
-    advanceBy(KNChatNotifyWindow::kHideDelay + 0.1);
-    EXPECT_TRUE(strip->isHidden());
+    // The member signs out and in again.
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
     EXPECT_FALSE(KSNetControlCenter::sharedInstance()->isSessionConnected());
@@ -131,7 +136,7 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
 
     signIn();
     ASSERT_TRUE(stripShows());
-    EXPECT_EQ(strip->countLabel()->text(), "3");
+    EXPECT_EQ(strip->chatNotifyLabel()->unReadCountLabel()->text(), "(3)");
     EXPECT_EQ(storedKeys(), keys);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
 
@@ -172,15 +177,34 @@ TEST_F(ChatNoticeStripTest, AForcedHiddenStripKeepsItsNoticeAndShowsItAgain) {
     group.setTargetType(1);
     group.setTargetUserId("7001");
     group.setFromUserName("李娜");
+    // Before the first-run pages were seen the strip may not show by itself.
+    KNSettingManager::setFeaturesShowedValue(false);
 
     strip->setForceHidden(true);
     strip->dealNewMessage(group, 2);
     EXPECT_TRUE(strip->isHidden());
     // A group without a name and without a stored room reads as a conversation with its id.
-    EXPECT_EQ(strip->textLabel()->text().substr(0, std::string("对话7001：").size()), "对话7001：");
+    EXPECT_EQ(strip->chatNotifyLabel()->messageLabel()->text(), "对话7001");
+    EXPECT_EQ(strip->chatNotifyLabel()->dialogue().find("name").asString(), "对话7001");
     strip->setForceHidden(false);
     EXPECT_FALSE(strip->isHidden());
-    EXPECT_EQ(strip->countLabel()->text(), "2");
+    EXPECT_EQ(strip->chatNotifyLabel()->unReadCountLabel()->text(), "(2)");
+    // A second message of the conversation keeps the strip and changes the count.
+    const auto shown = strip->chatNotifyLabel();
+    strip->dealNewMessage(group, 3);
+    EXPECT_EQ(strip->chatNotifyLabel(), shown);
+    EXPECT_EQ(shown->unReadCountLabel()->text(), "(3)");
+
+    // A call's double-height bar hides the strip; it comes back with the plain bar.
+    ui::StatusBar::shared().setDoubleHeight(true);
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->statusBarChanges());
+    strip->dealNewMessage(group, 4);
+    EXPECT_TRUE(strip->isHidden());
+    ui::StatusBar::shared().setDoubleHeight(false);
+    EXPECT_FALSE(strip->isHidden());
+    advanceBy(KNChatNotifyLabel::kSlideDuration + 0.1);
+    EXPECT_FALSE(shown->isHidden());
 
     // Opening the conversation while the strip is forced hidden takes the notice away for good.
     strip->setForceHidden(true);
@@ -227,9 +251,10 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
     // An open conversation's messages are in view: the strip leaves them out.
     const auto last = KCUserSession::service<KSMessageService>()->getLastReceiveMessageWithTargetUserId("200000002");
     ASSERT_TRUE(last);
-    EXPECT_TRUE(KNChatNotifyWindow::canShow(*last));
+    const auto strip = KNChatWiring::noticeStrip();
+    EXPECT_TRUE(strip->canShow(*last));
     KCUserSession::service<KSChatSessionService>()->setCurrentChatTargetId(std::string("200000002"));
-    EXPECT_FALSE(KNChatNotifyWindow::canShow(*last));
+    EXPECT_FALSE(strip->canShow(*last));
 
     // The server's answers are stored: an accepted change, and a question's answer.
     int answers = 0;

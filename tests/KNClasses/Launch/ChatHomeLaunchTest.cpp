@@ -293,8 +293,7 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
         const auto sessions = KCUserSession::service<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     }));
-    // The member slides the feed back over the chat side and stays there while the offline messages' notice
-    // goes by.
+    // The member slides the feed back over the chat side.
     if (container->contentLeft() < 0) {
         input.tap(gfx::Point(15, 300));
         advanceBy(1);
@@ -302,22 +301,39 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
     ASSERT_TRUE(within(5, [&] { return container->contentLeft() >= 0; })) << container->contentLeft();
     const auto strip = KNChatWiring::noticeStrip();
     ASSERT_TRUE(strip);
-    ASSERT_TRUE(withinChat(KNChatNotifyWindow::kHideDelay + 2, [&] { return strip->isHidden(); }));
+    // The offline messages' notice stays in the corner until the conversation opens.
+    ASSERT_TRUE(withinChat(10, [&] { return strip->chatNotifyLabel() != nullptr; }));
 
-    const double now = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-    const auto live =
-        server.chatHost().ledger().seed(200000002, "李娜", 200000001, "<font>晚上一起吃饭？</font>", now, false);
-    ASSERT_TRUE(server.chatHost().push(200000001, live.stanza));
-    // The host tells the new count as it does at login.
-    ASSERT_TRUE(
-        server.chatHost().push(200000001, server::ChatHostReplies::counters(server.chatHost().ledger(), 200000001)));
-    ASSERT_TRUE(withinChat(10, [&] { return !strip->isHidden(); }));
+    // 李娜 writes while the member reads the feed, then again.
+    const auto liNaWrites = [&](const char* text) {
+        const double now = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        const auto live = server.chatHost().ledger().seed(200000002, "李娜", 200000001, text, now, false);
+        ASSERT_TRUE(server.chatHost().push(200000001, live.stanza));
+        // The host tells the new count as it does at login.
+        ASSERT_TRUE(server.chatHost().push(200000001,
+                                           server::ChatHostReplies::counters(server.chatHost().ledger(), 200000001)));
+    };
+    const auto count = [&] {
+        return strip->chatNotifyLabel() ? strip->chatNotifyLabel()->unReadCountLabel()->text() : std::string();
+    };
+    ASSERT_NO_FATAL_FAILURE(liNaWrites("<font>晚上一起吃饭？</font>"));
+    // The feed alone and fully shown keeps the top of the screen: the strip counts and stays away.
+    ASSERT_TRUE(withinChat(10, [&] { return count() == "(4)"; })) << count();
+    EXPECT_TRUE(strip->isHidden());
+    // Over another screen the next message slides it in.
+    KNNavigation::pushFromNavWithPath("setting", base::Value());
+    advanceBy(1);
+    ASSERT_NO_FATAL_FAILURE(liNaWrites("<font>七点在门口见</font>"));
+    ASSERT_TRUE(withinChat(10, [&] { return !strip->isHidden() && count() == "(5)"; })) << count();
     EXPECT_EQ(strip->targetId(), "200000002");
-    EXPECT_NE(strip->textLabel()->text().find("晚上一起吃饭？"), std::string::npos) << strip->textLabel()->text();
+    EXPECT_EQ(strip->chatNotifyLabel()->messageLabel()->text(), "李娜");
+    advanceBy(1);
+    look("chat_strip_launch");
 
-    input.tap(strip->convertPointTo(strip->bounds().center(), nullptr));
+    const auto& label = strip->chatNotifyLabel();
+    input.tap(label->convertPointTo(label->bounds().center(), nullptr));
     ASSERT_TRUE(within(5, [&] {
         const auto& talk = container->talkListController();
         return talk &&

@@ -20,8 +20,10 @@
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/TempDir.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/device/LocalNotificationCenter.h"
 #include "platform/net/Reachability.h"
@@ -201,6 +203,8 @@ protected:
     static constexpr double kMay13At8 = 1399939200; // 2014-05-13 08:00 in Shanghai
 
     BirthdayNotificationsTest() {
+        // The member's stores in a folder of the test's own, never the device's.
+        base::FileLocations::setShared(base::FileLocations(dir.path()));
         zone = base::Date::deviceTimeZone();
         EXPECT_TRUE(base::Date::setDeviceTimeZone("Asia/Shanghai"));
         clock().setNow(kMay13At8);
@@ -231,6 +235,7 @@ protected:
         }
         return bodies;
     }
+    testsupport::TempDir dir;
     std::string zone;
 };
 
