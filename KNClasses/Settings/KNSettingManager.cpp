@@ -340,6 +340,17 @@ void KNSettingManager::setSocketPort(uint16_t port) {
     KCConfig::globalConfig()->setTalkServerPort(port);
 }
 
+std::optional<std::string> KNSettingManager::tesselHost() {
+    return defaults().stringForKey(kTesselHostKey);
+}
+
+void KNSettingManager::setTesselHost(std::string_view host) {
+    store(base::Value(std::string(host)), kTesselHostKey);
+    if (!host.empty()) {
+        TesselSettings::shareInstance().addTestingHost(std::string(host));
+    }
+}
+
 std::optional<std::string> KNSettingManager::appCenterURL() {
     return defaults().stringForKey(kAppCenterURLKey);
 }

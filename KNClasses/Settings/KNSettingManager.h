@@ -56,6 +56,7 @@ public:
     static constexpr std::string_view kApiURLKey = "apiURL";
     static constexpr std::string_view kSocketAddressKey = "socketAddress";
     static constexpr std::string_view kSocketPortKey = "socketPort";
+    static constexpr std::string_view kTesselHostKey = "tesselHost";
     static constexpr std::string_view kAppCenterURLKey = "appCenterURL";
     static constexpr std::string_view kRelationShipBarClickURLKey = "relationShipBarClickURL";
 
@@ -154,6 +155,9 @@ public:
     static void setApiURL(std::string_view url);
     static void setSocketAddress(std::string_view host);
     static void setSocketPort(uint16_t port);
+    // Stored, and the hybrid pages take the host as their default with the current host's templates.
+    static std::optional<std::string> tesselHost();
+    static void setTesselHost(std::string_view host);
     static std::optional<std::string> appCenterURL();
     static void setAppCenterURL(std::string_view url);
     static std::optional<std::string> relationShipBarClickURL();

@@ -1,5 +1,6 @@
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 
+#include "KNClasses/Settings/Screens/KNAPISetViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -15,6 +16,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -105,6 +107,14 @@ void KNAboutKelVorViewController::loadView() {
     const auto config = KCConfig::globalConfig();
     editionInfoLabel_ = aboutLabel({0, 194, 320, 16}, gfx::Font::boldSystemFont(11), gfx::Color::white(0.5373));
     editionInfoLabel_->setText(editionText(config->version(), config->buildVersion()));
+    // A developer's way to the server switch.
+    editionInfoLabel_->setUserInteractionEnabled(true);
+    editionInfoLabel_->addGestureRecognizer(ui::LongPressGestureRecognizer::create(
+        base::bindWeak(this, [](KNAboutKelVorViewController& screen, ui::LongPressGestureRecognizer& press) {
+            if (press.state() == ui::GestureRecognizerState::Began) {
+                screen.openServerSwitch();
+            }
+        })));
     view()->addSubview(editionInfoLabel_);
 
     updateBtn_ = ui::Button::create({99, 214, 121, 41});
@@ -140,6 +150,13 @@ void KNAboutKelVorViewController::kelvorViewDidUnload() {
 void KNAboutKelVorViewController::handleSwipeRight() {
     if (navigationController()) {
         navigationController()->popViewControllerAnimated(true);
+    }
+}
+
+void KNAboutKelVorViewController::openServerSwitch() {
+    const KNControllerClass* screenClass = KNControllerFactory::classNamed(KNAPISetListViewController::kClassName);
+    if (screenClass && screenClass->make && navigationController()) {
+        navigationController()->pushViewController(screenClass->make(), true);
     }
 }
 

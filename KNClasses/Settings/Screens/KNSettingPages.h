@@ -56,6 +56,8 @@ public:
     void handleSwipeRight() override;
     // Hands the link to the system.
     void download();
+    // The developer's server switch (a long press on the edition line).
+    void openServerSwitch();
 
     const std::shared_ptr<ui::Label>& editionInfoLabel() const { return editionInfoLabel_; }
     const std::shared_ptr<ui::Button>& updateBtn() const { return updateBtn_; }

@@ -3,6 +3,7 @@
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KCSetUndisturbedRequest.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Settings/Screens/KNAPISetViewController.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
@@ -108,6 +109,7 @@ void KNSettingViewController::registerClass() {
     KNFeedBackViewController::registerClass();
     KNAboutKelVorViewController::registerClass();
     KNReadModelSetViewController::registerClass();
+    KNAPISetListViewController::registerClass();
 }
 
 std::string KNSettingViewController::clearedUsageText(uint32_t bytes) {

@@ -2,6 +2,7 @@
 // rows open the screens other features own (the send queue, the password form in the mode the account needs)
 // and the reading mode.
 
+#include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
@@ -59,6 +60,15 @@ TEST_F(SettingsLaunchTest, TheMenuOpensTheSettingsWhoseRowsOpenTheirScreens) {
         advanceBy(1);
         ASSERT_EQ(content()->topViewController(), settings);
     }
+
+    // The about screen leads a developer to the server switch.
+    settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(4, 7));
+    advanceBy(1);
+    const auto about = std::dynamic_pointer_cast<KNAboutKelVorViewController>(content()->topViewController());
+    ASSERT_TRUE(about);
+    about->openServerSwitch();
+    advanceBy(1);
+    EXPECT_TRUE(KNControllerFactory::isKindOfClass(content()->topViewController().get(), "KNAPISetListViewController"));
 }
 
 } // namespace
