@@ -61,7 +61,7 @@ void KNFriendForFindCell::resetWithFriendItem(const std::shared_ptr<KNRecommendF
         nameLabel_->setText("");
         return;
     }
-    const auto placeholder = KCResManager::bundleImageNamed("cell_head_bg");
+    const auto placeholder = skin->imageForKey("cell_head_bg");
     if (item_->headURL && !item_->headURL->empty()) {
         UIImageViewWebCache::setImageWithURL(headView_, *item_->headURL, placeholder);
     } else {
