@@ -1,13 +1,20 @@
 #pragma once
 // The places' face: the form that creates a place the lists do not have, which hands the new place back to the
-// screen that opened it, and the quick check-in picker, which hands back a place of the last pre-location or a
-// typed one. The place picker opens by its class name through the homes' face.
+// screen that opened it, the quick check-in picker, which hands back a place of the last pre-location or a
+// typed one, and nearby people with the agreement asked for before them. The place picker opens by its class name
+// through the homes' face.
 //
 // Main thread only.
 
+#include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Shell/Main/KNRoute.h"
 
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/KLUtility.h"
+
+#include "platform/base/UserDefaults.h"
 #include "platform/base/Value.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
@@ -74,6 +81,27 @@ struct PlacesRoutes {
     };
     static constexpr KNRoute<CreatePlace> kCreatePlace{"KNCreatePoiViewController"};
 
+    // Nearby people and the agreement asked for before them; neither takes parameters.
+    struct Nearby {
+        base::Value toValue() const { return base::Value(base::Dictionary{}); }
+        static Nearby fromValue(const base::Value&) { return {}; }
+    };
+    static constexpr KNRoute<Nearby> kNearbyUsers{"KNNearbyUsersViewController"};
+    static constexpr KNRoute<Nearby> kNearbyPermission{"KNNearbyUsersPermissionViewController"};
+    // The member agreed to share the position with nearby people (kept per member).
+    static std::string nearbyPermissionKey() {
+        return "kNearByPermissionKeyPre_" + std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    }
+    // The finders' entry: location services off asks to switch them on; else the list, or first the agreement.
+    static void pushNearbyOn(const std::shared_ptr<ui::NavigationController>& navigation) {
+        if (!KCLBSCacheManager::sharedInstance()->isLocationServicesEnabled()) {
+            KLUtility::showOpenLocationAlertView();
+            return;
+        }
+        const bool agreed = base::UserDefaults::standardUserDefaults().boolForKey(nearbyPermissionKey());
+        (agreed ? kNearbyUsers : kNearbyPermission).pushOn(navigation, {});
+    }
+
     // The form, made and not placed (the opener presents it sliding up); nothing while it is not installed.
     static std::shared_ptr<ui::ViewController> makeCreatePlace(const CreatePlace& place,
                                                                std::weak_ptr<createPOIViewDelegate> delegate) {
@@ -96,5 +124,7 @@ struct PlacesRoutes {
         return screen;
     }
 
-    static std::vector<std::string_view> names() { return {kCreatePlace.name}; }
+    static std::vector<std::string_view> names() {
+        return {kCreatePlace.name, kNearbyUsers.name, kNearbyPermission.name};
+    }
 };

@@ -1,6 +1,7 @@
 #include "server/api/PlaceApi.h"
 
 #include "server/ApiError.h"
+#include "server/ServerState.h"
 #include "server/World.h"
 
 #include "platform/base/Json.h"
@@ -155,6 +156,55 @@ base::Value addPoi(ApiCall& call) {
     return reply;
 }
 
+const base::Value& nearbyWorld() {
+    static base::NoDestructor<base::Value> world([] {
+        const auto& files = World::builtInFiles();
+        const auto it = files.find("nearby.json");
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+    }());
+    return *world;
+}
+
+int64_t numberParam(const ApiCall& call, std::string_view key, int64_t fallback) {
+    const std::string text = call.params.value(key);
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    return text.empty() || end == text.c_str() ? fallback : value;
+}
+
+// The members around the caller, nearest first: pages from 0, `condition` 1 men only, 2 women only.
+base::Value nearbyUsers(ApiCall& call) {
+    if (!microDegrees(call, "lat") || !microDegrees(call, "lon")) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 lat 或 lon");
+    }
+    const int64_t condition = numberParam(call, "condition", 0);
+    const int64_t page = std::max<int64_t>(0, numberParam(call, "page", 0));
+    const int64_t size = std::clamp<int64_t>(numberParam(call, "page_size", 50), 1, 100);
+    base::Array matching;
+    for (const base::Value& user : nearbyWorld()["nearby_users"].asArray()) {
+        const int64_t gender = user["gender"].asInt64().value_or(0);
+        if ((condition == 1 && gender != 1) || (condition == 2 && gender != 0)) {
+            continue;
+        }
+        matching.push_back(call.state.expandHosts(user));
+    }
+    base::Array rows;
+    for (size_t i = static_cast<size_t>(page * size); i < matching.size() && rows.size() < static_cast<size_t>(size);
+         ++i) {
+        rows.push_back(matching[i]);
+    }
+    base::Value reply;
+    reply.set("user_list", base::Value(std::move(rows)));
+    reply.set("has_more", static_cast<size_t>((page + 1) * size) < matching.size());
+    return reply;
+}
+
+base::Value removeLocateInfo(ApiCall&) {
+    base::Value reply;
+    reply.set("result", int64_t{1});
+    return reply;
+}
+
 } // namespace
 
 base::Array PlaceApi::placesNear(int64_t latitude, int64_t longitude) {
@@ -183,6 +233,8 @@ void PlaceApi::registerIn(ApiRouter& router) {
     router.add("place/preLocate", ApiRouter::Access::Session, preLocate);
     router.add("place/poiList", ApiRouter::Access::Session, poiList);
     router.add("place/addPoi", ApiRouter::Access::Session, addPoi);
+    router.add("place/getNearbyUsers", ApiRouter::Access::Session, nearbyUsers);
+    router.add("place/removeLocateInfo", ApiRouter::Access::Session, removeLocateInfo);
 }
 
 void PlaceApi::setPreLocateIncomplete(bool incomplete) {

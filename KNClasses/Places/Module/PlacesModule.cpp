@@ -1,6 +1,8 @@
 #include "KNClasses/Places/Module/PlacesModule.h"
 
 #include "KNClasses/Places/KNCreatePoiViewController.h"
+#include "KNClasses/Places/KNMapViewController.h"
+#include "KNClasses/Places/KNNearbyUsersViewController.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
 #include "KNClasses/Places/KNQuickReportViewController.h"
@@ -17,4 +19,14 @@ void PlacesModule::install() {
     KNControllerFactory::registerControllerWithURL(createPlace, createPlace);
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNPoiTypeListViewController>("KNPoiTypeListViewController"));
+    // The page plug-in's map command opens a place by this name.
+    KNMapViewController::registerClass();
+    KNControllerFactory::registerClass(
+        KNControllerClass::of<KNNearbyUsersViewController>(std::string(PlacesRoutes::kNearbyUsers.name)));
+    KNControllerFactory::registerClass(KNControllerClass::of<KNNearbyUsersPermissionViewController>(
+        std::string(PlacesRoutes::kNearbyPermission.name)));
+    for (const std::string name :
+         {std::string(PlacesRoutes::kNearbyUsers.name), std::string(PlacesRoutes::kNearbyPermission.name)}) {
+        KNControllerFactory::registerControllerWithURL(name, name);
+    }
 }
