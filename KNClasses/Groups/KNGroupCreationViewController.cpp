@@ -425,6 +425,8 @@ void KNGroupCreationFinishViewController::completeButtonClicked() {
 
 void KNGroupPoiListViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNGroupPoiListViewController>(std::string(kClassName)));
+    // Opened by its class name, which the launch list does not hold.
+    KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
 void KNGroupPoiListViewController::initWithParams(const base::Value& params) {

@@ -31,6 +31,8 @@ void KNNUserHomeHeadViewController::initWithURL(const std::optional<std::string>
 
 void KNNUserHomeHeadViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNNUserHomeHeadViewController>(std::string(kClassName)));
+    // Opened by its class name, which the launch list does not hold.
+    KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
 void KNNUserHomeHeadViewController::initWithParams(const base::Value& params) {

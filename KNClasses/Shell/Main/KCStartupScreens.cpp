@@ -12,7 +12,6 @@ const std::vector<KCStartupScreens::Entry>& KCStartupScreens::viewControllerURLs
         {"newsfeed", "KNNewsFeedNativeViewController"},
         {"hotshare", "KNHotShareViewController"},
         {"userhome", "KNNUserHomeViewController"},
-        {"KNNUserHomeHeadViewController", "KNNUserHomeHeadViewController"},
         {"publishPageHome", "KNNPublicPageHomeViewController"},
         {"dedidListsViewController", "KNSessionListViewController"},
         {"publichomelist", "KNPublicHomeListViewController"},
@@ -54,7 +53,6 @@ const std::vector<KCStartupScreens::Entry>& KCStartupScreens::viewControllerURLs
         {"KNPublicPlatformViewController", "KNPublicPlatformViewController"},
         {"KNGroupMainProfileViewController", "KNGroupMainProfileViewController"},
         {"KNHotLBSGroupViewController", "KNHotLBSGroupViewController"},
-        {"KNGroupPoiListViewController", "KNGroupPoiListViewController"},
         {"KNLBSGroupMessageListViewController", "KNLBSGroupMessageListViewController"},
     };
     return entries;
