@@ -377,6 +377,8 @@ STYLE_RULES = [
 ]
 
 SIZE_RULES = [
+    # the captions under the friend popup's three items, 13 points high
+    (r"^38bFriendListPopupViewLabel$", 10),
     # The small lines under a name on the recommendation cards' pages.
     (r"_hotRecNewsFeedUserName", 12),
     (r"MainCatalogSectionName", 13),
@@ -781,6 +783,13 @@ SPECIAL.update({"imagepicker_botbutton_confirm": ("roundglyph:check", (32, 32)),
                 "imagepicker_remind_location_item_bg": ("tileglyph:map-marker", (88, 88)),
                 # the crop screen's hint, a dark pill wide enough for its one line
                 "watmark_cut_tip_bg": ("countpill", (270, 34))})
+
+# The friend popup's three items: special focus, chat and the home page, in the brand colour while pressed.
+IMAGE_KEYS += ["kn_light_contact_popup_%s_item%s" % (item, state) for item in ("focus", "chat", "userhome")
+               for state in ("", "_hl")]
+for _item, _glyph in (("focus", "star"), ("chat", "message-text"), ("userhome", "home")):
+    SPECIAL["kn_light_contact_popup_%s_item" % _item] = ("hintglyph:" + _glyph, (22, 22))
+    SPECIAL["kn_light_contact_popup_%s_item_hl" % _item] = ("brandglyph:" + _glyph, (22, 22))
 
 # The merchant promotion block: the promotion kinds' marks beside the name and the order buttons' pictures.
 GLYPHS[:0] = [(r"^youhui$", "sale"), (r"^tuan$", "account-multiple"), (r"^checkinphone$", "phone"),

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Friends/KNEditFriendView.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
@@ -32,7 +33,7 @@ public:
 // The row's height: taller when a shared-friend count stands under a network.
 double KNFriendsTableItemCellHeight(const KCFriendItem& item);
 
-class KNFriendsTableItemCell : public ui::TableViewCell {
+class KNFriendsTableItemCell : public ui::TableViewCell, public EditFriendDelegate {
 public:
     static constexpr std::string_view kUnknownName = "未知用户";
 
@@ -47,9 +48,9 @@ public:
     void layoutSubviews() override;
 
     // The popup's actions, and the cell's own.
-    virtual void focusFriendButtonAction(bool isFocus);
-    void chatButtonAction();
-    void profileButtonAction();
+    void focusFriendButtonAction(bool isFocus) override;
+    void chatButtonAction() override;
+    void profileButtonAction() override;
     // Opens the membership page that the member's record named, when it named one.
     void vipIconAction();
 

@@ -1,6 +1,7 @@
 // The friend row: name, network, heads, the on-line dot of the on-line and focus lists, the membership badge
 // that a reused row must drop, the row heights, and the actions it hands to its delegate.
 
+#include "KNClasses/Friends/KNEditFriendView.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 
@@ -9,6 +10,7 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/Json.h"
+#include "platform/ui/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,50 @@ TEST_F(FriendRowTest, TheAddButtonShowsForStrangersAndFiresWhenTheFingerLifts) {
     cell->setObject(rowOf(cases[1].entry));
     cell->focusFriendButtonAction(true);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"add 路人", "add 路人", "focus 200000002 on"}));
+    cell->removeFromSuperview();
+}
+
+TEST_F(FriendRowTest, TheFriendPopupDrivesTheRowAndOnlyOneShows) {
+    auto delegate = std::make_shared<RecordingRowDelegate>();
+    auto cell = KNFriendsTableItemCell::create("friendsCell");
+    cell->setFrame(gfx::Rect(0, 100, 320, 61));
+    cell->setDelegate(delegate);
+    cell->setObject(rowOf(R"({"user_id":200000002,"user_name":"李娜"})"));
+    window->addSubview(cell);
+
+    const auto labelOf = [](const std::shared_ptr<ui::Button>& button) {
+        return std::dynamic_pointer_cast<ui::Label>(button->viewWithTag(2))->text();
+    };
+    auto first = KNEditFriendView::EditFriendView(gfx::Rect(60, 0, 204, 62));
+    first->setIsFocusFriend(true);
+    first->setIsAddFriend(true);
+    first->setEditFriendDelegate(cell);
+    first->setView(cell, window);
+    EXPECT_EQ(labelOf(first->focusFriendButton()), "加为好友") << "a friend request wins over the focus";
+    EXPECT_TRUE(first->superview());
+
+    auto popup = KNEditFriendView::EditFriendView(gfx::Rect(60, 0, 204, 62));
+    EXPECT_FALSE(first->superview()) << "the popup shown before is taken away";
+    popup->setIsFocusFriend(true);
+    popup->setEditFriendDelegate(cell);
+    popup->setView(cell, window);
+    EXPECT_EQ(labelOf(popup->focusFriendButton()), "取消特别关注");
+    EXPECT_EQ(labelOf(popup->chatButton()), "聊天");
+    EXPECT_EQ(labelOf(popup->profileButton()), "个人主页");
+    advanceBy(KNPopupView::kPopDuration + KNPopupView::kPopSettleDuration + 0.1);
+    window->layoutIfNeeded();
+    writePicture(*window, "friend_popup");
+
+    popup->focusFriendButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"focus 200000002 on"}));
+    EXPECT_FALSE(popup->superview()) << "a press closes the popup";
+
+    // Without a delegate a press still closes it.
+    auto lone = KNEditFriendView::EditFriendView(gfx::Rect(60, 0, 204, 62));
+    lone->setView(cell, window);
+    lone->chatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(lone->superview());
+    EXPECT_EQ(delegate->calls.size(), 1u);
     cell->removeFromSuperview();
 }
 
