@@ -3,6 +3,9 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 #include "server/World.h"
+
+#include "platform/base/Date.h"
+#include "platform/base/Text.h"
 #include "server/api/AccountsApi.h"
 
 #include <algorithm>
@@ -152,6 +155,22 @@ std::vector<GroupApiGroup> groupApiWorld() {
     return groups;
 }
 
+// A group notice as the notice list delivers it: the ids, people and heads as one-element arrays.
+base::Value groupApiNotice(int64_t id, int kind, int64_t group, uint64_t user, const std::string& name,
+                           const std::string& title, int64_t time) {
+    base::Value notice;
+    notice.set("id", base::Value(base::Array{base::Value(id)}));
+    notice.set("type", kind == 2 || kind == 5 || kind == 6 ? 663 : 661);
+    notice.set("sub_type", kind);
+    notice.set("source_id", group);
+    notice.set("user_id", base::Value(base::Array{base::Value(static_cast<int64_t>(user))}));
+    notice.set("user_name", base::Value(base::Array{base::Value(name)}));
+    notice.set("head_url", base::Value(base::Array{base::Value("{img}/head/" + std::to_string(user) + "_head.jpg")}));
+    notice.set("title", title);
+    notice.set("time", time);
+    return notice;
+}
+
 // The groups as the client changed them; one per server.
 class GroupApiStore {
 public:
@@ -203,6 +222,30 @@ public:
         return nextId_++;
     }
 
+    // Group notices by member: join requests to the groups they run, creation results. Fetching delivers them
+    // until the client deletes them by id.
+    void notify(uint64_t member, base::Value notice) {
+        std::lock_guard lock(mutex_);
+        notices_[member].push_back(std::move(notice));
+    }
+    base::Array notices(uint64_t member) {
+        std::lock_guard lock(mutex_);
+        seedNotices();
+        const auto found = notices_.find(member);
+        return found == notices_.end() ? base::Array{} : found->second;
+    }
+    void removeNotices(uint64_t member, const std::set<int64_t>& ids) {
+        std::lock_guard lock(mutex_);
+        seedNotices();
+        std::erase_if(notices_[member], [&ids](const base::Value& notice) {
+            return ids.contains(notice["id"].asArray().empty() ? 0 : notice["id"].asArray()[0].asInt64().value_or(0));
+        });
+    }
+    int64_t nextNoticeId() {
+        std::lock_guard lock(mutex_);
+        return nextNoticeId_++;
+    }
+
     static constexpr int64_t kFirstCreatedId = 7500;
 
 private:
@@ -212,6 +255,25 @@ private:
     std::map<uint64_t, std::string> pendingNumbers_;
     std::set<uint64_t> boundMembers_;
     int64_t nextId_ = kFirstCreatedId;
+    std::map<uint64_t, base::Array> notices_;
+    bool seeded_ = false;
+    int64_t nextNoticeId_ = 9100;
+
+    // 王小明's notices: the same request of 张伟 twice, another request, a creation result.
+    void seedNotices() {
+        if (seeded_) {
+            return;
+        }
+        seeded_ = true;
+        auto& mine = notices_[200000001];
+        mine.push_back(
+            groupApiNotice(9001, 1, 7001, 200000003, "张伟", "张伟申请加入北大校友群：我也是北大的", 1418000300000));
+        mine.push_back(
+            groupApiNotice(9002, 1, 7001, 200000003, "张伟", "张伟申请加入北大校友群：我也是北大的", 1418000200000));
+        mine.push_back(groupApiNotice(9003, 8, 7006, 210000004, "陈晨", "陈晨申请加入凯沃同学会", 1418000100000));
+        mine.push_back(groupApiNotice(9004, 2, 7002, 200000001, "五道口美食群",
+                                      "你创建的群「五道口美食群」已通过审核，快去群里打个招呼吧", 1418000000000));
+    }
 };
 
 const GroupApiPlace* groupApiPlace(int64_t id) {
@@ -246,6 +308,10 @@ std::optional<double> groupApiDegrees(const ApiCall& call, std::string_view key)
 int64_t groupApiNumber(const ApiCall& call, std::string_view key, int64_t fallback) {
     const std::string text = call.params.value(key);
     return text.empty() ? fallback : std::strtoll(text.c_str(), nullptr, 10);
+}
+
+int64_t groupApiNowMillis() {
+    return static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000);
 }
 
 base::Value groupApiCode(int code, std::string_view summary) {
@@ -373,7 +439,10 @@ base::Value joinGroup(GroupApiStore& store, ApiCall& call) {
     if (!store.apply(call.viewer(), static_cast<int64_t>(*id))) {
         return errorReply(20702, "你已经申请过加入该群组");
     }
-    return store.withGroup(static_cast<int64_t>(*id), [&](GroupApiGroup* group) {
+    // The owner hears of a request once the store's lock is let go.
+    std::optional<base::Value> notice;
+    uint64_t owner = 0;
+    base::Value reply = store.withGroup(static_cast<int64_t>(*id), [&](GroupApiGroup* group) {
         if (group && group->state == 4) {
             return groupApiCode(0, "该群已被冻结，无法加入");
         }
@@ -386,10 +455,27 @@ base::Value joinGroup(GroupApiStore& store, ApiCall& call) {
             reply.set("result", 1);
             return reply;
         }
-        base::Value reply = groupApiCode(1, "申请已发送，请等待群主审核");
-        reply.set("result", 1);
-        return reply;
+        if (group) {
+            const base::Value* known = call.state.world().member(call.viewer());
+            const std::string name = known ? std::string((*known)["user_name"].asString().value_or("")) : "";
+            for (const auto& member : group->memberList) {
+                if (member.identity == 1) {
+                    owner = member.uid;
+                    notice = groupApiNotice(0, 1, group->id, call.viewer(), name,
+                                            name + "申请加入" + group->name + "：" + call.params.value("reason"),
+                                            groupApiNowMillis());
+                }
+            }
+        }
+        base::Value applied = groupApiCode(1, "申请已发送，请等待群主审核");
+        applied.set("result", 1);
+        return applied;
     });
+    if (notice && owner != 0) {
+        notice->set("id", base::Value(base::Array{base::Value(store.nextNoticeId())}));
+        store.notify(owner, std::move(*notice));
+    }
+    return reply;
 }
 
 // A change only the owner (or, where said, an administrator) may make; the change runs under the store's lock.
@@ -406,6 +492,25 @@ base::Value groupApiChange(GroupApiStore& store, ApiCall& call, int mostIdentity
         }
         return change(*group, *me);
     });
+}
+
+// An answer to a join request: agreeing (1, or 2 for a request of kind 8) adds the applicant.
+base::Value handleJoinRequest(GroupApiStore& store, ApiCall& call) {
+    const uint64_t applicant = static_cast<uint64_t>(groupApiNumber(call, "applied_user_id", 0));
+    const int64_t answer = groupApiNumber(call, "is_accepted", -1);
+    if (applicant == 0 || answer < 0) {
+        return groupApiCode(0, "缺少参数");
+    }
+    return groupApiChange(
+        store, call, 2, "只有群主和管理员可以处理申请", [&](GroupApiGroup& group, const GroupApiMember&) {
+            if ((answer == 1 || answer == 2) && !group.member(applicant)) {
+                const base::Value* known = call.state.world().member(applicant);
+                group.memberList.push_back(
+                    {applicant, known ? std::string((*known)["user_name"].asString().value_or("")) : "", 1, 3});
+                ++group.members;
+            }
+            return groupApiCode(1, answer == 1 || answer == 2 ? "已同意" : "已拒绝");
+        });
 }
 
 base::Value leaveGroup(GroupApiStore& store, ApiCall& call) {
@@ -867,6 +972,41 @@ void GroupApi::registerIn(ApiRouter& router) {
     add("lbsgroup/createGroup", createGroup);
     add("user/verifyMobileBind", verifyMobileBind);
     add("user/bindMobile", bindMobile);
+    add("lbsgroup/handleJoinGroupRequest", handleJoinRequest);
+    // The group notices (661 join requests, 663 creation results) come from this store, the rest as before.
+    const ApiRouter::Route* news = router.find("news/newsList");
+    ApiRouter::Handler otherNews = news ? news->handler : ApiRouter::Handler();
+    router.replace("news/newsList", ApiRouter::Access::Session, [store, otherNews](ApiCall& call) -> base::Value {
+        // Only a request for group notices alone; the notification list's wider request goes on as before.
+        const auto types = base::text::split(call.params.value("sub_types"), ",");
+        const bool groupsOnly = !types.empty() && std::all_of(types.begin(), types.end(), [](const std::string& type) {
+            return type == "661" || type == "663";
+        });
+        if (!groupsOnly) {
+            return otherNews ? otherNews(call)
+                             : base::Value(base::Dictionary{{"news_list", base::Value(base::Array{})}});
+        }
+        base::Array list;
+        for (base::Value& notice : store->notices(call.viewer())) {
+            list.push_back(call.state.expandHosts(notice));
+        }
+        base::Value reply;
+        reply.set("count", static_cast<int64_t>(list.size()));
+        reply.set("news_list", base::Value(std::move(list)));
+        return reply;
+    });
+    const ApiRouter::Route* remove = router.find("news/removeNewsById");
+    ApiRouter::Handler otherRemove = remove ? remove->handler : ApiRouter::Handler();
+    router.replace("news/removeNewsById", ApiRouter::Access::Session, [store, otherRemove](ApiCall& call) {
+        std::set<int64_t> ids;
+        for (const std::string& id : base::text::split(call.params.value("news_id"), ",")) {
+            if (!id.empty()) {
+                ids.insert(base::text::longLongValue(id));
+            }
+        }
+        store->removeNotices(call.viewer(), ids);
+        return otherRemove ? otherRemove(call) : base::Value(base::Dictionary{{"result", base::Value(1)}});
+    });
     router.add("lbsgroup/placePoiList4Group", ApiRouter::Access::Session, placesForGroup);
 }
 

@@ -8,6 +8,7 @@
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/KNLBSGroupListViewController.h"
+#include "KNClasses/Groups/KNLBSGroupMessageListViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -57,6 +58,7 @@ void GroupsModule::install() {
     KNGroupQRController::registerClass();
     KNGroupPoiListViewController::registerClass();
     KNJoinFreshmanGroupViewController::registerClass();
+    KNLBSGroupMessageListViewController::registerClass();
     KCMyGroups::install(std::make_shared<MyGroups>());
     KSShellProfiles::install(std::make_shared<LinksOpenPages>());
 }
