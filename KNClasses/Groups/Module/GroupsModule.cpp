@@ -1,6 +1,7 @@
 #include "KNClasses/Groups/Module/GroupsModule.h"
 
 #include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
@@ -59,6 +60,7 @@ void GroupsModule::install() {
     KNGroupPoiListViewController::registerClass();
     KNJoinFreshmanGroupViewController::registerClass();
     KNLBSGroupMessageListViewController::registerClass();
+    KNFreshManSelectSchoolViewController::registerClass();
     KCMyGroups::install(std::make_shared<MyGroups>());
     KSShellProfiles::install(std::make_shared<LinksOpenPages>());
 }

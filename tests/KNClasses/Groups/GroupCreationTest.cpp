@@ -5,9 +5,11 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNTextView.h"
+#include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
@@ -427,6 +429,132 @@ TEST_F(FreshmanOfferTest, TheRegistrationsOfferGoesOnToRecommendedFriends) {
     EXPECT_EQ(sent.at("phone_no"), "13900001111");
     EXPECT_EQ(sent.at("school_id"), "0") << "no school id given";
     EXPECT_EQ(screen->wentTo(), "main") << "nobody of no school near no place: the guide ends";
+}
+
+} // namespace
+} // namespace groupstest
+
+namespace groupstest {
+namespace {
+
+class FreshmanSchoolStepTest : public GroupsServerTest {
+protected:
+    ~FreshmanSchoolStepTest() override { navigation.reset(); }
+    void show(const std::shared_ptr<KNFreshManSelectSchoolViewController>& step) {
+        navigation = KNNavigationController::create(step);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+    }
+    static std::string message(const ui::ViewPtr& view) {
+        const auto hud = ui::HUD::HUDForView(*view);
+        return hud ? hud->labelText() : std::string("-");
+    }
+    std::shared_ptr<ui::ViewController> top() { return navigation->topViewController(); }
+    std::shared_ptr<KNNavigationController> navigation;
+};
+
+TEST_F(FreshmanSchoolStepTest, TheFeedsStepSavesUniversityAndDepartmentAndOffersAFreshmanGroup) {
+    auto step = KNBaseViewController::make<KNFreshManSelectSchoolViewController>();
+    step->initWithRegisterType(2);
+    EXPECT_TRUE(KNSettingManager::userRegisterIsFreshman());
+    show(step);
+    const size_t before = server.requests().size();
+    step->nextAction();
+    EXPECT_EQ(message(step->view()), KNFreshManSelectSchoolViewController::kNoSchoolText);
+    step->selectDepartmentAction();
+    EXPECT_EQ(server.requests().size(), before) << "nothing without a university";
+
+    // The university by name, searched again with the text typed while the first search ran.
+    step->selectSchoolAction();
+    runUntilIdle();
+    auto search = std::dynamic_pointer_cast<KNFreshmanSchoolSearchViewController>(top());
+    ASSERT_TRUE(search);
+    window->layoutIfNeeded();
+    search->searchField()->setText("大学");
+    search->search("大学");
+    search->searchField()->setText("北京");
+    search->search("北京");
+    ASSERT_TRUE(settle([&] {
+        return calls("user/searchInfo").size() == 2 && !search->schools().empty() &&
+               search->schools().front().schoolName == "北京大学";
+    }));
+    auto& results = *search->tableView();
+    results.delegate()->didSelectRowAtIndexPath(results, ui::IndexPath::forRow(0, 0));
+    runUntilIdle();
+    EXPECT_EQ(step->schoolId(), "1001");
+    EXPECT_EQ(step->schoolNameButton()->titleForState(ui::ControlStateNormal), "北京大学");
+
+    step->selectDepartmentAction();
+    std::shared_ptr<KNFreshmanSelectDepartmentViewController> departments;
+    ASSERT_TRUE(settle([&] {
+        departments = std::dynamic_pointer_cast<KNFreshmanSelectDepartmentViewController>(top());
+        return departments != nullptr;
+    }));
+    ASSERT_EQ(departments->departments().size(), 5u);
+    EXPECT_EQ(departments->departments().back().departmentName,
+              KNFreshmanSelectDepartmentViewController::kOtherDepartment);
+    window->layoutIfNeeded();
+    writePicture(*window, "freshman_departments");
+    auto& table = *departments->tableView();
+    table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    runUntilIdle();
+    EXPECT_EQ(step->departmentName(), "信息科学技术学院");
+    EXPECT_EQ(step->departmentId(), "11");
+
+    step->nextAction();
+    ASSERT_TRUE(settle([&] { return !step->wentTo().empty(); }));
+    EXPECT_EQ(step->wentTo(), "offer");
+    const auto saved = base::Json::read(sentFields("user/updateInfo").at("save_university_info"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.value["university_list"].asArray().at(0)["department"].asString(), "信息科学技术学院");
+    runUntilIdle();
+    const auto offer = std::dynamic_pointer_cast<KNJoinFreshmanGroupViewController>(top());
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->joinGroupType(), 2);
+    EXPECT_EQ(offer->groupItem()->groupId, 7101u);
+
+    // Another university takes the department away.
+    step->schoolChosen("清华大学", "1003");
+    EXPECT_TRUE(step->departmentName().empty());
+    EXPECT_EQ(step->departmentButton()->titleForState(ui::ControlStateNormal),
+              KNFreshManSelectSchoolViewController::kDepartmentTitle);
+}
+
+TEST_F(FreshmanSchoolStepTest, TheRegistrationsStepSavesNameAndSchoolThenRecommendsGroupsAndFriends) {
+    auto step = KNBaseViewController::make<KNFreshManSelectSchoolViewController>();
+    step->initWithParams(base::Value(
+        base::Dictionary{{"phoneNumber", base::Value("13900001111")}, {"realName", base::Value("新同学")}}));
+    show(step);
+    step->schoolChosen("北京大学", "1001");
+    step->nextAction();
+    ASSERT_TRUE(settle([&] { return !step->wentTo().empty(); }));
+    EXPECT_EQ(sentFields("user/simpleFillInfo").at("name"), "新同学");
+    const auto saved = base::Json::read(sentFields("user/updateInfo").at("save_university_info"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.value["university_list"].asArray().at(0)["department"].asString(), "") << "no department chosen";
+    const auto sent = sentFields("lbsgroup/recommendFriendAndGroups");
+    EXPECT_EQ(sent.at("lat_gps"), "0");
+    EXPECT_EQ(sent.at("longitude"), "0");
+    EXPECT_EQ(sent.at("school_id"), "1001");
+    EXPECT_EQ(step->wentTo(), "recommended");
+    runUntilIdle();
+    const auto recommended = std::dynamic_pointer_cast<KNSelectGroupAndFriendsRecommendViewController>(top());
+    ASSERT_TRUE(recommended);
+    EXPECT_EQ(recommended->groupMarks(), (std::vector<bool>{true, false})) << "groups that join at once are marked";
+    window->layoutIfNeeded();
+    writePicture(*window, "freshman_recommended");
+    recommended->finish();
+    ASSERT_TRUE(settle([&] { return calls("lbsgroup/joinGroupApplication").size() == 1; }));
+    EXPECT_EQ(sentFields("lbsgroup/joinGroupApplication").at("group_id"), "7101");
+
+    // The same name and school again (26003) still goes on.
+    auto again = KNBaseViewController::make<KNFreshManSelectSchoolViewController>();
+    again->initWithParams(base::Value(base::Dictionary{{"realName", base::Value("新同学")}}));
+    show(again);
+    again->schoolChosen("北京大学", "1001");
+    again->nextAction();
+    ASSERT_TRUE(settle([&] { return !again->wentTo().empty(); }));
+    EXPECT_EQ(calls("user/updateInfo").size(), 2u);
 }
 
 } // namespace

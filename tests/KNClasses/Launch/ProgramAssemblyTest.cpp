@@ -53,7 +53,6 @@ namespace {
 const std::set<std::string, std::less<>> kNotBuiltYet = {
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.
     "route publishPageHome",
-    "route KNFreshManSelectSchoolViewController",
     // Splash: the splash pages and adverts.
     "KSShellSplash",
 };
