@@ -104,6 +104,9 @@ base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPho
     if (photos.empty() && !album.isDictionary()) {
         return errorReply(ApiError::NotFound, "相册不存在");
     }
+    if (const auto password = album["password"].asString(); password && call.params.value("password") != *password) {
+        return errorReply(20003, call.params.has("password") ? "密码错误" : "该相册已加密，请输入密码");
+    }
     // Photos their owners deleted are gone from the album.
     for (const PublishedPost& deleted : call.state.posts().posts("photos/delete")) {
         const std::string pid = deleted.fields.value("pid");

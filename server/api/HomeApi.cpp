@@ -122,6 +122,31 @@ base::Value albums(ApiCall& call) {
     const base::Value& world = homeWorld()["albums"][std::to_string(uid)];
     for (const base::Value& album : world.isArray() ? world.asArray() : base::Array())
         entries.push_back(album);
+    if (call.params.has("aid")) {
+        // One album by its id: its own dictionary, once its password is given.
+        const std::string aid = call.params.value("aid");
+        for (const base::Value& entry : entries) {
+            if (std::to_string(entry["id"].asInt64().value_or(0)) != aid)
+                continue;
+            if (const auto password = entry["password"].asString()) {
+                if (!call.params.has("password"))
+                    return errorReply(20003, "该相册已加密，请输入密码");
+                if (call.params.value("password") != *password)
+                    return errorReply(20003, "密码错误");
+            }
+            base::Value album = entry;
+            album.set("has_password", album["password"].isString() ? 1 : 0);
+            album.erase("password");
+            album.set("title", album["name"]);
+            album.set("img", album["cover"]);
+            album.set("aid", album["id"]);
+            album.set("uid", static_cast<int64_t>(uid));
+            album.erase("name");
+            album.erase("cover");
+            return call.state.expandHosts(std::move(album));
+        }
+        return errorReply(20105, "相册不存在或已被删除");
+    }
     return eachEntry(homePage(call, entries, "album_list", 6), "album_list", [](base::Value& album) {
         album.set("has_password", album["password"].isString() ? 1 : 0);
         album.erase("password");

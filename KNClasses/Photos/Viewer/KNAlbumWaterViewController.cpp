@@ -1,14 +1,22 @@
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 
+#include "KNClasses/Photos/KNTempPhotoDataCahce.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPublishPost.h"
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
+
+#include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,23 +56,44 @@ void KNAlbumWaterViewController::initWithParams(const base::Value& params) {
 
 void KNAlbumWaterViewController::loadView() {
     KNNavigationViewController::loadView();
-    view()->setBackgroundColor(gfx::Color::rgb255(24, 24, 24));
+    view()->setBackgroundColor(gfx::Color(0.9647, 0.9647, 0.9647, 1));
     const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
     const gfx::Rect bounds = view()->bounds();
-    gridView_ = ui::ScrollView::create(gfx::Rect(0, top, bounds.width(), bounds.height() - top - kBarVisibleHeight));
-    gridView_->setAlwaysBounceVertical(true);
-    gridView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::ScrollViewDelegate>(
-        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this()))));
-    view()->addSubview(gridView_);
+    flowView_ =
+        KNWaterFlowView::create(gfx::Rect(2, top, bounds.width() - 4, bounds.height() - top - kBarVisibleHeight));
+    flowView_->setAlwaysBounceVertical(true);
+    flowView_->setShowsVerticalScrollIndicator(false);
+    flowView_->setShowsHorizontalScrollIndicator(false);
+    auto self = std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    flowView_->setFlowDelegate(std::static_pointer_cast<KNWaterFlowViewDelegate>(self));
+    view()->addSubview(flowView_);
     buildMiniPublisherView();
-    layoutCells();
+    if (!uploadObserver_) {
+        uploadObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+            kUploadPhotoSuccessNotification,
+            base::bindWeak(std::weak_ptr<KNAlbumWaterViewController>(self),
+                           [](KNAlbumWaterViewController& screen, const base::Notification& notice) {
+                               screen.uploadPhotoSuccess(notice);
+                           }));
+    }
+    if (!photos_.empty()) {
+        flowView_->reloadData();
+    }
 }
 
 void KNAlbumWaterViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
-    if (loadedPages_ == 0 && !loading_) {
-        loadPage(1);
+    if (albumRequested_) {
+        return;
     }
+    albumRequested_ = true;
+    if (albumId_ <= 0) {
+        // Nothing to ask for: the album is empty as far as the member can tell.
+        flowView_->reloadData();
+        return;
+    }
+    setOverlayStatus(KNOverlayView::kStatusLoading);
+    requestAlbumInfo();
 }
 
 // --- Loading
@@ -75,8 +104,11 @@ void KNAlbumWaterViewController::loadPage(int64_t page) {
         listModel_->addDelegate(std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this()));
     }
     loading_ = true;
+    if (password_) {
+        listModel_->query().set("password", *password_);
+    }
     if (page <= 1) {
-        listModel_->load(false);
+        listModel_->loadMoreAndForceCleanWithDir(KNPhotoListModel::kNext);
     } else {
         listModel_->loadMoreWithDir(KNPhotoListModel::kNext);
     }
@@ -98,7 +130,7 @@ void KNAlbumWaterViewController::takePage() {
             photos_.push_back(photo);
         }
     }
-    layoutCells();
+    flowView_->reloadData();
     showMiniPublisherViewAnimation();
 }
 
@@ -110,8 +142,131 @@ void KNAlbumWaterViewController::modelDidHitCache(KNModel&) {
     takePage();
 }
 
-void KNAlbumWaterViewController::modelDidFailLoadWithError(KNModel&, const KCError&) {
+void KNAlbumWaterViewController::modelDidFailLoadWithError(KNModel&, const KCError& error) {
     loading_ = false;
+    showErrorAlert(error);
+}
+
+// --- The album and its password
+
+void KNAlbumWaterViewController::requestAlbumInfo() {
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"aid", base::Value(albumId_)},
+                            {"uid", base::Value(userId_)},
+                            {"ne_like", base::Value(int64_t{1})}};
+    if (password_) {
+        params.set("password", base::Value(*password_));
+    }
+    const auto queue = KCMainSendQueue::sharedMainQueue();
+    if (queue && queue->reachabilityStatus() == 0 &&
+        KNTempPhotoDataCahce::hasCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum)) {
+        requestAlbumInfoCompletion(KNTempPhotoDataCahce::getCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum));
+        return;
+    }
+    if (albumRequest_) {
+        albumRequest_->cancelRequest();
+    }
+    albumRequest_ = KCBaseRequest::create();
+    albumRequest_->setAutoShowError(false);
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    albumRequest_->setOnCompletion([weak, params](const base::Value& reply) {
+        if (const auto screen = weak.lock()) {
+            screen->requestAlbumInfoCompletion(reply);
+            KNTempPhotoDataCahce::saveCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum, reply);
+        }
+    });
+    albumRequest_->setOnError([weak](const KCError& error) {
+        if (const auto screen = weak.lock()) {
+            screen->showErrorAlert(error);
+        }
+    });
+    albumRequest_->sendQuery(params, kAlbumMethod);
+}
+
+void KNAlbumWaterViewController::requestAlbumInfoCompletion(const base::Value& reply) {
+    if (!reply.isDictionary()) {
+        return;
+    }
+    albumInfo_ = KNAlbumItem::initWithDictionary(reply);
+    if (!albumInfo_->title.empty()) {
+        setTitle(albumInfo_->title);
+    }
+    if (albumInfo_->aid > 0) {
+        albumId_ = albumInfo_->aid;
+        if (listModel_) {
+            listModel_->setAlbumId(albumId_);
+        }
+    }
+    loadPage(1);
+}
+
+void KNAlbumWaterViewController::showErrorAlert(const KCError& error) {
+    const auto queue = KCMainSendQueue::sharedMainQueue();
+    const bool offline = queue && queue->reachabilityStatus() == 0;
+    if (offline && photos_.empty()) {
+        setOverlayStatus(KNOverlayView::kStatusError);
+        return;
+    }
+    if (error.code() == 20003 || error.code() == 20105) {
+        showAlertForPwd(error);
+        return;
+    }
+    setOverlayStatus(photos_.empty() ? KNOverlayView::kStatusError : KNOverlayView::kStatusNone);
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    errorAlert_ = KVAlertView::alertViewWith(
+        error.titleForError(), std::nullopt,
+        [weak, offline] {
+            const auto screen = weak.lock();
+            if (screen && !offline && screen->navigationController()) {
+                screen->navigationController()->popViewControllerAnimated(true);
+            }
+        },
+        nullptr);
+    errorAlert_->show();
+}
+
+void KNAlbumWaterViewController::showAlertForPwd(const KCError& error) {
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    passwordPrompt_ = KVPromptView::passwordWithTitle(
+        std::nullopt, error.titleForError(),
+        [weak](KVPromptView&, const std::string& text) {
+            const auto screen = weak.lock();
+            if (!screen) {
+                return;
+            }
+            if (base::text::trim(text).empty()) {
+                // Nothing typed: ask again.
+                screen->showAlertForPwd(KCError::errorWithCode(20003, std::nullopt));
+                return;
+            }
+            screen->password_ = text;
+            screen->requestAlbumInfo();
+        },
+        [weak] {
+            const auto screen = weak.lock();
+            if (screen && screen->navigationController()) {
+                screen->navigationController()->popViewControllerAnimated(true);
+            }
+        });
+    passwordPrompt_->textField()->setPlaceholder("请输入密码");
+    passwordPrompt_->setMaxLength(16);
+    passwordPrompt_->show();
+}
+
+void KNAlbumWaterViewController::uploadPhotoSuccess(const base::Notification& notification) {
+    if (!albumInfo_) {
+        return;
+    }
+    const base::Value& aid = notification.userInfo().find("aid");
+    const bool named = !aid.isNull();
+    const int64_t uploaded =
+        aid.asInt64().value_or(base::text::longLongValue(std::string(aid.asString().value_or(""))));
+    if ((named && uploaded == albumInfo_->aid) || (!named && albumInfo_->albumType == 1)) {
+        loadPage(1);
+    }
 }
 
 void KNAlbumWaterViewController::loadMore() {
@@ -122,39 +277,110 @@ void KNAlbumWaterViewController::loadMore() {
 
 // --- Grid
 
-void KNAlbumWaterViewController::layoutCells() {
-    if (!gridView_) {
+uint32_t KNAlbumWaterViewController::numberOfColumnsInFlowView(KNWaterFlowView&) {
+    return kColumns;
+}
+
+uint32_t KNAlbumWaterViewController::columsSpan(KNWaterFlowView&) {
+    return kColumnGap;
+}
+
+uint32_t KNAlbumWaterViewController::rowSpan(KNWaterFlowView&) {
+    return kRowGap;
+}
+
+uint32_t KNAlbumWaterViewController::numberofCellsInFlowView(KNWaterFlowView&) {
+    return static_cast<uint32_t>(photos_.size());
+}
+
+double KNAlbumWaterViewController::cellWHRateAtIndex(KNWaterFlowView&, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= photos_.size()) {
+        return 1;
+    }
+    const KNPhotoItem item(photos_[static_cast<size_t>(index)]);
+    // Proportions not known yet (or a width of 0) give a square cell.
+    if (item.imgLargeHeight() <= 0 || item.imgLargeWidth() <= 0) {
+        return 1;
+    }
+    return item.imgLargeWidth() / item.imgLargeHeight();
+}
+
+std::shared_ptr<KNWaterFlowCell> KNAlbumWaterViewController::cellForIndex(KNWaterFlowView& flowView, int32_t index) {
+    auto cell = flowView.dequeueReusableCellWithIdentifier(std::string(kCellIdentifier));
+    if (!cell) {
+        cell = KNWaterFlowCell::create(std::string(kCellIdentifier));
+        cell->imageView()->setContentMode(ui::ContentMode::ScaleAspectFill);
+        cell->imageView()->setClipsToBounds(true);
+    }
+    cell->setIndex(index);
+    if (index < 0 || static_cast<size_t>(index) >= photos_.size()) {
+        return cell;
+    }
+    const KNPhotoItem item(photos_[static_cast<size_t>(index)]);
+    const std::string url = item.imgMain().value_or(item.imgLarge().value_or(item.imgHead()));
+    auto skin = KCResManager::getInstance();
+    UIImageViewWebCache::setImageWithURL(cell->imageView(), url, skin->imageForKey("photo_load_default"));
+    // Badges of a voice photo and of an animated one.
+    constexpr int kVoiceTag = 1000;
+    constexpr int kGifTag = 2002;
+    const auto badge = [&cell](int tag, bool wanted, const std::function<ui::ImageViewPtr()>& make) {
+        const ui::ViewPtr present = cell->imageView()->viewWithTag(tag);
+        if (wanted && !present) {
+            auto made = make();
+            made->setTag(tag);
+            cell->imageView()->addSubview(made);
+        } else if (!wanted && present) {
+            present->removeFromSuperview();
+        }
+    };
+    badge(kVoiceTag, item.voiceItem() != nullptr, [&skin] {
+        auto view = ui::ImageView::create(gfx::Rect(0, 0, 24, 24));
+        view->setImage(skin->imageForKey("voice_photo_tag"));
+        return view;
+    });
+    const bool animated = item.imgGif().has_value() || item.imgLarge().value_or("").ends_with(".gif");
+    const double width = flowView.cellWidth();
+    badge(kGifTag, animated, [&skin, width] {
+        const gfx::ImagePtr tag = skin->imageForKey("gif_photo_tag");
+        const gfx::Size size = tag ? tag->size() : gfx::Size(0, 0);
+        auto view = ui::ImageView::create(gfx::Rect(width - 10 - size.width, 0, size.width, size.height));
+        view->setImage(tag);
+        return view;
+    });
+    cell->lableIndex()->setText(std::to_string(index));
+    return cell;
+}
+
+void KNAlbumWaterViewController::didSelectCellAtIndex(KNWaterFlowView&, int32_t index) {
+    if (index >= 0) {
+        showPhotoPage(static_cast<size_t>(index));
+    }
+}
+
+void KNAlbumWaterViewController::reloadFinish(KNWaterFlowView& flowView) {
+    if (photos_.empty()) {
+        if (const auto& overlay = overlayView()) {
+            overlay->setEmptyText(std::string(kEmptyText));
+        }
+        setOverlayStatus(KNOverlayView::kStatusEmpty);
+    } else {
+        setOverlayStatus(KNOverlayView::kStatusNone);
+    }
+    (void)flowView;
+    loadNextPageIfNeed();
+}
+
+void KNAlbumWaterViewController::loadNextPageIfNeed() {
+    if (!flowView_ || loading_ || static_cast<int64_t>(photos_.size()) >= total_) {
         return;
     }
-    const double width = gridView_->bounds().width();
-    const double side = std::floor((width - kGap * (kColumns + 1)) / kColumns);
-    std::weak_ptr<KNAlbumWaterViewController> weak =
-        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
-    for (size_t i = cells_.size(); i < photos_.size(); ++i) {
-        auto cell = ui::ImageView::create();
-        cell->setContentMode(ui::ContentMode::ScaleAspectFill);
-        cell->setClipsToBounds(true);
-        cell->setBackgroundColor(gfx::Color::rgb255(48, 48, 48));
-        cell->setUserInteractionEnabled(true);
-        UIImageViewWebCache::addTargetForTouch(cell, [weak, i](ui::TapGestureRecognizer&) {
-            if (const auto screen = weak.lock()) {
-                screen->showPhotoPage(i);
-            }
-        });
-        const base::Value& photo = photos_[i];
-        const std::string url(
-            photo.find("img_main").asString().value_or(photo.find("img_large").asString().value_or("")));
-        UIImageViewWebCache::setImageWithURL(cell, url, KCResManager::getInstance()->imageForKey("photo_load_default"));
-        gridView_->addSubview(cell);
-        cells_.push_back(cell);
+    if (flowView_->contentSize().height <= flowView_->frame().height() + kFillSlack) {
+        loadMore();
     }
-    for (size_t i = 0; i < cells_.size(); ++i) {
-        const auto column = static_cast<double>(i % kColumns);
-        const auto row = static_cast<double>(i / kColumns);
-        cells_[i]->setFrame(gfx::Rect(kGap + column * (side + kGap), kGap + row * (side + kGap), side, side));
-    }
-    const auto rows = static_cast<double>((cells_.size() + kColumns - 1) / kColumns);
-    gridView_->setContentSize(gfx::Size(width, kGap + rows * (side + kGap)));
+}
+
+std::shared_ptr<KNWaterFlowCell> KNAlbumWaterViewController::cellAt(size_t index) const {
+    return flowView_ ? flowView_->cellForIndex(static_cast<int32_t>(index)) : nullptr;
 }
 
 void KNAlbumWaterViewController::showPhotoPage(size_t index) {
@@ -188,23 +414,20 @@ void KNAlbumWaterViewController::removePhoto(int64_t pid) {
     }
     photos_.erase(found);
     total_ = std::max<int64_t>(total_ - 1, 0);
-    // The cells open the viewer by position: they are made again for the positions now.
-    for (const auto& cell : cells_) {
-        cell->removeFromSuperview();
+    if (flowView_) {
+        flowView_->reloadData();
     }
-    cells_.clear();
-    layoutCells();
 }
 
 void KNAlbumWaterViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
-    if (&scrollView == gridView_.get() && miniPublisherView_) {
+    if (&scrollView == flowView_.get() && miniPublisherView_) {
         miniPublisherView_->pullViewDown();
     }
 }
 
 void KNAlbumWaterViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
     KNNavigationViewController::scrollViewDidEndDecelerating(scrollView);
-    if (&scrollView == gridView_.get() &&
+    if (&scrollView == flowView_.get() &&
         scrollView.contentOffset().y + scrollView.bounds().height() * 2 >= scrollView.contentSize().height) {
         loadMore();
     }

@@ -1,17 +1,27 @@
 #pragma once
-// The album screen: the photos of one album as a grid of pictures under the album's name, a page of 15 at a
-// time as the member scrolls, each opening the photo viewer over the photos loaded; the dark comment bar at the
-// bottom comments on the album, or on the share through which the album was reached.
+// The album screen: the album asked for first ("photos/getAlbums"), then its photos as a three-column waterfall
+// under the album's name, a page of 15 at a time as the member scrolls (a first page that does not fill the
+// grid is followed by the next), each opening the photo viewer over the photos loaded; the dark comment bar at
+// the bottom comments on the album, or on the share through which the album was reached. A protected album
+// asks for its password; an empty one says so; an upload into the album loads it again from its first page.
+// Opened without an album it asks nothing and shows the empty state.
 //
 // Not for: sharing, collecting or uploading into the album, its more sheet or its comment list.
 //
 // Main thread only.
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
+#include "KNClasses/Photos/KNWaterFlowView.h"
+#include "KNClasses/Photos/Shared/KNAlbumItem.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
+#include "KCCommon/KCBaseRequest.h"
+
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -26,13 +36,20 @@
 class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNNavigationViewControllerDelegate,
                                    public KNMiniPublisherDelegate,
-                                   public KNPhotoListModelDelegate {
+                                   public KNPhotoListModelDelegate,
+                                   public KNWaterFlowViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNAlbumWaterViewController";
     static constexpr std::string_view kPhotosMethod = "photos/get";
+    static constexpr std::string_view kAlbumMethod = "photos/getAlbums";
+    static constexpr std::string_view kEmptyText = "当前相册无任何照片";
+    static constexpr std::string_view kCellIdentifier = "cell";
     static constexpr int64_t kPageSize = 15;
-    static constexpr int kColumns = 3;
-    static constexpr double kGap = 4;
+    static constexpr uint32_t kColumns = 3;
+    static constexpr uint32_t kColumnGap = 3;
+    static constexpr uint32_t kRowGap = 2;
+    // A first page shorter than the grid and this much loads the next without a pull.
+    static constexpr double kFillSlack = 50;
     static constexpr double kBarHeight = 303;
     static constexpr double kBarVisibleHeight = 44;
     static constexpr double kBarSlideDuration = 0.4;
@@ -53,8 +70,13 @@ public:
     int64_t total() const { return total_; }
     // What the bar comments on.
     base::Dictionary commentTarget() const;
-    const std::shared_ptr<ui::ScrollView>& gridView() const { return gridView_; }
-    const std::vector<std::shared_ptr<ui::ImageView>>& cells() const { return cells_; }
+    const std::shared_ptr<KNWaterFlowView>& flowView() const { return flowView_; }
+    // The shown cell of a photo, if it is in view.
+    std::shared_ptr<KNWaterFlowCell> cellAt(size_t index) const;
+    const std::optional<KNAlbumItem>& albumInfo() const { return albumInfo_; }
+    const std::optional<std::string>& password() const { return password_; }
+    const std::shared_ptr<KVPromptView>& passwordPrompt() const { return passwordPrompt_; }
+    const std::shared_ptr<KVAlertView>& errorAlert() const { return errorAlert_; }
     const std::shared_ptr<KNMiniPublisherView>& miniPublisherView() const { return miniPublisherView_; }
 
     // The viewer over the loaded photos at the index, presented without animation.
@@ -63,6 +85,12 @@ public:
     void loadMore();
     // A photo deleted in the viewer leaves the grid.
     void removePhoto(int64_t pid);
+    void requestAlbumInfo();
+    // 20003 and 20105 ask for the password; another error says so and leaves the screen.
+    void showErrorAlert(const KCError& error);
+    void showAlertForPwd(const KCError& error);
+    // An upload into this album loads it again from its first page.
+    void uploadPhotoSuccess(const base::Notification& notification);
 
     // The album's photos as loaded, shared with the viewer it opens.
     const std::shared_ptr<KNPhotoListModel>& listModel() const { return listModel_; }
@@ -72,6 +100,16 @@ public:
     void modelDidHitCache(KNModel& model) override;
     void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
 
+    // --- KNWaterFlowViewDelegate
+    uint32_t numberOfColumnsInFlowView(KNWaterFlowView& flowView) override;
+    uint32_t columsSpan(KNWaterFlowView& flowView) override;
+    uint32_t rowSpan(KNWaterFlowView& flowView) override;
+    uint32_t numberofCellsInFlowView(KNWaterFlowView& flowView) override;
+    std::shared_ptr<KNWaterFlowCell> cellForIndex(KNWaterFlowView& flowView, int32_t index) override;
+    void didSelectCellAtIndex(KNWaterFlowView& flowView, int32_t index) override;
+    double cellWHRateAtIndex(KNWaterFlowView& flowView, int32_t index) override;
+    void reloadFinish(KNWaterFlowView& flowView) override;
+
     // --- The grid scrolls
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
@@ -79,7 +117,8 @@ public:
 private:
     void loadPage(int64_t page);
     void takePage();
-    void layoutCells();
+    void requestAlbumInfoCompletion(const base::Value& reply);
+    void loadNextPageIfNeed();
     void buildMiniPublisherView();
     void showMiniPublisherViewAnimation();
 
@@ -94,7 +133,13 @@ private:
     int64_t loadedPages_ = 0;
     bool loading_ = false;
     std::shared_ptr<KNPhotoListModel> listModel_;
-    std::shared_ptr<ui::ScrollView> gridView_;
-    std::vector<std::shared_ptr<ui::ImageView>> cells_;
+    std::shared_ptr<KNWaterFlowView> flowView_;
+    std::optional<KNAlbumItem> albumInfo_;
+    std::optional<std::string> password_;
+    bool albumRequested_ = false;
+    std::shared_ptr<KCBaseRequest> albumRequest_;
+    std::shared_ptr<KVPromptView> passwordPrompt_;
+    std::shared_ptr<KVAlertView> errorAlert_;
+    base::ObserverToken uploadObserver_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
 };

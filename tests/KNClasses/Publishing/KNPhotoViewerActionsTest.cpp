@@ -12,7 +12,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserInfo.h"
-#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/device/PhotoLibrary.h"
@@ -42,12 +41,6 @@ protected:
         device::PhotoLibrary::setRoot(library.path());
     }
 
-    // Runs until the server has one more call of the method than it had.
-    void waitForNextCall(const std::string& method, size_t before) {
-        ASSERT_TRUE(runUntil([&] { return callsOf(method) > before; })) << method;
-        ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        settle();
-    }
     std::shared_ptr<KNAlbumWaterViewController> openAlbum(int64_t uid, int64_t aid) {
         const size_t before = callsOf("photos/get");
         auto screen = KNBaseViewController::make<KNAlbumWaterViewController>();
@@ -56,14 +49,20 @@ protected:
         KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(screen),
                                                             KSModalViewStack::kNone);
         settle();
-        waitForNextCall("photos/get", before);
+        waitForCalls("photos/get", before + 1);
         advanceBy(1);
         settle();
         return screen;
     }
     // The viewer the album opened at the cell.
     std::shared_ptr<KNPhotoViewController> openCell(KNAlbumWaterViewController& album, size_t index) {
-        tap(*album.cells().at(index));
+        album.flowView()->scrollToCellAtIndex(static_cast<int32_t>(index), false);
+        settle();
+        const auto cell = album.cellAt(index);
+        if (!cell) {
+            return nullptr;
+        }
+        tap(*cell);
         settle();
         const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(album.modalViewController());
         return wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
@@ -227,7 +226,7 @@ TEST_F(PhotoViewerActionsTest, CollectingTheOpenedPhotoGoesToTheShareAndAnyOther
     viewer->showPhotoAtIndex(4);
     settle();
     viewer->favPhoto();
-    waitForNextCall("share/publish", 1);
+    waitForCalls("share/publish", 2);
     EXPECT_EQ(sent("share/publish", "id"), std::to_string(next));
     EXPECT_EQ(sent("share/publish", "uid"), std::to_string(kActionsLina));
     EXPECT_EQ(sent("share/publish", "source_type"), "2");
@@ -254,7 +253,7 @@ TEST_F(PhotoViewerActionsTest, ASharedPhotoIsCollectedAsItsShare) {
 
 TEST_F(PhotoViewerActionsTest, DeletingLeavesTheViewerTheAlbumAndTheServerWithoutThePhoto) {
     const auto album = openAlbum(kXiaoming, kActionsOwnAlbum);
-    ASSERT_EQ(album->cells().size(), 12u);
+    ASSERT_EQ(album->photos().size(), 12u);
     const auto viewer = openCell(*album, 11);
     ASSERT_TRUE(viewer);
     const int64_t last = *viewer->photos()[11].find("id").asInt64();
@@ -269,7 +268,8 @@ TEST_F(PhotoViewerActionsTest, DeletingLeavesTheViewerTheAlbumAndTheServerWithou
     EXPECT_EQ(viewer->currentPhotoIndex(), 0u);
     EXPECT_EQ(viewer->pageLabel()->text(), "1/11");
     EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), *viewer->photos()[0].find("id").asInt64());
-    EXPECT_EQ(album->cells().size(), 11u);
+    EXPECT_EQ(album->photos().size(), 11u);
+    EXPECT_EQ(album->flowView()->cellFrames().size(), 11u);
     EXPECT_EQ(album->total(), 11);
     waitForCall("photos/delete");
     EXPECT_EQ(sent("photos/delete", "pid"), std::to_string(last));

@@ -364,14 +364,16 @@ TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShown
     EXPECT_EQ(server.lastRequest("photos/get")->params.get("aid"), std::to_string(kSeasonsAlbum));
     EXPECT_EQ(album->title(), "校园的四季");
     EXPECT_EQ(album->total(), 24);
-    ASSERT_EQ(album->cells().size(), 15u);
+    ASSERT_GE(album->photos().size(), 15u);
     const auto albumBar = album->miniPublisherView();
     EXPECT_EQ(albumBar->commentType(), 0);
     EXPECT_EQ(albumBar->query().find("aid").asInt64(), kSeasonsAlbum);
     EXPECT_TRUE(albumBar->supportBottomState());
     EXPECT_DOUBLE_EQ(photoViewersShownTop(*albumBar), album->view()->bounds().height() - 44) << "slid in";
-    ASSERT_TRUE(
-        runUntil([&] { return album->cells()[0]->image() && album->cells()[0]->image()->size().width == 320; }));
+    ASSERT_TRUE(runUntil([&] {
+        const auto cell = album->cellAt(0);
+        return cell && cell->imageView()->image() && cell->imageView()->image()->size().width == 320;
+    }));
     settle();
     ui::Snapshot::writePng(ui::Snapshot::screen(), "album_screen.png");
 
@@ -379,9 +381,10 @@ TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShown
     waitForCall("photos/get");
     settle();
     EXPECT_EQ(server.lastRequest("photos/get")->params.get("page"), "2");
-    EXPECT_EQ(album->cells().size(), 24u);
+    EXPECT_EQ(album->photos().size(), 24u);
 
-    tap(*album->cells()[3]);
+    ASSERT_TRUE(album->cellAt(3));
+    tap(*album->cellAt(3));
     settle();
     const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(album->modalViewController());
     ASSERT_TRUE(wrapper);

@@ -148,7 +148,11 @@ void PublisherTest::settle() {
 }
 
 void PublisherTest::waitForCall(const std::string& method) {
-    ASSERT_TRUE(runUntil([&] { return callsOf(method) > 0; })) << method;
+    waitForCalls(method, 1);
+}
+
+void PublisherTest::waitForCalls(const std::string& method, size_t count) {
+    ASSERT_TRUE(runUntil([&] { return callsOf(method) >= count; })) << method;
     ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     settle();
 }

@@ -40,6 +40,8 @@ protected:
     void settle();
     // Runs until the server has the call of the method and its answer went back.
     void waitForCall(const std::string& method);
+    // The same for at least `count` calls of the method.
+    void waitForCalls(const std::string& method, size_t count);
 
     std::optional<std::string> sent(const std::string& method, const std::string& key) const;
     size_t callsOf(const std::string& method);
