@@ -140,7 +140,7 @@ base::Value albums(ApiCall& call) {
             album.set("title", album["name"]);
             album.set("img", album["cover"]);
             album.set("aid", album["id"]);
-            album.set("uid", static_cast<int64_t>(uid));
+            album.set("user_id", static_cast<int64_t>(uid));
             album.erase("name");
             album.erase("cover");
             return call.state.expandHosts(std::move(album));

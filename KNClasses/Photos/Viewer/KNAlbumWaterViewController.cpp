@@ -1,11 +1,17 @@
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Photos/KNTempPhotoDataCahce.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
@@ -189,6 +195,10 @@ void KNAlbumWaterViewController::requestAlbumInfoCompletion(const base::Value& r
         return;
     }
     albumInfo_ = KNAlbumItem::initWithDictionary(reply);
+    // A reply without its owner is the album of the owner asked for.
+    if (albumInfo_->uid <= 0) {
+        albumInfo_->uid = userId_;
+    }
     if (!albumInfo_->title.empty()) {
         setTitle(albumInfo_->title);
     }
@@ -199,6 +209,89 @@ void KNAlbumWaterViewController::requestAlbumInfoCompletion(const base::Value& r
         }
     }
     loadPage(1);
+    loadRightButtons();
+}
+
+// --- Actions
+
+void KNAlbumWaterViewController::loadRightButtons() {
+    const auto& bar = navBar();
+    if (!bar || !albumInfo_) {
+        return;
+    }
+    bar->cleanExtendButtons();
+    const auto skin = KCResManager::getInstance();
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    if (!KCMainUser::getInstance()->isMainUserId(albumInfo_->uid)) {
+        bar->addExtendButtonWithTarget(
+            base::bindWeak(weak, [](KNAlbumWaterViewController& screen, ui::Control&) { screen.shareAlbum(); }),
+            skin->imageForKey("navigationbar_btn_share"), skin->imageForKey("navigationbar_btn_share_hl"));
+    }
+    bar->addExtendButtonWithTarget(
+        base::bindWeak(weak, [](KNAlbumWaterViewController& screen, ui::Control&) { screen.showMore(); }),
+        skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"), 1001);
+}
+
+void KNAlbumWaterViewController::showMore() {
+    if (miniPublisherView_) {
+        miniPublisherView_->pullViewDown();
+    }
+    moreSheet_ = KVActionSheet::sheetWithTitle(std::string("更多操作"));
+    std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    if (albumInfo_ && KCMainUser::getInstance()->isMainUserId(albumInfo_->uid)) {
+        moreSheet_->addButtonWithTitle(
+            "分享相册", base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.shareAlbum(); }));
+    }
+    moreSheet_->addButtonWithTitle("收藏相册",
+                                   base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.favAlbum(); }));
+    if (shareId_) {
+        moreSheet_->addButtonWithTitle(
+            "查看源作者", base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.lookupAuthor(); }));
+    }
+    moreSheet_->setCancelButtonWithTitle("取消", nullptr);
+    moreSheet_->showInView(view());
+}
+
+void KNAlbumWaterViewController::shareAlbum() {
+    if (!albumInfo_) {
+        return;
+    }
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10317");
+    if (miniPublisherView_) {
+        miniPublisherView_->pullViewDown();
+    }
+    base::Dictionary info{{"publishertype", base::Value(int64_t{5})},
+                          {"id", base::Value(albumInfo_->aid)},
+                          {"uid", base::Value(albumInfo_->uid)},
+                          {"source_type", base::Value(int64_t{8})},
+                          {"type", base::Value(int64_t{0})},
+                          {"identifier", base::Value("share")},
+                          {"extra1", base::Value(KNPageIdentity::pageIDWithSource(*this))},
+                          {"extra3", base::Value("0")}};
+    KNPhotoViewController::presentSharePublisher(std::move(info), shareId_);
+}
+
+void KNAlbumWaterViewController::favAlbum() {
+    if (!albumInfo_) {
+        return;
+    }
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+        "store",
+        base::Array{base::Value(KNPageIdentity::pageIDWithSource(*this)), base::Value("0"), base::Value("0"),
+                    base::Value("0")},
+        "0", false);
+    KNPublisherViewController::publishFavorites(base::Dictionary{{"id", base::Value(albumInfo_->aid)},
+                                                                 {"uid", base::Value(albumInfo_->uid)},
+                                                                 {"source_type", base::Value(int64_t{8})},
+                                                                 {"type", base::Value(int64_t{1})}});
+}
+
+void KNAlbumWaterViewController::lookupAuthor() {
+    if (albumInfo_ && albumInfo_->uid > 0) {
+        HomeRoutes::kUserHome.pushOver(*this, {albumInfo_->uid});
+    }
 }
 
 void KNAlbumWaterViewController::showErrorAlert(const KCError& error) {

@@ -6,10 +6,14 @@
 // asks for its password; an empty one says so; an upload into the album loads it again from its first page.
 // Opened without an album it asks nothing and shows the empty state.
 //
-// Not for: sharing, collecting or uploading into the album, its more sheet or its comment list.
+// The bar's buttons share an album of another member, and open the more sheet: share the member's own album,
+// collect it, look at the author of a shared album.
+//
+// Not for: uploading into the album or its comment list.
 //
 // Main thread only.
 
+#include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
@@ -83,6 +87,15 @@ public:
     void showPhotoPage(size_t index);
     // The next page when the loaded ones do not hold the whole album.
     void loadMore();
+    // --- Actions
+    // The bar's buttons once the album is known: share (another member's album), then more.
+    void loadRightButtons();
+    void showMore();
+    void shareAlbum();
+    void favAlbum();
+    void lookupAuthor();
+    const std::shared_ptr<KVActionSheet>& moreSheet() const { return moreSheet_; }
+
     // A photo deleted in the viewer leaves the grid.
     void removePhoto(int64_t pid);
     void requestAlbumInfo();
@@ -140,6 +153,7 @@ private:
     std::shared_ptr<KCBaseRequest> albumRequest_;
     std::shared_ptr<KVPromptView> passwordPrompt_;
     std::shared_ptr<KVAlertView> errorAlert_;
+    std::shared_ptr<KVActionSheet> moreSheet_;
     base::ObserverToken uploadObserver_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
 };

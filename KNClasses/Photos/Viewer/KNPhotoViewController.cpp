@@ -825,8 +825,13 @@ void KNPhotoViewController::sharePhoto() {
                           {"extra3", base::Value("0")},
                           {"expand", base::Value("0")},
                           {"type", base::Value(int64_t{0})}};
-    if (shareId_) {
-        info.set("shareId", base::Value(*shareId_));
+    presentSharePublisher(std::move(info), shareId_);
+}
+
+void KNPhotoViewController::presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId) {
+    // Reached through a share, the new share quotes that one.
+    if (shareId) {
+        info.set("shareId", base::Value(*shareId));
         info.set("feedTypeIsShare", base::Value(int64_t{1}));
     }
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();

@@ -146,6 +146,8 @@ public:
     // After "确认删除？": the photo leaves the list at once, and its deletion rides the send queue.
     void deletePhoto();
     void sharePhoto();
+    // The publisher over everything, on the information of a share of a photo or an album.
+    static void presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId);
     void onClickShareButton() override;
     void increaseViewCount();
     // The comment list of the shown photo (or of the share it was opened through), pushed over the viewer.

@@ -14,6 +14,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ constexpr int64_t kWaterLina = 200000002;
 // 李娜's album of 24 photos, and her album with the password "2012" and 3 photos.
 constexpr int64_t kWaterSeasons = 8200000000201;
 constexpr int64_t kWaterPrivate = 8200000000203;
+// 王小明's own album of 12 photos.
+constexpr int64_t kWaterOwn = 8200000000101;
 
 class AlbumWaterScreenTest : public PublisherTest {
 protected:
@@ -149,6 +152,51 @@ TEST_F(AlbumWaterScreenTest, AnUploadIntoTheAlbumLoadsItAgainAndOneIntoAnotherDo
                 base::Value(base::Dictionary{{"aid", base::Value(std::to_string(kWaterSeasons))}}));
     waitForCalls("photos/get", before + 1);
     EXPECT_EQ(server.log().forMethod("photos/get").at(before).params.get("page"), "1") << "from the first page again";
+}
+
+TEST_F(AlbumWaterScreenTest, TheMoreSheetSharesTheMembersOwnAlbumAndCollectsAnyAlbum) {
+    struct Case {
+        const char* what;
+        int64_t uid;
+        int64_t aid;
+        size_t barButtons;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"another member's album", kWaterLina, kWaterSeasons, 2, {"收藏相册", "取消"}},
+        {"the member's own album", publishtest::kXiaoming, kWaterOwn, 1, {"分享相册", "收藏相册", "取消"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto screen = open(album(c.uid, c.aid));
+        ASSERT_TRUE(runUntil([&] { return screen->albumInfo().has_value(); }));
+        settle();
+        EXPECT_EQ(screen->navBar()->extendButtons().size(), c.barButtons);
+        screen->showMore();
+        ASSERT_TRUE(screen->moreSheet());
+        std::vector<std::string> titles;
+        for (const auto& entry : screen->moreSheet()->blocks()) {
+            titles.push_back(entry.title);
+        }
+        EXPECT_EQ(titles, c.entries);
+        const size_t before = callsOf("share/publish");
+        screen->favAlbum();
+        waitForCalls("share/publish", before + 1);
+        EXPECT_EQ(sent("share/publish", "id"), std::to_string(c.aid));
+        EXPECT_EQ(sent("share/publish", "uid"), std::to_string(c.uid));
+        EXPECT_EQ(sent("share/publish", "source_type"), "8");
+        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        settle();
+    }
+    // Sharing opens the publisher on the album.
+    const auto screen = open(album(kWaterLina, kWaterSeasons));
+    ASSERT_TRUE(runUntil([&] { return screen->albumInfo().has_value(); }));
+    screen->shareAlbum();
+    settle();
+    const auto shown =
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()));
 }
 
 } // namespace
