@@ -110,6 +110,10 @@ struct Workers : std::enable_shared_from_this<Workers> {
 
     void startSerialWorkerLocked();
 
+    // Runs `task` on the calling thread as the queue's next task when the queue has nothing queued or running;
+    // false (nothing run) otherwise. A serial queue's only.
+    bool runInPlaceIfIdle(const DispatchQueue::Task& task);
+
     const std::string name;
     // A serial queue is one sequence whichever thread runs it; each task of a concurrent queue is a sequence of
     // its own.
@@ -235,6 +239,39 @@ bool Workers::tCurrentWorkersIs(const Workers* workers) {
 void Workers::startSerialWorkerLocked() {
     workerRunning = true;
     serialThreads().run(shared_from_this());
+}
+
+bool Workers::runInPlaceIfIdle(const DispatchQueue::Task& task) {
+    {
+        std::lock_guard lock(mutex);
+        if (closing || workerRunning || !tasks.empty() || onClock) {
+            return false;
+        }
+        // Held as if a worker ran it: what is queued meanwhile waits behind this task.
+        workerRunning = true;
+        ++running;
+        tasksQueued(1);
+    }
+    struct Held {
+        Workers& workers;
+        Workers* previous = tCurrentWorkers;
+        TaskSequenceScope sequence{workers.sequence};
+        explicit Held(Workers& w) : workers(w) { tCurrentWorkers = &w; }
+        ~Held() {
+            tCurrentWorkers = previous;
+            tasksEnded(1);
+            std::lock_guard lock(workers.mutex);
+            --workers.running;
+            if (!workers.tasks.empty()) {
+                workers.startSerialWorkerLocked();
+                return;
+            }
+            workers.workerRunning = false;
+            workers.idle.notify_all();
+        }
+    } held(*this);
+    task();
+    return true;
 }
 
 void startWorker(const std::shared_ptr<Workers>& workers, std::vector<std::thread>& threads) {
@@ -415,6 +452,12 @@ public:
     void sync(const DispatchQueue::Task& task) override {
         if (serial_ && isCurrent()) {
             fatalMisuse(("DispatchQueue::sync from a task of the same serial queue " + name).c_str());
+        }
+        // The caller waits anyway: an idle queue's task runs on its thread, without two thread hand-overs. It
+        // still runs as the queue's task (isCurrent(), the queue's sequence), and what is queued meanwhile waits
+        // behind it.
+        if (serial_ && workers_->runInPlaceIfIdle(task)) {
+            return;
         }
         postAndWait([this](DispatchQueue::Task& t) { return workers_->push(t); }, task);
     }

@@ -66,17 +66,53 @@ TEST_F(DispatchQueueTest, WorkFromASerialQueueReachesTheMainLoopInOrder) {
 
 TEST_F(DispatchQueueTest, SyncReturnsTheResultOfTheTaskRunOnTheQueue) {
     auto queue = DispatchQueue::createSerial("db");
-    std::thread::id ranOn;
     const std::string text = queue.sync([&] {
-        ranOn = std::this_thread::get_id();
+        EXPECT_TRUE(queue.isCurrent());
         return std::string("row");
     });
     EXPECT_EQ(text, "row");
-    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(queue.isCurrent());
 
     int counter = 0;
     queue.sync([&] { ++counter; });
     EXPECT_EQ(counter, 1);
+}
+
+// An idle queue's sync runs on the waiting thread, but still as the queue's one task at a time: work queued
+// meanwhile from anywhere waits behind it, and a busy queue's sync waits behind what came first.
+TEST_F(DispatchQueueTest, SyncKeepsTheQueuesOrderWhereverItRuns) {
+    auto queue = DispatchQueue::createSerial("db.order");
+    base::SequenceId queueSequence = 0;
+    queue.sync([&] { queueSequence = base::currentSequenceId(); });
+    std::vector<std::string> order; // the queue's tasks only
+    std::latch queuedMeanwhile(1);
+    std::thread::id ranOn;
+    queue.sync([&] {
+        ranOn = std::this_thread::get_id();
+        EXPECT_EQ(base::currentSequenceId(), queueSequence);
+        std::thread other([&] {
+            queue.async([&] { order.push_back("queued meanwhile"); });
+            queuedMeanwhile.count_down();
+        });
+        queuedMeanwhile.wait();
+        other.join();
+        queue.async([&] { order.push_back("queued from inside"); });
+        order.push_back("in place");
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_NE(base::currentSequenceId(), queueSequence);
+
+    std::promise<void> release;
+    queue.async([&, gate = release.get_future().share()] {
+        gate.wait();
+        order.push_back("busy");
+    });
+    std::thread waiter([&] { queue.sync([&] { order.push_back("waited its turn"); }); });
+    release.set_value();
+    waiter.join();
+    queue.drain();
+    EXPECT_EQ(order, (std::vector<std::string>{"in place", "queued meanwhile", "queued from inside", "busy",
+                                               "waited its turn"}));
 }
 
 TEST_F(DispatchQueueTest, MainQueueSyncFromAWorkerRunsOnTheMainLoop) {
