@@ -22,8 +22,9 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A parser holds about 15 bytes for each byte of the largest document it read. Parsers of documents up to
 // this size (a feed page is about 200 KB) are kept for the next read; a larger document gets a parser of its
-// own, freed with it.
-constexpr size_t kReusedParserLimit = 256 << 10;
+// own, freed with it. Below the pinyin table (247 KiB, read once at start), whose parser would hold 3.7 MiB
+// for good.
+constexpr size_t kReusedParserLimit = 224 << 10;
 // Kept parsers, taken by whichever thread reads next: memory follows the reads running at one time, not
 // every thread that ever read a page.
 constexpr size_t kKeptParsers = 2;
