@@ -3,6 +3,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Groups/Shared/KNGroupPageRoute.h"
 #include "KNClasses/Shell/Main/KNRoute.h"
 
 #include "platform/base/Value.h"
@@ -15,28 +16,8 @@
 
 struct GroupsRoutes {
     // A group by its id; the statistics of the opening ("log_info", a JSON text) when the opener counts it.
-    struct GroupPage {
-        int64_t groupId = 0;
-        std::optional<std::string> logInfo;
-
-        base::Value toValue() const {
-            base::Dictionary value{{"groupid", base::Value(groupId)}};
-            if (logInfo) {
-                value.set("log_info", base::Value(*logInfo));
-            }
-            return base::Value(std::move(value));
-        }
-        // "groupId" is the older spelling, still read.
-        static GroupPage fromValue(const base::Value& value) {
-            GroupPage page{KNRouteValue::readId(value, value.contains("groupid") ? "groupid" : "groupId").value_or(0),
-                           std::nullopt};
-            if (const auto log = value.find("log_info").asString()) {
-                page.logInfo = std::string(*log);
-            }
-            return page;
-        }
-    };
-    static constexpr KNRoute<GroupPage> kGroupPage{"KNGroupMainProfileViewController"};
+    using GroupPage = KNGroupPageRoute::Params;
+    static constexpr KNRoute<GroupPage> kGroupPage = KNGroupPageRoute::kRoute;
 
     // A group's people: "kind" 0 the members, 1 inviting friends, 2 handing the group over.
     struct MemberList {

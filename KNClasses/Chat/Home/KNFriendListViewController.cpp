@@ -6,7 +6,7 @@
 #include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Groups/KNGroupListCell.h"
+#include "KNClasses/Groups/Shared/KNGroupListCell.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"

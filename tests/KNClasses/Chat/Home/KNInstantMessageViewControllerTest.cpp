@@ -5,7 +5,7 @@
 
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
-#include "KNClasses/Groups/KNLBSGroupListViewController.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupListViewController.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 

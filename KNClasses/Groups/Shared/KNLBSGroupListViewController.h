@@ -9,7 +9,7 @@
 // Main thread only.
 
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
-#include "KNClasses/Groups/KNGroupListModel.h"
+#include "KNClasses/Groups/Shared/KNGroupListModel.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupSearchModel.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"

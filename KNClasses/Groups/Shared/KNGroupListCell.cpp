@@ -1,6 +1,6 @@
-#include "KNClasses/Groups/KNGroupListCell.h"
+#include "KNClasses/Groups/Shared/KNGroupListCell.h"
 
-#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Groups/Shared/KNGroupPageRoute.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -86,5 +86,5 @@ void KNGroupListCell::groupHeadImageTouched() {
     if (!item_) {
         return;
     }
-    GroupsRoutes::kGroupPage.pushInChat({item_->groupId, std::nullopt});
+    KNGroupPageRoute::kRoute.pushInChat({item_->groupId, std::nullopt});
 }

@@ -1,4 +1,4 @@
-#include "KNClasses/Groups/KNGroupListModel.h"
+#include "KNClasses/Groups/Shared/KNGroupListModel.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 

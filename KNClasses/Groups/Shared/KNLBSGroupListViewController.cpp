@@ -1,7 +1,7 @@
-#include "KNClasses/Groups/KNLBSGroupListViewController.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupListViewController.h"
 
-#include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Groups/Shared/KNGroupPageRoute.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -122,7 +122,7 @@ void KNLBSGroupListViewController::wrapAction(int section) {
 
 void KNLBSGroupListViewController::goToGroupProfile(const base::Value& group) {
     const base::Value log(base::Dictionary{{"source", base::Value("ggp-tab")}, {"action", base::Value("click")}});
-    GroupsRoutes::kGroupPage.pushInChat({KNRouteValue::readId(group, "group_id").value_or(0), base::Json::write(log)});
+    KNGroupPageRoute::kRoute.pushInChat({KNRouteValue::readId(group, "group_id").value_or(0), base::Json::write(log)});
 }
 
 // --- Location cache
