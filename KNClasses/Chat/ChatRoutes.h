@@ -1,12 +1,14 @@
 #pragma once
 // Chat's face: the conversation with a member, a discussion group or a location-based group, which homes,
 // group pages, feeds and hybrid pages open; a discussion group's and a public account's pages, which the
-// friends list opens.
+// friends list opens; and sharing a feed item into a chat, which the chat fills in (KNChatFeedShare).
 //
 // Main thread only.
 
 #include "KNClasses/Shell/Main/KNRoute.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "KCCommon/KCHookSlot.h"
 
 #include "core/KCConfig.h"
 
@@ -18,6 +20,69 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class KSChatMessage;
+
+namespace ui {
+class NavigationController;
+} // namespace ui
+
+// A feed screen that shares a feed item into a chat: it asks for the confirmation and sends.
+class KNNewsFeedToTalkDelegate {
+public:
+    virtual ~KNNewsFeedToTalkDelegate() = default;
+    // The screen in the navigation stack that the pickers go back to before it asks: the delegate itself when
+    // it is a screen.
+    virtual const ui::ViewController* feedScreen() const { return dynamic_cast<const ui::ViewController*>(this); }
+    virtual void switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
+                                         const std::shared_ptr<KSChatMessage>& message) = 0;
+};
+
+// A feed screen that follows the sending of what it shared.
+class KSChatNewsFeedAlertDelegate {
+public:
+    virtual ~KSChatNewsFeedAlertDelegate() = default;
+    virtual void newsFeedNativeViewObserveSendingStatus(uint64_t localId) = 0;
+};
+
+// The card that confirms a share into a chat and sends it.
+class KNChatFeedShareCard {
+public:
+    virtual ~KNChatFeedShareCard() = default;
+    // The shared element, and the comment sent after it (null while none was sent).
+    virtual const std::shared_ptr<KSChatMessage>& chatMessage() const = 0;
+    virtual const std::shared_ptr<KSChatMessage>& chatTextMessage() const = 0;
+};
+
+// Sharing a feed item into a chat: the conversation pickers and the confirmation card are the chat's. Without
+// the chat nothing opens.
+class KNChatFeedShare : public KCHookSlot<KNChatFeedShare> {
+public:
+    // What the card shows of the item: its header, the blog's title, the text and the picture.
+    struct Preview {
+        std::string title;
+        std::optional<std::string> messageTitle;
+        std::optional<std::string> message;
+        std::optional<std::string> imageUrl;
+        int type = 0;
+    };
+
+    virtual ~KNChatFeedShare() = default;
+    // Pushes on `navigation` the picker of the recent conversations (`recentChats`) or of the friends; the
+    // choice goes to `delegate` with `message`.
+    virtual void pickConversation(const std::shared_ptr<ui::NavigationController>& navigation, bool recentChats,
+                                  const std::shared_ptr<KSChatMessage>& message,
+                                  const std::weak_ptr<KNNewsFeedToTalkDelegate>& delegate) {
+        (void)navigation, (void)recentChats, (void)message, (void)delegate;
+    }
+    // Shows the card for `message`, already addressed; `delegate` hears the local id of what it sends.
+    virtual std::shared_ptr<KNChatFeedShareCard>
+    showCard(const Preview& preview, const std::shared_ptr<KSChatMessage>& message,
+             const std::shared_ptr<KSChatNewsFeedAlertDelegate>& delegate) {
+        (void)preview, (void)message, (void)delegate;
+        return nullptr;
+    }
+};
 
 struct ChatRoutes {
     // Whom to talk to: a member's or a room's id, the name to show until the conversation knows it, "YES" for

@@ -6,8 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
-#include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
@@ -15,6 +14,8 @@
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
+
+#include "KCCommon/SocketCenter/KSChatMessage.h"
 
 #include "platform/device/LocationManager.h"
 

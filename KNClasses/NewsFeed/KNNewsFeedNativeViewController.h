@@ -8,8 +8,7 @@
 // Main thread only; the list model parses on a worker and swaps rows on the main thread with the table
 // detached.
 
-#include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
-#include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
@@ -36,6 +35,8 @@
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 #include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
+
+#include "KCCommon/SocketCenter/KSChatMessage.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
@@ -291,7 +292,7 @@ public:
                                  const std::shared_ptr<KSChatMessage>& message);
     void newsFeedNativeViewObserveSendingStatus(uint64_t localId);
     void messageSendingStatusChanged(uint32_t state, uint64_t messageId);
-    const std::shared_ptr<KSChatNewsFeedAlert>& alertView() const { return alertView_; }
+    const std::shared_ptr<KNChatFeedShareCard>& alertView() const { return alertView_; }
 
     // --- Recommended groups of the recommendation card
     static constexpr std::string_view kGroupJoinTitle = "加入";
@@ -455,7 +456,7 @@ private:
     std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
     std::vector<base::ObserverToken> observers_;
-    std::shared_ptr<KSChatNewsFeedAlert> alertView_;
+    std::shared_ptr<KNChatFeedShareCard> alertView_;
     std::vector<base::ObserverToken> sendingObservers_;
     std::shared_ptr<device::LocationManager> locationManager_;
     ui::ButtonPtr nearbyGroupButton_;

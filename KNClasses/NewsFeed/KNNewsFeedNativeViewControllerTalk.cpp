@@ -3,8 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
-#include "KNClasses/Chat/Muc/KNChatMucRecommendFriendsViewController.h"
-#include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -184,18 +183,7 @@ void KNNewsFeedNativeViewController::sendToFriendAction(const KNNFeedItemPtr& it
         }
     }
     const std::weak_ptr<KNNewsFeedToTalkDelegate> delegate = listener(talkListener_);
-    if (hasConversation) {
-        auto picker = KNBaseViewController::make<KNChatMucRecommendFriendsViewController>();
-        picker->initWithGroup(nullptr, false);
-        picker->setForwardMsg(element);
-        picker->setNewsFeedDelegate(delegate);
-        navigation->pushViewController(picker, true);
-        return;
-    }
-    auto picker = KNBaseViewController::make<KNChatMucFriendsViewController>();
-    picker->setNewsFeedDelegate(delegate);
-    picker->setForwardMsg(element);
-    navigation->pushViewController(picker, true);
+    KNChatFeedShare::get()->pickConversation(navigation, hasConversation, element, delegate);
 }
 
 void KNNewsFeedNativeViewController::switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
@@ -212,8 +200,6 @@ void KNNewsFeedNativeViewController::switchToFeedToTalkAlert(const std::string& 
                                : std::nullopt;
     const std::optional<std::string> messageTitle =
         feedTalkTypeIn(type, {601, 2012, 2032, 102, 2003}) ? element->statusTitle : std::nullopt;
-    auto alert = KSChatNewsFeedAlert::alertViewWith(title, messageTitle, text, element->photoUrl, type);
-
     element->setTargetUserId(targetId);
     element->setTargetUserName(targetName);
     std::string key = "0";
@@ -230,10 +216,9 @@ void KNNewsFeedNativeViewController::switchToFeedToTalkAlert(const std::string& 
     element->setTimeStamp(base::Date::now().timeIntervalSince1970());
     element->setMessageState(KSMessageState::Sending);
 
-    alert->setChatMessage(element);
-    alert->setNewsFeedDelegate(std::static_pointer_cast<KSChatNewsFeedAlertDelegate>(listener(talkListener_)));
-    alert->show();
-    alertView_ = std::move(alert);
+    alertView_ = KNChatFeedShare::get()->showCard(
+        {title, messageTitle, text, element->photoUrl, type}, element,
+        std::static_pointer_cast<KSChatNewsFeedAlertDelegate>(listener(talkListener_)));
 }
 
 void KNNewsFeedNativeViewController::newsFeedNativeViewObserveSendingStatus(uint64_t localId) {

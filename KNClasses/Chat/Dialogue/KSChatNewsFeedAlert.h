@@ -9,6 +9,8 @@
 //
 // Main thread; the send job runs on the global queue with what the card read on the main thread.
 
+#include "KNClasses/Chat/ChatRoutes.h"
+
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 
 #include "platform/gfx/Font.h"
@@ -25,14 +27,9 @@
 #include <string>
 #include <vector>
 
-// A feed screen that follows the sending of what it shared.
-class KSChatNewsFeedAlertDelegate {
-public:
-    virtual ~KSChatNewsFeedAlertDelegate() = default;
-    virtual void newsFeedNativeViewObserveSendingStatus(uint64_t localId) = 0;
-};
-
-class KSChatNewsFeedAlert : public ui::TextFieldDelegate, public std::enable_shared_from_this<KSChatNewsFeedAlert> {
+class KSChatNewsFeedAlert : public KNChatFeedShareCard,
+                            public ui::TextFieldDelegate,
+                            public std::enable_shared_from_this<KSChatNewsFeedAlert> {
 public:
     using Block = std::function<void()>;
     struct Button {
@@ -86,9 +83,9 @@ public:
                                        std::string_view replacement) override;
 
     // The shared element (a KSNewsFeedStatusElement), prepared by the feed screen.
-    const KSChatMessagePtr& chatMessage() const { return chatMessage_; }
+    const KSChatMessagePtr& chatMessage() const override { return chatMessage_; }
     void setChatMessage(KSChatMessagePtr message) { chatMessage_ = std::move(message); }
-    const KSChatMessagePtr& chatTextMessage() const { return chatTextMessage_; }
+    const KSChatMessagePtr& chatTextMessage() const override { return chatTextMessage_; }
     void setNewsFeedDelegate(std::shared_ptr<KSChatNewsFeedAlertDelegate> delegate) {
         newsFeedDelegate_ = std::move(delegate);
     }

@@ -1,5 +1,7 @@
 #include "KNClasses/Chat/Module/ChatModule.h"
 
+#include "KNClasses/Chat/ChatRoutes.h"
+
 #include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Home/KNChatHomeWiring.h"
@@ -21,5 +23,6 @@ void ChatModule::install() {
 std::vector<KCHookSlotEntry> ChatModule::slots() {
     return {KCHookSlotEntry::of<KSChatEmoticons>("KSChatEmoticons"),
             KCHookSlotEntry::of<KSChatMucRooms>("KSChatMucRooms"), KCHookSlotEntry::of<KSChatNotices>("KSChatNotices"),
-            KCHookSlotEntry::of<KSChatSettings>("KSChatSettings")};
+            KCHookSlotEntry::of<KSChatSettings>("KSChatSettings"),
+            KCHookSlotEntry::of<KNChatFeedShare>("KNChatFeedShare")};
 }

@@ -3,6 +3,7 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 
 #include "KNClasses/Chat/Background/KNChatBackgroundSettingViewController.h"
+#include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
 #include "KNClasses/Chat/Muc/KNChatMucRecommendFriendsViewController.h"
 #include "KNClasses/Chat/Muc/KNChatMucRoomInfoViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
@@ -10,6 +11,8 @@
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "platform/ui/NavigationController.h"
 
 namespace {
 
@@ -46,9 +49,49 @@ template <class Picker> void roomsWiringGroupInitialiser(KNControllerClass& scre
         });
 }
 
+// The feed's share into a chat: the pickers of this folder and the conversation's confirmation card.
+class RoomsWiringFeedShare final : public KNChatFeedShare {
+public:
+    void pickConversation(const std::shared_ptr<ui::NavigationController>& navigation, bool recentChats,
+                          const std::shared_ptr<KSChatMessage>& message,
+                          const std::weak_ptr<KNNewsFeedToTalkDelegate>& delegate) override {
+        if (!navigation) {
+            return;
+        }
+        if (recentChats) {
+            auto picker = KNBaseViewController::make<KNChatMucRecommendFriendsViewController>();
+            picker->initWithGroup(nullptr, false);
+            picker->setForwardMsg(message);
+            picker->setNewsFeedDelegate(delegate);
+            navigation->pushViewController(picker, true);
+            return;
+        }
+        auto picker = KNBaseViewController::make<KNChatMucFriendsViewController>();
+        picker->setNewsFeedDelegate(delegate);
+        picker->setForwardMsg(message);
+        navigation->pushViewController(picker, true);
+    }
+
+    std::shared_ptr<KNChatFeedShareCard>
+    showCard(const Preview& preview, const std::shared_ptr<KSChatMessage>& message,
+             const std::shared_ptr<KSChatNewsFeedAlertDelegate>& delegate) override {
+        auto card = KSChatNewsFeedAlert::alertViewWith(preview.title, preview.messageTitle, preview.message,
+                                                       preview.imageUrl, preview.type);
+        card->setChatMessage(message);
+        card->setNewsFeedDelegate(delegate);
+        card->show();
+        return card;
+    }
+};
+
 } // namespace
 
+void KNChatRoomsWiring::installFeedShare() {
+    KNChatFeedShare::install(std::make_shared<RoomsWiringFeedShare>());
+}
+
 void KNChatRoomsWiring::install() {
+    installFeedShare();
     auto friendsPicker = roomsWiringPickerClass<KNChatMucFriendsViewController>("KNChatMucFriendsViewController");
     roomsWiringGroupInitialiser<KNChatMucFriendsViewController>(friendsPicker);
     KNControllerFactory::registerClass(std::move(friendsPicker));

@@ -80,7 +80,3 @@ bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::Naviga
     }
     return false;
 }
-
-const ui::ViewController* KNNewsFeedToTalkDelegate::feedScreen() const {
-    return dynamic_cast<const ui::ViewController*>(this);
-}

@@ -25,17 +25,6 @@ class NavigationController;
 class ViewController;
 } // namespace ui
 
-// A feed screen that shares a feed item into a chat: it asks for the confirmation and sends.
-class KNNewsFeedToTalkDelegate {
-public:
-    virtual ~KNNewsFeedToTalkDelegate() = default;
-    // The screen in the navigation stack that the pickers go back to before it asks: the delegate itself when
-    // it is a screen.
-    virtual const ui::ViewController* feedScreen() const;
-    virtual void switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
-                                         const std::shared_ptr<KSChatMessage>& message) = 0;
-};
-
 struct KNChatPickerRoutes {
     static constexpr std::string_view kDialogueRoute = ChatRoutes::kDialogue.name;
     static constexpr std::string_view kForwardMessageKey = "forwardMsg";

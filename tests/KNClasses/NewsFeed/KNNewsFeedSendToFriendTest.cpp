@@ -3,6 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
@@ -39,7 +40,14 @@ std::shared_ptr<KNNNewsSharePhotoAttacheMent> sendToFriendPhoto(int64_t mediaId,
     return photo;
 }
 
-class KNNewsFeedSendToFriendTest : public FeedScreenTest {};
+class KNNewsFeedSendToFriendTest : public FeedScreenTest {
+protected:
+    // The pickers and the card are the chat's, installed as the program installs them.
+    void SetUp() override {
+        FeedScreenTest::SetUp();
+        KNChatRoomsWiring::installFeedShare();
+    }
+};
 
 TEST_F(KNNewsFeedSendToFriendTest, EachFeedKindBecomesItsChatCard) {
     auto link = std::make_shared<KNNSharedLinkFeedItem>(107);
