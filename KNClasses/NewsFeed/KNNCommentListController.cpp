@@ -1,5 +1,7 @@
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 
@@ -49,6 +51,14 @@ constexpr int64_t kLocalCommentId = -1;
 
 void KNNCommentListController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNNCommentListController>(std::string(kRoute)));
+    // Other features open the list of a feed item they hold through the face.
+    class ItemLists final : public KNFeedCommentLists {
+    public:
+        std::shared_ptr<ui::ViewController> withItem(const KNNFeedItemPtr& item) override {
+            return KNNCommentListController::withItem(item);
+        }
+    };
+    KNFeedCommentLists::install(std::make_shared<ItemLists>());
 }
 
 std::shared_ptr<KNNCommentListController> KNNCommentListController::withItem(const KNNFeedItemPtr& item) {

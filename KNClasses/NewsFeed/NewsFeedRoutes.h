@@ -1,17 +1,37 @@
 #pragma once
 // The news feed's face: the join request of a group that asks why, which the group's page opens, and the
-// detail and comments of the object a notice points to.
+// detail and comments of the object a notice points to, or of a feed item the caller holds (commentListOf).
 //
 // Main thread only.
 
 #include "KNClasses/Shell/Main/KNRoute.h"
 
+#include "KCCommon/KCHookSlot.h"
+
 #include "platform/base/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class KNNNewsFeedItemBase;
+
+namespace ui {
+class ViewController;
+} // namespace ui
+
+// Makes the comment list of a feed item held in memory, with the likes and comments the item has; the feed
+// fills it in. Without the feed there is none.
+class KNFeedCommentLists : public KCHookSlot<KNFeedCommentLists> {
+public:
+    virtual ~KNFeedCommentLists() = default;
+    virtual std::shared_ptr<ui::ViewController> withItem(const std::shared_ptr<KNNNewsFeedItemBase>& item) {
+        (void)item;
+        return nullptr;
+    }
+};
 
 struct NewsFeedRoutes {
     // The group by its id; apply type 1 names the group's page as the source of the request, any other the feed.
@@ -64,6 +84,11 @@ struct NewsFeedRoutes {
         }
     };
     static constexpr KNRoute<CommentList> kCommentList{"KNNCommentListController"};
+
+    // The comment list of a feed item at hand; null without the feed.
+    static std::shared_ptr<ui::ViewController> commentListOf(const std::shared_ptr<KNNNewsFeedItemBase>& item) {
+        return KNFeedCommentLists::get()->withItem(item);
+    }
 
     static std::vector<std::string_view> names() { return {kJoinGroupReason.name, kCommentList.name}; }
 };

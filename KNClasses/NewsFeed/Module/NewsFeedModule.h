@@ -4,6 +4,12 @@
 //
 // Main thread, before the application launches; again after a test reset what it installed.
 
+#include "KCCommon/KCHookSlot.h"
+
+#include <vector>
+
 struct NewsFeedModule {
     static void install();
+    // The comment list of a feed item that other features hold.
+    static std::vector<KCHookSlotEntry> slots();
 };

@@ -2,9 +2,9 @@
 // videos, comment lists and blogs, the more-operations sheet, and the screens they open.
 
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
-#include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
@@ -280,7 +280,7 @@ void KNNIntroduceFeedsViewController::turnToPageHomeViewControllerWithPageId(con
 
 void KNNIntroduceFeedsViewController::turnToCommentListControllerWithItem(const KNNFeedItemPtr& item) {
     KNNFeedLeavingBase::stopVoicePlayback();
-    pushController(KNNCommentListController::withItem(item));
+    pushController(NewsFeedRoutes::commentListOf(item));
 }
 
 void KNNIntroduceFeedsViewController::turnToPoiBaseViewControllerWithUrl(const std::string& url) {

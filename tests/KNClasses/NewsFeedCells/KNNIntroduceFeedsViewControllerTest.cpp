@@ -90,6 +90,8 @@ protected:
         FeedScreenTest::SetUp();
         KNNFeedCellsWiring::install();
         KNNFeedCellsTailWiring::install();
+        // A feed item's comment list comes from the feed.
+        KNNCommentListController::registerClass();
         for (const auto route : {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, HomeRoutes::kPageHome.name,
                                  TesselRoutes::kBlog.name, HomeRoutes::kUserHome.name}) {
             KNControllerFactory::registerControllerWithURL(
