@@ -11,7 +11,7 @@
 // Main thread only.
 
 #include "KNClasses/NewsFeed/KNLikeObject.h"
-#include "KNClasses/NewsFeed/KNLikeRequest.h"
+#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 
 #include "KNClasses/Shell/Screens/KNView.h"
 

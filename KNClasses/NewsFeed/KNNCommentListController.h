@@ -8,7 +8,7 @@
 
 #include "KNClasses/NewsFeed/KNCommentListModel.h"
 #include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
-#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 

@@ -4,8 +4,8 @@
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 
-#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedItemOps.h"
 
-#include "KNClasses/NewsFeed/KNLikeRequest.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"

@@ -8,8 +8,8 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/KSModalViewStack.h"

@@ -12,9 +12,7 @@
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
-#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
-#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedComments.h"
 #include "KNClasses/NewsFeed/KNNewsFeedItemOps.h"
@@ -22,6 +20,8 @@
 #include "KNClasses/NewsFeed/KNNewsFeedPreloader.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRefreshButton.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRemind.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 

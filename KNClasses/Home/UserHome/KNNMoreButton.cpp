@@ -1,6 +1,6 @@
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 
-#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -8,7 +8,7 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -321,7 +321,7 @@ void KNNUserHomeViewController::viewDidAppear(bool animated) {
 }
 
 void KNNUserHomeViewController::viewWillDisappear(bool animated) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     playObserver_ = {};
     KNNavigationViewController::viewWillDisappear(animated);
 }
@@ -446,7 +446,7 @@ void KNNUserHomeViewController::changeUserPic() {
     if (coverEditor_ && coverEditor_->isCoverChange()) {
         return;
     }
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     photoHelper_ = std::make_shared<KNPickPhotoHelper>(3);
     photoHelper_->setDelegate(self<KNPickPhotoHelperDelegate>());
     photoHelper_->pickPhotoWithSoureType(KNPickPhotoHelper::kSourceLibrary);
@@ -460,7 +460,7 @@ void KNNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, co
 }
 
 void KNNUserHomeViewController::uploadHeader(const gfx::ImagePtr& image) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
     KNUserHomeParts::uploadHeader(image, KCPostState::kItemPhoto,
                                   base::bindWeak(weak, [](KNNUserHomeViewController& home, const KCError& error) {
@@ -561,7 +561,7 @@ void KNNUserHomeViewController::run(Action action) {
         openPublisher(PublishingRoutes::kPhoto);
         break;
     case Action::CheckIn:
-        KNNFeedLeaving::stopVoicePlayback();
+        KNNFeedLeavingBase::stopVoicePlayback();
         KNUserHomeParts::openPlaceList(self<KNPoiListDelegate>());
         break;
     case Action::Blog:

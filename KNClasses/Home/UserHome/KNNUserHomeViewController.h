@@ -20,7 +20,7 @@
 #include "KNClasses/Home/UserHome/KNGridView.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
-#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Shell/KSModalViewStack.h"

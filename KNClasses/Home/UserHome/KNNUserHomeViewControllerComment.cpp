@@ -3,7 +3,7 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -134,7 +134,7 @@ bool KNNUserHomeViewController::atFriendFinished(const base::Array& friends, boo
 
 void KNNUserHomeViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
                                                                const base::Dictionary& userInfo) {
-    KNNFeedLeaving::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
+    KNNFeedLeavingBase::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
     const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
     if (feedId == 0) {
         return;

@@ -6,7 +6,7 @@
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
@@ -27,7 +27,7 @@ bool KNNUserHomeViewController::attributedLabelAtAction(const std::shared_ptr<KC
         return true;
     }
     if (KCUser::isPageUser(id)) {
-        KNNFeedLeaving::stopVoicePlayback();
+        KNNFeedLeavingBase::stopVoicePlayback();
         HomeRoutes::kPageHome.push({id});
     } else {
         openUserHome(id, user->userName().value_or(""), user->headurl().value_or(""));
@@ -42,7 +42,7 @@ bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& lin
         GroupsRoutes::kGroupPage.push({static_cast<int64_t>(std::stoi(linkUrl)), std::nullopt});
         return true;
     }
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     auto request = KCBaseRequest::create();
     request->setAutoShowError(false);
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
@@ -66,7 +66,7 @@ bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& lin
 
 void KNNUserHomeViewController::openUrlLink(const std::string& url) {
     if (!url.empty()) {
-        KNNFeedLeaving::openModalWebPage(url, "");
+        KNNFeedLeavingBase::openModalWebPage(url, "");
     }
 }
 

@@ -16,7 +16,7 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorGridCell.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -658,7 +658,7 @@ void KNNUserHomeViewController::nativeProfileViewButtonClicked(KNNProfileModel& 
 }
 
 void KNNUserHomeViewController::nativeProfileViewFriendsItemClicked(KNNProfileView&, int32_t kind) {
-    KNNFeedLeaving::stopVoicePlayback();
+    KNNFeedLeavingBase::stopVoicePlayback();
     auto friends = KNBaseViewController::make<KNFriendsViewController>();
     friends->initWithUid(userId_, kind);
     friends->setUserNameForFriend(std::string(profile_.find("user_name").asString().value_or(nameLabel_->text())));
@@ -735,7 +735,7 @@ void KNNUserHomeViewController::nativeProfileViewPhotoClicked(KNNProfileView& vi
     }
     auto navigation = KNNavigationController::create(screen);
     navigation->setNavigationBarHidden(true, false);
-    KNNFeedLeaving::presentOnRoot(navigation, true);
+    KNNFeedLeavingBase::presentOnRoot(navigation, true);
 }
 
 void KNNUserHomeViewController::nativeProfileViewFrameChanged(KNNProfileView& view) {

@@ -2,7 +2,7 @@
 // like request against the stand-in server.
 
 #include "KNClasses/NewsFeed/KNLikeObjectsMemoryManager.h"
-#include "KNClasses/NewsFeed/KNLikeRequest.h"
+#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

@@ -1,7 +1,7 @@
 // The load-more row and the publish bar above the feed, in a window: touches reach them as a person's would.
 
-#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 

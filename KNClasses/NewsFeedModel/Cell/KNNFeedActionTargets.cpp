@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNFeedActionTargets.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 
 #include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNAlbumClass.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNGetMoreTableViewCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/base/WeakCallback.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNLikeRequest.h"
+#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 
 #include "KCCommon/KCMainUser.h"
 
