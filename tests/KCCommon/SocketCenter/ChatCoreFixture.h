@@ -26,7 +26,6 @@ protected:
         user->setUserId(kMe);
         user->setUserName(std::string("王小明"));
     }
-    ~ChatCoreFixture() override { KCMainUser::resetForTesting(); }
 
     KSMessageService& store() {
         if (!service_) {

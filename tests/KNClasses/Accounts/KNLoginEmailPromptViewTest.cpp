@@ -33,7 +33,6 @@ protected:
         view->setDelegate(delegate);
         window->addSubview(view);
     }
-    ~KNLoginEmailPromptViewTest() override { KCResManager::resetForTesting(); }
 
     // The text of every row, blanks included, as the table shows it.
     std::vector<std::string> rowTexts() {

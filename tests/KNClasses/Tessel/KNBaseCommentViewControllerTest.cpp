@@ -28,7 +28,6 @@ protected:
                                "<p>周杰：同感</p></body></html>");
         }
     }
-    ~KNBaseCommentViewControllerTest() override { KCMainUser::resetForTesting(); }
 
     template <class Page> std::shared_ptr<Page> open(const std::string& path) {
         auto page = KNBaseViewController::make<Page>(host.url(path));

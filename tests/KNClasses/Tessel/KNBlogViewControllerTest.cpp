@@ -33,7 +33,6 @@ protected:
                 </script></body></html>)");
         }
     }
-    ~KNBlogViewControllerTest() override { KCMainUser::resetForTesting(); }
 
     std::shared_ptr<KNBlogViewController> make(const std::string& path) {
         return std::dynamic_pointer_cast<KNBlogViewController>(TesselURLAction::controllerByURLString(host.url(path)));

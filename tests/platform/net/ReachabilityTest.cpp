@@ -12,9 +12,6 @@ namespace {
 
 class ReachabilityTest : public testsupport::RunLoopFixture {
 protected:
-    ReachabilityTest() { net::Reachability::shared().resetForTesting(); }
-    ~ReachabilityTest() override { net::Reachability::shared().resetForTesting(); }
-
     base::ObserverToken observe() {
         return base::NotificationCenter::defaultCenter().addObserver(
             net::kReachabilityChangedNotification, base::DispatchQueue(),

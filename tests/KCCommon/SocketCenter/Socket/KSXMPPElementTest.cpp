@@ -116,7 +116,6 @@ protected:
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
         KCMainUser::getInstance()->setUserId(int64_t{4294967397});
     }
-    ~KSXMPPPartnerTest() override { KCMainUser::resetForTesting(); }
     testsupport::TempDir dir;
 };
 

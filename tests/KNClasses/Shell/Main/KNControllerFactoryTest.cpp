@@ -28,9 +28,6 @@ public:
 
 class KNControllerFactoryTest : public testsupport::ScreensTest {
 protected:
-    KNControllerFactoryTest() { KNControllerFactory::resetForTesting(); }
-    ~KNControllerFactoryTest() override { KNControllerFactory::resetForTesting(); }
-
     static KNControllerInitInfo byName(std::string name, base::Value params, int32_t mode) {
         return KNControllerInitInfo(std::move(name), std::string(KNControllerInitInfo::kInitWithParams),
                                     base::Array{std::move(params)}, mode);
