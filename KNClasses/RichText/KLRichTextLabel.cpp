@@ -2,7 +2,6 @@
 
 #include "KNClasses/Components/Gif/KNGifImageView.h"
 
-#include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
@@ -19,11 +18,6 @@ namespace {
 constexpr std::string_view kLabelCopyAction = "copy";
 // The gap kept under a line whose font has no descent, and under pictures.
 constexpr double kPictureDrop = 3.5;
-
-std::shared_ptr<KLRichTextLinkOpener>& installedLinkOpener() {
-    static base::NoDestructor<std::shared_ptr<KLRichTextLinkOpener>> opener;
-    return *opener;
-}
 
 gfx::Rect unionOfBoxes(const gfx::Rect& a, const gfx::Rect& b) {
     if (a.isEmpty()) {
@@ -49,11 +43,11 @@ bool rangesOverlap(base::text::Range a, base::text::Range b) {
 } // namespace
 
 void KLRichTextLabel::installLinkOpener(std::shared_ptr<KLRichTextLinkOpener> opener) {
-    installedLinkOpener() = std::move(opener);
+    KLRichTextLinkOpener::install(std::move(opener));
 }
 
 std::shared_ptr<KLRichTextLinkOpener> KLRichTextLabel::linkOpener() {
-    return installedLinkOpener();
+    return KLRichTextLinkOpener::current();
 }
 
 std::shared_ptr<KLRichTextLabel> KLRichTextLabel::create(const gfx::Rect& frame, std::shared_ptr<KLRichText> richText) {

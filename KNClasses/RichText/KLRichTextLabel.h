@@ -10,6 +10,8 @@
 
 #include "KNClasses/RichText/KLRichText.h"
 
+#include "KCCommon/KCHookSlot.h"
+
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/TextFrame.h"
 #include "platform/ui/MenuController.h"
@@ -23,8 +25,9 @@ namespace ui {
 class LongPressGestureRecognizer;
 }
 
-// Where a tapped link leads; the program installs the navigation (the label sits below the screens).
-class KLRichTextLinkOpener {
+// Where a tapped link leads; the program installs the navigation (the label sits below the screens). Without
+// one a tapped link opens nothing.
+class KLRichTextLinkOpener : public KCHookSlot<KLRichTextLinkOpener> {
 public:
     virtual ~KLRichTextLinkOpener() = default;
     // The route "userhome" with "fid".
