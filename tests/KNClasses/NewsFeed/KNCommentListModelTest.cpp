@@ -22,9 +22,6 @@ public:
 
 class KNCommentListModelTest : public apitest::ApiFixture {
 protected:
-    KNCommentListModelTest() { KCResManager::resetForTesting(); }
-    ~KNCommentListModelTest() override { KCResManager::resetForTesting(); }
-
     std::shared_ptr<KNCommentListModel> model(base::Dictionary param) {
         auto made = KNCommentListModel::create(base::Value(std::move(param)));
         made->addDelegate(observer);

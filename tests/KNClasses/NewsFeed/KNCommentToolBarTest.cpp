@@ -21,9 +21,6 @@ public:
 
 class KNCommentToolBarTest : public apitest::ApiFixture {
 protected:
-    KNCommentToolBarTest() { KCResManager::resetForTesting(); }
-    ~KNCommentToolBarTest() override { KCResManager::resetForTesting(); }
-
     std::shared_ptr<KNCommentToolBar> toolBar(int64_t count, int64_t liked, const char* gid = "g7") {
         auto bar = KNCommentToolBar::withLikeDic({0, 0, 320, 48},
                                                  base::Value(base::Dictionary{{"gid", gid},

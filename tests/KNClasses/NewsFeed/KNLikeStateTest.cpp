@@ -37,7 +37,6 @@ TEST(KNLikeObjectTest, FieldsFromTheDictionaryWithTheirDefaults) {
 
 class KNLikeStateTest : public apitest::ApiFixture {
 protected:
-    ~KNLikeStateTest() override { KNLikeObjectsMemoryManager::sharedInstance().resetForTesting(); }
     KNLikeObjectsMemoryManager& registry() { return KNLikeObjectsMemoryManager::sharedInstance(); }
 
     // The like calls that reached the server, as "method gid owner".

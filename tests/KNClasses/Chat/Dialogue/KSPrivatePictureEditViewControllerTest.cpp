@@ -57,7 +57,6 @@ protected:
         base::UserDefaults::standardUserDefaults().removeObjectForKey("kShouldNotShowPrivatePicEditGuide_200000001");
         KCMainUser::getInstance()->setUserId(200000001);
     }
-    ~KSPrivatePictureEditTest() override { KCMainUser::resetForTesting(); }
 
     std::shared_ptr<KSPrivatePictureEditViewController> openEditor(gfx::Size photo) {
         root = KNBaseViewController::make<KNNavigationViewController>();
