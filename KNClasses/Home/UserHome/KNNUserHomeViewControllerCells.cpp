@@ -5,8 +5,8 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeDeletePosts.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
@@ -24,8 +24,8 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Tessel/KNNBlogViewController.h"
 #include "KNClasses/Tessel/Page/KNTesWebViewController.h"
+#include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCUser.h"
@@ -165,13 +165,14 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
     case KNNFeedActionCode::CommentList:
         // The comment screen gets the row as it is: the timeline's rows are the member's already, and a row the
         // list shares must keep its own owner.
-        pushScreen(KNNCommentListController::withItem(data));
+        pushScreen(NewsFeedRoutes::commentListOf(data));
         break;
     case KNNFeedActionCode::Blog:
         if (homeKindIn(type, {601, 2012, 102, 2003, 2032})) {
             KNNFeedLeaving::stopVoicePlayback();
-            pushScreen(std::make_shared<KNNBlogViewController>(data->feedSourceId(), data->userId(), data->userName(),
-                                                               type, false));
+            if (const auto navigation = navigationController()) {
+                TesselRoutes::kBlog.pushOn(navigation, {data->feedSourceId(), data->userId(), data->userName(), type});
+            }
         }
         break;
     case KNNFeedActionCode::Like:

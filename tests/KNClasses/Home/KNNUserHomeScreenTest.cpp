@@ -389,6 +389,8 @@ TEST_F(KNNUserHomeScreenTest, LikesCountOnceAndAWithdrawalNeverGoesBelowZero) {
 }
 
 TEST_F(KNNUserHomeScreenTest, ACellsAuthorAndCommentsOpenTheirScreens) {
+    // A feed item's comment list comes from the feed.
+    KNNCommentListController::registerClass();
     const auto home = showHome(kLina);
     const KNNFeedItemPtr item = home->timelineItem(0);
     ASSERT_NE(item, nullptr);
