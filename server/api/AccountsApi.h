@@ -1,8 +1,8 @@
 #pragma once
 // Registration by mobile phone and the steps of the registration guide: "register/getVerifyCode" (an SMS code
 // for a number without an account), "register/noPassword" (the account, with a password the server makes),
-// "register/validateName", "place/getNearBySchools", "user/searchInfo" (schools by name), "user/simpleFillInfo",
-// "friends/guideRecommend" and "user/changePassword".
+// "register/validateName", "place/getNearBySchools", "user/searchInfo" (schools by name, type 4; a university's
+// departments, type 8), "user/simpleFillInfo", "friends/guideRecommend" and "user/changePassword".
 //
 // What these methods create (registered members, sent codes, changed passwords, filled-in names and schools)
 // lives in the server's MemberChanges (ServerState::members()), kept with the rest of its state. So that a registered

@@ -271,10 +271,54 @@ struct ProfilePart {
     void (*apply)(base::Value& member, const base::Value& value);
 };
 
+// A saved school list under the profile's own keys: the save names the kinds differently.
+void applySchools(base::Value& member, const base::Value& sent, const char* sentList, const char* sentId,
+                  const char* sentName, const char* list, const char* id, const char* name, const char* year) {
+    base::Array schools;
+    for (const base::Value& school : sent[sentList].asArray()) {
+        base::Value entry;
+        entry.set(id, school[sentId].asInt64().value_or(0));
+        entry.set(name, school[sentName]);
+        entry.set(year, school["enroll_year"].asInt64().value_or(0));
+        if (school["department"].isString())
+            entry.set("department", school["department"]);
+        schools.push_back(std::move(entry));
+    }
+    member.set(list, std::move(schools));
+}
+
 const ProfilePart kProfileParts[] = {
-    // A new student's university and department.
+    // The universities of the profile's form, or a new student's university and department.
     {1, "save_university_info",
-     [](base::Value& member, const base::Value& info) { member.set("university_list", info["university_list"]); }},
+     [](base::Value& member, const base::Value& sent) {
+         applySchools(member, sent, "university_list", "university_id", "university_name", "university_list",
+                      "university_id", "university_name", "enroll_year");
+     }},
+    // The work list sent replaces the member's.
+    {2, "save_workplace_info",
+     [](base::Value& member, const base::Value& sent) { member.set("workplace_list", sent["workplace_list"]); }},
+    {128, "save_technical_school",
+     [](base::Value& member, const base::Value& sent) {
+         applySchools(member, sent, "technical_school_list", "technical_school_id", "technical_school_name",
+                      "college_list", "college_id", "college_name", "enroll_year");
+     }},
+    {256, "save_high_school_info",
+     [](base::Value& member, const base::Value& sent) {
+         applySchools(member, sent, "high_school_list", "high_school_id", "high_school_name", "highschool_list",
+                      "hight_school_id", "hight_school_name", "enroll_year");
+     }},
+    {512, "save_juniormiddle_school",
+     [](base::Value& member, const base::Value& sent) {
+         applySchools(member, sent, "juniormiddle_school_list", "juniormiddle_school_id", "juniormiddle_school_name",
+                      "junior_high_school_list", "juniorhigh_school_id", "juniorhigh_school_name",
+                      "juniorhigh_school_year");
+     }},
+    {1024, "save_elementary_school",
+     [](base::Value& member, const base::Value& sent) {
+         applySchools(member, sent, "elementary_school_list", "elementary_school_id", "elementary_school_name",
+                      "elementary_school_list", "elementary_school_id", "elementary_school_name",
+                      "elementary_school_year");
+     }},
     // The details sent replace the member's; an empty text takes one away.
     {4, "save_contactinfo",
      [](base::Value& member, const base::Value& sent) {

@@ -6,9 +6,9 @@
 // (friends/removeFriend, addFocusFriend, delFocusFriend, addToBlocklist, delFromBlocklist and place/moveToBlacklist)
 // answer {"result": 1}, or the result a test switched them to. "user/getInfoForPrivate" gives a member's whole
 // profile (the QR card reads its head picture and work and school lists). "user/updateInfo" checks that each part
-// its "type" bits name comes with its parameter (contact 4, birthday 8, gender 16, hometown 32, interests 64,
-// present location 2048) and answers {"result": 1} or the switched result; the parts of a call that answered 1
-// show in the member's later profile replies.
+// its "type" bits name comes with its parameter (universities 1, work places 2, contact 4, birthday 8, gender 16,
+// hometown 32, interests 64, the other four kinds of school 128 to 1024, present location 2048) and answers {"result":
+// 1} or the switched result; the parts of a call that answered 1 show in the member's later profile replies.
 
 #include "server/ApiRouter.h"
 

@@ -1,5 +1,7 @@
 #include "KNClasses/Home/UserHome/KNAreaPickerView.h"
 
+#include "KNClasses/Home/UserHome/KNBottomPanel.h"
+
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KLPropertyList.h"
 
@@ -20,10 +22,6 @@ std::string areaText(const base::Value& value) {
     return value.isNumber() ? std::to_string(*value.asInt64()) : std::string();
 }
 
-ui::BarButtonItemPtr areaBarButton(const char* title, ui::BarButtonItem::Action action) {
-    return std::make_shared<ui::BarButtonItem>(title, ui::BarButtonItem::Style::Bordered, std::move(action));
-}
-
 } // namespace
 
 KNAreaPickerView::KNAreaPickerView(int32_t style, std::weak_ptr<KNAreaPickerDelegate> delegate)
@@ -31,13 +29,8 @@ KNAreaPickerView::KNAreaPickerView(int32_t style, std::weak_ptr<KNAreaPickerDele
       delegate_(std::move(delegate)) {
     setBackgroundColor(gfx::Color::clearColor());
     const double height = bounds().height();
-    toolBar_ = ui::Toolbar::create({0, height - kWheelHeight - kToolbarHeight, kPanelWidth, kToolbarHeight});
-    toolBar_->setBackgroundColor(gfx::Color::blackColor());
-    toolBar_->setBarStyle(ui::BarStyle::BlackTranslucent);
-    toolBar_->sizeToFit();
-    toolBar_->setItems({areaBarButton("取消", self_.bind([](KNAreaPickerView& panel) { panel.cancel(); })),
-                        ui::Toolbar::flexibleSpaceItem(),
-                        areaBarButton("完成", self_.bind([](KNAreaPickerView& panel) { panel.done(); }))});
+    toolBar_ = knpanel::makeToolbar(height, self_.bind([](KNAreaPickerView& panel) { panel.cancel(); }),
+                                    self_.bind([](KNAreaPickerView& panel) { panel.done(); }));
     addSubview(toolBar_);
 
     locatePicker_ = ui::PickerView::create({0, height - kWheelHeight, kPanelWidth, kWheelHeight});
@@ -61,21 +54,11 @@ std::shared_ptr<KNAreaPickerView> KNAreaPickerView::create(int32_t style,
 }
 
 void KNAreaPickerView::showInView(const ui::ViewPtr& view) {
-    const auto self = std::static_pointer_cast<KNAreaPickerView>(shared_from_this());
-    gfx::Rect frame = this->frame();
-    frame.origin = {0, view->bounds().height()};
-    setFrame(frame);
-    view->addSubview(self);
-    frame.origin.y = 0;
-    ui::View::animate(kSlideDuration, [self, frame] { self->setFrame(frame); });
+    knpanel::slideIn(std::static_pointer_cast<ui::View>(shared_from_this()), view, kSlideDuration);
 }
 
 void KNAreaPickerView::cancelPicker() {
-    gfx::Rect frame = this->frame();
-    frame.origin.y += frame.height();
-    const auto self = std::static_pointer_cast<KNAreaPickerView>(shared_from_this());
-    ui::View::animate(
-        kSlideDuration, [self, frame] { self->setFrame(frame); }, [self](bool) { self->removeFromSuperview(); });
+    knpanel::slideOut(std::static_pointer_cast<ui::View>(shared_from_this()), kSlideDuration);
 }
 
 void KNAreaPickerView::done() {

@@ -18,24 +18,7 @@ KNNEditContactInfoViewController::~KNNEditContactInfoViewController() {
 }
 
 void KNNEditContactInfoViewController::loadView() {
-    KNNavigationViewController::loadView();
-    const gfx::Size screen = gfx::Screen::size();
-    view()->setFrame({0, 0, screen.width, screen.height - 20});
-    const double top = KNNavigationBar::kBarHeight;
-    const double height = view()->bounds().height() - top;
-    auto background = ui::View::create({0, top, screen.width, height});
-    background->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
-    view()->addSubview(background);
-    tableView_ = ui::TableView::create({(screen.width - kTableWidth) / 2, top + 13, kTableWidth, height - 13},
-                                       ui::TableViewStyle::Plain);
-    tableView_->setBackgroundColor(gfx::Color::clearColor());
-    tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    view()->addSubview(tableView_);
-    if (const auto& bar = navBar()) {
-        KNNProfileUpdate::showSaveButton(*bar, [this] { onClickSave(); });
-        view()->bringSubviewToFront(bar);
-    }
+    tableView_ = makeFormTable("保存");
 
     static constexpr const char* kTitles[] = {"手机", "QQ", "个人网站"};
     const auto delegate = std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this());

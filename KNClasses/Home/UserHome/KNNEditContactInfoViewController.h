@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
+#include "KNClasses/Home/UserHome/KNNProfileEditViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -34,6 +34,7 @@ public:
 
     void loadView() override;
     void onClickSave();
+    void formRightAction() override { onClickSave(); }
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
     ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;

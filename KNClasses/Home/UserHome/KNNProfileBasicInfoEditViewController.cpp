@@ -1,13 +1,11 @@
 #include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Json.h"
 #include "platform/gfx/Screen.h"
-#include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
@@ -53,11 +51,7 @@ std::string areaText(const KNLocation& location) {
 KNNProfileBasicInfoEditViewController::KNNProfileBasicInfoEditViewController()
     : KNNProfileEditViewController(1, "个人资料") {}
 
-KNNProfileBasicInfoEditViewController::~KNNProfileBasicInfoEditViewController() {
-    if (request_) {
-        request_->cancelRequest();
-    }
-}
+KNNProfileBasicInfoEditViewController::~KNNProfileBasicInfoEditViewController() = default;
 
 std::shared_ptr<ui::TextField> KNNProfileBasicInfoEditViewController::makeTextField(const std::string& title, int tag) {
     return KNNProfileUpdate::makeTextField(gfx::Rect(kFieldLeft, 0, kFieldWidth, kRowHeight), kLabelWidth, title, tag,
@@ -84,11 +78,9 @@ void KNNProfileBasicInfoEditViewController::loadView() {
 
     if (const auto& bar = navBar()) {
         KNNProfileUpdate::showSaveButton(*bar, [this] { onSave(); });
-        // The form's own back button asks before leaving unsaved changes.
-        bar->clearBackBtn();
-        bar->backButton()->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { backAction(); });
         view()->bringSubviewToFront(bar);
     }
+    replaceBackButton();
 
     const auto pickerDelegate = std::dynamic_pointer_cast<KNPickerViewDelegate>(shared_from_this());
     const auto areaDelegate = std::dynamic_pointer_cast<KNAreaPickerDelegate>(shared_from_this());
@@ -159,22 +151,7 @@ ui::TableViewCellPtr KNNProfileBasicInfoEditViewController::cellForRowAtIndexPat
     }
     const size_t row = static_cast<size_t>(indexPath.row);
     const size_t count = sourceViewArray_.size();
-    KCResManager& skin = *KCResManager::getInstance();
-    // The grouped look: a top, middle or bottom plate, and a rule under every row but the last.
-    const char* plate = row == 0 ? "profile_cell_bg_0" : row + 1 == count ? "profile_cell_bg_2" : "profile_cell_bg_1";
-    auto ground = ui::ImageView::create(gfx::Rect(0, 0, kTableWidth, kRowHeight));
-    if (const auto image = skin.imageForKey(plate)) {
-        ground->setImage(image->stretchable(152, 6));
-    }
-    cell->contentView()->addSubview(ground);
-    if (row + 1 < count) {
-        if (const auto rule = skin.imageForKey("profile_splitline")) {
-            auto line = ui::ImageView::create(rule);
-            const gfx::Size size = rule->size();
-            line->setFrame(gfx::Rect((kTableWidth - size.width) / 2, kRowHeight - 1, size.width, size.height));
-            cell->contentView()->addSubview(line);
-        }
-    }
+    KNNProfileUpdate::addRowPlate(*cell->contentView(), row, count, {kTableWidth, kRowHeight}, kRowHeight - 1);
     if (row < count) {
         cell->contentView()->addSubview(sourceViewArray_[row]);
     }
@@ -287,63 +264,24 @@ void KNNProfileBasicInfoEditViewController::onSave() {
                                                          {"region_id", base::Value(addressLocation_->cityID)}})));
         type += KNNProfileUpdate::kRegion;
     }
-    if (request_) {
-        request_->cancelRequest();
-    }
     const std::weak_ptr<KNNProfileBasicInfoEditViewController> weak =
         std::static_pointer_cast<KNNProfileBasicInfoEditViewController>(shared_from_this());
-    ui::HUD::showHUDAddedTo(view(), true)->setRemoveFromSuperViewOnHide(true);
-    request_ = KNNProfileUpdate::send(
-        std::move(params), type,
-        [weak](const base::Value& reply) {
-            if (const auto self = weak.lock()) {
-                self->saved(reply);
-            }
-        },
-        [weak](const KCError& error) {
-            if (const auto self = weak.lock()) {
-                ui::HUD::hideAllHUDsForView(*self->view(), false);
-                self->showSimpleHUD(error.titleForError());
-            }
-        });
+    sendUpdate(std::move(params), type, [weak] {
+        if (const auto self = weak.lock()) {
+            self->saved();
+        }
+    });
 }
 
-void KNNProfileBasicInfoEditViewController::saved(const base::Value& reply) {
-    ui::HUD::hideAllHUDsForView(*view(), false);
-    const bool success = KNNProfileUpdate::isSaved(reply);
-    if (!success) {
-        showSimpleHUD(std::string(KNNProfileUpdate::kNotSaved));
-        return;
-    }
-    showSimpleHUD(std::string(KNNProfileUpdate::kSaved));
+void KNNProfileBasicInfoEditViewController::saved() {
     const KNNProfileItems rows = updateViewData();
     birthday_.reset();
     if (const auto profile = updateDelegate()) {
         profile->editBasicInfomation(rows);
     }
-    pop();
+    popEditor();
 }
 
 void KNNProfileBasicInfoEditViewController::backAction() {
-    if (!isBasicInfoChanged()) {
-        pop();
-        return;
-    }
-    const std::weak_ptr<KNNProfileBasicInfoEditViewController> weak =
-        std::static_pointer_cast<KNNProfileBasicInfoEditViewController>(shared_from_this());
-    leaveAlert_ = KVAlertView::alertViewWith(
-        std::string(KNNProfileUpdate::kLeaveQuestion), std::nullopt, "是",
-        [weak] {
-            if (const auto self = weak.lock()) {
-                self->pop();
-            }
-        },
-        "否", [] {});
-    leaveAlert_->show();
-}
-
-void KNNProfileBasicInfoEditViewController::pop() {
-    if (const auto navigation = navigationController()) {
-        navigation->popViewControllerAnimated(true);
-    }
+    leave(isBasicInfoChanged());
 }

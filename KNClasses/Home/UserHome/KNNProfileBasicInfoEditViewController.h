@@ -11,7 +11,7 @@
 #include "KNClasses/Components/Widgets/KNPickerViewDelegate.h"
 #include "KNClasses/Home/UserHome/KNAreaPickerView.h"
 #include "KNClasses/Home/UserHome/KNNPairPicker.h"
-#include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
+#include "KNClasses/Home/UserHome/KNNProfileEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditing.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -25,8 +25,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class KVAlertView;
 
 class KNNProfileBasicInfoEditViewController : public KNNProfileEditViewController,
                                               public ui::TableViewDataSource,
@@ -48,6 +46,7 @@ public:
     // The bar's buttons and the pickers' answers.
     void onSave();
     void backAction();
+    bool formChanged() const override { return isBasicInfoChanged(); }
     void confirmPickerView(ui::View& picker, const std::string& content) override;
     void cancelPickerView(ui::View& picker) override;
     void pickerAreaDidFinish(KNAreaPickerView& picker) override;
@@ -74,14 +73,11 @@ public:
     const std::shared_ptr<KNAreaPickerView>& addressPicker() const { return addressPicker_; }
     const std::optional<KNLocation>& homeLocation() const { return homeLocation_; }
     const std::optional<KNLocation>& addressLocation() const { return addressLocation_; }
-    // The question asked before leaving a changed form; null until then.
-    const std::shared_ptr<KVAlertView>& leaveAlert() const { return leaveAlert_; }
 
 private:
     std::shared_ptr<ui::TextField> makeTextField(const std::string& title, int tag);
     void moveTable(bool up);
-    void saved(const base::Value& reply);
-    void pop();
+    void saved();
 
     std::shared_ptr<ui::TableView> tableView_;
     std::vector<ui::ViewPtr> sourceViewArray_;
@@ -101,6 +97,4 @@ private:
     // What the form showed at the start, to tell a change.
     std::array<std::string, 3> firstTexts_;
     int32_t firstGender_ = -1;
-    std::shared_ptr<KCBaseRequest> request_;
-    std::shared_ptr<KVAlertView> leaveAlert_;
 };

@@ -1,8 +1,11 @@
 #include "KNClasses/Home/UserHome/KNNProfileEditing.h"
 
+#include "KNClasses/Home/UserHome/KNNProfileRows.h"
+
 #include "KCCommon/KCMainUser.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 #include <cstdlib>
@@ -66,4 +69,37 @@ std::shared_ptr<ui::TextField> KNNProfileUpdate::makeTextField(const gfx::Rect& 
     field->setDelegate(delegate);
     field->setTag(tag);
     return field;
+}
+
+void KNNProfileUpdate::addRowPlate(ui::View& content, size_t row, size_t count, gfx::Size size, double ruleY) {
+    const char* plate = row == 0 ? "profile_cell_bg_0" : row + 1 == count ? "profile_cell_bg_2" : "profile_cell_bg_1";
+    auto ground = ui::ImageView::create(gfx::Rect(0, 0, size.width, size.height));
+    ground->setImage(profilerows::stretchableSkinImage(plate, 152, 6));
+    content.addSubview(ground);
+    if (row + 1 < count) {
+        addSplitLine(content, size.width, ruleY);
+    }
+}
+
+void KNNProfileUpdate::addSplitLine(ui::View& content, double width, double y) {
+    // The line spans the row less its margins, whatever the picture's own width.
+    const auto rule = profilerows::stretchableSkinImage("profile_splitline", 1, 0);
+    auto line = ui::ImageView::create(
+        gfx::Rect(profilerows::kLeftMargin, y, width - 2 * profilerows::kLeftMargin, rule ? rule->size().height : 1));
+    line->setImage(rule);
+    content.addSubview(line);
+}
+
+ui::TableViewCellPtr KNNProfileUpdate::formCell(ui::TableView&, size_t row, size_t count, gfx::Size size,
+                                                const ui::ViewPtr& rowView) {
+    // Not reused: each row's views live in the form, not in the cell.
+    auto cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, "");
+    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    cell->setBackgroundColor(gfx::Color::clearColor());
+    addRowPlate(*cell->contentView(), row, count, size, size.height - 1);
+    if (rowView) {
+        rowView->removeFromSuperview();
+        cell->contentView()->addSubview(rowView);
+    }
+    return cell;
 }

@@ -9,6 +9,7 @@
 #include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/Value.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
 #include <cstdint>
@@ -43,4 +44,11 @@ struct KNNProfileUpdate {
     static std::shared_ptr<ui::TextField> makeTextField(const gfx::Rect& frame, double labelWidth,
                                                         const std::string& title, int tag,
                                                         const std::weak_ptr<ui::TextFieldDelegate>& delegate);
+    // The grouped-row look under a form row: the top, middle or bottom plate of `size` (a single row is a top
+    // one) and, under every row but the last, the split line at `ruleY`.
+    static void addRowPlate(ui::View& content, size_t row, size_t count, gfx::Size size, double ruleY);
+    static void addSplitLine(ui::View& content, double width, double y);
+    // A form cell: a new cell without highlight, its old views gone, the plate and `rowView` on it.
+    static ui::TableViewCellPtr formCell(ui::TableView& tableView, size_t row, size_t count, gfx::Size size,
+                                         const ui::ViewPtr& rowView);
 };

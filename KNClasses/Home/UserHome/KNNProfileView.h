@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Home/UserHome/KNNProfileEditDelegate.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNProfileSections.h"
 #include "KNClasses/Shell/Screens/KNView.h"
@@ -47,7 +48,7 @@ private:
     std::shared_ptr<ui::Label> cellName_;
 };
 
-class KNNProfileView : public KNView {
+class KNNProfileView : public KNView, public KNNProfileEditDelegate {
 public:
     static constexpr int32_t kAddFriendButton = 0;
     static constexpr int32_t kAcceptButton = 1;
@@ -76,10 +77,12 @@ public:
     // --- What the editors report
     void editBasicInfomation(const KNNProfileItems& items);
     // The editors changed the model's school lists in place.
-    void editSchool();
-    void addSchool(const std::vector<KNNSchoolItem>& schools, int32_t kind);
-    void editWork(const KNNWorkPlaces& places);
-    void updateWork(const KNNWorkPlaces& places, bool isAddNew);
+    void editSchool() override;
+    // A kind's whole saved list replaces the model's.
+    void addSchool(const std::vector<KNNSchoolItem>& schools, int32_t kind) override;
+    void editSchool(const std::vector<KNNSchoolItem>& schools, int32_t kind) override { addSchool(schools, kind); }
+    void editWork(const KNNWorkPlaces& places) override;
+    void updateWork(const KNNWorkPlaces& places, bool isAddNew) override;
     // The saved interest texts by key.
     void editInterest(const std::map<std::string, std::string>& texts);
 

@@ -19,10 +19,13 @@
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
 
+#include "platform/base/Json.h"
 #include "platform/base/Keychain.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "tests/KCCommon/NetworkSettle.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +145,16 @@ size_t HomeScreenTest::callsOf(const std::string& method) {
     return server.log().forMethod(method).size();
 }
 
+std::optional<base::Value> HomeScreenTest::sentJson(const std::string& method, const std::string& key) const {
+    const auto text = sent(method, key);
+    return text ? std::optional<base::Value>(base::Json::read(*text).value) : std::nullopt;
+}
+
+std::string HomeScreenTest::hudText(KNBaseViewController& screen) {
+    const auto hud = ui::HUD::HUDForView(*screen.view());
+    return hud ? hud->labelText() : std::string();
+}
+
 std::string HomeScreenTest::textsOf(const ui::ViewPtr& view) {
     std::string texts;
     if (!view || view->isHidden()) {
@@ -152,6 +165,9 @@ std::string HomeScreenTest::textsOf(const ui::ViewPtr& view) {
     }
     if (const auto rich = std::dynamic_pointer_cast<KNNCustomRichLabel>(view)) {
         texts += rich->getRichText() + "\n";
+    }
+    if (const auto field = std::dynamic_pointer_cast<ui::TextField>(view)) {
+        texts += field->text() + "\n";
     }
     for (const auto& subview : view->subviews()) {
         texts += textsOf(subview);

@@ -38,6 +38,19 @@ protected:
     void answered();
     std::optional<std::string> sent(const std::string& method, const std::string& key) const;
     size_t callsOf(const std::string& method);
+    // The last call's parameter read as JSON.
+    std::optional<base::Value> sentJson(const std::string& method, const std::string& key) const;
+    // The text of the screen's heads-up message, "" without one.
+    static std::string hudText(KNBaseViewController& screen);
+    // The navigation's top screen as that class, laid out, once the loop has settled.
+    template <class Screen> std::shared_ptr<Screen> topScreen() {
+        settle();
+        auto screen = std::dynamic_pointer_cast<Screen>(root->topViewController());
+        if (screen) {
+            screen->view()->layoutIfNeeded();
+        }
+        return screen;
+    }
     // Every label and rich text under the view, one per line.
     static std::string textsOf(const ui::ViewPtr& view);
 

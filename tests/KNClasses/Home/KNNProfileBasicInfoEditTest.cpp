@@ -47,17 +47,11 @@ protected:
                 tap(*button);
             }
         }
-        settle();
-        auto editor = std::dynamic_pointer_cast<Editor>(root->topViewController());
-        if (editor) {
-            editor->view()->layoutIfNeeded();
-        }
-        return editor;
+        return topScreen<Editor>();
     }
 
     std::optional<base::Value> sentJson(const std::string& key) const {
-        const auto text = sent("user/updateInfo", key);
-        return text ? std::optional<base::Value>(base::Json::read(*text).value) : std::nullopt;
+        return HomeScreenTest::sentJson("user/updateInfo", key);
     }
 
     static std::string rowOf(const KNNProfileModel& model, std::string_view name) {
@@ -82,10 +76,7 @@ protected:
         ADD_FAILURE() << "no button " << title;
     }
 
-    std::string message(KNBaseViewController& editor) const {
-        const auto hud = ui::HUD::HUDForView(*editor.view());
-        return hud ? hud->labelText() : std::string();
-    }
+    static std::string message(KNBaseViewController& editor) { return hudText(editor); }
 
     void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
 
