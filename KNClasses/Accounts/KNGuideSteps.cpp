@@ -279,6 +279,10 @@ KNRmdPagesModel::KNRmdPagesModel() {
 
 void KNRmdPagesModel::didFinishLoad(const base::Value& reply) {
     setTotal(static_cast<int32_t>(reply["count"].asInt64().value_or(0)));
+    // The first page starts the list again, so a reload shows each page once.
+    if (currentPageIdx() <= 1) {
+        resultAry().clear();
+    }
     for (auto& page : guideStepsEntries(reply["page_list"])) {
         resultAry().push_back(std::move(page));
     }

@@ -206,6 +206,21 @@ TEST_F(GuidePagesTest, PagesLoadAreFollowedAndTheStepLeavesForTheProfile) {
     EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10456"), base::Value(1));
 }
 
+TEST_F(GuidePagesTest, AReloadReplacesTheRowsAndAFurtherPageAppendsItsOwn) {
+    const auto model = std::make_shared<KNRmdPagesModel>();
+    model->load(false);
+    ASSERT_TRUE(runUntil([&] { return !model->resultAry().empty() && !model->isLoadding(); }));
+    const size_t first = model->resultAry().size();
+    model->load(false);
+    ASSERT_TRUE(runUntil([&] { return server.log().forMethod("page/recommend").size() == 2 && !model->isLoadding(); }));
+    EXPECT_EQ(model->resultAry().size(), first) << "the first page again replaces the rows";
+
+    model->setCurrentPageIdx(2);
+    model->didFinishLoad(base::Json::read(R"({"count":60,"page_list":[{"id":600100009,"page_name":"二页"}]})").value);
+    EXPECT_EQ(model->resultAry().size(), first + 1);
+    EXPECT_EQ(model->total(), 60);
+}
+
 TEST_F(GuidePagesTest, AFailedLoadOffersRetryAndNoPagesShowTheEmptyText) {
     server.failNext("page/recommend", server::Fault::error(2, "服务器忙"));
     auto screen = KNRmdPagesForGuideController::create();
