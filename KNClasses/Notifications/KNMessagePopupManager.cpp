@@ -411,8 +411,10 @@ void KNMessagePopupManager::displayPopView() {
             const gfx::Rect frame = bar->frame();
             bar->setFrame({frame.x(), screenHeight() - KNMessageNotifyView::kHeight, frame.width(), frame.height()});
         },
-        base::bindWeak(this, [bar](KNMessagePopupManager& manager, bool finished) {
-            if (finished && manager.popView_ == bar && manager.status_ == kSlidingIn) {
+        // The bar's layer keeps the animation until it ends: a strong bar here would keep a bar cut off
+        // mid-slide for good.
+        base::bindWeak(this, [weakBar = std::weak_ptr(bar)](KNMessagePopupManager& manager, bool finished) {
+            if (finished && manager.popView_ == weakBar.lock() && manager.status_ == kSlidingIn) {
                 manager.status_ = kShown;
             }
         }));
@@ -433,8 +435,8 @@ void KNMessagePopupManager::dismissPopView() {
             const gfx::Rect frame = bar->frame();
             bar->setFrame({frame.x(), screenHeight(), frame.width(), frame.height()});
         },
-        base::bindWeak(this, [bar](KNMessagePopupManager& manager, bool finished) {
-            if (finished && manager.popView_ == bar) {
+        base::bindWeak(this, [weakBar = std::weak_ptr(bar)](KNMessagePopupManager& manager, bool finished) {
+            if (finished && manager.popView_ == weakBar.lock()) {
                 manager.resetDataAndStatus();
             }
         }));
