@@ -19,6 +19,18 @@ std::optional<int64_t> numberAt(const base::Value& dictionary, std::string_view 
 
 } // namespace
 
+std::optional<std::string> KNUserGuideItem::phoneText(const base::Value& value) {
+    if (const auto text = value.asString()) {
+        return text->empty() ? std::nullopt : std::optional<std::string>(std::string(*text));
+    }
+    if (value.isNumber()) {
+        if (const auto number = value.asInt64()) {
+            return std::to_string(*number);
+        }
+    }
+    return std::nullopt;
+}
+
 KNUserGuideItem KNUserGuideItem::initWithDic(const base::Value& dictionary) {
     KNUserGuideItem item;
     const base::Value& urls = dictionary["user_urls"];
@@ -31,7 +43,7 @@ KNUserGuideItem KNUserGuideItem::initWithDic(const base::Value& dictionary) {
     }
     item.userId = numberAt(dictionary, "user_id");
     item.userName = textAt(dictionary, "user_name");
-    item.phoneNumber = numberAt(dictionary, "phone_number");
+    item.phoneNumber = phoneText(dictionary["phone_number"]);
     return item;
 }
 

@@ -15,11 +15,14 @@ struct KNUserGuideItem {
     std::optional<std::string> flexurl;
     std::optional<int64_t> userId;
     std::optional<std::string> userName;
-    std::optional<int64_t> phoneNumber;
+    // As text: a number given as a JSON integer reads as its digits.
+    std::optional<std::string> phoneNumber;
 
     // head_url of the nested user_urls when it has one, else the dictionary's own; flex_url only when not
     // empty; user_id, user_name, phone_number. Missing keys leave fields empty.
     static KNUserGuideItem initWithDic(const base::Value& dictionary);
+    // A phone number as text; older records and some replies carry it as an integer.
+    static std::optional<std::string> phoneText(const base::Value& value);
 };
 
 struct KNUserGuidePageItem : KNUserGuideItem {

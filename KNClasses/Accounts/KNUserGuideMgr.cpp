@@ -1,5 +1,7 @@
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 
+#include "KNClasses/Accounts/KNUserGuideItem.h"
+
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -24,21 +26,33 @@ namespace {
 using Lists = KNUserGuideMgr::HeldLists;
 
 // The lists by their names in the file.
-constexpr std::array<std::pair<std::string_view, std::vector<int64_t> Lists::*>, 6> kLists{{
+constexpr std::array<std::pair<std::string_view, std::vector<int64_t> Lists::*>, 5> kLists{{
     {"guidedb_key_accept_requests", &Lists::acceptRequests},
     {"guidedb_key_deny_requests", &Lists::denyRequests},
     {"guidedb_key_recommend", &Lists::recommendFriends},
-    {"guidedb_key_quasi", &Lists::quasiFriends},
     {"guidedb_key_focus", &Lists::focusFriends},
     {"guidedb_key_page", &Lists::focusPages},
 }};
+constexpr std::string_view kQuasiKey = "guidedb_key_quasi";
 constexpr std::string_view kStateKey = "guidedb_key_state";
 constexpr std::string_view kDateKey = "guidedb_key_date";
+
+template <typename T> void merge(std::vector<T>& held, const std::vector<T>& given, bool isAdd) {
+    for (const T& entry : given) {
+        const auto found = std::find(held.begin(), held.end(), entry);
+        if (isAdd && found == held.end()) {
+            held.push_back(entry);
+        } else if (!isAdd && found != held.end()) {
+            held.erase(found);
+        }
+    }
+}
 
 } // namespace
 
 bool KNUserGuideMgr::HeldLists::empty() const {
-    return std::all_of(kLists.begin(), kLists.end(), [this](const auto& list) { return (this->*list.second).empty(); });
+    return quasiFriends.empty() &&
+           std::all_of(kLists.begin(), kLists.end(), [this](const auto& list) { return (this->*list.second).empty(); });
 }
 
 KNUserGuideMgr& KNUserGuideMgr::getInstance() {
@@ -86,6 +100,13 @@ void KNUserGuideMgr::reload() {
             }
         }
     }
+    const base::Value& phones = json.value[kQuasiKey];
+    for (size_t i = 0; phones.isArray() && i < phones.size(); ++i) {
+        // older files held the numbers as integers
+        if (auto phone = KNUserGuideItem::phoneText(phones[i])) {
+            held_.quasiFriends.push_back(std::move(*phone));
+        }
+    }
 }
 
 void KNUserGuideMgr::write() {
@@ -100,6 +121,13 @@ void KNUserGuideMgr::write() {
             ids.push_back(base::Value(id));
         }
         file.set(std::string(name), base::Value(std::move(ids)));
+    }
+    if (!held_.quasiFriends.empty()) {
+        base::Array phones;
+        for (const std::string& phone : held_.quasiFriends) {
+            phones.push_back(base::Value(phone));
+        }
+        file.set(std::string(kQuasiKey), base::Value(std::move(phones)));
     }
     if (date_ == -1) {
         date_ = static_cast<int32_t>(base::Clock::currentNow());
@@ -123,16 +151,9 @@ void KNUserGuideMgr::persistWithState(int32_t state, const HeldLists& ids, bool 
     }
     state_ = std::max(state_, state);
     for (const auto& [name, member] : kLists) {
-        std::vector<int64_t>& held = held_.*member;
-        for (const int64_t id : ids.*member) {
-            const auto found = std::find(held.begin(), held.end(), id);
-            if (isAdd && found == held.end()) {
-                held.push_back(id);
-            } else if (!isAdd && found != held.end()) {
-                held.erase(found);
-            }
-        }
+        merge(held_.*member, ids.*member, isAdd);
     }
+    merge(held_.quasiFriends, ids.quasiFriends, isAdd);
     write();
 }
 
@@ -204,7 +225,7 @@ void KNUserGuideMgr::addHoldFriends() {
                                          {"method", base::Value("friends/request")},
                                          {"misc", base::Value(log->getMiscWithHtf("10343"))}}));
     }
-    for (const int64_t phone : held_.quasiFriends) {
+    for (const std::string& phone : held_.quasiFriends) {
         log->addAnActionWithHtf("10454");
         batch->requestAry().push_back(
             base::Value(base::Dictionary{{"session_key", base::Value(sessionKey)},

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,12 +32,13 @@ public:
 
 class KNUserGuideMgr {
 public:
-    // The held lists, ids in the order they were added.
+    // The held lists, in the order they were added. Address-book numbers stay text as the contact gave them
+    // ("+86...", leading zeros).
     struct HeldLists {
         std::vector<int64_t> acceptRequests;
         std::vector<int64_t> denyRequests;
         std::vector<int64_t> recommendFriends;
-        std::vector<int64_t> quasiFriends;
+        std::vector<std::string> quasiFriends;
         std::vector<int64_t> focusFriends;
         std::vector<int64_t> focusPages;
         bool empty() const;

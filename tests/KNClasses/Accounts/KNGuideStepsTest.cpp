@@ -106,18 +106,20 @@ TEST_F(GuideStepsTest, RecommendedFriendsAreHeldByPhoneOrIdWithTheFocusMark) {
     struct Case {
         const char* what;
         bool focus;
-        std::vector<int64_t> recommend, quasi, focusFriends;
+        std::vector<int64_t> recommend;
+        std::vector<std::string> quasi;
+        std::vector<int64_t> focusFriends;
     };
     const Case cases[] = {
-        {"mark set", true, {200000001}, {13800000000}, {200000001, 200000003}},
-        {"mark cleared", false, {200000001}, {13800000000}, {}},
+        {"mark set", true, {200000001}, {"+8613800000000"}, {200000001, 200000003}},
+        {"mark cleared", false, {200000001}, {"+8613800000000"}, {}},
     };
     for (const auto& c : cases) {
         KNUserGuideMgr::resetForTesting();
         std::vector<base::Value> people;
-        for (const char* entry :
-             {R"({"user_id":200000001,"user_name":"王小明"})",
-              R"({"user_id":200000003,"user_name":"张伟","phone_number":13800000000})", R"({"user_name":"无名"})"}) {
+        for (const char* entry : {R"({"user_id":200000001,"user_name":"王小明"})",
+                                  R"({"user_id":200000003,"user_name":"张伟","phone_number":"+8613800000000"})",
+                                  R"({"user_name":"无名"})"}) {
             people.push_back(base::Json::read(entry).value);
         }
         auto screen = KNRmdFriendsForGuideController::create(std::move(people));

@@ -90,6 +90,35 @@ TEST_F(UserGuideMgrTest, ListWritesNeverLowerTheStateAndTheFileSurvivesARestart)
     EXPECT_TRUE(guide().held().empty());
 }
 
+// Address-book numbers keep their plus sign and leading zeros through the file; a file of an older version that
+// held them as integers still reads, and the record of a person takes the number either way.
+TEST_F(UserGuideMgrTest, ContactNumbersAreHeldAsTextAndOlderIntegerFilesStillRead) {
+    KNUserGuideMgr::HeldLists chosen;
+    chosen.quasiFriends = {"+8613800000000", "013800000000", "13800000000"};
+    guide().persistWithState(2, chosen, true);
+    guide().reload();
+    EXPECT_EQ(guide().held().quasiFriends, chosen.quasiFriends);
+
+    ASSERT_TRUE(base::AtomicFile::write(
+        KNUserGuideMgr::filePath(),
+        std::string_view(R"({"guidedb_key_state":2,"guidedb_key_quasi":[13900000000,"+8613700000000",null],)"
+                         R"("guidedb_key_recommend":[200000001],"guidedb_key_date":1700000000})")));
+    guide().reload();
+    EXPECT_EQ(guide().held().quasiFriends, (std::vector<std::string>{"13900000000", "+8613700000000"}));
+    EXPECT_EQ(guide().held().recommendFriends, (std::vector<int64_t>{200000001}));
+
+    const struct {
+        const char* reply;
+        std::optional<std::string> phone;
+    } records[] = {{R"({"phone_number":"+8613800000000"})", "+8613800000000"},
+                   {R"({"phone_number":13800000000})", "13800000000"},
+                   {R"({"phone_number":""})", std::nullopt},
+                   {R"({"user_id":1})", std::nullopt}};
+    for (const auto& record : records) {
+        EXPECT_EQ(KNUserGuideItem::initWithDic(json(record.reply)).phoneNumber, record.phone) << record.reply;
+    }
+}
+
 TEST_F(UserGuideMgrTest, TheFirstWriteDatesTheFileAndOpensThirtyDaysOfHeldFocus) {
     EXPECT_EQ(guide().date(), -1);
     EXPECT_FALSE(guide().needDealFocusFriend()) << "nothing written yet";
@@ -152,7 +181,7 @@ TEST_F(UserGuideMgrTest, HeldAnswersGoOneByOneOrInOneBatch) {
 TEST_F(UserGuideMgrTest, HeldFriendsAndPagesGoOnceEachInOneBatch) {
     KNUserGuideMgr::HeldLists chosen;
     chosen.recommendFriends = {200000001, 200000003};
-    chosen.quasiFriends = {13800000000};
+    chosen.quasiFriends = {"+8613800000000"};
     chosen.focusPages = {600100001};
     guide().persistWithState(2, chosen, true);
     KNActionLogManager::getInstance()->setActionLogDic({});
@@ -172,7 +201,7 @@ TEST_F(UserGuideMgrTest, HeldFriendsAndPagesGoOnceEachInOneBatch) {
     EXPECT_EQ(friends.innerCalls[0].params.value("uid"), "200000001");
     EXPECT_FALSE(friends.innerCalls[0].params.value("misc").empty());
     EXPECT_EQ(friends.innerCalls[2].method, "contact/quasiFriendRequest");
-    EXPECT_EQ(friends.innerCalls[2].params.value("phone_number"), "13800000000");
+    EXPECT_EQ(friends.innerCalls[2].params.value("phone_number"), "+8613800000000");
     for (const auto& call : friends.innerCalls) {
         EXPECT_EQ(call.errorCode, 0) << call.method;
     }
