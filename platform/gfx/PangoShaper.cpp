@@ -3,7 +3,10 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/gfx/FontRegistry.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <cmath>
 #include <limits>
@@ -68,6 +71,58 @@ struct DescriptionFree {
 };
 using DescriptionPtr = std::unique_ptr<PangoFontDescription, DescriptionFree>;
 
+// Bold Chinese is drawn from the regular face made bold by the renderer: with the real bold CJK face mapped
+// beside the regular one, the two font files alone held 32 MiB of the client's resident memory once enough
+// different characters had been drawn. Latin in a bold font keeps the real bold face and its wider advances.
+// The shaper asks for this weight over CJK text in a bold font; the font map turns it into the regular weight
+// with synthetic emboldening.
+constexpr int kSyntheticBoldWeight = 601;
+
+bool drawsBoldFromRegular(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+void substituteSyntheticBold(FcPattern* pattern, gpointer) {
+    double weight = 0;
+    if (FcPatternGetDouble(pattern, FC_WEIGHT, 0, &weight) != FcResultMatch ||
+        weight != FcWeightFromOpenTypeDouble(kSyntheticBoldWeight))
+        return;
+    FcPatternDel(pattern, FC_WEIGHT);
+    FcPatternAddDouble(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternDel(pattern, FC_EMBOLDEN);
+    FcPatternAddBool(pattern, FC_EMBOLDEN, FcTrue);
+}
+
+// Marks the CJK runs of text in a bold font for the regular face made bold.
+void markSyntheticBold(std::string_view utf8, PangoAttrList* attrs) {
+    const char* const begin = utf8.data();
+    const char* const end = begin + utf8.size();
+    const char* runStart = nullptr;
+    auto close = [&](const char* at) {
+        if (!runStart)
+            return;
+        PangoAttribute* weight = pango_attr_weight_new(PangoWeight(kSyntheticBoldWeight));
+        weight->start_index = guint(runStart - begin);
+        weight->end_index = guint(at - begin);
+        pango_attr_list_insert(attrs, weight);
+        runStart = nullptr;
+    };
+    for (const char* p = begin; p < end;) {
+        const char* next = g_utf8_find_next_char(p, end);
+        if (!next)
+            next = end;
+        if (drawsBoldFromRegular(g_utf8_get_char(p))) {
+            if (!runStart)
+                runStart = p;
+        } else {
+            close(p);
+        }
+        p = next;
+    }
+    close(end);
+}
+
 DescriptionPtr makeDescription(std::string_view families, bool bold, double size) {
     DescriptionPtr desc(pango_font_description_new());
     const std::string familyList(families);
@@ -91,6 +146,9 @@ struct PangoShaper::State {
 
     State() {
         fontMap = pango_cairo_font_map_new();
+        if (PANGO_IS_FC_FONT_MAP(fontMap))
+            pango_fc_font_map_set_default_substitute(PANGO_FC_FONT_MAP(fontMap), substituteSyntheticBold, nullptr,
+                                                     nullptr);
         context = pango_font_map_create_context(fontMap);
         cairo_font_options_t* options = cairo_font_options_create();
         // Unhinted outlines and metrics: a text measures the same at every scale and on every machine.
@@ -135,6 +193,15 @@ struct PangoShaper::State {
         if (faceIds.size() >= kMaxCachedFaces)
             clearFaces();
         PangoFontDescription* desc = pango_font_describe_with_absolute_size(font);
+        // A face made bold by the renderer describes itself as regular; its name keeps it apart from the plain
+        // regular face, so that drawing loads it made bold again.
+        if (PANGO_IS_FC_FONT(font) && pango_font_description_get_weight(desc) < PANGO_WEIGHT_BOLD) {
+            FcBool embolden = FcFalse;
+            if (FcPatternGetBool(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_EMBOLDEN, 0, &embolden) ==
+                    FcResultMatch &&
+                embolden)
+                pango_font_description_set_weight(desc, PangoWeight(kSyntheticBoldWeight));
+        }
         char* text = pango_font_description_to_string(desc);
         std::string name(text ? text : "");
         g_free(text);
@@ -175,6 +242,8 @@ std::vector<ShapedItem> PangoShaper::shape(std::string_view utf8, const Font& fo
     PangoFontDescription* desc = state_->description(font.familyName(), font.isBold(), font.pointSize());
     PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_font_desc_new(desc));
+    if (font.isBold())
+        markSyntheticBold(utf8, attrs);
     const int length = int(utf8.size());
     GList* items = pango_itemize(state_->context, utf8.data(), 0, length, attrs, nullptr);
     PangoGlyphString* glyphs = pango_glyph_string_new();

@@ -1,9 +1,15 @@
-// Fonts by the names the screens use, and the metrics of the fixed face.
+// Fonts by the names the screens use, the faces that draw them, and the metrics of the fixed face.
 #include "platform/gfx/Font.h"
 #include "platform/gfx/FixedFace.h"
 #include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/PangoShaper.h"
+#include "platform/gfx/TextMeasure.h"
 
+#include <cairo-ft.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
 
 namespace gfx {
 namespace {
@@ -54,3 +60,48 @@ TEST(FontTest, FixedFaceMetricsAreFractionsOfTheSize) {
 
 } // namespace
 } // namespace gfx
+
+// Bold Chinese comes from the regular face made bold, so the bold CJK font file is never read for it; Latin in a
+// bold font keeps the real bold face. A face shaped on one thread draws the same way on another.
+TEST(FontTest, BoldChineseDrawsFromTheRegularFaceMadeBold) {
+    struct Drawn {
+        std::string style;
+        bool synthetic;
+    };
+    auto drawnWith = [](uint32_t faceId) {
+        cairo_scaled_font_t* scaled = PangoShaper::current().scaledFont(faceId);
+        EXPECT_TRUE(scaled);
+        if (!scaled)
+            return Drawn{};
+        FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+        Drawn drawn{face && face->style_name ? face->style_name : "",
+                    (cairo_ft_font_face_get_synthesize(cairo_scaled_font_get_font_face(scaled)) &
+                     CAIRO_FT_SYNTHESIZE_BOLD) != 0};
+        cairo_ft_scaled_font_unlock_face(scaled);
+        return drawn;
+    };
+
+    const std::string text = "粗体，Bold";
+    const auto items = PangoShaper::current().shape(text, Font::boldSystemFont(15));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(text.substr(items[0].byteStart, items[0].byteEnd - items[0].byteStart), "粗体，");
+    const Drawn chinese = drawnWith(items[0].faceId);
+    const Drawn latin = drawnWith(items[1].faceId);
+    EXPECT_EQ(chinese.style, "Regular");
+    EXPECT_TRUE(chinese.synthetic);
+    EXPECT_EQ(latin.style, "Bold");
+    EXPECT_FALSE(latin.synthetic);
+
+    Drawn elsewhere;
+    std::thread([&] { elsewhere = drawnWith(items[0].faceId); }).join();
+    EXPECT_EQ(elsewhere.style, "Regular");
+    EXPECT_TRUE(elsewhere.synthetic);
+
+    // Regular text keeps the plain regular face, and bold Latin its wider bold advances.
+    const auto regular = PangoShaper::current().shape(text, Font::systemFont(15));
+    ASSERT_FALSE(regular.empty());
+    for (const auto& item : regular)
+        EXPECT_FALSE(drawnWith(item.faceId).synthetic);
+    EXPECT_GT(TextMeasure::width("Bold", Font::boldSystemFont(15)), TextMeasure::width("Bold", Font::systemFont(15)));
+    EXPECT_EQ(TextMeasure::width("粗体", Font::boldSystemFont(15)), TextMeasure::width("粗体", Font::systemFont(15)));
+}
