@@ -4,11 +4,18 @@
 
 #include "platform/device/ImagePicker.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/ImageProperties.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -107,6 +114,213 @@ TEST_F(PhotoLibraryTest, ASaveKeepsThePictureAsItCameOrSaysWhyNot) {
     EXPECT_EQ(names(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum)),
               (std::vector<std::string>{"saved-000002.gif", "saved-000001.jpg"}))
         << "the newest first";
+}
+
+// A JPEG of the size with the EXIF date (local time), orientation and a GPS position.
+base::Bytes photoJpeg(int width, int height, const char* taken, int orientation = 1) {
+    const auto image = gfx::Image::create(gfx::Bitmap::create(width, height, true));
+    const base::Value properties(base::Dictionary{
+        {std::string(gfx::prop::kExifDictionary),
+         base::Dictionary{{std::string(gfx::prop::kExifDateTimeOriginal), taken}}},
+        {std::string(gfx::prop::kTIFFDictionary),
+         base::Dictionary{{std::string(gfx::prop::kTIFFOrientation), orientation}}},
+        {std::string(gfx::prop::kGPSDictionary), base::Dictionary{{std::string(gfx::prop::kGPSLatitude), 39.9},
+                                                                  {std::string(gfx::prop::kGPSLatitudeRef), "N"}}},
+    });
+    return *gfx::ImageEncoder::jpeg(*image, 0.8, properties);
+}
+
+double localTime(int year, int month, int day, int hour) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&tm));
+}
+
+class PhotoGroupsTest : public ::testing::Test {
+protected:
+    PhotoGroupsTest() {
+        write("Saved Photos/IMG_0001.JPG", photoJpeg(64, 48, "2026:03:01 10:00:00"));
+        write("Saved Photos/IMG_0002.JPG", photoJpeg(48, 64, "2026:03:02 11:00:00", 6));
+        write("Saved Photos/IMG_0003.JPG", photoJpeg(64, 48, "2026:03:03 12:00:00"));
+        write("旅行/beach.jpg", photoJpeg(40, 30, "2025:07:01 08:00:00"));
+        std::filesystem::create_directories(dir / "空");
+        write("loose.jpg", photoJpeg(30, 30, "2024:01:01 00:00:00"));
+        device::PhotoLibrary::reset();
+        device::PhotoLibrary::setRoot(dir.path());
+    }
+    ~PhotoGroupsTest() override { device::PhotoLibrary::reset(); }
+
+    void write(const std::string& name, const base::Bytes& bytes) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    struct Enumeration {
+        std::vector<device::PhotoGroup> groups;
+        int error = 0;
+        bool onCallingThread = false;
+    };
+    // Waits for the last call of a background enumeration.
+    static Enumeration enumerate(uint32_t mask) {
+        auto result = std::make_shared<Enumeration>();
+        auto done = std::make_shared<std::promise<void>>();
+        const auto caller = std::this_thread::get_id();
+        device::PhotoLibrary::enumerateGroups(
+            mask,
+            [=](const device::PhotoGroup* group) {
+                result->onCallingThread |= std::this_thread::get_id() == caller;
+                if (group) {
+                    result->groups.push_back(*group);
+                } else {
+                    done->set_value();
+                }
+            },
+            [=](int error) {
+                result->error = error;
+                done->set_value();
+            });
+        done->get_future().wait();
+        return *result;
+    }
+
+    static std::vector<std::pair<std::string, size_t>> indexed(const device::PhotoGroup& group, size_t from,
+                                                               size_t count, bool reversed) {
+        std::vector<std::pair<std::string, size_t>> out;
+        bool ended = false;
+        device::PhotoLibrary::enumerateAssets(group, from, count, reversed,
+                                              [&](const device::PhotoAsset* asset, size_t index) {
+                                                  EXPECT_FALSE(ended) << "nothing after the last call";
+                                                  if (asset) {
+                                                      out.emplace_back(asset->name, index);
+                                                  } else {
+                                                      ended = true;
+                                                  }
+                                              });
+        EXPECT_TRUE(ended);
+        return out;
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(PhotoGroupsTest, GroupsComeByTypeOnABackgroundQueueEndingWithNone) {
+    // As the picker asks: the library group by its type, then all the others.
+    auto all = enumerate(device::PhotoGroup::kLibrary);
+    const auto others = enumerate(device::PhotoGroup::kAll);
+    EXPECT_FALSE(all.onCallingThread || others.onCallingThread);
+    all.groups.insert(all.groups.end(), others.groups.begin(), others.groups.end());
+    std::vector<std::tuple<std::string, uint32_t, bool, size_t>> seen;
+    for (const auto& group : all.groups) {
+        seen.emplace_back(group.name, group.type, group.editable, device::PhotoLibrary::numberOfAssets(group));
+    }
+    const std::string own = dir.path().filename().string();
+    EXPECT_EQ(seen, (std::vector<std::tuple<std::string, uint32_t, bool, size_t>>{
+                        {own, 1, false, 1}, {"相机胶卷", 16, true, 3}, {"旅行", 2, false, 1}, {"空", 2, false, 0}}));
+
+    const auto saved = enumerate(device::PhotoGroup::kSavedPhotos);
+    ASSERT_EQ(saved.groups.size(), 1u);
+    EXPECT_EQ(saved.groups[0], all.groups[1]) << "the same group, the same persistent id";
+    EXPECT_EQ(device::PhotoLibrary::groupWithPersistentId(all.groups[0].persistentId), all.groups[0]);
+    EXPECT_EQ(device::PhotoLibrary::groupWithPersistentId(all.groups[2].persistentId), all.groups[2]);
+    EXPECT_FALSE(device::PhotoLibrary::groupWithPersistentId("nothing"));
+    EXPECT_TRUE(device::PhotoLibrary::posterImage(all.groups[1]));
+    EXPECT_FALSE(device::PhotoLibrary::posterImage(all.groups[3])) << "an empty album has no poster";
+
+    struct Refusal {
+        device::PhotoAuthorization status;
+        int error;
+    };
+    for (const Refusal& refusal :
+         {Refusal{device::PhotoAuthorization::Denied, -3311}, Refusal{device::PhotoAuthorization::Restricted, -3312}}) {
+        device::PhotoLibrary::setAuthorizationStatus(refusal.status);
+        const auto refused = enumerate(device::PhotoGroup::kAll);
+        EXPECT_EQ(refused.error, refusal.error);
+        EXPECT_TRUE(refused.groups.empty());
+        EXPECT_EQ(device::PhotoLibrary::saveImageData(photoJpeg(8, 8, "2026:01:01 00:00:00")).error,
+                  device::PhotoLibrary::kAccessRefusedError);
+    }
+}
+
+TEST_F(PhotoGroupsTest, AssetsComeByIndexRangeInEitherOrderWithTheirMetadata) {
+    const auto roll = device::PhotoLibrary::groups(device::PhotoGroup::kSavedPhotos).at(0);
+    using Indexed = std::vector<std::pair<std::string, size_t>>;
+    EXPECT_EQ(indexed(roll, 1, 2, true), (Indexed{{"IMG_0003.JPG", 2}, {"IMG_0002.JPG", 1}}));
+    EXPECT_EQ(indexed(roll, 0, 2, false), (Indexed{{"IMG_0001.JPG", 0}, {"IMG_0002.JPG", 1}}));
+    EXPECT_EQ(indexed(roll, 2, 60, true), (Indexed{{"IMG_0003.JPG", 2}})) << "cut to the group's end";
+    EXPECT_EQ(indexed(roll, 5, 60, true), Indexed{}) << "past the end: only the last call";
+
+    device::PhotoAsset turned;
+    device::PhotoLibrary::enumerateAssets(roll, 1, 1, false, [&](const device::PhotoAsset* asset, size_t) {
+        if (asset) {
+            turned = *asset;
+        }
+    });
+    EXPECT_EQ(device::PhotoLibrary::dimensions(turned), (gfx::Size{48, 64})) << "stored pixels";
+    EXPECT_EQ(device::PhotoLibrary::orientation(turned), gfx::ImageOrientation::Right);
+    EXPECT_EQ(device::PhotoLibrary::date(turned), localTime(2026, 3, 2, 11));
+    const base::Dictionary metadata = device::PhotoLibrary::metadata(turned);
+    EXPECT_EQ(metadata.find(gfx::prop::kGPSDictionary).find(gfx::prop::kGPSLatitude).asDouble(), 39.9);
+    EXPECT_FALSE(metadata.contains("AdjustmentXMP"));
+    const auto thumbnail = device::PhotoLibrary::thumbnail(turned);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), (gfx::Size{48, 48})) << "a small photo is not enlarged";
+    EXPECT_EQ(device::PhotoLibrary::readBytes(turned, 0, 3), (base::Bytes{0xFF, 0xD8, 0xFF}));
+    EXPECT_EQ(device::PhotoLibrary::readBytes(turned, device::PhotoLibrary::size(turned) - 2, 10).size(), 2u);
+
+    // The URL stays the photo's and finds it again; once the file went it finds nothing.
+    const std::string url = device::PhotoLibrary::url(turned);
+    EXPECT_TRUE(url.starts_with("assets-library://asset/asset.JPG?id=")) << url;
+    EXPECT_TRUE(url.ends_with("&ext=JPG")) << url;
+    EXPECT_EQ(device::PhotoLibrary::assetForURL(url), turned);
+    EXPECT_EQ(device::PhotoLibrary::url(*device::PhotoLibrary::assetForURL(url)), url);
+    EXPECT_NE(device::PhotoLibrary::url(device::PhotoAsset{"x", "IMG_0001.JPG", dir / "Saved Photos/IMG_0001.JPG"}),
+              url);
+
+    // An edit made in place: its sidecar text and its rendition.
+    write("Saved Photos/.IMG_0002.JPG.xmp", base::Bytes{'<', 'x', '/', '>'});
+    write("Saved Photos/.IMG_0002.JPG.edited.jpg", photoJpeg(20, 10, "2026:03:02 11:00:00"));
+    EXPECT_EQ(device::PhotoLibrary::metadata(turned).find("AdjustmentXMP").asString(), "<x/>");
+    EXPECT_EQ(device::PhotoLibrary::fullScreenImage(turned)->size(), (gfx::Size{20, 10}));
+    EXPECT_EQ(device::PhotoLibrary::numberOfAssets(roll), 3u) << "sidecars are no photos";
+
+    std::filesystem::remove(turned.file);
+    EXPECT_FALSE(device::PhotoLibrary::assetForURL(url));
+    EXPECT_TRUE(device::PhotoLibrary::metadata(turned).empty());
+    EXPECT_TRUE(device::PhotoLibrary::readBytes(turned, 0, 3).empty());
+    EXPECT_EQ(device::PhotoLibrary::dimensions(turned), gfx::Size{});
+}
+
+TEST_F(PhotoGroupsTest, ASaveBecomesTheNewestAssetAndIsAnnouncedOffTheCallingThread) {
+    auto heard = std::make_shared<std::promise<std::thread::id>>();
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        device::PhotoLibrary::kLibraryChangedNotification,
+        [heard](const base::Notification&) { heard->set_value(std::this_thread::get_id()); });
+    const base::Value gps(base::Dictionary{
+        {std::string(gfx::prop::kGPSDictionary), base::Dictionary{{std::string(gfx::prop::kGPSLatitude), 31.2},
+                                                                  {std::string(gfx::prop::kGPSLatitudeRef), "N"}}}});
+    const auto saved = device::PhotoLibrary::saveImageData(photoJpeg(16, 16, "2026:04:01 09:00:00"), gps);
+    ASSERT_TRUE(saved.asset);
+    EXPECT_NE(heard->get_future().get(), std::this_thread::get_id());
+
+    const auto roll = device::PhotoLibrary::groups(device::PhotoGroup::kSavedPhotos).at(0);
+    EXPECT_EQ(device::PhotoLibrary::numberOfAssets(roll), 4u);
+    std::string newest;
+    device::PhotoLibrary::enumerateAssets(roll, 3, 1, true, [&](const device::PhotoAsset* asset, size_t) {
+        if (asset) {
+            newest = device::PhotoLibrary::url(*asset);
+        }
+    });
+    EXPECT_EQ(newest, device::PhotoLibrary::url(*saved.asset));
+    const auto found = device::PhotoLibrary::assetForURL(newest);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(
+        device::PhotoLibrary::metadata(*found).find(gfx::prop::kGPSDictionary).find(gfx::prop::kGPSLatitude).asDouble(),
+        31.2)
+        << "the metadata given replaces the picture's own";
 }
 
 // What a run reads: the variable, else the member's pictures folder as the desktop names it, else ~/Pictures.
