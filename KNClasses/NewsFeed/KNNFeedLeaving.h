@@ -1,6 +1,6 @@
 #pragma once
 // The ways out of a feed that every screen showing feeds takes alike: those of the base, and the photo viewer
-// and the album of a feed's photo.
+// and the album of a feed's photo, which the photos' face opens.
 //
 // Main thread only.
 
@@ -10,7 +10,6 @@
 
 #include "platform/base/Value.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +28,4 @@ struct KNNFeedLeaving : KNNFeedLeavingBase {
     // The album screen's parameters; without a share the album opens as its owner's.
     static PhotosRoutes::Album albumParams(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId,
                                            const base::Value& likeInfo);
-    // Asks the server which album holds the photo; `found` hears the album (none when the answer names none)
-    // while `shown` is alive, which otherwise shows the failure.
-    using AlbumFound = std::function<void(KNBaseViewController& shown, std::optional<int64_t> albumId)>;
-    static void askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseViewController& shown, AlbumFound found);
 };

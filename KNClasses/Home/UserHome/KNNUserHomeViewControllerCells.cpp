@@ -5,10 +5,10 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeDeletePosts.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedActionSheet.h"
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
@@ -98,31 +98,37 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
         if (const auto photo =
                 KNNFeedActionTargets::photo(*data, code == static_cast<int32_t>(KNNFeedActionCode::SecondPhoto),
                                             KNNFeedActionTargets::Screen::CommentList)) {
-            KNNFeedLeaving::stopVoicePlayback();
-            if (auto viewer = KNNFeedLeaving::photoViewer(photo->ref,
-                                                          photo->withLikeInfo ? data->likeInfoDic() : base::Value())) {
-                KNNFeedLeaving::presentOnRoot(viewer, false);
+            KNNFeedLeavingBase::stopVoicePlayback();
+            const auto& ref = photo->ref;
+            if (auto viewer = KNNFeedLeavingBase::withoutBar(
+                    PhotosRoutes::kPhoto.make({ref.uid, ref.pid, ref.shareId, ref.shareUid,
+                                               photo->withLikeInfo ? data->likeInfoDic() : base::Value()}))) {
+                KNNFeedLeavingBase::presentOnRoot(viewer, false);
             }
         }
         break;
     case KNNFeedActionCode::Album:
         if (const auto album = KNNFeedActionTargets::album(*data, KNNFeedActionTargets::Screen::CommentList)) {
-            KNNFeedLeaving::stopVoicePlayback();
+            KNNFeedLeavingBase::stopVoicePlayback();
             if (album->webUrl) {
-                KNNFeedLeaving::openModalWebPage(*album->webUrl, "");
+                KNNFeedLeavingBase::openModalWebPage(*album->webUrl, "");
             } else if (album->byPhoto) {
-                KNNFeedLeaving::askAlbumOfPhoto(
-                    album->ref, *this, [ref = album->ref](KNBaseViewController&, std::optional<int64_t> albumId) {
-                        PhotosRoutes::kAlbum.push(KNNFeedLeaving::albumParams(ref, albumId, base::Value()));
+                // On the navigation that shows the home, which may be the chat area's.
+                KNNFeedLeavingBase::askAlbumOfPhoto(
+                    album->ref, *this, [ref = album->ref](KNBaseViewController& shown, std::optional<int64_t> albumId) {
+                        PhotosRoutes::kAlbum.pushFrom(shown,
+                                                      {ref.uid, albumId, ref.shareId, ref.shareUid, base::Value()});
                     });
             } else {
-                PhotosRoutes::kAlbum.push(KNNFeedLeaving::albumParams(album->ref, album->albumId, data->likeInfoDic()));
+                const auto& ref = album->ref;
+                PhotosRoutes::kAlbum.pushFrom(
+                    *this, {ref.uid, album->albumId, ref.shareId, ref.shareUid, data->likeInfoDic()});
             }
         }
         break;
     case KNNFeedActionCode::Location:
         if (const auto address = placeAddress(*data)) {
-            KNNFeedLeaving::stopVoicePlayback();
+            KNNFeedLeavingBase::stopVoicePlayback();
             pushScreen(std::make_shared<KNTesWebViewController>(*address));
         }
         break;
@@ -135,14 +141,14 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
         if (terminal->pageId() != 0) {
             HomeRoutes::kPageHome.push({terminal->pageId()});
         } else if (!terminal->url().empty()) {
-            KNNFeedLeaving::openModalWebPage(terminal->url(), terminal->url());
+            KNNFeedLeavingBase::openModalWebPage(terminal->url(), terminal->url());
         }
         break;
     }
     case KNNFeedActionCode::Share:
     case KNNFeedActionCode::Collect:
-        KNNFeedLeaving::turnToSharePublisher(data, code == static_cast<int32_t>(KNNFeedActionCode::Share) ? 0 : 1,
-                                             *this);
+        KNNFeedLeavingBase::turnToSharePublisher(data, code == static_cast<int32_t>(KNNFeedActionCode::Share) ? 0 : 1,
+                                                 *this);
         break;
     case KNNFeedActionCode::Delete:
         deleteFeed(data);
@@ -151,15 +157,16 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
         if (const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(data.get());
             link && homeKindIn(type, {107, 2005, 8001, 8002}) && !link->linkUrl().empty() &&
             KCMainSendQueue::sharedMainQueue()->reachabilityStatus() != 0) {
-            KNNFeedLeaving::stopVoicePlayback();
-            KNNFeedLeaving::openModalWebPage(link->linkUrl(), link->title() ? link->title()->richText() : "");
+            KNNFeedLeavingBase::stopVoicePlayback();
+            KNNFeedLeavingBase::openModalWebPage(link->linkUrl(), link->title() ? link->title()->richText() : "");
         }
         break;
     case KNNFeedActionCode::Video:
         if (const auto* video = dynamic_cast<const KNNSharedVideoFeedItem*>(data.get());
             video && homeKindIn(type, {110, 2006}) && !video->videoLinkUrl().empty()) {
-            KNNFeedLeaving::stopVoicePlayback();
-            KNNFeedLeaving::openModalWebPage(video->videoLinkUrl(), video->title() ? video->title()->richText() : "");
+            KNNFeedLeavingBase::stopVoicePlayback();
+            KNNFeedLeavingBase::openModalWebPage(video->videoLinkUrl(),
+                                                 video->title() ? video->title()->richText() : "");
         }
         break;
     case KNNFeedActionCode::CommentList:
@@ -169,7 +176,7 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
         break;
     case KNNFeedActionCode::Blog:
         if (homeKindIn(type, {601, 2012, 102, 2003, 2032})) {
-            KNNFeedLeaving::stopVoicePlayback();
+            KNNFeedLeavingBase::stopVoicePlayback();
             if (const auto navigation = navigationController()) {
                 TesselRoutes::kBlog.pushOn(navigation, {data->feedSourceId(), data->userId(), data->userName(), type});
             }
@@ -193,7 +200,7 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
         tableView_->reloadData();
         break;
     case KNNFeedActionCode::VipIcon:
-        KNNFeedLeaving::vipIconTap();
+        KNNFeedLeavingBase::vipIconTap();
         break;
     default:
         break;

@@ -1,16 +1,23 @@
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 
+#include "KCCommon/KCBaseRequest.h"
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Main/KNRoute.h"
+#include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
@@ -32,6 +39,31 @@ void KNNFeedLeavingBase::presentOnRoot(const std::shared_ptr<ui::ViewController>
         root->dismissModalViewControllerAnimated(false);
     }
     root->presentModalViewController(screen, animated);
+}
+
+std::shared_ptr<ui::ViewController> KNNFeedLeavingBase::withoutBar(const std::shared_ptr<ui::ViewController>& screen) {
+    if (!screen) {
+        return nullptr;
+    }
+    auto wrapper = KNNavigationController::create(screen);
+    wrapper->setNavigationBarHidden(true, false);
+    return wrapper;
+}
+
+void KNNFeedLeavingBase::askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseViewController& shown, AlbumFound found) {
+    auto request = KCBaseRequest::create();
+    request->setAutoShowError(false);
+    request->setOnCompletion(
+        base::bindWeak(&shown, [found = std::move(found)](KNBaseViewController& screen, const base::Value& reply) {
+            found(screen, reply.find("album_id").asInt64());
+        }));
+    request->setOnError(base::bindWeak(&shown, [](KNBaseViewController& screen, const KCError& error) {
+        screen.showSimpleHUD(error.titleForError());
+    }));
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+                                        {"pid", KNRouteValue::id(photo.pid)},
+                                        {"uid", KNRouteValue::id(photo.uid)}},
+                       "photos/get");
 }
 
 void KNNFeedLeavingBase::openModalWebPage(const std::string& url, const std::string& title) {

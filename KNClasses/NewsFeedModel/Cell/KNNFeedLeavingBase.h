@@ -10,12 +10,15 @@
 #include "platform/base/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class KNBaseViewController;
 class KNNNewsFeedItemBase;
+struct KNNFeedPhotoRef;
 
 namespace ui {
 class ViewController;
@@ -27,6 +30,12 @@ struct KNNFeedLeavingBase {
     static void stopVoicePlayback();
     // On the root navigation controller, after a screen it shows is dismissed without animation.
     static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
+    // `screen` in a navigation controller without its bar, ready to present; nothing without a screen.
+    static std::shared_ptr<ui::ViewController> withoutBar(const std::shared_ptr<ui::ViewController>& screen);
+    // Asks the server which album holds the photo; `found` hears the album (none when the answer names none)
+    // while `shown` is alive, which otherwise shows the failure.
+    using AlbumFound = std::function<void(KNBaseViewController& shown, std::optional<int64_t> albumId)>;
+    static void askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseViewController& shown, AlbumFound found);
     static void openModalWebPage(const std::string& url, const std::string& title);
     // The membership page, without sharing.
     static void vipIconTap();

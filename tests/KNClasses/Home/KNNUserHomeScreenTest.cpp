@@ -18,6 +18,7 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedComment.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
@@ -25,6 +26,7 @@
 #include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "core/Skin/KCResManager.h"
@@ -408,6 +410,53 @@ TEST_F(KNNUserHomeScreenTest, ACellsAuthorAndCommentsOpenTheirScreens) {
     EXPECT_EQ(pushed->userId(), kXiaoming);
 }
 
+TEST_F(KNNUserHomeScreenTest, ATimelinePhotoOpensTheViewerOverAllAndItsAlbumOnTheHomesNavigation) {
+    // What the photos' face is asked to open, by screen name.
+    std::vector<std::pair<std::string, base::Value>> opened;
+    for (const std::string name : {"photo", "album"}) {
+        KNControllerClass screen;
+        screen.name = name;
+        screen.initialisers.emplace(
+            std::string(KNControllerInitInfo::kInitWithParams), [&opened, name](const base::Array& arguments) {
+                opened.emplace_back(name, arguments.at(0));
+                return KNControllerClass::ScreenPtr(KNBaseViewController::make<KNBaseViewController>());
+            });
+        KNControllerFactory::registerControllerWithURL(name, screen);
+    }
+    const auto home = showHome(kLina);
+    KNNFeedItemPtr item;
+    std::optional<KNNFeedActionTargets::Photo> photo;
+    for (size_t row = 0; row < home->timelineCount() && !photo; ++row) {
+        item = home->timelineItem(row);
+        photo = KNNFeedActionTargets::photo(*item, false, KNNFeedActionTargets::Screen::CommentList);
+    }
+    ASSERT_TRUE(photo) << "a photo on the timeline";
+    const auto album = KNNFeedActionTargets::album(*item, KNNFeedActionTargets::Screen::CommentList);
+    ASSERT_TRUE(album && !album->byPhoto && !album->webUrl);
+
+    home->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Photo), item);
+    settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, "photo");
+    EXPECT_EQ(opened[0].second.find("uid").asInt64(), photo->ref.uid);
+    EXPECT_EQ(opened[0].second.find("pid").asInt64(), photo->ref.pid);
+    // Over everything, in a navigation controller without its bar.
+    const auto appRoot = KNNavigation::appRootNavController();
+    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(appRoot->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isNavigationBarHidden());
+    appRoot->dismissModalViewControllerAnimated(false);
+    settle();
+
+    home->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Album), item);
+    settle();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].first, "album");
+    EXPECT_EQ(opened[1].second.find("uid").asInt64(), album->ref.uid);
+    EXPECT_EQ(opened[1].second.find("aid").asInt64(), album->albumId);
+    EXPECT_EQ(root->viewControllers().size(), 2u) << "pushed over the home";
+}
+
 TEST_F(KNNUserHomeScreenTest, APlaceOpensItsPageAndAPageWithoutKeyGetsAWhisperValue) {
     const auto home = showHome(kLina);
     // The page host for this test only, whatever it ends with.
@@ -654,6 +703,7 @@ TEST_F(KNNUserHomeScreenTest, AVoiceStatusPlayedOnTheHomeCountsOnItsRowAndAtTheS
 }
 
 TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
+    KNFriendsViewController::registerClass();
     const auto home = showHome(kLina);
     choose(*home, Home::kProfilePage);
     ASSERT_NE(home->profileView(), nullptr);
