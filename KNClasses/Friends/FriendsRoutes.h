@@ -1,6 +1,6 @@
 #pragma once
-// The friends' face: people search on the server for a text, which other features open from their search
-// boxes, and the find-people search screen with its own bar and the advanced search.
+// The friends' face: a member's friend list, people search on the server for a text, which other features
+// open from their search boxes, and the find-people search screen with its own bar and the advanced search.
 //
 // Main thread only.
 
@@ -8,11 +8,31 @@
 
 #include "platform/base/Value.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct FriendsRoutes {
+struct FriendsRoutes : private KNRouteValue {
+    // A member's friends (kind 1, titled with the name) or the friends shared with them (kind 2); kind 0 is the
+    // own list.
+    struct List {
+        int64_t uid = 0;
+        int32_t kind = 0;
+        std::string name;
+
+        base::Value toValue() const {
+            return base::Value(base::Dictionary{{"uid", base::Value(uid)},
+                                                {"kind", base::Value(static_cast<int64_t>(kind))},
+                                                {"name", base::Value(name)}});
+        }
+        static List fromValue(const base::Value& value) {
+            return {readId(value, "uid").value_or(0), static_cast<int32_t>(readId(value, "kind").value_or(0)),
+                    std::string(value.find("name").asString().value_or(""))};
+        }
+    };
+    static constexpr KNRoute<List> kList{"KNFriendsViewController"};
+
     // The search text: an id, a name or its pinyin.
     struct OnlineSearch {
         std::string name;
@@ -25,5 +45,5 @@ struct FriendsRoutes {
     static constexpr KNRoute<OnlineSearch> kOnlineSearch{"KNFriendsOnlineSearchViewController"};
     static constexpr KNRoute<OnlineSearch> kFindPeopleSearch{"KNFindPeopleSearchViewController"};
 
-    static std::vector<std::string_view> names() { return {kOnlineSearch.name, kFindPeopleSearch.name}; }
+    static std::vector<std::string_view> names() { return {kList.name, kOnlineSearch.name, kFindPeopleSearch.name}; }
 };

@@ -6,6 +6,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNFriendsEntryCell.h"
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
@@ -88,6 +89,8 @@ std::optional<std::string> talkDomain() {
 
 void KNFriendsViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNFriendsViewController>(std::string(kClassName)));
+    // Also by its own name: another member's list opens by its route.
+    KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
 KNFriendsViewController::KNFriendsViewController() {
@@ -132,6 +135,12 @@ void KNFriendsViewController::setUserNameForFriend(std::string name) {
     if (friendsType_ == kFriends) {
         setTitle(userName_ + "的好友");
     }
+}
+
+void KNFriendsViewController::initWithParams(const base::Value& params) {
+    const auto list = FriendsRoutes::List::fromValue(params);
+    initWithUid(list.uid, list.kind);
+    setUserNameForFriend(list.name);
 }
 
 // --- Which sections show

@@ -11,16 +11,17 @@
 //
 // Make screens with KNBaseViewController::make<T>(). Main thread only.
 
+#include "KCCommon/KNNAddFriendRequest.h"
 #include "KNClasses/Friends/KNChatPublicAccountModel.h"
 #include "KNClasses/Friends/KNFriendsSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 #include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
-#include "KCCommon/KNNAddFriendRequest.h"
 
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Lists/KNSearchDisplayController.h"
 #include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
@@ -43,7 +44,8 @@ class KNFriendsViewController : public KNNavigationTableViewController,
                                 public FriendsTableItemCellDelegate,
                                 public KNFriendsSearchDelegate,
                                 public KNPanGestureForbidding,
-                                public KNContentControllerDelegate {
+                                public KNContentControllerDelegate,
+                                public KNNavigationViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFriendsViewController";
     static constexpr std::string_view kEmptyText = "当前无任何好友，快去加好友吧";
@@ -64,13 +66,15 @@ public:
     KNFriendsViewController();
     ~KNFriendsViewController() override;
 
-    // The screen class behind the name "friends" (the own list).
+    // The screen class behind the name "friends" (the own list) and its route.
     static void registerClass();
 
     void createModel() override;
     void initWithUid(int64_t uid, int32_t friendsType);
     // The listed member's name, for the title of a friends list.
     void setUserNameForFriend(std::string name);
+    // The list its route names (FriendsRoutes::kList); none is the own list.
+    void initWithParams(const base::Value& params) override;
     int64_t userIdForFriend() const { return uid_; }
     int32_t friendsType() const { return friendsType_; }
     const std::string& userNameForFriend() const { return userName_; }

@@ -2,7 +2,7 @@
 // model answered, the grids, the profile block and the failure states.
 
 #include "KNClasses/Chat/ChatRoutes.h"
-#include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Home/UserHome/KNNEditContactInfoViewController.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
@@ -659,10 +659,10 @@ void KNNUserHomeViewController::nativeProfileViewButtonClicked(KNNProfileModel& 
 
 void KNNUserHomeViewController::nativeProfileViewFriendsItemClicked(KNNProfileView&, int32_t kind) {
     KNNFeedLeavingBase::stopVoicePlayback();
-    auto friends = KNBaseViewController::make<KNFriendsViewController>();
-    friends->initWithUid(userId_, kind);
-    friends->setUserNameForFriend(std::string(profile_.find("user_name").asString().value_or(nameLabel_->text())));
-    pushScreen(friends);
+    if (auto friends = FriendsRoutes::kList.make(
+            {userId_, kind, std::string(profile_.find("user_name").asString().value_or(nameLabel_->text()))})) {
+        pushScreen(friends);
+    }
 }
 
 void KNNUserHomeViewController::nativeProfileViewUpdate(KNNProfileView& view, int32_t tag) {
