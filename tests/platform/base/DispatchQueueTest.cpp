@@ -24,25 +24,31 @@ using base::mainQueue;
 
 using DispatchQueueTest = testsupport::RunLoopFixture;
 
-TEST_F(DispatchQueueTest, SerialQueueRunsTasksInOrderOnItsOwnThread) {
+// A serial queue runs on whichever parked thread takes it while it has work, so its tasks may change threads
+// when it runs dry (here halfway, by draining it); they never overlap and never leave their order.
+TEST_F(DispatchQueueTest, SerialQueueRunsTasksInOrderOneAtATimeOffTheMainThread) {
     auto queue = DispatchQueue::createSerial("rsxmppcore");
     EXPECT_EQ(queue.name(), "rsxmppcore");
     std::vector<int> order; // touched only by the queue's tasks, read after drain()
-    std::vector<std::thread::id> threads;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
     for (int i = 0; i < 100; ++i) {
         queue.async([&, i] {
+            if (inside.fetch_add(1) != 0)
+                ++overlaps;
             order.push_back(i);
-            threads.push_back(std::this_thread::get_id());
             EXPECT_TRUE(queue.isCurrent());
             EXPECT_FALSE(base::isMainThread());
+            inside.fetch_sub(1);
         });
+        if (i == 49)
+            queue.drain();
     }
     queue.drain();
     ASSERT_EQ(order.size(), 100u);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
-        EXPECT_EQ(threads[i], threads[0]);
-    }
+    EXPECT_EQ(overlaps.load(), 0);
     EXPECT_FALSE(queue.isCurrent());
 }
 
@@ -215,8 +221,11 @@ TEST_F(DispatchQueueTest, SerialQueuesBusyOneAfterAnotherShareAThread) {
     std::set<std::thread::id> threads;
     for (int i = 0; i < 20; ++i) {
         auto queue = DispatchQueue::createSerial("one.after.another");
-        queue.sync([&] { threads.insert(std::this_thread::get_id()); });
+        // Queued, not a sync: a sync on an idle queue runs on the waiting thread.
+        queue.async([&] { threads.insert(std::this_thread::get_id()); });
+        queue.drain();
     } // the last handle waits until the thread has left its queue
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
     EXPECT_LE(threads.size(), size_t(parkedBefore) + 1);
     EXPECT_LE(DispatchQueue::serialWorkersForTesting(), parkedBefore + 1);
 }
