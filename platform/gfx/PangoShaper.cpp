@@ -1,5 +1,6 @@
 #include "platform/gfx/PangoShaper.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/gfx/FontRegistry.h"
 
@@ -8,6 +9,7 @@
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -22,6 +24,10 @@ namespace {
 
 constexpr double kReferenceSize = 1024;
 constexpr size_t kMaxCachedFaces = 1024;
+// Each shaper has a font map of its own, which maps every font file it uses once more: the two CJK files alone
+// hold about 2 MiB of resident memory per shaper, before a glyph is drawn. The main thread, which draws, keeps a
+// shaper of its own; the other threads that measure text share these few.
+constexpr size_t kSharedShapers = 2;
 
 double fromPango(int units) {
     return double(units) / PANGO_SCALE;
@@ -135,6 +141,10 @@ DescriptionPtr makeDescription(std::string_view families, bool bold, double size
 } // namespace
 
 struct PangoShaper::State {
+    // A shaper that several threads share: each call holds the lock, and the cairo fonts it handed out stay
+    // loaded for good, since another thread may still be drawing with one.
+    bool shared = false;
+    std::mutex mutex;
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
     // Descriptions by (family list, weight, size in pango units).
@@ -164,6 +174,9 @@ struct PangoShaper::State {
 
     ~State() {
         clearFaces();
+        for (auto& [id, font] : drawFonts)
+            g_object_unref(font);
+        drawFonts.clear();
         descriptions.clear();
         g_object_unref(context);
         g_object_unref(fontMap);
@@ -173,6 +186,8 @@ struct PangoShaper::State {
         for (auto& [font, id] : faceIds)
             g_object_unref(font);
         faceIds.clear();
+        if (shared)
+            return;
         for (auto& [id, font] : drawFonts)
             g_object_unref(font);
         drawFonts.clear();
@@ -231,14 +246,33 @@ PangoShaper::PangoShaper() : state_(std::make_unique<State>()) {}
 PangoShaper::~PangoShaper() = default;
 
 PangoShaper& PangoShaper::current() {
-    static thread_local PangoShaper shaper;
-    return shaper;
+    if (base::isMainThread()) {
+        static thread_local PangoShaper own;
+        return own;
+    }
+    // Shared, and never freed: a thread may end while another still draws with a font of the one it used.
+    static PangoShaper* const* const shared = [] {
+        static PangoShaper* shapers[kSharedShapers];
+        for (auto& shaper : shapers) {
+            shaper = new PangoShaper();
+            shaper->state_->shared = true;
+        }
+        return shapers;
+    }();
+    static std::atomic<size_t> next{0};
+    thread_local PangoShaper* const mine = shared[next.fetch_add(1, std::memory_order_relaxed) % kSharedShapers];
+    return *mine;
+}
+
+std::unique_lock<std::mutex> PangoShaper::lockIfShared() {
+    return state_->shared ? std::unique_lock(state_->mutex) : std::unique_lock<std::mutex>();
 }
 
 std::vector<ShapedItem> PangoShaper::shape(std::string_view utf8, const Font& font) {
     std::vector<ShapedItem> out;
     if (utf8.empty() || !font.isValid() || utf8.size() > size_t(std::numeric_limits<int>::max()))
         return out;
+    const auto lock = lockIfShared();
     PangoFontDescription* desc = state_->description(font.familyName(), font.isBold(), font.pointSize());
     PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_font_desc_new(desc));
@@ -289,6 +323,7 @@ FontMetrics PangoShaper::metrics(const Font& font) {
         if (auto it = cache.metrics.find(key); it != cache.metrics.end())
             return it->second.scaled(font.pointSize() / kReferenceSize);
     }
+    const auto lock = lockIfShared();
     PangoFont* loaded =
         pango_context_load_font(state_->context, state_->description(key.first, key.second, kReferenceSize));
     const FontMetrics reference = metricsOf(loaded);
@@ -308,6 +343,7 @@ FontMetrics PangoShaper::faceMetrics(uint32_t faceId) {
 }
 
 cairo_scaled_font_t* PangoShaper::scaledFont(uint32_t faceId) {
+    const auto lock = lockIfShared();
     auto it = state_->drawFonts.find(faceId);
     if (it == state_->drawFonts.end()) {
         std::string name;

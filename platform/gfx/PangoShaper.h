@@ -1,8 +1,9 @@
 #pragma once
 // The pango side of text: font selection with fallback (itemizing), shaping with harfbuzz, font metrics and
-// the cairo fonts that draw the glyphs. Pango contexts and font maps are not safe to share between threads,
-// so each thread that measures or draws gets its own (made on first use, freed when the thread ends); feed and
-// chat parsers measure on their worker threads without waiting for the main thread or for each other.
+// the cairo fonts that draw the glyphs. Pango contexts and font maps are not safe to use from two threads at
+// once, and each font map maps the font files once more: the main thread has a shaper of its own, and the other
+// threads (feed and chat parsers measuring on their workers) share a few, one call at a time, so that they
+// never wait for the main thread.
 //
 // A face that shaping picked is named by a process-wide id (the pango description of the face, size
 // included), so that a line shaped on a worker thread can be drawn on the main thread with that thread's own
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +55,7 @@ public:
     static FontMetrics faceMetrics(uint32_t faceId);
 
     // The cairo font of a face for drawing on this thread; nullptr when it cannot be loaded. Owned by the
-    // shaper.
+    // shaper: the main thread's may drop it at a later call, a shared one keeps it.
     cairo_scaled_font_t* scaledFont(uint32_t faceId);
 
     ~PangoShaper();
@@ -62,6 +64,7 @@ public:
 
 private:
     PangoShaper();
+    std::unique_lock<std::mutex> lockIfShared();
     struct State;
     std::unique_ptr<State> state_;
 };

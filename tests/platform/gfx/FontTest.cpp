@@ -8,8 +8,11 @@
 #include <cairo-ft.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace gfx {
 namespace {
@@ -104,4 +107,44 @@ TEST(FontTest, BoldChineseDrawsFromTheRegularFaceMadeBold) {
         EXPECT_FALSE(drawnWith(item.faceId).synthetic);
     EXPECT_GT(TextMeasure::width("Bold", Font::boldSystemFont(15)), TextMeasure::width("Bold", Font::systemFont(15)));
     EXPECT_EQ(TextMeasure::width("粗体", Font::boldSystemFont(15)), TextMeasure::width("粗体", Font::systemFont(15)));
+}
+
+// Threads other than the main one share a few shapers (each holds a font map that maps the font files again),
+// one call at a time: many threads shaping and drawing at once get what the main thread gets.
+TEST(FontTest, OtherThreadsShareAFewShapersAndShapeAsTheMainThreadDoes) {
+    const std::string text = "凯沃网 Kaiwo，粗体 bold";
+    auto glyphsOf = [&](const Font& font) {
+        std::vector<uint32_t> glyphs;
+        for (const auto& item : PangoShaper::current().shape(text, font)) {
+            EXPECT_TRUE(PangoShaper::current().scaledFont(item.faceId));
+            for (const auto& g : item.glyphs)
+                glyphs.push_back(g.glyph);
+        }
+        return glyphs;
+    };
+    const auto regular = glyphsOf(Font::systemFont(14));
+    const auto bold = glyphsOf(Font::boldSystemFont(17));
+    ASSERT_FALSE(regular.empty());
+
+    constexpr int kThreads = 8;
+    std::mutex mutex;
+    std::set<const PangoShaper*> shapers;
+    int same = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            bool matches = true;
+            for (int round = 0; round < 20; ++round)
+                matches =
+                    matches && glyphsOf(Font::systemFont(14)) == regular && glyphsOf(Font::boldSystemFont(17)) == bold;
+            std::lock_guard lock(mutex);
+            shapers.insert(&PangoShaper::current());
+            same += matches ? 1 : 0;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(same, kThreads);
+    EXPECT_LE(shapers.size(), 2u);
+    EXPECT_FALSE(shapers.contains(&PangoShaper::current()));
 }
