@@ -60,12 +60,13 @@ TEST_F(KNNearbyUsersModelTest, PagesFromZeroUntilTheServerHasNoMore) {
     }
     EXPECT_TRUE(longId) << "ids beyond 32 bits kept whole";
 
-    model->loadMore();
+    // The first page request may still be on its way to the server: count once everything has arrived.
     const size_t calls = server.requests().size();
     model->loadMore();
-    EXPECT_EQ(server.requests().size(), calls) << "one page in flight at a time";
+    model->loadMore();
     ASSERT_TRUE(runUntil([&] { return !model->isRequesting(); }));
     settle();
+    EXPECT_EQ(server.requests().size(), calls + 1) << "one page in flight at a time";
     EXPECT_EQ(server.lastRequest("place/getNearbyUsers")->params.value("page"), "1");
     EXPECT_EQ(model->userItems().size(), 60u);
     EXPECT_FALSE(model->hasMore());

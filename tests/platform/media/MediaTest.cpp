@@ -287,7 +287,9 @@ TEST(SdlAudioDeviceTest, TheDiskDriversMicrophoneFileIsCaptured) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(voice.data()), voice.size() * 2);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILEIN", file.c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
+    // Paced: without a delay the driver pours silence after the file's end as fast as it can, and a test
+    // thread that wakes late finds the voice already pushed out of the bounded queue.
+    ::setenv("SDL_DISKAUDIODELAY", "20", 1);
     struct Unset {
         ~Unset() {
             for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIODELAY"}) {
