@@ -85,3 +85,55 @@ void FriendRelations::removeFocus(uint64_t viewer, uint64_t id) {
 }
 
 } // namespace server
+
+namespace server {
+
+base::Array& FriendRelations::seededRows(PersonList list, uint64_t viewer) {
+    auto [it, inserted] = rows_.try_emplace({list, viewer});
+    if (!inserted) {
+        return it->second;
+    }
+    const std::string owner = std::to_string(viewer);
+    if (list == PersonList::Blocklist) {
+        for (const base::Value& row : relationsWorld()["blocklist"][owner].asArray()) {
+            it->second.push_back(row);
+        }
+        return it->second;
+    }
+    // Hidden feeds name friends by id alone: the API fills in the rest from the friends it knows.
+    for (const base::Value& id : relationsWorld()["hidden_feed"][owner].asArray()) {
+        base::Value row;
+        row.set("uid", id);
+        it->second.push_back(std::move(row));
+    }
+    return it->second;
+}
+
+base::Array FriendRelations::rowsOf(PersonList list, uint64_t viewer) {
+    std::lock_guard lock(mutex_);
+    return seededRows(list, viewer);
+}
+
+void FriendRelations::addRow(PersonList list, uint64_t viewer, base::Value row) {
+    std::lock_guard lock(mutex_);
+    base::Array& rows = seededRows(list, viewer);
+    const auto id = row["uid"].asInt64();
+    if (std::none_of(rows.begin(), rows.end(), [&](const base::Value& held) { return held["uid"].asInt64() == id; })) {
+        rows.push_back(std::move(row));
+    }
+}
+
+bool FriendRelations::removeRow(PersonList list, uint64_t viewer, uint64_t id) {
+    std::lock_guard lock(mutex_);
+    base::Array& rows = seededRows(list, viewer);
+    const auto found = std::find_if(rows.begin(), rows.end(), [id](const base::Value& row) {
+        return row["uid"].asInt64() == static_cast<int64_t>(id);
+    });
+    if (found == rows.end()) {
+        return false;
+    }
+    rows.erase(found);
+    return true;
+}
+
+} // namespace server

@@ -1,12 +1,14 @@
 #pragma once
-// Who a member keeps in special focus (server/world/relations.json seeds it; 20 at most), and the friends the
-// world adds beyond members.json. Changes last while the server runs. Thread-safe.
+// Who a member keeps in special focus (server/world/relations.json seeds it; 20 at most), whose feeds the member
+// hides and whom the member blocked (rows {uid, name, tinyurl}, seeded there too), and the friends the world adds
+// beyond members.json. Changes last while the server runs. Thread-safe.
 
 #include "platform/base/Value.h"
 
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -28,11 +30,21 @@ public:
     bool addFocus(uint64_t viewer, uint64_t id);
     void removeFocus(uint64_t viewer, uint64_t id);
 
+    // The people lists a member keeps by row.
+    enum class PersonList { HiddenFeed, Blocklist };
+    base::Array rowsOf(PersonList list, uint64_t viewer);
+    // A present id is not added twice.
+    void addRow(PersonList list, uint64_t viewer, base::Value row);
+    // False when the id was not on the list.
+    bool removeRow(PersonList list, uint64_t viewer, uint64_t id);
+
 private:
     std::vector<uint64_t>& seeded(uint64_t viewer);
+    base::Array& seededRows(PersonList list, uint64_t viewer);
 
     std::mutex mutex_;
     std::map<uint64_t, std::vector<uint64_t>> focus_;
+    std::map<std::pair<PersonList, uint64_t>, base::Array> rows_;
 };
 
 } // namespace server

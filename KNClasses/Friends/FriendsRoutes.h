@@ -45,5 +45,15 @@ struct FriendsRoutes : private KNRouteValue {
     static constexpr KNRoute<OnlineSearch> kOnlineSearch{"KNFriendsOnlineSearchViewController"};
     static constexpr KNRoute<OnlineSearch> kFindPeopleSearch{"KNFindPeopleSearchViewController"};
 
-    static std::vector<std::string_view> names() { return {kList.name, kOnlineSearch.name, kFindPeopleSearch.name}; }
+    // The settings' people lists: friends whose feeds are hidden, and the blacklist. No parameters.
+    struct PeopleList {
+        base::Value toValue() const { return base::Value(base::Dictionary{}); }
+        static PeopleList fromValue(const base::Value&) { return {}; }
+    };
+    static constexpr KNRoute<PeopleList> kIgnoredFriends{"KNIgnoredFriendsViewController"};
+    static constexpr KNRoute<PeopleList> kBlackList{"KNBlackListViewController"};
+
+    static std::vector<std::string_view> names() {
+        return {kList.name, kOnlineSearch.name, kFindPeopleSearch.name, kIgnoredFriends.name, kBlackList.name};
+    }
 };

@@ -1,5 +1,7 @@
 #include "server/api/FeedOpsApi.h"
 
+#include "server/api/FriendRelationsApi.h"
+
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 #include "server/api/FeedApi.h"
@@ -290,9 +292,11 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
 
     // Hiding a friend's feeds: the member names the friend by uid.
     router.add("friends/banfriend", ApiRouter::Access::Session, [](ApiCall& call) {
-        if (!call.id("uid")) {
+        const auto id = call.id("uids") ? call.id("uids") : call.id("uid");
+        if (!id) {
             return errorReply(ApiError::MissingParameter, "缺少参数 uid");
         }
+        FriendRelationsApi::hideFeeds(call, *id);
         return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
     });
 

@@ -95,6 +95,65 @@ base::Value search(ApiCall& call) {
     return reply;
 }
 
+using PersonList = FriendRelations::PersonList;
+
+// The id a relation call names: "uids" (the lists' spelling) or "uid" (the feed's).
+std::optional<uint64_t> namedId(const ApiCall& call) {
+    if (const auto id = call.id("uids")) {
+        return id;
+    }
+    return call.id("uid");
+}
+
+// A list row as the client shows it, named from the friends the world knows where the row has no name.
+base::Value personRow(ApiCall& call, base::Value row) {
+    if (!row.contains("name")) {
+        if (const auto known =
+                FriendRelationsApi::friendRow(call, static_cast<uint64_t>(row["uid"].asInt64().value_or(0)))) {
+            row.set("name", (*known)["user_name"]);
+            row.set("tinyurl", (*known)["head_url"]);
+        }
+    }
+    return call.state.expandHosts(std::move(row));
+}
+
+// Rows from `first`, at most `size` of them, with the more flag.
+base::Value personPage(ApiCall& call, PersonList list, size_t first, size_t size) {
+    const base::Array rows = call.state.relations().rowsOf(list, call.viewer());
+    base::Array page;
+    for (size_t i = first; i < rows.size() && page.size() < size; ++i) {
+        page.push_back(personRow(call, rows[i]));
+    }
+    base::Value reply;
+    reply.set("banFriends", base::Value(std::move(page)));
+    reply.set("hasMore", int64_t{first + size < rows.size() ? 1 : 0});
+    return reply;
+}
+
+constexpr size_t kHiddenFeedPage = 20;
+
+// Hidden-feed friends from `offset`, 20 at a time.
+base::Value hiddenFeedFriends(ApiCall& call) {
+    const int64_t offset = std::max<int64_t>(0, std::atoll(call.params.value("offset").c_str()));
+    return personPage(call, PersonList::HiddenFeed, static_cast<size_t>(offset), kHiddenFeedPage);
+}
+
+// The blacklist by page (from 1) and page_size.
+base::Value blocklist(ApiCall& call) {
+    const int64_t page = std::max<int64_t>(1, std::atoll(call.params.value("page").c_str()));
+    const int64_t size = std::clamp<int64_t>(std::atoll(call.params.value("page_size").c_str()), 1, 100);
+    return personPage(call, PersonList::Blocklist, static_cast<size_t>((page - 1) * size), static_cast<size_t>(size));
+}
+
+base::Value showFeedsAgain(ApiCall& call) {
+    const auto id = namedId(call);
+    if (!id) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 uids");
+    }
+    call.state.relations().removeRow(PersonList::HiddenFeed, call.viewer(), *id);
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
+}
+
 base::Value denyAll(ApiCall&) {
     base::Value reply;
     reply.set("result", int64_t{1});
@@ -132,8 +191,41 @@ std::optional<base::Value> FriendRelationsApi::changeFocus(ApiCall& call) {
     return std::nullopt;
 }
 
+void FriendRelationsApi::hideFeeds(ApiCall& call, uint64_t id) {
+    base::Value row;
+    row.set("uid", static_cast<int64_t>(id));
+    call.state.relations().addRow(PersonList::HiddenFeed, call.viewer(), std::move(row));
+}
+
 void FriendRelationsApi::registerIn(ApiRouter& router) {
     router.add("friends/getFocusFriends", ApiRouter::Access::Session, focusFriends);
+    router.add("friends/getBanfriends", ApiRouter::Access::Session, hiddenFeedFriends);
+    router.add("friends/unBanfriend", ApiRouter::Access::Session, showFeedsAgain);
+    router.add("friends/getBlocklist", ApiRouter::Access::Session, blocklist);
+    // The home's block and unblock answer as before; the list follows them.
+    for (const char* method : {"friends/addToBlocklist", "friends/delFromBlocklist"}) {
+        const ApiRouter::Route* home = router.find(method);
+        if (!home) {
+            continue;
+        }
+        router.replace(method, home->access, [answer = home->handler](ApiCall& call) {
+            base::Value reply = answer(call);
+            const auto id = namedId(call);
+            if (!id || reply.contains("error_code") || reply["result"].asInt64() != 1) {
+                return reply;
+            }
+            if (call.method == "friends/delFromBlocklist") {
+                call.state.relations().removeRow(PersonList::Blocklist, call.viewer(), *id);
+            } else if (const auto known = friendRow(call, *id)) {
+                base::Value row;
+                row.set("uid", static_cast<int64_t>(*id));
+                row.set("name", (*known)["user_name"]);
+                row.set("tinyurl", (*known)["head_url"]);
+                call.state.relations().addRow(PersonList::Blocklist, call.viewer(), std::move(row));
+            }
+            return reply;
+        });
+    }
     router.add("friends/denyAll", ApiRouter::Access::Session, denyAll);
     router.add("friends/search", ApiRouter::Access::Session, search);
 }

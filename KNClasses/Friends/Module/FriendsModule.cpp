@@ -1,9 +1,11 @@
 #include "KNClasses/Friends/Module/FriendsModule.h"
 
 #include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/KNBlackListViewController.h"
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsOnlineSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Friends/KNIgnoredFriendsViewController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 namespace {
@@ -60,6 +62,8 @@ void FriendsModule::install() {
     KNFriendsViewController::registerClass();
     KNFriendsOnlineSearchViewController::registerClass();
     KNFindPeopleSearchViewController::registerClass();
+    KNIgnoredFriendsViewController::registerClass();
+    KNBlackListViewController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
 }
 
