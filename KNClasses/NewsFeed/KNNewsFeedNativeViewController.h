@@ -53,6 +53,7 @@
 #include <vector>
 
 class KSNewsFeedStatusElement;
+class KNImagePickerControllerDelegate;
 
 class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNavigationViewControllerDelegate,
@@ -470,6 +471,8 @@ private:
     std::optional<double> lastClickPublishTime_;
     int32_t lastClickPublishItem_ = -1;
     bool hasPublishAction_ = false;
+    // Hears the own photo picker while it is open.
+    std::shared_ptr<KNImagePickerControllerDelegate> imagePickerRelay_;
     std::shared_ptr<KNNewsFeedRemind> remind_ = std::make_shared<KNNewsFeedRemind>(*this);
     KNNewsFeedComments comments_{*this};
     std::shared_ptr<KNNewsFeedRefreshButton> refresh_ = std::make_shared<KNNewsFeedRefreshButton>(*this);

@@ -3,6 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
@@ -20,6 +21,24 @@ std::shared_ptr<ui::ViewController> feedPublishScreenOfClass(std::string_view cl
     const KNControllerClass* screenClass = KNControllerFactory::classNamed(className);
     return screenClass && screenClass->make ? screenClass->make() : nullptr;
 }
+
+// Hands the own picker's result to the feed, which the picker does not know.
+class FeedImagePickerRelay : public KNImagePickerControllerDelegate {
+public:
+    explicit FeedImagePickerRelay(std::weak_ptr<KNNewsFeedNativeViewController> feed) : feed_(std::move(feed)) {}
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController&,
+                                                              const base::Value& info) override {
+        if (const auto feed = feed_.lock()) {
+            feed->knImagePickerControllerDidFinishPickingMediaWithInfo(info);
+        }
+    }
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override {
+        picker.dismissModalViewController();
+    }
+
+private:
+    std::weak_ptr<KNNewsFeedNativeViewController> feed_;
+};
 
 } // namespace
 
@@ -122,6 +141,11 @@ void KNNewsFeedNativeViewController::showImagePickerContoller() {
         return;
     }
     if (const auto picker = feedPublishScreenOfClass(kImagePickerScreenClass)) {
+        if (const auto own = std::dynamic_pointer_cast<KNImagePickerController>(picker)) {
+            imagePickerRelay_ = std::make_shared<FeedImagePickerRelay>(
+                std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(shared_from_this()));
+            own->setImagePickerControllerDelegate(imagePickerRelay_);
+        }
         delegate->presentModelViewController(picker, KNPublisherViewController::kSlideAnimation);
         return;
     }

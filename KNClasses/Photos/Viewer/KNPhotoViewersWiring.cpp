@@ -1,5 +1,7 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
+
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
@@ -8,4 +10,5 @@ void KNPhotoViewersWiring::install() {
     KNPhotoViewController::registerClass();
     KNAlbumWaterViewController::registerClass();
     KNNetworkAlbumViewController::registerClass();
+    KNImagePickerController::registerClass();
 }

@@ -4,6 +4,8 @@
 // statuses do not take the photos in, the feed shows them with the text, and its pictures are those sent.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -21,6 +23,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/Keyboard.h"
@@ -180,6 +183,74 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         }
     }
     EXPECT_GT(asked, 0u) << "the row shows the first photo";
+}
+
+// The feed's photo button opens the client's own picker over the device's photo library: three photos picked
+// there open the photo publisher, and sending it uploads the three and closes with one feed call.
+TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicker) {
+    const auto library = dir.path() / "library";
+    std::filesystem::create_directories(library / "Saved Photos");
+    for (const auto& [name, colour] : {std::pair{"IMG_0001.JPG", gfx::Color(0.2, 0.5, 0.8, 1)},
+                                       std::pair{"IMG_0002.JPG", gfx::Color(0.9, 0.8, 0.5, 1)},
+                                       std::pair{"IMG_0003.JPG", gfx::Color(0.3, 0.7, 0.3, 1)}}) {
+        photoFile(std::string("library/Saved Photos/") + name, colour);
+    }
+    device::PhotoLibrary::setRoot(library);
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto main = KNNavigation::mainViewController();
+    main->bringMainCatlogViewToFront();
+    advanceBy(1);
+    const auto menu =
+        std::dynamic_pointer_cast<KNMainCatalogViewController>(main->catalogNavViewController()->topViewController());
+    ASSERT_TRUE(menu);
+    tapThrough(*menu->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    std::shared_ptr<KNNewsFeedNativeViewController> feed;
+    ASSERT_TRUE(within(10, [&] {
+        feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+            main->activeContentViewController()->topViewController());
+        return feed && feed->publishView();
+    }));
+    advanceBy(2);
+    const auto photoButton =
+        std::dynamic_pointer_cast<ui::Button>(feed->publishView()->viewWithTag(KNNPublishView::kPhotoTag));
+    ASSERT_TRUE(photoButton);
+    answerAlerts();
+    feed->publishViewButtonAction(*photoButton);
+
+    std::shared_ptr<KNImagePickerController> picker;
+    ASSERT_TRUE(within(10, [&] {
+        picker =
+            std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::shared()->currentModelViewContrller());
+        return picker && picker->assetsController()->gridViewArray().size() == 3;
+    })) << "the own picker shows the library's saved photos";
+    advanceBy(1);
+    const auto grid = picker->assetsController();
+    for (const auto& view : grid->gridViewArray()) {
+        tapThrough(*view);
+    }
+    advanceBy(0.5);
+    ASSERT_EQ(grid->selectedAssets().size(), 3u);
+    look("publish_photos_own_picker");
+    tapThrough(*grid->toolBar()->rightButton());
+
+    std::shared_ptr<KNPublisherViewController> publisher;
+    ASSERT_TRUE(within(10, [&] {
+        const auto shown =
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        publisher =
+            shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
+        return publisher != nullptr;
+    })) << "the picked photos open the photo publisher in the picker's place";
+    advanceBy(1);
+    look("publish_photos_own_picker_publisher");
+    tapThrough(*publisher->accessoryBar()->rightButton());
+    ASSERT_TRUE(within(60, [&] { return !server.log().forMethod("photos/sendFeed").empty(); }));
+    const auto photos = server.log().forMethod("photos/uploadbin");
+    ASSERT_EQ(photos.size(), 3u);
+    for (size_t i = 0; i < photos.size(); ++i) {
+        EXPECT_EQ(photos[i].params.value("photo_id"), std::to_string(i));
+    }
+    EXPECT_EQ(server.log().forMethod("photos/sendFeed").size(), 1u);
 }
 
 } // namespace
