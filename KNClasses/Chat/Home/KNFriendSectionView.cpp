@@ -3,26 +3,43 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/gfx/TextMeasure.h"
+
+namespace {
+
+constexpr std::string_view kTitleKey = "38FriendListSectionZhIndex";
+constexpr std::string_view kCountKey = "37FriendListSectionCount";
+
+double widthIn(std::string_view key, const std::string& text) {
+    const auto font = KCResManager::getInstance()->fontForKey(key);
+    return font && !text.empty() ? gfx::TextMeasure::sizeOfLine(text, *font).width : 0;
+}
+
+} // namespace
+
 KNFriendSectionView::KNFriendSectionView(const gfx::Rect& frame) : KNView(frame) {
-    background_ = ui::ImageView::create(gfx::Rect(0, 0, frame.width(), frame.height()));
-    addSubview(background_);
-    title_ = ui::Label::create(gfx::Rect(43, 2, 200, 20));
-    title_->setBackgroundColor(gfx::Color::clearColor());
-    addSubview(title_);
-    number_ = ui::Label::create(gfx::Rect(frame.width() - 70, 2, 40, 20));
-    number_->setBackgroundColor(gfx::Color::clearColor());
-    number_->setTextAlignment(gfx::TextAlignment::Right);
-    addSubview(number_);
-    changeSkinAction(*KCResManager::getInstance());
+    const auto skin = KCResManager::getInstance();
+    auto strip = ui::ImageView::create(skin->imageForKey("taolunzu"));
+    strip->setFrame(gfx::Rect(35, 4, 255, 24));
+    addSubview(strip);
+    titleLabel_ = ui::Label::create(gfx::Rect(40, 6, 40, 20));
+    skin->setLabel(titleLabel_.get(), kTitleKey);
+    titleLabel_->setBackgroundColor(gfx::Color::clearColor());
+    addSubview(titleLabel_);
+    numberButton_ = ui::Button::create(gfx::Rect(90, 9, 20, 14));
+    numberButton_->setBackgroundImage(
+        UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_titlecount"), ui::ControlStateNormal);
+    skin->setButton(numberButton_.get(), kCountKey, false);
+    addSubview(numberButton_);
 }
 
 void KNFriendSectionView::setTitle(const std::string& title, const std::string& number) {
-    title_->setText(title);
-    number_->setText(number);
-}
-
-void KNFriendSectionView::changeSkinAction(KCResManager& manager) {
-    background_->setBackgroundColor(manager.colorForKey("38aFriendListBackgroundColor"));
-    manager.setLabel(title_.get(), "38FriendListSectionZhIndex");
-    manager.setLabel(number_.get(), "37FriendListSectionCount");
+    titleLabel_->setText(title);
+    numberButton_->setTitle(number, ui::ControlStateNormal);
+    const double titleWidth = widthIn(kTitleKey, title);
+    const double countWidth = widthIn(kCountKey, number);
+    gfx::Rect label = titleLabel_->frame();
+    label.size.width = titleWidth;
+    titleLabel_->setFrame(label);
+    numberButton_->setFrame({titleWidth + 45, 9, countWidth > 20 ? countWidth : 20, 14});
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The header of one section of a friend list: its title (a letter or a kind of list) and how many rows it
-// holds, on the list's section strip.
+// The header of one section of the chat tab's friend list: the decorative strip, its title (a letter or a kind
+// of list) and a small badge with how many rows it holds.
 //
 // Main thread only.
 
 #include "KNClasses/Shell/Screens/KNView.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -21,14 +22,13 @@ public:
     }
     explicit KNFriendSectionView(const gfx::Rect& frame);
 
+    // The label as wide as the title; the badge 5 points after it, as wide as the count but never below 20.
     void setTitle(const std::string& title, const std::string& number);
-    void changeSkinAction(KCResManager& manager) override;
 
-    const std::shared_ptr<ui::Label>& titleLabel() const { return title_; }
-    const std::shared_ptr<ui::Label>& numberLabel() const { return number_; }
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ui::Button>& numberButton() const { return numberButton_; }
 
 private:
-    std::shared_ptr<ui::ImageView> background_;
-    std::shared_ptr<ui::Label> title_;
-    std::shared_ptr<ui::Label> number_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::Button> numberButton_;
 };
