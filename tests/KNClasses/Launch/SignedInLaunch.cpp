@@ -64,7 +64,11 @@ void SignedInLaunchTest::look(const std::string& name) {
 }
 
 void SignedInLaunchTest::signIn() {
-    ASSERT_NO_FATAL_FAILURE(submitLogin("xiaoming@kelvor.test", "xiaoming123"));
+    signInAs("xiaoming@kelvor.test", "xiaoming123");
+}
+
+void SignedInLaunchTest::signInAs(const std::string& account, const std::string& password) {
+    ASSERT_NO_FATAL_FAILURE(submitLogin(account, password));
     std::shared_ptr<KNFeaturesViewController> pages;
     ASSERT_TRUE(within(30, [&] {
         pages = std::dynamic_pointer_cast<KNFeaturesViewController>(

@@ -31,8 +31,9 @@ protected:
     void tapOn(const ui::View& view);
     // A PNG of the screen under the test's working folder.
     static void look(const std::string& name);
-    // Launch to the main container (fatal failures on the way).
+    // Launch to the main container (fatal failures on the way), as 王小明 or as the member given.
     void signIn();
+    void signInAs(const std::string& account, const std::string& password);
     // Launch, the login guide's "登录", the account and password typed and the login button pressed.
     void submitLogin(const std::string& account, const std::string& password);
     // Answers each alert on screen with its first button (the update offer's "以后再说", a cancel).
