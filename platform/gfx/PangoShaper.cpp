@@ -202,12 +202,15 @@ struct PangoShaper::State {
         return it->second.get();
     }
 
-    uint32_t faceId(PangoFont* font) {
+    // `size` is the size the text asked for: a bitmap face (colour emoji) describes itself at the size of its
+    // strike (109px) whatever size it serves, and loaded by that name it would draw every emoji at that size.
+    uint32_t faceId(PangoFont* font, double size) {
         if (auto it = faceIds.find(font); it != faceIds.end())
             return it->second;
         if (faceIds.size() >= kMaxCachedFaces)
             clearFaces();
         PangoFontDescription* desc = pango_font_describe_with_absolute_size(font);
+        pango_font_description_set_absolute_size(desc, std::round(size * PANGO_SCALE));
         // A face made bold by the renderer describes itself as regular; its name keeps it apart from the plain
         // regular face, so that drawing loads it made bold again.
         if (PANGO_IS_FC_FONT(font) && pango_font_description_get_weight(desc) < PANGO_WEIGHT_BOLD) {
@@ -288,7 +291,7 @@ std::vector<ShapedItem> PangoShaper::shape(std::string_view utf8, const Font& fo
         pango_shape_with_flags(utf8.data() + item->offset, item->length, utf8.data(), length, &item->analysis, glyphs,
                                PANGO_SHAPE_NONE);
         ShapedItem shaped;
-        shaped.faceId = item->analysis.font ? state_->faceId(item->analysis.font) : 0;
+        shaped.faceId = item->analysis.font ? state_->faceId(item->analysis.font, font.pointSize()) : 0;
         shaped.byteStart = uint32_t(item->offset);
         shaped.byteEnd = uint32_t(item->offset + item->length);
         shaped.glyphs.reserve(size_t(glyphs->num_glyphs));

@@ -1,13 +1,16 @@
 // Fonts by the names the screens use, the faces that draw them, and the metrics of the fixed face.
 #include "platform/gfx/Font.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/FixedFace.h"
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/PangoShaper.h"
+#include "platform/gfx/TextDrawing.h"
 #include "platform/gfx/TextMeasure.h"
 
 #include <cairo-ft.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
@@ -147,4 +150,33 @@ TEST(FontTest, OtherThreadsShareAFewShapersAndShapeAsTheMainThreadDoes) {
     EXPECT_EQ(same, kThreads);
     EXPECT_LE(shapers.size(), 2u);
     EXPECT_FALSE(shapers.contains(&PangoShaper::current()));
+}
+
+// An emoji comes from a bitmap face with one strike of 109 pixels, scaled to the text's size: drawn from a line
+// shaped at one size, it keeps that size.
+TEST(FontTest, EmojiAreDrawnAtTheSizeOfTheirText) {
+    for (const double size : {15.0, 23.5}) {
+        SCOPED_TRACE(size);
+        auto context = Context::createImage({120, 60}, true, 1);
+        context->setFillColor(Color::whiteColor());
+        context->fillRect({0, 0, 120, 60});
+        TextDrawing::drawAtPoint(*context, "😀", {10, 10}, Font::systemFont(size));
+        const ImagePtr image = context->image();
+        const auto& bitmap = *image->bitmap();
+        int top = bitmap.height();
+        int bottom = -1;
+        int right = -1;
+        for (int y = 0; y < bitmap.height(); ++y) {
+            for (int x = 0; x < bitmap.width(); ++x) {
+                if (bitmap.pixel(x, y) != 0xFFFFFFFF) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(bottom, top) << "nothing drawn";
+        EXPECT_NEAR(bottom - top + 1, size, size * 0.35);
+        EXPECT_LT(right, 10 + 1.5 * size);
+    }
 }
