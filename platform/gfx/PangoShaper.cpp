@@ -5,6 +5,7 @@
 #include "platform/gfx/FontRegistry.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
@@ -33,19 +34,37 @@ double fromPango(int units) {
     return double(units) / PANGO_SCALE;
 }
 
+// The face's own extents, as pango reports them, read from harfbuzz: pango_font_get_metrics() also lays out
+// sample text to estimate character widths, in a context of its own whose font sets stay cached in the font map,
+// about 35 KB of heap for every face and size met.
 FontMetrics metricsOf(PangoFont* font) {
     FontMetrics m;
-    if (!font)
+    hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+    if (!hb)
         return m;
-    PangoFontMetrics* pm = pango_font_get_metrics(font, nullptr);
-    if (!pm)
-        return m;
-    m.ascent = fromPango(pango_font_metrics_get_ascent(pm));
-    m.descent = fromPango(pango_font_metrics_get_descent(pm));
-    m.leading = std::max(0.0, fromPango(pango_font_metrics_get_height(pm)) - m.ascent - m.descent);
-    m.underlinePosition = -fromPango(pango_font_metrics_get_underline_position(pm));
-    m.underlineThickness = fromPango(pango_font_metrics_get_underline_thickness(pm));
-    pango_font_metrics_unref(pm);
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(hb, HB_DIRECTION_LTR, &extents);
+    // A bitmap face (colour emoji) is drawn through a scaling matrix that fontconfig adds; it applies to the
+    // vertical extents, not to the underline.
+    double scale = 1;
+    FcMatrix* matrix = nullptr;
+    if (PANGO_IS_FC_FONT(font) &&
+        FcPatternGetMatrix(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_MATRIX, 0, &matrix) == FcResultMatch)
+        scale = matrix->yy;
+    const int ascent = int(extents.ascender * scale);
+    const int descent = int(-extents.descender * scale);
+    const int height = int((extents.ascender - extents.descender + extents.line_gap) * scale);
+    hb_position_t thickness = PANGO_SCALE;
+    hb_position_t position = -PANGO_SCALE;
+    if (hb_position_t value = 0; hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &value) && value)
+        thickness = value;
+    if (hb_position_t value = 0; hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &value) && value)
+        position = value;
+    m.ascent = fromPango(ascent);
+    m.descent = fromPango(descent);
+    m.leading = std::max(0.0, fromPango(height) - m.ascent - m.descent);
+    m.underlinePosition = -fromPango(position);
+    m.underlineThickness = fromPango(thickness);
     return m;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cairo-ft.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <mutex>
@@ -152,6 +153,60 @@ TEST(FontTest, OtherThreadsShareAFewShapersAndShapeAsTheMainThreadDoes) {
     EXPECT_FALSE(shapers.contains(&PangoShaper::current()));
 }
 
+// Face metrics are read from the face's own extents without pango's sample layouts; they are the metrics pango
+// reports, for outline faces and for the colour emoji face, which is scaled by a matrix.
+TEST(FontTest, FaceMetricsAreThoseThatPangoReports) {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    auto expectLikePango = [&](const ShapedItem& item, double size) {
+        PangoFontDescription* description = pango_font_description_new();
+        const FontMetrics ours = PangoShaper::faceMetrics(item.faceId);
+        cairo_scaled_font_t* scaled = PangoShaper::current().scaledFont(item.faceId);
+        ASSERT_TRUE(scaled);
+        FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+        ASSERT_TRUE(face);
+        pango_font_description_set_family(description, face->family_name);
+        pango_font_description_set_weight(description, face->style_flags & FT_STYLE_FLAG_BOLD ? PANGO_WEIGHT_BOLD
+                                                                                              : PANGO_WEIGHT_NORMAL);
+        cairo_ft_scaled_font_unlock_face(scaled);
+        pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+        PangoFont* font = pango_context_load_font(context, description);
+        PangoFontMetrics* theirs = pango_font_get_metrics(font, nullptr);
+        const double unit = 1.0 / PANGO_SCALE;
+        EXPECT_DOUBLE_EQ(ours.ascent, pango_font_metrics_get_ascent(theirs) * unit);
+        EXPECT_DOUBLE_EQ(ours.descent, pango_font_metrics_get_descent(theirs) * unit);
+        EXPECT_DOUBLE_EQ(ours.lineHeight(), pango_font_metrics_get_height(theirs) * unit);
+        EXPECT_DOUBLE_EQ(ours.underlinePosition, -pango_font_metrics_get_underline_position(theirs) * unit);
+        EXPECT_DOUBLE_EQ(ours.underlineThickness, pango_font_metrics_get_underline_thickness(theirs) * unit);
+        pango_font_metrics_unref(theirs);
+        g_object_unref(font);
+        pango_font_description_free(description);
+    };
+    const struct {
+        Font font;
+        const char* text;
+    } cases[] = {
+        {Font::systemFont(15), "凯沃网"},
+        {Font::boldSystemFont(17), "Bold"},
+        {*Font::fontWithName("Helvetica", 13), "Helvetica"},
+        {*Font::fontWithName("AmericanTypewriter", 11), "mono"},
+        {Font::systemFont(15), "😀"},
+        {Font::systemFont(23.5), "😀"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto items = PangoShaper::current().shape(c.text, c.font);
+        ASSERT_EQ(items.size(), 1u);
+        expectLikePango(items[0], c.font.pointSize());
+    }
+    g_object_unref(context);
+    g_object_unref(map);
+}
 // An emoji comes from a bitmap face with one strike of 109 pixels, scaled to the text's size: drawn from a line
 // shaped at one size, it keeps that size.
 TEST(FontTest, EmojiAreDrawnAtTheSizeOfTheirText) {
