@@ -1505,6 +1505,12 @@ IMAGE_KEYS += ["picture_edit_pen_button"]
 GLYPHS[:0] = [(r"^picture_edit_text_button", "format-text"), (r"^picture_edit_undo_button$", "undo-variant")]
 SPECIAL["picture_edit_color_bubble"] = ("bubble", (36, 44))
 SPECIAL["picture_edit_undo_button_bg"] = ("darkpanel", (40, 34))
+# The find-people hub's finders: address book, people nearby, QR code, each a 35-point icon.
+IMAGE_KEYS += ["findpeople_address", "nearbypeople", "twodimensioncode"]
+GLYPHS[:0] = [(r"^findpeople_address$", "account-box"), (r"^nearbypeople$", "map-marker-radius"),
+              (r"^twodimensioncode$", "qrcode")]
+for _key in ("findpeople_address", "nearbypeople", "twodimensioncode"):
+    SPECIAL[_key] = ("glyph", (35, 35))
 
 # The one-time introductions laid over a whole screen: the screen darkened, a ring round the control they
 # introduce, an arrow to it from a line of text, and how to close them.

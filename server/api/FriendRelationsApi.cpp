@@ -30,12 +30,20 @@ base::Value focusFriends(ApiCall& call) {
     return reply;
 }
 
+// A JSON file of the built-in world, read once.
+base::Value builtInJson(const char* name) {
+    const auto& files = World::builtInFiles();
+    const auto it = files.find(name);
+    return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+}
+
 const base::Value& peopleWorld() {
-    static base::NoDestructor<base::Value> people([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("people.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
-    }());
+    static base::NoDestructor<base::Value> people(builtInJson("people.json"));
+    return *people;
+}
+
+const base::Value& nearbyPeopleWorld() {
+    static base::NoDestructor<base::Value> people(builtInJson("nearby.json"));
     return *people;
 }
 
@@ -154,6 +162,64 @@ base::Value showFeedsAgain(ApiCall& call) {
     return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
 }
 
+// The people the caller may know: members who are not friends yet (their shared friends counted), then the
+// people only searches find and the people nearby; 20 a page by default (page from 1), with the total. The first three
+// are new.
+base::Value recommend(ApiCall& call) {
+    const World& world = call.state.world();
+    const uint64_t viewer = call.viewer();
+    const auto viewerFriends = world.friendsOf(viewer);
+    std::vector<base::Value> people;
+    std::set<int64_t> listed{static_cast<int64_t>(viewer)};
+    const auto add = [&](base::Value row, int64_t id, const char* type) {
+        if (!listed.insert(id).second) {
+            return;
+        }
+        row.set("type", type);
+        row.set("is_new", int64_t{people.size() < 3 ? 1 : 0});
+        people.push_back(call.state.expandHosts(row));
+    };
+    for (const uint64_t id : world.memberIds()) {
+        if (World::isPage(id) || id == viewer || world.areFriends(viewer, id)) {
+            continue;
+        }
+        if (auto row = FriendRelationsApi::friendRow(call, id)) {
+            const auto theirs = world.friendsOf(id);
+            const auto shared = std::count_if(theirs.begin(), theirs.end(), [&](uint64_t other) {
+                return std::find(viewerFriends.begin(), viewerFriends.end(), other) != viewerFriends.end();
+            });
+            row->set("shared_friends_count", static_cast<int64_t>(shared));
+            add(std::move(*row), static_cast<int64_t>(id), "friend");
+        }
+    }
+    for (const base::Value& row : peopleWorld()["people"].asArray()) {
+        add(row, row["user_id"].asInt64().value_or(0), "school");
+    }
+    for (const base::Value& near : nearbyPeopleWorld()["nearby_users"].asArray()) {
+        base::Value row;
+        row.set("user_id", near["id"]);
+        row.set("user_name", near["name"]);
+        row.set("head_url", near["headUrl"]);
+        row.set("network", near["school"]);
+        row.set("shared_friends_count", int64_t{0});
+        add(std::move(row), near["id"].asInt64().value_or(0), "nearby");
+    }
+    const int64_t page =
+        std::max<int64_t>(1, call.params.get("page") ? std::atoll(call.params.value("page").c_str()) : 1);
+    const int64_t size = call.params.get("page_size")
+                             ? std::clamp<int64_t>(std::atoll(call.params.value("page_size").c_str()), 1, 100)
+                             : 20;
+    base::Array rows;
+    for (size_t i = static_cast<size_t>((page - 1) * size);
+         i < people.size() && rows.size() < static_cast<size_t>(size); ++i) {
+        rows.push_back(people[i]);
+    }
+    base::Value reply;
+    reply.set("total", static_cast<int64_t>(people.size()));
+    reply.set("friends", base::Value(std::move(rows)));
+    return reply;
+}
+
 base::Value denyAll(ApiCall&) {
     base::Value reply;
     reply.set("result", int64_t{1});
@@ -228,6 +294,7 @@ void FriendRelationsApi::registerIn(ApiRouter& router) {
     }
     router.add("friends/denyAll", ApiRouter::Access::Session, denyAll);
     router.add("friends/search", ApiRouter::Access::Session, search);
+    router.add("friends/recommend", ApiRouter::Access::Session, recommend);
 }
 
 } // namespace server

@@ -3,8 +3,10 @@
 // friend requests ("friends/denyAll"), people search by name or id ("friends/search", 10 a page, over the members,
 // their further friends and server/world/people.json), the hidden-feed friends ("friends/getBanfriends" by
 // offset, 20 a time; "friends/unBanfriend") and the blacklist ("friends/getBlocklist" by page; the home's
-// "friends/addToBlocklist" and "friends/delFromBlocklist" keep it), and the rows the lists share. The focus itself is
-// changed through "friends/addFocusFriend" and "friends/delFocusFriend" (HomeApi), 20 at most.
+// "friends/addToBlocklist" and "friends/delFromBlocklist" keep it), the people the caller may know
+// ("friends/recommend": members who are not friends with their shared friends counted, then the people of
+// people.json and nearby.json), and the rows the lists share. The focus itself is changed through
+// "friends/addFocusFriend" and "friends/delFocusFriend" (HomeApi), 20 at most.
 
 #include "server/ApiRouter.h"
 

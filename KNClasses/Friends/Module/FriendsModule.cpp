@@ -3,9 +3,11 @@
 #include "KNClasses/Friends/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNBlackListViewController.h"
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
+#include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/KNFriendsOnlineSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/KNIgnoredFriendsViewController.h"
+#include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 namespace {
@@ -64,6 +66,8 @@ void FriendsModule::install() {
     KNFindPeopleSearchViewController::registerClass();
     KNIgnoredFriendsViewController::registerClass();
     KNBlackListViewController::registerClass();
+    KNFindPeopleViewController::registerClass();
+    KNMatchForFindFriendsController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
 }
 

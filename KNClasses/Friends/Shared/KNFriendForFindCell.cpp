@@ -81,15 +81,19 @@ void KNFriendForFindCell::updateAddBtn() {
     addBtn_->setEnabled(!item_->isAdded);
 }
 
-void KNFriendForFindCell::addFriendAction() {
-    if (!item_) {
-        return;
-    }
+void KNFriendForFindCell::listenForQueuedRequest() {
     requestObservation_ = base::NotificationCenter::defaultCenter().addObserver(
         kKNNSendFriendRequestNotification,
         base::bindWeak(this, [](KNFriendForFindCell& cell, const base::Notification& notice) {
             cell.addFriendSucceed(notice.userInfo());
         }));
+}
+
+void KNFriendForFindCell::addFriendAction() {
+    if (!item_) {
+        return;
+    }
+    listenForQueuedRequest();
     base::Dictionary params{{"addfriendfrom", base::Value(std::string(kAddFromFormat) + item_->type.value_or(""))}};
     if (!addFriendRequest_) {
         addFriendRequest_.emplace();

@@ -60,6 +60,8 @@ protected:
     // A member: a user id above 0.
     bool isMember() const;
     std::optional<KNNAddFriendRequest>& addFriendRequest() { return addFriendRequest_; }
+    // From here on a queued request for this person marks the row sent.
+    void listenForQueuedRequest();
 
 private:
     std::weak_ptr<KNFriendForFindCellDelegate> delegate_;

@@ -67,6 +67,8 @@ std::shared_ptr<KNRecommendFriendsItem> KNRecommendFriendsItem::initWithDictiona
     const std::string gender = KCFriendItem::textOf(person.find("gender"));
     item->gender = gender.empty() ? "未知" : gender;
     item->type = KNRecommendTextOf(person.find("type"));
+    // The may-know list marks people it proposes for the first time.
+    item->isNew = KNRecommendIntOf(person.find("is_new")) != 0;
     return item;
 }
 
