@@ -1021,11 +1021,9 @@ void KNFriendsViewController::load() {
     }));
     base::Dictionary query{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                            {"userId", base::Value(uid_)}};
-    if (friendsType_ == kSharedFriends) {
-        request_->sendQuery(std::move(query), "friends/getSharedFriends");
-        return;
-    }
+    // One page holds the whole list, shared friends too.
     query.set("page", base::Value(int64_t{1}));
-    query.set("page_size", base::Value(int64_t{1000}));
-    request_->sendQuery(std::move(query), "friends/getFriends");
+    query.set("page_size", base::Value(int64_t{KNFriendsModel::kPageSize}));
+    request_->sendQuery(std::move(query),
+                        friendsType_ == kSharedFriends ? "friends/getSharedFriends" : "friends/getFriends");
 }

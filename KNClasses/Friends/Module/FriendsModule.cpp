@@ -6,6 +6,7 @@
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/KNFriendsOnlineSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Friends/KNHomepageFriendsViewController.h"
 #include "KNClasses/Friends/KNIgnoredFriendsViewController.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -68,6 +69,7 @@ void FriendsModule::install() {
     KNBlackListViewController::registerClass();
     KNFindPeopleViewController::registerClass();
     KNMatchForFindFriendsController::registerClass();
+    KNHomepageFriendsViewController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
 }
 
