@@ -1,6 +1,7 @@
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 
 #include "KNClasses/Friends/FriendsRoutes.h"
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -94,23 +95,15 @@ void KNFindPeopleSearchViewController::searchBarSearchButtonClicked(ui::SearchBa
 }
 
 void KNFindPeopleSearchViewController::searchBarCancelButtonClicked(ui::SearchBar& searchBar) {
-    searchBar.setShowsCancelButton(false, false);
-    searchBar.resignFirstResponder();
+    KNFriendsScreenParts::searchBarCancelled(searchBar);
 }
 
 void KNFindPeopleSearchViewController::searchBarTextDidBeginEditing(ui::SearchBar& searchBar) {
-    searchBar.setShowsCancelButton(true, true);
-    setPanGestureType(KNNavigationController::kPanGestureNone);
+    KNFriendsScreenParts::searchBarBeganEditing(searchBar, *this);
 }
 
 void KNFindPeopleSearchViewController::searchBarTextDidEndEditing(ui::SearchBar&) {
-    setPanGestureType(KNNavigationController::kPanGestureWholeView);
-}
-
-void KNFindPeopleSearchViewController::setPanGestureType(int32_t type) {
-    if (auto navigation = std::dynamic_pointer_cast<KNNavigationController>(navigationController())) {
-        navigation->setPanGestureType(type);
-    }
+    KNFriendsScreenParts::searchBarEndedEditing(*this);
 }
 
 void KNFindPeopleSearchViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {

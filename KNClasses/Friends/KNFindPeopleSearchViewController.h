@@ -40,7 +40,5 @@ public:
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
-    void setPanGestureType(int32_t type);
-
     std::shared_ptr<ui::SearchBar> searchBar_;
 };

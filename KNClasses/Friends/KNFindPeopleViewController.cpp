@@ -2,9 +2,9 @@
 
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 #include "KNClasses/Friends/KNRecommendFriendCell.h"
-#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -16,7 +16,6 @@
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -33,21 +32,21 @@ namespace {
 constexpr KNRoute<KNNoParams> kVisitorMatch{"MatchForUnReg"};
 constexpr KNRoute<KNNoParams> kQRScanner{"metrixCode"};
 
-gfx::Color skinColor(std::string_view key, gfx::Color fallback) {
+gfx::Color findPeopleSkinColor(std::string_view key, gfx::Color fallback) {
     return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
 }
 
 // The two lines under a row, inset 5 points at each end.
-void drawRowLines(gfx::Context& context, const gfx::Rect& bounds) {
+void findPeopleRowLines(gfx::Context& context, const gfx::Rect& bounds) {
     context.setLineWidth(0.5);
     const double right = bounds.width() - 5;
-    context.setStrokeColor(skinColor("5aListDrawLineTop", gfx::Color::lightGrayColor()));
+    context.setStrokeColor(findPeopleSkinColor("5aListDrawLineTop", gfx::Color::lightGrayColor()));
     context.strokeLineSegments({{5, bounds.height() - 1}, {right, bounds.height() - 1}});
-    context.setStrokeColor(skinColor("5bListDrawLineBottom", gfx::Color::whiteColor()));
+    context.setStrokeColor(findPeopleSkinColor("5bListDrawLineBottom", gfx::Color::whiteColor()));
     context.strokeLineSegments({{5, bounds.height() - 0.5}, {right, bounds.height() - 0.5}});
 }
 
-gfx::Rect whole(const gfx::Rect& rect) {
+gfx::Rect findPeopleWhole(const gfx::Rect& rect) {
     return {std::round(rect.x()), std::round(rect.y()), std::round(rect.width()), std::round(rect.height())};
 }
 
@@ -78,12 +77,12 @@ void KNFindPeopleCell::build() {
 void KNFindPeopleCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const double height = bounds().height();
-    iconView_->setFrame(whole({12, (height - 35) / 2, 35, 35}));
+    iconView_->setFrame(findPeopleWhole({12, (height - 35) / 2, 35, 35}));
     iconView_->setImage(KCResManager::getInstance()->imageForKey(imgName_));
     const gfx::Size text = gfx::TextMeasure::sizeOfLine(titleLabel_->text(), titleLabel_->font());
     const double x = iconView_->frame().maxX() + 12;
     titleLabel_->setFrame(
-        whole({x, (height - text.height) / 2, std::min(text.width, (bounds().width() - x) / 2), text.height}));
+        findPeopleWhole({x, (height - text.height) / 2, std::min(text.width, (bounds().width() - x) / 2), text.height}));
 }
 
 void KNFindPeopleCell::setHighlighted(bool highlighted, bool) {
@@ -94,7 +93,7 @@ void KNFindPeopleCell::setHighlighted(bool highlighted, bool) {
 
 void KNFindPeopleCell::drawRect(gfx::Context& context, const gfx::Rect&) {
     if (!suitMoreSection_) {
-        drawRowLines(context, bounds());
+        findPeopleRowLines(context, bounds());
     }
 }
 
@@ -121,11 +120,11 @@ void KNFindPeopleInfoCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     KCResManager::getInstance()->setLabel(idLabel_.get(), "4aFindMyId");
     const gfx::Size text = gfx::TextMeasure::sizeOfLine(idLabel_->text(), idLabel_->font());
-    idLabel_->setFrame(whole({10, 9, std::min(text.width, bounds().width() - 10), text.height}));
+    idLabel_->setFrame(findPeopleWhole({10, 9, std::min(text.width, bounds().width() - 10), text.height}));
 }
 
 void KNFindPeopleInfoCell::drawRect(gfx::Context& context, const gfx::Rect&) {
-    drawRowLines(context, bounds());
+    findPeopleRowLines(context, bounds());
 }
 
 // --- The hub
@@ -177,7 +176,7 @@ void KNFindPeopleViewController::loadView() {
     if (const auto& menu = extendViewController()) {
         menu->view()->removeFromSuperview();
     }
-    tableView()->setBackgroundColor(skinColor("38aFriendListBackgroundColor", gfx::Color::whiteColor()));
+    tableView()->setBackgroundColor(findPeopleSkinColor("38aFriendListBackgroundColor", gfx::Color::whiteColor()));
 
     searchBar_ = ui::SearchBar::create({0, 0, tableView()->bounds().width(), 44});
     if (const auto background = searchBar_->backgroundView()) {
@@ -198,7 +197,7 @@ void KNFindPeopleViewController::loadView() {
     if (auto items = extendItemsForCode(kExtendItemsCode)) {
         setExtendItems(std::move(*items));
     }
-    setPanGestureType(KNNavigationController::kPanGestureWholeView);
+    KNFriendsScreenParts::searchBarEndedEditing(*this);
     observations_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         kSessionListViewControllerShowNotification,
         base::bindWeak(
@@ -206,17 +205,11 @@ void KNFindPeopleViewController::loadView() {
 }
 
 void KNFindPeopleViewController::styleSearchBar() {
-    const auto skin = KCResManager::getInstance();
-    const gfx::Color ground = skinColor("17aSearchBarBackgroundColor", gfx::Color::grayColor());
+    const gfx::Color ground = findPeopleSkinColor("17aSearchBarBackgroundColor", gfx::Color::grayColor());
     searchBar_->setBackgroundColor(ground);
     searchBarLine_->setBackgroundColor(ground);
     if (const auto& field = searchBar_->searchField()) {
-        field->setBackground(skin->imageForKey("search_bar_textField"));
-        field->setBorderStyle(ui::TextBorderStyle::None);
-        auto icon = ui::ImageView::create();
-        icon->setImage(skin->imageForKey("search_bar_icon"));
-        icon->sizeToFit();
-        field->setLeftView(icon);
+        styleSearchField(*field);
     }
 }
 
@@ -238,7 +231,7 @@ void KNFindPeopleViewController::viewDidLoad() {
 
 void KNFindPeopleViewController::viewWillAppear(bool animated) {
     KNNavigationTableViewController::viewWillAppear(animated);
-    setPanGestureType(KNNavigationController::kPanGestureWholeView);
+    KNFriendsScreenParts::searchBarEndedEditing(*this);
 }
 
 void KNFindPeopleViewController::kelvorViewDidUnload() {
@@ -255,7 +248,7 @@ void KNFindPeopleViewController::changeSkinAction(KCResManager& manager) {
         styleSearchBar();
     }
     if (tableView()) {
-        tableView()->setBackgroundColor(skinColor("38aFriendListBackgroundColor", gfx::Color::whiteColor()));
+        tableView()->setBackgroundColor(findPeopleSkinColor("38aFriendListBackgroundColor", gfx::Color::whiteColor()));
     }
     if (headerView_) {
         headerView_->changeSkinAction();
@@ -270,12 +263,6 @@ void KNFindPeopleViewController::viewWillOutside() {
     if (searchBar_) {
         searchBar_->resignFirstResponder();
         searchBar_->setShowsCancelButton(false, true);
-    }
-}
-
-void KNFindPeopleViewController::setPanGestureType(int32_t type) {
-    if (auto navigation = std::dynamic_pointer_cast<KNNavigationController>(navigationController())) {
-        navigation->setPanGestureType(type);
     }
 }
 
@@ -379,15 +366,7 @@ ui::TableViewCellPtr KNFindPeopleViewController::cellForRowAtIndexPath(ui::Table
         cell->resetWithFriendItem(people->people()[row]);
         return cell;
     }
-    const std::string identifier(kLoadMoreId);
-    auto more = tableView.dequeueReusableCellWithIdentifier(identifier);
-    if (!more) {
-        more = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, identifier);
-    }
-    if (auto* loadMore = dynamic_cast<KNLoadMoreCell*>(more.get())) {
-        loadMore->setActive(false);
-    }
-    return more;
+    return KNFriendsScreenParts::inactiveLoadMoreCell(tableView, kLoadMoreId);
 }
 
 void KNFindPeopleViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
@@ -425,14 +404,8 @@ void KNFindPeopleViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
         return;
     }
     const auto& person = people->people()[row];
-    const auto navigation = navigationController();
-    if (!navigation || !person->userId) {
-        return;
-    }
-    if (KCUser::isPageUser(*person->userId)) {
-        HomeRoutes::kPageHome.pushOn(navigation, {*person->userId});
-    } else {
-        HomeRoutes::kUserHome.pushOn(navigation, {*person->userId, person->userName, person->headURL});
+    if (person->userId) {
+        KNFriendsScreenParts::openHome(navigationController(), *person->userId, person->userName, person->headURL);
     }
 }
 
@@ -457,17 +430,15 @@ void KNFindPeopleViewController::searchBarSearchButtonClicked(ui::SearchBar& sea
 }
 
 void KNFindPeopleViewController::searchBarCancelButtonClicked(ui::SearchBar& searchBar) {
-    searchBar.setShowsCancelButton(false, true);
-    searchBar.resignFirstResponder();
+    KNFriendsScreenParts::searchBarCancelled(searchBar);
 }
 
 void KNFindPeopleViewController::searchBarTextDidBeginEditing(ui::SearchBar& searchBar) {
-    searchBar.setShowsCancelButton(true, true);
-    setPanGestureType(KNNavigationController::kPanGestureNone);
+    KNFriendsScreenParts::searchBarBeganEditing(searchBar, *this);
 }
 
 void KNFindPeopleViewController::searchBarTextDidEndEditing(ui::SearchBar&) {
-    setPanGestureType(KNNavigationController::kPanGestureWholeView);
+    KNFriendsScreenParts::searchBarEndedEditing(*this);
 }
 
 void KNFindPeopleViewController::notifyMessage(const base::Notification& notice) {

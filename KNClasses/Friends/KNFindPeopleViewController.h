@@ -135,7 +135,6 @@ public:
 private:
     size_t peopleCount() const;
     bool hasPeopleHeader() const;
-    void setPanGestureType(int32_t type);
     void styleSearchBar();
 
     std::vector<std::shared_ptr<ui::TableViewCell>> cellsArray_;

@@ -2,14 +2,13 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
-#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
-#include "KCCommon/KCUser.h"
 #include "KCCommon/KNNAddFriendRequest.h"
 #include "core/Skin/KCResManager.h"
 
@@ -112,15 +111,7 @@ ui::TableViewCellPtr KNFriendsOnlineSearchViewController::cellForRowAtIndexPath(
     const auto people = onlineModel();
     const auto row = static_cast<size_t>(indexPath.row);
     if (!people || row >= people->friendData().size()) {
-        const std::string identifier(kLoadMoreId);
-        auto more = tableView.dequeueReusableCellWithIdentifier(identifier);
-        if (!more) {
-            more = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, identifier);
-        }
-        if (auto* loadMore = dynamic_cast<KNLoadMoreCell*>(more.get())) {
-            loadMore->setActive(false);
-        }
-        return more;
+        return KNFriendsScreenParts::inactiveLoadMoreCell(tableView, kLoadMoreId);
     }
     const std::string identifier(kCellId);
     auto cell = std::dynamic_pointer_cast<KNFriendsOnlineTableViewCell>(
@@ -197,15 +188,7 @@ void KNFriendsOnlineSearchViewController::chatButtonAction(const KCFriendItem& i
 }
 
 void KNFriendsOnlineSearchViewController::profileButtonAction(const KCFriendItem& item) {
-    const auto navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    if (KCUser::isPageUser(item.uid)) {
-        HomeRoutes::kPageHome.pushOn(navigation, {item.uid});
-        return;
-    }
-    HomeRoutes::kUserHome.pushOn(navigation, {item.uid, item.userName, item.headURL});
+    KNFriendsScreenParts::openHome(navigationController(), item.uid, item.userName, item.headURL);
 }
 
 void KNFriendsOnlineSearchViewController::focusFriendButtonAction(int64_t uid, bool isFocus) {

@@ -2,9 +2,9 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
-#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -13,7 +13,6 @@
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
-#include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/ui/NavigationController.h"
@@ -22,13 +21,13 @@
 
 namespace {
 
-constexpr std::string_view kFriendsCellId = "friendsCell";
+constexpr std::string_view kHomepageFriendsCellId = "friendsCell";
 
-gfx::Color friendListBackground() {
+gfx::Color homepageFriendsBackground() {
     return KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
 }
 
-std::optional<int64_t> idIn(const base::Dictionary& result, std::string_view key) {
+std::optional<int64_t> homepageFriendsIdIn(const base::Dictionary& result, std::string_view key) {
     const base::Value& id = result.find(key);
     if (id.isNull()) {
         return std::nullopt;
@@ -57,7 +56,7 @@ KNHomepageFriendsViewController::initWithURLAction(const TesselURLAction& action
     const std::string pathTemplate(result->find("pathTemplate").asString().value_or(""));
     auto screen = KNBaseViewController::make<KNHomepageFriendsViewController>();
     if (pathTemplate == kOwnerTemplate) {
-        const auto owner = idIn(*result, "ownerId");
+        const auto owner = homepageFriendsIdIn(*result, "ownerId");
         if (!owner) {
             return nullptr;
         }
@@ -69,7 +68,7 @@ KNHomepageFriendsViewController::initWithURLAction(const TesselURLAction& action
         }
         screen->initWithOwner(*owner, std::move(name));
     } else if (pathTemplate == kSharedTemplate) {
-        const auto friendId = idIn(*result, "friendId");
+        const auto friendId = homepageFriendsIdIn(*result, "friendId");
         if (!friendId) {
             return nullptr;
         }
@@ -109,7 +108,7 @@ std::shared_ptr<KNFriendsModel> KNHomepageFriendsViewController::friendsModel() 
 
 void KNHomepageFriendsViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    tableView()->setBackgroundColor(friendListBackground());
+    tableView()->setBackgroundColor(homepageFriendsBackground());
     navBar()->setRightButtonEnable(false);
     setExtendItems({});
     navBar()->setExpandEnable(false);
@@ -326,7 +325,7 @@ const base::Value* KNHomepageFriendsViewController::personAt(const ui::IndexPath
 
 ui::TableViewCellPtr KNHomepageFriendsViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                             const ui::IndexPath& indexPath) {
-    const std::string identifier(kFriendsCellId);
+    const std::string identifier(kHomepageFriendsCellId);
     auto cell = std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(
         tableView.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
@@ -388,17 +387,7 @@ void KNHomepageFriendsViewController::chatButtonAction(const KCFriendItem& item)
 }
 
 void KNHomepageFriendsViewController::profileButtonAction(const KCFriendItem& item) {
-    const auto navigation = navigationController();
-    if (!navigation) {
-        return;
-    }
-    if (KCUser::isPageUser(item.uid)) {
-        HomeRoutes::kPageHome.pushOn(navigation, {item.uid});
-        return;
-    }
-    HomeRoutes::kUserHome.pushOn(
-        navigation,
-        {item.uid, item.userName, item.headURL.empty() ? std::nullopt : std::optional<std::string>(item.headURL)});
+    KNFriendsScreenParts::openHome(navigationController(), item.uid, item.userName, item.headURL);
 }
 
 void KNHomepageFriendsViewController::addFriendButtonAction(const KCFriendItem& item) {

@@ -41,15 +41,17 @@ void KNViewController::setSearchTextFieldBackground() {
     if (!searchController_) {
         return;
     }
-    const auto& field = searchController_->searchBar()->searchField();
-    if (!field) {
-        return;
+    if (const auto& field = searchController_->searchBar()->searchField()) {
+        styleSearchField(*field);
     }
+}
+
+void KNViewController::styleSearchField(ui::TextField& field) {
     auto skin = KCResManager::getInstance();
-    field->setBackground(skin->imageForKey("search_bar_textField"));
-    field->setBorderStyle(ui::TextBorderStyle::None);
+    field.setBackground(skin->imageForKey("search_bar_textField"));
+    field.setBorderStyle(ui::TextBorderStyle::None);
     auto icon = ui::ImageView::create();
     icon->setImage(skin->imageForKey("search_bar_icon"));
     icon->sizeToFit();
-    field->setLeftView(icon);
+    field.setLeftView(icon);
 }

@@ -31,6 +31,8 @@ public:
     // The friends lists' look of the search field: the skin's field ground and magnifier, no border. Nothing
     // without a search.
     void setSearchTextFieldBackground();
+    // That look on any search field.
+    static void styleSearchField(ui::TextField& field);
 
 private:
     std::shared_ptr<KNSearchDisplayController> searchController_;

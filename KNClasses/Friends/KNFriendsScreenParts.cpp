@@ -1,0 +1,62 @@
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
+
+#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "KCCommon/KCUser.h"
+
+namespace KNFriendsScreenParts {
+
+namespace {
+
+void setPanGestureType(const ui::ViewController& screen, int32_t type) {
+    if (auto navigation = std::dynamic_pointer_cast<KNNavigationController>(screen.navigationController())) {
+        navigation->setPanGestureType(type);
+    }
+}
+
+} // namespace
+
+void openHome(const std::shared_ptr<ui::NavigationController>& navigation, int64_t uid, std::optional<std::string> name,
+              std::optional<std::string> headURL) {
+    if (!navigation) {
+        return;
+    }
+    if (KCUser::isPageUser(uid)) {
+        HomeRoutes::kPageHome.pushOn(navigation, {uid});
+        return;
+    }
+    if (headURL && headURL->empty()) {
+        headURL.reset();
+    }
+    HomeRoutes::kUserHome.pushOn(navigation, {uid, std::move(name), std::move(headURL)});
+}
+
+ui::TableViewCellPtr inactiveLoadMoreCell(ui::TableView& tableView, std::string_view identifier) {
+    const std::string name(identifier);
+    auto more = tableView.dequeueReusableCellWithIdentifier(name);
+    if (!more) {
+        more = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, name);
+    }
+    if (auto* loadMore = dynamic_cast<KNLoadMoreCell*>(more.get())) {
+        loadMore->setActive(false);
+    }
+    return more;
+}
+
+void searchBarBeganEditing(ui::SearchBar& searchBar, const ui::ViewController& screen) {
+    searchBar.setShowsCancelButton(true, true);
+    setPanGestureType(screen, KNNavigationController::kPanGestureNone);
+}
+
+void searchBarEndedEditing(const ui::ViewController& screen) {
+    setPanGestureType(screen, KNNavigationController::kPanGestureWholeView);
+}
+
+void searchBarCancelled(ui::SearchBar& searchBar) {
+    searchBar.setShowsCancelButton(false, false);
+    searchBar.resignFirstResponder();
+}
+
+} // namespace KNFriendsScreenParts
