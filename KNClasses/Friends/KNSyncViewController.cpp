@@ -2,6 +2,7 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Widgets/KNMarkControl.h"
+#include "KNClasses/Friends/KNSyncInsertViewController.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -68,6 +69,13 @@ void KNSyncResultViewController::loadView() {
 }
 
 void KNSyncResultViewController::doneAction() {
+    // Friends whose numbers the book lacks come next, to be imported.
+    const base::Value missing = result_ && result_->isArray() ? (*result_)[0] : base::Value();
+    const auto navigation = navigationController();
+    if (navigation && KCFriendItem::integerOf(missing.find("count")) > 0) {
+        navigation->pushViewController(KNBaseViewController::make<KNSyncInsertViewController>(), true);
+        return;
+    }
     if (const auto app = KSAppDelegate::shared()) {
         app->dismissModelViewController(kSyncModalAnimation);
     }

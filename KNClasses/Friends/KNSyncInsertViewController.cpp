@@ -1,0 +1,335 @@
+#include "KNClasses/Friends/KNSyncInsertViewController.h"
+
+#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
+#include "KNClasses/Friends/KNSyncManager.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+
+#include "KCCommon/KCError.h"
+#include "KLBaseLibs/KLUtility.h"
+#include "core/Picwell/UIImageViewWebCache.h"
+#include "core/Skin/KCResManager.h"
+
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kResultCellId = "syncResultCell";
+constexpr std::string_view kResultLoadMoreId = "recommendLoadmoreCell";
+constexpr double kResultRowHeight = 59;
+constexpr int kImportModalAnimation = 1;
+
+} // namespace
+
+// --- Items and the model
+
+std::shared_ptr<KNSyncResultItem> KNSyncResultItem::initWithDictionary(const base::Value& entry) {
+    auto item = std::make_shared<KNSyncResultItem>();
+    item->card = KNPersonCardObject::personCardWithDictionary(entry);
+    item->phoneNumber = KCFriendItem::textOf(entry.find("phone_number"));
+    return item;
+}
+
+KNSyncResultModel::KNSyncResultModel() {
+    setMethod(std::string(kMethod));
+    setPageSize(20);
+    query().set("head_url_switch", base::Value(int64_t{31}));
+}
+
+void KNSyncResultModel::didFinishLoad(const base::Value& reply) {
+    setTotal(static_cast<int32_t>(std::clamp<int64_t>(KCFriendItem::integerOf(reply.find("count")), 0, 1 << 20)));
+    for (const base::Value& entry : reply.find("contact_list").asArray()) {
+        if (entry.isDictionary()) {
+            resultAry().emplace_back(entry);
+            items_.push_back(KNSyncResultItem::initWithDictionary(entry));
+        }
+    }
+    setHasMore(static_cast<int64_t>(resultAry().size()) < total());
+    KNModel::didFinishLoad(reply);
+}
+
+// --- Rows
+
+std::shared_ptr<KNSyncResultCell> KNSyncResultCell::create(const std::string& reuseIdentifier) {
+    return std::make_shared<KNSyncResultCell>(reuseIdentifier);
+}
+
+KNSyncResultCell::KNSyncResultCell(const std::string& reuseIdentifier)
+    : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    head_ = KNUserHead::create({10, 7, 45, 45});
+    contentView()->addSubview(head_);
+    nameLabel_ = ui::Label::create({65, 10, 180, 20});
+    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
+    contentView()->addSubview(nameLabel_);
+    phoneLabel_ = ui::Label::create({65, 32, 180, 16});
+    phoneLabel_->setBackgroundColor(gfx::Color::clearColor());
+    contentView()->addSubview(phoneLabel_);
+    tick_ = ui::Button::create({270, 14, 30, 30});
+    tick_->addTarget(this, ui::ControlEventTouchUpInside,
+                     base::bindWeak(this, [](KNSyncResultCell& cell, ui::Control&) { cell.toggle(); }));
+    contentView()->addSubview(tick_);
+}
+
+void KNSyncResultCell::resetWithResultItem(const std::shared_ptr<KNSyncResultItem>& item) {
+    item_ = item;
+    const auto skin = KCResManager::getInstance();
+    skin->setLabel(nameLabel_.get(), "4ListMainLabel");
+    skin->setLabel(phoneLabel_.get(), "5ListViceLabel");
+    nameLabel_->setText(item ? item->card.fullName() : std::string());
+    phoneLabel_->setText(item ? "手机号：" + item->phoneNumber : std::string());
+    const auto placeholder = skin->imageForKey("cell_head_bg");
+    if (item && !item->card.headURL.empty()) {
+        UIImageViewWebCache::setImageWithURL(head_, item->card.headURL, placeholder);
+    } else {
+        head_->setImageWithResetURL(item ? item->card.flexUrl : std::string(), gfx::Size(), placeholder);
+    }
+    tick_->setImage(
+        skin->imageForKey(item && item->isMarked ? "userguide_recommend_bigmark" : "userguide_recommend_bigmark_bg"));
+}
+
+void KNSyncResultCell::toggle() {
+    if (!item_) {
+        return;
+    }
+    item_->isMarked = !item_->isMarked;
+    resetWithResultItem(item_);
+    if (onTap_) {
+        onTap_(item_->isMarked);
+    }
+}
+
+// --- The screen
+
+KNSyncInsertViewController::KNSyncInsertViewController() {
+    setLoadMoreEnable(true);
+    setTitle("同步结果");
+}
+
+std::shared_ptr<KNSyncResultModel> KNSyncInsertViewController::resultModel() const {
+    return std::dynamic_pointer_cast<KNSyncResultModel>(model());
+}
+
+void KNSyncInsertViewController::createModel() {
+    setModel(std::make_shared<KNSyncResultModel>());
+}
+
+void KNSyncInsertViewController::loadView() {
+    KNNavigationTableViewController::loadView();
+    if (const auto& menu = extendViewController()) {
+        menu->view()->removeFromSuperview();
+    }
+    const auto& bar = navBar();
+    bar->setBackButtonEnable(false);
+    bar->setRightButtonEnable(true);
+    const auto& skip = bar->rightButton();
+    skip->setImage(nullptr);
+    skip->setImage(nullptr, ui::ControlStateHighlighted);
+    skip->setBackgroundImage(nullptr, ui::ControlStateNormal);
+    skip->setBackgroundImage(nullptr, ui::ControlStateHighlighted);
+    KCResManager::getInstance()->setButton(skip.get(), "3NavigationBarTitleButton", false);
+    skip->setTitle("跳过", ui::ControlStateNormal);
+    // Wide enough for its two characters.
+    skip->setFrame({0, 0, 60, 30});
+    const gfx::Color grey = gfx::Color::white(246.0 / 255, 1);
+    view()->setBackgroundColor(grey);
+    tableView()->setBackgroundColor(grey);
+    const gfx::Rect bounds = view()->bounds();
+    gfx::Rect table = tableView()->frame();
+    table.size.height -= kBottomHeight;
+    tableView()->setFrame(table);
+    bottomView_ = KNSyncInsertBottomView::create({0, bounds.height() - kBottomHeight, bounds.width(), kBottomHeight});
+    view()->addSubview(bottomView_);
+}
+
+void KNSyncInsertViewController::viewDidLoad() {
+    KNNavigationTableViewController::viewDidLoad();
+    navBar()->rightButton()->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNSyncInsertViewController& screen, ui::Control&) { screen.stepToNext(); }));
+    bottomView_->markCtl()->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNSyncInsertViewController& screen, ui::Control&) { screen.selectAllAction(); }));
+    bottomView_->importBtn()->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNSyncInsertViewController& screen, ui::Control&) { screen.importAction(); }));
+    if (const auto results = resultModel()) {
+        results->load(false);
+    }
+}
+
+bool KNSyncInsertViewController::hasMore() const {
+    const auto results = resultModel();
+    return results && results->hasMore();
+}
+
+void KNSyncInsertViewController::refreshHeader() {
+    const auto results = resultModel();
+    const int left = results ? std::max(0, results->total() - insertedNum_) : 0;
+    if (!headerLabel_) {
+        headerLabel_ = ui::Label::create({10, 0, 300, 56});
+        headerLabel_->setNumberOfLines(0);
+        headerLabel_->setBackgroundColor(gfx::Color::clearColor());
+        tableView()->setTableHeaderView(headerLabel_);
+    }
+    headerLabel_->setText(left < 1 ? std::string() : base::text::format(kHeaderFormat.data(), left));
+    headerLabel_->setHidden(left < 1);
+}
+
+void KNSyncInsertViewController::modelDidFinishLoad(KNModel& model) {
+    KNNavigationTableViewController::modelDidFinishLoad(model);
+    const auto results = resultModel();
+    if (!results) {
+        return;
+    }
+    // The page just loaded: the items past those listed.
+    for (size_t i = resultAry_.size() + static_cast<size_t>(insertedNum_); i < results->items().size(); ++i) {
+        auto& item = results->items()[i];
+        if (bottomView_->markCtl()->isMarked()) {
+            item->isMarked = true;
+        }
+        resultAry_.push_back(item);
+    }
+    if (bottomView_->markCtl()->isMarked()) {
+        bottomView_->importBtn()->setEnabled(true);
+    }
+    refreshHeader();
+    tableView()->reloadData();
+}
+
+void KNSyncInsertViewController::modelDidFailLoadWithError(KNModel& model, const KCError& error) {
+    KNNavigationTableViewController::modelDidFailLoadWithError(model, error);
+    error.showHUD();
+    resetLoadMoreCellIfneed(false);
+}
+
+void KNSyncInsertViewController::selectAllAction() {
+    const bool all = !bottomView_->markCtl()->isMarked();
+    bottomView_->markCtl()->setIsMarked(all);
+    const auto results = resultModel();
+    markedNum_ = all && results ? std::max(0, results->total() - insertedNum_) : 0;
+    bottomView_->importBtn()->setEnabled(all);
+    for (const auto& item : resultAry_) {
+        item->isMarked = all;
+    }
+    tableView()->reloadData();
+}
+
+void KNSyncInsertViewController::handleTapAction(bool ticked) {
+    markedNum_ = ticked ? markedNum_ + 1 : std::max(0, markedNum_ - 1);
+    const auto results = resultModel();
+    if (markedNum_ > 0) {
+        bottomView_->importBtn()->setEnabled(true);
+        if (results && markedNum_ == results->total() - insertedNum_) {
+            bottomView_->markCtl()->setIsMarked(true);
+        }
+    } else {
+        bottomView_->markCtl()->setIsMarked(false);
+        bottomView_->importBtn()->setEnabled(false);
+    }
+}
+
+void KNSyncInsertViewController::importAction() {
+    std::vector<KNPersonCardObject> cards;
+    for (const auto& item : resultAry_) {
+        if (item->isMarked) {
+            cards.push_back(item->card);
+        }
+    }
+    if (cards.empty() || importing_) {
+        return;
+    }
+    importing_ = true;
+    view()->setUserInteractionEnabled(false);
+    const size_t count = cards.size();
+    const std::weak_ptr<KNSyncInsertViewController> weak =
+        std::static_pointer_cast<KNSyncInsertViewController>(shared_from_this());
+    base::DispatchQueue::global().async([weak, cards = std::move(cards), count] {
+        const bool succeeded = KNSyncManager::insertPersonCards(cards);
+        base::mainQueue().async([weak, succeeded, count] {
+            if (const auto screen = weak.lock()) {
+                screen->didFinishImport(succeeded, count);
+            }
+        });
+    });
+}
+
+void KNSyncInsertViewController::didFinishImport(bool succeeded, size_t count) {
+    importing_ = false;
+    view()->setUserInteractionEnabled(true);
+    if (!succeeded) {
+        // Nothing was written: the friends stay listed, ticked and uncounted.
+        KVAlertView::alertViewWith(std::string(kFailedTitle), std::nullopt, nullptr, nullptr)->show();
+        return;
+    }
+    insertedNum_ += static_cast<int>(count);
+    markedNum_ = std::max(0, markedNum_ - static_cast<int>(count));
+    std::erase_if(resultAry_, [](const std::shared_ptr<KNSyncResultItem>& item) { return item->isMarked; });
+    bottomView_->importBtn()->setEnabled(false);
+    refreshHeader();
+    tableView()->reloadData();
+    KLUtility::showSimpleAlertView("导入成功", view());
+    const auto results = resultModel();
+    if (results && insertedNum_ >= results->total()) {
+        stepToNext();
+    } else if (resultAry_.empty() && results && results->hasMore()) {
+        results->load(true);
+    }
+}
+
+void KNSyncInsertViewController::stepToNext() {
+    // The recommended-friends step when installed; else the sync ends here.
+    if (const KNControllerClass* next = KNControllerFactory::classNamed(kNextStepClass); next && next->make) {
+        if (const auto navigation = navigationController()) {
+            navigation->pushViewController(next->make(), true);
+            return;
+        }
+    }
+    if (const auto app = KSAppDelegate::shared()) {
+        app->dismissModelViewController(kImportModalAnimation);
+    }
+}
+
+int KNSyncInsertViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(resultAry_.size()) + (hasMore() ? 1 : 0);
+}
+
+std::optional<double> KNSyncInsertViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                          const ui::IndexPath& indexPath) {
+    return static_cast<size_t>(indexPath.row) < resultAry_.size() ? kResultRowHeight
+                                                                  : KNLoadMoreCell::heightLoadMoreCell();
+}
+
+ui::TableViewCellPtr KNSyncInsertViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                       const ui::IndexPath& indexPath) {
+    const auto row = static_cast<size_t>(indexPath.row);
+    if (row >= resultAry_.size()) {
+        return KNFriendsScreenParts::inactiveLoadMoreCell(tableView, kResultLoadMoreId);
+    }
+    const std::string identifier(kResultCellId);
+    auto cell = std::dynamic_pointer_cast<KNSyncResultCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        cell = KNSyncResultCell::create(identifier);
+        cell->setOnTap(base::bindWeak(
+            this, [](KNSyncInsertViewController& screen, bool ticked) { screen.handleTapAction(ticked); }));
+    }
+    cell->resetWithResultItem(resultAry_[row]);
+    return cell;
+}
+
+void KNSyncInsertViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    tableView.deselectRowAtIndexPath(indexPath, false);
+    if (static_cast<size_t>(indexPath.row) >= resultAry_.size() && hasMore()) {
+        resetLoadMoreCellIfneed(true);
+        resultModel()->load(true);
+    }
+}

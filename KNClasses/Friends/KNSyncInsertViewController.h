@@ -1,0 +1,113 @@
+#pragma once
+// After a sync, the member's friends whose numbers the address book lacks ("contact/getList", 20 a page): each
+// row ticks on its own, "全选" ticks every one the server reported, "导入" writes the ticked friends as new
+// contacts on a worker and takes the imported rows off the list. "跳过", or importing the last of them, moves
+// on (the recommended-friends step when it is installed, else the sync screens close).
+//
+// Make it with KNBaseViewController::make. Main thread only; the write runs on a worker.
+
+#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Friends/KNFriendsBottomViews.h"
+#include "KNClasses/Friends/KNPersonCardObject.h"
+#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A friend to import: the card, the number and whether it is ticked.
+struct KNSyncResultItem {
+    KNPersonCardObject card;
+    std::string phoneNumber;
+    bool isMarked = false;
+
+    static std::shared_ptr<KNSyncResultItem> initWithDictionary(const base::Value& entry);
+};
+
+// "contact/getList": the reported count is the total, every entry of "contact_list" an item.
+class KNSyncResultModel final : public KNModel {
+public:
+    static constexpr std::string_view kMethod = "contact/getList";
+    KNSyncResultModel();
+    void didFinishLoad(const base::Value& reply) override;
+    std::vector<std::shared_ptr<KNSyncResultItem>>& items() { return items_; }
+
+private:
+    std::vector<std::shared_ptr<KNSyncResultItem>> items_;
+};
+
+// A friend's row: head, name, "手机号：…" and the tick, which the cell toggles itself.
+class KNSyncResultCell final : public ui::TableViewCell {
+public:
+    static std::shared_ptr<KNSyncResultCell> create(const std::string& reuseIdentifier);
+    explicit KNSyncResultCell(const std::string& reuseIdentifier);
+    void resetWithResultItem(const std::shared_ptr<KNSyncResultItem>& item);
+    // The tap: the tick turns and the screen hears the new state.
+    void toggle();
+    void setOnTap(std::function<void(bool ticked)> onTap) { onTap_ = std::move(onTap); }
+
+    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<ui::Label>& phoneLabel() const { return phoneLabel_; }
+    const std::shared_ptr<ui::Button>& tick() const { return tick_; }
+
+private:
+    std::shared_ptr<KNSyncResultItem> item_;
+    std::shared_ptr<KNUserHead> head_;
+    std::shared_ptr<ui::Label> nameLabel_;
+    std::shared_ptr<ui::Label> phoneLabel_;
+    std::shared_ptr<ui::Button> tick_;
+    std::function<void(bool)> onTap_;
+};
+
+class KNSyncInsertViewController final : public KNNavigationTableViewController {
+public:
+    static constexpr std::string_view kHeaderFormat =
+        "帮您找到了%d个手机通讯录中没有的好友，将他们的信息写入通讯录吧！";
+    static constexpr std::string_view kFailedTitle = "通讯录导入出错，请重试";
+    static constexpr std::string_view kNextStepClass = "KNRmdFriendsForSyncController";
+    static constexpr double kBottomHeight = 102;
+
+    KNSyncInsertViewController();
+    void createModel() override;
+    void loadView() override;
+    void viewDidLoad() override;
+
+    void selectAllAction();
+    void importAction();
+    void stepToNext();
+    void handleTapAction(bool ticked);
+
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+
+    std::shared_ptr<KNSyncResultModel> resultModel() const;
+    const std::vector<std::shared_ptr<KNSyncResultItem>>& resultAry() const { return resultAry_; }
+    const std::shared_ptr<KNSyncInsertBottomView>& bottomView() const { return bottomView_; }
+    const std::shared_ptr<ui::Label>& headerLabel() const { return headerLabel_; }
+    int markedNum() const { return markedNum_; }
+    int insertedNum() const { return insertedNum_; }
+    bool isImporting() const { return importing_; }
+
+private:
+    void didFinishImport(bool succeeded, size_t count);
+    void refreshHeader();
+    bool hasMore() const;
+
+    std::vector<std::shared_ptr<KNSyncResultItem>> resultAry_;
+    std::shared_ptr<KNSyncInsertBottomView> bottomView_;
+    std::shared_ptr<ui::Label> headerLabel_;
+    int markedNum_ = 0;
+    int insertedNum_ = 0;
+    bool importing_ = false;
+};
