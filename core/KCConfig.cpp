@@ -33,6 +33,7 @@ constexpr HostSetting kHostSettings[] = {
     {"mobileWeb", "KELVOR_MOBILE_WEB_HOST"},
     {"search", "KELVOR_SEARCH_HOST"},
     {"shake", "KELVOR_SHAKE_HOST"},
+    {"accountSecurity", "KELVOR_ACCOUNT_SECURITY_HOST"},
     {"appCenter", "KELVOR_APP_CENTER_HOST"},
     {"failover", "KELVOR_FAILOVER_HOST"},
     {"diagnosis", "KELVOR_DIAGNOSIS_HOST"},
@@ -120,6 +121,7 @@ KCConfig::KCConfig()
       shakeHostURL_(plainHttp(host("shake"))), findPeopleURL_(plainHttp(host("search"), "/client/search")),
       helpURL_(plainHttp(host("mobileWeb"), "/help/guestbook.do?")), v_("1.0"), pubdate_("20120912"),
       buildVersion_(KLBundle::objectForInfoDictionaryKey("Build version").value_or("")) {
+    accountSecurityHostURL_ = plainHttp(host("accountSecurity"));
     buildApiUrl();
     const std::string port = host("chatPort");
     const int64_t number = text::longLongValue(port);

@@ -13,6 +13,7 @@
 //   KELVOR_MOBILE_WEB_HOST  the mobile web host, "mobileWeb"
 //   KELVOR_SEARCH_HOST      the mobile search host, "search"
 //   KELVOR_SHAKE_HOST       the shake service host, "shake"
+//   KELVOR_ACCOUNT_SECURITY_HOST  the account-security pages (binding a phone), "accountSecurity"
 //   KELVOR_APP_CENTER_HOST  the application-centre host, "appCenter"
 //   KELVOR_FAILOVER_HOST    the host that lists other API hosts, "failover"
 //   KELVOR_DIAGNOSIS_HOST   the network-diagnosis host, "diagnosis"
@@ -94,6 +95,7 @@ public:
     void setWapInfoDeviceId(std::string value) { wapInfoDeviceId_ = std::move(value); }
     const std::string& shakeHostURL() const { return shakeHostURL_; }
     void setShakeHostURL(std::string value) { shakeHostURL_ = std::move(value); }
+    const std::string& accountSecurityHostURL() const { return accountSecurityHostURL_; }
     const std::string& findPeopleURL() const { return findPeopleURL_; }
     void setFindPeopleURL(std::string value) { findPeopleURL_ = std::move(value); }
     const std::string& registerURL() const { return registerURL_; }
@@ -134,6 +136,7 @@ private:
     std::string wapInfoStage_;
     std::string wapInfoDeviceId_;
     std::string shakeHostURL_;
+    std::string accountSecurityHostURL_;
     std::string findPeopleURL_;
     std::string registerURL_;
     std::string findPasswordURL_;

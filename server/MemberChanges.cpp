@@ -28,11 +28,12 @@ base::Value MemberChanges::toValue() {
     base::Dictionary filled;
     for (const auto& [uid, info] : filledInfo)
         filled.set(std::to_string(uid), info);
-    return base::Dictionary{{"sent_codes", std::move(codes)},
-                            {"registered", std::move(registered)},
-                            {"passwords", std::move(changed)},
-                            {"filled_info", std::move(filled)},
-                            {"next_uid", static_cast<int64_t>(nextUid)}};
+    base::Array bound;
+    for (const uint64_t uid : boundMobiles)
+        bound.push_back(base::Value(static_cast<int64_t>(uid)));
+    return base::Dictionary{{"sent_codes", std::move(codes)},      {"bound_mobiles", std::move(bound)},
+                            {"registered", std::move(registered)}, {"passwords", std::move(changed)},
+                            {"filled_info", std::move(filled)},    {"next_uid", static_cast<int64_t>(nextUid)}};
 }
 
 void MemberChanges::restore(const base::Value& saved) {
@@ -48,6 +49,8 @@ void MemberChanges::restore(const base::Value& saved) {
         passwords[uidOf(uid)] = std::string(password.asString().value_or(""));
     for (const auto& [uid, info] : saved["filled_info"].asDictionary())
         filledInfo[uidOf(uid)] = info;
+    for (const auto& uid : saved["bound_mobiles"].asArray())
+        boundMobiles.insert(static_cast<uint64_t>(uid.asInt64().value_or(0)));
     if (auto next = saved["next_uid"].asInt64(); next && static_cast<uint64_t>(*next) > nextUid)
         nextUid = static_cast<uint64_t>(*next);
 }

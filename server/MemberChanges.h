@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@ struct MemberChanges {
     std::map<std::string, uint64_t, std::less<>> registeredByNumber; // number → member
     std::map<uint64_t, std::string> passwords;                       // registered here or changed here
     std::map<uint64_t, base::Value> filledInfo;                      // {"name", "school_id", "school_name"}
+    std::set<uint64_t> boundMobiles;                                 // bound a phone on the security pages
     uint64_t nextUid;
 
     // Has an account: in the world or registered here. Call under the lock.

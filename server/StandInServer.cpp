@@ -124,6 +124,10 @@ StandInServer::StandInServer(StandInOptions options)
       web_(std::make_unique<HttpListener>("web",
                                           [host = webHost_.get()](httplib::Server& server) { host->install(server); })),
       insideClient_(options.insideClient) {
+    webHost_->setMobileBinding([state = state_.get()](uint64_t uid) {
+        std::lock_guard lock(state->members().mutex);
+        state->members().boundMobiles.insert(uid);
+    });
     ChatHost* chat = chat_.get();
     state_->keep(
         "messages", [chat] { return chat->keptMessages(); },
@@ -244,6 +248,7 @@ std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironmen
         {"KELVOR_CHAT_PORT", std::to_string(port(Endpoint::Chat))},
         {"KELVOR_TESSEL_HOST", hostOf(Endpoint::Web)},
         {"KELVOR_WEB_HOST", hostOf(Endpoint::Web)},
+        {"KELVOR_ACCOUNT_SECURITY_HOST", hostOf(Endpoint::Web)},
         {"KELVOR_EMOTICON_HOST", host_ + ":" + std::to_string(emoticon_->port())},
         {"KELVOR_APP_CENTER_HOST", hostOf(Endpoint::Web)}};
     // The mobile site is the web host under another name: the client tells the mobile site's pages by their

@@ -110,6 +110,13 @@ void WebHost::install(httplib::Server& server) {
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (!arrive(request))
             return;
+        // The security page binds the phone of the member it names, then shows as always.
+        if (request.path == kBindMobilePath && bindMobile_) {
+            const uint64_t uid = std::strtoull(param(request, "id").c_str(), nullptr, 10);
+            if (uid != 0 && world_.member(uid)) {
+                bindMobile_(uid);
+            }
+        }
         if (const auto hybrid = WebPages::pageFor(request.path)) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             response.set_content(hybrid->html, "text/html; charset=utf-8");

@@ -15,6 +15,7 @@
 //   /oauth/v2/grant, /mlogin/auth/grant          a token is issued and the page's script sends the browser to
 //                                                redirect_uri with the token in the fragment
 //   /oauth/login_success.html, /                 plain pages
+//   /redirect/3g/bindmobile?id=<uid>             the account-security page: binds the member's phone
 //
 // A redirect_uri must lie on this host (the Host the request was sent to); any other is refused with 400.
 // Tickets of the "mt" cookie are the host's own; a test that starts signed in on the web asks signIn(uid).
@@ -28,6 +29,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,6 +51,7 @@ public:
     static constexpr std::string_view kTicketCookie = "mt";
     static constexpr int64_t kExpiresIn = 2592000;
     static constexpr int kForever = -1;
+    static constexpr std::string_view kBindMobilePath = "/redirect/3g/bindmobile";
 
     // A token the host gave out.
     struct Grant {
@@ -74,6 +77,8 @@ public:
     // The queries of the requests of a path, oldest first, as sent (still percent-encoded).
     std::vector<std::string> queries(std::string_view path) const;
     std::vector<Grant> grants() const;
+    // What the binding page does for the member of its "id" (set before the host listens).
+    void setMobileBinding(std::function<void(uint64_t uid)> bind) { bindMobile_ = std::move(bind); }
 
 private:
     bool arrive(const httplib::Request& request);
@@ -90,6 +95,7 @@ private:
     std::map<std::string, int, std::less<>> drops_;
     std::map<std::string, std::vector<std::string>, std::less<>> requests_;
     std::vector<Grant> grants_;
+    std::function<void(uint64_t)> bindMobile_;
 };
 
 } // namespace server

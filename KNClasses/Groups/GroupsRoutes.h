@@ -3,6 +3,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Groups/Shared/KNGroupPageRoute.h"
 #include "KNClasses/Shell/Main/KNRoute.h"
 
@@ -45,8 +46,40 @@ struct GroupsRoutes {
     };
     static constexpr KNRoute<QRCard> kQRCard{"KNGroupQRController"};
 
+    // Creating a group: the guide through what is missing, or the places of a kind (1 school, 2 office
+    // building, 3 residence), each with the member's qualification.
+    struct CreationGuide {
+        KNGroupCreationGuideItem qualification;
+
+        base::Value toValue() const { return qualification.toValue(); }
+        static CreationGuide fromValue(const base::Value& value) {
+            return {KNGroupCreationGuideItem::initWithDictionary(value)};
+        }
+    };
+    static constexpr KNRoute<CreationGuide> kCreationGuide{"KNGroupCreationGuide0ViewController"};
+    struct PlaceList {
+        KNGroupCreationGuideItem qualification;
+        int32_t placeType = 1;
+
+        base::Value toValue() const {
+            base::Value value = qualification.toValue();
+            value.set("groupCategory", int64_t{1});
+            value.set("groupPoiCategoryType", int64_t{placeType});
+            return value;
+        }
+        static PlaceList fromValue(const base::Value& value) {
+            return {KNGroupCreationGuideItem::initWithDictionary(value),
+                    static_cast<int32_t>(KNRouteValue::readId(value, "groupPoiCategoryType").value_or(1))};
+        }
+    };
+    static constexpr KNRoute<PlaceList> kPlaceList{"KNGroupPoiListViewController"};
+    // The introduction of groups, which leads on to creating one.
+    static constexpr KNRoute<KNNoParams> kUserGuide{"KNGroupUserGuidViewController"};
+
     // The page's class, to find it among the screens of a stack.
     static constexpr std::string_view kGroupPageClass = "KNGroupMainProfileViewController";
 
-    static std::vector<std::string_view> names() { return {kGroupPage.name, kMemberList.name, kQRCard.name}; }
+    static std::vector<std::string_view> names() {
+        return {kGroupPage.name, kMemberList.name, kQRCard.name, kCreationGuide.name, kPlaceList.name, kUserGuide.name};
+    }
 };

@@ -430,7 +430,12 @@ void KNGroupPoiListViewController::registerClass() {
 }
 
 void KNGroupPoiListViewController::initWithParams(const base::Value& params) {
-    initWithGroupCategory(static_cast<int32_t>(D::intForKey(params, "groupCategory", 1)), nullptr,
+    // The qualification comes along when the opener has it.
+    std::shared_ptr<KNGroupCreationGuideItem> guide;
+    if (params.isDictionary() && !params.find("canCreateCount").isNull()) {
+        guide = std::make_shared<KNGroupCreationGuideItem>(KNGroupCreationGuideItem::initWithDictionary(params));
+    }
+    initWithGroupCategory(static_cast<int32_t>(D::intForKey(params, "groupCategory", 1)), std::move(guide),
                           static_cast<int32_t>(D::intForKey(params, "groupPoiCategoryType", 1)));
 }
 

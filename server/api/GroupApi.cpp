@@ -827,23 +827,41 @@ base::Value recommendFriendsAndGroups(GroupApiStore& store, ApiCall& call) {
     return reply;
 }
 
-// 李娜 has used her allowance, 张伟 gave no real name, 王小明 has no bound phone until he binds one here.
+// 李娜 has used her allowance, 张伟 gave no real name until he saves one, 王小明 has no bound phone until he binds
+// one (here or on the security page), 陈静 has no real head picture until she uploads one.
 base::Value qualifiedToCreate(GroupApiStore& store, ApiCall& call) {
     base::Value reply;
     const uint64_t who = call.viewer();
     const int64_t created = (who == 200000002 ? 2 : 0) + store.created(who);
     const int64_t allowed = 2;
+    bool named = true;
+    bool bound = store.isBound(who);
+    {
+        MemberChanges& members = call.state.members();
+        std::lock_guard lock(members.mutex);
+        if (who == 200000003) {
+            const auto filled = members.filledInfo.find(who);
+            named = filled != members.filledInfo.end() && !filled->second["name"].asString().value_or("").empty();
+        }
+        bound = bound || members.boundMobiles.contains(who);
+    }
+    bool headed = true;
+    if (who == 200000005) {
+        const auto uploads = call.state.posts().posts("photos/uploadHead");
+        headed =
+            std::any_of(uploads.begin(), uploads.end(), [who](const PublishedPost& post) { return post.uid == who; });
+    }
     reply.set("can_create", created < allowed ? 1 : 0);
     reply.set("can_create_count", allowed);
     reply.set("group_created_count", who == 200000002 ? int64_t{2} : int64_t{0});
     reply.set("audit_group_count", store.created(who));
-    reply.set("is_real_name", who == 200000003 ? 0 : 1);
-    reply.set("is_real_head_img", 1);
+    reply.set("is_real_name", named ? 1 : 0);
+    reply.set("is_real_head_img", headed ? 1 : 0);
     reply.set("has_school", 1);
     reply.set("has_company", 0);
     reply.set("has_gender", 1);
     reply.set("has_birthday", 1);
-    reply.set("has_mobile_binded", who == 200000001 && !store.isBound(who) ? 0 : 1);
+    reply.set("has_mobile_binded", who == 200000001 && !bound ? 0 : 1);
     return reply;
 }
 

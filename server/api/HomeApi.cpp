@@ -351,6 +351,20 @@ const ProfilePart kProfileParts[] = {
      }},
     {64, "update_personal_info",
      [](base::Value& member, const base::Value& info) { member.set("personal_info", info); }},
+    // The school a member names before creating a group: it leads the university list.
+    {4096, "update_school_general",
+     [](base::Value& member, const base::Value& school) {
+         base::Array schools;
+         base::Value first;
+         first.set("university_id", school["school_id"].asInt64().value_or(0));
+         first.set("university_name", school["school_name"]);
+         schools.push_back(std::move(first));
+         for (const base::Value& other : member["university_list"].asArray()) {
+             if (other["university_id"].asInt64() != school["school_id"].asInt64())
+                 schools.push_back(other);
+         }
+         member.set("university_list", std::move(schools));
+     }},
     {2048, "update_region",
      [](base::Value& member, const base::Value& region) {
          member.set("region", base::Value(base::Dictionary{{"province_name", region["province"]},

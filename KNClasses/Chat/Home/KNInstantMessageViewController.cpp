@@ -14,6 +14,7 @@
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -375,6 +376,11 @@ void KNInstantMessageViewController::createNewGroup(ui::Button& sender) {
 }
 
 void KNInstantMessageViewController::createGroupButtonClicked(ui::Button& sender) {
+    // The first time, the introduction of groups leads on to creating one.
+    if (KNSettingManager::needShowCreateGroupGuide()) {
+        GroupsRoutes::kUserGuide.pushInChat({});
+        return;
+    }
     sender.setEnabled(false);
     auto hud = ui::HUD::showHUDAddedTo(view(), true);
     hud->setRemoveFromSuperViewOnHide(true);
@@ -411,18 +417,15 @@ void KNInstantMessageViewController::createGroupButtonClicked(ui::Button& sender
                 return;
             }
             if (!item.hasCompleteProfile()) {
-                KNNavigation::pushFromIMNavWithPath(std::string(kCreationGuideRoute), base::Value(base::Dictionary{}));
+                GroupsRoutes::kCreationGuide.pushInChat({item});
                 return;
             }
             auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
             // The place kinds: a school, a neighbourhood, an office building.
             for (const auto& [title, type] :
                  {std::pair<const char*, int64_t>{"我在学校里", 1}, {"我在小区里", 3}, {"我在商用楼里", 2}}) {
-                sheet->addButtonWithTitle(std::string(title), [type] {
-                    KNNavigation::pushFromIMNavWithPath(
-                        std::string(kGroupPoiListRoute),
-                        base::Value(base::Dictionary{{"groupCategory", base::Value(int64_t{1})},
-                                                     {"groupPoiCategoryType", base::Value(type)}}));
+                sheet->addButtonWithTitle(std::string(title), [type, item] {
+                    GroupsRoutes::kPlaceList.pushInChat({item, static_cast<int32_t>(type)});
                 });
             }
             sheet->setCancelButtonWithTitle("取消", nullptr);

@@ -47,8 +47,6 @@ public:
     static constexpr std::string_view kGroupPlaceholder = "搜索群组";
     static constexpr std::string_view kNoResultText = "没有找到相关结果，您可以换个词语搜索";
     static constexpr std::string_view kLimitReachedText = "您创建的群已达到上限";
-    static constexpr std::string_view kGroupPoiListRoute = "KNGroupPoiListViewController";
-    static constexpr std::string_view kCreationGuideRoute = "KNGroupCreationGuide0ViewController";
     static constexpr std::string_view kGroupPickerClass = "KNChatMucFriendsViewController";
     static constexpr std::string_view kFindPeopleRoute = "findPeople";
     static constexpr double kTabBarHeight = 46;

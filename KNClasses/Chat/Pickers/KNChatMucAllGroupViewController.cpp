@@ -149,7 +149,7 @@ void KNChatMucAllGroupViewController::loadView() {
             screen->refreshMucRoos();
         }
     });
-    setTitle(std::string(kTitle));
+    setTitle(std::string(titleText()));
     const auto background = skin->colorForKey("_comment_cell_bg_color");
     view()->setBackgroundColor(background);
     const double width = UIDeviceIdentifierAddition::screenWidth();
@@ -172,7 +172,7 @@ void KNChatMucAllGroupViewController::loadView() {
     noGroupLabel->setTextColor(gfx::Color::grayColor());
     noGroupLabel->setFont(gfx::Font::systemFont(15));
     noGroupLabel->setTextAlignment(gfx::TextAlignment::Center);
-    noGroupLabel->setText(std::string(kEmptyText));
+    noGroupLabel->setText(std::string(emptyText()));
     emptyView_->addSubview(noGroupLabel);
     emptyView_->setHidden(true);
     view()->addSubview(emptyView_);
@@ -219,7 +219,7 @@ void KNChatMucAllGroupViewController::getMyMucRooms() {
     mucRooms_.clear();
     if (const auto service = allGroupService()) {
         for (const auto& room : service->loadMucRooms()) {
-            if (room->roomType() == 1) {
+            if (room && listsRoom(*room)) {
                 mucRooms_.push_back(room);
             }
         }
@@ -312,9 +312,24 @@ ui::TableViewCellPtr KNChatMucAllGroupViewController::cellForRowAtIndexPath(ui::
     if (indexPath.row >= static_cast<int>(mucRooms_.size())) {
         return cell;
     }
-    const auto& room = mucRooms_[static_cast<size_t>(indexPath.row)];
+    fillRow(*cell, *mucRooms_[static_cast<size_t>(indexPath.row)]);
+    return cell;
+}
+
+namespace {
+
+// Members who left stay stored for the info lines; the count is of those still in the group.
+std::vector<KNChatMucMemberPtr> presentMembers(const KNChatMucRoom& room) {
     const auto service = allGroupService();
-    const auto members = service ? service->loadMucMemebers(room->roomId()) : std::vector<KNChatMucMemberPtr>();
+    auto members = service ? service->loadMucMemebers(room.roomId()) : std::vector<KNChatMucMemberPtr>();
+    std::erase_if(members, [](const KNChatMucMemberPtr& member) { return !member || member->isQuitted(); });
+    return members;
+}
+
+} // namespace
+
+void KNChatMucAllGroupViewController::fillRow(KNChatMucAllGroupTableViewCell& cell, const KNChatMucRoom& room) {
+    const auto members = presentMembers(room);
     const auto self = KCMainUser::getInstance()->userId();
     std::vector<std::string> heads;
     for (const auto& member : members) {
@@ -322,12 +337,23 @@ ui::TableViewCellPtr KNChatMucAllGroupViewController::cellForRowAtIndexPath(ui::
             heads.push_back(member->headUrl());
         }
     }
-    cell->setGroupHeadUrl(heads);
-    // Members who left stay stored for the info lines; the count is of those still in the group.
-    const auto present = std::count_if(members.begin(), members.end(),
-                                       [](const KNChatMucMemberPtr& member) { return !member->isQuitted(); });
-    cell->setGroupName(room->roomName(), static_cast<int>(present));
-    return cell;
+    cell.setGroupHeadUrl(heads);
+    cell.setGroupName(room.roomName(), static_cast<int>(members.size()));
+}
+
+// --- Location-based groups
+
+bool KNChatMucAllLBSGroupViewController::listsRoom(const KNChatMucRoom& room) const {
+    if (room.roomType() != kLBSRoomType) {
+        return false;
+    }
+    return !(isRecommendFriends() && groupItem() &&
+             base::text::longLongValue(room.roomId()) == static_cast<int64_t>(groupItem()->groupId));
+}
+
+void KNChatMucAllLBSGroupViewController::fillRow(KNChatMucAllGroupTableViewCell& cell, const KNChatMucRoom& room) {
+    cell.setGroupName(room.roomName(), static_cast<int>(presentMembers(room).size()));
+    cell.setLBSGroupHeadUrl(room.headUrl());
 }
 
 void KNChatMucAllGroupViewController::didSelectRowAtIndexPath(ui::TableView& tableView,

@@ -103,6 +103,15 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
+protected:
+    // What the list holds and how it reads: discussion groups here.
+    virtual bool listsRoom(const KNChatMucRoom& room) const { return room.roomType() == 1; }
+    virtual std::string_view titleText() const { return kTitle; }
+    virtual std::string_view emptyText() const { return kEmptyText; }
+    virtual void fillRow(KNChatMucAllGroupTableViewCell& cell, const KNChatMucRoom& room);
+    const KNGroupItemPtr& groupItem() const { return groupItem_; }
+    bool isRecommendFriends() const { return isRecommendFriends_; }
+
 private:
     void updateCellWithRoomId(const std::string& roomId);
     void setRefreshSpinning(bool spinning);
@@ -116,4 +125,19 @@ private:
     bool isRecommendFriends_ = false;
     std::weak_ptr<KNNewsFeedToTalkDelegate> newsFeedDelegate_;
     std::vector<base::ObserverToken> observations_;
+};
+
+// The same choice among the member's location-based groups (rooms of type 100), each with the group's picture.
+// A group recommended from its page is never offered its own room.
+class KNChatMucAllLBSGroupViewController : public KNChatMucAllGroupViewController {
+public:
+    static constexpr std::string_view kLBSTitle = "选择群";
+    static constexpr std::string_view kLBSEmptyText = "暂时没有群组邀请你哦";
+    static constexpr uint32_t kLBSRoomType = 100;
+
+protected:
+    bool listsRoom(const KNChatMucRoom& room) const override;
+    std::string_view titleText() const override { return kLBSTitle; }
+    std::string_view emptyText() const override { return kLBSEmptyText; }
+    void fillRow(KNChatMucAllGroupTableViewCell& cell, const KNChatMucRoom& room) override;
 };

@@ -224,18 +224,16 @@ void KNChatMucFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     if (!navigation) {
         return;
     }
-    if (indexPath.section == 0) {
-        auto chooser = KNBaseViewController::make<KNChatMucAllGroupViewController>();
-        if (isRecommendFriends_) {
-            chooser->initWithGroupItem(groupItem_, true);
-        } else {
-            chooser->setMessageToForward(forwardMsg_);
-            chooser->setNewsFeedDelegate(newsFeedDelegate_);
-        }
-        navigation->pushViewController(chooser, true);
+    // The discussion groups, or the location-based groups, to recommend into or forward to.
+    auto chooser = indexPath.section == 0 ? KNBaseViewController::make<KNChatMucAllGroupViewController>()
+                                          : KNBaseViewController::make<KNChatMucAllLBSGroupViewController>();
+    if (isRecommendFriends_) {
+        chooser->initWithGroupItem(groupItem_, true);
     } else {
-        KNNavigation::pushFromNavigation(navigation, std::string(kLBSGroupChooserRoute), base::Value());
+        chooser->setMessageToForward(forwardMsg_);
+        chooser->setNewsFeedDelegate(newsFeedDelegate_);
     }
+    navigation->pushViewController(chooser, true);
 }
 
 // --- Picking

@@ -8,10 +8,10 @@
 // Make it with KNBaseViewController::make, then one of the init functions. Main thread only.
 
 #include "KNClasses/Chat/Pickers/KNChatFriendsSearchViewController.h"
-#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/Chat/Pickers/KNFriendsPickerViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
+#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/HUD.h"
@@ -35,7 +35,6 @@ public:
     static constexpr std::string_view kAddingText = "正在添加参与人...";
     static constexpr std::string_view kChooseGroupText = "选择一个讨论组";
     static constexpr std::string_view kChooseLBSGroupText = "选择一个群组";
-    static constexpr std::string_view kLBSGroupChooserRoute = "KNChatMucAllLBSGroupViewController";
     static constexpr std::string_view kNewMemberNotification = "kChatSettingNewNumberJoinNotification";
     static constexpr std::string_view kCellIdentifier = "mucfriendCell";
     static constexpr double kChooseRowHeight = 42;

@@ -47,7 +47,7 @@ public:
     // A load in progress stops first; then the page loads again.
     void refreshWeb();
     // Pops the screen, animated.
-    void backButtonClicked();
+    virtual void backButtonClicked();
 
     const std::string& url() const { return url_; }
     void setUrl(std::string url) { url_ = std::move(url); }

@@ -2,10 +2,12 @@
 
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
+#include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
+#include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/KNLBSGroupMessageListViewController.h"
@@ -58,6 +60,8 @@ void GroupsModule::install() {
     KNGroupMembersListViewController::registerClass();
     KNGroupQRController::registerClass();
     KNGroupPoiListViewController::registerClass();
+    KNGroupCreationGuide0ViewController::registerClass();
+    KNGroupUserGuidViewController::registerClass();
     KNJoinFreshmanGroupViewController::registerClass();
     KNLBSGroupMessageListViewController::registerClass();
     KNFreshManSelectSchoolViewController::registerClass();

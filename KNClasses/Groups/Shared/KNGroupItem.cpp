@@ -108,6 +108,21 @@ KNGroupCreationGuideItem KNGroupCreationGuideItem::initWithDictionary(const base
     return item;
 }
 
+base::Value KNGroupCreationGuideItem::toValue() const {
+    const auto flag = [](bool on) { return base::Value(int64_t{on ? 1 : 0}); };
+    return base::Value(base::Dictionary{{"canCreate", flag(canCreate)},
+                                        {"hasGender", flag(hasGender)},
+                                        {"hasBirthday", flag(hasBirthday)},
+                                        {"hasCompany", flag(hasCompany)},
+                                        {"hasBandMobile", flag(hasBandMobile)},
+                                        {"hasSchool", flag(hasSchool)},
+                                        {"hasTrueName", flag(hasTrueName)},
+                                        {"hasTrueHead", flag(hasTrueHead)},
+                                        {"alreadyCreatedGroup", base::Value(int64_t{alreadyCreatedGroup})},
+                                        {"canCreateCount", base::Value(int64_t{canCreatedCount})},
+                                        {"AuditGroupCount", base::Value(int64_t{auditGroupCount})}});
+}
+
 KNGroupTagItem KNGroupTagItem::initWithDictionary(const base::Value& d) {
     return {groupRecordId(d, "tagId"), groupRecordText(d, "tagName")};
 }

@@ -104,6 +104,8 @@ struct KNGroupCreationGuideItem {
     uint32_t auditGroupCount = 0;
 
     static KNGroupCreationGuideItem initWithDictionary(const base::Value& dictionary);
+    // Under the keys initWithDictionary reads, for screens that pass the record by name.
+    base::Value toValue() const;
     // Created and under review reach the member's limit.
     bool isAtLimit() const { return static_cast<uint64_t>(alreadyCreatedGroup) + auditGroupCount >= canCreatedCount; }
     // Real name and head, a school or a company, a gender and a bound phone.

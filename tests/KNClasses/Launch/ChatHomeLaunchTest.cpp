@@ -13,7 +13,13 @@
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Components/Browser/KNTextView.h"
+#include "KNClasses/Groups/KNBlockTesWebViewController.h"
+#include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
+#include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupListModel.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupListViewController.h"
@@ -29,6 +35,7 @@
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "core/KCConfig.h"
+#include "server/WebHost.h"
 #include "server/chat/ChatHostReplies.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
@@ -280,6 +287,94 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceAtTheDemoPlaceJoinsANearbyGroupFromItsPag
         return linked && linked->groupItem() && linked->userActionButton();
     }));
     EXPECT_EQ(linked->groupItem()->groupId, 7006u);
+    device::LocationManager::setDevicePosition(std::nullopt);
+}
+
+TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreatesAGroup) {
+    device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
+    setenv("KELVOR_ACCOUNT_SECURITY_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web))).c_str(),
+           1);
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openChatHome());
+    tapOn(*home->lbsGroupBtn());
+    ASSERT_TRUE(within(5, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    input.tap(gfx::Point(160, 300));
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+    const auto pane = home->groupListController();
+    ASSERT_TRUE(within(20, [&] { return pane->groupListModel() && !pane->groupListModel()->resultAry().empty(); }));
+
+    // The first press introduces groups; skipping it leads to the creation guide, whose phone row is not done
+    // for 王小明.
+    ASSERT_FALSE(home->createGroupBtn()->isHidden());
+    tapOn(*home->createGroupBtn());
+    const auto& talk = container->talkListController();
+    std::shared_ptr<KNGroupUserGuidViewController> introduction;
+    ASSERT_TRUE(within(10, [&] {
+        introduction = std::dynamic_pointer_cast<KNGroupUserGuidViewController>(talk->topViewController());
+        return introduction != nullptr;
+    }));
+    within(0.5, [] { return false; });
+    look("chat_home_launch_group_introduction");
+    tapOn(*introduction->navBar()->rightButton());
+    std::shared_ptr<KNGroupCreationGuide0ViewController> guide;
+    ASSERT_TRUE(within(10, [&] {
+        guide = std::dynamic_pointer_cast<KNGroupCreationGuide0ViewController>(talk->topViewController());
+        return guide != nullptr;
+    }));
+    within(0.5, [] { return false; });
+    EXPECT_FALSE(guide->groupCreationGuideItem()->hasBandMobile);
+    look("chat_home_launch_creation_guide");
+    const auto phoneRow = guide->conditionTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(phoneRow);
+    tapOn(*phoneRow);
+    std::shared_ptr<KNBlockTesWebViewController> page;
+    ASSERT_TRUE(within(10, [&] {
+        page = std::dynamic_pointer_cast<KNBlockTesWebViewController>(talk->topViewController());
+        return page != nullptr;
+    }));
+    ASSERT_TRUE(soon([&] {
+        return server.webHost().requestCount(server::WebHost::kBindMobilePath) == 1 && !page->webView()->isLoading();
+    }));
+    within(1, [] { return false; });
+    look("chat_home_launch_binding_page");
+    tapOn(*page->navBar()->backButton());
+    ASSERT_TRUE(within(10, [&] { return talk->topViewController() == guide; }));
+    ASSERT_TRUE(soon([&] { return guide->groupCreationGuideItem()->hasBandMobile; }));
+    within(0.5, [] { return false; });
+    look("chat_home_launch_creation_guide_bound");
+
+    // Both done: a school, its place list, a place and the form; the group goes to review.
+    tapOn(*guide->creationButton());
+    ASSERT_TRUE(within(5, [&] { return guide->placeSheet() != nullptr; }));
+    within(0.5, [] { return false; });
+    const auto school = guide->placeSheet()->buttonAtIndex(0);
+    ASSERT_TRUE(school);
+    tapOn(*school);
+    std::shared_ptr<KNGroupPoiListViewController> places;
+    ASSERT_TRUE(within(20, [&] {
+        places = std::dynamic_pointer_cast<KNGroupPoiListViewController>(talk->topViewController());
+        return places && !places->shownPlaces().empty();
+    }));
+    within(0.5, [] { return false; });
+    look("chat_home_launch_creation_places");
+    places->choose(places->shownPlaces().front());
+    std::shared_ptr<KNGroupCreationViewController> form;
+    ASSERT_TRUE(within(10, [&] {
+        form = std::dynamic_pointer_cast<KNGroupCreationViewController>(talk->topViewController());
+        return form != nullptr;
+    }));
+    within(0.5, [] { return false; });
+    form->groupNameTextField()->setText("燕园跑步团");
+    form->groupIntroductionTextView()->setText("每天傍晚在五四操场一起跑步，欢迎加入");
+    form->commitGroupCreationButtonClicked();
+    ASSERT_TRUE(within(20, [&] {
+        return std::dynamic_pointer_cast<KNGroupCreationFinishViewController>(talk->topViewController()) != nullptr;
+    }));
+    EXPECT_EQ(calls("lbsgroup/createGroup"), 1u);
+    within(0.5, [] { return false; });
+    look("chat_home_launch_creation_finished");
+    unsetenv("KELVOR_ACCOUNT_SECURITY_HOST");
     device::LocationManager::setDevicePosition(std::nullopt);
 }
 

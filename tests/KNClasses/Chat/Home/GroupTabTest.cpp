@@ -14,6 +14,7 @@
 #include "KNClasses/Groups/Shared/KNLBSGroupListViewController.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupSearchModel.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -264,6 +265,7 @@ TEST_F(GroupTabTest, OnTheGroupTabTheSearchKeySearchesGroupsPageByPageAndCancelR
 
 TEST_F(GroupTabTest, CreatingAGroupAsksTheQualificationAndStopsAtTheLimit) {
     signInAs(200000002);
+    KNSettingManager::setNeedShowCreateGroupGuide(false); // the introduction was seen
     show();
     tap(*home->lbsGroupBtn());
     dismissGroupGuide();

@@ -245,6 +245,60 @@ TEST_F(RoomScreensTest, TheGroupChooserListsDiscussionGroupsAndOpensOneWithTheFo
     EXPECT_EQ(forwarded[0], message);
 }
 
+TEST_F(RoomScreensTest, TheLocationGroupChooserListsGroupRoomsAndNeverTheRecommendedGroupsOwn) {
+    storeGroup();
+    for (const auto& [id, name] :
+         {std::pair<const char*, const char*>{"7001", "北大校友群"}, {"7006", "中关村创业群"}}) {
+        auto room = std::make_shared<KNChatMucRoom>(id);
+        room->setRoomName(name);
+        room->setRoomType(KNChatMucRoom::kLocationGroupType);
+        service->saveMucRoom(room);
+    }
+    const auto open = [&](std::shared_ptr<KNChatMucAllLBSGroupViewController> chooser) {
+        navigation = KNNavigationController::create(chooser);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        runUntilIdle();
+        std::vector<std::string> names;
+        for (const auto& room : chooser->mucRooms()) {
+            names.push_back(room->roomName());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // Forwarding: every group room, and no discussion group; a choice opens the room's conversation.
+    auto forwarding = KNBaseViewController::make<KNChatMucAllLBSGroupViewController>();
+    const auto message = std::make_shared<KSChatMessage>();
+    forwarding->setMessageToForward(message);
+    EXPECT_EQ(open(forwarding), (std::vector<std::string>{"中关村创业群", "北大校友群"}));
+    EXPECT_EQ(forwarding->navBar()->title(), "选择群");
+    writePicture(*window, "location_group_chooser");
+    auto& table = *forwarding->tableView();
+    const int row = forwarding->mucRooms()[0]->roomId() == "7006" ? 0 : 1;
+    table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(row, 0));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["uid"], base::Value("7006"));
+    EXPECT_EQ(forwarded[0], message);
+
+    // Recommending 中关村创业群 leaves its own room out.
+    auto recommending = KNBaseViewController::make<KNChatMucAllLBSGroupViewController>();
+    auto group = std::make_shared<KNGroupItem>();
+    group->groupId = 7006;
+    recommending->initWithGroupItem(group, true);
+    EXPECT_EQ(open(recommending), (std::vector<std::string>{"北大校友群"}));
+
+    // Without any group room the empty view says so.
+    for (const auto& room : service->loadMucRooms()) {
+        if (room->roomType() == KNChatMucRoom::kLocationGroupType) {
+            service->deleteMucRoom(room);
+        }
+    }
+    auto none = KNBaseViewController::make<KNChatMucAllLBSGroupViewController>();
+    EXPECT_TRUE(open(none).empty());
+    EXPECT_FALSE(none->emptyView()->isHidden());
+}
+
 class RoomRowDelegate : public chatMucRoomTableItemCellDelegate {
 public:
     void mucHeadImageButtonAction(const KNChatMucRoomPtr& room) override { heads.push_back(room->roomId()); }
