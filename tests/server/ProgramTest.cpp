@@ -65,7 +65,7 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
                                      {"--web-port", std::to_string(web), "--emoticon-port", std::to_string(emoticon)});
     ASSERT_TRUE(program.started());
     std::map<std::string, std::string> printed;
-    while (printed.size() < 16) {
+    while (printed.size() < 17) {
         const auto line = program.readLine(10);
         ASSERT_TRUE(line) << printed.size() << " lines";
         printed[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
@@ -76,6 +76,7 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
     EXPECT_EQ(printed["emoticon_url"], "http://" + emoticonHost);
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
              {"KELVOR_WEB_HOST", webHost},
+             {"KELVOR_ACCOUNT_SECURITY_HOST", webHost},
              {"KELVOR_TESSEL_HOST", webHost},
              {"KELVOR_EMOTICON_HOST", emoticonHost},
              {"KELVOR_APP_CENTER_HOST", webHost},
