@@ -1,9 +1,16 @@
-// The small group views that stand apart from the screens: the touch indicator that fires once per touch.
+// The small group views that stand apart from the screens: the touch indicator that fires once per touch, and
+// the tag cloud with its chooser.
 
+#include "KNClasses/Groups/KNGroupTagView.h"
 #include "KNClasses/Groups/KNGroupTouchIndicatorView.h"
+#include "KNClasses/Groups/KNGroupTypeSelectionViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,6 +58,123 @@ TEST_F(GroupPeripheryTest, TheTouchIndicatorFiresOncePerTouchAndNeverWhenCancell
     input().tap(inside);
     EXPECT_EQ(fired, 2);
     EXPECT_EQ(cover->backgroundColor(), gfx::Color::clearColor());
+}
+
+std::vector<KNGroupTagItem> tags(int count) {
+    static const char* kNames[] = {"摄影", "跑步", "读书", "考研", "电影", "桌游",
+                                   "吉他", "美食", "旅行", "篮球", "编程"};
+    std::vector<KNGroupTagItem> list;
+    for (int i = 0; i < count; ++i) {
+        list.push_back({static_cast<uint32_t>(i + 1), kNames[i % 11]});
+    }
+    return list;
+}
+
+TEST_F(GroupPeripheryTest, TheTagCloudSpacesEveryGapAlike) {
+    // Ten tags, four a line, on the 320-point screen: lines of 4, 4 and 2, gaps of 28.8 both ways.
+    const auto cloud = KNGroupTagView::initWithGroupTagInfo(tags(10), 4, KNGroupTagViewCell::kCloudType);
+    EXPECT_DOUBLE_EQ(cloud->frame().width(), 320);
+    EXPECT_NEAR(cloud->frame().height(), 247.2, 1e-9);
+    EXPECT_NEAR(cloud->horizontalSpace(), 28.8, 1e-9);
+    EXPECT_NEAR(cloud->verticalSpace(), 28.8, 1e-9);
+    ASSERT_EQ(cloud->cells().size(), 10u);
+    EXPECT_NEAR(cloud->cells()[5]->frame().x(), 44 + 28.8 * 2, 1e-9);
+    EXPECT_NEAR(cloud->cells()[5]->frame().y(), 44 + 28.8 * 2, 1e-9);
+    EXPECT_NEAR(cloud->cells()[8]->frame().x(), 28.8, 1e-9) << "the last line starts at the left";
+    EXPECT_EQ(cloud->cells()[9]->tag(), 10);
+    EXPECT_EQ(cloud->cells()[9]->frame().size, gfx::Size(44, 44));
+
+    // A given gap puts every tag on one line.
+    const auto line = KNGroupTagView::initWithGroupTagInfoHorizontalSpace(tags(5), 10, KNGroupTagViewCell::kCloudType);
+    EXPECT_DOUBLE_EQ(line->frame().width(), 280);
+    EXPECT_DOUBLE_EQ(line->frame().height(), 44 + 10 + 10);
+
+    // No tags: one gap and one cell high.
+    EXPECT_NEAR(KNGroupTagView::initWithGroupTagInfo({}, 4, KNGroupTagViewCell::kCloudType)->frame().height(),
+                44 + 28.8, 1e-9);
+}
+
+TEST_F(GroupPeripheryTest, TheTagChooserHandsBackMarkedTagsInMarkingOrder) {
+    std::optional<std::vector<std::shared_ptr<KNGroupTagViewCell>>> handed;
+    auto chooser = KNBaseViewController::make<KNGroupTagSelectionViewController>();
+    chooser->initWithGroupTagInfo(tags(10), [&](auto chosen) { handed = std::move(chosen); });
+    auto navigation = KNNavigationController::create(chooser);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    const auto& cells = chooser->tagView()->cells();
+    ASSERT_EQ(cells.size(), 10u);
+    EXPECT_EQ(chooser->groupTagScrollView()->contentSize(), chooser->tagView()->frame().size);
+
+    // Marked 7, 2, 4; 2 is unmarked by its mark and 4 by a second tap on the tag.
+    for (const int index : {6, 1, 3}) {
+        cells[static_cast<size_t>(index)]->tapAction();
+    }
+    writePicture(*window, "group_tag_chooser");
+    EXPECT_EQ(chooser->chosenGroupTagViewArray().size(), 3u);
+    const auto mark = std::dynamic_pointer_cast<ui::Button>(
+        chooser->tagView()->viewWithTag(2 + KNGroupTagSelectionViewController::kMarkTagOffset));
+    ASSERT_TRUE(mark);
+    mark->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    cells[3]->tapAction();
+    cells[9]->tapAction();
+    EXPECT_FALSE(chooser->tagView()->viewWithTag(2 + KNGroupTagSelectionViewController::kMarkTagOffset));
+
+    chooser->confirmButtonClicked();
+    ASSERT_TRUE(handed);
+    ASSERT_EQ(handed->size(), 2u);
+    EXPECT_EQ((*handed)[0]->text(), "吉他");
+    EXPECT_EQ((*handed)[0]->tag(), 7);
+    EXPECT_EQ((*handed)[1]->tag(), 10);
+    EXPECT_EQ((*handed)[1]->frame().size, gfx::Size(44, 30)) << "the chosen-tag size";
+    EXPECT_FALSE((*handed)[0]->tagItem()) << "a plain copy";
+
+    // Cancelling never hands anything back; confirming nothing hands back an empty list.
+    handed.reset();
+    auto other = KNBaseViewController::make<KNGroupTagSelectionViewController>();
+    other->initWithGroupTagInfo(tags(3), [&](auto chosen) { handed = std::move(chosen); });
+    navigation = KNNavigationController::create(other);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    other->cancelButtonClicked();
+    EXPECT_FALSE(handed);
+    other->confirmButtonClicked();
+    ASSERT_TRUE(handed);
+    EXPECT_TRUE(handed->empty());
+}
+
+TEST_F(GroupPeripheryTest, TheTypeAndDepartmentChoosersReportTheirChoice) {
+    auto types = KNBaseViewController::make<KNGroupTypeSelectionViewController>();
+    auto navigation = KNNavigationController::create(types);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    // Interest, class, union, social, other keep the codes 1, 3, 4, 2, 5.
+    const int32_t codes[] = {1, 3, 4, 2, 5};
+    for (size_t i = 0; i < 5; ++i) {
+        types->typeButtons()[i]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        EXPECT_EQ(types->groupType(), codes[i]) << i;
+    }
+    EXPECT_EQ(KNGroupTypeSelectionViewController::groupTypeForTag(9), 1);
+    EXPECT_EQ(navigation->topViewController(), types) << "a choice does not close the screen";
+    writePicture(*window, "group_type_chooser");
+
+    std::vector<int> chosen;
+    auto departments = KNBaseViewController::make<KNGroupChoseDepartmentViewController>();
+    std::vector<base::Value> list;
+    for (const char* name : {"信息科学技术学院", "光华管理学院", "数学科学学院"}) {
+        list.push_back(base::Value(base::Dictionary{{"depname", base::Value(name)}}));
+    }
+    departments->initWithSchoolName("北京大学", std::move(list), [&](int row) { chosen.push_back(row); });
+    navigation = KNNavigationController::create(departments);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    auto& table = *departments->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table.dataSource()->titleForHeaderInSection(table, 0), "北京大学");
+    EXPECT_EQ(table.dataSource()->cellForRowAtIndexPath(table, ui::IndexPath::forRow(2, 0))->textLabel()->text(),
+              "数学科学学院");
+    table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(2, 0));
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    EXPECT_EQ(navigation->topViewController(), departments);
 }
 
 } // namespace
