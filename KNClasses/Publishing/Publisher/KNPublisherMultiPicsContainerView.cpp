@@ -5,6 +5,7 @@
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -14,7 +15,7 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/device/ImagePicker.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -134,25 +135,69 @@ void KNPublisherMultiPicsContainerView::selected(size_t index, bool isAdd) {
     enterAlbum();
 }
 
+namespace {
+
+// Hands the own picker's result to the panel, which stays out of the picker's way.
+class PanelImagePickerRelay : public KNImagePickerControllerDelegate {
+public:
+    explicit PanelImagePickerRelay(std::weak_ptr<KNPublisherMultiPicsContainerView> panel) : panel_(std::move(panel)) {}
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override {
+        picker.dismissModalViewController();
+        if (const auto panel = panel_.lock()) {
+            panel->pickerDidFinish(info);
+        }
+    }
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override {
+        picker.dismissModalViewController();
+        if (const auto panel = panel_.lock()) {
+            panel->knImagePickerControllerDidCancel(base::Value(base::Dictionary{}));
+        }
+    }
+
+private:
+    std::weak_ptr<KNPublisherMultiPicsContainerView> panel_;
+};
+
+} // namespace
+
 void KNPublisherMultiPicsContainerView::enterAlbum() {
-    const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
-    std::weak_ptr<KNPublisherMultiPicsContainerView> weak =
-        std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this());
-    base::mainQueue().async([weak, picked] {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
+    const auto app = KSAppDelegate::shared();
+    if (!app) {
+        knImagePickerControllerDidCancel(base::Value(base::Dictionary{}));
+        return;
+    }
+    auto picker = KNImagePickerController::initWithDefaultAsset();
+    // The strip's library photos show chosen in the grid, so the picker counts them against the nine.
+    std::vector<device::PhotoAsset> chosen;
+    for (const auto& asset : selectedAssets_) {
+        if (const auto url = asset.find("url").asString()) {
+            if (auto found = device::PhotoLibrary::assetForURL(*url)) {
+                chosen.push_back(std::move(*found));
+            }
         }
-        if (!picked) {
-            self->knImagePickerControllerDidCancel(self->filterEffectRecordDictionary_);
-            return;
+    }
+    picker->setSelectedAssetsArray(std::move(chosen));
+    pickerRelay_ = std::make_shared<PanelImagePickerRelay>(
+        std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this()));
+    picker->setImagePickerControllerDelegate(pickerRelay_);
+    app->presentModelViewController(picker, 1);
+}
+
+void KNPublisherMultiPicsContainerView::pickerDidFinish(const base::Value& pickerInfo) {
+    // The picker answers with its whole choice; photos the strip holds from elsewhere stay first.
+    base::Array assets;
+    for (const auto& asset : selectedAssets_) {
+        if (!asset.find("url").isString()) {
+            assets.push_back(asset);
         }
-        base::Value info = self->mediaInfo_;
-        base::Array assets = self->selectedAssets_;
-        assets.push_back(ALAssetImage::assetWithData(*picked));
-        info.set(std::string(kKNImagePickerControllerALAssets), base::Value(std::move(assets)));
-        self->knImagePickerControllerDidFinish(std::move(info));
-    });
+    }
+    for (const auto& asset : pickerInfo.find(kKNImagePickerControllerALAssets).asArray()) {
+        assets.push_back(asset);
+    }
+    base::Value info = mediaInfo_;
+    info.set(std::string(kKNImagePickerControllerALAssets), base::Value(std::move(assets)));
+    knImagePickerControllerDidFinish(std::move(info));
 }
 
 void KNPublisherMultiPicsContainerView::knImagePickerControllerDidFinish(base::Value mediaInfo) {

@@ -36,6 +36,8 @@ inline constexpr std::string_view kKNMultiPicsAlbumId = "KNPublisherMultiPicsCon
 inline constexpr std::string_view kKNMultiPicsImageQuality = "KNPublisherMultiPicsContainerViewImageQuality";
 inline constexpr std::string_view kKNMultiPicsCaption = "KNPublisherMultiPicsContainerViewCaption";
 
+class KNImagePickerControllerDelegate;
+
 class KNPublisherMultiPicsContainerView : public KNView,
                                           public ui::TableViewDataSource,
                                           public ui::TableViewDelegate,
@@ -74,6 +76,8 @@ public:
     // The platform picker adds one library photo per visit; nine refuse with the limit alert.
     void enterAlbum();
     void knImagePickerControllerDidFinish(base::Value mediaInfo);
+    // The own picker's media information: its chosen photos take the place of the strip's library photos.
+    void pickerDidFinish(const base::Value& pickerInfo);
     void knImagePickerControllerDidCancel(const base::Value& pickerRecords);
     bool isShowingAsssetOrEditController() const { return isShowingAsssetOrEditController_; }
 
@@ -152,5 +156,7 @@ private:
     PickCompletionBlock pickCompletionBlock_;
     ChangeImageQualityBlock changeImageQualityBlock_;
     bool isShowingAsssetOrEditController_ = false;
+    // Hears the own photo picker while it is open.
+    std::shared_ptr<KNImagePickerControllerDelegate> pickerRelay_;
     int32_t pickerType_ = 0;
 };

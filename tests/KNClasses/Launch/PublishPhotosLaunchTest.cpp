@@ -1,7 +1,7 @@
 // Publishing two photos in the assembled program, from a fresh device: a person signs in, opens their own home
-// from the menu's head, taps the status entry, types a text, picks two photos from the library through the
-// photo button's strip and sends. Both photos and the closing feed call reach the stand-in; the home's
-// statuses do not take the photos in, the feed shows them with the text, and its pictures are those sent.
+// from the menu's head, taps the status entry, types a text, picks two photos from the library in the own
+// picker that the photo button's strip opens, and sends. Both photos and the closing feed call reach the stand-in; the
+// home's statuses do not take the photos in, the feed shows them with the text, and its pictures are those sent.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerController.h"
@@ -100,11 +100,27 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     tapThrough(*bar.photoButton());
     advanceBy(0.5);
     const auto strip = bar.multiPicsContainerView();
-    for (const auto& [name, colour] :
-         {std::pair{"sea.jpg", gfx::Color(0.2, 0.5, 0.8, 1)}, std::pair{"sand.jpg", gfx::Color(0.9, 0.8, 0.5, 1)}}) {
-        device::ImagePicker::setPickedFile(photoFile(name, colour));
+    // One photo per visit of the own picker: the second visit shows the first photo chosen already.
+    std::filesystem::create_directories(dir.path() / "library" / "Saved Photos");
+    device::PhotoLibrary::setRoot(dir.path() / "library");
+    size_t visit = 0;
+    for (const auto& [name, colour] : {std::pair{"IMG_0001.JPG", gfx::Color(0.2, 0.5, 0.8, 1)},
+                                       std::pair{"IMG_0002.JPG", gfx::Color(0.9, 0.8, 0.5, 1)}}) {
+        photoFile(std::string("library/Saved Photos/") + name, colour);
         tapThrough(*strip->multiSelectView()->addButton());
+        ++visit;
+        std::shared_ptr<KNImagePickerController> picker;
+        ASSERT_TRUE(within(10, [&] {
+            picker = std::dynamic_pointer_cast<KNImagePickerController>(
+                KSAppDelegate::shared()->currentModelViewContrller());
+            return picker && picker->assetsController()->gridViewArray().size() == visit;
+        }));
+        advanceBy(1);
+        // The newest photo comes first.
+        tapThrough(*picker->assetsController()->gridViewArray().front());
+        tapThrough(*picker->assetsController()->toolBar()->rightButton());
         ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
+        advanceBy(1);
     }
     ASSERT_EQ(strip->multiSelectView()->items().size(), 2u);
     look("publish_photos_picked");

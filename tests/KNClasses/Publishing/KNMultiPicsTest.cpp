@@ -8,6 +8,7 @@
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Photos/KNCreateAlbumViewController.h"
 #include "KNClasses/Photos/KNNetworkAlbumCell.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
@@ -27,6 +28,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -354,12 +356,41 @@ protected:
         made->settingTableView()->layoutIfNeeded();
         return made;
     }
-    void pickFile(const base::Bytes& data) {
-        const auto file = dir.path() / ("pick" + std::to_string(++picks_) + ".jpg");
-        ASSERT_TRUE(base::AtomicFile::write(file, data).ok());
-        device::ImagePicker::setPickedFile(file);
+    // The add button's own picker, already open over the device's photo library.
+    std::shared_ptr<KNImagePickerController> openPicker(KNPublisherMultiPicsContainerView& strip) {
+        strip.multiSelectView()->addButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        std::shared_ptr<KNImagePickerController> picker;
+        EXPECT_TRUE(runUntil([&] {
+            picker = std::dynamic_pointer_cast<KNImagePickerController>(
+                KSAppDelegate::shared()->currentModelViewContrller());
+            return picker && picker->assetsController()->gridViewArray().size() == libraryPhotos_;
+        }));
+        return picker;
     }
-    int picks_ = 0;
+    // The photos join the library and are chosen in the picker the add button opens, then confirmed.
+    void pickInOwnPicker(KNPublisherMultiPicsContainerView& strip, const std::vector<base::Bytes>& photos) {
+        const auto library = dir.path() / "library";
+        std::filesystem::create_directories(library / "Saved Photos");
+        std::vector<std::string> names;
+        for (const auto& photo : photos) {
+            char name[32];
+            std::snprintf(name, sizeof name, "IMG_%04zu.JPG", ++libraryPhotos_);
+            ASSERT_TRUE(base::AtomicFile::write(library / "Saved Photos" / name, photo).ok());
+            names.emplace_back(name);
+        }
+        device::PhotoLibrary::setRoot(library);
+        const auto picker = openPicker(strip);
+        ASSERT_TRUE(picker);
+        const auto grid = picker->assetsController();
+        for (const auto& view : grid->gridViewArray()) {
+            if (std::find(names.begin(), names.end(), view->asset().name) != names.end()) {
+                view->setSelected(true);
+            }
+        }
+        grid->knImageToolBarClickRightButton(*grid->toolBar());
+        settle();
+    }
+    size_t libraryPhotos_ = 0;
 };
 
 TEST_F(MultiPicsPanelTest, HighQualityStartsOnForAMembersFirstPanelAndThenKeepsTheirChoice) {
@@ -553,9 +584,7 @@ TEST_F(MultiPicsPanelTest, TheAddButtonPicksUpToNinePhotosAndRefusesATenth) {
     std::vector<base::Value> reported;
     strip->setPickCompletionBlock([&](const base::Value&, const base::Value& media) { reported.push_back(media); });
     for (int i = 0; i < 9; ++i) {
-        pickFile(jpegOf(120, 90, i));
-        strip->multiSelectView()->addButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(pickInOwnPicker(*strip, {jpegOf(120, 90, i)}));
     }
     ASSERT_EQ(reported.size(), 9u);
     EXPECT_EQ(reported.back().find(kKNImagePickerControllerALAssets).size(), 9u);
@@ -571,12 +600,15 @@ TEST_F(MultiPicsPanelTest, TheAddButtonPicksUpToNinePhotosAndRefusesATenth) {
     EXPECT_EQ(shown->alerts().back().title, "最多只能选择9张照片");
     EXPECT_EQ(reported.size(), 9u);
 
-    // A cancelled pick adds nothing and lets the next visit open.
-    device::ImagePicker::setPickedFile(std::nullopt);
+    // The picker shows the strip's photos chosen; a cancelled pick adds nothing and lets the next visit open.
     strip->multiSelectView()->setMaxItemsCount(20);
     strip->setMediaInfo(mediaOf({reported[0].find(kKNImagePickerControllerALAssets)[0]}, true));
-    strip->multiSelectView()->addButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    const auto picker = openPicker(*strip);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->assetsController()->selectedAssets().size(), 1u);
+    picker->assetsController()->clickCancelItem();
     settle();
+    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), nullptr) << "the picker closes";
     EXPECT_FALSE(strip->isShowingAsssetOrEditController());
     EXPECT_EQ(strip->selectedAssets().size(), 1u);
 }
@@ -611,11 +643,8 @@ TEST_F(MultiPicsPanelTest, TheStatusEditorSendsTwoPickedPhotosWithItsText) {
     settle();
     const auto strip = bar.multiPicsContainerView();
     ASSERT_NE(strip->superview(), nullptr);
-    for (int i = 0; i < 2; ++i) {
-        pickFile(jpegOf(640, 480, i, i == 0 ? gpsProperties() : base::Value()));
-        tap(*strip->multiSelectView()->addButton());
-        settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        pickInOwnPicker(*strip, {jpegOf(640, 480, 0, gpsProperties()), jpegOf(640, 480, 1, base::Value())}));
     EXPECT_EQ(editor->mediaInfo().find(kKNImagePickerControllerALAssets).size(), 2u);
     EXPECT_FALSE(bar.photoBadgeButton()->isHidden());
     EXPECT_EQ(bar.photoBadgeButton()->titleForState(ui::ControlStateNormal), "2");
