@@ -82,7 +82,10 @@ void KNImagePickerController::handGroups(std::vector<device::PhotoGroup> groups)
 void KNImagePickerController::assetsControllerFinishPickedAssets(const base::Value& info) {
     if (const auto delegate = delegate_.lock()) {
         delegate->knImagePickerControllerDidFinishPickingMediaWithInfo(*this, info);
+        return;
     }
+    // Nobody takes the photos: the picker goes rather than stay open.
+    dismissModalViewController();
 }
 
 void KNImagePickerController::assetsControllerFailPick(const base::Dictionary& records) {

@@ -118,6 +118,8 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         advanceBy(1);
         // The newest photo comes first.
         tapThrough(*picker->assetsController()->gridViewArray().front());
+        advanceBy(0.5);
+        ASSERT_EQ(picker->assetsController()->selectedAssets().size(), visit);
         tapThrough(*picker->assetsController()->toolBar()->rightButton());
         ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
         advanceBy(1);
