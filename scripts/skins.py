@@ -748,6 +748,8 @@ GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
 SPECIAL.update({"notify_bottom_view_bg": ("darkpanel", (20, 35)), "notify_bottom_view_bg_hl": ("darkpanel", (20, 35)),
                 "notify_bottom_view_delete": ("whiteglyph:close", (20, 20)),
                 "notify_bottom_view_delete_hl": ("whiteglyph:close", (20, 20))})
+# The photo picker's title bar is black: its cancel button is a white close mark.
+SPECIAL["titlebar_cancel"] = ("whiteglyph:close", (44, 44))
 # The feed's author card: a white card with a close mark, and its two buttons in the brand colour.
 GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
 SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})
