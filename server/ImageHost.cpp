@@ -234,7 +234,16 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     const uint32_t seed = PictureMaker::seedOf(path);
     const auto under = [&path](std::string_view folder) { return path.starts_with(folder); };
     const IconLook* icon = iconFor(path);
-    auto bytes = icon ? PictureMaker::makeIcon(*kind, width, height, icon->glyph, icon->background, icon->colour)
+    // A member's card code ("/qrcode/profile/<id>.png"): the card link the client draws, on the client's
+    // default mobile web host.
+    const auto code = [&]() -> std::optional<std::vector<uint8_t>> {
+        const std::string_view prefix = "/qrcode/";
+        const size_t dot = path.rfind('.');
+        const std::string link = "http://m.kelvor.com/qr/" + path.substr(prefix.size(), dot - prefix.size());
+        return PictureMaker::makeCode(*kind, std::min(width, height), link);
+    };
+    auto bytes = under("/qrcode/") ? code()
+                 : icon ? PictureMaker::makeIcon(*kind, width, height, icon->glyph, icon->background, icon->colour)
                  : under("/head/") ? PictureMaker::makePortrait(*kind, width, height, seed)
                  : under("/feed/") || under("/photo/") || under("/ads/") || under("/hot/") || under("/share/") ||
                          under("/group/")

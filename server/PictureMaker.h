@@ -49,6 +49,9 @@ public:
 
     // The seed of a name: FNV-1a of its bytes.
     static uint32_t seedOf(std::string_view name);
+    // The QR code of the text (level L, the smallest version), black on white, `side` pixels square with a
+    // four-module quiet zone; PNG or JPEG only.
+    static std::optional<std::vector<uint8_t>> makeCode(Kind kind, int side, std::string_view text);
 };
 
 } // namespace server

@@ -1,16 +1,22 @@
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"
+#include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/QRCode.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
 
 namespace {
 
@@ -86,6 +92,7 @@ void KNMyMetrixCodeController::loadView() {
     // Lower on a tall screen, as the card sits in the middle of the space under the bar.
     const double top = screen.height >= 568 ? 105 : 64;
     auto card = ui::View::create({20, top, kMetrixCardWidth, kMetrixCardHeight});
+    card_ = card;
     card->setBackgroundColor(gfx::Color::whiteColor());
     card->layer()->setCornerRadius(6);
     card->layer()->setBorderWidth(1);
@@ -101,7 +108,6 @@ void KNMyMetrixCodeController::loadView() {
     card->addSubview(schoolLabel_);
     qrCodeView_ = ui::ImageView::create({40, 90, 200, 200});
     qrCodeView_->setBackgroundColor(gfx::Color::whiteColor());
-    qrCodeView_->setImage(genMetrixCode(userId_));
     card->addSubview(qrCodeView_);
     auto other = metrixCardLabel({5, 320, kMetrixCardWidth - 10, 20}, 12, explain);
     other->setTextAlignment(gfx::TextAlignment::Center);
@@ -124,11 +130,96 @@ void KNMyMetrixCodeController::loadView() {
                                              {"uid", base::Value(userId_)},
                                              {"type", base::Value("1048575")}},
                             "user/getInfoForPrivate");
+
+    if (const auto& bar = navBar()) {
+        bar->setRightButtonEnable(true);
+        bar->rightButton()->setFrame({bar->rightButton()->frame().x(), bar->rightButton()->frame().y(), 40, 40});
+        bar->rightButton()->setImage(skin->imageForKey("myqrdownload"), ui::ControlStateNormal);
+        bar->rightButton()->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(this, [](KNMyMetrixCodeController& screen, ui::Control&) { screen.saveCard(); }));
+    }
+    sendCodeRequest();
+}
+
+void KNMyMetrixCodeController::sendCodeRequest() {
+    loading_ = true;
+    setOverlayStatus(KNOverlayView::kStatusLoading);
+    if (const auto& bar = navBar()) {
+        bar->rightButton()->setEnabled(false);
+    }
+    codeRequest_ = KCBaseRequest::create();
+    codeRequest_->setAutoShowError(false);
+    codeRequest_->setOnCompletion(base::bindWeak(this, [](KNMyMetrixCodeController& screen, const base::Value& reply) {
+        const std::string address = codeAddress(reply);
+        if (address.empty()) {
+            // Nothing to load: the code drawn here serves rather than a card left loading.
+            screen.genLocalMetrixCode();
+            return;
+        }
+        UIImageViewWebCache::setImageWithURL(
+            screen.qrCodeView_, address, nullptr,
+            base::bindWeak(&screen, [](KNMyMetrixCodeController& shown,
+                                       const gfx::ImagePtr&) { shown.setControllerFinishLoadStatus(); }),
+            base::bindWeak(&screen, [](KNMyMetrixCodeController& shown, const std::optional<net::Error>&) {
+                shown.genLocalMetrixCode();
+            }));
+    }));
+    codeRequest_->setOnError(
+        base::bindWeak(this, [](KNMyMetrixCodeController& screen, const KCError&) { screen.genLocalMetrixCode(); }));
+    codeRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                                             {"uid", base::Value(userId_)}},
+                            "user/getTwoDivCodeUrl");
+}
+
+std::string KNMyMetrixCodeController::codeAddress(const base::Value& reply) {
+    const base::Value& code = reply.find("two_div_code_url");
+    const base::Value& address = code.isArray() && !code.asArray().empty() ? code.asArray().front() : code;
+    return std::string(address.asString().value_or(""));
+}
+
+void KNMyMetrixCodeController::genLocalMetrixCode() {
+    qrCodeView_->setImage(genMetrixCode(userId_));
+    setControllerFinishLoadStatus();
+}
+
+void KNMyMetrixCodeController::setControllerFinishLoadStatus() {
+    loading_ = false;
+    setOverlayStatus(KNOverlayView::kStatusNone);
+    if (const auto& overlay = overlayView()) {
+        view()->sendSubviewToBack(overlay);
+    }
+    if (const auto& bar = navBar(); bar && !saved_) {
+        bar->rightButton()->setEnabled(true);
+    }
+}
+
+void KNMyMetrixCodeController::saveCard() {
+    if (loading_ || saved_ || !card_) {
+        return;
+    }
+    saved_ = true;
+    if (const auto& bar = navBar()) {
+        bar->rightButton()->setEnabled(false);
+    }
+    const auto picture = ui::Snapshot::view(*card_);
+    const auto png = picture ? gfx::ImageEncoder::png(*picture) : std::nullopt;
+    const bool stored = png && device::PhotoLibrary::saveToSavedPhotosAlbum(*png);
+    auto message = ui::HUD::showHUDAddedTo(card_, false);
+    message->setMode(ui::HUD::Mode::Text);
+    message->setLabelText(std::string(stored ? kSavedText : kSaveFailedText));
+    message->setMargin(10);
+    message->setYOffset(0);
+    message->setRemoveFromSuperViewOnHide(true);
+    message->hide(true, 1.3);
 }
 
 KNMyMetrixCodeController::~KNMyMetrixCodeController() {
     if (infoRequest_) {
         infoRequest_->cancelRequest();
+    }
+    if (codeRequest_) {
+        codeRequest_->cancelRequest();
     }
 }
 

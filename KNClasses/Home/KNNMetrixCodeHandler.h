@@ -2,7 +2,9 @@
 // The small QR button of a home's name strip and the QR card it opens. The button carries a member's id and
 // name; a tap pushes that member's card on the navigation of the screen the button is shown in. The card
 // shows the member's head, name and last work place or school ("user/getInfoForPrivate") over the QR code of
-// their card link ("http://<mobile web host>/qr/profile/<id>"), drawn here at error correction level L.
+// their card link ("http://<mobile web host>/qr/profile/<id>"): the server's code picture ("user/getTwoDivCodeUrl"),
+// or, when that fails or names no picture, the code drawn here at error correction level L. The bar's button
+// saves the card to the album once the code shows, and says how the save went.
 //
 // Main thread only.
 
@@ -54,6 +56,8 @@ class KNMyMetrixCodeController : public KNNavigationViewController {
 public:
     static constexpr std::string_view kClassName = "KNMyMetrixCodeController";
     static constexpr int kCodeSide = 250;
+    static constexpr std::string_view kSavedText = "已保存到相册！";
+    static constexpr std::string_view kSaveFailedText = "保存失败，请允许访问相册";
 
     KNMyMetrixCodeController(std::string userName, int64_t userId);
     ~KNMyMetrixCodeController() override;
@@ -64,6 +68,13 @@ public:
     static gfx::ImagePtr genMetrixCode(int64_t userId);
 
     void loadView() override;
+    // The address of a "user/getTwoDivCodeUrl" reply: the text, or an array's first; empty when unusable.
+    static std::string codeAddress(const base::Value& reply);
+    // The card as a picture to the saved-photos album; the button stays off afterwards.
+    void saveCard();
+    // The code shows: the overlay goes and the card can be saved.
+    void setControllerFinishLoadStatus();
+    bool isLoading() const { return loading_; }
     // The last entry's name of the work places, else of the universities, else of the high schools.
     static std::string schoolDescription(const base::Value& info);
 
@@ -72,10 +83,18 @@ public:
     const std::shared_ptr<ui::ImageView>& qrCodeView() const { return qrCodeView_; }
     const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
     const std::shared_ptr<ui::Label>& schoolDescriptionLabel() const { return schoolLabel_; }
+    const std::shared_ptr<ui::View>& card() const { return card_; }
 
 private:
+    void sendCodeRequest();
+    void genLocalMetrixCode();
+
     std::string userName_;
     int64_t userId_;
+    std::shared_ptr<ui::View> card_;
+    std::shared_ptr<KCBaseRequest> codeRequest_;
+    bool loading_ = false;
+    bool saved_ = false;
     std::shared_ptr<ui::ImageView> qrCodeView_;
     std::shared_ptr<KNUserHead> headView_;
     std::shared_ptr<ui::Label> schoolLabel_;

@@ -220,6 +220,17 @@ base::Value recommend(ApiCall& call) {
     return reply;
 }
 
+// The address of a member's card code picture on the image host.
+base::Value codeAddress(ApiCall& call) {
+    const auto uid = call.id("uid");
+    if (!uid) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+    }
+    return base::Value(base::Dictionary{
+        {"two_div_code_url", base::Value(call.state.expandHosts(std::string_view(
+                                 "{img}/qrcode/profile/" + std::to_string(*uid) + ".png?w=250&h=250")))}});
+}
+
 base::Value denyAll(ApiCall&) {
     base::Value reply;
     reply.set("result", int64_t{1});
@@ -268,6 +279,7 @@ void FriendRelationsApi::registerIn(ApiRouter& router) {
     router.add("friends/getBanfriends", ApiRouter::Access::Session, hiddenFeedFriends);
     router.add("friends/unBanfriend", ApiRouter::Access::Session, showFeedsAgain);
     router.add("friends/getBlocklist", ApiRouter::Access::Session, blocklist);
+    router.add("user/getTwoDivCodeUrl", ApiRouter::Access::Session, codeAddress);
     // The home's block and unblock answer as before; the list follows them.
     for (const char* method : {"friends/addToBlocklist", "friends/delFromBlocklist"}) {
         const ApiRouter::Route* home = router.find(method);

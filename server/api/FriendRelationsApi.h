@@ -5,8 +5,9 @@
 // offset, 20 a time; "friends/unBanfriend") and the blacklist ("friends/getBlocklist" by page; the home's
 // "friends/addToBlocklist" and "friends/delFromBlocklist" keep it), the people the caller may know
 // ("friends/recommend": members who are not friends with their shared friends counted, then the people of
-// people.json and nearby.json), and the rows the lists share. The focus itself is changed through
-// "friends/addFocusFriend" and "friends/delFocusFriend" (HomeApi), 20 at most.
+// people.json and nearby.json), a member's card code picture on the image host ("user/getTwoDivCodeUrl"), and
+// the rows the lists share. The focus itself is changed through "friends/addFocusFriend" and
+// "friends/delFocusFriend" (HomeApi), 20 at most.
 
 #include "server/ApiRouter.h"
 

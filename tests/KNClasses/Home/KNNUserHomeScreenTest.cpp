@@ -45,7 +45,12 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 
-#include <ZXing/ReadBarcode.h>
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/QRCode.h"
+#include "platform/ui/HUD.h"
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -889,15 +894,67 @@ TEST_F(KNNUserHomeScreenTest, TheNameStripsQRButtonOpensTheMembersCard) {
     // The code reads back as the member's card link.
     const gfx::ImagePtr code = card->qrCodeView()->image();
     ASSERT_NE(code, nullptr);
-    const auto& pixels = *code->bitmap();
-    const ZXing::ImageView shown(reinterpret_cast<const uint8_t*>(pixels.pixels()), pixels.width(), pixels.height(),
-                                 ZXing::ImageFormat::BGRX);
-    const auto read = ZXing::ReadBarcode(shown, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
-    ASSERT_TRUE(read.isValid());
-    // The link is plain ASCII, so its wide form is a widening of each byte.
     const std::string link = KNMyMetrixCodeController::cardLink(kLina);
-    EXPECT_EQ(read.text(), std::wstring(link.begin(), link.end()));
+    EXPECT_EQ(gfx::QRCode::read(*code), link);
     EXPECT_NE(link.find("/qr/profile/200000002"), std::string::npos);
+}
+
+// The card waits for its code: the server's picture, else (refused, no address, a picture that does not load)
+// the code drawn here; either reads back as the card link, and only then can the card be saved, once, with the
+// album's real answer.
+TEST_F(KNNUserHomeScreenTest, TheCardShowsTheServersCodeOrItsOwnAndSavesOnce) {
+    struct Case {
+        const char* what;
+        std::optional<server::Fault> fault;
+        bool albumOpen;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the server's picture", std::nullopt, true, "已保存到相册！"},
+        {"refused", server::Fault::error(20000, "稍后再试"), false, "保存失败，请允许访问相册"},
+        {"no address", server::Fault::body(R"({"two_div_code_url":[]})"), true, "已保存到相册！"},
+        {"a picture that is not there",
+         server::Fault::body(R"({"two_div_code_url":["http://127.0.0.1:1/none.png","x"]})"), true, "已保存到相册！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device::PhotoLibrary::reset();
+        const auto album = std::filesystem::temp_directory_path() / ("qr-card-album-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(album);
+        std::filesystem::create_directories(album);
+        device::PhotoLibrary::setRoot(album);
+        device::PhotoLibrary::setAuthorized(c.albumOpen);
+        if (c.fault) {
+            server.failNext("user/getTwoDivCodeUrl", *c.fault);
+        }
+        const auto home = showHome(kLina);
+        tap(*home->metrixButton());
+        settle();
+        const auto card = std::dynamic_pointer_cast<KNMyMetrixCodeController>(root->topViewController());
+        ASSERT_NE(card, nullptr);
+        const auto& save = card->navBar()->rightButton();
+        ASSERT_TRUE(runUntil([&] { return !card->isLoading(); }));
+        settle();
+        EXPECT_EQ(sent("user/getTwoDivCodeUrl", "uid"), std::to_string(kLina));
+        ASSERT_NE(card->qrCodeView()->image(), nullptr);
+        EXPECT_EQ(gfx::QRCode::read(*card->qrCodeView()->image()), KNMyMetrixCodeController::cardLink(kLina));
+        EXPECT_EQ(card->overlayView()->status(), KNOverlayView::kStatusNone);
+        EXPECT_TRUE(save->isEnabled());
+        if (!c.fault) {
+            look("home_qr_card_server_code");
+        }
+        card->saveCard();
+        EXPECT_FALSE(save->isEnabled()) << "one save";
+        bool shown = false;
+        for (const auto& hud : ui::HUD::allHUDsForView(*card->card())) {
+            shown = shown || hud->labelText() == c.message;
+        }
+        EXPECT_TRUE(shown) << c.message;
+        EXPECT_EQ(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum).size(), c.albumOpen ? 1u : 0u);
+        root->popToRootViewControllerAnimated(false);
+        settle();
+    }
+    device::PhotoLibrary::reset();
 }
 
 } // namespace
