@@ -38,6 +38,8 @@ struct HomeRoutes {
         int64_t fid = 0;
         std::optional<std::string> name;
         std::optional<std::string> headUrl;
+        // Opened from the nearby people list: a stranger's home shows the nearby profile.
+        bool fromNearby = false;
 
         base::Value toValue() const {
             base::Dictionary value{{"fid", base::Value(fid)}};
@@ -46,6 +48,9 @@ struct HomeRoutes {
             }
             if (headUrl) {
                 value.set("headurl", base::Value(*headUrl));
+            }
+            if (fromNearby) {
+                value.set("isNeedShowNearbyUserProfile", base::Value(true));
             }
             return base::Value(std::move(value));
         }
@@ -57,6 +62,7 @@ struct HomeRoutes {
             if (const auto text = value.find("headurl").asString()) {
                 home.headUrl = std::string(*text);
             }
+            home.fromNearby = value.find("isNeedShowNearbyUserProfile").asBool().value_or(false);
             return home;
         }
     };

@@ -410,7 +410,7 @@ void KNNearbyUsersViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
     if (const auto navigation = navigationController()) {
         HomeRoutes::kUserHome.pushOn(
             navigation, {person.userId, person.userName,
-                         person.headUrl.empty() ? std::nullopt : std::optional<std::string>(person.headUrl)});
+                         person.headUrl.empty() ? std::nullopt : std::optional<std::string>(person.headUrl), true});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "KCCommon/KCProfileGetInfoRequest.h"
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
@@ -67,6 +68,7 @@ void KNNUserHomeViewController::initWithUserId(std::optional<int64_t> userId) {
 void KNNUserHomeViewController::initWithParams(const base::Value& params) {
     const int64_t fid = NSDictionaryKNAdditions::longLongForKey(params, "fid", 0);
     initWithUserId(fid != 0 ? std::optional<int64_t>(fid) : std::nullopt);
+    setIsNeedShowNearbyUserProfile(HomeRoutes::UserHome::fromValue(params).fromNearby);
 }
 
 void KNNUserHomeViewController::refreshWithParams(const base::Value& params) {

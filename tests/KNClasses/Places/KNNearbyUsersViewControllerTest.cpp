@@ -4,9 +4,12 @@
 
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Places/PlacesRoutes.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -16,6 +19,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Stands for the member home a row opens: the parameters it was opened with.
+class NearbyHomeScreen : public KNNavigationViewController, public KNNavigationViewControllerDelegate {
+public:
+    void initWithParams(const base::Value& params) override { opened = params; }
+    inline static base::Value opened;
+};
 
 class KNNearbyUsersTest : public placestest::PlacesTest {
 protected:
@@ -93,6 +103,16 @@ TEST_F(KNNearbyUsersTest, TheListPagesAroundThePreLocationWithTheFilterInItsTitl
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->genderView()->isHidden());
     EXPECT_FALSE(cell->explanationsLabel()->text().empty());
+
+    // A person opens their home as seen from the nearby list.
+    KNControllerFactory::registerClass(KNControllerClass::of<NearbyHomeScreen>("NearbyHomeScreen"));
+    KNControllerFactory::registerControllerWithURL("userhome", "NearbyHomeScreen");
+    list->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    settle();
+    const auto home = HomeRoutes::UserHome::fromValue(NearbyHomeScreen::opened);
+    EXPECT_EQ(home.fid, list->model()->userItems()[0].userId);
+    EXPECT_TRUE(home.fromNearby);
+    KNControllerFactory::resetForTesting();
 
     KNNearbyUsersPermissionViewController::permitNearByDetection();
     list->removeNearByDetection();
