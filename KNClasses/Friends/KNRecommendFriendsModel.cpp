@@ -2,6 +2,9 @@
 
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 
+#include <algorithm>
+#include <limits>
+
 KNRecommendFriendsModel::KNRecommendFriendsModel() {
     setMethod(std::string(kMethod));
     setPageSize(kPageSize);
@@ -17,7 +20,8 @@ void KNRecommendFriendsModel::didFinishLoad(const base::Value& reply) {
         resultAry().clear();
     }
     setResult(reply);
-    setTotal(static_cast<int32_t>(std::max<int64_t>(0, KCFriendItem::integerOf(reply["total"]))));
+    setTotal(static_cast<int32_t>(
+        std::clamp<int64_t>(KCFriendItem::integerOf(reply["total"]), 0, std::numeric_limits<int32_t>::max())));
     for (const base::Value& person : reply["friends"].asArray()) {
         if (!person.isDictionary()) {
             continue;

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 std::shared_ptr<KNRecommendFriendsItem> mayKnow(std::string_view json) {
@@ -323,6 +325,13 @@ TEST_F(FindPeopleTest, AFailedListKeepsWhatItShowedAndABadReplyListsNobody) {
     settle();
     ASSERT_TRUE(runUntil([&] { return !hub->recommendModel()->isLoadding(); }));
     EXPECT_EQ(hub->recommendModel()->people().size(), shown);
+
+    // A total past 32 bits is no negative count.
+    server.failNext("friends/recommend", server::Fault::body(R"({"total":3000000000,"friends":[]})"));
+    hub->recommendModel()->load(false);
+    ASSERT_TRUE(runUntil([&] { return hub->recommendModel()->people().empty(); }));
+    EXPECT_EQ(hub->recommendModel()->total(), std::numeric_limits<int32_t>::max());
+    EXPECT_TRUE(hub->recommendModel()->hasMore());
 
     server.failNext("friends/recommend", server::Fault::body(R"({"total":"x","friends":[1,"a",{"user_id":"7"}]})"));
     hub->recommendModel()->load(false);

@@ -1,0 +1,40 @@
+// The people lists that come from the network beside the friends lists: the people the member may know
+// ("friends/recommend", paged) and the friends missing from the address book ("contact/getList"). Any JSON must
+// give one record per object entry, never a negative total, and a next page only below the total.
+#include "KNClasses/Friends/KNRecommendFriendsModel.h"
+#include "KNClasses/Friends/KNSyncInsertViewController.h"
+
+#include "platform/base/Json.h"
+
+#include <cstdlib>
+#include <span>
+
+namespace {
+
+size_t objectsIn(const base::Value& list) {
+    size_t objects = 0;
+    for (const auto& entry : list.asArray())
+        objects += entry.isDictionary() ? 1 : 0;
+    return objects;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value;
+
+    const auto mayKnow = KNRecommendFriendsModel::create();
+    mayKnow->didFinishLoad(reply);
+    if (mayKnow->people().size() != objectsIn(reply.find("friends")) || mayKnow->total() < 0)
+        std::abort();
+    if (mayKnow->hasMore() != (static_cast<int64_t>(mayKnow->people().size()) < mayKnow->total()))
+        std::abort();
+
+    const auto missing = std::make_shared<KNSyncResultModel>();
+    missing->didFinishLoad(reply);
+    if (missing->items().size() != objectsIn(reply.find("contact_list")) || missing->total() < 0)
+        std::abort();
+    for (const auto& item : missing->items())
+        (void)item->card.fullName();
+    return 0;
+}
