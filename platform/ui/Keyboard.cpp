@@ -2,6 +2,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextDrawing.h"
@@ -224,6 +225,7 @@ gfx::Point midpoint(const gfx::Rect& r) {
 
 Keyboard& Keyboard::shared() {
     static base::NoDestructor<Keyboard> keyboard;
+    static const base::ResetRegistry::Registration reset("ui::Keyboard", [] { shared().resetForTesting(); });
     return *keyboard;
 }
 

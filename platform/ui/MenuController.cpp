@@ -2,6 +2,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextDrawing.h"
@@ -123,6 +124,7 @@ public:
 
 MenuController& MenuController::shared() {
     static base::NoDestructor<MenuController> menu;
+    static const base::ResetRegistry::Registration reset("ui::MenuController", [] { shared().resetForTesting(); });
     return *menu;
 }
 

@@ -9,12 +9,10 @@ namespace apptest {
 DemoTest::DemoTest() {
     gfx::Screen::reset();
     ui::Application::shared().resetForTesting();
-    ui::Keyboard::shared().resetForTesting();
     ui::Application::shared().launch(demo);
 }
 
 DemoTest::~DemoTest() {
-    ui::Keyboard::shared().resetForTesting();
     ui::Application::shared().resetForTesting();
     gfx::Screen::reset();
 }

@@ -68,7 +68,6 @@ protected:
     AuthorizeForm1Test() {
         NetvaneHostFailover::resetForTesting();
         KCLoginSuccessSteps::install(nullptr);
-        ui::Keyboard::shared().resetForTesting();
         device::UrlOpener::reset();
         device::UrlOpener::registerScheme(std::string("km") + kDemoAppId);
     }

@@ -70,7 +70,6 @@ protected:
         KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
         KCLoginSuccessSteps::install(nullptr);
         BlockBackground::resetForTesting();
-        ui::Keyboard::shared().resetForTesting();
         net::CookieStore::shared().deleteAllCookies();
         device::UrlOpener::reset();
         device::UrlOpener::registerScheme("thirdapp");

@@ -58,7 +58,6 @@ RegisterTest::RegisterTest() {
     KSStartupChain::install(nullptr);
     KNRegisterGuideManager::getInstance().resetForTesting();
     BlockBackground::resetForTesting();
-    ui::Keyboard::shared().resetForTesting();
     clearRegistrationSettings();
 
     navigation->onPush = [this](const std::string& route, const base::Value& params, bool animated) {

@@ -49,7 +49,6 @@ PublisherTest::PublisherTest() {
     KSShellWiring::resetForTesting();
     KSStartupChain::install(nullptr);
     BlockBackground::resetForTesting();
-    ui::Keyboard::shared().resetForTesting();
     KLAlertPresenter::install(shown);
     clearPublishingDefaults();
 }

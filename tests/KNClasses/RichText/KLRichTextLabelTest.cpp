@@ -27,10 +27,7 @@ public:
 class KLRichTextLabelTest : public testsupport::RichTextTest {
 protected:
     KLRichTextLabelTest() { KLRichTextLabel::installLinkOpener(opener); }
-    ~KLRichTextLabelTest() override {
-        KLRichTextLabel::installLinkOpener(nullptr);
-        ui::MenuController::shared().resetForTesting();
-    }
+    ~KLRichTextLabelTest() override { KLRichTextLabel::installLinkOpener(nullptr); }
 
     std::shared_ptr<KLRichTextLabel> show(const std::string& markup, gfx::Rect frame) {
         auto rich = std::make_shared<KLRichText>();

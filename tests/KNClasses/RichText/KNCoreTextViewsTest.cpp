@@ -92,7 +92,6 @@ TEST_F(KNCoreTextViewsTest, EmotionTextViewLaysOutForTheScreenAndCopiesTheCodes)
     input().up({50, 110});
     ASSERT_TRUE(ui::MenuController::shared().chooseAction("copy"));
     EXPECT_EQ(ui::Pasteboard::general().string().value_or(""), std::string(40, 'a') + "(微笑)");
-    ui::MenuController::shared().resetForTesting();
 }
 
 TEST_F(KNCoreTextViewsTest, TextSplitsIntoCodesAndSingleCharacters) {

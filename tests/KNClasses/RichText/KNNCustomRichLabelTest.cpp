@@ -38,7 +38,6 @@ protected:
 
     KNNCustomRichLabelTest() {
         ui::Pasteboard::general().resetForTesting();
-        ui::MenuController::shared().resetForTesting();
         window = showKeyWindow();
         cell = std::make_shared<RecordingCell>();
         cell->setFrame({0, 0, 320, 300});
@@ -49,7 +48,6 @@ protected:
         label->setTextColor(gfx::Color::rgb255(0, 0, 0));
         cell->addSubview(label);
     }
-    ~KNNCustomRichLabelTest() override { ui::MenuController::shared().resetForTesting(); }
 
     // Laid out by a rich text, as the cells get it: "看" 0-16, "@张三" 16-56, "和" 56-72, the link 72-176,
     // the inactive mention "@李四" 176-216 (all on one 20-point line).

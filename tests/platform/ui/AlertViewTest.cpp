@@ -55,8 +55,6 @@ protected:
     std::shared_ptr<ui::Window> mainWindow = showKeyWindow();
     std::shared_ptr<AlertRecorder> recorder = std::make_shared<AlertRecorder>();
 
-    ~AlertViewTest() override { ui::Keyboard::shared().resetForTesting(); }
-
     void settle(double seconds = 0.5) {
         advanceBy(seconds);
         runUntilIdle();

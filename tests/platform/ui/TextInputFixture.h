@@ -36,11 +36,7 @@ protected:
     std::vector<base::Value> infos;
 
 private:
-    static void resetShared() {
-        ui::Keyboard::shared().resetForTesting();
-        ui::MenuController::shared().resetForTesting();
-        ui::Pasteboard::general().resetForTesting();
-    }
+    static void resetShared() { ui::Pasteboard::general().resetForTesting(); }
 
     std::vector<base::ObserverToken> tokens_;
 };

@@ -30,7 +30,6 @@ ListsTest::ListsTest() {
     KNPageIdentity::resetForTesting();
     KCResManager::resetForTesting();
     KCResManager::setNightModeSource(nullptr);
-    ui::Keyboard::shared().resetForTesting();
     window = ui::Window::create();
     window->setBackgroundColor(gfx::Color::whiteColor());
     window->makeKeyAndVisible();
@@ -39,7 +38,6 @@ ListsTest::ListsTest() {
 ListsTest::~ListsTest() {
     base::DispatchQueue::global().drain();
     window.reset();
-    ui::Keyboard::shared().resetForTesting();
     KCResManager::resetForTesting();
     KNStatistician::sharedStatistican()->resetForTesting();
     ui::Application::shared().resetForTesting();
