@@ -1,5 +1,7 @@
 #include "server/ImageHost.h"
 
+#include "server/SplashPackages.h"
+
 #include "server/HttpListener.h"
 #include "server/PictureMaker.h"
 
@@ -214,6 +216,8 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
                 return bytes;
         }
     }
+    if (auto package = SplashPackages::packageFor(path))
+        return package;
     if (lower(path).find("broken") != std::string::npos)
         return base::Bytes(std::begin(kBrokenPicture), std::end(kBrokenPicture) - 1);
     if (lower(path).find("empty") != std::string::npos)

@@ -30,6 +30,7 @@
 #include "server/api/SettingsApi.h"
 #include "server/api/ShareApi.h"
 #include "server/api/ShellApi.h"
+#include "server/api/SplashApi.h"
 #include "server/api/StaticMapApi.h"
 #include "server/api/UserApi.h"
 #include "server/api/UserFriendshipApi.h"
@@ -54,6 +55,7 @@ ApiRouter apiMethods() {
     ChatApi::registerIn(router);
     NoticeApi::registerIn(router);
     SettingsApi::registerIn(router);
+    SplashApi::registerIn(router);
     PublishApi::registerIn(router);
     HomeApi::registerIn(router);
     BatchApi::registerIn(router);

@@ -8,10 +8,17 @@ KCMessagePushRequestBase::KCMessagePushRequestBase() {
         const std::optional<int64_t> answered = reply["result"].asInt64();
         const int64_t result = answered.value_or(0);
         // A question the server did not answer leaves the conversation's switch unknown, not off.
+        const auto notices = KSChatNotices::get();
         if (!flag_ && answered) {
-            KSChatNotices::get()->savePushSwitch(targetId_, isMuc_, result == 1);
-        } else if (result == 1) {
-            KSChatNotices::get()->savePushSwitch(targetId_, isMuc_, *flag_);
+            if (isMuc_ && (result == 0 || result == 1)) {
+                notices->saveRoomPushSwitch(targetId_, result == 1);
+            }
+            notices->savePushSwitch(targetId_, isMuc_, result == 1);
+        } else if (flag_ && result == 1) {
+            if (isMuc_) {
+                notices->saveRoomPushSwitch(targetId_, *flag_);
+            }
+            notices->savePushSwitch(targetId_, isMuc_, *flag_);
         }
         if (onResult_) {
             onResult_(result);

@@ -110,6 +110,9 @@ public:
     virtual void savePushSwitch(std::string_view targetId, bool isMuc, bool pushOn) {
         (void)targetId, (void)isMuc, (void)pushOn;
     }
+    // A stored group's own sound switch follows what the server said of its pushes; nothing for a group that
+    // is not stored.
+    virtual void saveRoomPushSwitch(std::string_view roomId, bool pushOn) { (void)roomId, (void)pushOn; }
     // Main thread: a notice-centre notice arrived; the notice list is fetched again.
     virtual void refreshNoticeList() {}
     // Whether the conversation with the target is on screen now (its receipts are read reports).

@@ -302,7 +302,7 @@ void KNLoginController::goAction() {
     }
     if (account == kMaintenanceWord && password == kMaintenanceWord) {
         // The maintenance word is not an account: it never signs in, it clears the splash pages.
-        if (KNSplashManager::getInstance().deleteAllTheSplashResouces()) {
+        if (KNSplashManager::getInstance()->deleteAllTheSplashResouces()) {
             KVAlertView::alertViewWith(std::string("删除成功"), std::string("资源删除成功！"), nullptr, nullptr)
                 ->show();
         }
@@ -365,7 +365,7 @@ void KNLoginController::goLogin() {
 }
 
 void KNLoginController::loginSucceeded() {
-    KNSplashManager::getInstance().initAfterManualLoginSuccessed();
+    KNSplashManager::getInstance()->initAfterManualLoginSuccessed();
     if (KCMainUser::getInstance()->checkIsNewUser()) {
         if (KCMainUser::getInstance()->isGuide()) {
             // The server keeps the member in the new-user guide: friend requests and suggestions come first, and

@@ -6,6 +6,7 @@
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/Notice/KNChatPushService.h"
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -150,6 +151,13 @@ public:
     void savePushSwitch(std::string_view targetId, bool isMuc, bool pushOn) override {
         if (const auto store = pushStore()) {
             store->saveChatPushItem(std::string(targetId), isMuc, pushOn);
+        }
+    }
+    void saveRoomPushSwitch(std::string_view roomId, bool pushOn) override {
+        const auto rooms = KCUserSession::service<KNChatMucService>();
+        if (const auto room = rooms ? rooms->loadMucRoom(std::string(roomId), false) : nullptr) {
+            room->setIsVoiceVibraWhenNewMessage(pushOn);
+            rooms->saveMucRoom(room);
         }
     }
     const std::shared_ptr<KNChatNotifyWindow>& strip() {

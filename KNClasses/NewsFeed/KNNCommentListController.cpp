@@ -79,6 +79,11 @@ std::shared_ptr<KNCommentListModel> KNNCommentListController::commentModel() con
     return std::dynamic_pointer_cast<KNCommentListModel>(model());
 }
 
+std::optional<std::string> KNNCommentListController::shownSourceId() const {
+    const std::string source = NSDictionaryKNAdditions::stringForKey(base::Value(feedInfo_), "source_id", "");
+    return source.empty() ? std::nullopt : std::optional<std::string>(source);
+}
+
 void KNNCommentListController::initWithParams(const base::Value& params) {
     setDragToRefresh(true);
     if (!params.isDictionary()) {

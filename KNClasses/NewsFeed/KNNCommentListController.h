@@ -16,6 +16,7 @@
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Shell/Screens/KNSourceScreen.h"
 #include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 
 class KNNCommentListController : public KNNavigationTableViewController,
                                  public KNNavigationViewControllerDelegate,
+                                 public KNSourceScreen,
                                  public KNCommentListObserver,
                                  public NewsFeedTableCellDelegate,
                                  public KNNCommentTableItemCellDelegate,
@@ -44,6 +46,7 @@ public:
     static bool isPasswordError(int64_t code);
 
     void initWithParams(const base::Value& params) override;
+    std::optional<std::string> shownSourceId() const override;
     void setFeedItem(const KNNFeedItemPtr& item);
     void createModel() override;
 

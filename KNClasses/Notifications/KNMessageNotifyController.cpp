@@ -10,6 +10,7 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/KSPannableNavigation.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Main/KNCatalogDataSource.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -268,13 +269,12 @@ void KNMessageNotifyController::loadView() {
     bar->setRightButtonEnable(true);
     const auto& clear = bar->rightButton();
     clear->setFrame({clear->frame().x(), clear->frame().y(), 90, 44});
-    clear->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
     clear->setTitle(std::string(kIgnoreAll));
-    KCResManager::getInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
     clear->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNMessageNotifyController& self, ui::Control&) { self.onDeleteAllMessage(); }));
     bar->layoutIfNeeded();
+    skinRightButton();
 
     const gfx::Rect bounds = view()->bounds();
     if (!messageTabBar_) {
@@ -284,9 +284,7 @@ void KNMessageNotifyController::loadView() {
     }
     view()->addSubview(messageTabBar_);
     const auto& table = tableView();
-    if (const auto colour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor")) {
-        table->setBackgroundColor(*colour);
-    }
+    skinTable();
     const gfx::Rect tableFrame = table->frame();
     table->setFrame({tableFrame.x(), tableFrame.y(), tableFrame.width(), tableFrame.height() - 39});
     setOverlayStatus(KNOverlayView::kStatusLoading);
@@ -313,8 +311,39 @@ void KNMessageNotifyController::loadView() {
         }));
 }
 
+void KNMessageNotifyController::skinRightButton() {
+    const auto& clear = navBar()->rightButton();
+    clear->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
+    KCResManager::getInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
+}
+
+void KNMessageNotifyController::skinTable() {
+    if (const auto colour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor")) {
+        tableView()->setBackgroundColor(*colour);
+    }
+}
+
+void KNMessageNotifyController::changeSkinAction(KCResManager& manager) {
+    KNNavigationTableViewController::changeSkinAction(manager);
+    if (!isViewLoaded()) {
+        return;
+    }
+    skinTable();
+    skinRightButton();
+    if (messageTabBar_) {
+        messageTabBar_->suitForChangSkin();
+    }
+    // The appearance steps pick up the lists again, as after another screen was on top.
+    viewWillAppear(false);
+    tableView()->reloadData();
+}
+
 void KNMessageNotifyController::viewDidLoad() {
     KNNavigationTableViewController::viewDidLoad();
+    // The back-swipe may start anywhere on the list.
+    if (auto* pannable = dynamic_cast<KSPannableNavigation*>(navigationController().get())) {
+        pannable->setPanGestureType(3);
+    }
     Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
 }
 

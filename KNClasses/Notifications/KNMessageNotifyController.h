@@ -80,6 +80,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void kelvorViewDidUnload() override;
+    void changeSkinAction(KCResManager& manager) override;
 
     // The current tab again from the stores.
     void refreshData();
@@ -130,6 +131,8 @@ public:
 private:
     void confirmMessageNotifyType();
     void updateNavBarRightButton();
+    void skinRightButton();
+    void skinTable();
     void showEmpty();
     void showLoadingView(const std::string& text);
     void hideLoadingView();

@@ -16,6 +16,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Shell/Screens/KNSourceScreen.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/DataPersistence/KCNoticeRecord.h"
@@ -526,7 +527,7 @@ void KNNoticeAnnouncer::setPopupsOn(bool on) {
     }
 }
 
-bool KNNoticeAnnouncer::mayShowBar() {
+bool KNNoticeAnnouncer::mayShowBar(const base::Value& notice) {
     if (!KNSettingManager::FeaturesShowedValue() || KNNotifyTypeManager::isSplashControllerShow() ||
         KNNotifyTypeManager::isRecordControllerShow() || KNNotifyTypeManager::isFindPeopleControllerShow()) {
         return false;
@@ -542,8 +543,14 @@ bool KNNoticeAnnouncer::mayShowBar() {
         top = main && main->activeContentViewController() ? main->activeContentViewController()->topViewController()
                                                           : nullptr;
     }
-    return !std::dynamic_pointer_cast<KNWebViewController>(top) &&
-           !KNControllerFactory::isKindOfClass(top.get(), "KNTesWebViewController");
+    if (std::dynamic_pointer_cast<KNWebViewController>(top) ||
+        KNControllerFactory::isKindOfClass(top.get(), "KNTesWebViewController")) {
+        return false;
+    }
+    // The comments of the noticed item are on screen already.
+    const auto* shown = dynamic_cast<const KNSourceScreen*>(top.get());
+    const auto source = shown ? shown->shownSourceId() : std::nullopt;
+    return !source || *source != kn_notices::valueText(notice["source_id"]);
 }
 
 void KNNoticeAnnouncer::noticesArrived(const base::Array& notices) {
@@ -563,7 +570,7 @@ void KNNoticeAnnouncer::announce(bool withSound) {
     if (KNNotifyTypeManager::isMessageNotifyControllerShow()) {
         return;
     }
-    if (popupsOn_ && mayShowBar()) {
+    if (popupsOn_ && mayShowBar(waiting_.front())) {
         KNMessagePopupManager::getInstance()->showPopView(waiting_.front(), static_cast<int>(waiting_.size()),
                                                           KNMessageNotifyView::kNotices);
     } else if (withSound && popupsOn_ && KNSettingManager::FeaturesShowedValue() &&

@@ -128,8 +128,8 @@ public:
     void clearNewsData() { waiting_.clear(); }
     bool popupsOn() const { return popupsOn_; }
     void setPopupsOn(bool on);
-    // Whether the bar may show over what is on screen now.
-    static bool mayShowBar();
+    // Whether the bar may show the notice over what is on screen now.
+    static bool mayShowBar(const base::Value& notice);
 
 private:
     void announce(bool withSound);

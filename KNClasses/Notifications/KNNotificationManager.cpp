@@ -4,6 +4,7 @@
 
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNSplashManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
@@ -249,6 +250,8 @@ void KNNotificationManager::operatorOnBackgroundReceiveRemoteNotifications(const
         KNNavigation::pushFromMainViewController(parseWebViewInfo(payload));
     } else if (type == "022") {
         showLBSGroupListWithInfo(payload);
+    } else if (type == "004") {
+        KNSplashManager::getInstance()->loadServerPushSplashViewWithSplashDic(payload);
     }
 }
 
@@ -265,8 +268,12 @@ void KNNotificationManager::operatorOnBackgroundReceiveLocalNotifications(
         KNNavigation::pushFromMainViewController(
             {parseNewsfeedPushInfo(base::Value(base::Dictionary{{"stype", base::Value(0)}}))});
         break;
+    case KNSplashManager::kServerSplashKind:
+    case KNSplashManager::kBundledSplashKind:
+        KNSplashManager::getInstance()->loadLocalPushSplashViewWithId(
+            NSDictionaryKNAdditions::stringForKey(notification.userInfo, "splash_id", ""));
+        break;
     default:
-        // The splash kinds wait for the splash screens.
         break;
     }
 }

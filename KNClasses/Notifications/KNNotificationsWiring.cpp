@@ -1,5 +1,7 @@
 #include "KNClasses/Notifications/KNNotificationsWiring.h"
 
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
@@ -8,8 +10,11 @@
 #include "KNClasses/Notifications/KNMessagePopupManager.h"
 #include "KNClasses/Notifications/KNNotificationManager.h"
 #include "KNClasses/Notifications/KNSetFocusFriendPush.h"
+#include "KNClasses/Notifications/KNSplashViewController.h"
 #include "KNClasses/Notifications/KNTipsViewController.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
+#include "KNClasses/Settings/KNSettingNotices.h"
+#include "KNClasses/Settings/KNSplashManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNCatalogDataSource.h"
@@ -91,6 +96,9 @@ public:
     void savePushSwitch(std::string_view targetId, bool isMuc, bool pushOn) override {
         others_->savePushSwitch(targetId, isMuc, pushOn);
     }
+    void saveRoomPushSwitch(std::string_view roomId, bool pushOn) override {
+        others_->saveRoomPushSwitch(roomId, pushOn);
+    }
     bool isCurrentConversation(std::string_view targetId) override { return others_->isCurrentConversation(targetId); }
 
 private:
@@ -107,12 +115,20 @@ public:
     }
 };
 
+// The splash pages: the list at launch and activation, the start-up choice at every activation.
+class SplashForShell final : public KSShellSplash {
+public:
+    void updateSplashResources() override { KNSplashManager::getInstance()->updateSplashResources(); }
+    void splashBackgroundToForeground() override { KNSplashManager::getInstance()->backgroundToForeground(); }
+};
+
 } // namespace
 
 void KNNotificationsWiring::install() {
     KNMessageNotifyController::registerClass();
     KNTipsViewController::registerClass();
     KNSetFocusFriendPush::registerClass();
+    KNSplashViewController::registerClass();
     KNNoticeAnnouncer::shared().install();
     // The main menu's notice row counts the unread replies and friend requests once a fetch filed new ones.
     static base::ObserverToken menuCount;
@@ -129,4 +145,19 @@ void KNNotificationsWiring::install() {
     KSShellNotifications::install(std::make_shared<NoticesForShell>(KSShellNotifications::current()));
     KSChatNotices::install(std::make_shared<NoticeFetchOnChat>(KSChatNotices::current()));
     KNMainScreenKinds::install(std::make_shared<AddressBookQuestion>(KNMainScreenKinds::current()));
+    KSShellSplash::install(std::make_shared<SplashForShell>());
+    // Sign-out stops what plays for the member and drops the member's place cache and splash pages.
+    static base::ObserverToken signingOut;
+    signingOut = base::NotificationCenter::defaultCenter().addObserver(
+        kKNMemberSigningOutNotification, [](const base::Notification&) {
+            if (const auto voices = KNNAudioPlayListManager::shareInstance()) {
+                voices->stopAll();
+            }
+            KCLBSCacheManager::destory();
+            KNSplashManager::destory();
+        });
+    static base::ObserverToken quietHours;
+    quietHours = base::NotificationCenter::defaultCenter().addObserver(
+        kKNQuietHoursChangedNotification,
+        [](const base::Notification&) { KNSplashManager::getInstance()->findAndRegisterLocalNotification(); });
 }

@@ -1,5 +1,7 @@
 #include "KNClasses/Settings/KNSettingManager.h"
 
+#include "KNClasses/Settings/KNSettingNotices.h"
+
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
@@ -130,6 +132,8 @@ void KNSettingManager::setAntiDisturbValue(bool on) {
     setBool(on, userKey(kAntiDisturbKey));
     if (!on) {
         setAntiDisturbTimeValue({std::string(kDefaultAntiDisturbStart), std::string(kDefaultAntiDisturbEnd)});
+    } else {
+        base::NotificationCenter::defaultCenter().post(kKNQuietHoursChangedNotification);
     }
 }
 
@@ -151,6 +155,8 @@ void KNSettingManager::setAntiDisturbTimeValue(const std::vector<std::string>& h
         stored.emplace_back(hour);
     }
     store(base::Value(std::move(stored)), userKey(kAntiDisturbTimeKey));
+    // The splash notices keep away from the new quiet hours.
+    base::NotificationCenter::defaultCenter().post(kKNQuietHoursChangedNotification);
 }
 
 std::optional<std::string> KNSettingManager::lastLoginUserAccount() {
@@ -397,6 +403,7 @@ void KNSettingManager::logout() {
     ui::Application& application = ui::Application::shared();
     application.setApplicationIconBadgeNumber(0);
     application.unregisterForRemoteNotifications();
+    base::NotificationCenter::defaultCenter().post(kKNMemberSigningOutNotification);
     KSShellNotifications::get()->hidePopView();
     KCMainSendQueue::sharedMainQueue()->saveSendQueue();
     clear();

@@ -1,10 +1,15 @@
 #include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 
+#include "KNClasses/Settings/KNActionLogManager.h"
 #include "core/Skin/KCResManager.h"
 
 KNNewsFeedNotificationBtn::KNNewsFeedNotificationBtn(const gfx::Rect& frame) : ui::Button(frame) {
-    cancelButton_ = ui::Button::create();
     const auto skin = KCResManager::getInstance();
+    setBackgroundImage(skin->imageForKey("newsfeed_notify"), ui::ControlStateNormal);
+    setBackgroundImage(skin->imageForKey("newsfeed_notify_hl"), ui::ControlStateHighlighted);
+    skin->setButton(this, "60PushLabel", false);
+    skin->setButton(this, "60PushLabel", true);
+    cancelButton_ = ui::Button::create(kCancelFrame);
     cancelButton_->setImage(skin->imageForKey("newsfeed_cancel"), ui::ControlStateNormal);
     cancelButton_->setImage(skin->imageForKey("newsfeed_cancel_hl"), ui::ControlStateHighlighted);
     addSubview(cancelButton_);
@@ -14,17 +19,16 @@ std::shared_ptr<KNNewsFeedNotificationBtn> KNNewsFeedNotificationBtn::create(con
     auto button = std::make_shared<KNNewsFeedNotificationBtn>(frame);
     button->cancelButton_->addTarget(button.get(), ui::ControlEventTouchUpInside,
                                      [weak = std::weak_ptr<KNNewsFeedNotificationBtn>(button)](ui::Control&) {
-                                         const auto self = weak.lock();
-                                         const auto delegate = self ? self->delegate_.lock() : nullptr;
-                                         if (delegate) {
-                                             delegate->onClickNotificationCancelButton();
+                                         if (const auto self = weak.lock()) {
+                                             self->onCancel();
                                          }
                                      });
     return button;
 }
 
-void KNNewsFeedNotificationBtn::layoutSubviews() {
-    ui::Button::layoutSubviews();
-    const gfx::Rect bounds = this->bounds();
-    cancelButton_->setFrame({bounds.width() - kCancelWidth, 0, kCancelWidth, bounds.height()});
+void KNNewsFeedNotificationBtn::onCancel() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10170");
+    if (const auto delegate = delegate_.lock()) {
+        delegate->onClickNotificationCancelButton();
+    }
 }

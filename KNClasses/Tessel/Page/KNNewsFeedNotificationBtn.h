@@ -17,7 +17,8 @@ public:
 
 class KNNewsFeedNotificationBtn : public ui::Button {
 public:
-    static constexpr double kCancelWidth = 32;
+    // The cancel control sits at the right end of the 312-point bar.
+    static constexpr gfx::Rect kCancelFrame{275, 0, 37, 32};
 
     explicit KNNewsFeedNotificationBtn(const gfx::Rect& frame);
     static std::shared_ptr<KNNewsFeedNotificationBtn> create(const gfx::Rect& frame);
@@ -29,7 +30,8 @@ public:
     void setDelegate(std::weak_ptr<KNNewsFeedNotificationBtnDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::shared_ptr<ui::Button>& cancelButton() const { return cancelButton_; }
 
-    void layoutSubviews() override;
+    // Counts the dismissal (action 10170), then tells the delegate, which hides the bar.
+    void onCancel();
 
 private:
     bool bFunctionEnabled_ = true;

@@ -53,8 +53,6 @@ namespace {
 const std::set<std::string, std::less<>> kNotBuiltYet = {
     // User home and groups: the pages that profile and group links open; the freshman steps of registration.
     "route publishPageHome",
-    // Splash: the splash pages and adverts.
-    "KSShellSplash",
 };
 
 struct Wiring {

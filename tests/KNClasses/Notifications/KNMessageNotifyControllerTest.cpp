@@ -23,6 +23,7 @@
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
 #include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
 
@@ -192,6 +193,72 @@ TEST_F(MessageCentreTest, TheNoticesTabListsTheUnreadWithBadgesOnTheOtherTabs) {
     EXPECT_EQ(Store::getUnreadReplyMessageNumber(), 0);
     EXPECT_EQ(catalogTip, 2);
     writePicture(*window, "message_centre_notices");
+}
+
+TEST_F(MessageCentreTest, WithoutATabTheUnreadRequestsChooseTheFriendsTabWhenNoNoticeIsUnread) {
+    Store::setUnreadReplyMessageNumber(1, false);
+    Store::setUnreadFriendRequestNumber(2, false);
+    EXPECT_EQ(open()->notifyModel()->type(), Centre::kNotices);
+    Store::setUnreadReplyMessageNumber(0, false);
+    Store::setUnreadFriendRequestNumber(2, false);
+    const auto centre = open();
+    EXPECT_EQ(centre->notifyModel()->type(), Centre::kFriends);
+    // The back-swipe starts anywhere on the list.
+    EXPECT_EQ(std::static_pointer_cast<KNNavigationController>(navigation)->panGestureType(), 3);
+
+    // A new skin re-applies the tab as a new appearance does: the pop-up bar is told to go and its notices dropped.
+    std::vector<int64_t> clears;
+    const auto token = base::NotificationCenter::defaultCenter().addObserver(
+        kKNMessageCacheClearNotification, [&](const base::Notification& notice) {
+            clears.push_back(notice.objectAs<const base::Value>()
+                                 ? notice.objectAs<const base::Value>()->asInt64().value_or(-1)
+                                 : -1);
+        });
+    centre->changeSkinAction(*KCResManager::getInstance());
+    EXPECT_EQ(clears, (std::vector<int64_t>{6, 8}));
+    EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), 2);
+}
+
+TEST_F(MessageCentreTest, ReadNoticesWaitBehindTheirRowUntilItIsTapped) {
+    base::Array replies = Store::getReplyMessageList().asArray();
+    ASSERT_EQ(replies.size(), 5u);
+    for (base::Value& reply : replies) {
+        reply.set("processed", base::Value(true));
+    }
+    Store::saveReplyMessageList(base::Value(replies));
+    const auto centre = open(Centre::kNotices);
+    ASSERT_EQ(centre->tableView()->numberOfRowsInSection(1), 1);
+    const auto more = std::dynamic_pointer_cast<KNLoadMoreCell>(cellAt(*centre, 1, 0));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->label()->text(), Centre::kShowReadText);
+    EXPECT_FALSE(more->isHidden());
+    centre->didSelectRowAtIndexPath(*centre->tableView(), ui::IndexPath::forRow(0, 1));
+    settle();
+    ASSERT_EQ(centre->tableView()->numberOfRowsInSection(1), 6);
+    EXPECT_TRUE(cellAt(*centre, 1, 5)->isHidden()) << "every notice is listed";
+    // The whole list stays after a visit to another tab.
+    centre->messageTabBarSwitch(Centre::kBirthdays);
+    centre->messageTabBarSwitch(Centre::kNotices);
+    EXPECT_EQ(centre->tableView()->numberOfRowsInSection(1), 6);
+}
+
+TEST_F(MessageCentreTest, PageNoticesOpenTheirOwnersPageOnlyWithAnOwner) {
+    const auto centre = open(Centre::kNotices);
+    const auto top = navigation->topViewController();
+    for (const base::Value& owner : {base::Value(), base::Value(int64_t{0})}) {
+        base::Dictionary record{{"type", base::Value(26)}, {"source_id", base::Value(int64_t{5})}};
+        if (!owner.isNull()) {
+            record.set("owner_id", owner);
+        }
+        centre->jumpPageForMessageType(26, base::Value(record));
+        settle();
+        EXPECT_EQ(navigation->topViewController(), top);
+    }
+    centre->jumpPageForMessageType(
+        26, base::Value(base::Dictionary{{"type", base::Value(26)}, {"owner_id", base::Value(int64_t{600100001})}}));
+    settle();
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(opened()->params["pageId"].asInt64(), 600100001);
 }
 
 TEST_F(MessageCentreTest, OpeningANoticeReadsItAndOpensItsObject) {

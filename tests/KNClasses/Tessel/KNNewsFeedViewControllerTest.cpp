@@ -140,6 +140,20 @@ TEST_F(KNNewsFeedViewControllerTest, AHiddenBarWaitsThreeMinutesBeforeItShowsAga
     EXPECT_EQ(page->notificationBtn()->alpha(), 0);
 }
 
+TEST_F(KNNewsFeedViewControllerTest, TheBarsCancelControlCountsOnceAndHidesTheBar) {
+    const auto bar = page->notificationBtn();
+    EXPECT_EQ(bar->cancelButton()->frame(), gfx::Rect(275, 0, 37, 32));
+    push("31");
+    runUntilIdle();
+    ASSERT_EQ(bar->alpha(), 1);
+    const int64_t before = counted("10170");
+    bar->cancelButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(counted("10170") - before, 1);
+    advanceBy(0.6);
+    EXPECT_EQ(bar->alpha(), 0);
+    EXPECT_FALSE(bar->bFunctionEnabled()) << "the bar stays away until its time-out";
+}
+
 TEST_F(KNNewsFeedViewControllerTest, APushChoosesOnlyListsZeroAndTwo) {
     for (const int64_t kind : {1, 3}) {
         page->refreshWithParams(base::Value(base::Dictionary{{"NewFeedPushTypeKey", base::Value(kind)}}));
