@@ -3,6 +3,8 @@
 #include "KNClasses/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
@@ -10,6 +12,8 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
 void KNJoinGroupReasonController::registerClass() {
@@ -49,29 +53,71 @@ void KNJoinGroupReasonController::initWithItem(std::string groupId, Result succe
 void KNJoinGroupReasonController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
-    // Pushed over the feed inside the main container, whose menu lies behind it.
-    view()->setBackgroundColor(gfx::Color::white(0.95));
-    const double width = view()->bounds().width();
+    const auto skin = KCResManager::getInstance();
+    view()->setBackgroundColor(skin->colorForKey("groupNameBackgroundColor").value_or(gfx::Color::white(0.95)));
     const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
-    reasonView_ = ui::TextView::create({10, top + 10, width - 20, 120});
+    auto frame = ui::ImageView::create({10, top + 10, 300, 125});
+    if (const auto picture = skin->imageForKey("profile_section_bg")) {
+        frame->setImage(picture->stretchable(24, 31));
+    }
+    frame->setUserInteractionEnabled(true);
+    view()->addSubview(frame);
+    reasonView_ = ui::TextView::create({0, 0, 300, 100});
     reasonView_->setFont(gfx::Font::systemFont(15));
-    reasonView_->setBackgroundColor(gfx::Color::whiteColor());
-    reasonView_->layer()->setBorderWidth(1);
-    reasonView_->layer()->setBorderColor(gfx::Color::white(0.82));
-    reasonView_->layer()->setCornerRadius(4);
-    view()->addSubview(reasonView_);
+    reasonView_->setBackgroundColor(gfx::Color::clearColor());
+    reasonView_->setDelegate(std::static_pointer_cast<KNJoinGroupReasonController>(shared_from_this()));
+    frame->addSubview(reasonView_);
+    placeHolder_ = ui::Label::create({8, 8, 284, 18});
+    placeHolder_->setText(std::string(kPlaceholder));
+    placeHolder_->setFont(gfx::Font::systemFont(15));
+    placeHolder_->setTextColor(gfx::Color::grayColor());
+    placeHolder_->setBackgroundColor(gfx::Color::clearColor());
+    frame->addSubview(placeHolder_);
+    countLabel_ = ui::Label::create({0, 100, 292, 20});
+    countLabel_->setFont(gfx::Font::systemFont(12));
+    countLabel_->setTextColor(gfx::Color::grayColor());
+    countLabel_->setTextAlignment(gfx::TextAlignment::Right);
+    countLabel_->setBackgroundColor(gfx::Color::clearColor());
+    frame->addSubview(countLabel_);
+    warningLabel_ = ui::Label::create({10, top + 10 + 125 + 8, 300, 36});
+    warningLabel_->setNumberOfLines(2);
+    warningLabel_->setFont(gfx::Font::systemFont(13));
+    warningLabel_->setTextColor(gfx::Color::white(0.73));
+    warningLabel_->setBackgroundColor(gfx::Color::clearColor());
+    view()->addSubview(warningLabel_);
 
-    sendButton_ = ui::Button::create({width - 60, 0, 60, top});
+    sendButton_ = ui::Button::create({320 - 60, 0, 60, top});
     sendButton_->setTitle(std::string(kSendTitle));
-    sendButton_->setTitleColor(gfx::Color::whiteColor());
+    sendButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_complete"));
+    skin->setButton(sendButton_.get(), "10ButtonLittleHightLight", false);
     sendButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { sendButtonAction(); });
     if (navBar()) {
         navBar()->addExtendButton(sendButton_);
     }
 }
 
+void KNJoinGroupReasonController::viewDidLoad() {
+    KNNavigationViewController::viewDidLoad();
+    KNGroupManager::sharedInstance()->getJoinGroupPermissionNotify(
+        base::bindWeak(this,
+                       [](KNJoinGroupReasonController& self, const base::Value& answer) {
+                           self.warningLabel_->setText(
+                               std::string(answer["allow2JoinGroupInfo"].asString().value_or("")));
+                       }),
+        base::bindWeak(this, [](KNJoinGroupReasonController& self, const KCError&) {
+            self.warningLabel_->setText(std::string());
+        }));
+    reasonView_->becomeFirstResponder();
+}
+
+void KNJoinGroupReasonController::textViewDidChange(ui::TextView& textView) {
+    placeHolder_->setHidden(!textView.text().empty());
+    countLabel_->setText(base::text::format("%zu/100", base::text::utf16Length(base::text::trim(textView.text()))));
+}
+
 void KNJoinGroupReasonController::sendButtonAction() {
-    const std::string reason = reasonView_ ? reasonView_->text() : std::string();
+    // Space and line breaks at either end are neither counted nor sent.
+    const std::string reason = base::text::trim(reasonView_ ? reasonView_->text() : std::string());
     if (reason.empty()) {
         showSimpleHUD(std::string(kEmptyText));
         return;

@@ -634,13 +634,33 @@ TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
     const auto reasonScreen = std::dynamic_pointer_cast<KNJoinGroupReasonController>(root->topViewController());
     ASSERT_TRUE(reasonScreen);
     EXPECT_EQ(reasonScreen->navBar()->title(), KNJoinGroupReasonController::kTitle);
+    // The server says how many more groups the member may join; the count waits for the first edit.
+    ASSERT_TRUE(runUntil([&] { return !reasonScreen->warningLabel()->text().empty(); }));
+    EXPECT_NE(reasonScreen->warningLabel()->text().find("最多可加入20个群"), std::string::npos);
+    EXPECT_EQ(reasonScreen->countLabel()->text(), "");
+    EXPECT_FALSE(reasonScreen->placeHolder()->isHidden());
+    // Blank text hides the hint but counts nothing; a character beyond the basic plane counts two.
+    const struct {
+        std::string text;
+        std::string count;
+    } counted[] = {{" \n ", "0/100"},
+                   {"  拍照 ", "2/100"},
+                   {"\xF0\x9F\x93\xB7"
+                    "a",
+                    "3/100"}};
+    for (const auto& c : counted) {
+        reasonScreen->reasonView()->setText(c.text);
+        reasonScreen->textViewDidChange(*reasonScreen->reasonView());
+        EXPECT_TRUE(reasonScreen->placeHolder()->isHidden()) << c.text;
+        EXPECT_EQ(reasonScreen->countLabel()->text(), c.count);
+    }
     reasonScreen->reasonView()->setText("我也喜欢摄影，想和大家一起拍照。");
     runUntilIdle();
     ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / "feed_join_group_reason.png");
     const struct {
         std::string reason;
         std::string_view warning;
-    } refused[] = {{"", KNJoinGroupReasonController::kEmptyText},
+    } refused[] = {{" \n", KNJoinGroupReasonController::kEmptyText},
                    {std::string(303, 'a').replace(0, 3, "摄"), KNJoinGroupReasonController::kTooLongText}};
     for (const auto& c : refused) {
         reasonScreen->reasonView()->setText(c.reason);
@@ -651,7 +671,7 @@ TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
         EXPECT_EQ(root->topViewController(), reasonScreen);
         advanceBy(3);
     }
-    reasonScreen->reasonView()->setText(std::string(99, 'a') + "摄");
+    reasonScreen->reasonView()->setText(" " + std::string(99, 'a') + "摄\n");
     reasonScreen->sendButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     waitForCall("lbsgroup/joinGroupApplication", before + 2);
     EXPECT_EQ(root->topViewController(), screen);
