@@ -94,6 +94,7 @@ systemSettingSeparateLineColor systemSettingTextLabelColor
 IMAGE_KEYS = """
 accept_ignore_btn_bg acceptFriend_btn_bg acceptFriend_btn_bg_hl action-black-button action-gray-button
 action-red-button action-sheet-panel active_page_image addFriend_btn_bg addFriend_btn_bg_hl album_add_icon
+albumIcon albumInfoLabel
 album_cell_bg album_default album_folder album_icon album_label album_lock album_selected_bar album_table_cell
 album_table_cell_hl albumn_icon alert-black-button alert-gray-button alert-red-button alert-window already_add
 annotation_title_arrow annotation_title_background app_c_hot app_c_start app_c_start_hl app_center_d_icon
@@ -365,7 +366,7 @@ STYLE_RULES = [
     (r"BG|Bg|Background|Backgroud|bg_color|view_color", "page"),
     (r"Line|Divider|cutline|Cutline|Separate|Separator|Border", "line"),
     (r"NavigationBar|navBar|NavigationBtn|PushLabel|PushUnread|FriendListSectionCount|DateCell|SendBtn|"
-     r"acceptFriendBtn|ButtonLittleHightLight|OKButton|ChatButton|GoHome|PressTitle", "white"),
+     r"acceptFriendBtn|ButtonLittleHightLight|OKButton|ChatButton|GoHome|PressTitle|AlbumPhotoCount", "white"),
     (r"Failed|Limited|Error|_Like_Color", "warn"),
     (r"Successed", "ok"),
     (r"HightLight|Highlight|_hl$|PhotoQuality$", "accent"),
@@ -708,6 +709,11 @@ SPECIAL.update({
     "record_view_lock_normal": ("recordglyph", (101, 101)), "record_view_lock": ("recordglyph", (101, 101)),
     "record_view_cancel_normal": ("recordglyph", (101, 101)), "record_view_cancel": ("recordglyph", (101, 101)),
 })
+
+# The photo count plate at the foot of a home's album cell: a dark plate with a white album mark.
+SPECIAL.update({"albumInfoLabel": ("darkpanel", (76, 23)), "albumIcon": ("whiteglyph:image-multiple", (12, 12)),
+                "album_label": ("darkpanel", (76, 23)), "album_icon": ("whiteglyph:image-multiple", (12, 12)),
+                "album_folder": ("panel", (20, 20))})
 
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))

@@ -14,6 +14,18 @@ gfx::Rect KNGridView::frameForIndex(size_t index) const {
                      cellWidth_, cellHeight_);
 }
 
+void KNGridView::reportSelection(int32_t index, const std::any& data) const {
+    if (const auto delegate = delegate_.lock()) {
+        delegate->gridViewItemSelected(index, data);
+    }
+}
+
+void KNGridCell::tappedCell() {
+    if (const auto grid = std::dynamic_pointer_cast<KNGridView>(superview())) {
+        grid->reportSelection(index_, dataItem_);
+    }
+}
+
 void KNGridView::computeCellWidth() {
     const double width = (frame().width() - rowMargin_ * (colCount_ + 1)) / colCount_;
     cellWidth_ = static_cast<int32_t>(width);
@@ -62,9 +74,8 @@ void KNGridView::addCell(const std::any& data) {
     cell->setUserInteractionEnabled(true);
     std::weak_ptr<KNGridView> weak = std::static_pointer_cast<KNGridView>(shared_from_this());
     cell->addGestureRecognizer(ui::TapGestureRecognizer::create([weak, selfIndex, data](ui::TapGestureRecognizer&) {
-        const auto grid = weak.lock();
-        if (const auto delegate = grid ? grid->delegate_.lock() : nullptr) {
-            delegate->gridViewItemSelected(selfIndex, data);
+        if (const auto grid = weak.lock()) {
+            grid->reportSelection(selfIndex, data);
         }
     }));
     addSubview(cell);

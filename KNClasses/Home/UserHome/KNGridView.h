@@ -32,6 +32,8 @@ public:
 class KNGridCell : public KNView {
 public:
     explicit KNGridCell(const gfx::Rect& frame = {}) : KNView(frame) {}
+    // Tells the delegate of the grid the cell lies in which item was tapped; nothing outside a grid.
+    void tappedCell();
     int32_t index() const { return index_; }
     void setIndex(int32_t index) { index_ = index; }
     const std::any& dataItem() const { return dataItem_; }
@@ -67,6 +69,7 @@ public:
     const std::vector<ui::ViewPtr>& cells() const { return cells_; }
     // The frame of the n-th cell.
     gfx::Rect frameForIndex(size_t index) const;
+    void reportSelection(int32_t index, const std::any& data) const;
 
 private:
     void addCell(const std::any& data);

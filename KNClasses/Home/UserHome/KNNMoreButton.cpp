@@ -1,23 +1,25 @@
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
-
 #include "core/Skin/KCResManager.h"
 
-KNNMoreButton::KNNMoreButton(const gfx::Rect& frame) : ui::View(frame) {}
+KNNMoreButton::KNNMoreButton(const gfx::Rect& frame) : KNView(frame) {}
 
 std::shared_ptr<KNNMoreButton> KNNMoreButton::create(const gfx::Rect& frame, const std::string& title) {
-    auto view = std::make_shared<KNNMoreButton>(frame);
-    view->title_ = ui::Button::create(gfx::Rect(0, 0, frame.width(), frame.height()));
+    auto view = KNView::make<KNNMoreButton>(frame);
+    view->setBackgroundColor(gfx::Color::clearColor());
+    const double width = frame.width();
+    const double height = frame.height();
+    view->title_ = ui::Button::create(gfx::Rect((width - 100) / 2, (height - 24) / 2, 100, 24));
     view->title_->setTitle(title, ui::ControlStateNormal);
-    view->title_->titleLabel()->setFont(gfx::Font::systemFont(15));
-    view->title_->setTitleColor(KCResManager::getInstance()
-                                    ->colorForKey(std::string(KNNGetMoreTableViewCell::kTitleColorKey))
-                                    .value_or(gfx::Color::white(0.4)),
-                                ui::ControlStateNormal);
+    view->title_->titleLabel()->setFont(gfx::Font::boldSystemFont(15));
+    view->title_->titleLabel()->setTextAlignment(gfx::TextAlignment::Center);
+    view->title_->titleLabel()->setBackgroundColor(gfx::Color::clearColor());
+    view->title_->setTitleColor(
+        KCResManager::getInstance()->colorForKey("_newsFeedLookForMore").value_or(gfx::Color::white(0.4)),
+        ui::ControlStateNormal);
     view->addSubview(view->title_);
     view->indicator_ = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);
-    view->indicator_->setCenter(gfx::Point(frame.width() / 2, frame.height() / 2));
+    view->indicator_->setFrame(gfx::Rect((width - 32) / 2, (height - 32) / 2, 32, 32));
     view->indicator_->setHidden(true);
     view->addSubview(view->indicator_);
     return view;
@@ -31,6 +33,6 @@ void KNNMoreButton::showIndicator() {
 
 void KNNMoreButton::hideIndicator() {
     indicator_->stopAnimating();
-    indicator_->setHidden(true);
     title_->setHidden(false);
+    indicator_->setHidden(true);
 }

@@ -612,6 +612,9 @@ ui::ViewPtr KNNUserHomeViewController::instanceGridCellWithFrame(const gfx::Rect
     }
     if (const auto* album = std::any_cast<KNNUserAlbumItemPtr>(&data); album && *album) {
         auto cell = KNNUserAlbumGridCell::create(frame, (*album)->hasPassword ? "" : (*album)->coverUrl);
+        cell->background()->setImage((*album)->background);
+        cell->albumIcon()->setImage((*album)->albumIcon);
+        cell->infoLabel()->setImage((*album)->infoLabel);
         cell->setName((*album)->name, (*album)->hasPassword);
         cell->photosCount()->setText((*album)->photosCount);
         return cell;

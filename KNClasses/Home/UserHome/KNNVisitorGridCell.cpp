@@ -2,32 +2,38 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
+
 KNNVisitorGridCell::KNNVisitorGridCell(const gfx::Rect& frame) : KNGridCell(frame) {}
 
 std::shared_ptr<KNNVisitorGridCell> KNNVisitorGridCell::create(const gfx::Rect& frame, std::string_view headUrl) {
-    auto cell = std::make_shared<KNNVisitorGridCell>(frame);
+    auto cell = KNView::make<KNNVisitorGridCell>(frame);
+    KCResManager& skin = *KCResManager::getInstance();
     const double width = frame.width();
-    cell->background_ = ui::ImageView::create(gfx::Rect(0, 0, width, width));
+    const double x0 = (width - kHeadSide) / 2;
+    cell->background_ = ui::Button::create(gfx::Rect(0, 0, width, frame.height()));
+    cell->background_->setBackgroundImage(skin.imageForKey("visitor_bg"), ui::ControlStateNormal);
+    cell->background_->setBackgroundImage(skin.imageForKey("visitor_bg_hl"), ui::ControlStateHighlighted);
+    std::weak_ptr<KNNVisitorGridCell> weak = cell;
+    cell->background_->addTarget(
+        cell.get(), ui::ControlEventTouchUpInside,
+        base::bindWeak(weak, [](KNNVisitorGridCell& self, ui::Control&) { self.didSelectCell(); }));
     cell->addSubview(cell->background_);
-    cell->head_ = KNUserHead::create(gfx::Rect(2, 2, width - 4, width - 4));
-    cell->head_->layer()->setCornerRadius(4);
-    cell->head_->setClipsToBounds(true);
-    cell->head_->setImageWithResetURL(headUrl, gfx::Size(width, width),
-                                      KCResManager::getInstance()->imageForKey("main_head_profile"));
+    cell->head_ = KNUserHead::create(gfx::Rect(x0, 10, kHeadSide, kHeadSide));
+    cell->head_->setImageWithResetURL(headUrl, gfx::Size(), skin.imageForKey("main_head_profile"));
     cell->addSubview(cell->head_);
-    auto skin = KCResManager::getInstance();
-    cell->name_ = ui::Label::create(gfx::Rect(0, width + 3, width, 15));
-    cell->name_->setFont(gfx::Font::systemFont(12));
-    cell->name_->setTextAlignment(gfx::TextAlignment::Center);
+    cell->name_ = ui::Label::create(gfx::Rect(x0, 65, kHeadSide, 14));
+    skin.setLabel(cell->name_.get(), "_newsFeedShareLinkTarget");
     cell->name_->setBackgroundColor(gfx::Color::clearColor());
-    skin->setLabel(cell->name_.get(), "4ListMainLabel");
-    cell->name_->setFont(gfx::Font::systemFont(12));
+    cell->name_->setTextAlignment(gfx::TextAlignment::Center);
+    cell->name_->setFont(gfx::Font::systemFont(11));
     cell->addSubview(cell->name_);
-    cell->time_ = ui::Label::create(gfx::Rect(0, width + 18, width, 13));
-    cell->time_->setTextAlignment(gfx::TextAlignment::Center);
+    cell->time_ = ui::Label::create(gfx::Rect(x0, 81, kHeadSide, 12));
+    skin.setLabel(cell->time_.get(), "_newsFeedTimeAndDeviceDescribe");
     cell->time_->setBackgroundColor(gfx::Color::clearColor());
-    skin->setLabel(cell->time_.get(), "5ListViceLabel");
-    cell->time_->setFont(gfx::Font::systemFont(10));
+    cell->time_->setTextAlignment(gfx::TextAlignment::Center);
+    cell->time_->setFont(gfx::Font::systemFont(9));
+    cell->time_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     cell->addSubview(cell->time_);
     return cell;
 }
