@@ -128,4 +128,30 @@ base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPho
     return call.state.expandHosts(std::move(reply));
 }
 
+base::Value AlbumPhotosApi::newestPhotos(ApiCall& call) {
+    const auto uid = call.id("uid");
+    if (!uid) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+    }
+    const int64_t pageSize = std::max<int64_t>(1, albumPhotosNumber(call, "page_size", 3));
+    const auto owner = static_cast<int64_t>(*uid);
+    base::Array list;
+    const base::Value& albums = albumPhotosHomeWorld()["albums"][std::to_string(owner)];
+    for (const base::Value& album : albums.isArray() ? albums.asArray() : base::Array()) {
+        if (album["password"].isString()) {
+            continue;
+        }
+        const int64_t albumId = album["id"].asInt64().value_or(0);
+        const std::string name(album["name"].asString().value_or(""));
+        for (int64_t i = 0; i < album["size"].asInt64().value_or(0) && static_cast<int64_t>(list.size()) < pageSize;
+             ++i) {
+            list.push_back(albumPhotosDrawn(albumId, owner, name, i));
+        }
+    }
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(list.size()));
+    reply.set("photo_list", std::move(list));
+    return call.state.expandHosts(std::move(reply));
+}
+
 } // namespace server

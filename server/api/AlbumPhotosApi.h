@@ -15,6 +15,9 @@ struct AlbumPhotosApi {
     static bool isAlbumPage(const ApiCall& call);
     // `worldPhotos`: the photo records of the feed world, which come first in their albums.
     static base::Value albumPage(ApiCall& call, const base::Value& worldPhotos);
+    // "photos/getNewUploaded": the newest photos of "uid" (page_size, 3 by default) across the albums of the
+    // home world that no password protects, the first album's first.
+    static base::Value newestPhotos(ApiCall& call);
 };
 
 } // namespace server

@@ -1,5 +1,6 @@
 #include "server/api/HomeApi.h"
 
+#include "server/api/AlbumPhotosApi.h"
 #include "server/api/FriendRelationsApi.h"
 
 #include "server/ApiError.h"
@@ -67,7 +68,9 @@ std::optional<base::Value> homeMemberError(ApiCall& call, uint64_t& uid) {
 
 base::Value homeList(ApiCall& call, std::string_view list, std::string_view key, int64_t defaultSize) {
     uint64_t uid = 0;
-    if (auto error = homeMemberError(call, uid))
+    if (!call.params.has("uid") && call.viewer() != 0)
+        uid = call.viewer(); // the signed-in member's own
+    else if (auto error = homeMemberError(call, uid))
         return std::move(*error);
     const base::Value& entries = homeWorld()[list][std::to_string(uid)];
     return homePage(call, entries.isArray() ? entries.asArray() : base::Array(), key, defaultSize);
@@ -477,6 +480,7 @@ void HomeApi::registerIn(ApiRouter& router) {
     router.add("status/gets", ApiRouter::Access::Session, statuses);
     router.add("user/getVisitors", ApiRouter::Access::Session, visitors);
     router.add("photos/getAlbums", ApiRouter::Access::Session, albums);
+    router.add("photos/getNewUploaded", ApiRouter::Access::Session, AlbumPhotosApi::newestPhotos);
     router.add("blog/gets", ApiRouter::Access::Session, blogs);
     router.add("share/gets", ApiRouter::Access::Session, shares);
     router.addPublishing("status/remove", ApiRouter::Access::Session, homeDelete("status_id"));

@@ -18,6 +18,7 @@
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
+#include "KNClasses/Home/UserHome/KNNHomeReviewStrips.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
@@ -75,7 +76,8 @@ class KNNUserHomeViewController : public KNNavigationViewController,
                                   public KNTesCommentBarHost,
                                   public KNPoiListDelegate,
                                   public KSModelViewDelegate,
-                                  public KNCatalogHeaderViewDelegate {
+                                  public KNCatalogHeaderViewDelegate,
+                                  public KNNVisitorReviewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNUserHomeViewController";
     static constexpr int32_t kOwnItems = 60002;
@@ -203,6 +205,11 @@ public:
     const std::optional<std::string>& usererror() const { return usererror_; }
     // Another member's home, pushed.
     void openUserHome(int64_t userId, const std::string& name, const std::string& headUrl);
+    // A visitor of the own home's summary strip: the voices stop and the visitor's home opens.
+    void visitorReviewItemSelected(int32_t index, const KNNVisitorItemPtr& visitor) override;
+    // The own home's newest photos and visitors over its statuses; none on another member's home.
+    const std::shared_ptr<KNNHomeReviewStrips>& reviewStrips() const { return reviewStrips_; }
+    void loadReviewStrips();
 
     // --- Scrolling and refresh
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -381,6 +388,7 @@ private:
     std::shared_ptr<KNNMoreButton> moreBtn_;
     ui::ButtonPtr requestFriendBtn_;
     std::shared_ptr<KNNStartChatHeaderView> startChatHeaderView_;
+    std::shared_ptr<KNNHomeReviewStrips> reviewStrips_;
     std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
 

@@ -30,6 +30,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -219,6 +220,9 @@ void KNNUserHomeViewController::loadPageModel(int32_t pageId) {
     case kStatusesPage:
     case kSharesPage:
     case kFavouritesPage:
+        if (pageId == kStatusesPage && isOwnHome() && !reviewStrips_) {
+            loadReviewStrips();
+        }
         if (!userHomeModel_) {
             userHomeModel_ = KNNUserHomeModel::create(userId_, pageId);
             userHomeModel_->addDelegate(delegate);
@@ -497,6 +501,8 @@ void KNNUserHomeViewController::addModelViewByPageID() {
         }
         if (pageId_ == kTimelinePage && !isOwnHome()) {
             tableView_->setTableHeaderView(buildStartChatHeaderView());
+        } else if (pageId_ == kStatusesPage && isOwnHome() && reviewStrips_ && reviewStrips_->header()) {
+            tableView_->setTableHeaderView(reviewStrips_->header());
         }
         tableView_->reloadData();
         // The rows are made now, not at the next drawing: what reads the table next sees them.
@@ -628,6 +634,28 @@ void KNNUserHomeViewController::gridViewItemSelected(int32_t, const std::any& da
     } else if (const auto* album = std::any_cast<KNNUserAlbumItemPtr>(&data); album && *album) {
         PhotosRoutes::kAlbum.push({userId_, (*album)->albumId, std::nullopt, std::nullopt, base::Value()});
     }
+}
+
+void KNNUserHomeViewController::loadReviewStrips() {
+    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    reviewStrips_ = KNNHomeReviewStrips::create(
+        backScrollView_ ? backScrollView_->bounds().width() : gfx::Screen::size().width,
+        self<KNNVisitorReviewDelegate>(), base::bindWeak(weak, [](KNNUserHomeViewController& home) {
+            // Shown at once when the statuses are on screen; otherwise with them.
+            if (home.pageId_ == kStatusesPage && home.requestPageId_ == kStatusesPage && !home.pageIsLoading_ &&
+                home.timelineCount() > 0) {
+                home.addModelViewByPageID();
+            }
+        }));
+    reviewStrips_->loadWithUid(userId_);
+}
+
+void KNNUserHomeViewController::visitorReviewItemSelected(int32_t, const KNNVisitorItemPtr& visitor) {
+    if (!visitor) {
+        return;
+    }
+    KNNFeedLeavingBase::stopVoicePlayback();
+    openUserHome(visitor->userId, visitor->name, visitor->headUrl);
 }
 
 void KNNUserHomeViewController::openUserHome(int64_t userId, const std::string&, const std::string&) {
