@@ -23,6 +23,7 @@
 #include "server/api/ListApi.h"
 #include "server/api/LoginApi.h"
 #include "server/api/NoticeApi.h"
+#include "server/api/PageApi.h"
 #include "server/api/PhotoApi.h"
 #include "server/api/PlaceApi.h"
 #include "server/api/PublishApi.h"
@@ -63,6 +64,7 @@ ApiRouter apiMethods() {
     ShellApi::registerIn(router);
     ClientLogApi::registerIn(router);
     GuideFriendsApi::registerIn(router);
+    PageApi::registerIn(router);
     UserFriendshipApi::registerIn(router);
     StaticMapApi::registerIn(router);
     PlaceApi::registerIn(router);

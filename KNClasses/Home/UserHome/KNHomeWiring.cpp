@@ -1,5 +1,6 @@
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 
+#include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
@@ -8,4 +9,5 @@ void KNHomeWiring::install() {
     KNNUserHomeViewController::registerClass();
     KNUserHomeViewController::registerClass();
     KNNUserHomeHeadViewController::registerClass();
+    KNNPublicPageHomeViewController::registerClass();
 }

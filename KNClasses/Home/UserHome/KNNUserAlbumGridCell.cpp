@@ -1,5 +1,7 @@
 #include "KNClasses/Home/UserHome/KNNUserAlbumGridCell.h"
 
+#include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
+
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -93,6 +95,17 @@ std::shared_ptr<KNNUserAlbumGridCell> KNNUserAlbumGridCell::create(const gfx::Re
             });
         },
         nullptr);
+    return cell;
+}
+
+std::shared_ptr<KNNUserAlbumGridCell> KNNUserAlbumGridCell::createForAlbum(const gfx::Rect& frame,
+                                                                           const KNNUserAlbumItem& album) {
+    auto cell = create(frame, album.hasPassword ? "" : album.coverUrl);
+    cell->background_->setImage(album.background);
+    cell->albumIcon_->setImage(album.albumIcon);
+    cell->infoLabel_->setImage(album.infoLabel);
+    cell->setName(album.name, album.hasPassword);
+    cell->photosCount_->setText(album.photosCount);
     return cell;
 }
 

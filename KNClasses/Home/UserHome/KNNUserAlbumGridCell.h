@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+struct KNNUserAlbumItem;
+
 class KNNUserAlbumGridCell : public KNGridCell {
 public:
     static constexpr double kWidth = 132;
@@ -23,6 +25,8 @@ public:
 
     static std::shared_ptr<KNNUserAlbumGridCell> create(const gfx::Rect& frame, std::string_view coverUrl);
     explicit KNNUserAlbumGridCell(const gfx::Rect& frame);
+    // The cell of an album entry with the entry's pictures, name, lock and count; a protected album shows no cover.
+    static std::shared_ptr<KNNUserAlbumGridCell> createForAlbum(const gfx::Rect& frame, const KNNUserAlbumItem& album);
 
     // The name with the lock of a protected album beside it, both centred over the cover's foot.
     void setName(const std::string& name, bool locked);

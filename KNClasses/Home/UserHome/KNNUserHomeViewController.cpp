@@ -114,36 +114,15 @@ void KNNUserHomeViewController::loadView() {
         initWithUserId(std::nullopt);
     }
     KNNavigationViewController::loadView();
-    auto skin = KCResManager::getInstance();
     const gfx::Size screen = gfx::Screen::size();
-    const gfx::Color background = skin->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95));
     view()->setBackgroundColor(gfx::Color::whiteColor());
     const double top = navBar() ? navBar()->frame().maxY() : 44;
-    const double viewHeight = view()->bounds().height() > 0 ? view()->bounds().height() : screen.height - 20;
-    backScrollView_ = std::make_shared<ui::ScrollView>(gfx::Rect(0, top, screen.width, viewHeight - top));
-    backScrollView_->setTag(kBackScrollTag);
-    backScrollView_->setShowsVerticalScrollIndicator(false);
-    backScrollView_->setShowsHorizontalScrollIndicator(false);
-    backScrollView_->setBackgroundColor(background);
-    backScrollView_->setAlwaysBounceVertical(true);
-    backScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
-    // The header collapses to what stays of the cover; the sub-page fills the rest.
-    const double contentHeight = backScrollView_->bounds().height() - kCollapsedCover;
-    contentScrollView_ = std::make_shared<ui::ScrollView>(gfx::Rect(0, kCoverHeight, screen.width, contentHeight));
-    contentScrollView_->setTag(kContentScrollTag);
-    contentScrollView_->setAlwaysBounceVertical(true);
-    contentScrollView_->setBackgroundColor(background);
-    contentScrollView_->setDelegate(self<ui::ScrollViewDelegate>());
-    contentScrollView_->setContentSize(gfx::Size(screen.width, contentHeight + 1));
-    backScrollView_->addSubview(contentScrollView_);
-    if (const auto& overlay = overlayView()) {
-        overlay->removeFromSuperview();
-        overlay->setFrame(gfx::Rect(0, 0, screen.width, contentHeight));
-        contentScrollView_->addSubview(overlay);
-    }
-    tableView_ = ui::TableView::create(gfx::Rect(0, 0, screen.width, contentHeight));
-    tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(background);
+    const auto views = KNUserHomeParts::buildScrollViews(*view(), top, kCoverHeight, kCollapsedCover, overlayView(),
+                                                         self<ui::ScrollViewDelegate>());
+    backScrollView_ = views.back;
+    contentScrollView_ = views.content;
+    tableView_ = views.table;
+    const double contentHeight = contentScrollView_->bounds().height();
     tableView_->setDataSource(self<ui::TableViewDataSource>());
     tableView_->setDelegate(self<ui::TableViewDelegate>());
     buildHeader();

@@ -16,6 +16,7 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorGridCell.h"
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
@@ -380,22 +381,9 @@ void KNNUserHomeViewController::showLoadFailure(const KCError* error) {
 
 void KNNUserHomeViewController::showRequestFriendButton() {
     if (!requestFriendBtn_) {
-        auto skin = KCResManager::getInstance();
-        requestFriendBtn_ = ui::Button::create(
+        requestFriendBtn_ = KNUserHomeParts::wideAcceptButton(
+            "加为好友",
             gfx::Rect(11, kRequestFriendTop, contentScrollView_->bounds().width() - 22, kRequestFriendHeight));
-        requestFriendBtn_->setTitle("加为好友", ui::ControlStateNormal);
-        requestFriendBtn_->titleLabel()->setFont(
-            skin->fontForKey("acceptFriendBtnLabel").value_or(gfx::Font::boldSystemFont(17)));
-        requestFriendBtn_->setTitleColor(skin->colorForKey("acceptFriendBtnLabel").value_or(gfx::Color::white(0.2)),
-                                         ui::ControlStateNormal);
-        if (const auto shadow = skin->colorForKey("acceptShadowColor")) {
-            requestFriendBtn_->setTitleShadowColor(*shadow, ui::ControlStateNormal);
-            requestFriendBtn_->titleLabel()->setShadowOffset(gfx::Size(0, 1));
-        }
-        requestFriendBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("addFriend_btn_bg"),
-                                              ui::ControlStateNormal);
-        requestFriendBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("addFriend_btn_bg_hl"),
-                                              ui::ControlStateHighlighted);
         std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
         requestFriendBtn_->addTarget(
             this, ui::ControlEventTouchUpInside,
@@ -617,13 +605,7 @@ ui::ViewPtr KNNUserHomeViewController::instanceGridCellWithFrame(const gfx::Rect
         return cell;
     }
     if (const auto* album = std::any_cast<KNNUserAlbumItemPtr>(&data); album && *album) {
-        auto cell = KNNUserAlbumGridCell::create(frame, (*album)->hasPassword ? "" : (*album)->coverUrl);
-        cell->background()->setImage((*album)->background);
-        cell->albumIcon()->setImage((*album)->albumIcon);
-        cell->infoLabel()->setImage((*album)->infoLabel);
-        cell->setName((*album)->name, (*album)->hasPassword);
-        cell->photosCount()->setText((*album)->photosCount);
-        return cell;
+        return KNNUserAlbumGridCell::createForAlbum(frame, **album);
     }
     return nullptr;
 }

@@ -20,31 +20,9 @@ void KNNUserHomeViewController::scrollViewDidScroll(ui::ScrollView& scrollView) 
     if ((coverEditor_ && coverEditor_->isCoverChange()) || !backScrollView_) {
         return;
     }
-    const double y = std::trunc(scrollView.contentOffset().y);
-    const double lock = lockOffset();
-    const auto collapse = [this, lock] { KNUserHomeParts::collapse(backScrollView_, lock); };
-    if (&scrollView == backScrollView_.get()) {
-        if (y > 0 && y > lock) {
-            backScrollView_->setContentOffset(gfx::Point(0, lock));
-            backScrollView_->setScrollEnabled(false);
-        }
-        if (contentScrollView_->contentOffset().y > 5 && backScrollView_->contentOffset().y < lock) {
-            collapse();
-        }
-        if (refreshHeader_) {
-            refreshHeader_->kvRefreshScrollViewDidScroll(*backScrollView_);
-        }
-        return;
-    }
-    if (&scrollView != contentScrollView_.get() && &scrollView != tableView_.get()) {
-        return;
-    }
-    if (y < 0) {
-        if (y < -2) {
-            backScrollView_->setScrollEnabled(true);
-        }
-    } else if (y >= 5 && backScrollView_->contentOffset().y < lock) {
-        collapse();
+    KNUserHomeParts::followScroll(scrollView, backScrollView_, *contentScrollView_, tableView_.get(), lockOffset());
+    if (&scrollView == backScrollView_.get() && refreshHeader_) {
+        refreshHeader_->kvRefreshScrollViewDidScroll(*backScrollView_);
     }
 }
 

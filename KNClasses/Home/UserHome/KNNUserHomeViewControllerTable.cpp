@@ -4,6 +4,7 @@
 #include "KNClasses/Home/UserHome/KNNHomePageDescribeCell.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 
@@ -96,53 +97,19 @@ ui::TableViewCellPtr KNNUserHomeViewController::cellForRowAtIndexPath(ui::TableV
         title->titleLabel()->label()->setText(pageTitle(pageId_));
         cell = title;
     } else if (const auto row = static_cast<size_t>(indexPath.row - titleRows); row == count && count > 0) {
-        if (timelineHasMore()) {
-            const std::string identifier(KNNGetMoreTableViewCell::identifier());
-            auto more = std::dynamic_pointer_cast<KNNGetMoreTableViewCell>(
-                tableView.dequeueReusableCellWithIdentifier(identifier));
-            if (!more) {
-                more = KNNGetMoreTableViewCell::create(identifier, "点击查看更多");
-                more->setGetMoreTableViewCellDelegate(self<KNNGetMoreTableViewCellDelegate>());
-                if (!getMoreButton_) {
-                    getMoreButton_ = more;
-                }
-            }
-            cell = more;
-        } else {
-            const std::string identifier(KNNGetMoreTableViewCell::noMoreIdentifier());
-            auto none = std::dynamic_pointer_cast<KNNGetMoreTableViewCell>(
-                tableView.dequeueReusableCellWithIdentifier(identifier));
-            if (!none) {
-                none = KNNGetMoreTableViewCell::create(identifier, "无更多内容");
-                noMoreButton_ = none;
-            }
-            cell = none;
-        }
+        cell = KNUserHomeParts::timelineLastRow(tableView, timelineHasMore(), self<KNNGetMoreTableViewCellDelegate>(),
+                                                getMoreButton_, noMoreButton_);
     } else if (const KNNFeedItemPtr item = timelineItem(row)) {
-        const std::string identifier = KNNNewsFeedCell::cellIdentifier(item).value_or("BlankCell");
-        auto feed = std::dynamic_pointer_cast<KNNNewsFeedCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
-        if (!feed) {
-            feed = KNNNewsFeedCell::cellWithObject(item, 2, identifier);
-        }
-        if (feed) {
-            feed->setNewsFeedTableCellDelegate(self<NewsFeedTableCellDelegate>());
-            const bool blogs = pageId_ == kBlogsPage;
-            feed->setNewsFeedCellType(blogs ? 1 : 0);
+        const bool blogs = pageId_ == kBlogsPage;
+        if (const auto feed =
+                KNUserHomeParts::timelineCell(tableView, item, self<NewsFeedTableCellDelegate>(), blogs)) {
             if (pageId_ != kTimelinePage) {
                 item->setUserId(userId_);
                 if (!blogs) {
                     item->setUserName(std::string(profile_.find("user_name").asString().value_or(item->userName())));
                 }
             }
-            // Blogs take the home's list layout; the other timelines show their rows as the feed does.
-            if (blogs) {
-                feed->setUserHomeObject(item);
-            } else {
-                feed->setObject(item);
-            }
-            if (!tableView.isDragging() && !tableView.isDecelerating()) {
-                feed->loadMyImage();
-            }
+            KNUserHomeParts::show(*feed, item, tableView, blogs);
             cell = feed;
         }
     }

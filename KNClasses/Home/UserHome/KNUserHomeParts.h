@@ -6,6 +6,9 @@
 // Main thread only.
 
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 
@@ -13,7 +16,9 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +39,35 @@ struct KNUserHomeParts {
     static void shadeHead(KNCatalogHeaderView& layer);
     static void unshadeHead(KNCatalogHeaderView& layer);
 
+    // The two nested scroll views of a home under its bar, in `root`: the outer one (tag 10001) holds the cover
+    // of `coverHeight` and, below it, the content view (tag 10002), which fills what stays under the collapsed
+    // header and holds the overlay; and the sub-pages' table, not placed yet. Both views report to `delegate`.
+    struct ScrollViews {
+        std::shared_ptr<ui::ScrollView> back;
+        std::shared_ptr<ui::ScrollView> content;
+        std::shared_ptr<ui::TableView> table;
+    };
+    static ScrollViews buildScrollViews(ui::View& root, double top, double coverHeight, double collapsedCover,
+                                        const std::shared_ptr<ui::View>& overlay,
+                                        std::weak_ptr<ui::ScrollViewDelegate> delegate);
+    // What a home's header does as one of its scroll views moves: the outer view stops at `lock` and the header
+    // collapses once the sub-page scrolls up 5 points; a pull of 3 points on the sub-page frees the outer view.
+    static void followScroll(ui::ScrollView& scrolled, const std::shared_ptr<ui::ScrollView>& back,
+                             const ui::ScrollView& content, const ui::ScrollView* table, double lock);
+    // The last row of a home's timeline: "点击查看更多" that asks `delegate` for the next page (kept in
+    // `getMore`), or "无更多内容" (kept in `noMore`).
+    static ui::TableViewCellPtr timelineLastRow(ui::TableView& table, bool hasMore,
+                                                const std::shared_ptr<KNNGetMoreTableViewCellDelegate>& delegate,
+                                                std::shared_ptr<KNNGetMoreTableViewCell>& getMore,
+                                                std::shared_ptr<KNNGetMoreTableViewCell>& noMore);
+    // The feed cell of a timeline entry, reused or made, reporting to `delegate`; blogs take the home's list
+    // layout. show() puts the entry in and loads its pictures unless the table moves.
+    static std::shared_ptr<KNNNewsFeedCell> timelineCell(ui::TableView& table, const KNNFeedItemPtr& item,
+                                                         const std::shared_ptr<NewsFeedTableCellDelegate>& delegate,
+                                                         bool blogs);
+    static void show(KNNNewsFeedCell& cell, const KNNFeedItemPtr& item, const ui::TableView& table, bool blogs);
+    // The full-width skinned button that offers a relation (add a friend, follow a page) above a closed page.
+    static ui::ButtonPtr wideAcceptButton(const std::string& title, const gfx::Rect& frame);
     // A flag of the reply given as 1 or true; missing is false.
     static bool flag(const base::Value& reply, std::string_view key);
     // The head picture: "main_url", or the large picture of "user_urls" when the resized one is the server's

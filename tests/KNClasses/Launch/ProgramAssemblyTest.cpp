@@ -51,8 +51,6 @@ namespace {
 // Wiring that the built code calls but whose subsystem is not built yet: an interface's name or "route <name>".
 // Take a name off when its subsystem lands; never add one for a subsystem that exists.
 const std::set<std::string, std::less<>> kNotBuiltYet = {
-    // User home and groups: the pages that profile and group links open; the freshman steps of registration.
-    "route publishPageHome",
 };
 
 struct Wiring {
