@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -225,7 +226,15 @@ TEST_F(SplashTest, NoticesKeepTheQuietHoursAndTheBlacklistIsASet) {
     EXPECT_FALSE(manager->isSplashInBlackListWithId("13201")) << "one removal takes it off";
     EXPECT_EQ(scheduledOfKind(KNSplashManager::kServerSplashKind).size(), 5u);
     settle();
-    EXPECT_EQ(server.lastRequest("activity/splashSubscribe")->params.value("subscribe_status"), "1");
+    // Each change is told to the server; the three calls may reach it in any order.
+    std::vector<std::string> statuses;
+    for (const auto& sent : server.requests()) {
+        if (sent.method == "activity/splashSubscribe") {
+            statuses.push_back(sent.params.value("subscribe_status"));
+        }
+    }
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"1", "2", "2"}));
 }
 
 TEST_F(SplashTest, ALaterActivationShowsTheLatestHSplashAndItsTimerClosesOnlyIt) {
