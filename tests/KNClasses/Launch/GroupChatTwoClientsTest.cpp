@@ -174,9 +174,12 @@ TEST_F(GroupChatPeer, DISABLED_LiNaFindsTheGroupReadsAndAnswers) {
         const auto row = groupRow();
         return row && list->sessionDataSource()->itemAtIndex(*row)->userName() == kGroupName;
     })) << list->sessionDataSource()->itemAtIndex(*groupRow())->userName();
+    // A new row shows the message first and its count right after, as the service fills the row in two steps.
+    EXPECT_TRUE(withinChat(10, [&] {
+        const auto row = groupRow();
+        return row && list->sessionDataSource()->itemAtIndex(*row)->unreadMessageCount() == 1u;
+    })) << list->sessionDataSource()->itemAtIndex(*groupRow())->unreadMessageCount();
     const size_t row = *groupRow();
-    const auto item = list->sessionDataSource()->itemAtIndex(row);
-    EXPECT_EQ(item->unreadMessageCount(), 1u);
     const auto& table = list->tableView();
     const auto path = ui::IndexPath::forRow(static_cast<int>(row), 0);
     const auto cell =
