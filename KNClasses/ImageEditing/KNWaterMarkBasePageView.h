@@ -106,6 +106,7 @@ public:
     void basePageTap(gfx::Point point);
 
     void setDelegate(std::weak_ptr<KNWaterMarkBasePageViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    bool hasDelegate() const { return !delegate_.expired(); }
 
     const std::shared_ptr<KNWeatherItem>& weatherItem() const { return weatherItem_; }
     const std::shared_ptr<ui::ImageView>& bgImageView() const { return bgImageView_; }
