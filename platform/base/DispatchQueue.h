@@ -1,11 +1,16 @@
 #pragma once
-// Queues of work: named serial queues (tasks in order, on a worker thread of their own that ends when the queue
-// has been quiet for a while), the global concurrent queue (a fixed pool of workers), and mainQueue(), whose
-// tasks run on the main run loop in every mode.
+// Queues of work: named serial queues (tasks in order, one at a time), the global concurrent queue (a fixed
+// pool of workers), and mainQueue(), whose tasks run on the main run loop in every mode.
+//
+// Serial queues own no thread: a queue with work borrows one from a set shared by all serial queues and gives
+// it back as soon as it has nothing queued, so that threads follow the queues busy at one time, not the queues
+// made. Successive tasks of one queue may thus run on different threads, never two at once. A thread left
+// without a queue for a few seconds ends.
 //
 // A DispatchQueue is a cheap handle: copies name the same queue, and the queue lives while a handle does.
 // When the last handle goes, the tasks already queued still run, delayed tasks not yet due are dropped, and
-// the worker ends (it is joined, unless the last handle goes on the worker itself).
+// the call waits until the queue's thread has left it (unless the last handle goes inside one of the queue's
+// own tasks).
 //
 // Results of background work reach the main thread with mainQueue().async(...). Callbacks that cross queues
 // capture weak references to their objects.
@@ -29,7 +34,7 @@ public:
     // A handle to no queue; tasks given to it are dropped with a log entry.
     DispatchQueue() = default;
 
-    // A new serial queue with its own worker thread; `name` is for logs and debugging ("rsxmppcore").
+    // A new serial queue; `name` is for logs and debugging ("rsxmppcore"), and names the thread while it runs.
     static DispatchQueue createSerial(std::string name);
     // The process-wide concurrent queue.
     static const DispatchQueue& global();
