@@ -1,6 +1,7 @@
 #include "KNClasses/ImageEditing/KNAssetsController.h"
 
 #include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 
 #include "core/Skin/KCResManager.h"
 
@@ -476,19 +477,47 @@ void KNAssetsController::showPickedMaxAlertView() {
 
 // --- Ways out
 
-base::Value KNAssetsController::buildReturnMediaInfo() {
-    base::Array assets;
+std::vector<base::Value> KNAssetsController::pickedAssets() const {
+    std::vector<base::Value> assets;
     for (const auto& asset : selectedAssets_) {
-        // A photo whose file went is left out.
         if (auto bytes = device::PhotoLibrary::data(asset)) {
             base::Value picked = ALAssetImage::assetWithData(std::move(*bytes));
             picked.set("url", device::PhotoLibrary::url(asset));
             assets.push_back(std::move(picked));
         }
     }
+    return assets;
+}
+
+base::Value KNAssetsController::buildReturnMediaInfo() {
+    base::Array assets;
+    base::Array paths;
+    base::Dictionary kept;
+    for (auto& picked : pickedAssets()) {
+        const std::string key = KNImageEditViewController::keyForFilterEffectRecordWithAsset(picked);
+        const base::Value& record = filterEffectRecordDictionary_.find(key);
+        if (KNFilterEffectRecord::isRecord(record)) {
+            const auto edited = KNFilterEffectRecord::fromValue(record);
+            const std::string& path = edited.filterAddedWaterMarkImageFilePath.empty()
+                                          ? edited.filterImageFilePath
+                                          : edited.filterAddedWaterMarkImageFilePath;
+            if (!path.empty()) {
+                paths.push_back(base::Value(path));
+            }
+            kept.set(key, record);
+        }
+        assets.push_back(std::move(picked));
+    }
+    // The edits of photos no longer chosen go with their files.
+    for (const auto& [key, record] : filterEffectRecordDictionary_) {
+        if (!kept.contains(key) && KNFilterEffectRecord::isRecord(record)) {
+            KNFilterEffectRecord::fromValue(record).deleteImageFromDisk();
+        }
+    }
+    filterEffectRecordDictionary_ = kept;
     return base::Value(base::Dictionary{
         {"KNImagePickerControllerALAssets", base::Value(std::move(assets))},
-        {"KNImagePickerControllerUIImageUrls", base::Value(base::Array{})},
+        {"KNImagePickerControllerUIImageUrls", base::Value(std::move(paths))},
         {"KNImagePickerControllerFilterEffectDic", base::Value(filterEffectRecordDictionary_)},
     });
 }
@@ -497,8 +526,89 @@ void KNAssetsController::knImageToolBarClickRightButton(KNImagePickerToolBar&) {
     if (selectedAssets_.empty()) {
         return;
     }
+    if (needimmediateReturn_) {
+        if (const auto host = std::dynamic_pointer_cast<KNAssetsControllerHost>(navigationController())) {
+            host->assetsControllerFinishPickedAssets(buildReturnMediaInfo());
+        }
+        return;
+    }
+    pushEditImageViewController();
+}
+
+void KNAssetsController::pushEditImageViewController() {
+    const auto navigation = navigationController();
+    if (!navigation || selectedAssets_.empty() || editor_) {
+        return;
+    }
+    if (pickerType_ == kPickerTypeHead || pickerType_ == kPickerTypeOnePhoto) {
+        selectedAssets_ = {selectedAssets_.back()};
+    }
+    auto assets = pickedAssets();
+    if (assets.empty()) {
+        return;
+    }
+    editor_ = KNBaseViewController::make<KNImageEditViewController>();
+    editor_->setHideTagButton(pickerType_ == kPickerTypeHead);
+    const auto last = int64_t(assets.size()) - 1;
+    editor_->setAssetsArray(assets);
+    editor_->setSelectedAssetsArray(std::move(assets));
+    editor_->setFilterEffectRecordDictionary(filterEffectRecordDictionary_);
+    editor_->setDelegate(std::dynamic_pointer_cast<KNAssetsController>(shared_from_this()));
+    editor_->setPickerType(pickerType_);
+    // The newest choice shows first.
+    editor_->setInitialPageIndex(last);
+    navigation->pushViewController(editor_, true);
+}
+
+void KNAssetsController::takeEditorState(const KNImageEditViewController& editor) {
+    std::vector<std::string> kept;
+    for (const auto& asset : editor.selectedAssetsArray()) {
+        kept.push_back(std::string(asset.find("url").asString().value_or("")));
+    }
+    std::vector<device::PhotoAsset> still;
+    for (const auto& asset : selectedAssets_) {
+        if (std::find(kept.begin(), kept.end(), device::PhotoLibrary::url(asset)) != kept.end()) {
+            still.push_back(asset);
+        }
+    }
+    setSelectedAssets(std::move(still));
+    filterEffectRecordDictionary_ = editor.filterEffectRecordDictionary();
+    if (toolBar_) {
+        toolBar_->setRightBageNumber(static_cast<unsigned>(selectedAssets_.size()), false);
+    }
+    KNAssetsGridView::resetNumberOfSelections(static_cast<unsigned>(selectedAssets_.size()));
+}
+
+void KNAssetsController::closeEditor() {
+    const auto editor = std::move(editor_);
+    const auto navigation = navigationController();
+    if (editor && navigation && navigation->topViewController() == editor) {
+        navigation->popViewControllerAnimated(false);
+    }
+}
+
+void KNAssetsController::knImageEditViewControllerDidFinishPickingMediaWithInfo(KNImageEditViewController& editor,
+                                                                                const base::Value& info) {
+    takeEditorState(editor);
+    base::Value result = buildReturnMediaInfo();
+    for (const char* key : {"KNImagePickerControllerIsUsedChickenWaterMark", "adWatermarkItems",
+                            "KNImagePickerControllerChickenShortWords", "imageClipped"}) {
+        if (info.contains(key)) {
+            result.set(key, info.find(key));
+        }
+    }
+    closeEditor();
     if (const auto host = std::dynamic_pointer_cast<KNAssetsControllerHost>(navigationController())) {
-        host->assetsControllerFinishPickedAssets(buildReturnMediaInfo());
+        host->assetsControllerFinishPickedAssets(result);
+    }
+}
+
+void KNAssetsController::knImageEditViewControllerDidCancel(KNImageEditViewController& editor) {
+    takeEditorState(editor);
+    const auto navigation = navigationController();
+    const auto leaving = std::move(editor_);
+    if (leaving && navigation && navigation->topViewController() == leaving) {
+        navigation->popViewControllerAnimated(true);
     }
 }
 

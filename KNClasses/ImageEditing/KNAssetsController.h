@@ -3,15 +3,18 @@
 // row under one header per local day, 60 at a time as the member scrolls down. A tap selects a photo, up to
 // nine (the tenth says "最多只能选择9张照片"); a head-image or one-photo picker keeps one. The selection lives
 // across pages and groups; the title bar's button switches group through the group list (which then loads at
-// once), the bottom bar counts the selection and confirms it. The result goes to the picker navigation
-// controller around the grid as a media-info dictionary: the selected photos ("KNImagePickerControllerALAssets",
-// as the publisher takes them), the edited files and the edit records.
+// once), the bottom bar counts the selection and confirms it into the paged photo editor, pushed on the
+// picker's stack; what the editor hands back (or, for a caller that wants the photos at once, the selection
+// itself) goes to the picker navigation controller around the grid as a media-info dictionary: the selected
+// photos ("KNImagePickerControllerALAssets", as the publisher takes them), the edited files and the edit
+// records, without the records of photos no longer selected (their files deleted).
 //
 // Main thread only.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/ImageEditing/KNAlbumPickerController.h"
 #include "KNClasses/ImageEditing/KNAssetsGridView.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerRemindView.h"
 #include "KNClasses/ImageEditing/KNImagePickerTitleBar.h"
 #include "KNClasses/ImageEditing/KNImagePickerToolBar.h"
@@ -41,7 +44,8 @@ class KNAssetsController : public KNBaseViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate,
                            public KNAssetsGridViewDelegate,
-                           public KNImagePickerToolBarDelegate {
+                           public KNImagePickerToolBarDelegate,
+                           public KNImageEditViewControllerDelegate {
 public:
     static constexpr unsigned kPageLength = 60;
     static constexpr unsigned kMaxNumberOfAssetsPick = 9;
@@ -89,6 +93,12 @@ public:
 
     // The media information of the selection; see the class comment.
     base::Value buildReturnMediaInfo();
+    // The editor over the selection (for a head or one-photo picker, the last selected photo alone).
+    void pushEditImageViewController();
+    const std::shared_ptr<KNImageEditViewController>& imageEditViewController() const { return editor_; }
+    void knImageEditViewControllerDidFinishPickingMediaWithInfo(KNImageEditViewController& editor,
+                                                                const base::Value& info) override;
+    void knImageEditViewControllerDidCancel(KNImageEditViewController& editor) override;
     void pickAlbumFromLibrary();
     void clickCancelItem();
     void showPickedMaxAlertView();
@@ -128,6 +138,11 @@ private:
     void loadAssets(unsigned pageLength);
     void endOfPage(unsigned pageLength);
     void refreshSessionsArray();
+    // The selection as the editor and the publisher take photos; a photo whose file went is left out.
+    std::vector<base::Value> pickedAssets() const;
+    // Takes over what the editor kept: its selection and its records.
+    void takeEditorState(const KNImageEditViewController& editor);
+    void closeEditor();
     void reloadData();
     void judgeToLoadingNextPage(ui::ScrollView& scrollView);
     void configToShowLocationRemindView();
@@ -159,4 +174,5 @@ private:
     std::shared_ptr<KNImagePickerRemindView> nonPhotosRemindView_;
     std::shared_ptr<KVAlertView> alertView_;
     std::shared_ptr<KNAlbumPickerController> albumPickerController_;
+    std::shared_ptr<KNImageEditViewController> editor_;
 };

@@ -1,5 +1,7 @@
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 
+#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+
 #include "platform/gfx/ImageDecoder.h"
 
 #include <filesystem>
@@ -73,11 +75,15 @@ base::Value KNFilterEffectRecord::toValue() const {
 }
 
 gfx::ImagePtr KNFilterEffectRecord::filterImage() const {
-    return knFilterRecordImage(filterImageFilePath);
+    return filterImage_ ? filterImage_ : knFilterRecordImage(filterImageFilePath);
+}
+
+gfx::ImagePtr KNFilterEffectRecord::originImage() const {
+    return originImage_ ? originImage_ : knFilterRecordImage(originalImageFilePath);
 }
 
 gfx::ImagePtr KNFilterEffectRecord::filterAddedWaterMarkImage() const {
-    return knFilterRecordImage(filterAddedWaterMarkImageFilePath);
+    return waterMarkImage_ ? waterMarkImage_ : knFilterRecordImage(filterAddedWaterMarkImageFilePath);
 }
 
 gfx::ImagePtr KNFilterEffectRecord::filterThumbnailImage() const {
@@ -92,5 +98,61 @@ void KNFilterEffectRecord::deleteImageFromDisk() {
             std::filesystem::remove(*path, ignored);
             path->clear();
         }
+    }
+}
+
+void KNFilterEffectRecord::setFilterImage(gfx::ImagePtr image) {
+    filterImage_ = std::move(image);
+    filterImageChanged_ = true;
+}
+
+void KNFilterEffectRecord::readImageFromDisk() {
+    if (!originImage_) {
+        originImage_ = knFilterRecordImage(originalImageFilePath);
+    }
+    if (!filterImage_) {
+        filterImage_ = knFilterRecordImage(filterImageFilePath);
+    }
+}
+
+std::optional<std::string> KNFilterEffectRecord::writeImage(const gfx::ImagePtr& image, std::string_view kind) const {
+    if (!image || imageFolder.empty()) {
+        return std::nullopt;
+    }
+    const auto name = KNImagePickerCachManager::writeImage(imageFolder, image, kind, creationDate);
+    return name ? std::optional<std::string>((imageFolder / *name).string()) : std::nullopt;
+}
+
+void KNFilterEffectRecord::writeRecordOriginImageToDisk() {
+    if (const auto path = writeImage(originImage_, "origin")) {
+        originalImageFilePath = *path;
+    }
+}
+
+void KNFilterEffectRecord::writeRecordFilterImageToDisk() {
+    if (filterImageChanged_ || (filterImage_ && filterImageFilePath.empty())) {
+        forceSyncWriteFilterImageToDisk();
+    }
+}
+
+void KNFilterEffectRecord::forceSyncWriteFilterImageToDisk() {
+    if (const auto path = writeImage(filterImage_, "filter")) {
+        filterImageFilePath = *path;
+        filterImageChanged_ = false;
+    }
+}
+
+void KNFilterEffectRecord::forceSyncWriteFilterAddedWaterMarkImageToDisk() {
+    if (const auto path = writeImage(waterMarkImage_, "watermark")) {
+        filterAddedWaterMarkImageFilePath = *path;
+    }
+}
+
+void KNFilterEffectRecord::dropImages(bool fullScreen) {
+    originImage_.reset();
+    filterImage_.reset();
+    waterMarkImage_.reset();
+    if (fullScreen) {
+        fullScreenImage.reset();
     }
 }

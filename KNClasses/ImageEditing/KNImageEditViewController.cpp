@@ -1,11 +1,24 @@
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 
 #include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 
+#include "KCCommon/KCSendQueueNotifyWindow.h"
+#include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageWBImage.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageOps.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool KNImageEditViewController::isSuperRatioImage(gfx::Size size) {
     if (size.width <= 0 || size.height <= 0) {
@@ -43,4 +56,754 @@ gfx::ImagePtr KNImageEditViewController::scaleAndRotateImage(const gfx::ImagePtr
 gfx::Size KNImageEditViewController::sizeOfImageWithData(const base::Bytes& data) {
     const auto header = gfx::ImageDecoder::readHeader(data);
     return header ? gfx::Size(header->width, header->height) : gfx::Size();
+}
+
+// --- The screen
+
+KNImageEditViewController::KNImageEditViewController() = default;
+
+KNImageEditViewController::~KNImageEditViewController() {
+    setNotifyWindowHidden(false);
+}
+
+std::weak_ptr<KNImageEditViewController> KNImageEditViewController::weakSelf() {
+    return std::dynamic_pointer_cast<KNImageEditViewController>(shared_from_this());
+}
+
+void KNImageEditViewController::setNotifyWindowHidden(bool hidden) {
+    if (const auto strip = KCSendQueueNotifyWindow::current()) {
+        strip->setForceHidden(hidden);
+    }
+    // 13 keeps the message pop-ups away while the editor covers the screen, 12 lets them show again.
+    base::NotificationCenter::defaultCenter().post(kPopShowNotification,
+                                                   std::make_shared<base::Value>(int64_t{hidden ? 13 : 12}));
+}
+
+// --- Photos and records
+
+void KNImageEditViewController::setAssetsArray(std::vector<base::Value> assets) {
+    std::lock_guard lock(assetsLock_);
+    assetsArray_ = std::move(assets);
+}
+
+std::vector<base::Value> KNImageEditViewController::assetsArray() const {
+    std::lock_guard lock(assetsLock_);
+    return assetsArray_;
+}
+
+void KNImageEditViewController::setSelectedAssetsArray(std::vector<base::Value> assets) {
+    std::lock_guard lock(assetsLock_);
+    selectedAssetsArray_ = std::move(assets);
+}
+
+std::vector<base::Value> KNImageEditViewController::selectedAssetsArray() const {
+    std::lock_guard lock(assetsLock_);
+    return selectedAssetsArray_;
+}
+
+void KNImageEditViewController::setFilterEffectRecordDictionary(const base::Dictionary& records) {
+    recordValues_ = records;
+    records_.clear();
+}
+
+base::Dictionary KNImageEditViewController::filterEffectRecordDictionary() const {
+    base::Dictionary result = recordValues_;
+    for (const auto& [key, record] : records_) {
+        result.set(key, record->toValue());
+    }
+    return result;
+}
+
+size_t KNImageEditViewController::numberOfPhotos() const {
+    std::lock_guard lock(assetsLock_);
+    return assetsArray_.size();
+}
+
+std::optional<base::Value> KNImageEditViewController::assetOfPageIndex(uint32_t index) const {
+    std::lock_guard lock(assetsLock_);
+    return index < assetsArray_.size() ? std::optional<base::Value>(assetsArray_[index]) : std::nullopt;
+}
+
+uint32_t KNImageEditViewController::limitPageIndex(int64_t index) const {
+    const size_t count = numberOfPhotos();
+    if (index < 0 || count == 0) {
+        return 0;
+    }
+    return uint32_t(std::min<int64_t>(index, int64_t(count) - 1));
+}
+
+std::string KNImageEditViewController::keyForFilterEffectAtPageIndex(uint32_t index) const {
+    const auto asset = assetOfPageIndex(index);
+    return asset ? keyForFilterEffectRecordWithAsset(*asset) : std::string();
+}
+
+std::shared_ptr<KNFilterEffectRecord> KNImageEditViewController::recordForKey(const std::string& key) const {
+    const auto found = records_.find(key);
+    return found == records_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<KNFilterEffectRecord>
+KNImageEditViewController::effectRecordFromCachDictionaryAtPageIndex(uint32_t index) {
+    const std::string key = keyForFilterEffectAtPageIndex(index);
+    if (key.empty()) {
+        return nullptr;
+    }
+    if (auto record = recordForKey(key)) {
+        return record;
+    }
+    std::shared_ptr<KNFilterEffectRecord> record;
+    const base::Value& stored = recordValues_.find(key);
+    if (KNFilterEffectRecord::isRecord(stored)) {
+        record = std::make_shared<KNFilterEffectRecord>(KNFilterEffectRecord::fromValue(stored));
+    } else {
+        record = std::make_shared<KNFilterEffectRecord>();
+        record->creationDate = base::Clock::currentNow();
+        tempCacheRecords_[key] = record;
+    }
+    record->imageFolder = KNImagePickerCachManager::cacheFolder();
+    if (record->creationDate == 0) {
+        record->creationDate = base::Clock::currentNow();
+    }
+    records_[key] = record;
+    return record;
+}
+
+// --- Building the screen
+
+void KNImageEditViewController::loadView() {
+    KNBaseViewController::loadView();
+    viewFirstLoading_ = true;
+    if (const auto navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, false);
+    }
+    const auto root = view();
+    root->setBackgroundColor(gfx::Color::blackColor());
+    const double width = root->bounds().width();
+    const double height = root->bounds().height();
+    const auto self = std::dynamic_pointer_cast<KNImageEditViewController>(shared_from_this());
+
+    if (!root->viewWithTag(kPagerTag)) {
+        pageScrollView_ = ui::ScrollView::create(frameForPagingScrollView());
+        pageScrollView_->setTag(kPagerTag);
+        pageScrollView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        pageScrollView_->setPagingEnabled(true);
+        pageScrollView_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(self));
+        pageScrollView_->setBackgroundColor(gfx::Color::blackColor());
+        pageScrollView_->setContentSize(
+            {pageScrollView_->bounds().width() * double(numberOfPhotos()), pageScrollView_->bounds().height()});
+        root->addSubview(pageScrollView_);
+    }
+
+    toolBar_ =
+        KNImagePickerToolBar::create({0, height - KNImagePickerToolBar::kHeight, width, KNImagePickerToolBar::kHeight});
+    toolBar_->setLeftButtonBackgroundImagePath("imagepicker_botbutton_back", "imagepicker_botbutton_confirm");
+    gfx::Rect left = toolBar_->leftButton()->frame();
+    left.origin.x = 12;
+    toolBar_->leftButton()->setFrame(left);
+    toolBar_->setDelegate(std::weak_ptr<KNImagePickerToolBarDelegate>(self));
+    const double bar = KNImagePickerToolBar::kHeight;
+    if (!isHeadMode()) {
+        auto watermark = toolBarAdditionButton("水印", "imagepicker_botbutton_watermark",
+                                               "imagepicker_botbutton_watermark_hl", kWaterMarkButtonTag);
+        watermark->setFrame({width / 2 - 16 - bar, 0, bar, bar});
+        auto filter = toolBarAdditionButton("滤镜", "imagepicker_botbutton_filter", "imagepicker_botbutton_filter_hl",
+                                            kFilterButtonTag);
+        filter->setFrame({width / 2 + 16, 0, bar, bar});
+    } else {
+        auto filter = toolBarAdditionButton("滤镜", "imagepicker_botbutton_filter", "imagepicker_botbutton_filter_hl",
+                                            kFilterButtonTag);
+        filter->setFrame({(width - bar) / 2, 0, bar, bar});
+    }
+    root->addSubview(toolBar_);
+
+    const auto skin = KCResManager::getInstance();
+    const gfx::ImagePtr reverse = skin->imageForKey("imagepicker_botbutton_reverse");
+    const gfx::Size reverseSize = reverse ? reverse->size() : gfx::Size(24, 24);
+    rotateButton_ = ui::Button::create({0, 0, reverseSize.width + 30, reverseSize.height + 12});
+    rotateButton_->setImage(reverse);
+    rotateButton_->setImage(reverse, ui::ControlStateHighlighted);
+    rotateButton_->setTag(kWaterMarkButtonTag);
+    std::weak_ptr<KNImageEditViewController> weak = self;
+    rotateButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto editor = weak.lock()) {
+            editor->rotateImageRight();
+        }
+    });
+    root->addSubview(rotateButton_);
+
+    pageLabel_ = ui::Label::create({(width - 150) / 2, 0, 150, 44});
+    pageLabel_->setBackgroundColor(gfx::Color::clearColor());
+    pageLabel_->setFont(gfx::Font::boldSystemFont(20));
+    pageLabel_->setTextColor(gfx::Color::whiteColor());
+    pageLabel_->setTextAlignment(gfx::TextAlignment::Center);
+    pageLabel_->setShadowColor(gfx::Color::blackColor());
+    pageLabel_->setShadowOffset({1, 1});
+    root->addSubview(pageLabel_);
+
+    const gfx::ImagePtr deleteImage = skin->imageForKey("imagepicker_delete");
+    const gfx::Size deleteSize = deleteImage ? deleteImage->size() : gfx::Size(24, 24);
+    selectButton_ =
+        ui::Button::create({width - deleteSize.width - 30, 0, deleteSize.width + 30, deleteSize.height + 16});
+    selectButton_->setImage(deleteImage);
+    selectButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto editor = weak.lock()) {
+            editor->clickDeleteButton();
+        }
+    });
+    root->addSubview(selectButton_);
+}
+
+std::shared_ptr<ui::Button> KNImageEditViewController::toolBarAdditionButton(const std::string& title,
+                                                                             const std::string& image,
+                                                                             const std::string& highlighted, int tag) {
+    const auto skin = KCResManager::getInstance();
+    auto button = ui::Button::create();
+    const gfx::ImagePtr normal = skin->imageForKey(image);
+    button->setTitle(title);
+    button->titleLabel()->setFont(gfx::Font::systemFont(10));
+    button->setTitleColor(gfx::Color(0.6, 0.6, 0.6));
+    button->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateSelected);
+    button->setImage(normal);
+    button->setImage(skin->imageForKey(highlighted), ui::ControlStateSelected);
+    button->setTitleEdgeInsets({30, -(normal ? normal->size().width : 0), 0, 0});
+    button->setImageEdgeInsets({-10, 0, 0, 0});
+    button->setTag(tag);
+    toolBar_->addSubview(button);
+    return button;
+}
+
+std::shared_ptr<ui::Button> KNImageEditViewController::waterMarkButton() const {
+    return toolBar_ ? std::dynamic_pointer_cast<ui::Button>(toolBar_->viewWithTag(kWaterMarkButtonTag)) : nullptr;
+}
+
+std::shared_ptr<ui::Button> KNImageEditViewController::filterButton() const {
+    return toolBar_ ? std::dynamic_pointer_cast<ui::Button>(toolBar_->viewWithTag(kFilterButtonTag)) : nullptr;
+}
+
+void KNImageEditViewController::viewDidLoad() {
+    KNBaseViewController::viewDidLoad();
+    setInitialPageIndex(currentPageIndex_ == kNoPage ? int64_t(numberOfPhotos()) : int64_t(currentPageIndex_));
+    toolBar_->setRightBageNumber(unsigned(selectedAssetsArray().size()), false);
+    viewFirstLoading_ = false;
+}
+
+void KNImageEditViewController::viewWillAppear(bool animated) {
+    KNBaseViewController::viewWillAppear(animated);
+    ui::Application::shared().setStatusBarHidden(true);
+    setNotifyWindowHidden(true);
+}
+
+void KNImageEditViewController::viewWillDisappear(bool animated) {
+    KNBaseViewController::viewWillDisappear(animated);
+    ui::Application::shared().setStatusBarHidden(false);
+}
+
+void KNImageEditViewController::kelvorViewDidUnload() {
+    pageScrollView_.reset();
+    visiblePages_.clear();
+    recycledPages_.clear();
+    toolBar_.reset();
+    selectButton_.reset();
+    pageLabel_.reset();
+    rotateButton_.reset();
+    for (const auto& [key, record] : records_) {
+        record->dropImages(false);
+    }
+    roundPageIndex_ = kNoPage;
+    roundHDPageIndex_ = kNoPage;
+    KNBaseViewController::kelvorViewDidUnload();
+}
+
+// --- Pager geometry
+
+gfx::Rect KNImageEditViewController::frameForPagingScrollView() const {
+    const gfx::Rect area = const_cast<KNImageEditViewController*>(this)->view()->bounds();
+    return {-kPageGap / 2, 0, area.width() + kPageGap, area.height() - KNImagePickerToolBar::kHeight};
+}
+
+gfx::Rect KNImageEditViewController::frameForPageAtIndex(uint32_t index) const {
+    const gfx::Rect pager = pageScrollView_ ? pageScrollView_->bounds() : frameForPagingScrollView();
+    return {pager.width() * double(index) + kPageGap / 2, pager.y(), pager.width() - kPageGap, pager.height()};
+}
+
+uint32_t KNImageEditViewController::computeNewCurrentPageIndex() const {
+    if (!pageScrollView_ || pageScrollView_->bounds().width() <= 0) {
+        return 0;
+    }
+    const double width = pageScrollView_->bounds().width();
+    return limitPageIndex(int64_t(std::floor((pageScrollView_->contentOffset().x + width / 2) / width)));
+}
+
+bool KNImageEditViewController::isDisplayingPageForIndex(uint32_t index) const {
+    return std::any_of(visiblePages_.begin(), visiblePages_.end(),
+                       [&](const auto& page) { return page->tag() == int(index) + kPageTagBase; });
+}
+
+std::shared_ptr<KNZoomingScrollView> KNImageEditViewController::zoomingPageIndex(uint32_t index) const {
+    for (const auto& page : visiblePages_) {
+        if (page->pageIndex() == index && page->tag() == int(index) + kPageTagBase) {
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+void KNImageEditViewController::tileAllVisiblePages() {
+    if (!pageScrollView_ || numberOfPhotos() == 0) {
+        return;
+    }
+    const uint32_t current = limitPageIndex(currentPageIndex_);
+    const uint32_t first = limitPageIndex(int64_t(current) - 1);
+    const uint32_t last = limitPageIndex(int64_t(current) + 1);
+    std::vector<std::shared_ptr<KNZoomingScrollView>> leaving;
+    for (const auto& page : visiblePages_) {
+        const uint32_t index = page->pageIndex();
+        const auto record = recordForKey(keyForFilterEffectAtPageIndex(index));
+        if (index < first || index > last) {
+            leaving.push_back(page);
+            page->prepareForReuse();
+            if (record) {
+                // The edit goes to its file before the pictures leave memory.
+                const auto keep = record;
+                base::DispatchQueue::global().async([keep] {
+                    std::lock_guard lock(keep->lock());
+                    keep->writeRecordFilterImageToDisk();
+                    keep->dropImages(true);
+                });
+            }
+            page->removeFromSuperview();
+        } else if (index != current) {
+            if (record && !record->isLoadingHDImage) {
+                const auto keep = record;
+                base::DispatchQueue::global().async([keep] {
+                    std::lock_guard lock(keep->lock());
+                    keep->writeRecordFilterImageToDisk();
+                    keep->dropImages(false);
+                });
+            }
+            page->zoomingToMinScale();
+        }
+    }
+    for (const auto& page : leaving) {
+        visiblePages_.erase(page);
+        recycledPages_.push_back(page);
+    }
+    while (recycledPages_.size() > kMaxRecycledPages) {
+        recycledPages_.erase(recycledPages_.begin());
+    }
+    tilePageAtIndex(current);
+    for (uint32_t index = first; index <= last; ++index) {
+        if (index != current) {
+            tilePageAtIndex(index);
+        }
+    }
+}
+
+void KNImageEditViewController::tilePageAtIndex(uint32_t index) {
+    if (!isDisplayingPageForIndex(index)) {
+        std::shared_ptr<KNZoomingScrollView> page;
+        if (!recycledPages_.empty()) {
+            page = recycledPages_.back();
+            recycledPages_.pop_back();
+        } else {
+            page = KNZoomingScrollView::create({}, std::weak_ptr<KNZoomingScrollViewDelegate>(weakSelf().lock()));
+        }
+        page->setFrame(frameForPageAtIndex(index));
+        page->setTag(int(index) + kPageTagBase);
+        if (isHeadMode()) {
+            page->setCropSize({kHeadCropSide, kHeadCropSide});
+        }
+        visiblePages_.insert(page);
+        pageScrollView_->addSubview(page);
+        page->setPageIndex(index);
+    }
+    if (const auto page = zoomingPageIndex(index)) {
+        const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+        if (record && record->watermark) {
+            page->setWaterMarkOverlayView(nullptr);
+        }
+        page->setNeedsLayout();
+    }
+}
+
+// --- Current page
+
+void KNImageEditViewController::scrollViewDidScroll(ui::ScrollView&) {
+    for (const auto& page : visiblePages_) {
+        page->setIsNeedLoadingHDImage(false);
+    }
+    if (rotateButton_) {
+        rotateButton_->setEnabled(false);
+    }
+    judgeToTileAllVisiblePages();
+}
+
+void KNImageEditViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
+    if (rotateButton_) {
+        rotateButton_->setEnabled(true);
+    }
+    judgeToTileAllVisiblePages();
+    judgeToTileHDImage();
+}
+
+void KNImageEditViewController::judgeToTileAllVisiblePages() {
+    const uint32_t current = computeNewCurrentPageIndex();
+    if (current != currentPageIndex_) {
+        setCurrentPageIndex(current);
+    }
+    const double width = pageScrollView_->bounds().width();
+    const auto round = uint32_t(std::max(0.0, std::floor(pageScrollView_->contentOffset().x / width)));
+    if (round != roundPageIndex_) {
+        roundPageIndex_ = round;
+        tileAllVisiblePages();
+    }
+}
+
+void KNImageEditViewController::judgeToTileHDImage() {
+    const double width = pageScrollView_->bounds().width();
+    const auto round = uint32_t(std::max(0.0, std::floor(pageScrollView_->contentOffset().x / width)));
+    if (round == roundHDPageIndex_) {
+        return;
+    }
+    roundHDPageIndex_ = round;
+    tileAllVisiblePages();
+    if (const auto page = zoomingPageIndex(currentPageIndex_)) {
+        page->setIsNeedLoadingHDImage(true);
+    }
+    if (rotateButton_) {
+        rotateButton_->setEnabled(true);
+    }
+}
+
+void KNImageEditViewController::setCurrentPageIndex(uint32_t index) {
+    if (index == currentPageIndex_) {
+        return;
+    }
+    currentPageIndex_ = index;
+    if (index == lastPageIndex_) {
+        return;
+    }
+    refreshPageLabel();
+    lastPageIndex_ = index;
+}
+
+void KNImageEditViewController::refreshPageLabel() {
+    if (pageLabel_) {
+        pageLabel_->setText(std::to_string(limitPageIndex(currentPageIndex_) + 1) + "/" +
+                            std::to_string(numberOfPhotos()));
+    }
+}
+
+void KNImageEditViewController::setInitialPageIndex(int64_t index) {
+    const uint32_t page = limitPageIndex(index);
+    setCurrentPageIndex(page);
+    if (isViewLoaded() && pageScrollView_ && page < numberOfPhotos()) {
+        roundPageIndex_ = page;
+        roundHDPageIndex_ = page;
+        pageScrollView_->setContentOffset({pageScrollView_->bounds().width() * double(page), 0});
+        tileAllVisiblePages();
+        refreshPageLabel();
+        if (const auto shown = zoomingPageIndex(page)) {
+            shown->setIsNeedLoadingHDImage(true);
+        }
+    }
+    if (rotateButton_) {
+        rotateButton_->setEnabled(true);
+    }
+}
+
+// --- Page pictures
+
+void KNImageEditViewController::showOnPage(uint32_t index, const gfx::ImagePtr& image) {
+    // A page reused for another photo meanwhile keeps its own picture.
+    if (const auto page = zoomingPageIndex(index); page && image) {
+        page->setDisplayImage(image);
+    }
+}
+
+void KNImageEditViewController::loadingImageForKNZoomingScrollView(KNZoomingScrollView& page) {
+    const uint32_t index = page.pageIndex();
+    const auto asset = assetOfPageIndex(index);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+    if (!asset || !record) {
+        return;
+    }
+    if (!record->filterImageInMemory()) {
+        record->readImageFromDisk();
+    }
+    if (const auto filtered = record->filterImageInMemory()) {
+        page.setDisplayImage(record->originImageInMemory() && page.needToCropImage() ? record->originImageInMemory()
+                                                                                     : filtered);
+        return;
+    }
+    if (record->isLoadingHDImage) {
+        return;
+    }
+    if (index == currentPageIndex_) {
+        loadingFullScreenImage(record, index, *asset);
+        showOnPage(index, record->fullScreenImage);
+        return;
+    }
+    const auto weak = weakSelf();
+    base::DispatchQueue::global().async([weak, record, index, asset = *asset] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::lock_guard lock(record->lock());
+        self->loadingFullScreenImage(record, index, asset);
+        base::mainQueue().async([weak, index, image = record->fullScreenImage] {
+            if (const auto editor = weak.lock()) {
+                editor->showOnPage(index, image);
+            }
+        });
+    });
+}
+
+void KNImageEditViewController::loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t,
+                                                       const base::Value& asset) {
+    if (record->fullScreenImage && record->fullScreenImage->size().height > 0) {
+        return;
+    }
+    gfx::ImagePtr image;
+    const auto url = asset.find("url").asString();
+    if (url) {
+        if (const auto libraryAsset = device::PhotoLibrary::assetForURL(*url)) {
+            image = device::PhotoLibrary::fullScreenImage(*libraryAsset);
+        }
+    }
+    if (!image) {
+        image = ALAssetImage::fullSizeImage(asset, ALAssetImage::kFullSizeLongSide);
+    }
+    record->fullScreenImage = image ? gfx::ImageOps::upright(image) : nullptr;
+}
+
+void KNImageEditViewController::loadingHDImageForKNZoomingScrollView(KNZoomingScrollView& page) {
+    const uint32_t index = page.pageIndex();
+    const auto asset = assetOfPageIndex(index);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+    if (!asset || !record) {
+        return;
+    }
+    if (const auto filtered = record->filterImage()) {
+        const auto origin = record->originImage();
+        page.setDisplayImage(page.needToCropImage() && origin ? origin : filtered);
+        return;
+    }
+    if (const auto origin = record->originImage()) {
+        page.setDisplayImage(origin);
+        return;
+    }
+    record->isLoadingHDImage = true;
+    const auto weak = weakSelf();
+    base::DispatchQueue::global().async([weak, record, index, asset = *asset] {
+        if (const auto self = weak.lock()) {
+            self->loadingHDImage(record, index, asset);
+        }
+    });
+}
+
+void KNImageEditViewController::loadingHDImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
+                                               const base::Value& asset) {
+    gfx::ImagePtr shown;
+    {
+        std::lock_guard lock(record->lock());
+        // The origin stays as the photo was taken; the turn recorded applies to what is shown and filtered.
+        const gfx::ImagePtr origin =
+            scaleAndRotateImage(ALAssetImage::fullSizeImage(asset, highQualityMaxLength()), highQualityMaxLength());
+        shown = origin;
+        const auto turn = gfx::ImageOrientation(record->imageOrientation);
+        if (origin && turn != gfx::ImageOrientation::Up) {
+            shown = UIImageWBImage::rotate(origin, turn);
+        }
+        record->setOriginImage(origin);
+        if (!record->filterImageInMemory()) {
+            record->setFilterImage(shown);
+        }
+        record->previewImage.reset();
+        record->fullScreenImage.reset();
+        record->writeRecordOriginImageToDisk();
+        record->writeRecordFilterImageToDisk();
+        record->isLoadingHDImage = false;
+    }
+    const auto weak = weakSelf();
+    base::mainQueue().async([weak, index, shown] {
+        const auto editor = weak.lock();
+        if (!editor) {
+            return;
+        }
+        editor->showOnPage(index, shown);
+        if (const auto page = editor->zoomingPageIndex(index)) {
+            page->setIsNeedLoadingHDImage(false);
+        }
+    });
+}
+
+// --- Deleting, turning, finishing
+
+void KNImageEditViewController::clickDeleteButton() {
+    const auto weak = weakSelf();
+    alertView_ = KVAlertView::alertViewWith(
+        std::string(kDeleteTitle), std::nullopt, "是",
+        [weak] {
+            if (const auto editor = weak.lock()) {
+                editor->deleteCurrentPage();
+            }
+        },
+        "否", [] {});
+    alertView_->show();
+}
+
+void KNImageEditViewController::deleteCurrentPage() {
+    const uint32_t kept = currentPageIndex_;
+    const auto asset = assetOfPageIndex(kept);
+    if (!asset) {
+        return;
+    }
+    const std::string key = keyForFilterEffectRecordWithAsset(*asset);
+    if (const auto record = effectRecordFromCachDictionaryAtPageIndex(kept)) {
+        record->deleteImageFromDisk();
+    }
+    records_.erase(key);
+    tempCacheRecords_.erase(key);
+    recordValues_.erase(key);
+    {
+        std::lock_guard lock(assetsLock_);
+        const auto same = [&](const base::Value& other) { return keyForFilterEffectRecordWithAsset(other) == key; };
+        std::erase_if(selectedAssetsArray_, same);
+        std::erase_if(assetsArray_, same);
+    }
+    if (pageScrollView_) {
+        pageScrollView_->removeAllSubviews();
+    }
+    visiblePages_.clear();
+    if (numberOfPhotos() == 0) {
+        finishEdit();
+        return;
+    }
+    currentPageIndex_ = kNoPage;
+    lastPageIndex_ = kNoPage;
+    roundPageIndex_ = kNoPage;
+    roundHDPageIndex_ = kNoPage;
+    if (pageScrollView_) {
+        pageScrollView_->setContentSize(
+            {pageScrollView_->bounds().width() * double(numberOfPhotos()), pageScrollView_->bounds().height()});
+    }
+    setInitialPageIndex(kept);
+    if (toolBar_) {
+        toolBar_->setRightBageNumber(unsigned(selectedAssetsArray().size()));
+    }
+    refreshPageLabel();
+}
+
+void KNImageEditViewController::rotateImageRight() {
+    const uint32_t index = currentPageIndex_;
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+    const auto asset = assetOfPageIndex(index);
+    if (!record || !asset) {
+        return;
+    }
+    std::lock_guard lock(record->lock());
+    gfx::ImagePtr origin = record->originImage();
+    if (!origin) {
+        origin =
+            scaleAndRotateImage(ALAssetImage::fullSizeImage(*asset, highQualityMaxLength()), highQualityMaxLength());
+        record->setOriginImage(origin);
+        record->writeRecordOriginImageToDisk();
+    }
+    // Up, right, down, left and round again.
+    static constexpr gfx::ImageOrientation kNext[] = {gfx::ImageOrientation::Right, gfx::ImageOrientation::Left,
+                                                      gfx::ImageOrientation::Up, gfx::ImageOrientation::Down};
+    record->imageOrientation = int32_t(kNext[std::clamp(record->imageOrientation, 0, 3)]);
+    const auto turn = gfx::ImageOrientation(record->imageOrientation);
+    record->setFilterImage(turn == gfx::ImageOrientation::Up ? origin : UIImageWBImage::rotate(origin, turn));
+    record->setFilterAddedWaterMarkImage(nullptr);
+    record->filterAddedWaterMarkImageFilePath.clear();
+    showOnPage(index, record->filterImageInMemory());
+}
+
+void KNImageEditViewController::knImageToolBarClickLeftButton(KNImagePickerToolBar&) {
+    ui::Application::shared().setStatusBarHidden(false);
+    if (const auto delegate = delegate_.lock()) {
+        delegate->knImageEditViewControllerDidCancel(*this);
+    }
+}
+
+void KNImageEditViewController::knImageToolBarClickRightButton(KNImagePickerToolBar&) {
+    if (!isHeadMode()) {
+        finishEdit();
+        return;
+    }
+    const auto weak = weakSelf();
+    alertView_ = KVAlertView::alertViewWith(
+        std::string(kHeadConfirmTitle), std::nullopt, "确定",
+        [weak] {
+            if (const auto editor = weak.lock()) {
+                editor->finishEdit();
+            }
+        },
+        "取消", [] {});
+    alertView_->show();
+}
+
+void KNImageEditViewController::finishEdit() {
+    if (const auto page = zoomingPageIndex(currentPageIndex_); page && page->needToCropImage()) {
+        if (const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_)) {
+            std::lock_guard lock(record->lock());
+            record->setFilterImage(page->croppedImage());
+            record->forceSyncWriteFilterImageToDisk();
+        }
+    }
+    base::Value info = buildReturnMediaInfo();
+    // A cropped photo's tags no longer sit where they were placed: every selected photo is looked at.
+    bool clipped = false;
+    for (const auto& asset : selectedAssetsArray()) {
+        const auto record = recordForKey(keyForFilterEffectRecordWithAsset(asset));
+        if (record && record->isImageClipped && !record->tagList.empty()) {
+            record->tagList.clear();
+            record->isImageClipped = false;
+            clipped = true;
+        }
+    }
+    if (clipped) {
+        info.set("KNImagePickerControllerFilterEffectDic", base::Value(filterEffectRecordDictionary()));
+    }
+    info.set("imageClipped", clipped);
+    if (const auto delegate = delegate_.lock()) {
+        ui::Application::shared().setStatusBarHidden(false);
+        delegate->knImageEditViewControllerDidFinishPickingMediaWithInfo(*this, info);
+    }
+}
+
+base::Value KNImageEditViewController::buildReturnMediaInfo() {
+    base::Array paths;
+    base::Array selected;
+    for (const auto& asset : selectedAssetsArray()) {
+        selected.push_back(asset);
+        const auto record = recordForKey(keyForFilterEffectRecordWithAsset(asset));
+        if (!record) {
+            continue;
+        }
+        std::lock_guard lock(record->lock());
+        // What was edited in memory reaches its file before the pictures go.
+        if (record->filterAddedWaterMarkImageInMemory() && record->filterAddedWaterMarkImageFilePath.empty()) {
+            record->forceSyncWriteFilterAddedWaterMarkImageToDisk();
+        }
+        record->writeRecordFilterImageToDisk();
+        if (!record->filterAddedWaterMarkImageFilePath.empty()) {
+            paths.push_back(base::Value(record->filterAddedWaterMarkImageFilePath));
+        } else if (!record->filterImageFilePath.empty()) {
+            paths.push_back(base::Value(record->filterImageFilePath));
+        }
+        record->dropImages(false);
+    }
+    base::Value info(base::Dictionary{
+        {"KNImagePickerControllerIsUsedChickenWaterMark", base::Value(false)},
+        {"KNImagePickerControllerALAssets", base::Value(std::move(selected))},
+        {"KNImagePickerControllerUIImageUrls", base::Value(std::move(paths))},
+        {"KNImagePickerControllerFilterEffectDic", base::Value(filterEffectRecordDictionary())},
+    });
+    // The records made here now belong to the result.
+    tempCacheRecords_.clear();
+    return info;
 }

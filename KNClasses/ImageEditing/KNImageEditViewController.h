@@ -1,19 +1,73 @@
 #pragma once
-// The photo editor's rules for photos that leave the device: the longest side allowed in high and normal
-// quality and for very long photos, the JPEG quality, and the upright, scaled copy.
+// The full-screen editor every photo picked in the client's own picker passes through before it is published:
+// one page per photo in a horizontal pager, the library's full-screen picture at once and a sharp one (at
+// most 1024 pixels on the long side) once paging stops, a page counter, deleting a page, turning it, and the
+// tool bar that cancels or confirms. Each photo's edits live in its edit record, kept under the photo's key in
+// the records the picker hands in, so that they survive a return to the grid. Confirming hands the delegate
+// the media information: the selected photos, the edited file of each, and the records. The head-photo mode
+// crops every page to 320 x 320 and asks before it confirms.
 //
-// Any thread.
+// The class operations hold the rules for photos that leave the device: the longest side allowed in high and
+// normal quality and for very long photos, the JPEG quality, and the upright, scaled copy (any thread).
+//
+// The screen: main thread only; pictures are read on the global queue under each record's lock.
 
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImagePickerToolBar.h"
+#include "KNClasses/ImageEditing/KNZoomingScrollView.h"
+#include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
-class KNImageEditViewController {
+class KNImageEditViewController;
+
+class KNImageEditViewControllerDelegate {
 public:
+    virtual ~KNImageEditViewControllerDelegate() = default;
+    // Confirmed; the delegate closes the editor.
+    virtual void knImageEditViewControllerDidFinishPickingMediaWithInfo(KNImageEditViewController& editor,
+                                                                        const base::Value& info) {
+        (void)editor;
+        (void)info;
+    }
+    virtual void knImageEditViewControllerDidCancel(KNImageEditViewController& editor) { (void)editor; }
+};
+
+class KNImageEditViewController : public KNBaseViewController,
+                                  public ui::ScrollViewDelegate,
+                                  public KNZoomingScrollViewDelegate,
+                                  public KNImagePickerToolBarDelegate {
+public:
+    static constexpr std::string_view kClassName = "KNImageEditViewController";
+    static constexpr uint32_t kNoPage = 2147483647;
+    static constexpr int kPagerTag = 10001;
+    static constexpr int kWaterMarkButtonTag = 1001;
+    static constexpr int kFilterButtonTag = 1002;
+    static constexpr int kPageTagBase = 2000;
+    static constexpr size_t kMaxRecycledPages = 10;
+    static constexpr double kPageGap = 20;
+    static constexpr double kHeadCropSide = 320;
+    static constexpr int32_t kPickerTypeHead = 1;
+    static constexpr std::string_view kDeleteTitle = "是否删除这张照片？";
+    static constexpr std::string_view kHeadConfirmTitle = "确定修改头像吗?";
+    static constexpr std::string_view kPopShowNotification = "kKNNotifyMessagePopShow";
+
     static constexpr int highQualityMaxLength() { return 1024; }
     static constexpr int normalQualityMaxLength() { return 900; }
     static constexpr int superRatioMaxLength() { return ALAssetImage::kSuperRatioMaxLength; }
@@ -31,4 +85,123 @@ public:
     static gfx::ImagePtr scaleAndRotateImage(const gfx::ImagePtr& image, int maxLength);
     // The pixel size read from the header alone; zero when unreadable.
     static gfx::Size sizeOfImageWithData(const base::Bytes& data);
+
+    // --- The screen
+    KNImageEditViewController();
+    ~KNImageEditViewController() override;
+
+    void setDelegate(std::weak_ptr<KNImageEditViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    // One page per photo, in page order (assets as the picker hands them over).
+    void setAssetsArray(std::vector<base::Value> assets);
+    std::vector<base::Value> assetsArray() const;
+    // The photos returned; the opener hands a copy of the pages.
+    void setSelectedAssetsArray(std::vector<base::Value> assets);
+    std::vector<base::Value> selectedAssetsArray() const;
+    // The picker's records by key; the editor adds its own and hands them all back.
+    void setFilterEffectRecordDictionary(const base::Dictionary& records);
+    base::Dictionary filterEffectRecordDictionary() const;
+    int32_t pickerType() const { return pickerType_; }
+    void setPickerType(int32_t type) { pickerType_ = type; }
+    bool isHeadMode() const { return pickerType_ == kPickerTypeHead; }
+    bool hideTagButton() const { return hideTagButton_; }
+    void setHideTagButton(bool hide) { hideTagButton_ = hide; }
+    // Clamped; before the view exists only stored.
+    void setInitialPageIndex(int64_t index);
+    uint32_t currentPageIndex() const { return currentPageIndex_; }
+
+    size_t numberOfPhotos() const;
+    std::optional<base::Value> assetOfPageIndex(uint32_t index) const;
+    uint32_t limitPageIndex(int64_t index) const;
+    std::string keyForFilterEffectAtPageIndex(uint32_t index) const;
+    // The page's record, made (and counted as this editor's) when there is none.
+    std::shared_ptr<KNFilterEffectRecord> effectRecordFromCachDictionaryAtPageIndex(uint32_t index);
+    const std::map<std::string, std::shared_ptr<KNFilterEffectRecord>>& tempCacheRecordsDictionary() const {
+        return tempCacheRecords_;
+    }
+
+    // --- Pager
+    gfx::Rect frameForPagingScrollView() const;
+    gfx::Rect frameForPageAtIndex(uint32_t index) const;
+    uint32_t computeNewCurrentPageIndex() const;
+    void tileAllVisiblePages();
+    bool isDisplayingPageForIndex(uint32_t index) const;
+    std::shared_ptr<KNZoomingScrollView> zoomingPageIndex(uint32_t index) const;
+    const std::set<std::shared_ptr<KNZoomingScrollView>>& visiblePages() const { return visiblePages_; }
+    size_t recycledPageCount() const { return recycledPages_.size(); }
+
+    // --- Actions
+    void clickDeleteButton();
+    void deleteCurrentPage();
+    // A quarter turn to the right of the page shown.
+    void rotateImageRight();
+    void finishEdit();
+    base::Value buildReturnMediaInfo();
+    void knImageToolBarClickLeftButton(KNImagePickerToolBar& bar) override;
+    void knImageToolBarClickRightButton(KNImagePickerToolBar& bar) override;
+
+    // --- Screen
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void kelvorViewDidUnload() override;
+    bool shouldAutorotate() const override { return false; }
+
+    const std::shared_ptr<ui::ScrollView>& pageScrollView() const { return pageScrollView_; }
+    const std::shared_ptr<KNImagePickerToolBar>& toolBar() const { return toolBar_; }
+    const std::shared_ptr<ui::Label>& pageLabel() const { return pageLabel_; }
+    const std::shared_ptr<ui::Button>& selectButton() const { return selectButton_; }
+    const std::shared_ptr<ui::Button>& rotateButton() const { return rotateButton_; }
+    std::shared_ptr<ui::Button> waterMarkButton() const;
+    std::shared_ptr<ui::Button> filterButton() const;
+    const std::shared_ptr<KVAlertView>& alertView() const { return alertView_; }
+    // Shows or lets show again the send-queue strip and the message pop-ups.
+    static void setNotifyWindowHidden(bool hidden);
+
+    // --- Delegates
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    void loadingImageForKNZoomingScrollView(KNZoomingScrollView& page) override;
+    void loadingHDImageForKNZoomingScrollView(KNZoomingScrollView& page) override;
+
+private:
+    std::shared_ptr<KNFilterEffectRecord> recordForKey(const std::string& key) const;
+    void setCurrentPageIndex(uint32_t index);
+    void tilePageAtIndex(uint32_t index);
+    void judgeToTileAllVisiblePages();
+    void judgeToTileHDImage();
+    void refreshPageLabel();
+    void loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
+                                const base::Value& asset);
+    void loadingHDImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index, const base::Value& asset);
+    // The page of that index, when it still shows it.
+    void showOnPage(uint32_t index, const gfx::ImagePtr& image);
+    std::shared_ptr<ui::Button> toolBarAdditionButton(const std::string& title, const std::string& image,
+                                                      const std::string& highlighted, int tag);
+    std::weak_ptr<KNImageEditViewController> weakSelf();
+
+    std::weak_ptr<KNImageEditViewControllerDelegate> delegate_;
+    mutable std::mutex assetsLock_;
+    std::vector<base::Value> assetsArray_;
+    std::vector<base::Value> selectedAssetsArray_;
+    // Records arrived as values stay values until a page asks for them.
+    base::Dictionary recordValues_;
+    std::map<std::string, std::shared_ptr<KNFilterEffectRecord>> records_;
+    std::map<std::string, std::shared_ptr<KNFilterEffectRecord>> tempCacheRecords_;
+    int32_t pickerType_ = 0;
+    bool hideTagButton_ = false;
+    uint32_t currentPageIndex_ = kNoPage;
+    uint32_t lastPageIndex_ = kNoPage;
+    uint32_t roundPageIndex_ = kNoPage;
+    uint32_t roundHDPageIndex_ = kNoPage;
+    bool viewFirstLoading_ = false;
+
+    std::shared_ptr<ui::ScrollView> pageScrollView_;
+    std::set<std::shared_ptr<KNZoomingScrollView>> visiblePages_;
+    std::vector<std::shared_ptr<KNZoomingScrollView>> recycledPages_;
+    std::shared_ptr<KNImagePickerToolBar> toolBar_;
+    std::shared_ptr<ui::Button> selectButton_;
+    std::shared_ptr<ui::Label> pageLabel_;
+    std::shared_ptr<ui::Button> rotateButton_;
+    std::shared_ptr<KVAlertView> alertView_;
 };

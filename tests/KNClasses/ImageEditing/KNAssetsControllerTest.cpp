@@ -19,6 +19,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 
+#include "platform/base/DispatchQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -215,14 +217,39 @@ TEST_F(AssetsPickerTest, NinePhotosAtMostTheSelectionSurvivesAGroupSwitchAndIsHa
     EXPECT_EQ(shown, 8u);
     EXPECT_EQ(grid->selectedAssets().size(), 9u);
 
+    // Confirmed into the editor, on the newest choice; a photo deleted there and a way back leave eight chosen.
     grid->knImageToolBarClickRightButton(*grid->toolBar());
+    auto editor = grid->imageEditViewController();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(picker->topViewController(), editor);
+    EXPECT_EQ(editor->pageLabel()->text(), "9/9");
+    editor->deleteCurrentPage();
+    editor->knImageToolBarClickLeftButton(*editor->toolBar());
+    EXPECT_EQ(picker->topViewController(), grid);
+    EXPECT_EQ(grid->selectedAssets().size(), 8u);
+    EXPECT_EQ(grid->toolBar()->rightBadgeButton()->titleForState(ui::ControlStateNormal), "8");
+    EXPECT_TRUE(recorder->finished.empty());
+
+    const std::string newest = grid->selectedAssets().back().name;
+    grid->knImageToolBarClickRightButton(*grid->toolBar());
+    editor = grid->imageEditViewController();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->pageLabel()->text(), "8/8");
+    base::DispatchQueue::global().drain();
+    runUntilIdle();
+    editor->knImageToolBarClickRightButton(*editor->toolBar());
     ASSERT_EQ(recorder->finished.size(), 1u);
     const base::Value& assets = recorder->finished[0].find("KNImagePickerControllerALAssets");
-    ASSERT_EQ(assets.size(), 9u);
+    ASSERT_EQ(assets.size(), 8u);
     EXPECT_TRUE(assets[0].find("data").isBytes());
-    EXPECT_EQ(device::PhotoLibrary::assetForURL(std::string(*assets[8].find("url").asString()))->name, "beach.jpg")
+    EXPECT_EQ(device::PhotoLibrary::assetForURL(std::string(*assets[7].find("url").asString()))->name, newest)
         << "in selection order";
-    EXPECT_EQ(recorder->finished[0].find("KNImagePickerControllerUIImageUrls").size(), 0u);
+    // The page shown got its sharp picture, which is the file that goes.
+    const base::Value& files = recorder->finished[0].find("KNImagePickerControllerUIImageUrls");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(std::string(*files[0].asString())));
+    // Records exist for the pages the editor showed: the newest and its neighbour.
+    EXPECT_EQ(recorder->finished[0].find("KNImagePickerControllerFilterEffectDic").size(), 2u);
 }
 
 TEST_F(AssetsPickerTest, OnePhotoPickersKeepTheLatestChoice) {

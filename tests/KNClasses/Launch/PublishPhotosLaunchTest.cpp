@@ -4,6 +4,7 @@
 // home's statuses do not take the photos in, the feed shows them with the text, and its pictures are those sent.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
@@ -54,6 +55,19 @@ protected:
     void tapThrough(const ui::View& view) {
         answerAlerts();
         tapOn(view);
+    }
+    // The grid's choice opens the photo editor on the picker's stack; its confirm hands the photos on.
+    void confirmInEditor(KNImagePickerController& picker, const std::string& picture = {}) {
+        std::shared_ptr<KNImageEditViewController> editor;
+        ASSERT_TRUE(within(5, [&] {
+            editor = std::dynamic_pointer_cast<KNImageEditViewController>(picker.topViewController());
+            return editor != nullptr;
+        })) << "the choice opens the photo editor";
+        advanceBy(1);
+        if (!picture.empty()) {
+            look(picture);
+        }
+        tapThrough(*editor->toolBar()->rightButton());
     }
     std::shared_ptr<KNNUserHomeViewController> ownHome() {
         const auto main = KNNavigation::mainViewController();
@@ -121,6 +135,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         advanceBy(0.5);
         ASSERT_EQ(picker->assetsController()->selectedAssets().size(), visit);
         tapThrough(*picker->assetsController()->toolBar()->rightButton());
+        confirmInEditor(*picker);
         ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
         advanceBy(1);
     }
@@ -250,6 +265,7 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
     ASSERT_EQ(grid->selectedAssets().size(), 3u);
     look("publish_photos_own_picker");
     tapThrough(*grid->toolBar()->rightButton());
+    confirmInEditor(*picker, "publish_photos_editor");
 
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(within(10, [&] {

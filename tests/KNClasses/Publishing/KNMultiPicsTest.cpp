@@ -388,6 +388,10 @@ protected:
             }
         }
         grid->knImageToolBarClickRightButton(*grid->toolBar());
+        // The choice passes through the photo editor, confirmed as it opens.
+        const auto editor = grid->imageEditViewController();
+        ASSERT_TRUE(editor);
+        editor->knImageToolBarClickRightButton(*editor->toolBar());
         settle();
     }
     size_t libraryPhotos_ = 0;
