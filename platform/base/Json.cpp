@@ -29,35 +29,43 @@ constexpr size_t kReusedParserLimit = 224 << 10;
 // every thread that ever read a page.
 constexpr size_t kKeptParsers = 2;
 
-// Turns the parsed document into Values through the parser's public element interface. Object fields are
-// collected in reading order as light references and sorted only when they are not in key order already,
-// so that each entry is built once, in its final place, and every container gets its exact size with one
-// allocation.
+// Turns the parsed document into Values through the parser's public element interface, all of them in the
+// document's one block (Value::DocumentBuilder). Object fields are collected in reading order as light
+// references and sorted only when they are not in key order already, so that each value is built once, in
+// its final place, and every container gets its exact size at once.
 class DomReader {
 public:
+    explicit DomReader(Value::DocumentBuilder& builder) : builder_(builder) {}
+
     // Scalars inline (the unity build is too big for the compiler to choose so); containers out of line,
-    // where the recursion is.
-    [[gnu::always_inline]] Value value(simdjson::dom::element element) {
+    // where the recursion is. `slot` is null, so a scalar is written over it without releasing anything.
+    [[gnu::always_inline]] void value(simdjson::dom::element element, Value& slot) {
         using Type = simdjson::dom::element_type;
         switch (element.type()) {
         case Type::OBJECT:
-            return object(element.get_object().value_unsafe());
+            object(element.get_object().value_unsafe(), slot);
+            return;
         case Type::ARRAY:
-            return array(element.get_array().value_unsafe());
+            array(element.get_array().value_unsafe(), slot);
+            return;
         case Type::STRING:
-            return Value(element.get_string().value_unsafe());
+            builder_.string(slot, element.get_string().value_unsafe());
+            return;
         case Type::INT64:
-            return Value(element.get_int64().value_unsafe());
+            ::new (&slot) Value(element.get_int64().value_unsafe());
+            return;
         case Type::UINT64: // above the int64 range: a double, as larger integers are
-            return Value(static_cast<double>(element.get_uint64().value_unsafe()));
+            ::new (&slot) Value(static_cast<double>(element.get_uint64().value_unsafe()));
+            return;
         case Type::DOUBLE:
-            return Value(element.get_double().value_unsafe());
+            ::new (&slot) Value(element.get_double().value_unsafe());
+            return;
         case Type::BOOL:
-            return Value(element.get_bool().value_unsafe());
+            ::new (&slot) Value(element.get_bool().value_unsafe());
+            return;
         case Type::NULL_VALUE:
-            return Value();
+            return;
         }
-        return Value();
     }
 
 private:
@@ -103,15 +111,19 @@ private:
         return a.key < b.key;
     }
 
-    [[gnu::noinline]] Value array(simdjson::dom::array items) {
-        Array values;
-        values.reserve(items.size()); // saturates for huge arrays: a hint only
-        for (simdjson::dom::element item : items)
-            values.push_back(value(item));
-        return Value(std::move(values));
+    [[gnu::noinline]] void array(simdjson::dom::array items, Value& slot) {
+        size_t count = items.size();
+        if (count >= kSaturatedCount) {
+            count = 0;
+            for ([[maybe_unused]] simdjson::dom::element element : items)
+                ++count;
+        }
+        Value* item = builder_.array(slot, count);
+        for (simdjson::dom::element element : items)
+            value(element, *item++);
     }
 
-    [[gnu::noinline]] Value object(simdjson::dom::object object) {
+    [[gnu::noinline]] void object(simdjson::dom::object object, Value& slot) {
         if (depth_ == levels_.size())
             levels_.push_back(std::make_unique<Level>());
         Level& level = *levels_[depth_];
@@ -124,19 +136,18 @@ private:
         }
         const Field* field = fields.data();
         ++depth_;
-        Value result;
         if (ascending) {
-            result = Value::sortedDictionary(
-                fields.size(), [&](size_t k) { return field[k].key; }, [&](size_t k) { return value(field[k].value); });
+            Dictionary& entries = builder_.dictionary(slot, fields.size());
+            for (size_t k = 0; k < fields.size(); ++k)
+                value(field[k].value, builder_.entry(entries, field[k].key));
         } else {
             const size_t kept = orderOf(fields, level.order);
             const uint32_t* order = level.order.data();
-            result = Value::sortedDictionary(
-                kept, [&](size_t k) { return field[order[k]].key; },
-                [&](size_t k) { return value(field[order[k]].value); });
+            Dictionary& entries = builder_.dictionary(slot, kept);
+            for (size_t k = 0; k < kept; ++k)
+                value(field[order[k]].value, builder_.entry(entries, field[order[k]].key));
         }
         --depth_;
-        return result;
     }
 
     // Fills `order` with the fields to keep, in key order, and gives their number. Replies repeat a few object
@@ -191,6 +202,10 @@ private:
         return true;
     }
 
+    // What simdjson's array size() gives for an array of this many items or more.
+    static constexpr size_t kSaturatedCount = 0xFFFFFF;
+
+    Value::DocumentBuilder& builder_;
     std::vector<std::unique_ptr<Level>> levels_; // stable addresses while deeper levels are added
     size_t depth_ = 0;
     std::array<std::vector<uint32_t>, kOrderSlots> orders_;
@@ -295,7 +310,9 @@ JsonResult parse(simdjson::dom::parser& parser, std::string_view text) {
     }
     if (error)
         return {Value(), simdjson::error_message(error)};
-    return {DomReader().value(root), {}};
+    Value::DocumentBuilder builder(text.size());
+    DomReader(builder).value(root, builder.root());
+    return {builder.finish(), {}};
 }
 
 // Writing

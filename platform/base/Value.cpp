@@ -97,10 +97,12 @@ thread_local KeptBlocksCloser keptBlocksCloser;
 // Shared storage. A node is owned by the Values that point at it, counted in `refs`; a Value changes a node
 // only while it is the one owner, so readers on other threads never see a change.
 // 32 bits of count are plenty: every owner is a Value of 16 bytes.
+// A node of a document's block (Value::DocumentBuilder) counts nothing itself: its block counts for all.
 struct Value::Node {
     explicit Node(Tag t) : tag(t) {}
     std::atomic<uint32_t> refs{1};
     Tag tag;
+    bool inBlock = false;
 
     template <class N, class... Args> static N* make(Args&&... args) noexcept(false) {
         static_assert(std::is_nothrow_constructible_v<N, Args&&...>);
@@ -142,52 +144,111 @@ struct Value::ArrayNode : Node {
     Array items;
 };
 
-// A dictionary made with room keeps its entries right after the node, in the same block, until it has to
-// grow or be handed out for changes.
 struct Value::DictionaryNode : Node {
-    using Entry = Dictionary::Entry;
-
     explicit DictionaryNode(Dictionary&& d) noexcept : Node(Tag::Dictionary), entries(std::move(d)) {}
-    ~DictionaryNode() {
-        if (entries.entries_ == roomAfter()) {
-            entries.clear();
-            entries.entries_ = nullptr;
-            entries.capacity_ = 0;
-        }
+    Dictionary entries;
+};
+
+// The memory of one document's values (see Value::DocumentBuilder): pieces taken from the heap in turn, the
+// first holding this header, and the address of the block stored just before each of its nodes. Nothing in
+// a block is destroyed one by one: values in it hold no references, and what does own heap memory (an
+// array's items, a long key) is listed to be destroyed with the block.
+struct Value::Block {
+    struct Piece {
+        Piece* next;
+    };
+    struct Cleanup {
+        Cleanup* next;
+        void (*run)(void*);
+        void* target;
+    };
+    // Pieces after the first; a value larger than a quarter of one gets a piece of its own.
+    static constexpr size_t kPiece = 64 << 10;
+
+    std::atomic<uint32_t> refs{1};
+    Piece* pieces = nullptr;
+    char* cursor = nullptr;
+    char* end = nullptr;
+    Cleanup* cleanups = nullptr;
+
+    // The first piece follows the text's length: about three bytes of values for each byte of JSON.
+    static Block* make(size_t sizeHint) {
+        const size_t size = std::clamp<size_t>(sizeHint * 3, 1024, kPiece);
+        auto* piece = static_cast<Piece*>(::operator new(size));
+        piece->next = nullptr;
+        auto* block = ::new (piece + 1) Block();
+        block->pieces = piece;
+        block->cursor = reinterpret_cast<char*>(block + 1);
+        block->end = reinterpret_cast<char*>(piece) + size;
+        return block;
     }
 
-    static DictionaryNode* makeWithRoom(size_t count) {
-        static_assert(sizeof(DictionaryNode) % alignof(Entry) == 0);
-        auto* node = ::new (allocateBlock(sizeof(DictionaryNode) + count * sizeof(Entry))) DictionaryNode(Dictionary());
-        node->room = count;
-        node->entries.entries_ = node->roomAfter();
-        node->entries.capacity_ = count;
+    static Block* of(const Node* node) noexcept { return reinterpret_cast<Block* const*>(node)[-1]; }
+
+    void* allocate(size_t bytes) {
+        bytes = (bytes + 7) & ~size_t(7);
+        if (static_cast<size_t>(end - cursor) >= bytes) [[likely]] {
+            void* at = cursor;
+            cursor += bytes;
+            return at;
+        }
+        return allocateInNewPiece(bytes);
+    }
+
+    void* allocateInNewPiece(size_t bytes) {
+        const bool alone = bytes > kPiece / 4;
+        const size_t size = alone ? sizeof(Piece) + bytes : kPiece;
+        auto* piece = static_cast<Piece*>(::operator new(size));
+        piece->next = pieces;
+        pieces = piece;
+        char* at = reinterpret_cast<char*>(piece + 1);
+        if (!alone) {
+            cursor = at + bytes;
+            end = reinterpret_cast<char*>(piece) + size;
+        }
+        return at;
+    }
+
+    // A node of `bytes`, marked as the block's.
+    template <class N, class... Args> N* make(size_t bytes, Args&&... args) {
+        static_assert(alignof(N) <= 8);
+        auto* at = static_cast<Block**>(allocate(sizeof(Block*) + bytes));
+        *at = this;
+        N* node = ::new (at + 1) N(std::forward<Args>(args)...);
+        node->inBlock = true;
         return node;
     }
-    static void destroy(DictionaryNode* node) noexcept {
-        const size_t bytes = sizeof(DictionaryNode) + node->room * sizeof(Entry);
-        node->~DictionaryNode();
-        freeBlock(node, bytes);
+
+    Cleanup* newCleanup() { return ::new (allocate(sizeof(Cleanup))) Cleanup{}; }
+    void addCleanup(Cleanup* cleanup, void (*run)(void*), void* target) noexcept {
+        cleanup->run = run;
+        cleanup->target = target;
+        cleanup->next = cleanups;
+        cleanups = cleanup;
     }
 
-    Entry* roomAfter() noexcept { return room ? reinterpret_cast<Entry*>(this + 1) : nullptr; }
+    // An array's items refer into the block without owning it: they are let go, not released.
+    static void dropItems(void* items) noexcept {
+        auto* array = static_cast<Array*>(items);
+        for (Value& item : *array)
+            item.setNull();
+        array->~Array();
+    }
+    static void destroyKey(void* key) noexcept { static_cast<std::string*>(key)->~basic_string(); }
 
-    // Moves the entries out of the node's own room, so that the dictionary can grow and be moved from.
-    void moveOutOfRoom() {
-        if (room == 0 || entries.entries_ != roomAfter())
+    void release() noexcept {
+        // A sole owner has no one to race with, and spares the read-modify-write.
+        if (refs.load(std::memory_order_acquire) != 1 && refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        const size_t size = entries.size_;
-        auto* moved = static_cast<Entry*>(allocateBlock(std::max<size_t>(size, 1) * sizeof(Entry)));
-        for (size_t i = 0; i < size; ++i) {
-            ::new (moved + i) Entry(std::move(entries.entries_[i]));
-            entries.entries_[i].~Entry();
+        for (Cleanup* cleanup = cleanups; cleanup; cleanup = cleanup->next)
+            cleanup->run(cleanup->target);
+        // The header lives in the first piece, freed last.
+        for (Piece* piece = pieces; piece;) {
+            Piece* next = piece->next;
+            ::operator delete(piece);
+            piece = next;
         }
-        entries.entries_ = moved;
-        entries.capacity_ = std::max<size_t>(size, 1);
     }
-
-    Dictionary entries;
-    size_t room = 0;
 };
 
 namespace {
@@ -257,7 +318,11 @@ void Value::swap(Value& other) noexcept {
 }
 
 void Value::retainNode() const noexcept {
-    wide_.node->refs.fetch_add(1, std::memory_order_relaxed);
+    Node* node = wide_.node;
+    if (node->inBlock)
+        Block::of(node)->refs.fetch_add(1, std::memory_order_relaxed);
+    else
+        node->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Value::release() noexcept {
@@ -268,6 +333,10 @@ void Value::release() noexcept {
 void Value::releaseNode() noexcept {
     Node* node = wide_.node;
     setNull();
+    if (node->inBlock) {
+        Block::of(node)->release();
+        return;
+    }
     // A sole owner has no one to race with, and spares the read-modify-write.
     if (node->refs.load(std::memory_order_acquire) != 1 && node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
@@ -282,7 +351,7 @@ void Value::releaseNode() noexcept {
         Node::destroy(static_cast<ArrayNode*>(node));
         break;
     case Tag::Dictionary:
-        DictionaryNode::destroy(static_cast<DictionaryNode*>(node));
+        Node::destroy(static_cast<DictionaryNode*>(node));
         break;
     default:
         break;
@@ -422,7 +491,7 @@ size_t Value::size() const noexcept {
 
 template <class N> N& Value::detach() {
     auto* node = static_cast<N*>(wide_.node);
-    if (node->refs.load(std::memory_order_acquire) == 1)
+    if (!node->inBlock && node->refs.load(std::memory_order_acquire) == 1)
         return *node;
     if constexpr (std::is_same_v<N, ArrayNode>)
         *this = Value(Array(node->items));
@@ -434,20 +503,61 @@ template <class N> N& Value::detach() {
 Dictionary& Value::mutableDictionary() {
     if (tag() != Tag::Dictionary)
         *this = Value(Dictionary());
-    DictionaryNode& node = detach<DictionaryNode>();
-    node.moveOutOfRoom();
-    return node.entries;
+    return detach<DictionaryNode>().entries;
 }
 
-Value Value::dictionaryWithRoom(size_t count) {
+// DocumentBuilder
+
+Value::DocumentBuilder::DocumentBuilder(size_t sizeHint) : block_(Block::make(sizeHint)) {}
+
+Value::DocumentBuilder::~DocumentBuilder() {
+    root_.setNull(); // the slot holds no reference of its own
+    if (block_)
+        block_->release();
+}
+
+void Value::DocumentBuilder::longString(Value& slot, std::string_view text) {
+    auto* node = block_->make<StringNode>(sizeof(StringNode) + text.size(), text.size());
+    std::memcpy(node->text(), text.data(), text.size());
+    slot.wide_.tag = Tag::String;
+    slot.wide_.node = node;
+}
+
+Value* Value::DocumentBuilder::array(Value& slot, size_t count) {
+    auto* node = block_->make<ArrayNode>(sizeof(ArrayNode), Array());
+    slot.wide_.tag = Tag::Array;
+    slot.wide_.node = node;
+    block_->addCleanup(block_->newCleanup(), &Block::dropItems, &node->items);
+    node->items.resize(count);
+    return node->items.data();
+}
+
+Dictionary& Value::DocumentBuilder::dictionary(Value& slot, size_t count) {
+    static_assert(sizeof(DictionaryNode) % alignof(Dictionary::Entry) == 0);
+    auto* node = block_->make<DictionaryNode>(sizeof(DictionaryNode) + count * sizeof(Dictionary::Entry), Dictionary());
+    node->entries.entries_ = reinterpret_cast<Dictionary::Entry*>(node + 1);
+    node->entries.capacity_ = count;
+    slot.wide_.tag = Tag::Dictionary;
+    slot.wide_.node = node;
+    return node->entries;
+}
+
+Value& Value::DocumentBuilder::longKeyEntry(Dictionary& dictionary, std::string_view key) {
+    Block::Cleanup* cleanup = block_->newCleanup(); // first: once the key is made, nothing may fail
+    Value& value = dictionary.appendSorted(key, Value());
+    block_->addCleanup(cleanup, &Block::destroyKey, &dictionary.entries_[dictionary.size_ - 1].first);
+    return value;
+}
+
+Value Value::DocumentBuilder::finish() {
     Value result;
-    result.wide_.node = DictionaryNode::makeWithRoom(count);
-    result.wide_.tag = Tag::Dictionary;
+    std::memcpy(static_cast<void*>(&result), &root_, sizeof(Value));
+    root_.setNull();
+    // The tree takes over the builder's reference; a document of one scalar needs no block.
+    if (!result.hasNode())
+        block_->release();
+    block_ = nullptr;
     return result;
-}
-
-Dictionary& Value::dictionaryBeingFilled() noexcept {
-    return static_cast<DictionaryNode*>(wide_.node)->entries;
 }
 
 Array& Value::mutableArray() {

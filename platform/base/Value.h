@@ -85,10 +85,8 @@ public:
 
     // A null value to return by reference.
     static const Value& null();
-    // A dictionary of `count` entries kept in the value's own block, for readers that know the count and have
-    // the keys in strictly ascending order: entry i is keyAt(i) (a string_view) and valueAt(i) (a Value).
-    // Debug builds check the order.
-    template <class KeyAt, class ValueAt> static Value sortedDictionary(size_t count, KeyAt&& keyAt, ValueAt&& valueAt);
+    // Builds the values of one parsed document (see DocumentBuilder below).
+    class DocumentBuilder;
 
     Kind kind() const noexcept;
     bool isNull() const noexcept { return kind() == Kind::Null; }
@@ -145,6 +143,7 @@ public:
 
 private:
     struct Node;
+    struct Block;
     struct StringNode;
     struct BytesNode;
     struct ArrayNode;
@@ -210,8 +209,6 @@ private:
     void release() noexcept;
     void releaseNode() noexcept;
     template <class N> N& detach();
-    static Value dictionaryWithRoom(size_t count);
-    Dictionary& dictionaryBeingFilled() noexcept;
 };
 
 // Sorted string keys to values; iterates in key order. Built from entries in any order (a later duplicate
@@ -246,14 +243,14 @@ public:
     // Adds or replaces.
     void set(std::string key, Value value);
     // Adds an entry whose key sorts after every key present, as a reader of sorted keys has them; spares the
-    // search. Debug builds check the order.
-    void appendSorted(std::string_view key, Value value) {
+    // search. Debug builds check the order. Gives the added value.
+    Value& appendSorted(std::string_view key, Value value) {
         assert(size_ == 0 || std::string_view(entries_[size_ - 1].first) < key);
         if (size_ == capacity_)
             growForOne();
         ::new (entries_ + size_)
             Entry(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(value)));
-        ++size_;
+        return entries_[size_++].second;
     }
     bool erase(std::string_view key);
     void clear() noexcept;
@@ -263,12 +260,13 @@ public:
 
 private:
     friend class Value;
+    friend class Value::DocumentBuilder;
 
     size_t lowerBound(std::string_view key) const noexcept;
     void grow(size_t capacity);
     void growForOne();
-    // Entries live in one block of their own, sized by capacity_, or in the block of the value that holds the
-    // dictionary (see Value::sortedDictionary).
+    // Entries live in one block of their own, sized by capacity_, or in the block of the document they were
+    // read from (see Value::DocumentBuilder).
     Entry* entries_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
@@ -287,12 +285,50 @@ noexcept {
     setInteger(static_cast<int64_t>(number));
 }
 
-template <class KeyAt, class ValueAt> Value Value::sortedDictionary(size_t count, KeyAt&& keyAt, ValueAt&& valueAt) {
-    Value result = dictionaryWithRoom(count);
-    Dictionary& entries = result.dictionaryBeingFilled();
-    for (size_t i = 0; i < count; ++i)
-        entries.appendSorted(keyAt(i), valueAt(i));
-    return result;
-}
+// The values of one document that a reader turns into a tree: every string, array and dictionary of it lives
+// in one block of memory, taken in large pieces and given back whole when the last value that refers into the
+// block goes, instead of one allocation and one release per node. A value taken out of the tree keeps the
+// whole block; a change to it copies what it changes out first, as for any shared value.
+//
+// The reader builds each value in its slot: the root slot first, then the slots that array() and entry()
+// hand out, each written once, depth first. Slots hold no reference of their own: only what finish()
+// returns, and the copies made of values from the tree, keep the block.
+class Value::DocumentBuilder {
+public:
+    // `sizeHint`: the length of the text being read, which sizes the first piece of the block.
+    explicit DocumentBuilder(size_t sizeHint);
+    ~DocumentBuilder();
+    DocumentBuilder(const DocumentBuilder&) = delete;
+    DocumentBuilder& operator=(const DocumentBuilder&) = delete;
+
+    Value& root() noexcept { return root_; }
+    void string(Value& slot, std::string_view text) {
+        if (text.size() <= kShortCapacity)
+            slot.setShort(text);
+        else
+            longString(slot, text);
+    }
+    // Gives the `count` slots of a new array, each null.
+    Value* array(Value& slot, size_t count);
+    // A dictionary of room for `count` entries, filled with entry() in strictly ascending key order.
+    Dictionary& dictionary(Value& slot, size_t count);
+    Value& entry(Dictionary& dictionary, std::string_view key) {
+        if (key.size() > kInlineKey) [[unlikely]]
+            return longKeyEntry(dictionary, key);
+        return dictionary.appendSorted(key, Value());
+    }
+    // The tree, which now holds the block; the builder is spent.
+    Value finish();
+
+private:
+    // The longest key std::string keeps without a heap block of its own (15 in libstdc++, more elsewhere).
+    static constexpr size_t kInlineKey = 15;
+    void longString(Value& slot, std::string_view text);
+    // An entry whose key has a heap block of its own, destroyed with the block.
+    Value& longKeyEntry(Dictionary& dictionary, std::string_view key);
+
+    Block* block_;
+    Value root_;
+};
 
 } // namespace base

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using base::Array;
 using base::Bytes;
@@ -217,4 +220,47 @@ TEST(Json, ReadObjectsCanBeChangedAndCopiedApart) {
         Json::write(reply),
         R"({"list":[{"a":2,"b":1}],"user":{"avatar":"http:\/\/img.example.com\/head\/1.jpg","name":"某某某某某某"}})");
     EXPECT_EQ(Json::write(kept), R"({"list":[{"a":2,"b":1}],"user":{"id":1,"name":"某某某某某某"}})");
+}
+
+TEST(Json, ValuesTakenFromAReadDocumentOutliveItAndChangeApart) {
+    Value text;
+    Value items;
+    Value holder;
+    {
+        const Value reply = parsed(R"({"a_key_longer_than_fifteen":{"text":"a text longer than fourteen bytes"},)"
+                                   R"("items":[1,"短",{"k":"another string of some length"}],"n":1})");
+        text = reply["a_key_longer_than_fifteen"]["text"];
+        items = reply["items"];
+        holder = reply["a_key_longer_than_fifteen"];
+    }
+    EXPECT_EQ(text.asString(), "a text longer than fourteen bytes");
+    EXPECT_EQ(Json::write(holder), R"({"text":"a text longer than fourteen bytes"})");
+
+    Value changed = items;
+    changed.append(4);
+    changed.mutableArray()[2].set("k", "x");
+    EXPECT_EQ(Json::write(items), R"([1,"短",{"k":"another string of some length"}])");
+    EXPECT_EQ(Json::write(changed), R"([1,"短",{"k":"x"},4])");
+
+    // Copies taken and dropped on several threads while the last other holder goes: the document's memory is
+    // given back once, by whichever thread drops the last value.
+    Value element = items[2];
+    items = Value();
+    holder = Value();
+    std::vector<std::thread> threads;
+    std::atomic<int> seen{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([copy = element, &seen] {
+            for (int i = 0; i < 1000; ++i) {
+                const Value again = copy;
+                if (again["k"].asString() == "another string of some length")
+                    ++seen;
+            }
+        });
+    }
+    element = Value();
+    text = Value();
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(seen.load(), 4000);
 }

@@ -267,41 +267,65 @@ TEST(Value, ValuesMadeOnOneThreadAndDroppedOnAnother) {
         EXPECT_EQ(kept[i], make(i));
 }
 
-TEST(Value, SortedDictionaryInOneBlockBehavesLikeAnyOther) {
-    const std::string keys[] = {"a", "b", "c"};
-    const Value values[] = {1, std::string(40, 'v'), Array{1, 2}};
+TEST(Value, DocumentInOneBlockBehavesLikeAnyOther) {
+    const std::string longKey(20, 'k');
+    // {"a":1,"b":<40 v>,"c":[1,2],"kkk…":"x"}, or up to `count` of those entries.
     auto make = [&](size_t count) {
-        return Value::sortedDictionary(
-            count, [&](size_t i) { return std::string_view(keys[i]); }, [&](size_t i) { return values[i]; });
+        Value::DocumentBuilder builder(64);
+        Dictionary& entries = builder.dictionary(builder.root(), count);
+        const std::string_view keys[] = {"a", "b", "c", longKey};
+        for (size_t i = 0; i < count; ++i) {
+            Value& slot = builder.entry(entries, keys[i]);
+            if (i == 0) {
+                slot = 1;
+            } else if (i == 1) {
+                builder.string(slot, std::string(40, 'v'));
+            } else if (i == 2) {
+                Value* items = builder.array(slot, 2);
+                items[0] = 1;
+                items[1] = 2;
+            } else {
+                builder.string(slot, "x");
+            }
+        }
+        return builder.finish();
     };
-    const Value expected = Dictionary{{"a", 1}, {"b", std::string(40, 'v')}, {"c", Array{1, 2}}};
+    const Value expected = Dictionary{{"a", 1}, {"b", std::string(40, 'v')}, {"c", Array{1, 2}}, {longKey, "x"}};
 
-    Value grown = make(3);
+    Value grown = make(4);
     EXPECT_EQ(grown, expected);
     const Value copy = grown;
     grown.set("d", 4);
     grown.set("0", 0);
     EXPECT_EQ(copy, expected);
-    EXPECT_EQ(grown.size(), 5u);
+    EXPECT_EQ(grown.size(), 6u);
     EXPECT_EQ(grown["b"], expected["b"]);
 
-    Value source = make(3);
+    Value source = make(4);
     Dictionary taken = std::move(source.mutableDictionary());
     EXPECT_EQ(Value(taken), expected);
     EXPECT_EQ(source.size(), 0u);
 
-    Value erased = make(3);
+    Value erased = make(4);
     EXPECT_TRUE(erased.erase("b"));
-    EXPECT_EQ(erased, Value(Dictionary{{"a", 1}, {"c", Array{1, 2}}}));
+    EXPECT_EQ(erased, Value(Dictionary{{"a", 1}, {"c", Array{1, 2}}, {longKey, "x"}}));
+
+    Value items = make(4)["c"];
+    items.append(3);
+    EXPECT_EQ(items, Value(Array{1, 2, 3}));
 
     Value empty = make(0);
     EXPECT_TRUE(empty.isDictionary());
     empty.set("x", 1);
     EXPECT_EQ(empty["x"].asInt64(), 1);
 
-    // A value that fails half-way gives back what was made (the sanitizer build checks nothing is lost).
-    EXPECT_THROW(Value::sortedDictionary(
-                     3, [&](size_t i) { return std::string_view(keys[i]); },
-                     [&](size_t i) { return i < 2 ? values[i] : throw std::runtime_error("no value"); }),
-                 std::runtime_error);
+    // A document given up half-way gives back what was made, its long key and array included (the sanitizer
+    // build checks nothing is lost).
+    {
+        Value::DocumentBuilder builder(64);
+        Dictionary& entries = builder.dictionary(builder.root(), 2);
+        Value* items = builder.array(builder.entry(entries, "a"), 3);
+        builder.string(items[0], std::string(30, 's'));
+        builder.entry(entries, longKey);
+    }
 }
