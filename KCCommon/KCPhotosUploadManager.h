@@ -33,4 +33,8 @@ public:
     // The closing "photos/sendFeed" of a queue.
     virtual void sendFeedSuccess(int64_t queueId) = 0;
     virtual void sendFeedFailed(int64_t queueId) = 0;
+
+    // --- From sign-out, right after the send queue was saved: the member's queues are saved and let go; the
+    // next member's come from that member's own file.
+    virtual void destory() {}
 };

@@ -6,6 +6,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/device/ImagePicker.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -279,8 +280,6 @@ void KNAssetsController::loadView() {
     toolBar_->setLeftButtonTitle("", "确定");
     toolBar_->setLeftButtonImagePath("imagepicker_camera", "imagepicker_botbutton_confirm");
     toolBar_->setDelegate(std::static_pointer_cast<KNImagePickerToolBarDelegate>(self));
-    // The camera waits for the editor it hands its shot to.
-    toolBar_->leftButton()->setHidden(true);
     view()->addSubview(toolBar_);
 
     std::weak_ptr<KNAssetsController> weak = self;
@@ -531,6 +530,67 @@ void KNAssetsController::knImageToolBarClickRightButton(KNImagePickerToolBar&) {
             host->assetsControllerFinishPickedAssets(buildReturnMediaInfo());
         }
         return;
+    }
+    pushEditImageViewController();
+}
+
+void KNAssetsController::knImageToolBarClickLeftButton(KNImagePickerToolBar&) {
+    if (KNAssetsGridView::numberOfSelections() >= kMaxNumberOfAssetsPick) {
+        showPickedMaxAlertView();
+        return;
+    }
+    takePhoto();
+}
+
+void KNAssetsController::takePhoto() {
+    using device::ImagePicker;
+    using device::ImagePickerSource;
+    const ImagePickerSource source = ImagePicker::isSourceTypeAvailable(ImagePickerSource::Camera)
+                                         ? ImagePickerSource::Camera
+                                         : ImagePickerSource::PhotoLibrary;
+    KNImageEditViewController::setNotifyWindowHidden(true);
+    const auto shot = ImagePicker::pick(source);
+    if (!shot) {
+        KNImageEditViewController::setNotifyWindowHidden(false);
+        return;
+    }
+    if (needimmediateReturn_) {
+        if (const auto host = std::dynamic_pointer_cast<KNAssetsControllerHost>(navigationController())) {
+            host->assetsControllerFinishPickedAssets(base::Value(base::Dictionary{
+                {"KNImagePickerControllerUIImageFromCamera", base::Value(*shot)},
+                {"UIImagePickerControllerMediaType", base::Value("public.image")},
+            }));
+        }
+        return;
+    }
+    if (source == ImagePickerSource::PhotoLibrary) {
+        // Without a camera the system's library picker stood in; its photo is in the grid already.
+        KNImageEditViewController::setNotifyWindowHidden(false);
+        return;
+    }
+    // The shot is kept in the library as taken, with its metadata, and edited as the photo the library made.
+    const base::Dictionary metadata = ALAssetImage::metadata(ALAssetImage::assetWithData(*shot));
+    const auto saved = device::PhotoLibrary::saveImageData(*shot, base::Value(metadata));
+    if (!saved.asset) {
+        KNImageEditViewController::setNotifyWindowHidden(false);
+        showSimpleHUD(saved.error == device::PhotoLibrary::kDiskFullError ? "磁盘已满，请稍候重试。"
+                                                                          : "保存照片失败，请稍候重试。");
+        return;
+    }
+    // The grid knows the photo as its group lists it.
+    chooseForEditing(device::PhotoLibrary::assetForURL(device::PhotoLibrary::url(*saved.asset)).value_or(*saved.asset));
+}
+
+void KNAssetsController::chooseForEditing(const device::PhotoAsset& asset) {
+    if (pickerType_ == kPickerTypeHead || pickerType_ == kPickerTypeOnePhoto) {
+        selectedAssets_.clear();
+    }
+    if (std::find(selectedAssets_.begin(), selectedAssets_.end(), asset) == selectedAssets_.end()) {
+        selectedAssets_.push_back(asset);
+    }
+    KNAssetsGridView::resetNumberOfSelections(static_cast<unsigned>(selectedAssets_.size()));
+    if (toolBar_) {
+        toolBar_->setRightBageNumber(static_cast<unsigned>(selectedAssets_.size()), false);
     }
     pushEditImageViewController();
 }

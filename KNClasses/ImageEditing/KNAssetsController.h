@@ -93,6 +93,9 @@ public:
 
     // The media information of the selection; see the class comment.
     base::Value buildReturnMediaInfo();
+    // The camera button: a shot is saved to the library as taken (with its metadata) and edited as the photo
+    // saved there, chosen after the others; a caller that wants the shot at once gets its bytes.
+    void knImageToolBarClickLeftButton(KNImagePickerToolBar& bar) override;
     // The editor over the selection (for a head or one-photo picker, the last selected photo alone).
     void pushEditImageViewController();
     const std::shared_ptr<KNImageEditViewController>& imageEditViewController() const { return editor_; }
@@ -142,6 +145,8 @@ private:
     std::vector<base::Value> pickedAssets() const;
     // Takes over what the editor kept: its selection and its records.
     void takeEditorState(const KNImageEditViewController& editor);
+    void takePhoto();
+    void chooseForEditing(const device::PhotoAsset& asset);
     void closeEditor();
     void reloadData();
     void judgeToLoadingNextPage(ui::ScrollView& scrollView);

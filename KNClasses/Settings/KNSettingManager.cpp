@@ -7,6 +7,7 @@
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPhotosUploadManager.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KNClasses/Settings/KCSetUndisturbedRequest.h"
@@ -406,6 +407,9 @@ void KNSettingManager::logout() {
     base::NotificationCenter::defaultCenter().post(kKNMemberSigningOutNotification);
     KSShellNotifications::get()->hidePopView();
     KCMainSendQueue::sharedMainQueue()->saveSendQueue();
+    if (const auto photos = KCPhotosUploadManager::current()) {
+        photos->destory();
+    }
     clear();
     NetvaneEngine::cancelAllRequest();
     // While the session key is still known.

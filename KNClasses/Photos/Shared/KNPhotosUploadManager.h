@@ -19,6 +19,8 @@ class KNPhotosUploadManager final : public KCPhotosUploadManager {
 public:
     static std::shared_ptr<KNPhotosUploadManager> getInstance();
     static void resetForTesting();
+    // Sign-out: the shared manager goes with the member's queues; the next one is made for the next member.
+    void destory() override { resetForTesting(); }
 
     const std::vector<KNPhotoQueueItemPtr>& uploadPhotosQueues() const { return queues_; }
     KNPhotoQueueItemPtr getQueueWithQueueId(int64_t queueId) const;

@@ -113,6 +113,16 @@ void KNPhotosUploadFeeder::saveQueues() const {
     (void)base::AtomicFile::write(file, base::Json::write(base::Value(std::move(stored))));
 }
 
+void KNPhotosUploadFeeder::destory() {
+    // Still signed in: the file is the leaving member's, written with the list as it stands now.
+    saveQueues();
+    queues_.clear();
+    currentSendQueueId_ = 0;
+    isUploadingPhoto_ = false;
+    memberId_.reset();
+    KNPhotosUploadManager::getInstance()->destory();
+}
+
 void KNPhotosUploadFeeder::restoreQueues() {
     base::assertMainThread();
     if (!loginObserver_) {

@@ -64,6 +64,8 @@ public:
     // interrupted when some were sent and as failed otherwise, for the member to continue or send again from
     // the send-queue screen; another member's queues leave memory.
     void restoreQueues();
+    // Sign-out: saves the member's queues as they stand and forgets them, the flag and the current queue.
+    void destory() override;
 
     // One queue of the photo files (in folder) with the lists paired by position (shorter lists leave the later
     // photos without); the caption and the first information's place_data go on the first photo. Its id, 0

@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/device/ImagePicker.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,48 @@ TEST_F(AssetsPickerTest, NinePhotosAtMostTheSelectionSurvivesAGroupSwitchAndIsHa
     EXPECT_TRUE(std::filesystem::exists(std::string(*files[0].asString())));
     // Records exist for the pages the editor showed: the newest and its neighbour.
     EXPECT_EQ(recorder->finished[0].find("KNImagePickerControllerFilterEffectDic").size(), 2u);
+}
+
+TEST_F(AssetsPickerTest, ACameraShotIsSavedAsTakenAndEditedAsTheSavedPhoto) {
+    const auto picker = openPicker();
+    const auto grid = picker->assetsController();
+    grid->gridViewArray()[2]->setSelected(true);
+    // A full-size shot with its taking time and place.
+    auto bitmap = gfx::Bitmap::create(2000, 1500, true);
+    std::fill(bitmap->pixels(), bitmap->pixels() + 2000 * 1500, gfx::Color(0.1, 0.6, 0.4, 1).premultipliedArgb());
+    const base::Value properties(base::Dictionary{
+        {std::string(gfx::prop::kExifDictionary),
+         base::Dictionary{{std::string(gfx::prop::kExifDateTimeOriginal), "2026:03:09 10:00:00"}}},
+        {std::string(gfx::prop::kGPSDictionary), base::Dictionary{{std::string(gfx::prop::kGPSLatitude), 39.9},
+                                                                  {std::string(gfx::prop::kGPSLatitudeRef), "N"}}},
+    });
+    write("shot.jpg", *gfx::ImageEncoder::jpeg(*gfx::Image::create(bitmap), 0.9, properties));
+    device::ImagePicker::setPickedFile(dir / "shot.jpg");
+
+    ASSERT_FALSE(grid->toolBar()->leftButton()->isHidden());
+    grid->knImageToolBarClickLeftButton(*grid->toolBar());
+    device::ImagePicker::reset();
+    const auto editor = grid->imageEditViewController();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->numberOfPhotos(), 2u);
+    EXPECT_EQ(editor->pageLabel()->text(), "2/2") << "the shot shows first";
+    const auto shot = device::PhotoLibrary::assetForURL(
+        std::string(editor->assetOfPageIndex(1)->find("url").asString().value_or("")));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->file.parent_path().filename(), device::PhotoLibrary::kSavedPhotosAlbum);
+    EXPECT_EQ(device::PhotoLibrary::dimensions(*shot), gfx::Size(2000, 1500)) << "kept at its own size";
+    const base::Dictionary metadata = device::PhotoLibrary::metadata(*shot);
+    EXPECT_TRUE(metadata.contains(gfx::prop::kGPSDictionary));
+    EXPECT_EQ(grid->selectedAssets().back(), *shot);
+
+    // Nine chosen: the camera says so instead of shooting.
+    editor->knImageToolBarClickLeftButton(*editor->toolBar());
+    for (size_t i = 3; grid->selectedAssets().size() < 9; ++i) {
+        grid->gridViewArray()[i]->setSelected(true);
+    }
+    grid->knImageToolBarClickLeftButton(*grid->toolBar());
+    EXPECT_TRUE(grid->alertView() && grid->alertView()->isShown());
+    EXPECT_EQ(grid->selectedAssets().size(), 9u);
 }
 
 TEST_F(AssetsPickerTest, OnePhotoPickersKeepTheLatestChoice) {

@@ -281,6 +281,31 @@ TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwner
     server.releaseStalled();
 }
 
+TEST_F(MultiPicsTest, SignOutKeepsTheQueuesInTheMembersFileAndLetsThemGo) {
+    server.failNext("photos/uploadbin", server::Fault::Stall);
+    const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
+    ASSERT_GT(queueId, 0);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.faults().stalledCount() > 0;
+    }));
+    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadFeeder::kQueuesFileName;
+    std::filesystem::remove(kept);
+
+    // Sign-out reaches the uploader through the send queue's slot, right after the send queue was saved.
+    ASSERT_EQ(KCPhotosUploadManager::current(), KNPhotosUploadFeeder::getInstance());
+    KCPhotosUploadManager::current()->destory();
+    EXPECT_TRUE(KNPhotosUploadFeeder::getInstance()->queues().empty());
+    EXPECT_FALSE(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId));
+    EXPECT_TRUE(std::filesystem::exists(kept)) << "written as the list stood at sign-out";
+
+    base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
+    const auto record = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->queueSendState, KNPhotoQueueItem::kStateFailed);
+    server.releaseStalled();
+}
+
 TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
     KNPublisherMultiPicsContainerView::setJobLimitForTesting(2);
     std::vector<base::Value> assets;
