@@ -25,6 +25,10 @@ namespace {
 // A task that keeps re-posting itself would otherwise make runUntilIdle() spin for ever.
 constexpr int kMaxIdleRounds = 1000000;
 constexpr double kMinRepeatInterval = 0.0001;
+// How soon runUntil() looks at its predicate again without a wake-up: at once at first, then less often while
+// nothing happens, so that a long wait costs little.
+constexpr auto kFirstRecheck = std::chrono::milliseconds(1);
+constexpr auto kLastRecheck = std::chrono::milliseconds(64);
 
 std::atomic<std::uint64_t> gNextTimerId{1};
 
@@ -306,17 +310,23 @@ int RunLoop::runUntilIdle() {
 bool RunLoop::runUntil(const std::function<bool()>& predicate, double realTimeLimit) {
     requireOwner(*this, "RunLoop::runUntil off the loop's thread");
     const auto limit = std::chrono::steady_clock::now() + toSteady(std::max(realTimeLimit, 0.0));
+    auto recheck = std::chrono::steady_clock::duration(kFirstRecheck);
     while (true) {
         if (predicate()) {
             return true;
         }
         if (runUntilIdle() > 0) {
+            recheck = kFirstRecheck;
             continue;
         }
         if (std::chrono::steady_clock::now() >= limit) {
             return predicate();
         }
-        core_->waitForWork(limit);
+        // A worker may change what the predicate reads without a post or a wake-up (an atomic flag, a
+        // stand-in server's state): looking again now and then ends such a wait soon after it happens rather
+        // than at the limit.
+        core_->waitForWork(std::min(limit, std::chrono::steady_clock::now() + recheck));
+        recheck = std::min<std::chrono::steady_clock::duration>(recheck * 2, kLastRecheck);
     }
 }
 

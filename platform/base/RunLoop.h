@@ -67,8 +67,8 @@ public:
     // runOnce() until nothing is left to do at the current time; returns how many rounds did something.
     int runUntilIdle();
     // Runs the loop until `predicate` holds, waiting on the loop's wake-ups (posts from other threads, timers
-    // on a real clock, wakeUp()) between rounds. Returns false when `realTimeLimit` seconds of real time pass
-    // first. Work on other threads that the predicate reads must reach this loop by a post or by wakeUp().
+    // on a real clock, wakeUp()) between rounds and looking again within 64 ms for work of other
+    // threads that neither posts nor wakes. Returns false when `realTimeLimit` seconds of real time pass first.
     bool runUntil(const std::function<bool()>& predicate, double realTimeLimit = 5.0);
     // Moves the current clock, which must be a ManualClock, forward by `seconds`, stopping at every timer and
     // delayed call of the current mode due in between, in time order, and running the loop at each. A

@@ -56,14 +56,22 @@ TEST_F(RunLoopTest, RunUntilWaitsForPostsFromOtherThreads) {
     }
 }
 
-TEST_F(RunLoopTest, RunUntilSeesStateChangedElsewhereOnceWokenUp) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        done = true;
-        loop().wakeUp();
-    });
-    EXPECT_TRUE(runUntil([&] { return done.load(); }));
-    worker.join();
+TEST_F(RunLoopTest, RunUntilSeesStateChangedElsewhereWithOrWithoutAWakeUp) {
+    for (const bool wakes : {true, false}) {
+        SCOPED_TRACE(wakes ? "woken" : "not woken");
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            done = true;
+            if (wakes) {
+                loop().wakeUp();
+            }
+        });
+        // Without a wake-up the wait must still end when the flag changes, long before its limit.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(runUntil([&] { return done.load(); }, 120));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        worker.join();
+    }
 }
 
 TEST_F(RunLoopTest, RunUntilGivesUpAfterTheRealTimeLimit) {
