@@ -77,6 +77,12 @@ if(CLIENT_SANITIZE)
     set(CLIENT_TEST_OPTIONS -O0 -fno-sanitize=undefined)
 endif()
 
+# A clean build has no earlier run for CTest to order its programs by, so the longest ones (seconds of a whole
+# run, roughly) start first and every core stays busy to the end; the rest follow in the order of their folders.
+set(CLIENT_TEST_COSTS
+    test_KNLaunch=117 test_KCCommon=42 test_KNChatHome=40 test_KNHome=40 test_KNChat=37 test_KNPublishing=36
+    test_KNShell=35 test_app=34 test_KNNewsFeed=29 test_KNGroups=28 test_KNNewsFeedCells=26)
+
 # client_test(<target> [DIRS <dir>...] [DEPS <target>...])
 # One GoogleTest program of every .cpp in the current folder (and DIRS). CTest runs each program whole, its
 # tests in a new order each time, so that a test which depends on another's leftovers fails. Its XML report
@@ -99,6 +105,11 @@ function(client_test name)
              COMMAND ${name} --gtest_shuffle --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+    foreach(cost IN LISTS CLIENT_TEST_COSTS)
+        if(cost MATCHES "^${name}=([0-9]+)$")
+            set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
 endfunction()
 
 # Every bench_<name>.cpp (or fuzz_<name>.cpp) in the current folder becomes a program of that name, linked
