@@ -157,6 +157,12 @@ public:
         ++parked_;
     }
 
+    // Parked threads look at the idle time again, so that a shorter one sends them away now.
+    void idleExitChanged() {
+        std::lock_guard lock(mutex_);
+        wake_.notify_all();
+    }
+
 private:
     void loop(std::shared_ptr<Workers> workers) {
         while (workers) {
@@ -165,8 +171,17 @@ private:
             workers.reset(); // outside the lock: the last handle may go with it
             nameCurrentThread("queue.parked");
             std::unique_lock lock(mutex_);
-            const bool taken = wake_.wait_for(lock, std::chrono::duration<double>(gSerialIdleExit.load()),
-                                              [this] { return !assigned_.empty(); });
+            const auto parkedAt = std::chrono::steady_clock::now();
+            bool taken = !assigned_.empty();
+            while (!taken) {
+                const auto until = parkedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(gSerialIdleExit.load()));
+                const bool timedOut = wake_.wait_until(lock, until) == std::cv_status::timeout;
+                taken = !assigned_.empty();
+                if (timedOut) {
+                    break;
+                }
+            }
             --parked_;
             if (taken) {
                 workers = std::move(assigned_.front());
@@ -573,6 +588,7 @@ void DispatchQueue::drain() const {
 
 void DispatchQueue::setSerialIdleExitForTesting(double seconds) {
     gSerialIdleExit = std::max(seconds, 0.0);
+    serialThreads().idleExitChanged();
 }
 
 int DispatchQueue::serialWorkersForTesting() {
