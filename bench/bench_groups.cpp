@@ -3,7 +3,6 @@
 // doing the same steps over the same reply (the same pinyin converter, std::stable_sort, one grouping pass).
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
 #include "core/Pinyin.h"
 
 #include "KLBaseLibs/KLBundle.h"
@@ -78,12 +77,8 @@ void BM_GroupMemberListOpening(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const base::Value result =
-            KNGroupNetworkCommon::convertReply(KNGroupNetworkCommon::ReplyForm::MemberList, reply());
-        std::vector<KNGroupMemberItemPtr> members;
-        for (const base::Value& member : result["groupMemberList"].asArray()) {
-            members.push_back(KNGroupMemberItem::initWithDictionary(member));
-        }
+        // What the member list's manager does with the reply.
+        const std::vector<KNGroupMemberItemPtr> members = KNGroupManager::membersOfReply(reply()["member_list"]);
         const auto genders = KNGroupManager::classifyFriendsByGender(members);
         const auto sections = KNGroupManager::sortByPinyin(members);
         benchmark::DoNotOptimize(genders.data());

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         for (const base::Value& member : members->asArray()) {
-            (void)KNGroupMemberItem::initWithDictionary(member);
+            (void)KNGroupMemberItem::initWithServerDictionary(member);
         }
     }
     return 0;

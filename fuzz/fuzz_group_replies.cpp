@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const base::Value& member : converted["groupMemberList"].asArray()) {
             (void)KNGroupMemberItem::initWithDictionary(member);
         }
+        // The member list reads the reply's members straight into records.
+        for (const base::Value& member : list.asArray()) {
+            (void)KNGroupMemberItem::initWithServerDictionary(member);
+        }
     }
     (void)KNGroupItem::initWithDictionary(converted);
     (void)KNGroupResultCommonItem::initWithDictionary(converted);

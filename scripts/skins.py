@@ -1037,7 +1037,7 @@ def button_colour(lower, night):
     # The alert's buttons all carry white titles, so its grey button is a mid grey.
     if lower.startswith("alert-gray"):
         return pal("grey_button", night), True
-    if re.search(r"blue|send|ok|accept|addfriend|confirm|complete|finish|join|record|next|quanren_entrance|chatbtn|"
+    if re.search(r"blue|send|ok|accept|addfriend|confirm|complete|finish|join|record|next|quanren_entrance|chatbtn|lbs_empty_button|"
                  r"talk_cancel|newfeed_popup_(chat|homepage)_button", lower):
         return pal("brand", night), True
     if re.search(r"red|del|ignor", lower):

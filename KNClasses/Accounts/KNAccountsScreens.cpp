@@ -1,6 +1,7 @@
 #include "KNClasses/Accounts/KNAccountsScreens.h"
 
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
+#include "KNClasses/Accounts/KNGroupBandMobileViewController.h"
 #include "KNClasses/Accounts/KNGuideSteps.h"
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
 #include "KNClasses/Accounts/KNMatchForUnRegController.h"
@@ -35,6 +36,7 @@ std::vector<KNAccountsScreens::ScreenClass> KNAccountsScreens::screenClasses() {
         screenClass<KNSelectFriendsRecommendViewController>("KNSelectFriendsRecommendViewController"),
         screenClass<KNMatchForUnRegController>("KNMatchForUnRegController"),
         screenClass<KNRmdPagesForGuideController>("KNRmdPagesForGuideController"),
+        screenClass<KNGroupBandMobileViewController>("KNGroupBandMobileViewController"),
     };
 }
 

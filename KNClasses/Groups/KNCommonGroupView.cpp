@@ -269,3 +269,24 @@ void KNGroupMessageSwitch::updateSubviewContent(const KNGroupItemPtr& item) {
 void KNGroupSettingsButtonView::createSubviews() {
     addRow(0, 50, std::string(kTitle), true, false, [](KNProfileUpdateProtocol& d) { d.enterSettingsDetail(); });
 }
+
+// --- Public switch and report row
+
+void KNGroupOpenView::createSubviews() {
+    addSubview(titleLabel(std::string(kTitle), gfx::Rect(10, 12, 150, 20)));
+    messageStatusSwitch_ = ui::Switch::create(gfx::Rect(211, 8, 79, 27));
+    messageStatusSwitch_->setOn(item_->groupVisibleState == 1);
+    messageStatusSwitch_->addTarget(this, ui::ControlEventValueChanged, [this](ui::Control&) {
+        const bool on = messageStatusSwitch_->isOn();
+        tell([on](KNProfileUpdateProtocol& d) { d.setGroupVisualStatus(on); });
+    });
+    addSubview(messageStatusSwitch_);
+}
+
+void KNGroupOpenView::setSwitchStatusTo(bool on) {
+    messageStatusSwitch_->setOn(on, true);
+}
+
+void KNGroupReportView::createSubviews() {
+    addRow(0, 45, std::string(kTitle), true, false, [](KNProfileUpdateProtocol& d) { d.showReportActionSheet(); });
+}

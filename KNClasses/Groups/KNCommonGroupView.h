@@ -157,3 +157,25 @@ public:
     using KNCommonGroupView::KNCommonGroupView;
     void createSubviews() override;
 };
+
+// The owner's public/private switch: on exactly for a public group; the title stays the same either way.
+class KNGroupOpenView : public KNCommonGroupView {
+public:
+    static constexpr std::string_view kTitle = "群属性:公开";
+    using KNCommonGroupView::KNCommonGroupView;
+    void createSubviews() override;
+    // Sets the switch without telling the delegate.
+    void setSwitchStatusTo(bool on);
+    const std::shared_ptr<ui::Switch>& messageStatusSwitch() const { return messageStatusSwitch_; }
+
+private:
+    std::shared_ptr<ui::Switch> messageStatusSwitch_;
+};
+
+// The "举报此群" row.
+class KNGroupReportView : public KNCommonGroupView {
+public:
+    static constexpr std::string_view kTitle = "举报此群";
+    using KNCommonGroupView::KNCommonGroupView;
+    void createSubviews() override;
+};

@@ -62,6 +62,10 @@ void KNFreshManSelectSchoolViewController::initWithParams(const base::Value& par
     lat_ = D::stringForKey(params, "lat", "0");
     realName_ = D::stringForKey(params, "realName", "");
     registerType_ = 0;
+    // The feed's relation bar names its register type; the registration opens the step without one.
+    if (const int32_t type = D::intForKey(params, "type", 0); type != 0) {
+        initWithRegisterType(type);
+    }
 }
 
 void KNFreshManSelectSchoolViewController::initWithRegisterType(int32_t registerType) {

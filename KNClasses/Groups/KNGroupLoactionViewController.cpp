@@ -1,5 +1,6 @@
 #include "KNClasses/Groups/KNGroupLoactionViewController.h"
 
+#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 void KNGroupLoactionViewController::loadView() {
@@ -15,10 +16,19 @@ void KNGroupLoactionViewController::loadView() {
     if (!group_) {
         return;
     }
-    const ui::MapCoordinate place{group_->latitude, group_->longitude};
+    if (group_->latitude > 90) {
+        group_->latitude = kDefaultLatitude;
+    }
+    if (group_->longitude > 180) {
+        group_->longitude = kDefaultLongitude;
+    }
+    const auto annotation =
+        KNGroupMapAnnotation::initWithTitle(group_->poiName, "", group_->latitude, group_->longitude);
     auto pin = std::make_shared<ui::MapAnnotation>();
-    pin->coordinate = place;
-    pin->title = group_->poiName;
+    pin->coordinate = ui::MapCoordinate{annotation->latitude, annotation->longitude};
+    pin->title = annotation->title;
+    pin->subtitle = annotation->subTitle;
     mapView_->addAnnotation(pin);
-    mapView_->setRegion(ui::MapView::regionMakeWithDistance(place, kSpanMetres, kSpanMetres), false);
+    mapView_->setRegion(ui::MapView::regionMakeWithDistance(pin->coordinate, kSpanMetres, kSpanMetres), true);
+    mapView_->selectAnnotation(pin, false);
 }

@@ -41,7 +41,8 @@ void KNJoinFreshmanGroupViewController::registerClass() {
 }
 
 void KNJoinFreshmanGroupViewController::initWithParams(const base::Value& params) {
-    initWithType(0, params);
+    // The feed's relation bar names its join type; the registration opens the step without one.
+    initWithType(D::intForKey(params, "type", 0), params);
 }
 
 void KNJoinFreshmanGroupViewController::initWithType(int32_t joinType, const base::Value& params,

@@ -304,7 +304,10 @@ base::Value getWantToGo(ApiCall& call) {
 }
 
 base::Value getBar(ApiCall& call) {
-    const base::Value& advert = FeedApi::feedWorld()["adverts"][call.params.value("slot_id")];
+    // A member's own bar (a new student's freshman link) stands in for the slot's advert.
+    const std::string slot = call.params.value("slot_id");
+    const base::Value& own = FeedApi::feedWorld()["member_adverts"][std::to_string(call.viewer())][slot];
+    const base::Value& advert = own.isDictionary() ? own : FeedApi::feedWorld()["adverts"][slot];
     if (!advert.isDictionary()) {
         return base::Value(base::Dictionary{{"result", base::Value(int64_t{0})}, {"data", base::Value("")}});
     }

@@ -22,29 +22,57 @@ std::string groupRecordText(const base::Value& d, std::string_view key) {
 
 } // namespace
 
-std::shared_ptr<KNGroupMemberItem> KNGroupMemberItem::initWithDictionary(const base::Value& d) {
+namespace {
+
+// Where a member's fields stand: in the client's record dictionaries, or in the server's member objects.
+struct MemberKeys {
+    std::string_view id, headUrl, name, gender, admin, schoolName, schoolId, departmentName, departmentId, description,
+        identity;
+};
+constexpr MemberKeys kRecordKeys{"userId",       "userHeadUrl",     "userName",           "userGender",
+                                 "isAdmin",      "schoolName",      "schoolId",           "departmentName",
+                                 "departmentId", "userDescription", "groupMemberIdentity"};
+constexpr MemberKeys kServerKeys{
+    "user_id",         "user_head_url", "user_name",        "user_gender",    "is_group_admin",
+    "university_name", "university_id", "institution_name", "institution_id", "",
+    "identity"};
+
+// Texts and numbers read alike from either form: "" as 0, a missing key as its default.
+std::shared_ptr<KNGroupMemberItem> memberWithKeys(const base::Value& d, const MemberKeys& keys) {
     auto item = std::make_shared<KNGroupMemberItem>();
     if (!d.isDictionary()) {
         return item;
     }
-    item->userId = groupRecordId(d, "userId");
-    item->userHeadUrl = groupRecordText(d, "userHeadUrl");
-    item->userName = groupRecordText(d, "userName");
-    item->userGender = D::intForKey(d, "userGender", 0);
-    item->isAdmin = D::intForKey(d, "isAdmin", 0) != 0;
-    item->universityName = groupRecordText(d, "schoolName");
-    item->universityId = groupRecordId(d, "schoolId");
-    item->institutionName = groupRecordText(d, "departmentName");
-    item->institutionId = groupRecordId(d, "departmentId");
-    item->userDescription = groupRecordText(d, "userDescription");
+    item->userId = groupRecordId(d, keys.id);
+    item->userHeadUrl = groupRecordText(d, keys.headUrl);
+    item->userName = groupRecordText(d, keys.name);
+    item->userGender = D::intForKey(d, keys.gender, 0);
+    item->isAdmin = D::intForKey(d, keys.admin, 0) != 0;
+    item->universityName = groupRecordText(d, keys.schoolName);
+    item->universityId = groupRecordId(d, keys.schoolId);
+    item->institutionName = groupRecordText(d, keys.departmentName);
+    item->institutionId = groupRecordId(d, keys.departmentId);
+    if (!keys.description.empty()) {
+        item->userDescription = groupRecordText(d, keys.description);
+    }
     if (item->userDescription.empty()) {
         item->userDescription = item->universityName + " " + item->institutionName;
     }
     item->alphabetName = Pinyin::getInstance().covert(item->userName);
     std::transform(item->alphabetName.begin(), item->alphabetName.end(), item->alphabetName.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    item->identity = D::intForKey(d, "groupMemberIdentity", 0);
+    item->identity = D::intForKey(d, keys.identity, 0);
     return item;
+}
+
+} // namespace
+
+std::shared_ptr<KNGroupMemberItem> KNGroupMemberItem::initWithDictionary(const base::Value& d) {
+    return memberWithKeys(d, kRecordKeys);
+}
+
+std::shared_ptr<KNGroupMemberItem> KNGroupMemberItem::initWithServerDictionary(const base::Value& d) {
+    return memberWithKeys(d, kServerKeys);
 }
 
 std::shared_ptr<KNGroupItem> KNGroupItem::initWithDictionary(const base::Value& d) {

@@ -33,6 +33,8 @@ struct KNGroupMemberItem {
     int32_t identity = 0;
 
     static std::shared_ptr<KNGroupMemberItem> initWithDictionary(const base::Value& dictionary);
+    // Straight from a member object of the server's reply, by the same reading rules.
+    static std::shared_ptr<KNGroupMemberItem> initWithServerDictionary(const base::Value& member);
 };
 using KNGroupMemberItemPtr = std::shared_ptr<KNGroupMemberItem>;
 

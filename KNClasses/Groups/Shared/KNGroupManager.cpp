@@ -71,11 +71,12 @@ KNGroupNetworkCommon::Completion onAccepted(Result completion, Result failed, st
     };
 }
 
-// The completion whatever the reply says.
+// The completion whatever the reply says, with the reply's code judged, so that a caller can tell.
 KNGroupNetworkCommon::Completion always(Result completion) {
     return [completion = std::move(completion)](const base::Value& reply) {
         if (completion) {
-            completion(KNGroupResultCommonItem::initWithDictionary(reply));
+            completion(KNGroupResultCommonItem::initWithDictionary(
+                KNGroupNetworkCommon::convertReply(KNGroupNetworkCommon::ReplyForm::CodeResult, reply)));
         }
     };
 }
@@ -86,14 +87,6 @@ std::vector<KNGroupItemPtr> groupsOf(const base::Value& result) {
         groups.push_back(KNGroupItem::initWithDictionary(group));
     }
     return groups;
-}
-
-std::vector<KNGroupMemberItemPtr> membersOf(const base::Value& list) {
-    std::vector<KNGroupMemberItemPtr> members;
-    for (const base::Value& member : list.asArray()) {
-        members.push_back(KNGroupMemberItem::initWithDictionary(member));
-    }
-    return members;
 }
 
 KNGroupNetworkCommon::Completion groupsTo(KNGroupManager::GroupsCompletion completion) {
@@ -172,41 +165,50 @@ KNGroupItemPtr KNGroupManager::getGroupProfile(const base::Value& params, GroupC
     return item;
 }
 
+std::vector<KNGroupMemberItemPtr> KNGroupManager::membersOfReply(const base::Value& memberList) {
+    std::vector<KNGroupMemberItemPtr> members;
+    members.reserve(memberList.asArray().size());
+    for (const base::Value& member : memberList.asArray()) {
+        members.push_back(KNGroupMemberItem::initWithServerDictionary(member));
+    }
+    return members;
+}
+
 std::vector<KNGroupMemberItemPtr> KNGroupManager::getGroupMembers(uint32_t groupId, MembersCompletion completion,
                                                                   ResultCompletion failed) {
-    KNGroupNetworkCommon::getMembers(
+    KNGroupNetworkCommon::getMemberReply(
         base::Dictionary{{"group_id", base::Value(groupId)}}, kMembersMethod,
-        [groupId, completion = std::move(completion)](const base::Value& result) {
-            const base::Value& list = result["groupMemberList"];
-            // A reply without a list leaves the cache as it was.
-            if (list.isArray() && result.contains("groupMemberList")) {
+        [groupId, completion = std::move(completion)](const base::Value& reply) {
+            // The cache keeps the server's member objects; a reply without a list leaves it as it was.
+            const base::Value& list = reply["member_list"];
+            if (list.isArray()) {
                 KNGroupPersistenceCommon::KNGroupPersistenceSaveGroupMembers(groupId, list);
             }
             KSChatMucRooms::get()->queryMember(std::to_string(groupId));
             if (completion) {
-                completion(membersOf(list));
+                completion(membersOfReply(list));
             }
         },
         failWith(std::move(failed)));
-    return membersOf(KNGroupPersistenceCommon::KNGroupPersistenceGetGroupMembers(groupId).value_or(base::Value()));
+    return membersOfReply(KNGroupPersistenceCommon::KNGroupPersistenceGetGroupMembers(groupId).value_or(base::Value()));
 }
 
 std::vector<KNGroupMemberItemPtr> KNGroupManager::getGroupMembersByPage(uint32_t groupId, int32_t offset, int32_t count,
                                                                         MembersCompletion completion,
                                                                         ResultCompletion failed) {
-    KNGroupNetworkCommon::getMembers(
+    KNGroupNetworkCommon::getMemberReply(
         base::Dictionary{
             {"group_id", base::Value(groupId)}, {"offset", base::Value(offset)}, {"count", base::Value(count)}},
         kMembersByPageMethod,
         // A page would stand in the cache for the whole list: only full lists are cached.
-        [groupId, completion = std::move(completion)](const base::Value& result) {
+        [groupId, completion = std::move(completion)](const base::Value& reply) {
             KSChatMucRooms::get()->queryMember(std::to_string(groupId));
             if (completion) {
-                completion(membersOf(result["groupMemberList"]));
+                completion(membersOfReply(reply["member_list"]));
             }
         },
         failWith(std::move(failed)));
-    return membersOf(KNGroupPersistenceCommon::KNGroupPersistenceGetGroupMembers(groupId).value_or(base::Value()));
+    return membersOfReply(KNGroupPersistenceCommon::KNGroupPersistenceGetGroupMembers(groupId).value_or(base::Value()));
 }
 
 void KNGroupManager::getPageGroups(int64_t pageId, GroupsCompletion completion, ResultCompletion failed) {

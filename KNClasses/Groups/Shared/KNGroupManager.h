@@ -132,6 +132,8 @@ public:
     void getFriendsToInviteJoinGroup(uint32_t groupId, MembersCompletion completion, ResultCompletion failed);
 
     // --- Orders of a member list
+    // The records of a member reply's (or the member cache's) server member objects, converted once.
+    static std::vector<KNGroupMemberItemPtr> membersOfReply(const base::Value& memberList);
     // Gender 1, gender 2, the rest.
     static std::vector<std::vector<KNGroupMemberItemPtr>>
     classifyFriendsByGender(const std::vector<KNGroupMemberItemPtr>& members);

@@ -254,6 +254,10 @@ void KNGroupNetworkCommon::getMembers(const Params& p, std::string_view method, 
     call(p, method, F::MemberList, std::move(c), std::move(e));
 }
 
+void KNGroupNetworkCommon::getMemberReply(const Params& p, std::string_view method, Completion c, ErrorCallback e) {
+    call(p, method, F::Unchanged, std::move(c), std::move(e));
+}
+
 void KNGroupNetworkCommon::setGroupMessageNotify(const Params& p, Completion c, ErrorCallback e) {
     sendQuery(p, nullptr, nullptr, "lbsgroup/setGroupMessageNotify");
     const base::Value params = p ? base::Value(*p) : base::Value();

@@ -85,6 +85,8 @@ public:
     static void leaveGroup(const Params& p, Completion c, ErrorCallback e);
     static void getGroupProfile(const Params& p, Completion c, ErrorCallback e);
     static void getMembers(const Params& p, std::string_view method, Completion c, ErrorCallback e);
+    // The same call, its reply as the server sent it (for readers that take the server's member objects).
+    static void getMemberReply(const Params& p, std::string_view method, Completion c, ErrorCallback e);
     static void deleteMembers(const Params& p, Completion c, ErrorCallback e);
     static void inviteMembers(const Params& p, Completion c, ErrorCallback e);
     static void getGroupMessage(const Params& p, Completion c, ErrorCallback e);

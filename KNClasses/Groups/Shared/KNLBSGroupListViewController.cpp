@@ -218,30 +218,9 @@ void KNLBSGroupListViewController::showEmptyView() {
     if (emptyView_ || !tableView_) {
         return;
     }
-    auto& skin = *KCResManager::getInstance();
-    const gfx::Rect frame = tableView_->frame();
-    emptyView_ = ui::View::create(frame);
-    emptyView_->setBackgroundColor(gfx::Color::clearColor());
-    auto picture = ui::ImageView::create(gfx::Rect((frame.width() - 120) / 2, 40, 120, 120));
-    picture->setImage(skin.imageForKey("lbs_group_empty_icon"));
-    emptyView_->addSubview(picture);
-    auto text = ui::Label::create(gfx::Rect(0, 170, frame.width(), 40));
-    text->setText("附近还没有群，创建一个吧");
-    text->setTextAlignment(gfx::TextAlignment::Center);
-    text->setBackgroundColor(gfx::Color::clearColor());
-    skin.setLabel(text.get(), "73ListEmptyLabel");
-    emptyView_->addSubview(text);
-    auto create = groupPaneCreateButton(gfx::Rect(20, 220, frame.width() - 40, 40), kEmptyCreateTag);
-    create->addTarget(this, ui::ControlEventTouchUpInside,
-                      [this](ui::Control& control) { createNewGroup(static_cast<ui::Button&>(control)); });
-    emptyView_->addSubview(create);
-    auto recommended = ui::Button::create(gfx::Rect(20, 272, frame.width() - 40, 40));
-    recommended->setTitle(std::string(kRecommendedTitle));
-    recommended->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("setting_cell"));
-    recommended->setTitleColor(gfx::Color::rgb255(79, 79, 79));
-    recommended->titleLabel()->setFont(gfx::Font::systemFont(15));
-    recommended->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { recommendedGroup(); });
-    emptyView_->addSubview(recommended);
+    auto empty = KNNLBSEmptyView::create(tableView_->frame());
+    empty->setTarget(std::static_pointer_cast<KNLBSGroupListViewController>(shared_from_this()));
+    emptyView_ = empty;
     view()->addSubview(emptyView_);
 }
 

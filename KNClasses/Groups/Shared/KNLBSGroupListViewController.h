@@ -11,6 +11,7 @@
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
 #include "KNClasses/Groups/Shared/KNGroupListModel.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupSearchModel.h"
+#include "KNClasses/Groups/Shared/KNNLBSEmptyView.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
@@ -31,6 +32,7 @@ public:
 };
 
 class KNLBSGroupListViewController : public KNBaseViewController,
+                                     public KNNLBSEmptyViewTarget,
                                      public KCLBSCacheManagerDelegate,
                                      public KNModelDelegate,
                                      public ui::TableViewDataSource,
@@ -62,8 +64,8 @@ public:
     int32_t currentMode() const { return currentMode_; }
     void searchLBSGroupWithKeyword(const std::string& keyword);
     void reset();
-    void createNewGroup(ui::Button& sender);
-    void recommendedGroup();
+    void createNewGroup(ui::Button& sender) override;
+    void recommendedGroup() override;
     void showGroupCreationGuide();
     // Folds or unfolds the place of a section.
     void wrapAction(int section);

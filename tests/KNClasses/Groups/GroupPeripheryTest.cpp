@@ -1,11 +1,15 @@
-// The small group views that stand apart from the screens: the touch indicator that fires once per touch, and
-// the tag cloud with its chooser.
+// The small group views that stand apart from the screens: the touch indicator that fires once per touch, the
+// tag cloud with its chooser, the nearby list's empty view and the group's place on the map.
 
+#include "KNClasses/Groups/KNGroupLoactionViewController.h"
 #include "KNClasses/Groups/KNGroupTagView.h"
 #include "KNClasses/Groups/KNGroupTouchIndicatorView.h"
 #include "KNClasses/Groups/KNGroupTypeSelectionViewController.h"
+#include "KNClasses/Groups/Shared/KNNLBSEmptyView.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+
+#include "core/Skin/KCResManager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,76 @@
 namespace {
 
 class GroupPeripheryTest : public testsupport::ScreensTest {};
+
+TEST_F(GroupPeripheryTest, TheMapShowsTheGroupsPlaceSelectedAndMendsImpossibleCoordinatesOnTheRecord) {
+    struct Case {
+        float latitude, longitude;
+        std::string place;
+        double shownLatitude, shownLongitude;
+    };
+    const Case cases[] = {
+        {95, 200, "未名湖", 39.0, 116.0},
+        {90, 180, "北极", 90, 180},
+        {-95, -200, "", -95, -200},
+        {39.99f, 116.31f, "五道口", 39.99, 116.31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        auto group = std::make_shared<KNGroupItem>();
+        group->latitude = c.latitude;
+        group->longitude = c.longitude;
+        group->poiName = c.place;
+        auto screen = KNBaseViewController::make<KNGroupLoactionViewController>();
+        screen->initWithGroupItem(group);
+        window->setRootViewController(KNNavigationController::create(screen));
+        window->layoutIfNeeded();
+        EXPECT_EQ(screen->title(), "群位置");
+        const auto& map = *screen->mapView();
+        ASSERT_EQ(map.annotations().size(), 1u);
+        const auto& pin = map.annotations()[0];
+        EXPECT_EQ(map.selectedAnnotation(), pin);
+        EXPECT_EQ(pin->title, c.place);
+        EXPECT_NEAR(pin->coordinate.latitude, c.shownLatitude, 1e-4);
+        EXPECT_NEAR(pin->coordinate.longitude, c.shownLongitude, 1e-4);
+        EXPECT_NEAR(group->latitude, c.shownLatitude, 1e-4) << "the record keeps what the map shows";
+        EXPECT_NEAR(group->longitude, c.shownLongitude, 1e-4);
+        if (c.place == "五道口") {
+            advanceBy(1);
+            writePicture(*window, "group_location_map");
+        }
+    }
+}
+
+struct EmptyViewTarget final : KNNLBSEmptyViewTarget {
+    void createNewGroup(ui::Button& sender) override { createdWith.push_back(sender.tag()); }
+    void recommendedGroup() override { ++recommended; }
+    std::vector<int> createdWith;
+    int recommended = 0;
+};
+
+TEST_F(GroupPeripheryTest, TheEmptyViewsButtonsReachItsTargetAndItsTextFollowsTheSkin) {
+    auto empty = KNNLBSEmptyView::create(gfx::Rect(30, 0, 290, 400));
+    window->addSubview(empty);
+    // Without a target (or once it is gone) the buttons do nothing.
+    input().tap(empty->createGroupButton()->convertPointTo(empty->createGroupButton()->bounds().center(), nullptr));
+    auto target = std::make_shared<EmptyViewTarget>();
+    empty->setTarget(target);
+    for (const auto& button : {empty->createGroupButton(), empty->goToRecommendedGroup()}) {
+        input().tap(button->convertPointTo(button->bounds().center(), nullptr));
+    }
+    EXPECT_EQ(target->createdWith, std::vector<int>{KNNLBSEmptyView::kCreateGroupTag});
+    EXPECT_EQ(target->recommended, 1);
+    EXPECT_EQ(empty->descriptionLabel()->textColor(), gfx::Color::rgb255(58, 58, 58));
+    writePicture(*window, "group_nearby_empty");
+
+    skin()->changeSkinWithType(KCResManager::kSkinTypeNight);
+    advanceBy(KCResManager::kSkinChangeDelay);
+    EXPECT_EQ(empty->descriptionLabel()->textColor(), gfx::Color::rgb255(96, 104, 110));
+    EXPECT_EQ(empty->descriptionLabel()->backgroundColor(), gfx::Color::rgb255(30, 34, 38));
+    skin()->changeSkinWithType(KCResManager::kSkinTypeLight);
+    advanceBy(KCResManager::kSkinChangeDelay);
+    EXPECT_EQ(empty->descriptionLabel()->backgroundColor(), gfx::Color::rgb255(230, 236, 240));
+}
 
 TEST_F(GroupPeripheryTest, TheTouchIndicatorFiresOncePerTouchAndNeverWhenCancelled) {
     auto covered = ui::View::create(gfx::Rect(40, 100, 200, 80));

@@ -96,6 +96,40 @@ TEST(GroupRecordsTest, AMemberGetsItsPinyinAndASchoolLineUnlessItHasADescription
     }
 }
 
+// The member list reads the server's member objects straight into records: the same records as through the
+// facade's text form, whatever form each value came in.
+TEST(GroupRecordsTest, AServerMemberReadsAsItsConvertedRecord) {
+    const char* const members[] = {
+        R"({"user_id":300000001,"user_name":"王小明","user_gender":1,"user_head_url":"http://h/1.jpg",
+            "is_group_admin":1,"university_id":1001,"university_name":"北京大学","institution_id":"11",
+            "institution_name":"信息学院","identity":2})",
+        R"({"user_id":"300000002","user_name":"Amy","user_gender":"2","is_group_admin":"0","identity":"3"})",
+        R"({"user_id":"","user_name":null,"user_gender":"","university_id":null,"identity":""})",
+        R"({"user_name":"9号李雷","university_name":"清华大学"})",
+        R"({})",
+        R"("not a member")",
+    };
+    for (const char* text : members) {
+        SCOPED_TRACE(text);
+        const base::Value server = json(text);
+        const auto direct = KNGroupMemberItem::initWithServerDictionary(server);
+        const auto converted = KNGroupMemberItem::initWithDictionary(
+            server.isDictionary() ? KNGroupNetworkCommon::analyzeGroupMemberJsonDictionary(server) : server);
+        EXPECT_EQ(direct->userId, converted->userId);
+        EXPECT_EQ(direct->userName, converted->userName);
+        EXPECT_EQ(direct->userGender, converted->userGender);
+        EXPECT_EQ(direct->userHeadUrl, converted->userHeadUrl);
+        EXPECT_EQ(direct->isAdmin, converted->isAdmin);
+        EXPECT_EQ(direct->universityId, converted->universityId);
+        EXPECT_EQ(direct->universityName, converted->universityName);
+        EXPECT_EQ(direct->institutionId, converted->institutionId);
+        EXPECT_EQ(direct->institutionName, converted->institutionName);
+        EXPECT_EQ(direct->userDescription, converted->userDescription);
+        EXPECT_EQ(direct->alphabetName, converted->alphabetName);
+        EXPECT_EQ(direct->identity, converted->identity);
+    }
+}
+
 TEST(GroupRecordsTest, EachReplyFormReadsItsKeys) {
     struct Case {
         F form;
