@@ -21,6 +21,8 @@
 #include "platform/base/Json.h"
 #include "platform/ui/HUD.h"
 
+#include <algorithm>
+
 namespace groupstest {
 namespace {
 
@@ -217,9 +219,13 @@ TEST_F(GroupCreationTest, ANewerSchoolSearchReplacesTheRunningOneAndAnEmptyTextS
     ASSERT_FALSE(schools.empty());
     EXPECT_EQ(schools[0].schoolId, 1001u);
     EXPECT_EQ(schools[0].schoolName, "北京大学");
-    const auto school = base::Json::read(sentFields("user/searchInfo").at("school"));
-    ASSERT_TRUE(school);
-    EXPECT_EQ(school.value["school_name"].asString(), "北京");
+    // The cancelled search may still reach the stand-in, before or after the newer one.
+    std::vector<std::string> searched;
+    for (const auto& request : calls("user/searchInfo")) {
+        const auto school = base::Json::read(request.params.value("school"));
+        searched.emplace_back(school.value["school_name"].asString().value_or(""));
+    }
+    EXPECT_NE(std::find(searched.begin(), searched.end(), "北京"), searched.end());
 }
 
 class GroupCreationScreensTest : public GroupCreationTest {

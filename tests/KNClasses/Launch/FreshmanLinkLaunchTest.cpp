@@ -54,7 +54,7 @@ TEST_F(FreshmanLinkLaunchTest, TheFeedsFreshmanBarOffersAGroupWhoseJoinLeadsToTh
     })) << "the freshman bar heads the feed";
     feed->tableView()->setContentOffset({0, 0});
     advanceBy(1);
-    const auto barCell = feed->tableView()->cellForRowAtIndexPath({0, 0});
+    const auto barCell = feed->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
     ASSERT_TRUE(barCell);
     look("freshman_link_bar");
     tapOn(*barCell);
