@@ -16,6 +16,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
+
 void KNJoinGroupReasonController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNJoinGroupReasonController>(std::string(kClassName)));
     // A group's page opens it by name.
@@ -56,10 +58,19 @@ void KNJoinGroupReasonController::loadView() {
     const auto skin = KCResManager::getInstance();
     view()->setBackgroundColor(skin->colorForKey("groupNameBackgroundColor").value_or(gfx::Color::white(0.95)));
     const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
-    auto frame = ui::ImageView::create({10, top + 10, 300, 125});
+    backgroundView_ = ui::ImageView::create({10, top + 10, 300, 125});
+    const auto& frame = backgroundView_;
     if (const auto picture = skin->imageForKey("profile_section_bg")) {
-        frame->setImage(picture->stretchable(24, 31));
+        // Caps wider than the skin's picture would leave it unstretched in a corner.
+        const gfx::Size size = picture->size();
+        frame->setImage(picture->stretchable(std::min(24, static_cast<int>(size.width / 2)),
+                                             std::min(31, static_cast<int>(size.height / 2))));
     }
+    // A light picture on a light ground: the rule around it shows where to write.
+    frame->layer()->setBorderWidth(1);
+    frame->layer()->setBorderColor(
+        skin->colorForKey("systemSettingSeparateLineColor").value_or(gfx::Color::white(0.8)));
+    frame->layer()->setCornerRadius(4);
     frame->setUserInteractionEnabled(true);
     view()->addSubview(frame);
     reasonView_ = ui::TextView::create({0, 0, 300, 100});
@@ -86,8 +97,8 @@ void KNJoinGroupReasonController::loadView() {
     warningLabel_->setBackgroundColor(gfx::Color::clearColor());
     view()->addSubview(warningLabel_);
 
-    sendButton_ = ui::Button::create({320 - 60, 0, 60, top});
-    sendButton_->setTitle(std::string(kSendTitle));
+    // The skin's picture is the send tick itself: no title over it.
+    sendButton_ = ui::Button::create({320 - kSendButtonWidth, 0, kSendButtonWidth, top});
     sendButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_complete"));
     skin->setButton(sendButton_.get(), "10ButtonLittleHightLight", false);
     sendButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { sendButtonAction(); });

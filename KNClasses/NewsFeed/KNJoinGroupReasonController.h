@@ -11,6 +11,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 
@@ -28,7 +29,6 @@ public:
     static constexpr std::string_view kClassName = "KNJoinGroupReasonController";
     static constexpr std::string_view kJoinMethod = "lbsgroup/joinGroupApplication";
     static constexpr std::string_view kTitle = "入群验证";
-    static constexpr std::string_view kSendTitle = "发送";
     static constexpr std::string_view kEmptyText = "申请验证不能为空";
     static constexpr std::string_view kTooLongText = "不能多于100字";
     static constexpr std::string_view kFailedText = "加入失败";
@@ -36,6 +36,7 @@ public:
     static constexpr std::string_view kPlaceholder = "请输入加入群的理由，1-100个字";
     static constexpr double kResultDelay = 1.3;
     static constexpr size_t kMaxReasonLength = 100;
+    static constexpr double kSendButtonWidth = 44;
 
     static void registerClass();
     // The application itself: apply type 1 names the group's home page as its source, any other the feed.
@@ -53,6 +54,7 @@ public:
     // Keeps the hint and the count of the trimmed text up to date.
     void textViewDidChange(ui::TextView& textView) override;
 
+    const std::shared_ptr<ui::ImageView>& backgroundView() const { return backgroundView_; }
     const std::shared_ptr<ui::TextView>& reasonView() const { return reasonView_; }
     const std::shared_ptr<ui::Button>& sendButton() const { return sendButton_; }
     const std::shared_ptr<ui::Label>& placeHolder() const { return placeHolder_; }
@@ -64,6 +66,7 @@ private:
     int32_t applyType_ = 0;
     Result success_;
     Result error_;
+    std::shared_ptr<ui::ImageView> backgroundView_;
     std::shared_ptr<ui::TextView> reasonView_;
     std::shared_ptr<ui::Button> sendButton_;
     std::shared_ptr<ui::Label> placeHolder_;

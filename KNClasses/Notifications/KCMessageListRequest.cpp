@@ -22,6 +22,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/NotificationCenter.h"
 
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -166,6 +167,14 @@ const base::DispatchQueue& KCMessageListRequest::filingQueue() {
     return kn_notices::filingQueue();
 }
 
+namespace {
+std::atomic<uint64_t> endedFetches{0};
+} // namespace
+
+uint64_t KCMessageListRequest::fetchesEnded() {
+    return endedFetches.load();
+}
+
 void KCMessageListRequest::start() {
     const auto startTime = Store::getLastMessageTimestamp();
     base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
@@ -179,7 +188,12 @@ void KCMessageListRequest::start() {
         self->finished();
         const auto pushType = takePushType();
         if (reply.isDictionary()) {
-            filingQueue().async([reply, pushType] { processReply(reply, pushType); });
+            filingQueue().async([reply, pushType] {
+                processReply(reply, pushType);
+                ++endedFetches;
+            });
+        } else {
+            ++endedFetches;
         }
         self->requestBirthdayReminder();
     });
@@ -188,6 +202,7 @@ void KCMessageListRequest::start() {
         takePushType();
         self->requestBirthdayReminder();
         base::log(base::LogLevel::Info, "notices: news/newsList failed: " + error.titleForError());
+        ++endedFetches;
     });
     assistant->sendQuery(params, "news/newsList");
 }

@@ -14,6 +14,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
     static base::Value mergerFriendRequestData(const base::Value& entry);
     // The queue replies are filed on.
     static const base::DispatchQueue& filingQueue();
+    // How many fetches of this process have ended: their reply filed (its refresh posted) or their failure
+    // logged. Any thread.
+    static uint64_t fetchesEnded();
 
 private:
     void finished();

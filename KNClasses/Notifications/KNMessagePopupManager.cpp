@@ -480,13 +480,7 @@ void KNNoticeAnnouncer::install() {
         if (!changed || changed->empty()) {
             return;
         }
-        base::mainQueue().async([notices = *changed] {
-            auto& announcer = KNNoticeAnnouncer::shared();
-            if (announcer.chatFetchAnswered_) {
-                announcer.chatFetchAnswered_ = false;
-                announcer.noticesArrived(notices);
-            }
-        });
+        base::mainQueue().async([notices = *changed] { KNNoticeAnnouncer::shared().noticesArrived(notices); });
     });
     popShow_ = center.addObserver(kPopShowNotification, [](const base::Notification& notification) {
         const auto state = notification.objectAs<base::Value>();
@@ -515,7 +509,6 @@ void KNNoticeAnnouncer::uninstallForTesting() {
     active_ = {};
     waiting_.clear();
     popupsOn_ = true;
-    chatFetchAnswered_ = false;
 }
 
 void KNNoticeAnnouncer::setPopupsOn(bool on) {

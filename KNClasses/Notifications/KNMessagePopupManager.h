@@ -107,8 +107,8 @@ private:
     base::Timer dismissTimer_;
 };
 
-// What the chat connection's notices lead to once the notice list was fetched again: the notices that arrived
-// (not those of the start-up chain's fetch) wait for the bar, which shows them unless a screen wants the whole screen
+// What a fetch of the notice list leads to: the notices it filed (at start-up or for a notice over the chat
+// connection) wait for the bar, which shows them unless a screen wants the whole screen
 // (kKNNotifyMessagePopShow 13 until 12), the first-run pages were not seen, a splash, recording, web page or
 // find-people screen is up, or the message centre is open (which reloads itself); a notice the bar cannot show only
 // sounds.
@@ -119,9 +119,6 @@ public:
     void install();
     void uninstallForTesting();
 
-    // A fetch that a notice over the chat connection started has its answer: the records it files next are
-    // announced.
-    void chatFetchAnswered() { chatFetchAnswered_ = true; }
     // Newest first.
     void noticesArrived(const base::Array& notices);
     const base::Array& waitingNotices() const { return waiting_; }
@@ -136,7 +133,6 @@ private:
 
     base::Array waiting_;
     bool popupsOn_ = true;
-    bool chatFetchAnswered_ = false;
     base::ObserverToken refreshed_;
     base::ObserverToken popShow_;
     base::ObserverToken cacheCleared_;

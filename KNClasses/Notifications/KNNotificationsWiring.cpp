@@ -14,6 +14,7 @@
 #include "KNClasses/Notifications/KNTipsViewController.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Settings/KNSettingNotices.h"
+#include "KNClasses/Settings/KNSplashAdManager.h"
 #include "KNClasses/Settings/KNSplashManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -80,9 +81,7 @@ public:
         : others_(others ? std::move(others) : std::make_shared<KSChatNotices>()) {}
 
     void refreshNoticeList() override {
-        auto request = KCMessageListRequest::create();
-        request->setOnFinished([] { KNNoticeAnnouncer::shared().chatFetchAnswered(); });
-        request->start();
+        KCMessageListRequest::create()->start();
         others_->refreshNoticeList();
     }
     void playMessageSoundsAndVibrate() override { others_->playMessageSoundsAndVibrate(); }
@@ -120,6 +119,8 @@ class SplashForShell final : public KSShellSplash {
 public:
     void updateSplashResources() override { KNSplashManager::getInstance()->updateSplashResources(); }
     void splashBackgroundToForeground() override { KNSplashManager::getInstance()->backgroundToForeground(); }
+    // The day's advert once the first screen is up.
+    void loadSplashAdView() override { KNSplashAdManager::getInstance().loadSplashAdView(); }
 };
 
 } // namespace

@@ -38,12 +38,25 @@ base::Value eventLog(ApiCall& call) {
     return accepted();
 }
 
+// data: an array of at most 50 usage records, each an object with its identifier.
+base::Value statisticLog(ApiCall& call) {
+    const base::JsonResult data = base::Json::read(call.params.value("data"));
+    if (!data || !data.value.isArray() || data.value.size() == 0 || data.value.size() > 50)
+        return errorReply(ApiError::MissingParameter, "data 无效");
+    for (const base::Value& record : data.value.asArray()) {
+        if (!record.isDictionary() || !record["identifier"].asString())
+            return errorReply(ApiError::MissingParameter, "data 无效");
+    }
+    return accepted();
+}
+
 } // namespace
 
 void ClientLogApi::registerIn(ApiRouter& router) {
     router.add("phoneclient/activeClient", ApiRouter::Access::Open, activeClient);
     router.add("phoneclient/actionLog", ApiRouter::Access::Session, actionLog);
     router.add("phoneclient/eventLog", ApiRouter::Access::Session, eventLog);
+    router.add("phoneclient/statisticLog", ApiRouter::Access::Session, statisticLog);
 }
 
 } // namespace server

@@ -4,6 +4,8 @@
 
 #include "KNClasses/Chat/KNChatWiring.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSShellWiring.h"
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -276,6 +279,61 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
     unanswered->getPush("7002", true);
     ASSERT_TRUE(runUntil([&] { return answered; }));
     EXPECT_EQ(KSChatNotices::get()->isPushOn("7002", true), std::nullopt);
+}
+
+TEST_F(ChatNoticeStripTest, AStoredGroupsOwnSoundFollowsTheServersPushAnswers) {
+    KNChatMucWiring::install();
+    signIn();
+    const auto rooms = KCUserSession::service<KNChatMucService>();
+    ASSERT_TRUE(rooms);
+    const auto room = rooms->loadMucRoom("7101", true);
+    ASSERT_TRUE(room);
+    rooms->saveMucRoom(room);
+    const auto sound = [&] { return rooms->loadMucRoom("7101", false)->isVoiceVibraWhenNewMessage(); };
+
+    struct Case {
+        const char* what;
+        const char* reply;
+        std::optional<bool> wanted; // a change; nothing for a question
+        bool soundBefore;
+        bool soundAfter;
+        std::optional<bool> stored;
+    };
+    const Case cases[] = {
+        {"a question answered off silences the group", R"({"result":0})", std::nullopt, true, false, false},
+        {"a question answered on sounds it again", R"({"result":1})", std::nullopt, false, true, true},
+        {"an answer other than on or off leaves the sound", R"({"result":2})", std::nullopt, true, true, false},
+        {"an accepted change sets the wanted state", R"({"result":1})", false, true, false, false},
+        {"a refused change stores nothing", R"({"result":0})", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        room->setIsVoiceVibraWhenNewMessage(c.soundBefore);
+        rooms->saveMucRoom(room);
+        std::optional<int64_t> answer;
+        if (c.wanted) {
+            server.failNext("push/set", server::Fault::body(c.reply));
+            auto set = std::make_shared<KCMessagePushSetRequest>();
+            set->setOnSetPush([&](int64_t result) { answer = result; });
+            set->setPush("7101", true, *c.wanted);
+        } else {
+            server.failNext("push/get", server::Fault::body(c.reply));
+            auto get = std::make_shared<KCMessagePushGetRequest>();
+            get->setOnGetPush([&](int64_t result) { answer = result; });
+            get->getPush("7101", true);
+        }
+        ASSERT_TRUE(runUntil([&] { return answer.has_value(); })) << c.what;
+        EXPECT_EQ(sound(), c.soundAfter) << c.what;
+        EXPECT_EQ(KSChatNotices::get()->isPushOn("7101", true), c.stored) << c.what;
+    }
+
+    // A group that is not stored is not made by an answer; its switch is still kept.
+    bool answered = false;
+    auto get = std::make_shared<KCMessagePushGetRequest>();
+    get->setOnGetPush([&](int64_t) { answered = true; });
+    get->getPush("7102", true);
+    ASSERT_TRUE(runUntil([&] { return answered; }));
+    EXPECT_EQ(rooms->loadMucRoom("7102", false), nullptr);
+    EXPECT_TRUE(KSChatNotices::get()->isPushOn("7102", true).has_value());
 }
 
 TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStartsEmpty) {

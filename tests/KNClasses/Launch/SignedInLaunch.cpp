@@ -4,6 +4,8 @@
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Notifications/KCMessageListRequest.h"
+#include "KNClasses/Notifications/KNMessagePopupManager.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
@@ -68,6 +70,7 @@ void SignedInLaunchTest::signIn() {
 }
 
 void SignedInLaunchTest::signInAs(const std::string& account, const std::string& password) {
+    const uint64_t fetched = KCMessageListRequest::fetchesEnded();
     ASSERT_NO_FATAL_FAILURE(submitLogin(account, password));
     std::shared_ptr<KNFeaturesViewController> pages;
     ASSERT_TRUE(within(30, [&] {
@@ -85,6 +88,17 @@ void SignedInLaunchTest::signInAs(const std::string& account, const std::string&
         const auto main = KNNavigation::mainViewController();
         return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
     }));
+    // The member's notices, fetched at start-up, slide the notice bar over the bottom of the screen: closed with
+    // its delete button once the fetch has ended (an alert of the start-up may lie over it still).
+    ASSERT_TRUE(within(30, [&] { return KCMessageListRequest::fetchesEnded() > fetched; }));
+    runUntilIdle();
+    const auto& bar = KNMessagePopupManager::getInstance();
+    if (bar->status() != KNMessagePopupManager::kHidden) {
+        advanceBy(0.4);
+        bar->popView()->deleteButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        advanceBy(0.4);
+        ASSERT_EQ(bar->status(), KNMessagePopupManager::kHidden);
+    }
 }
 
 void SignedInLaunchTest::submitLogin(const std::string& account, const std::string& password) {

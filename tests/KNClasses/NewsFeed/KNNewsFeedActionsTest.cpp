@@ -657,6 +657,12 @@ TEST_F(KNNewsFeedActionsTest, RecommendedGroupsJoinOpenTheirPageOrTheirChat) {
     reasonScreen->reasonView()->setText("我也喜欢摄影，想和大家一起拍照。");
     runUntilIdle();
     ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / "feed_join_group_reason.png");
+    // The send tick stands alone, and the framed area's picture stretches over the whole frame.
+    EXPECT_EQ(reasonScreen->sendButton()->currentTitle().value_or(""), "");
+    const auto framePicture = reasonScreen->backgroundView()->image();
+    ASSERT_TRUE(framePicture);
+    EXPECT_LT(framePicture->capInsets().left + framePicture->capInsets().right, framePicture->size().width);
+    EXPECT_LT(framePicture->capInsets().top + framePicture->capInsets().bottom, framePicture->size().height);
     const struct {
         std::string reason;
         std::string_view warning;

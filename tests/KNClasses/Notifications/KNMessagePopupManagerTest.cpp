@@ -7,6 +7,11 @@
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNSourceScreen.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -14,6 +19,7 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/NavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -210,22 +216,56 @@ TEST_F(PopupBarTest, ArrivingNoticesShowTheBarOnlyWhereItMayElseSound) {
     }
 }
 
-TEST_F(PopupBarTest, OnlyNoticesFetchedForTheChatConnectionAreAnnounced) {
+TEST_F(PopupBarTest, AFetchedListReplacesTheWaitingNoticesAndShowsTheBar) {
     KNSettingManager::setFeaturesShowedValue(true);
-    const auto refreshed = [] {
+    const auto refreshed = [](base::Array notices) {
         base::NotificationCenter::defaultCenter().post(kKNNotifyMessageRefresh,
-                                                       std::make_shared<base::Array>(base::Array{reply(1)}));
+                                                       std::make_shared<base::Array>(std::move(notices)));
     };
-    // The start-up chain's fetch files the member's notices without a bar.
-    refreshed();
-    runUntilIdle();
-    EXPECT_EQ(manager()->status(), Manager::kHidden);
-    EXPECT_TRUE(KNNoticeAnnouncer::shared().waitingNotices().empty());
-    KNNoticeAnnouncer::shared().chatFetchAnswered();
-    refreshed();
+    // The start-up fetch files the member's notices: the bar announces them.
+    refreshed({reply(1), reply(2)});
     runUntilIdle();
     EXPECT_NE(manager()->status(), Manager::kHidden);
+    EXPECT_EQ(manager()->popView()->numImageView()->currentTitle(), "2");
+    // A later fetch replaces what waited.
+    refreshed({reply(3)});
+    runUntilIdle();
+    ASSERT_EQ(KNNoticeAnnouncer::shared().waitingNotices().size(), 1u);
+    EXPECT_EQ(KNNoticeAnnouncer::shared().waitingNotices().front()["time"].asInt64(), 3);
+    EXPECT_EQ(manager()->popView()->numImageView()->currentTitle(), "1");
+    // A refresh that changed nothing leaves the bar as it is.
+    refreshed({});
+    runUntilIdle();
     EXPECT_EQ(KNNoticeAnnouncer::shared().waitingNotices().size(), 1u);
+}
+
+TEST_F(PopupBarTest, TheBarKeepsQuietAboutAnItemWhoseCommentsAreOnScreen) {
+    struct Comments : ui::ViewController, KNSourceScreen {
+        std::optional<std::string> shownSourceId() const override { return "900001"; }
+    };
+    KNSettingManager::setFeaturesShowedValue(true);
+    ASSERT_TRUE(app().launch(KSAppDelegate::create()));
+    const auto comments = std::make_shared<Comments>();
+    const auto presented = ui::NavigationController::create(comments);
+    ASSERT_TRUE(KNNavigation::appRootNavController()->presentModalViewController(presented, false));
+    runUntilIdle();
+
+    base::Value other = reply(2);
+    other.set("source_id", base::Value(int64_t{900002}));
+    EXPECT_FALSE(KNNoticeAnnouncer::mayShowBar(reply(1)));
+    EXPECT_TRUE(KNNoticeAnnouncer::mayShowBar(other));
+    // A reply to the item on screen only sounds; one to another item shows the bar.
+    KNNoticeAnnouncer::shared().noticesArrived({reply(1)});
+    EXPECT_EQ(manager()->status(), Manager::kHidden);
+    EXPECT_EQ(sounds->played, 1);
+    KNNoticeAnnouncer::shared().noticesArrived({other});
+    EXPECT_NE(manager()->status(), Manager::kHidden);
+    EXPECT_EQ(sounds->played, 2);
+
+    KNNavigation::appRootNavController()->dismissModalViewControllerAnimated(false);
+    advanceBy(11);
+    KSShellWiring::resetForTesting();
+    KNControllerFactory::resetForTesting();
 }
 
 } // namespace
