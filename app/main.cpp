@@ -82,6 +82,7 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
     standInOptions.startClean = startClean;
     standInOptions.insideClient = true;
     standInOptions.crowdedFriends = true;
+    standInOptions.dailyAdverts = true;
     standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
     if (!standIn->start()) {
         return base::unexpected("cannot start the stand-in servers on 127.0.0.1");

@@ -61,6 +61,10 @@ public:
     // tests of other lists keep the world's three friends.
     void setCrowdedFriends(bool crowded) { crowdedFriends_ = crowded; }
     bool crowdedFriends() const { return crowdedFriends_; }
+    // The advert service lists a picture advert for today and the next two days ("ads/getStrategies"); off by
+    // default, so that a relaunch in a test is not covered by an advert.
+    void setDailyAdverts(bool on) { dailyAdverts_ = on; }
+    bool dailyAdverts() const { return dailyAdverts_; }
 
     // The API bases that "mcsurl/get" lists; empty: the stand-in's own API base.
     void setMcsUrls(std::vector<std::string> urls);
@@ -98,6 +102,7 @@ private:
     mutable std::mutex mutex_;
     bool compressReplies_ = true;
     std::atomic<bool> crowdedFriends_ = false;
+    std::atomic<bool> dailyAdverts_ = false;
     std::vector<std::string> mcsUrls_;
     std::string apiBase_;
     std::string imageBase_;

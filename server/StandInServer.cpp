@@ -144,6 +144,7 @@ StandInServer::StandInServer(StandInOptions options)
         });
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
     state_->setCrowdedFriends(options.crowdedFriends);
+    state_->setDailyAdverts(options.dailyAdverts);
     emoticon_ =
         std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
     if (insideClient_) {
@@ -371,6 +372,10 @@ bool StandInServer::waitForRequests(uint64_t count, std::chrono::milliseconds ti
 
 void StandInServer::setCrowdedFriends(bool crowded) {
     state_->setCrowdedFriends(crowded);
+}
+
+void StandInServer::setDailyAdverts(bool on) {
+    state_->setDailyAdverts(on);
 }
 
 void StandInServer::setCompressReplies(bool compress) {

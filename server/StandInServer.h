@@ -63,6 +63,8 @@ struct StandInOptions {
     bool insideClient = false;
     // The signed-in member's friends list holds every friend of relations.json as well (ServerState).
     bool crowdedFriends = false;
+    // Today's picture advert and the next two days' (ServerState).
+    bool dailyAdverts = false;
 };
 
 class StandInServer {
@@ -134,6 +136,7 @@ public:
     // Settings.
     void setCompressReplies(bool compress);
     void setCrowdedFriends(bool crowded);
+    void setDailyAdverts(bool on);
     // What "mcsurl/get" lists; by default apiUrl().
     void setMcsUrls(std::vector<std::string> urls);
 

@@ -33,6 +33,7 @@ int usage() {
 int main(int argc, char** argv) {
     server::StandInOptions options;
     options.crowdedFriends = true;
+    options.dailyAdverts = true;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--start-clean") {

@@ -115,4 +115,11 @@ std::optional<std::string> Device::identifierForVendor() {
     return query("the identifier for the vendor", [](State& s) { return s.profile.identifierForVendor; });
 }
 
+std::optional<std::string> Device::hardwareAddress(std::string_view interface) {
+    if (interface != "en0") {
+        return std::nullopt;
+    }
+    return query("the hardware address of en0", [](State& s) { return s.profile.en0Address; });
+}
+
 } // namespace device

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace device {
 
@@ -36,6 +37,8 @@ public:
 
     static uint32_t enabledRemoteNotificationTypes();
     static std::optional<std::string> identifierForVendor();
+    // The hardware address of a network interface ("en0" only), upper-case hexadecimal pairs joined by ":".
+    static std::optional<std::string> hardwareAddress(std::string_view interface);
 };
 
 } // namespace device

@@ -122,6 +122,11 @@ DeviceProfile DeviceProfile::fromValue(const base::Value& value) {
             profile.identifierForVendor = identifier;
         }
     }
+    if (value.contains("en0")) {
+        std::string address;
+        readText(value, "en0", address);
+        profile.en0Address = address.empty() ? std::nullopt : std::optional<std::string>(address);
+    }
     return profile;
 }
 

@@ -9,7 +9,8 @@
 //    "screen": {"width": 320, "height": 568, "scale": 2} | null,
 //    "carrier": {"mcc": "460", "mnc": "00", "name": "中国移动"} | null,
 //    "battery": {"level": 0.8, "state": "unknown" | "unplugged" | "charging" | "full"},
-//    "remoteNotificationTypes": 7, "identifierForVendor": "6F9619FF-8B86-D011-B42D-00C04FC964FF"}
+//    "remoteNotificationTypes": 7, "identifierForVendor": "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+//    "en0": "02:4B:56:00:00:01" | ""}
 
 #include "platform/base/Value.h"
 
@@ -61,6 +62,8 @@ struct DeviceProfile {
         RemoteNotificationTypeBadge | RemoteNotificationTypeSound | RemoteNotificationTypeAlert;
     // The system's per-vendor device identifier; none: not available yet, as early after boot.
     std::optional<std::string> identifierForVendor;
+    // The hardware address of the network interface "en0"; none: the interface is missing.
+    std::optional<std::string> en0Address = "02:4B:56:00:00:01";
 
     // The defaults overlaid with the entries of a parsed profile. Entries of the wrong kind are logged and
     // left at their defaults.

@@ -3,6 +3,9 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
+#include "platform/base/Date.h"
+#include "platform/base/Text.h"
+
 #include <string>
 
 namespace server {
@@ -65,12 +68,47 @@ base::Value subscribed(ApiCall& call) {
     return reply;
 }
 
+// The advert strategy: with daily adverts on, today's picture shows 5 s, tomorrow's 20 s (cut to 15 by the
+// client) and the day after's picture is gone from the image host (404); off, an empty list.
+base::Value strategies(ApiCall& call) {
+    if (call.params.value("adzone_id").empty() || call.params.value("mac_address").empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数");
+    }
+    base::Array days;
+    if (call.state.dailyAdverts()) {
+        const double now = base::Date::now().timeIntervalSince1970();
+        const struct {
+            int offset;
+            int64_t showTime;
+            const char* picture;
+        } plan[] = {{0, 5000, "{img}/ads/daily_%s.jpg"},
+                    {1, 20000, "{img}/ads/daily_%s.jpg"},
+                    {2, 5000, "{img}/ads/withdrawn_%s.webp"}};
+        for (const auto& day : plan) {
+            const std::string date = base::Date(now + 86400.0 * day.offset).format("yyyyMMdd", "Asia/Shanghai");
+            base::Value entry;
+            entry.set("datetime", date);
+            entry.set("adgroup_id", int64_t{880001});
+            entry.set("creative_id", int64_t{990000} + day.offset);
+            entry.set("distime", int64_t{0});
+            entry.set("show_time", day.showTime);
+            const std::string picture = base::text::format(day.picture, date.c_str());
+            entry.set("pic_url", call.state.expandHosts(std::string_view(picture)));
+            days.push_back(std::move(entry));
+        }
+    }
+    base::Value reply;
+    reply.set("daily_list", base::Value(std::move(days)));
+    return reply;
+}
+
 } // namespace
 
 void SplashApi::registerIn(ApiRouter& router) {
     router.add("activity/getSplashListByAbility", ApiRouter::Access::Session, splashList);
     router.add("activity/splashDownloaded", ApiRouter::Access::Session, confirmed);
     router.add("activity/splashSubscribe", ApiRouter::Access::Session, subscribed);
+    router.add("ads/getStrategies", ApiRouter::Access::Open, strategies);
 }
 
 } // namespace server
