@@ -6,6 +6,7 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
@@ -18,6 +19,7 @@
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
@@ -93,6 +95,7 @@ protected:
 
     // From the guide to the main container, as a person goes.
     void signInFromTheGuide() {
+        const uint64_t fetched = KCMessageListRequest::fetchesEnded();
         const auto guide = waitForTop<KNLoginGuideViewController>();
         ASSERT_NE(guide, nullptr);
         look("first_guide");
@@ -116,6 +119,12 @@ protected:
         // The start-up chain waits for the member to leave the pages.
         EXPECT_TRUE(standIn->log().forMethod("phoneclient/getUpdateInfo").empty());
         ASSERT_NO_FATAL_FAILURE(leaveThePages(*pages));
+        // The member's notices, fetched at start-up, slide the notice bar over the bottom of the screen.
+        ASSERT_TRUE(within(30, [&] { return KCMessageListRequest::fetchesEnded() > fetched; }));
+        runUntilIdle();
+        if (launchtest::closeNoticeBar()) {
+            advanceBy(0.4);
+        }
     }
 
     // Pages to the last new-features page and presses its start button: the main container follows.

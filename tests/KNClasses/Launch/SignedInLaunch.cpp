@@ -88,17 +88,22 @@ void SignedInLaunchTest::signInAs(const std::string& account, const std::string&
         const auto main = KNNavigation::mainViewController();
         return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
     }));
-    // The member's notices, fetched at start-up, slide the notice bar over the bottom of the screen: closed with
-    // its delete button once the fetch has ended (an alert of the start-up may lie over it still).
+    // The member's notices, fetched at start-up, slide the notice bar up: closed once the fetch has ended.
     ASSERT_TRUE(within(30, [&] { return KCMessageListRequest::fetchesEnded() > fetched; }));
     runUntilIdle();
-    const auto& bar = KNMessagePopupManager::getInstance();
-    if (bar->status() != KNMessagePopupManager::kHidden) {
+    if (closeNoticeBar()) {
         advanceBy(0.4);
-        bar->popView()->deleteButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-        advanceBy(0.4);
-        ASSERT_EQ(bar->status(), KNMessagePopupManager::kHidden);
+        ASSERT_EQ(KNMessagePopupManager::getInstance()->status(), KNMessagePopupManager::kHidden);
     }
+}
+
+bool closeNoticeBar() {
+    const auto& bar = KNMessagePopupManager::getInstance();
+    if (bar->status() == KNMessagePopupManager::kHidden) {
+        return false;
+    }
+    bar->popView()->deleteButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    return true;
 }
 
 void SignedInLaunchTest::submitLogin(const std::string& account, const std::string& password) {

@@ -16,6 +16,10 @@
 
 namespace launchtest {
 
+// Closes the notice bar with its delete button when it is up (the start-up fetch's notices slide it over the
+// bottom of the screen, where an alert of the start-up may still lie over it). True when it was up.
+bool closeNoticeBar();
+
 class SignedInLaunchTest : public netvanetest::NetvaneFixture {
 protected:
     SignedInLaunchTest();
