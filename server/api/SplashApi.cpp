@@ -83,7 +83,7 @@ base::Value strategies(ApiCall& call) {
             const char* picture;
         } plan[] = {{0, 5000, "{img}/ads/daily_%s.jpg"},
                     {1, 20000, "{img}/ads/daily_%s.jpg"},
-                    {2, 5000, "{img}/ads/withdrawn_%s.webp"}};
+                    {2, 5000, "{img}/ads/withdrawn_%s.bmp"}};
         for (const auto& day : plan) {
             const std::string date = base::Date(now + 86400.0 * day.offset).format("yyyyMMdd", "Asia/Shanghai");
             base::Value entry;

@@ -6,6 +6,7 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
@@ -24,6 +25,7 @@
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/ui/Application.h"
@@ -92,6 +94,7 @@ protected:
 
     // Guide, login screen, the new-features pages: the main container.
     void signIn() {
+        const uint64_t fetched = KCMessageListRequest::fetchesEnded();
         std::shared_ptr<KNLoginGuideViewController> guide;
         ASSERT_TRUE(within(30, [&] {
             return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(
@@ -125,6 +128,12 @@ protected:
             return main && top(KNNavigation::appRootNavController()) == main &&
                    !KNNavigation::appRootNavController()->presentedViewController();
         }));
+        // The member's notices, fetched at start-up, slide the notice bar over the bottom of the screen.
+        ASSERT_TRUE(within(30, [&] { return KCMessageListRequest::fetchesEnded() > fetched; }));
+        runUntilIdle();
+        if (launchtest::closeNoticeBar()) {
+            advanceBy(0.4);
+        }
     }
 
     static std::vector<std::string> texts(const KSChatMucDialogueViewController& screen) {

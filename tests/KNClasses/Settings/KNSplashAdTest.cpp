@@ -116,10 +116,10 @@ protected:
         advanceBy(Controller::kRefreshDelay + 0.1);
         ASSERT_TRUE(runUntil([&] {
             netvanetest::settleNetwork();
-            return pictureStored("daily_20260301.jpg") && pictureStored("daily_20260302.jpg") && refreshFailed();
+            return pictureStored("daily_20260301.jpg") && pictureStored("daily_20260302.jpg") &&
+                   server.imageHost().requestCount("/ads/withdrawn_20260303.bmp") > 0;
         }));
     }
-    static bool refreshFailed() { return !KNSplashAdManager::getInstance().splashAdViewController()->isTodayShow(); }
 
     server::StandInServer server;
     std::string zone;
@@ -141,7 +141,7 @@ TEST_F(SplashAdTest, TheRefreshStoresTheDaysAndTheNextLaunchShowsTodaysPictureFo
     EXPECT_EQ(asked->params.value("access_type"), "1");
     EXPECT_EQ(asked->params.value("mobile_operator"), "1");
     EXPECT_EQ(asked->params.value("ua").find(' '), std::string::npos) << asked->params.value("ua");
-    EXPECT_FALSE(pictureStored("withdrawn_20260303.webp"));
+    EXPECT_FALSE(pictureStored("withdrawn_20260303.bmp"));
     EXPECT_EQ(KCDataPersistenceAssistant::getAdertisementList().size(), 3u);
 
     // The next launch shows today's picture, cut to the screen's shape, above the status bar for 5 s.
