@@ -1,4 +1,5 @@
 #include "platform/gfx/Context.h"
+#include "platform/gfx/HalvedCopies.h"
 
 #include "platform/gfx/Screen.h"
 
@@ -163,13 +164,16 @@ std::shared_ptr<const Bitmap> halved(const Bitmap& source) {
 }
 
 // Pictures drawn much smaller than their pixels (a full-screen slide on a 1x screen, a photo as a thumbnail)
-// would be filtered down from every source pixel on every frame; the few last ones are kept halved instead.
+// would be filtered down from every source pixel on every frame; the last ones are kept halved instead. The
+// bound is in bytes: a screen of the feed draws a dozen avatars and photos small, and a count of eight made
+// them push each other out, halving every one of them again on every frame.
 class HalvedBitmaps {
 public:
     std::shared_ptr<const Bitmap> of(const std::shared_ptr<const Bitmap>& source) {
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->source.lock() == source) {
+            // The same bitmap: the same owner (a weak reference keeps its owner's address taken).
+            if (!it->source.owner_before(source) && !source.owner_before(it->source)) {
                 std::rotate(entries_.begin(), it, it + 1); // most recent first
                 return entries_.front().halved;
             }
@@ -177,21 +181,39 @@ public:
         auto half = halved(*source);
         if (!half)
             return nullptr;
-        std::erase_if(entries_, [](const Entry& e) { return e.source.expired(); });
-        if (entries_.size() >= kKept)
+        ++made_;
+        std::erase_if(entries_, [this](const Entry& e) {
+            if (!e.source.expired())
+                return false;
+            bytes_ -= e.bytes;
+            return true;
+        });
+        const size_t size = half->bytesPerRow() * size_t(half->height());
+        while (!entries_.empty() && bytes_ + size > kKeptBytes) {
+            bytes_ -= entries_.back().bytes;
             entries_.pop_back();
-        entries_.insert(entries_.begin(), {source, half});
+        }
+        entries_.insert(entries_.begin(), {source, half, size});
+        bytes_ += size;
         return half;
     }
 
+    uint64_t made() {
+        std::lock_guard lock(mutex_);
+        return made_;
+    }
+
 private:
-    static constexpr size_t kKept = 8;
+    static constexpr size_t kKeptBytes = 4 << 20;
     struct Entry {
         std::weak_ptr<const Bitmap> source; // an entry whose bitmap is gone is never matched again
         std::shared_ptr<const Bitmap> halved;
+        size_t bytes;
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;
+    size_t bytes_ = 0;
+    uint64_t made_ = 0;
 };
 
 HalvedBitmaps& halvedBitmaps() {
@@ -1002,6 +1024,10 @@ void Context::drawAxialShading(Point start, Point end, const std::function<Color
         g.locations.push_back(t);
     }
     drawLinearGradient(g, start, end, (extendStart ? DrawsBeforeStart : 0u) | (extendEnd ? DrawsAfterEnd : 0u));
+}
+
+uint64_t halvedCopiesMade() {
+    return halvedBitmaps().made();
 }
 
 // --- Images -----------------------------------------------------------------------------------------------------

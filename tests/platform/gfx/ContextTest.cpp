@@ -1,6 +1,7 @@
 #include "Samples.h"
 
 #include "platform/gfx/Context.h"
+#include "platform/gfx/HalvedCopies.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "tests/support/TempDir.h"
@@ -8,9 +9,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <vector>
 
 using namespace gfx;
 
@@ -344,6 +347,32 @@ TEST(ContextTest, PatternColoursTileFromTheUserOrigin) {
         cairo_fill(cr);
     });
     EXPECT_EQ(px(*c, 6, 1), 0xff00ff00u);
+}
+
+// A screenful of pictures drawn small (avatars, photo thumbnails) keeps one halved copy of each: drawing the
+// screen again makes none.
+TEST(ContextTest, PicturesDrawnSmallKeepTheirHalvedCopiesAcrossFrames) {
+    std::vector<ImagePtr> pictures;
+    for (int i = 0; i < 16; ++i) {
+        auto stored = Bitmap::create(240, 240, true);
+        for (int y = 0; y < 240; ++y)
+            std::fill_n(stored->row(y), 240, 0xff000000u | uint32_t(i * 15));
+        pictures.push_back(Image::create(stored, 1, ImageOrientation::Up));
+    }
+    auto frame = [&] {
+        auto screen = Context::createImage(Size{320, 320}, true, 1);
+        for (size_t i = 0; i < pictures.size(); ++i)
+            screen->drawImage(*pictures[i], Rect{{double(i % 4) * 80, double(i / 4) * 80}, Size{40, 40}});
+        return screen;
+    };
+    const uint64_t before = halvedCopiesMade();
+    frame();
+    const uint64_t firstFrame = halvedCopiesMade() - before;
+    EXPECT_GE(firstFrame, pictures.size());
+    const auto again = frame();
+    EXPECT_EQ(halvedCopiesMade() - before, firstFrame);
+    EXPECT_EQ(px(*again, 20, 20), 0xff000000u);
+    EXPECT_EQ(px(*again, 3 * 80 + 20, 3 * 80 + 20), 0xff0000e1u);
 }
 
 // Drawn at an eighth of its size a picture is filtered from a halved copy: it must keep its colours in their
