@@ -7,6 +7,8 @@
 #include "KNClasses/Shell/Main/KNRoute.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
+#include "KCCommon/KCHookSlot.h"
+
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -30,6 +32,14 @@ class KNPoiList {
 public:
     virtual ~KNPoiList() = default;
     virtual void setDelegate(std::weak_ptr<KNPoiListDelegate> delegate) = 0;
+};
+
+// Changes the signed-in member's head photo from anywhere (the feed's relation bar); the homes fill it in.
+// Without them it does nothing.
+class KNHeadPhotoChange : public KCHookSlot<KNHeadPhotoChange> {
+public:
+    virtual ~KNHeadPhotoChange() = default;
+    virtual void changeHeadView() {}
 };
 
 struct HomeRoutes {

@@ -4,6 +4,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
 #include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -306,6 +307,7 @@ void KNNewsFeedNativeViewController::relationshipBarAction(const KNNFeedItemPtr&
     }
     if (link == kHeadPhotoLink) {
         // A native link never falls back to a web page.
+        KNHeadPhotoChange::get()->changeHeadView();
         return;
     }
     std::string address = NSStringEx::trim(KNSettingManager::relationShipBarClickURL().value_or(""));

@@ -4,6 +4,7 @@
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
+#include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
 #include "KNClasses/RichText/KLRichTextLabel.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
@@ -22,14 +23,21 @@ public:
     }
 };
 
+class HeadPhotoChange final : public KNHeadPhotoChange {
+public:
+    void changeHeadView() override { KNNChangeHeadViewOperation::sharedInstance()->changeHeadView(); }
+};
+
 } // namespace
 
 void HomeModule::install() {
     KNUserRecordLoader::install();
     KNHomeWiring::install();
     KLRichTextLabel::installLinkOpener(std::make_shared<LinksOpenHomes>());
+    KNHeadPhotoChange::install(std::make_shared<HeadPhotoChange>());
 }
 
 std::vector<KCHookSlotEntry> HomeModule::slots() {
-    return {KCHookSlotEntry::of<KCUserLoader>("KCUserLoader")};
+    return {KCHookSlotEntry::of<KCUserLoader>("KCUserLoader"),
+            KCHookSlotEntry::of<KNHeadPhotoChange>("KNHeadPhotoChange")};
 }

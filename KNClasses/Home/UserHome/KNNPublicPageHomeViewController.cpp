@@ -52,9 +52,6 @@ KNNPublicPageHomeViewController::KNNPublicPageHomeViewController() {
 }
 
 KNNPublicPageHomeViewController::~KNNPublicPageHomeViewController() {
-    if (userInfoRequest_) {
-        userInfoRequest_->cancelRequest();
-    }
     if (fanRequest_) {
         fanRequest_->cancelRequest();
     }
@@ -74,14 +71,14 @@ void KNNPublicPageHomeViewController::registerClass() {
 }
 
 bool KNNPublicPageHomeViewController::isOwnPage() const {
-    return KCMainUser::getInstance()->isMainUserId(pageId_);
+    return KCMainUser::getInstance()->isMainUserId(ownerId_);
 }
 
 void KNNPublicPageHomeViewController::initWithPageId(std::optional<int64_t> pageId) {
     requestPageId_ = -1;
     isUserNameEmpty_ = false;
     const auto main = KCMainUser::getInstance();
-    pageId_ = pageId.value_or(main->userId().value_or(0));
+    ownerId_ = pageId.value_or(main->userId().value_or(0));
     if (!pageId || isOwnPage()) {
         mainurl_ = main->headurl().value_or("");
         pageName_ = main->userName().value_or("");
@@ -107,18 +104,15 @@ void KNNPublicPageHomeViewController::initWithParams(const base::Value& params) 
 void KNNPublicPageHomeViewController::loadView() {
     KNNavigationViewController::loadView();
     auto skin = KCResManager::getInstance();
-    const gfx::Size screen = gfx::Screen::size();
-    view()->setBackgroundColor(gfx::Color::whiteColor());
-    const double top = navBar() ? navBar()->frame().maxY() : 44;
-    const auto views = KNUserHomeParts::buildScrollViews(*view(), top, kCoverHeight, kCoverHeight - kCollapseOffset,
-                                                         overlayView(), self<ui::ScrollViewDelegate>());
-    backScrollView_ = views.back;
-    contentScrollView_ = views.content;
-    tableView_ = views.table;
-    const double contentHeight = contentScrollView_->bounds().height();
-    buildHeader();
-    view()->addSubview(backScrollView_);
-    backScrollView_->setContentSize(gfx::Size(screen.width, kCoverHeight + contentHeight));
+    buildPages(false);
+    const double width = backScrollView_->bounds().width();
+    metrixButton_ = KNNMetrixCodeHandler::sharedHandler().miniMetrixIconWithUserId(ownerId_, pageName_);
+    metrixButton_->setFrame(gfx::Rect(width - 36, 10, 26, 26));
+    nameBlock_->addSubview(metrixButton_);
+    nameLabel_->setTextAlignment(gfx::TextAlignment::Left);
+    nameLabel_->setText(pageName_);
+    headView_->setImageWithResetURL(mainurl_, gfx::Size(), skin->imageForKey("main_head_profile"));
+    updataUserInfo(false);
 
     moreList_.clear();
     if (const auto& bar = navBar()) {
@@ -147,111 +141,34 @@ void KNNPublicPageHomeViewController::loadView() {
     getUserInfo(true);
 }
 
-void KNNPublicPageHomeViewController::buildHeader() {
-    auto skin = KCResManager::getInstance();
-    const double width = backScrollView_->bounds().width();
-    userCoverView_ = KVUICover::create(gfx::Rect(0, 0, width, kCoverHeight));
-    if (const auto pattern = skin->imageForKey("cover_heard")) {
-        userCoverView_->setBackgroundColor(gfx::Color::patternImage(pattern));
-    }
-    backScrollView_->addSubview(userCoverView_);
-    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view());
-    refreshHeader_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -kCoverHeight, width, kCoverHeight));
-    refreshHeader_->setDelegate(self<KVRefreshTableHeaderDelegate>());
-    backScrollView_->addSubview(refreshHeader_);
-
-    nameBand_ = ui::View::create(gfx::Rect(0, kNameBandTop, width, kNameBandHeight));
-    nameBand_->setTag(kNameBandTag);
-    nameBand_->setBackgroundColor(skin->colorForKey("35aProfilePageNameLabelBG").value_or(gfx::Color::white(1, 0.9)));
-    metrixButton_ = KNNMetrixCodeHandler::sharedHandler().miniMetrixIconWithUserId(pageId_, pageName_);
-    metrixButton_->setFrame(gfx::Rect(width - 36, 10, 26, 26));
-    nameBand_->addSubview(metrixButton_);
-    nameLabel_ = ui::Label::create(gfx::Rect(kNameLabelX, 5, 0, 30));
-    nameLabel_->setTag(kNameLabelTag);
-    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
-    nameLabel_->setTextColor(gfx::Color::rgb255(66, 70, 71));
-    skin->setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
-    nameLabel_->setFont(gfx::Font::systemFont(19));
-    nameLabel_->setTextAlignment(gfx::TextAlignment::Left);
-    nameLabel_->setText(pageName_);
-    nameBand_->addSubview(nameLabel_);
-    backScrollView_->addSubview(nameBand_);
-
-    headFrame_ = ui::ImageView::create(gfx::Rect(9, 162, 82, 82));
-    headFrame_->setTag(kHeadFrameTag);
-    headFrame_->setImage(skin->imageForKey("cover_head_profile"));
-    backScrollView_->addSubview(headFrame_);
-    headView_ = KNUserHead::create(gfx::Rect(15, 168, 70, 70));
-    headView_->setTag(kHeadTag);
-    headView_->setUserInteractionEnabled(true);
-    headView_->setImageWithResetURL(mainurl_, gfx::Size(), skin->imageForKey("main_head_profile"));
-    backScrollView_->addSubview(headView_);
-    headTouchView_ = KNUserHomeParts::headTouchLayer(false, self<KNCatalogHeaderViewDelegate>());
-    headView_->addSubview(headTouchView_);
-    updataUserInfo(false);
-}
-
-void KNNPublicPageHomeViewController::touchBeginWithHeaderView(KNCatalogHeaderView& header) {
-    KNUserHomeParts::shadeHead(header);
-}
-
-void KNNPublicPageHomeViewController::touchCancelWithHeaderView(KNCatalogHeaderView& header) {
-    KNUserHomeParts::unshadeHead(header);
-}
-
-void KNNPublicPageHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) {
-    KNUserHomeParts::unshadeHead(header);
-    if (!isInside) {
-        return;
-    }
+void KNNPublicPageHomeViewController::headTapped() {
     auto page = KNBaseViewController::make<KNNUserHomeHeadViewController>();
-    page->initWithUserId(pageId_, headView_->image());
+    page->initWithUserId(ownerId_, headView_->image());
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(page, 5);
     }
 }
 
-void KNNPublicPageHomeViewController::viewWillDisappear(bool animated) {
-    KNNFeedLeavingBase::stopVoicePlayback();
-    KNNavigationViewController::viewWillDisappear(animated);
-}
-
 void KNNPublicPageHomeViewController::changeSkinAction(KCResManager& manager) {
-    KNNavigationViewController::changeSkinAction(manager);
-    if (!backScrollView_) {
-        return;
-    }
-    if (const auto band = manager.colorForKey("35aProfilePageNameLabelBG")) {
-        nameBand_->setBackgroundColor(*band);
-    }
-    manager.setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
-    nameLabel_->setFont(gfx::Font::systemFont(19));
-    headFrame_->setImage(manager.imageForKey("cover_head_profile"));
+    KNNHomePagesViewController::changeSkinAction(manager);
     if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
         bar->extendButtons().back()->setImage(manager.imageForKey("navigationbar_btn_more"), ui::ControlStateNormal);
         bar->extendButtons().back()->setImage(manager.imageForKey("navigationbar_btn_more_hl"),
                                               ui::ControlStateHighlighted);
     }
-    if (const auto background = manager.colorForKey("38aFriendListBackgroundColor")) {
-        backScrollView_->setBackgroundColor(*background);
-        contentScrollView_->setBackgroundColor(*background);
-        tableView_->setBackgroundColor(*background);
-    }
-    tableView_->reloadData();
 }
 
 // --- Header
 
-void KNNPublicPageHomeViewController::setMoreBtnEnabled(bool enabled) {
-    if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
-        bar->extendButtons().back()->setEnabled(enabled);
-    }
+void KNNPublicPageHomeViewController::enableMoreButton(bool enabled) {
+    // A closed page offers nothing for good.
+    KNNHomePagesViewController::enableMoreButton(enabled && !isClose_);
 }
 
 void KNNPublicPageHomeViewController::getUserInfo(bool changePage) {
     usererror_.reset();
     if (coverEditor_) {
-        coverEditor_->getCoverURL(pageId_, false);
+        coverEditor_->getCoverURL(ownerId_, false);
     }
     if (userInfoRequest_) {
         userInfoRequest_->cancelRequest();
@@ -277,7 +194,7 @@ void KNNPublicPageHomeViewController::getUserInfo(bool changePage) {
         setOverlayStatus(KNOverlayView::kStatusLoading);
     }
     userInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                                 {"page_id", base::Value(pageId_)},
+                                                 {"page_id", base::Value(ownerId_)},
                                                  {"fields", base::Value("base_info")},
                                                  {"head_url_switch", base::Value(int64_t{31})}},
                                 "page/getInfo");
@@ -412,88 +329,6 @@ void KNNPublicPageHomeViewController::changeFan(bool follow) {
         home.showSimpleHUD(error.titleForError());
     }));
     fanRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                            {"page_id", base::Value(pageId_)}},
+                                            {"page_id", base::Value(ownerId_)}},
                            follow ? "page/becomeFan" : "page/quitFans");
-}
-
-// --- Scrolling and refresh
-
-void KNNPublicPageHomeViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-    if (!backScrollView_) {
-        return;
-    }
-    KNUserHomeParts::followScroll(scrollView, backScrollView_, *contentScrollView_, tableView_.get(), kCollapseOffset);
-    if (&scrollView == backScrollView_.get() && refreshHeader_) {
-        refreshHeader_->kvRefreshScrollViewDidScroll(*backScrollView_);
-    }
-}
-
-void KNNPublicPageHomeViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) {
-    KNNavigationViewController::scrollViewDidEndDragging(scrollView, decelerate);
-    if (&scrollView == backScrollView_.get() && refreshHeader_) {
-        refreshHeader_->kvRefreshScrollViewDidEndDragging(*backScrollView_);
-    }
-    if (!decelerate) {
-        scrollViewDidEndDecelerating(scrollView);
-    }
-}
-
-void KNNPublicPageHomeViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    KNNavigationViewController::scrollViewDidEndDecelerating(scrollView);
-    if (!isLoadMoreEnable_ || pageIsLoading_) {
-        return;
-    }
-    if (scrollView.contentOffset().y + scrollView.bounds().height() >= scrollView.contentSize().height) {
-        loadNextPage();
-    }
-}
-
-void KNNPublicPageHomeViewController::loadNextPage() {
-    if (!isLoadMoreEnable_ || pageIsLoading_) {
-        return;
-    }
-    if (shownPageId_ == kAlbumsPage && albumModel_) {
-        albumModel_->loadWithUid(pageId_, true);
-        if (moreBtn_) {
-            moreBtn_->showIndicator();
-        }
-        return;
-    }
-    if (getMoreButton_ && !getMoreButton_->isLoading()) {
-        getMoreButton_->showIndicator();
-    } else if (!getMoreButton_) {
-        startLoadingAction();
-    }
-}
-
-void KNNPublicPageHomeViewController::startLoadingAction() {
-    if (pageIsLoading_) {
-        return;
-    }
-    if (shownPageId_ == kNewsFeedPage && newsFeedListModel_) {
-        newsFeedListModel_->loadMore(true, true);
-    } else if (isTimelinePage(shownPageId_) && userHomeModel_) {
-        userHomeModel_->loadMore(true, true);
-    }
-}
-
-void KNNPublicPageHomeViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) {
-    isDragRefreshing_ = true;
-    KNNFeedLeavingBase::stopVoicePlayback();
-    getUserInfo(true);
-    header.setState(2);
-}
-
-bool KNNPublicPageHomeViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) {
-    return pageIsLoading_;
-}
-
-std::shared_ptr<ui::ScrollView>
-KNNPublicPageHomeViewController::kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView&) {
-    if (userInfoRequest_) {
-        userInfoRequest_->cancelRequest();
-    }
-    pageIsLoading_ = false;
-    finishRefresh();
-    return backScrollView_;
 }

@@ -5,6 +5,7 @@
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
+#include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
@@ -32,22 +33,18 @@
 
 KNNUserHomeViewController::KNNUserHomeViewController() = default;
 
-KNNUserHomeViewController::~KNNUserHomeViewController() {
-    if (userInfoRequest_) {
-        userInfoRequest_->cancelRequest();
-    }
-}
+KNNUserHomeViewController::~KNNUserHomeViewController() = default;
 
 void KNNUserHomeViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNNUserHomeViewController>(std::string(kClassName)));
 }
 
 bool KNNUserHomeViewController::isOwnHome() const {
-    return userId_ == KCMainUser::getInstance()->userId().value_or(0);
+    return ownerId_ == KCMainUser::getInstance()->userId().value_or(0);
 }
 
 void KNNUserHomeViewController::initWithUserId(std::optional<int64_t> userId) {
-    userId_ = userId.value_or(KCMainUser::getInstance()->userId().value_or(0));
+    ownerId_ = userId.value_or(KCMainUser::getInstance()->userId().value_or(0));
     // The own home made without a member has asked for no page yet, and says so apart from the others.
     requestPageId_ = userId ? 0 : -1;
     setExtendItemsCode(isOwnHome() ? kOwnItems : kOtherItems);
@@ -81,7 +78,7 @@ void KNNUserHomeViewController::refreshWithParams(const base::Value& params) {
     albumModel_ = nullptr;
     userHomeModel_ = nullptr;
     requestPageId_ = -1;
-    pageId_ = 0;
+    shownPageId_ = 0;
     moreList_.clear();
     if (isViewLoaded()) {
         clearExpiredData();
@@ -110,24 +107,13 @@ void KNNUserHomeViewController::loadTimeline() {
 
 void KNNUserHomeViewController::loadView() {
     // Opened by its name alone (the menu's head): the signed-in member's own home.
-    if (userId_ == 0) {
+    if (ownerId_ == 0) {
         initWithUserId(std::nullopt);
     }
     KNNavigationViewController::loadView();
-    const gfx::Size screen = gfx::Screen::size();
-    view()->setBackgroundColor(gfx::Color::whiteColor());
-    const double top = navBar() ? navBar()->frame().maxY() : 44;
-    const auto views = KNUserHomeParts::buildScrollViews(*view(), top, kCoverHeight, kCollapsedCover, overlayView(),
-                                                         self<ui::ScrollViewDelegate>());
-    backScrollView_ = views.back;
-    contentScrollView_ = views.content;
-    tableView_ = views.table;
-    const double contentHeight = contentScrollView_->bounds().height();
-    tableView_->setDataSource(self<ui::TableViewDataSource>());
-    tableView_->setDelegate(self<ui::TableViewDelegate>());
+    buildPages(isOwnHome());
+    setTableViewDelegate(true);
     buildHeader();
-    view()->addSubview(backScrollView_);
-    backScrollView_->setContentSize(gfx::Size(screen.width, kCoverHeight + contentHeight));
     if (const auto& bar = navBar()) {
         view()->bringSubviewToFront(bar);
     }
@@ -157,31 +143,12 @@ void KNNUserHomeViewController::loadNavBarExtendButton() {
 void KNNUserHomeViewController::buildHeader() {
     auto skin = KCResManager::getInstance();
     const double width = backScrollView_->bounds().width();
-    userCoverView_ = KVUICover::create(gfx::Rect(0, 0, width, kCoverHeight));
-    if (const auto pattern = skin->imageForKey("cover_heard")) {
-        userCoverView_->setBackgroundColor(gfx::Color::patternImage(pattern));
-    }
-    backScrollView_->addSubview(userCoverView_);
-    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view());
-    refreshHeader_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -kCoverHeight, width, kCoverHeight));
-    refreshHeader_->setDelegate(self<KVRefreshTableHeaderDelegate>());
-    backScrollView_->addSubview(refreshHeader_);
-
-    nameBlock_ = ui::View::create(gfx::Rect(0, kNameBlockTop, width, kNameBlockHeight));
-    nameBlock_->setBackgroundColor(skin->colorForKey("35aProfilePageNameLabelBG").value_or(gfx::Color::white(1, 0.9)));
-    nameBlock_->setTag(10009);
     metrixButton_ = KNNMetrixCodeHandler::sharedHandler().miniMetrixIconWithUserId(
-        userId_, KCMainUser::getInstance()->isMainUserId(userId_) ? KCMainUser::getInstance()->userName().value_or("")
-                                                                  : std::string());
+        ownerId_, KCMainUser::getInstance()->isMainUserId(ownerId_) ? KCMainUser::getInstance()->userName().value_or("")
+                                                                    : std::string());
     metrixButton_->setHidden(isNeedShowNearbyUserProfile_);
     nameBlock_->addSubview(metrixButton_);
-    nameLabel_ = ui::Label::create(gfx::Rect(97, 10.75, width - 97 - 10 - metrixButton_->width() - 90, 22));
-    nameLabel_->setTag(10010);
-    nameLabel_->setBackgroundColor(gfx::Color::clearColor());
-    nameLabel_->setTextColor(gfx::Color::rgb255(66, 70, 71));
-    skin->setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
-    nameLabel_->setFont(gfx::Font::systemFont(19));
-    nameBlock_->addSubview(nameLabel_);
+    nameLabel_->setFrame(gfx::Rect(97, 10.75, width - 97 - 10 - metrixButton_->width() - 90, 22));
     // Left of the QR button.
     statusButton_ = ui::Button::create(gfx::Rect(metrixButton_->frame().x() - 8 - 80, 9, 80, 28));
     statusButton_->setTitle(std::string(kStatusEntryTitle), ui::ControlStateNormal);
@@ -197,45 +164,18 @@ void KNNUserHomeViewController::buildHeader() {
         base::bindWeak(weak, [](KNNUserHomeViewController& home, ui::Control&) { home.statusbtnClick(); }));
     statusButton_->setHidden(!isOwnHome());
     nameBlock_->addSubview(statusButton_);
-    backScrollView_->addSubview(nameBlock_);
-
-    headFrame_ = ui::ImageView::create(gfx::Rect(9, 162, 82, 82));
-    headFrame_->setTag(10014);
-    headFrame_->setImage(skin->imageForKey("cover_head_profile"));
-    backScrollView_->addSubview(headFrame_);
-    headView_ = KNUserHead::create(gfx::Rect(15, 168, 70, 70));
-    headView_->setTag(10004);
-    headView_->setUserInteractionEnabled(true);
     if (isOwnHome()) {
         headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
                                         skin->imageForKey("main_head_profile"));
-    } else {
-        headView_->setImage(skin->imageForKey("main_head_profile"));
     }
-    backScrollView_->addSubview(headView_);
-
     userCoverView_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (const auto home = weak.lock(); home && home->isOwnHome()) {
             home->coverEditor_->editCover();
         }
     });
-    headTouchView_ = KNUserHomeParts::headTouchLayer(isOwnHome(), self<KNCatalogHeaderViewDelegate>());
-    headView_->addSubview(headTouchView_);
 }
 
-void KNNUserHomeViewController::touchBeginWithHeaderView(KNCatalogHeaderView& header) {
-    KNUserHomeParts::shadeHead(header);
-}
-
-void KNNUserHomeViewController::touchCancelWithHeaderView(KNCatalogHeaderView& header) {
-    KNUserHomeParts::unshadeHead(header);
-}
-
-void KNNUserHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) {
-    KNUserHomeParts::unshadeHead(header);
-    if (!isInside) {
-        return;
-    }
+void KNNUserHomeViewController::headTapped() {
     // The member may have changed since the layer was made: the home decides, not the tag.
     if (isOwnHome()) {
         changeUserPic();
@@ -244,21 +184,11 @@ void KNNUserHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& head
     }
 }
 
-void KNNUserHomeViewController::viewWillAppear(bool animated) {
-    KNNavigationViewController::viewWillAppear(animated);
-}
-
 void KNNUserHomeViewController::changeSkinAction(KCResManager& manager) {
-    KNNavigationViewController::changeSkinAction(manager);
+    KNNHomePagesViewController::changeSkinAction(manager);
     if (!backScrollView_) {
         return;
     }
-    if (const auto strip = manager.colorForKey("35aProfilePageNameLabelBG")) {
-        nameBlock_->setBackgroundColor(*strip);
-    }
-    manager.setLabel(nameLabel_.get(), "35ProfilePageNameLabel");
-    nameLabel_->setFont(gfx::Font::systemFont(19));
-    headFrame_->setImage(manager.imageForKey("cover_head_profile"));
     if (isOwnHome()) {
         const auto& items = extendItems();
         // With the chosen item out of the menu nothing more changes.
@@ -270,16 +200,6 @@ void KNNUserHomeViewController::changeSkinAction(KCResManager& manager) {
         bar->extendButtons().back()->setImage(manager.imageForKey("navigationbar_btn_more"), ui::ControlStateNormal);
         bar->extendButtons().back()->setImage(manager.imageForKey("navigationbar_btn_more_hl"),
                                               ui::ControlStateHighlighted);
-    }
-    if (const auto background = manager.colorForKey("38aFriendListBackgroundColor")) {
-        backScrollView_->setBackgroundColor(*background);
-        contentScrollView_->setBackgroundColor(*background);
-        tableView_->setBackgroundColor(*background);
-    }
-    // The title row takes its stripe when it is shown again.
-    tableView_->reloadData();
-    if (getMoreButton_) {
-        getMoreButton_->changeSkin();
     }
 }
 
@@ -302,20 +222,13 @@ void KNNUserHomeViewController::viewDidAppear(bool animated) {
 }
 
 void KNNUserHomeViewController::viewWillDisappear(bool animated) {
-    KNNFeedLeavingBase::stopVoicePlayback();
     playObserver_ = {};
-    KNNavigationViewController::viewWillDisappear(animated);
-}
-
-void KNNUserHomeViewController::enableMoreButton(bool enabled) {
-    if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
-        bar->extendButtons().back()->setEnabled(enabled);
-    }
+    KNNHomePagesViewController::viewWillDisappear(animated);
 }
 
 void KNNUserHomeViewController::getUserInfo(bool changePage) {
     usererror_.reset();
-    coverEditor_->getCoverURL(userId_, isOwnHome());
+    coverEditor_->getCoverURL(ownerId_, isOwnHome());
     if (userInfoRequest_) {
         userInfoRequest_->cancelRequest();
     }
@@ -324,7 +237,7 @@ void KNNUserHomeViewController::getUserInfo(bool changePage) {
     const int32_t type =
         isNeedShowNearbyUserProfile_ ? KCProfileGetInfoRequest::kNearbyHomeType : KCProfileGetInfoRequest::kHomeType;
     base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                            {"uid", base::Value(std::to_string(userId_))},
+                            {"uid", base::Value(std::to_string(ownerId_))},
                             {"type", base::Value(std::to_string(type))},
                             {"head_url_switch", base::Value(int64_t{31})}};
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
@@ -355,7 +268,7 @@ void KNNUserHomeViewController::applyProfile(bool changePage) {
     const std::string name(profile_.find("user_name").asString().value_or(" "));
     nameKnown_ = true;
     nameLabel_->setText(name.empty() ? " " : name);
-    metrixButton_->setUserId(userId_);
+    metrixButton_->setUserId(ownerId_);
     metrixButton_->setUserName(name);
     isFriend_ = KNUserHomeParts::flag(profile_, "is_friend");
     // The head: a real head photo over the server's default figure.
@@ -416,7 +329,7 @@ void KNNUserHomeViewController::applyProfile(bool changePage) {
 
 void KNNUserHomeViewController::showLargeHead() {
     auto page = KNBaseViewController::make<KNNUserHomeHeadViewController>();
-    page->initWithUserId(userId_, headView_->image());
+    page->initWithUserId(ownerId_, headView_->image());
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(page, 5);
     }
@@ -443,10 +356,10 @@ void KNNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, co
 void KNNUserHomeViewController::uploadHeader(const gfx::ImagePtr& image) {
     KNNFeedLeavingBase::stopVoicePlayback();
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-    KNUserHomeParts::uploadHeader(image, KCPostState::kItemPhoto,
-                                  base::bindWeak(weak, [](KNNUserHomeViewController& home, const KCError& error) {
-                                      home.showSimpleHUD(error.titleForError());
-                                  }));
+    KNNChangeHeadViewOperation::uploadHead(
+        image, KCPostState::kItemPhoto, base::bindWeak(weak, [](KNNUserHomeViewController& home, const KCError& error) {
+            home.showSimpleHUD(error.titleForError());
+        }));
 }
 
 void KNNUserHomeViewController::buildMoreList() {
@@ -561,7 +474,7 @@ void KNNUserHomeViewController::run(Action action) {
 void KNNUserHomeViewController::addFriend() {
     auto post = std::make_shared<KCPublishPost>();
     base::Dictionary fields{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                            {"uid", base::Value(std::to_string(userId_))},
+                            {"uid", base::Value(std::to_string(ownerId_))},
                             {"addfriendfrom", base::Value("3G_iphone_PROFILEACTION_addFriend")}};
     if (const auto name = profile_.find("user_name").asString(); name && !name->empty()) {
         fields.set("user_name", base::Value(*name));
@@ -593,7 +506,7 @@ void KNNUserHomeViewController::sendRelation(base::Dictionary params, std::strin
 }
 
 void KNNUserHomeViewController::answerFriendRequest(bool accept) {
-    sendRelation(base::Dictionary{{"uid", base::Value(std::to_string(userId_))}},
+    sendRelation(base::Dictionary{{"uid", base::Value(std::to_string(ownerId_))}},
                  accept ? "friends/accept" : "friends/deny", [accept](KNNUserHomeViewController& home) {
                      if (accept) {
                          home.isFriend_ = true;
@@ -626,9 +539,9 @@ void KNNUserHomeViewController::changeRelation(Action action) {
                                            : Change{"friends/delFromBlocklist", true, "", "已成功移出黑名单"};
     base::Dictionary params;
     if (change.uidsAsText) {
-        params.set("uids", base::Value(std::to_string(userId_)));
+        params.set("uids", base::Value(std::to_string(ownerId_)));
     } else {
-        params.set("uid", base::Value(userId_));
+        params.set("uid", base::Value(ownerId_));
     }
     const bool nearby = isNearbyUserHome_;
     sendRelation(std::move(params), change.method, [action, change, nearby](KNNUserHomeViewController& home) {

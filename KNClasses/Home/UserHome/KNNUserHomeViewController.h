@@ -13,22 +13,11 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Components/Heads/KVUICover.h"
-#include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Home/UserHome/KNGridView.h"
+#include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNHomeReviewStrips.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
-#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
-#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 #include "KNClasses/Tessel/Page/KNTesCommentBarHost.h"
 
@@ -60,23 +49,13 @@ class KNNMoreButton;
 class KNNStartChatHeaderView;
 class KNNMetrixMiniButton;
 
-class KNNUserHomeViewController : public KNNavigationViewController,
-                                  public ui::TableViewDataSource,
-                                  public KNNavigationViewControllerDelegate,
-                                  public KNModelDelegate,
-                                  public KNNNewsFeedListObserver,
-                                  public KNGridDataSourceDelegate,
-                                  public KNGridViewDelegate,
+class KNNUserHomeViewController : public KNNHomePagesViewController,
                                   public KNNProfileViewDelegate,
-                                  public KVRefreshTableHeaderDelegate,
-                                  public KNNGetMoreTableViewCellDelegate,
-                                  public NewsFeedTableCellDelegate,
                                   public KNPickPhotoHelperDelegate,
                                   public KNMiniPublisherDelegate,
                                   public KNTesCommentBarHost,
                                   public KNPoiListDelegate,
                                   public KSModelViewDelegate,
-                                  public KNCatalogHeaderViewDelegate,
                                   public KNNVisitorReviewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNUserHomeViewController";
@@ -95,16 +74,6 @@ public:
     static constexpr int32_t kSharesPage = 206;
     static constexpr int32_t kFavouritesPage = 207;
 
-    // The header's geometry.
-    static constexpr double kCoverHeight = 246;
-    static constexpr double kNameBlockTop = 200;
-    static constexpr double kNameBlockHeight = 46;
-    // What stays of the cover once the header collapsed.
-    static constexpr double kCollapsedCover = 96;
-    static constexpr int kBackScrollTag = 10001;
-    static constexpr int kContentScrollTag = 10002;
-    static constexpr int kMoreButtonTag = 1001;
-
     KNNUserHomeViewController();
     ~KNNUserHomeViewController() override;
 
@@ -119,22 +88,23 @@ public:
     // A stranger opened from the nearby list; decided once the profile summary arrived.
     bool isNearbyUserHome() const { return isNearbyUserHome_; }
 
-    int64_t userId() const { return userId_; }
-    bool isOwnHome() const;
+    int64_t userId() const { return ownerId_; }
+    bool isOwnHome() const override;
+    SubPage kindOf(int32_t subPageId) const override;
     bool isFriend() const { return isFriend_; }
     const base::Value& profile() const { return profile_; }
     // The statuses page's entries as the server gave them (empty on other pages).
     const base::Array& statuses() const;
 
     void loadView() override;
-    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     // The header's colours and pictures, the bar's buttons and the lists' background in the new skin.
     void changeSkinAction(KCResManager& manager) override;
     void viewWillDisappear(bool animated) override;
 
     // The profile summary; changePage: an own home also switches to its chosen page.
-    void getUserInfo(bool changePage = true);
+    void getUserInfo(bool changePage) override;
+    void getUserInfo() { getUserInfo(true); }
     // The current sub-page again.
     void loadTimeline();
     // The publisher of the type (0 status, 1 photo, 2 check-in, 8 blog), over the home.
@@ -142,50 +112,21 @@ public:
     void statusbtnClick() { openPublisher(0); }
     // Another member's head photo, large (the own head is not opened this way).
     void showLargeHead();
-    const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
     // The own head photo: a picture from the library becomes the new head photo.
     void changeUserPic();
     void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
     void pickPhotoCanceled() override { photoHelper_ = nullptr; }
-    // The head's touch layer: shaded while pressed; lifted inside, the own head's picker or another's head large.
-    void touchBeginWithHeaderView(KNCatalogHeaderView& header) override;
-    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) override;
-    void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
-    const std::shared_ptr<KNCatalogHeaderView>& headTouchView() const { return headTouchView_; }
     // Queues the new head photo of the signed-in member; when it is up the member is read again.
     void uploadHeader(const gfx::ImagePtr& image);
 
     // --- Sub-pages
-    // Chooses the menu item at the index, as a tap in the pull-down menu does.
     void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
-    void selectExtendIndex(uint32_t index);
     void navigationBar(KNNavigationBar& bar, bool didClickExpand) override;
-    void changePage(int32_t pageId);
-    // Before another page loads: the shown page's rows and views go.
-    void clearExpiredData();
-    int32_t requestPageId() const { return requestPageId_; }
-    int32_t pageId() const { return pageId_; }
-    // Whether the requested sub-page shows nothing.
-    bool isContentEmpty() const;
-    bool isModelForCurrentPage(const KNModel& model) const;
-    void addModelViewByPageID();
+    int32_t pageId() const { return shownPageId_; }
+    bool isContentEmpty() const override;
+    bool isModelForCurrentPage(const KNModel& model) const override;
     static int32_t visitorGridHeight(int32_t count);
-    static int32_t albumGridHeight(int32_t count);
-    // "<owner>的<word>": the title of a sub-page's title row.
-    std::string pageTitle(int32_t pageId) const;
     static std::string_view pageWord(int32_t pageId);
-
-    void modelDidStartLoad(KNModel& model) override;
-    void modelDidFinishLoad(KNModel& model) override;
-    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
-    void modelDidCancelLoad(KNModel& model) override;
-    // A failure of the profile summary, told as the current sub-page's.
-    void showLoadFailure(const KCError* error);
-
-    // --- The feed list's screen
-    void setTableViewDelegate(bool attached) override;
-    void finishGetNewsFeedFromCache() override {}
-    bool tableViewIsGettingCellHeight() const override { return false; }
 
     // --- Grids and profile block
     ui::ViewPtr instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) override;
@@ -211,32 +152,10 @@ public:
     const std::shared_ptr<KNNHomeReviewStrips>& reviewStrips() const { return reviewStrips_; }
     void loadReviewStrips();
 
-    // --- Scrolling and refresh
-    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
-    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
-    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-    // The outer view's offset at which the header is collapsed.
-    double lockOffset() const;
-    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
-    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
-    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
-    bool isDragRefreshing() const { return isDragRefreshing_; }
-    void startLoadingAction() override;
-    // The next page of the shown list, when it has one and nothing loads.
-    void loadNextPage();
-
-    // --- The timeline table
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
-    void didEndDisplayingCell(ui::TableView& tableView, ui::TableViewCell& cell,
-                              const ui::IndexPath& indexPath) override;
     // The rows of the shown timeline.
-    size_t timelineCount() const;
-    KNNFeedItemPtr timelineItem(size_t index) const;
-    bool timelineHasMore() const;
+    size_t timelineCount() const { return listCount(); }
+    KNNFeedItemPtr timelineItem(size_t index) const { return listItem(index); }
+    bool timelineHasMore() const { return listHasMore(); }
 
     // --- Cell actions
     void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
@@ -246,7 +165,7 @@ public:
     // Takes the feed out of the shown timeline at once and queues its delete.
     void deleteFeed(const KNNFeedItemPtr& item);
     std::optional<bool> checkIsMyHomePage() override { return isOwnHome(); }
-    std::optional<int32_t> currentHomePageSubPage() override { return pageId_; }
+    std::optional<int32_t> currentHomePageSubPage() override { return shownPageId_; }
     bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
     bool attributedLabelLinkAction(const std::string& linkUrl) override;
     void openUrlLink(const std::string& url);
@@ -293,32 +212,28 @@ public:
     void didSlectedPoiItem(const base::Value& place) override;
 
     // --- Views
-    const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }
-    const std::shared_ptr<KNUserHomeCoverEditor>& coverEditor() const { return coverEditor_; }
-    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<ui::Button>& statusButton() const { return statusButton_; }
-    // The name strip's QR button: the member's card.
-    const std::shared_ptr<KNNMetrixMiniButton>& metrixButton() const { return metrixButton_; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
-    const std::shared_ptr<ui::ScrollView>& contentScrollView() const { return contentScrollView_; }
-    const ui::ViewPtr& nameBlock() const { return nameBlock_; }
     const std::shared_ptr<KNGridView>& visitorGridView() const { return visitorGridView_; }
-    const std::shared_ptr<KNGridView>& albumGridView() const { return albumGridView_; }
-    const std::shared_ptr<KNNUserHomeTitle>& userHomeTitle() const { return userHomeTitle_; }
     const std::shared_ptr<KNNProfileView>& profileView() const { return profileView_; }
-    const std::shared_ptr<KNNMoreButton>& moreBtn() const { return moreBtn_; }
-    const ui::ButtonPtr& requestFriendBtn() const { return requestFriendBtn_; }
-    const std::shared_ptr<KVRefreshTableHeaderView>& refreshTableHeaderView() const { return refreshHeader_; }
     const std::shared_ptr<KNNStartChatHeaderView>& buildStartChatHeaderView();
-    const std::shared_ptr<KNNGetMoreTableViewCell>& getMoreButton() const { return getMoreButton_; }
-    const std::shared_ptr<KNNUserHomeModel>& userHomeModel() const { return userHomeModel_; }
-    const std::shared_ptr<KNNNewsFeedListModel>& newsFeedListModel() const { return newsFeedListModel_; }
 
     static void registerClass();
 
+protected:
+    std::string ownerWord() const override;
+    std::pair<std::string, std::string> timelineOwner() const override;
+    bool hasTitleRow(SubPage kind) const override { return kind == SubPage::FeedList || isTimeline(kind); }
+    void willLoadPage(int32_t subPageId) override;
+    void loadOtherPage(int32_t subPageId) override;
+    void clearOtherRows(SubPage kind) override;
+    void pageModelAnswered() override { enableMoreButton(true); }
+    std::string emptyText(int32_t subPageId) const override;
+    bool showFailureCode(std::optional<int64_t> code, const KCError* error) override;
+    void addModelViewByPageID() override;
+    void headTapped() override;
+    ui::ViewPtr timelineHeaderView() override;
+
 private:
-    template <class T> std::shared_ptr<T> self() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
     void buildHeader();
     // The menu of the member's item set and the bar's buttons for it.
     void loadNavBarExtendButton();
@@ -327,70 +242,32 @@ private:
     void buildMoreList();
     // The own home's bar buttons and more entries for a sub-page.
     void buildOwnBarButtons(int32_t pageId);
-    void enableMoreButton(bool enabled);
     void showResult(const std::string& text);
     // A relation method for the member; `changed` runs only when the server's result is 1.
     void sendRelation(base::Dictionary params, std::string_view method,
                       std::function<void(KNNUserHomeViewController&)> changed);
-    void finishRefresh();
-    void putInContent(const ui::ViewPtr& view);
-    void setContentHeight(double width, double height);
-    void loadPageModel(int32_t pageId);
     void startChat();
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
-    void showRequestFriendButton();
-    void moveOverlayTo(double top);
 
-    int64_t userId_ = 0;
     bool isFriend_ = false;
     bool isNeedShowNearbyUserProfile_ = false;
     bool isNearbyUserHome_ = false;
     bool firstPageDecided_ = false;
-    bool isUserNameEmpty_ = false;
-    bool pageIsLoading_ = false;
-    bool isLoadMoreEnable_ = false;
-    bool isDragRefreshing_ = false;
     bool isFirstRefreshWithData_ = false;
-    bool nameKnown_ = false;
-    int32_t requestPageId_ = 0;
-    int32_t pageId_ = 0;
     base::Value profile_;
-    std::optional<std::string> usererror_;
-    std::shared_ptr<KCBaseRequest> userInfoRequest_;
 
-    std::shared_ptr<ui::ScrollView> backScrollView_;
-    std::shared_ptr<ui::ScrollView> contentScrollView_;
-    std::shared_ptr<KVUICover> userCoverView_;
-    std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
-    std::shared_ptr<KVRefreshTableHeaderView> refreshHeader_;
-    std::shared_ptr<KNUserHead> headView_;
-    std::shared_ptr<KNCatalogHeaderView> headTouchView_;
-    ui::ViewPtr nameBlock_;
-    std::shared_ptr<ui::ImageView> headFrame_;
-    std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Button> statusButton_;
-    std::shared_ptr<KNNMetrixMiniButton> metrixButton_;
-    std::shared_ptr<ui::TableView> tableView_;
 
     std::shared_ptr<KNNVisitorDataSource> visitorModel_;
-    std::shared_ptr<KNNNewsFeedListModel> newsFeedListModel_;
     std::shared_ptr<KNNProfileModel> profileModel_;
-    std::shared_ptr<KNNUserAlbumDataSource> albumModel_;
-    std::shared_ptr<KNNUserHomeModel> userHomeModel_;
     std::shared_ptr<KNNativePlugIn> plugin_;
     base::Dictionary statisticalParams_;
     base::Array atFriendsInfo_;
 
     std::shared_ptr<KNGridView> visitorGridView_;
-    std::shared_ptr<KNGridView> albumGridView_;
-    std::shared_ptr<KNNUserHomeTitle> userHomeTitle_;
     std::shared_ptr<KNNProfileView> profileView_;
-    std::shared_ptr<KNNMoreButton> moreBtn_;
-    ui::ButtonPtr requestFriendBtn_;
     std::shared_ptr<KNNStartChatHeaderView> startChatHeaderView_;
     std::shared_ptr<KNNHomeReviewStrips> reviewStrips_;
-    std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
-    std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
 
     base::ObserverToken postObserver_;
     base::ObserverToken playObserver_;

@@ -218,24 +218,24 @@ void KNNUserHomeViewController::deleteFeed(const KNNFeedItemPtr& item) {
             rows.erase(found);
         }
     };
-    if (pageId_ == kTimelinePage && newsFeedListModel_) {
+    if (shownPageId_ == kTimelinePage && newsFeedListModel_) {
         std::make_shared<KNNNewsFeedReadPost>()->requestWithId(base::Value(item->feedId()), item->type(),
                                                                base::Value(item->feedSourceId()), base::Value(1));
         removeFrom(newsFeedListModel_->resultAry());
-    } else if (userHomeModel_ && pageId_ >= kBlogsPage && pageId_ <= kFavouritesPage) {
-        if (pageId_ == kBlogsPage) {
+    } else if (userHomeModel_ && shownPageId_ >= kBlogsPage && shownPageId_ <= kFavouritesPage) {
+        if (shownPageId_ == kBlogsPage) {
             KNNBlogDeletePost::requestWithId(item->feedSourceId());
-        } else if (pageId_ == kStatusesPage) {
+        } else if (shownPageId_ == kStatusesPage) {
             KNNStatusDeletePost::requestWithId(item->feedSourceId());
         } else {
-            KNNShareDeletePost::requestWithId(item->feedId(), pageId_ == kSharesPage);
+            KNNShareDeletePost::requestWithId(item->feedId(), shownPageId_ == kSharesPage);
         }
         removeFrom(userHomeModel_->resultAry());
     }
     setTableViewDelegate(true);
     if (isContentEmpty()) {
         tableView_->removeFromSuperview();
-        overlayView()->setEmptyText("暂无" + std::string(pageWord(pageId_)));
+        overlayView()->setEmptyText("暂无" + std::string(pageWord(shownPageId_)));
         setOverlayStatus(KNOverlayView::kStatusEmpty);
     } else {
         tableView_->reloadData();

@@ -109,7 +109,7 @@ bool KNNUserHomeViewController::newsFeedTableCellActionCellFrame(int32_t code, c
     if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !plugin_) {
         return true;
     }
-    base::Dictionary params = publishParams(*data, frame, userId_);
+    base::Dictionary params = publishParams(*data, frame, ownerId_);
     if (dynamic_cast<const KNNSimpleFeedItem*>(data.get()) || dynamic_cast<const KNNPhotoFeedItem*>(data.get()) ||
         dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get())) {
         const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(data.get());

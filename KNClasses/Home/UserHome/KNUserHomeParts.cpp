@@ -4,9 +4,6 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
-#include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCPhotosUpload.h"
-#include "KCCommon/KCPostState.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -164,17 +161,6 @@ ui::ButtonPtr KNUserHomeParts::wideAcceptButton(const std::string& title, const 
     button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("addFriend_btn_bg_hl"),
                                ui::ControlStateHighlighted);
     return button;
-}
-
-void KNUserHomeParts::uploadHeader(const gfx::ImagePtr& image, int32_t itemType,
-                                   std::function<void(const KCError&)> onError) {
-    auto upload = std::make_shared<KCPhotosUpload>();
-    upload->postState()->setItemType(itemType);
-    upload->postState()->setTitle("上传头像 ");
-    upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::getInstance()->loadInfo(); });
-    upload->setOnError(std::move(onError));
-    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
-                        "photos/uploadHead");
 }
 
 void KNUserHomeParts::openPlaceList(const std::shared_ptr<KNPoiListDelegate>& home) {

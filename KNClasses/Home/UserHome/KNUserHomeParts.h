@@ -75,9 +75,6 @@ struct KNUserHomeParts {
     static std::string headURL(const base::Value& reply);
     // Slides the outer view to the lock offset, then stops it scrolling.
     static void collapse(const std::shared_ptr<ui::ScrollView>& back, double lock);
-    // Queues a new head photo of the signed-in member under the send queue's item type; once it is up the
-    // member is read again (which refreshes the own home's header), a failure goes to onError.
-    static void uploadHeader(const gfx::ImagePtr& image, int32_t itemType, std::function<void(const KCError&)> onError);
     // The own home's check-in: the place list over the home, then the check-in publisher of the chosen place in
     // the list's stead (the home its modal delegate).
     static void openPlaceList(const std::shared_ptr<KNPoiListDelegate>& home);

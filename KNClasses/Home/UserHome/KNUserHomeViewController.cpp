@@ -3,6 +3,7 @@
 #include "KCCommon/KCProfileGetInfoRequest.h"
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
@@ -465,7 +466,7 @@ void KNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, con
     headView_->setImage(image);
     std::weak_ptr<KNUserHomeViewController> weak =
         std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
-    KNUserHomeParts::uploadHeader(image, KCPostState::kItemText, [weak](const KCError& error) {
+    KNNChangeHeadViewOperation::uploadHead(image, KCPostState::kItemText, [weak](const KCError& error) {
         if (const auto page = weak.lock()) {
             page->showSimpleHUD(error.titleForError());
         }

@@ -1,0 +1,120 @@
+#include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
+
+#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPhotosUpload.h"
+#include "KCCommon/KCPostState.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileManager.h"
+#include "platform/base/SharedInstance.h"
+#include "platform/gfx/ImageDecoder.h"
+
+namespace {
+
+constexpr std::string_view kImageUrlsKey = "KNImagePickerControllerUIImageUrls";
+constexpr std::string_view kAssetsKey = "KNImagePickerControllerALAssets";
+constexpr std::string_view kRecordsKey = "KNImagePickerControllerFilterEffectDic";
+
+void deleteRecords(const base::Dictionary& records) {
+    for (const auto& [key, value] : records) {
+        if (KNFilterEffectRecord::isRecord(value)) {
+            KNFilterEffectRecord::fromValue(value).deleteImageFromDisk();
+        }
+    }
+}
+
+} // namespace
+
+std::shared_ptr<KNNChangeHeadViewOperation> KNNChangeHeadViewOperation::sharedInstance() {
+    return base::SharedInstance<KNNChangeHeadViewOperation>::get(
+        [] { return std::make_shared<KNNChangeHeadViewOperation>(); });
+}
+
+void KNNChangeHeadViewOperation::changeHeadView() {
+    const auto app = KSAppDelegate::shared();
+    if (!app) {
+        return;
+    }
+    auto picker = KNImagePickerController::initWithDefaultAsset();
+    picker->setPickerType(kOnePhotoPicker);
+    picker->setImagePickerControllerDelegate(weak_from_this());
+    app->presentModelViewController(picker, kSlideUpAnimation);
+}
+
+void KNNChangeHeadViewOperation::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                                                      const base::Value& info) {
+    picker.dismissModalViewController();
+    if (picker.pickerType() != kOnePhotoPicker) {
+        return;
+    }
+    const gfx::ImagePtr image = pickedImage(info);
+    if (!image) {
+        return;
+    }
+    uploadHeadView(image);
+    deletePickedFiles(info);
+}
+
+void KNNChangeHeadViewOperation::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    deleteRecords(picker.assetsController()->filterEffectRecordDictionary());
+    picker.dismissModalViewController();
+}
+
+void KNNChangeHeadViewOperation::uploadHeadView(const gfx::ImagePtr& image) {
+    KNNFeedLeavingBase::stopVoicePlayback();
+    uploadHead(image, KCPostState::kItemPhoto, [](const KCError& error) { error.showHUD(); });
+}
+
+void KNNChangeHeadViewOperation::uploadHead(const gfx::ImagePtr& image, int32_t itemType,
+                                            std::function<void(const KCError&)> onError) {
+    if (!image) {
+        return;
+    }
+    auto upload = std::make_shared<KCPhotosUpload>();
+    upload->postState()->setItemType(itemType);
+    upload->postState()->setTitle("上传头像 ");
+    upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::getInstance()->loadInfo(); });
+    upload->setOnError(std::move(onError));
+    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                        "photos/uploadHead");
+}
+
+gfx::ImagePtr KNNChangeHeadViewOperation::pickedImage(const base::Value& info) {
+    const base::Value& urls = info.find(kImageUrlsKey);
+    if (!urls.isArray()) {
+        return nullptr;
+    }
+    if (!urls.asArray().empty()) {
+        const auto path = urls.asArray().front().asString();
+        if (!path) {
+            return nullptr;
+        }
+        const auto bytes = base::AtomicFile::read(std::string(*path));
+        return bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
+    }
+    // A picker without its head editor writes no edited file: the photo chosen is the head.
+    const base::Value& assets = info.find(kAssetsKey);
+    if (!assets.isArray() || assets.asArray().size() != 1) {
+        return nullptr;
+    }
+    return ALAssetImage::fullSizeImage(assets.asArray().front());
+}
+
+void KNNChangeHeadViewOperation::deletePickedFiles(const base::Value& info) {
+    if (const base::Value& urls = info.find(kImageUrlsKey); urls.isArray()) {
+        for (const base::Value& path : urls.asArray()) {
+            if (const auto text = path.asString()) {
+                base::FileManager::remove(std::string(*text));
+            }
+        }
+    }
+    if (const base::Value& records = info.find(kRecordsKey); records.isDictionary()) {
+        deleteRecords(records.asDictionary());
+    }
+}

@@ -1,0 +1,250 @@
+#pragma once
+// What a member's home and a public page's home share: an outer scroll view carrying the header (cover, head
+// picture, name band) and, under the cover, the content scroll view that shows one sub-page at a time. The
+// news feed and the timelines (blogs, statuses, shares, favourites) share one table of feed cells, paged by a
+// get-more row; the albums are a two-column grid with a more button under it. Scrolling up collapses the
+// header until 96 points of the cover remain, then the sub-page scrolls; pulling the header down loads header
+// and sub-page again. A failed load of an empty sub-page shows the state its server code calls for.
+//
+// Each home names what its menu ids show (`kindOf`) and fills in the sub-pages and failures of its own.
+//
+// Main thread only.
+
+#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
+#include "KNClasses/Home/UserHome/KNGridView.h"
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/Shell/Lists/KNModelDelegate.h"
+#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class KCError;
+class KNModel;
+class KNNNewsFeedListModel;
+class KNNUserHomeModel;
+class KNNUserAlbumDataSource;
+class KNNUserHomeTitle;
+class KNNMoreButton;
+class KNNMetrixMiniButton;
+
+class KNNHomePagesViewController : public KNNavigationViewController,
+                                   public KNNavigationViewControllerDelegate,
+                                   public ui::TableViewDataSource,
+                                   public KNModelDelegate,
+                                   public KNNNewsFeedListObserver,
+                                   public KNGridDataSourceDelegate,
+                                   public KNGridViewDelegate,
+                                   public KVRefreshTableHeaderDelegate,
+                                   public KNNGetMoreTableViewCellDelegate,
+                                   public NewsFeedTableCellDelegate,
+                                   public KNCatalogHeaderViewDelegate {
+public:
+    // What a sub-page shows, whatever its menu id.
+    enum class SubPage { Other, Visitors, FeedList, Profile, Albums, Blogs, Statuses, Shares, Favourites, Board };
+    static bool isTimeline(SubPage kind) { return kind >= SubPage::Blogs && kind <= SubPage::Favourites; }
+    // The word of a sub-page in its title row.
+    static std::string_view pageWord(SubPage kind);
+
+    static constexpr double kCoverHeight = 246;
+    static constexpr double kNameBlockTop = 200;
+    static constexpr double kNameBlockHeight = 46;
+    // What stays of the cover once the header collapsed.
+    static constexpr double kCollapsedCover = 96;
+    static constexpr int kBackScrollTag = 10001;
+    static constexpr int kContentScrollTag = 10002;
+    static constexpr int kHeadTag = 10004;
+    static constexpr int kNameBandTag = 10009;
+    static constexpr int kNameLabelTag = 10010;
+    static constexpr int kHeadFrameTag = 10014;
+    static constexpr int kMoreButtonTag = 1001;
+    static constexpr double kAlbumTitleHeight = 27;
+
+    ~KNNHomePagesViewController() override;
+
+    virtual SubPage kindOf(int32_t subPageId) const = 0;
+    // The header's summary; changePage: the reply also opens the asked sub-page.
+    virtual void getUserInfo(bool changePage) = 0;
+    virtual bool isOwnHome() const = 0;
+
+    // --- Sub-pages
+    void changePage(int32_t subPageId);
+    void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
+    // As a tap on the menu's item.
+    void selectExtendIndex(uint32_t index);
+    // Before another sub-page loads: the shown one's rows and views go.
+    void clearExpiredData();
+    int32_t requestPageId() const { return requestPageId_; }
+    int32_t shownPageId() const { return shownPageId_; }
+    // Whether the asked sub-page shows nothing.
+    virtual bool isContentEmpty() const;
+    virtual bool isModelForCurrentPage(const KNModel& model) const;
+    // "<owner>的<word>": the title of a sub-page's title row.
+    std::string pageTitle(int32_t subPageId) const;
+    static int32_t albumGridHeight(int32_t count);
+
+    void modelDidStartLoad(KNModel& model) override;
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    void modelDidCancelLoad(KNModel& model) override;
+    // A failed header or sub-page load (no model for the header).
+    void showLoadFailure(const KCError* error);
+    // Set after a failed load of an empty sub-page: the server's code, or "0" without one.
+    const std::optional<std::string>& usererror() const { return usererror_; }
+
+    // --- The table of the news feed and the timelines
+    void setTableViewDelegate(bool attached) override;
+    void finishGetNewsFeedFromCache() override {}
+    bool tableViewIsGettingCellHeight() const override { return false; }
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
+    void didEndDisplayingCell(ui::TableView& tableView, ui::TableViewCell& cell,
+                              const ui::IndexPath& indexPath) override;
+    // The entries of the shown list.
+    size_t listCount() const;
+    KNNFeedItemPtr listItem(size_t index) const;
+    bool listHasMore() const;
+    void startLoadingAction() override;
+    // The next page of the shown list, when it has one and nothing loads.
+    void loadNextPage();
+
+    // --- Scrolling and refresh
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    // The outer view's offset at which the header is collapsed.
+    double lockOffset() const;
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
+    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
+    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
+    bool isDragRefreshing() const { return isDragRefreshing_; }
+
+    // --- Head touches: shaded while pressed; lifted inside, the home's own answer.
+    void touchBeginWithHeaderView(KNCatalogHeaderView& header) override;
+    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) override;
+    void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
+
+    void changeSkinAction(KCResManager& manager) override;
+    void viewWillDisappear(bool animated) override;
+
+    // --- Views
+    const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
+    const std::shared_ptr<ui::ScrollView>& contentScrollView() const { return contentScrollView_; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }
+    const std::shared_ptr<KNUserHomeCoverEditor>& coverEditor() const { return coverEditor_; }
+    const std::shared_ptr<KVRefreshTableHeaderView>& refreshTableHeaderView() const { return refreshHeader_; }
+    const ui::ViewPtr& nameBlock() const { return nameBlock_; }
+    const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
+    const std::shared_ptr<KNCatalogHeaderView>& headTouchView() const { return headTouchView_; }
+    // The name band's QR button: the owner's card.
+    const std::shared_ptr<KNNMetrixMiniButton>& metrixButton() const { return metrixButton_; }
+    const std::shared_ptr<KNGridView>& albumGridView() const { return albumGridView_; }
+    const std::shared_ptr<KNNUserHomeTitle>& userHomeTitle() const { return userHomeTitle_; }
+    const std::shared_ptr<KNNMoreButton>& moreBtn() const { return moreBtn_; }
+    const ui::ButtonPtr& requestFriendBtn() const { return requestFriendBtn_; }
+    const std::shared_ptr<KNNGetMoreTableViewCell>& getMoreButton() const { return getMoreButton_; }
+    const std::shared_ptr<KNNUserHomeModel>& userHomeModel() const { return userHomeModel_; }
+    const std::shared_ptr<KNNNewsFeedListModel>& newsFeedListModel() const { return newsFeedListModel_; }
+
+protected:
+    KNNHomePagesViewController() = default;
+    template <class T> std::shared_ptr<T> self() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+
+    // --- What each home fills in
+    // The owner word of title rows: "我" on the own home.
+    virtual std::string ownerWord() const = 0;
+    // The name and head picture the timeline entries are shown with.
+    virtual std::pair<std::string, std::string> timelineOwner() const = 0;
+    // Before a sub-page's model loads.
+    virtual void willLoadPage(int32_t) {}
+    // A sub-page the shared ones do not cover (visitors, profile, message board).
+    virtual void loadOtherPage(int32_t) {}
+    virtual void clearOtherRows(SubPage) {}
+    // After a sub-page's model answered, whichever page it was.
+    virtual void pageModelAnswered() = 0;
+    virtual std::string emptyText(int32_t subPageId) const = 0;
+    // The overlay of a failed load of an empty sub-page where the home has its own (code is the server's,
+    // nothing for a failure without); false leaves it to the shared states.
+    virtual bool showFailureCode(std::optional<int64_t> code, const KCError* error) = 0;
+    virtual void addModelViewByPageID() = 0;
+    virtual void headTapped() {}
+    // Whether the shown sub-page's table starts with a title row.
+    virtual bool hasTitleRow(SubPage kind) const { return isTimeline(kind); }
+    virtual void enableMoreButton(bool enabled);
+    // The view over the shown timeline, if any.
+    virtual ui::ViewPtr timelineHeaderView() { return nullptr; }
+
+    // --- Pieces for the homes
+    // The scroll views, the table and the header (cover, refresh header, name band, head frame and picture).
+    void buildPages(bool ownHead);
+    // The feed list, albums and timelines; anything else goes to loadOtherPage.
+    void loadPageModel(int32_t subPageId);
+    void finishRefresh();
+    void setContentHeight(double height);
+    void putInContent(const ui::ViewPtr& view);
+    void moveOverlayTo(double top);
+    // The shown list in the table; the content height it takes.
+    double layoutTimeline();
+    // The album grid under its title bar, and the more button while albums are left; the content height.
+    double layoutAlbums(double width);
+    // The wide button that answers a fan-only or friends-only failure, the closed state `gap` points below it.
+    void showRequestButton(const std::string& title, double gap, std::function<void()> action);
+    void clearListRows();
+
+    int64_t ownerId_ = 0;
+    int32_t requestPageId_ = 0;
+    int32_t shownPageId_ = 0;
+    bool nameKnown_ = false;
+    bool isUserNameEmpty_ = false;
+    bool pageIsLoading_ = false;
+    bool isLoadMoreEnable_ = false;
+    bool isDragRefreshing_ = false;
+    std::optional<std::string> usererror_;
+    std::shared_ptr<KCBaseRequest> userInfoRequest_;
+
+    std::shared_ptr<ui::ScrollView> backScrollView_;
+    std::shared_ptr<ui::ScrollView> contentScrollView_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<KVUICover> userCoverView_;
+    std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
+    std::shared_ptr<KVRefreshTableHeaderView> refreshHeader_;
+    ui::ViewPtr nameBlock_;
+    std::shared_ptr<ui::ImageView> headFrame_;
+    std::shared_ptr<KNUserHead> headView_;
+    std::shared_ptr<KNCatalogHeaderView> headTouchView_;
+    std::shared_ptr<ui::Label> nameLabel_;
+    std::shared_ptr<KNNMetrixMiniButton> metrixButton_;
+
+    std::shared_ptr<KNNNewsFeedListModel> newsFeedListModel_;
+    std::shared_ptr<KNNUserAlbumDataSource> albumModel_;
+    std::shared_ptr<KNNUserHomeModel> userHomeModel_;
+    std::shared_ptr<KNGridView> albumGridView_;
+    std::shared_ptr<KNNUserHomeTitle> userHomeTitle_;
+    std::shared_ptr<KNNMoreButton> moreBtn_;
+    ui::ButtonPtr requestFriendBtn_;
+    std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
+    std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
+};
