@@ -1,6 +1,5 @@
 #include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
 
-#include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -18,7 +17,6 @@
 namespace {
 
 constexpr std::string_view kImageUrlsKey = "KNImagePickerControllerUIImageUrls";
-constexpr std::string_view kAssetsKey = "KNImagePickerControllerALAssets";
 constexpr std::string_view kRecordsKey = "KNImagePickerControllerFilterEffectDic";
 
 void deleteRecords(const base::Dictionary& records) {
@@ -87,23 +85,12 @@ void KNNChangeHeadViewOperation::uploadHead(const gfx::ImagePtr& image, int32_t 
 
 gfx::ImagePtr KNNChangeHeadViewOperation::pickedImage(const base::Value& info) {
     const base::Value& urls = info.find(kImageUrlsKey);
-    if (!urls.isArray()) {
+    if (!urls.isArray() || urls.asArray().empty()) {
         return nullptr;
     }
-    if (!urls.asArray().empty()) {
-        const auto path = urls.asArray().front().asString();
-        if (!path) {
-            return nullptr;
-        }
-        const auto bytes = base::AtomicFile::read(std::string(*path));
-        return bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
-    }
-    // A picker without its head editor writes no edited file: the photo chosen is the head.
-    const base::Value& assets = info.find(kAssetsKey);
-    if (!assets.isArray() || assets.asArray().size() != 1) {
-        return nullptr;
-    }
-    return ALAssetImage::fullSizeImage(assets.asArray().front());
+    const auto path = urls.asArray().front().asString();
+    const auto bytes = path ? base::AtomicFile::read(std::string(*path)) : std::nullopt;
+    return bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
 }
 
 void KNNChangeHeadViewOperation::deletePickedFiles(const base::Value& info) {

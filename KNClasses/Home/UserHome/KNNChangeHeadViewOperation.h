@@ -35,8 +35,7 @@ public:
 
     // Queues a new head photo listed under the item type; the member's record is read again once it is up.
     static void uploadHead(const gfx::ImagePtr& image, int32_t itemType, std::function<void(const KCError&)> onError);
-    // The picture the pick stands for: the first edited file, else the one photo chosen when the picker left
-    // no edited file; nothing without either.
+    // The picture of the pick: its first edited file; nothing without a readable one.
     static gfx::ImagePtr pickedImage(const base::Value& info);
     // The files the picker wrote for the pick: the edited pictures and the edit records' renderings.
     static void deletePickedFiles(const base::Value& info);

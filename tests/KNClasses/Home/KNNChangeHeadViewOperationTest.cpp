@@ -63,10 +63,10 @@ TEST_F(KNNChangeHeadViewOperationTest, APickGoesUpAsTheNewHeadOnlyWithAPicture) 
               base::Value(base::Dictionary{
                   {"a", base::Value(base::Dictionary{{"filterImageFilePath", base::Value(rendered.string())}})}})}}),
          true},
-        {"chosen photo without edited files",
+        {"no edited file",
          base::Value(base::Dictionary{{"KNImagePickerControllerUIImageUrls", base::Value(base::Array{})},
                                       {"KNImagePickerControllerALAssets", base::Value(base::Array{asset})}}),
-         true},
+         false},
         {"no file list",
          base::Value(base::Dictionary{{"KNImagePickerControllerALAssets", base::Value(base::Array{asset})}}), false},
         {"unreadable file",
