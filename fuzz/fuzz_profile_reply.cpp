@@ -1,7 +1,8 @@
 // A member's profile comes from the network: a "user/getInfoForPrivate" reply must fill the profile whatever the
 // JSON holds, never keep a basic row shorter than two characters, and hold exactly the content of the last
-// reply after a second load.
+// reply after a second load. A public page's "page/getInfo" profile lists keep only rows with label and text.
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
@@ -24,6 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model->clearData();
     model->dealResult(base::Value(base::Dictionary{}));
     if (!model->isEmpty())
+        std::abort();
+
+    const auto page = KNNPublicPageProfileModel::create();
+    page->dealResult(reply);
+    for (const auto& list : {page->basicInfo(), page->detailInfo(), page->contactInfo()}) {
+        for (const KNNProfileItem& row : list ? *list : KNNProfileItems()) {
+            if (row.name.empty() || row.value.empty())
+                std::abort();
+        }
+    }
+    page->clearData();
+    if (!page->isEmpty())
         std::abort();
     return 0;
 }

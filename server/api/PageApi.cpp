@@ -51,6 +51,14 @@ base::Value pageInfo(ApiCall& call) {
     reply.set("user_urls", base::Value(base::Dictionary{{"main_url", (*record)["main_url"]},
                                                         {"head_url", (*record)["head_url"]},
                                                         {"tiny_url", (*record)["tiny_url"]}}));
+    // The profile's lists the call names in its fields, each a list of {key, value}.
+    const std::string fields = "," + call.params.value("fields") + ",";
+    for (const char* list : {"base_info", "detail_info", "contact_info"}) {
+        const base::Value& rows = (*record)["page_profile"][list];
+        if (rows.isArray() && fields.find("," + std::string(list) + ",") != std::string::npos) {
+            reply.set(list, rows);
+        }
+    }
     return call.state.expandHosts(std::move(reply));
 }
 

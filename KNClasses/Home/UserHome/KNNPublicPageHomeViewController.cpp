@@ -321,6 +321,8 @@ void KNNPublicPageHomeViewController::changeFan(bool follow) {
                 // The fan-only page opens to its new fan.
                 home.requestFriendBtn_->removeFromSuperview();
                 home.requestFriendBtn_ = nullptr;
+                // The same sub-page loads again, now open.
+                home.isUserNameEmpty_ = true;
                 home.getUserInfo(true);
             }
         }));

@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -77,6 +78,9 @@ public:
     const std::string& headUrl() const { return mainurl_.empty() ? flexurl_ : mainurl_; }
 
     // --- Sub-pages
+    bool isContentEmpty() const override;
+    bool isModelForCurrentPage(const KNModel& model) const override;
+    const std::shared_ptr<KNNPublicPageProfileView>& profileView() const { return profileView_; }
     void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
     ui::ViewPtr instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) override;
     void gridViewItemSelected(int32_t index, const std::any& data) override;
@@ -86,6 +90,7 @@ protected:
     std::pair<std::string, std::string> timelineOwner() const override { return {pageName_, mainurl_}; }
     void willLoadPage(int32_t subPageId) override;
     void loadOtherPage(int32_t subPageId) override;
+    void clearOtherRows(SubPage kind) override;
     void pageModelAnswered() override;
     std::string emptyText(int32_t subPageId) const override;
     bool showFailureCode(std::optional<int64_t> code, const KCError* error) override;
@@ -109,5 +114,7 @@ private:
     std::vector<std::pair<std::string, bool>> moreList_; // title, true to follow
 
     std::shared_ptr<KCBaseRequest> fanRequest_;
+    std::shared_ptr<KNNPublicPageProfileModel> profileModel_;
+    std::shared_ptr<KNNPublicPageProfileView> profileView_;
     base::ObserverToken ownInfoObserver_;
 };

@@ -51,12 +51,40 @@ void KNNPublicPageHomeViewController::willLoadPage(int32_t) {
 }
 
 void KNNPublicPageHomeViewController::loadOtherPage(int32_t subPageId) {
+    if (subPageId == kProfilePage) {
+        if (!profileModel_) {
+            profileModel_ = KNNPublicPageProfileModel::create();
+            profileModel_->addDelegate(self<KNModelDelegate>());
+        }
+        profileModel_->loadWithPageId(ownerId_);
+        return;
+    }
     // Sub-pages this screen does not show yet: said so at once.
     shownPageId_ = subPageId;
     overlayView()->setEmptyText(emptyText(subPageId));
     setOverlayStatus(KNOverlayView::kStatusEmpty);
     pageModelAnswered();
     finishRefresh();
+}
+
+void KNNPublicPageHomeViewController::clearOtherRows(SubPage kind) {
+    if (kind == SubPage::Profile && profileModel_) {
+        profileModel_->clearData();
+    }
+}
+
+bool KNNPublicPageHomeViewController::isContentEmpty() const {
+    if (requestPageId_ == kProfilePage) {
+        return !profileModel_ || profileModel_->isEmpty();
+    }
+    return KNNHomePagesViewController::isContentEmpty();
+}
+
+bool KNNPublicPageHomeViewController::isModelForCurrentPage(const KNModel& model) const {
+    if (requestPageId_ == kProfilePage) {
+        return &model == profileModel_.get();
+    }
+    return KNNHomePagesViewController::isModelForCurrentPage(model);
 }
 
 void KNNPublicPageHomeViewController::pageModelAnswered() {
@@ -86,7 +114,8 @@ bool KNNPublicPageHomeViewController::showFailureCode(std::optional<int64_t> cod
         // A closed page (20601) shows the server's own text like any other code.
         return false;
     }
-    if (!isOwnPage()) {
+    // Only the profile offers to follow: the fans' sub-pages open once the member is one.
+    if (requestPageId_ == kProfilePage && !isOwnPage()) {
         std::weak_ptr<KNNPublicPageHomeViewController> weak = self<KNNPublicPageHomeViewController>();
         showRequestButton(std::string(kFollowTitle), 0, [weak] {
             if (const auto home = weak.lock()) {
@@ -110,6 +139,32 @@ void KNNPublicPageHomeViewController::addModelViewByPageID() {
         contentHeight = layoutTimeline();
     } else if (kind == SubPage::Albums) {
         contentHeight = layoutAlbums(width);
+    } else if (kind == SubPage::Profile) {
+        if (albumGridView_) {
+            albumGridView_->removeFromSuperview();
+            albumGridView_ = nullptr;
+        }
+        tableView_->removeFromSuperview();
+        // A profile closed to the member stays closed, whatever came with it.
+        if (usererror_ && *usererror_ != "200") {
+            setOverlayStatus(KNOverlayView::kStatusForbidden);
+            finishRefresh();
+            return;
+        }
+        if (!profileView_) {
+            profileView_ = KNNPublicPageProfileView::create(gfx::Rect(0, 0, width, 0));
+            profileView_->setRowMargin(0);
+            profileView_->setBackgroundColor(gfx::Color::clearColor());
+        }
+        profileView_->setFrame(gfx::Rect(0, 0, width, 0));
+        if (profileModel_ && !profileModel_->isEmpty()) {
+            putInContent(profileView_);
+            profileView_->load(profileModel_);
+        }
+        if (requestFriendBtn_) {
+            requestFriendBtn_->removeFromSuperview();
+        }
+        contentHeight = profileView_->frame().height();
     }
     setContentHeight(contentHeight);
 }

@@ -149,18 +149,17 @@ TEST_F(KNNPublicPageHomeScreenTest, AFailedHeaderShowsTheStateOfItsCode) {
         server::Fault fault;
         int32_t status;
         bool closed;
-        bool followButton;
     };
     const Case cases[] = {
-        {server::Fault::error(20601, "该公共主页已关闭"), KNOverlayView::kStatusError, true, false},
-        {server::Fault::error(20006, "仅对粉丝开放"), KNOverlayView::kStatusForbidden, false, true},
-        {server::Fault::error(104), KNOverlayView::kStatusForbidden, false, false},
-        {server::Fault::error(200), KNOverlayView::kStatusForbidden, false, false},
-        {server::Fault::error(10202), KNOverlayView::kStatusForbidden, false, false},
-        {server::Fault::error(6), KNOverlayView::kStatusError, false, false},
-        {server::Fault::EmptyBody, KNOverlayView::kStatusError, false, false},
-        {server::Fault::TruncatedBody, KNOverlayView::kStatusError, false, false},
-        {server::Fault::NonUtf8Body, KNOverlayView::kStatusError, false, false},
+        {server::Fault::error(20601, "该公共主页已关闭"), KNOverlayView::kStatusError, true},
+        {server::Fault::error(20006, "仅对粉丝开放"), KNOverlayView::kStatusForbidden, false},
+        {server::Fault::error(104), KNOverlayView::kStatusForbidden, false},
+        {server::Fault::error(200), KNOverlayView::kStatusForbidden, false},
+        {server::Fault::error(10202), KNOverlayView::kStatusForbidden, false},
+        {server::Fault::error(6), KNOverlayView::kStatusError, false},
+        {server::Fault::EmptyBody, KNOverlayView::kStatusError, false},
+        {server::Fault::TruncatedBody, KNOverlayView::kStatusError, false},
+        {server::Fault::NonUtf8Body, KNOverlayView::kStatusError, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.errorCode);
@@ -169,24 +168,61 @@ TEST_F(KNNPublicPageHomeScreenTest, AFailedHeaderShowsTheStateOfItsCode) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->overlayView()->status(), c.status);
         EXPECT_EQ(page->isClose(), c.closed);
-        EXPECT_EQ(page->requestFriendBtn() != nullptr, c.followButton);
+        // Only the profile offers to follow a fans-only page.
+        EXPECT_EQ(page->requestFriendBtn(), nullptr);
         if (c.closed) {
             EXPECT_EQ(page->overlayView()->errorText(), "该公共主页已关闭");
             EXPECT_FALSE(moreEnabled(*page)) << "a closed page offers nothing";
             look("page_home_closed");
         }
-        if (c.followButton) {
-            EXPECT_EQ(page->requestFriendBtn()->titleForState(ui::ControlStateNormal), "关注");
-            EXPECT_EQ(page->overlayView()->frame().y(), 57);
-            look("page_home_fans_only");
-            // Following opens the page to its new fan.
-            page->requestFriendBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-            answered();
-            EXPECT_TRUE(page->isFan());
-            EXPECT_EQ(page->requestFriendBtn(), nullptr);
-            EXPECT_EQ(page->shownPageId(), Page::kNewsFeedPage);
-        }
     }
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, TheProfileShowsThePagesBoxesAndOffersToFollowAFansOnlyPage) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    choose(*page, Page::kProfilePage);
+    EXPECT_EQ(sent("page/getInfo", "fields"), "base_info,detail_info,contact_info");
+    EXPECT_EQ(page->shownPageId(), Page::kProfilePage);
+    ASSERT_NE(page->profileView(), nullptr);
+    std::vector<std::string> titles;
+    for (const auto& section : page->profileView()->sections()) {
+        titles.push_back(section->title());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"基本信息", "详细信息", "联系信息"}));
+    EXPECT_EQ(page->tableView()->superview(), nullptr);
+    EXPECT_DOUBLE_EQ(page->contentScrollView()->contentSize().height,
+                     std::max(page->profileView()->frame().height(), page->contentScrollView()->bounds().height() + 1));
+    look("page_home_profile");
+
+    // Another visit lays the boxes out once more, never over the old ones.
+    choose(*page, Page::kNewsFeedPage);
+    choose(*page, Page::kProfilePage);
+    EXPECT_EQ(page->profileView()->subviews().size(), 3u);
+
+    // A fans-only page: the profile shows 关注 above the closed state; following opens it.
+    choose(*page, Page::kNewsFeedPage);
+    server.failNext("page/getInfo", server::Fault::error(20006, "仅对粉丝开放"));
+    choose(*page, Page::kProfilePage);
+    EXPECT_EQ(page->overlayView()->status(), KNOverlayView::kStatusForbidden);
+    ASSERT_NE(page->requestFriendBtn(), nullptr);
+    EXPECT_EQ(page->requestFriendBtn()->titleForState(ui::ControlStateNormal), "关注");
+    EXPECT_EQ(page->overlayView()->frame().y(), 57);
+    look("page_home_fans_only");
+    page->requestFriendBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    answered();
+    EXPECT_TRUE(page->isFan());
+    EXPECT_EQ(page->requestFriendBtn(), nullptr);
+    EXPECT_EQ(page->shownPageId(), Page::kProfilePage);
+    EXPECT_EQ(page->overlayView()->status(), KNOverlayView::kStatusNone);
+    EXPECT_EQ(page->profileView()->sections().size(), 3u);
+
+    // A profile without any row says so.
+    server.failNext("page/getInfo", server::Fault::body(R"({"page_id":600100001})"));
+    choose(*page, Page::kNewsFeedPage);
+    choose(*page, Page::kProfilePage);
+    EXPECT_EQ(page->overlayView()->status(), KNOverlayView::kStatusEmpty);
+    EXPECT_EQ(page->overlayView()->emptyText(), "还没有填写资料");
 }
 
 TEST_F(KNNPublicPageHomeScreenTest, TheHeadComesFromTheFlexPictureUnlessItIsTheDefaultFigure) {
