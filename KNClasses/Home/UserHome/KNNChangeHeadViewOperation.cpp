@@ -97,7 +97,8 @@ void KNNChangeHeadViewOperation::deletePickedFiles(const base::Value& info) {
     if (const base::Value& urls = info.find(kImageUrlsKey); urls.isArray()) {
         for (const base::Value& path : urls.asArray()) {
             if (const auto text = path.asString()) {
-                base::FileManager::remove(std::string(*text));
+                // A file already gone is as good as removed.
+                (void)base::FileManager::remove(std::string(*text));
             }
         }
     }

@@ -59,6 +59,7 @@ public:
     }
     const std::string& title() const { return title_; }
     const KNNProfileItems& info() const { return info_; }
+    using KNNProfileSection::checkEnableShowSection;
     // Keeps the rows; shown for an owner or when a row has text.
     bool checkEnableShowSection(const std::shared_ptr<KNNProfileItems>& rows, bool currentUserIsOwner);
     void layout(gfx::Point origin, double width) override;
