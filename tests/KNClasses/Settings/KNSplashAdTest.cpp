@@ -49,8 +49,8 @@ TEST(SplashAdItemTest, EntriesCropsAndOperatorsReadAsTheAdvertServiceMeansThem) 
         gfx::Size picture;
         gfx::Rect shown;
     } crops[] = {
-        {{640, 480}, {53.333333, 0, 533.333333, 480}},  // wider than the screen: the sides go
-        {{320, 960}, {0, 195.555556, 320, 568.888889}}, // taller: top and bottom go
+        {{640, 480}, {184.788732, 0, 270.422535, 480}}, // wider than the screen: the sides go
+        {{320, 960}, {0, 196, 320, 568}},               // taller: top and bottom go
         {{160, 284}, {0, 0, 160, 284}},                 // the screen's shape: all of it
     };
     for (const auto& c : crops) {
