@@ -9,6 +9,7 @@
 #include "app/OpenUrlHost.h"
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
+#include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "server/TlsHosts.h"
 #include "server/World.h"
@@ -20,6 +21,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/ThreadName.h"
 #include "platform/device/AddressBook.h"
+#include "platform/device/Camera.h"
 #include "platform/device/Device.h"
 #include "platform/device/LocationManager.h"
 #include "platform/device/PhotoLibrary.h"
@@ -118,6 +120,34 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
 
 } // namespace
 
+#if defined(KELVOR_HAS_CLIENT_LAUNCH)
+namespace {
+// Unless the device profile names pictures, the phone's camera looks at nothing for a moment and then at 李娜's QR
+// card, held straight and tilted, in the square the scanner reads.
+void drawDemoCameraFrames() {
+    if (device::Device::profile().cameraFrames) {
+        return;
+    }
+    const std::filesystem::path folder = base::FileLocations::shared().temporary() / "camera";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string card = "http://" + KCConfig::host("mobileWeb") + "/qr/profile/200000002";
+    const gfx::Rect square(76, 100, 280, 280);
+    bool drawn = true;
+    for (int frame = 0; frame < 22; ++frame) {
+        const std::string name = (frame < 10 ? "frame_0" : "frame_") + std::to_string(frame) + ".png";
+        const std::optional<std::string> text = frame < 11 ? std::nullopt : std::optional(card);
+        drawn = drawn && device::CaptureDevice::writeFrame(folder / name, text, square, frame % 2 == 0 ? 0 : 0.3);
+    }
+    if (drawn) {
+        device::CaptureDevice::setFramesFolder(folder);
+    } else {
+        std::cerr << "kelvor: cannot draw the camera's pictures into " << folder.string() << "\n";
+    }
+}
+} // namespace
+#endif
+
 int main(int argc, char** argv) {
     // glibc gives threads up to eight heaps a core, each holding on to what was freed in it: with a worker pool,
     // the network's workers and the stand-in's, some 12 MiB of a browsing client's heap sat free in them. Two
@@ -176,6 +206,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         delegate = std::move(*prepared);
+        drawDemoCameraFrames();
 #else
         std::cerr << "kelvor: this build has no client to start\n";
         return 1;

@@ -852,6 +852,15 @@ SPECIAL.update({
     "member_delete_icon": ("redglyph:minus-circle", (27, 27)),
 })
 
+# The QR scanner: the viewfinder over the camera with its clear window and corner marks (the 3.5-inch and 4-inch
+# screens' cover heights), the scan line that runs down the window, and the bottom bar's two buttons.
+SPECIAL.update({
+    "qrcodecover": ("viewfinder", (320, 391)), "qrcodecover5": ("viewfinder", (320, 479)),
+    "qracanline": ("scanline", (240, 10)),
+    "leftbtnbackground": ("brandbutton", (89, 33)), "leftbtnpushbackground": ("brandbutton", (89, 33)),
+    "rightbtnbackground": ("brandbutton", (89, 33)), "rightbtnpushbackground": ("brandbutton", (89, 33)),
+})
+
 
 def number_in(name, default):
     m = re.search(r"_(\d{2})(?:_|$)", name)
@@ -1357,6 +1366,25 @@ def draw(key, night):
         # Filled as a pattern colour the size of its label: one pill, never tiled.
         p.rounded(0.5, 0.5, w - 1, h - 1, (h - 1) / 2)
         p.fill(BLACK, 0.45)
+    elif kind == "viewfinder":
+        top = 65 if h > 400 else 40
+        p.cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        p.cr.rectangle(0, 0, w, h)
+        p.cr.rectangle(40, top, 240, 240)
+        p.fill(BLACK, 0.55)
+        p.cr.set_fill_rule(cairo.FILL_RULE_WINDING)
+        mark = pal("green", night)
+        for x, y, dx, dy in ((40, top, 1, 1), (280, top, -1, 1), (40, top + 240, 1, -1), (280, top + 240, -1, -1)):
+            p.cr.rectangle(x if dx > 0 else x - 18, y if dy > 0 else y - 3, 18, 3)
+            p.cr.rectangle(x if dx > 0 else x - 3, y if dy > 0 else y - 18, 3, 18)
+            p.fill(mark)
+    elif kind == "scanline":
+        p.cr.rectangle(0, 0, w, h)
+        glow = pal("green", night)
+        p.gradient(0, 0, 0, h, [(0, glow, 0), (0.5, glow, 0.95), (1, glow, 0)])
+    elif kind == "brandbutton":
+        p.rounded(0.5, 0.5, w - 1, h - 1, 5)
+        p.fill(shade(pal("brand", night), 0.82 if pressed or "push" in lower else 1.0))
     elif kind == "darkbutton":
         p.rounded(0.5, 0.5, w - 1, h - 1, 4)
         p.fill(WHITE, 0.08)

@@ -92,6 +92,8 @@ struct ChatRoutes {
         std::optional<std::string> name;
         std::optional<std::string> group;
         std::optional<std::string> domain;
+        // The wall account's activity a scanned code names.
+        std::optional<std::string> wallActivityId;
 
         // The talk server of the client's configuration.
         static std::string talkDomain() {
@@ -101,7 +103,10 @@ struct ChatRoutes {
 
         base::Value toValue() const {
             base::Dictionary value{{"uid", base::Value(uid)}};
-            for (const auto& [key, text] : {std::pair{"name", &name}, {"group", &group}, {"domain", &domain}}) {
+            for (const auto& [key, text] : {std::pair{"name", &name},
+                                            {"group", &group},
+                                            {"domain", &domain},
+                                            {"kelvorwallActivityID", &wallActivityId}}) {
                 if (*text) {
                     value.set(key, base::Value(**text));
                 }
@@ -115,7 +120,8 @@ struct ChatRoutes {
                 }
                 return std::nullopt;
             };
-            return {text("uid").value_or(""), text("name"), text("group"), text("domain")};
+            return {text("uid").value_or(""), text("name"), text("group"), text("domain"),
+                    text("kelvorwallActivityID")};
         }
     };
     static constexpr KNRoute<Dialogue> kDialogue{"chatDialogueViewController"};

@@ -1,5 +1,5 @@
 #pragma once
-// The homes' face: a member's home, a public page's home, and the place picker (the places' screen, opened
+// The homes' face: a member's home, a public page's home, a QR card, and the place picker (the places' screen, opened
 // here by its class name), which hands the chosen place back to the screen that opened it.
 //
 // Main thread only.
@@ -105,6 +105,21 @@ struct HomeRoutes {
     };
     static constexpr KNRoute<HeadPicture> kHeadPicture{"KNNUserHomeHeadViewController"};
 
+    // A member's (or page's) QR card, titled with the name.
+    struct MetrixCard {
+        int64_t uid = 0;
+        std::string name;
+
+        base::Value toValue() const {
+            return base::Value(base::Dictionary{{"uid", base::Value(uid)}, {"uname", base::Value(name)}});
+        }
+        static MetrixCard fromValue(const base::Value& value) {
+            return {KNRouteValue::readId(value, "uid").value_or(0),
+                    std::string(value.find("uname").asString().value_or(""))};
+        }
+    };
+    static constexpr KNRoute<MetrixCard> kMetrixCard{"KNMyMetrixCodeController"};
+
     // The place picker, made by its class and not placed; nothing while the places are not installed.
     static constexpr std::string_view kPlaceListClass = "KNPoiListViewController";
     static std::shared_ptr<ui::ViewController> makePlaceList(std::weak_ptr<KNPoiListDelegate> delegate) {
@@ -116,5 +131,7 @@ struct HomeRoutes {
         return screen;
     }
 
-    static std::vector<std::string_view> names() { return {kUserHome.name, kPageHome.name, kHeadPicture.name}; }
+    static std::vector<std::string_view> names() {
+        return {kUserHome.name, kPageHome.name, kHeadPicture.name, kMetrixCard.name};
+    }
 };

@@ -1,5 +1,7 @@
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 
+#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
 
@@ -73,6 +75,23 @@ KNMyMetrixCodeController::KNMyMetrixCodeController(std::string userName, int64_t
     } else {
         setTitle(userName_ + "的二维码");
     }
+}
+
+void KNMyMetrixCodeController::registerClass() {
+    KNControllerClass screenClass;
+    screenClass.name = std::string(kClassName);
+    screenClass.make = [] { return KNBaseViewController::make<KNMyMetrixCodeController>(std::string(), 0); };
+    screenClass.isInstance = [](const ui::ViewController& screen) {
+        return dynamic_cast<const KNMyMetrixCodeController*>(&screen) != nullptr;
+    };
+    screenClass.initialisers.emplace(
+        std::string(KNControllerInitInfo::kInitWithParams),
+        [](const base::Array& arguments) -> KNControllerClass::ScreenPtr {
+            const auto card = HomeRoutes::MetrixCard::fromValue(arguments.empty() ? base::Value() : arguments.front());
+            return KNBaseViewController::make<KNMyMetrixCodeController>(card.name, card.uid);
+        });
+    KNControllerFactory::registerClass(std::move(screenClass));
+    KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
 std::string KNMyMetrixCodeController::cardLink(int64_t userId) {

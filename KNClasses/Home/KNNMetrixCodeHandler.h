@@ -61,6 +61,8 @@ public:
 
     KNMyMetrixCodeController(std::string userName, int64_t userId);
     ~KNMyMetrixCodeController() override;
+    // Opened by its class name with the card's id and name (the homes' face).
+    static void registerClass();
 
     // "http://<mobile web host>/qr/profile/<id>".
     static std::string cardLink(int64_t userId);

@@ -454,6 +454,13 @@ void KNAssetsController::knAssetsGridViewWillChangeSelectionState(KNAssetsGridVi
 }
 
 void KNAssetsController::knAssetsGridViewDidChangeSelectionState(KNAssetsGridView&, bool) {
+    // A picker that reads one photo (the scanner's) takes the tapped photo at once.
+    if (needimmediateReturn_ && !selectedAssets_.empty()) {
+        if (const auto host = std::dynamic_pointer_cast<KNAssetsControllerHost>(navigationController())) {
+            host->assetsControllerFinishPickedAssets(buildReturnMediaInfo());
+            return;
+        }
+    }
     std::weak_ptr<KNAssetsController> weak = std::dynamic_pointer_cast<KNAssetsController>(shared_from_this());
     base::mainQueue().async([weak] {
         const auto self = weak.lock();

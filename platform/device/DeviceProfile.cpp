@@ -127,6 +127,13 @@ DeviceProfile DeviceProfile::fromValue(const base::Value& value) {
         readText(value, "en0", address);
         profile.en0Address = address.empty() ? std::nullopt : std::optional<std::string>(address);
     }
+    if (value.contains("cameraFrames")) {
+        std::string folder;
+        readText(value, "cameraFrames", folder);
+        if (!folder.empty()) {
+            profile.cameraFrames = std::filesystem::path(folder);
+        }
+    }
     return profile;
 }
 
@@ -143,7 +150,11 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::filesystem::path& fi
         base::log(base::LogLevel::Warning, "device profile: " + file.string() + ": " + parsed.error);
         return std::nullopt;
     }
-    return fromValue(parsed.value);
+    DeviceProfile profile = fromValue(parsed.value);
+    if (profile.cameraFrames && profile.cameraFrames->is_relative()) {
+        profile.cameraFrames = file.parent_path() / *profile.cameraFrames;
+    }
+    return profile;
 }
 
 } // namespace device

@@ -10,7 +10,8 @@
 //    "carrier": {"mcc": "460", "mnc": "00", "name": "中国移动"} | null,
 //    "battery": {"level": 0.8, "state": "unknown" | "unplugged" | "charging" | "full"},
 //    "remoteNotificationTypes": 7, "identifierForVendor": "6F9619FF-8B86-D011-B42D-00C04FC964FF",
-//    "en0": "02:4B:56:00:00:01" | ""}
+//    "en0": "02:4B:56:00:00:01" | "",
+//    "cameraFrames": "<folder of landscape pictures, relative to the profile's folder>"}
 
 #include "platform/base/Value.h"
 
@@ -64,6 +65,8 @@ struct DeviceProfile {
     std::optional<std::string> identifierForVendor;
     // The hardware address of the network interface "en0"; none: the interface is missing.
     std::optional<std::string> en0Address = "02:4B:56:00:00:01";
+    // The pictures the back camera sees; none: the phone has no camera.
+    std::optional<std::filesystem::path> cameraFrames;
 
     // The defaults overlaid with the entries of a parsed profile. Entries of the wrong kind are logged and
     // left at their defaults.

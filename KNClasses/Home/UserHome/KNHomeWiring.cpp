@@ -1,5 +1,6 @@
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 
+#include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
@@ -10,4 +11,5 @@ void KNHomeWiring::install() {
     KNUserHomeViewController::registerClass();
     KNNUserHomeHeadViewController::registerClass();
     KNNPublicPageHomeViewController::registerClass();
+    KNMyMetrixCodeController::registerClass();
 }

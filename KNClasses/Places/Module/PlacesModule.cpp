@@ -2,14 +2,37 @@
 
 #include "KNClasses/Places/KNCreatePoiViewController.h"
 #include "KNClasses/Places/KNMapViewController.h"
+#include "KNClasses/Places/KNMetrixCodeController.h"
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
 #include "KNClasses/Places/KNQuickReportViewController.h"
 #include "KNClasses/Places/PlacesRoutes.h"
+#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
+namespace {
+
+// The side menu stops the scanner's camera while it covers it, and the menu's QR button starts it.
+class ScannerScreenKinds final : public KNForwardingMainScreenKinds {
+public:
+    using KNForwardingMainScreenKinds::KNForwardingMainScreenKinds;
+    void setScannerDecoding(ui::ViewController& scanner, bool decoding) override {
+        if (auto* shown = dynamic_cast<KNMetrixCodeController*>(&scanner)) {
+            decoding ? shown->startDecode() : shown->stopDecode();
+            return;
+        }
+        KNForwardingMainScreenKinds::setScannerDecoding(scanner, decoding);
+    }
+};
+
+} // namespace
+
 void PlacesModule::install() {
+    // The main menu's QR button and the find-people hub open the scanner by its screen name.
+    KNControllerFactory::registerClass(
+        KNControllerClass::of<KNMetrixCodeController>(std::string(KNMetrixCodeController::kClassName)));
+    KNMainScreenKinds::install(std::make_shared<ScannerScreenKinds>(KNMainScreenKinds::current()));
     // The feed's, the homes' and the page plug-in's check-ins open the picker by this name.
     KNPoiListViewController::registerClass();
     // The page plug-in's quick check-in opens its chooser by this name.

@@ -1,0 +1,89 @@
+// The QR scanner in the assembled program: from the menu's 找人, the hub's 二维码 row opens the scanner, whose
+// camera looks at 李娜's QR card as the card screen draws it, and the code opens her home.
+
+#include "KNClasses/Friends/KNFindPeopleViewController.h"
+#include "KNClasses/Home/KNNMetrixCodeHandler.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Places/KNMetrixCodeController.h"
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "platform/device/Camera.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QRScannerLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    QRScannerLaunchTest() { device::CaptureDevice::reset(); }
+    ~QRScannerLaunchTest() override { device::CaptureDevice::reset(); }
+
+    static std::shared_ptr<ui::ViewController> shownContent() {
+        const auto main = KNNavigation::mainViewController();
+        return main && main->activeContentViewController() ? main->activeContentViewController()->topViewController()
+                                                           : nullptr;
+    }
+    // The row of a table under the view whose texts hold the text.
+    static std::shared_ptr<ui::TableViewCell> rowWith(const ui::TableView& table, const std::string& text) {
+        for (const auto& cell : table.visibleCells()) {
+            if (textsOf(cell).find(text) != std::string::npos) {
+                return cell;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(QRScannerLaunchTest, TheHubsCodeRowOpensTheScannerWhichOpensTheHomeOfTheCardItSees) {
+    // The camera sees 李娜's card as her card screen draws it.
+    const auto card = KNMyMetrixCodeController::genMetrixCode(200000002);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(device::CaptureDevice::writeFrame(dir / "card.png", card, gfx::Rect(76, 100, 280, 280)));
+    device::CaptureDevice::setFramesFolder(dir.path());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+
+    const auto main = KNNavigation::mainViewController();
+    main->bringMainCatlogViewToFront();
+    advanceBy(1);
+    const auto menu =
+        std::dynamic_pointer_cast<KNMainCatalogViewController>(main->catalogNavViewController()->topViewController());
+    ASSERT_TRUE(menu);
+    const auto findPeople = rowWith(*menu->tableView(), "找人");
+    ASSERT_TRUE(findPeople) << "the menu has its 找人 row";
+    answerAlerts();
+    tapOn(*findPeople);
+    std::shared_ptr<KNFindPeopleViewController> hub;
+    ASSERT_TRUE(soon([&] {
+        hub = std::dynamic_pointer_cast<KNFindPeopleViewController>(shownContent());
+        return hub != nullptr;
+    })) << "找人 opens the hub";
+    advanceBy(1);
+    hub->tableView()->layoutIfNeeded();
+    const auto codeRow = rowWith(*hub->tableView(), "二维码");
+    ASSERT_TRUE(codeRow) << "the hub's 二维码 row";
+    answerAlerts();
+    tapOn(*codeRow);
+    std::shared_ptr<KNMetrixCodeController> scanner;
+    ASSERT_TRUE(soon([&] {
+        scanner = std::dynamic_pointer_cast<KNMetrixCodeController>(shownContent());
+        return scanner != nullptr;
+    })) << "the row opens the scanner";
+
+    std::shared_ptr<KNNUserHomeViewController> hers;
+    ASSERT_TRUE(soon([&] {
+        if (const auto& camera = scanner->metrixView(); camera && camera->captureQueue()) {
+            camera->captureQueue().drain();
+        }
+        hers = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
+        return hers && hers->userId() == 200000002;
+    })) << "the card's code opens 李娜's home";
+    EXPECT_FALSE(scanner->metrixView()->isSessionRun()) << "the camera stops under her home";
+}
+
+} // namespace
