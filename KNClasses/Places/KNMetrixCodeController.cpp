@@ -290,19 +290,10 @@ public:
             return;
         }
         state_->dateRecord = now;
-        buffer.lockBaseAddress();
-        const gfx::BGRABuffer pixels{buffer.baseAddress(), buffer.width(), buffer.height(), buffer.bytesPerRow()};
-        if (!pixels.base || pixels.width <= 0 || pixels.height <= 0 || pixels.bytesPerRow < size_t(pixels.width) * 4) {
-            buffer.unlockBaseAddress();
+        if (!decodeFrame(buffer, clip_, decoderDelegate_)) {
             // A frame that cannot be read is dropped; the next one may be decoded.
             state_->coding = true;
-            return;
         }
-        auto decoder = Decoder::create();
-        decoder->setReaders({std::make_shared<MultiFormatReader>()});
-        decoder->setDelegate(decoderDelegate_);
-        decoder->decodeBuffer(pixels, clip_);
-        buffer.unlockBaseAddress();
     }
 
 private:
@@ -311,6 +302,22 @@ private:
     std::weak_ptr<KNMetrixCodeController> screen_;
     std::weak_ptr<DecoderDelegate> decoderDelegate_;
 };
+
+bool KNMetrixCodeController::decodeFrame(device::PixelBuffer& buffer, const gfx::Rect& clip,
+                                         std::weak_ptr<DecoderDelegate> delegate) {
+    buffer.lockBaseAddress();
+    const gfx::BGRABuffer pixels{buffer.baseAddress(), buffer.width(), buffer.height(), buffer.bytesPerRow()};
+    if (!pixels.base || pixels.width <= 0 || pixels.height <= 0 || pixels.bytesPerRow < size_t(pixels.width) * 4) {
+        buffer.unlockBaseAddress();
+        return false;
+    }
+    auto decoder = Decoder::create();
+    decoder->setReaders({std::make_shared<MultiFormatReader>()});
+    decoder->setDelegate(std::move(delegate));
+    decoder->decodeBuffer(pixels, clip);
+    buffer.unlockBaseAddress();
+    return true;
+}
 
 // --- The screen
 

@@ -161,6 +161,11 @@ public:
     const std::shared_ptr<ui::Label>& instructionLabel() const { return instructionLabel_; }
     const std::shared_ptr<KNMetrixControlView>& controlView() const { return controlView_; }
 
+    // One camera frame through a decoder within the square, answering the delegate on the main loop; false when
+    // the frame's pixels cannot be read.
+    static bool decodeFrame(device::PixelBuffer& buffer, const gfx::Rect& clip,
+                            std::weak_ptr<DecoderDelegate> delegate);
+
     // What the frames' queue and the main thread share.
     struct FrameState {
         std::atomic<bool> coding{false};

@@ -2,6 +2,7 @@
 // collapsing header, following and unfollowing from the more sheet, and the overlay of each failure.
 
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
@@ -257,6 +258,29 @@ TEST_F(KNNPublicPageHomeScreenTest, PushAndSettingsParametersNameThePage) {
     EXPECT_EQ(screen->pageId(), kNewsPage);
     screen->initWithParams(base::Value(base::Dictionary{}));
     EXPECT_EQ(screen->pageId(), 0);
+}
+
+// The page's name strip carries its own QR button, answered by the one handler, which opens the page's card.
+TEST_F(KNNPublicPageHomeScreenTest, TheNameStripsQRButtonOpensThePagesCard) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    std::shared_ptr<KNNMetrixMiniButton> button;
+    std::vector<ui::ViewPtr> views{page->view()};
+    while (!views.empty() && !button) {
+        const ui::ViewPtr view = views.back();
+        views.pop_back();
+        button = std::dynamic_pointer_cast<KNNMetrixMiniButton>(view);
+        views.insert(views.end(), view->subviews().begin(), view->subviews().end());
+    }
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->userId(), kNewsPage);
+    EXPECT_EQ(button->userName(), "凯沃新闻") << "the name the page answered";
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    answered();
+    const auto card = std::dynamic_pointer_cast<KNMyMetrixCodeController>(root->topViewController());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->currentUid(), kNewsPage);
+    EXPECT_EQ(card->navBar()->title(), "凯沃新闻的二维码");
 }
 
 } // namespace
