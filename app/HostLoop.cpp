@@ -5,6 +5,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
+#include "platform/device/MotionManager.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -134,6 +135,11 @@ void HostLoop::apply(const HostInput& input) {
         break;
     case HostInput::Kind::StatusBarTap:
         app.injectStatusBarTap();
+        break;
+    case HostInput::Kind::Shake:
+        // The accelerometer feels the burst; the key window gets the system's shake.
+        device::MotionManager::injectShake();
+        app.injectShake();
         break;
     case HostInput::Kind::Quit:
         quit();

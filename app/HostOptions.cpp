@@ -80,7 +80,7 @@ std::string HostOptions::usage() {
            "The phone's address book is the JSON file KELVOR_ADDRESS_BOOK names, else a copy of the stand-in world's\n"
            "kept with the stand-in's state.\n"
            "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"
-           "F1 taps the status bar.\n";
+           "F1 taps the status bar; F2 shakes the phone.\n";
 }
 
 std::optional<double> HostOptions::effectiveQuitAfter() const {

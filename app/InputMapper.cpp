@@ -61,6 +61,9 @@ std::optional<HostInput> InputMapper::translate(const SDL_Event& event) {
         case kStatusBarTapKey:
             input.kind = HostInput::Kind::StatusBarTap;
             return input;
+        case kShakeKey:
+            input.kind = HostInput::Kind::Shake;
+            return input;
         default:
             return std::nullopt;
         }

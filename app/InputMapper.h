@@ -15,7 +15,7 @@
 
 // One thing the host hands the application.
 struct HostInput {
-    enum class Kind { Touch, Text, Return, Backspace, StatusBarTap, Quit };
+    enum class Kind { Touch, Text, Return, Backspace, StatusBarTap, Shake, Quit };
     Kind kind = Kind::Touch;
     ui::TouchInput touch; // Touch
     std::string text;     // Text, UTF-8
@@ -25,6 +25,8 @@ class InputMapper {
 public:
     // The key that taps the status bar.
     static constexpr SDL_Keycode kStatusBarTapKey = SDLK_F1;
+    // The key that shakes the phone.
+    static constexpr SDL_Keycode kShakeKey = SDLK_F2;
 
     explicit InputMapper(double scale) : scale_(scale) {}
 

@@ -1,0 +1,59 @@
+#include "KNClasses/Places/KCShakePostRequest.h"
+
+#include "KLBaseLibs/Categories/NSDataExtension.h"
+#include "KLBaseLibs/KLMacRoman.h"
+#include "KLBaseLibs/KLUtility.h"
+
+#include "platform/base/Json.h"
+#include "platform/base/Text.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string format(const char* pattern, auto... values) {
+    char text[512];
+    const int length = std::snprintf(text, sizeof text, pattern, values...);
+    return length < 0 ? std::string() : std::string(text, std::min<size_t>(size_t(length), sizeof text - 1));
+}
+
+} // namespace
+
+std::string KCShakePostRequest::shakePath(std::string_view ticket, int64_t userId, double milliseconds,
+                                          double longitude, double latitude) {
+    return "shake/" + std::string(ticket) +
+           format("/%lld/%g/poi/%f/%f", static_cast<long long>(userId), milliseconds, longitude, latitude);
+}
+
+std::string KCShakePostRequest::matchPath(int64_t userId) {
+    return format("matchs/%lld", static_cast<long long>(userId));
+}
+
+std::string KCShakePostRequest::addFriendPath(int64_t userId, int64_t friendId) {
+    return format("friends/add/%lld/%lld", static_cast<long long>(userId), static_cast<long long>(friendId));
+}
+
+std::string KCShakePostRequest::addResultPath(int64_t userId, int64_t friendId) {
+    return format("friends/result/%lld/%lld", static_cast<long long>(userId), static_cast<long long>(friendId));
+}
+
+KCShakeReply KCShakePostRequest::decode(std::span<const uint8_t> body) {
+    if (body.empty()) {
+        return {base::Value(base::Dictionary{}), KCError::brokenReplyError()};
+    }
+    const auto inflated = NSDataExtension::gzipInflate(body);
+    const std::span<const uint8_t> bytes = inflated && !inflated->empty() ? std::span<const uint8_t>(*inflated) : body;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    base::Value reply(base::Dictionary{});
+    const auto parsed = base::text::isValidUtf8(text) ? base::Json::read(text) : base::JsonResult{};
+    if (parsed && parsed.value.isDictionary()) {
+        reply = parsed.value;
+    } else if (const auto roman = base::Json::read(KLMacRoman::decode(body)); roman && roman.value.isDictionary()) {
+        // An older front end's single-byte text: its strings go back to the bytes the server sent.
+        reply = base::Value(KLUtility::convertAsacIItoUTF8(roman.value.asDictionary()));
+    }
+    if (reply.contains("error_code")) {
+        return {reply, KCError::errorWithRestInfo(reply)};
+    }
+    return {std::move(reply), std::nullopt};
+}
