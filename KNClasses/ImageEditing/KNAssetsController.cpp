@@ -1,7 +1,10 @@
 #include "KNClasses/ImageEditing/KNAssetsController.h"
 
 #include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNAssetSelectItem.h"
+#include "KNClasses/ImageEditing/KNAssetsGridCell.h"
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImagePickerConstants.h"
 
 #include "core/Skin/KCResManager.h"
 
@@ -23,33 +26,6 @@ namespace {
 
 constexpr const char* kCellIdentifier = "Cell";
 
-// A row of the grid: the grid views it is given, side by side.
-class KNAssetsGridCell : public ui::TableViewCell {
-public:
-    explicit KNAssetsGridCell(double gap)
-        : ui::TableViewCell(ui::TableViewCellStyle::Default, kCellIdentifier), gap_(gap) {
-        setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        setBackgroundColor(gfx::Color::blackColor());
-    }
-    void setGridViewArray(std::vector<std::shared_ptr<KNAssetsGridView>> views) {
-        for (const auto& shown : views_) {
-            shown->removeFromSuperview();
-        }
-        views_ = std::move(views);
-        double x = gap_;
-        for (const auto& view : views_) {
-            view->loadThumbnailIfNeeded();
-            view->setFrame(gfx::Rect(x, 0, KNAssetsGridView::kItemSide, KNAssetsGridView::kItemSide));
-            contentView()->addSubview(view);
-            x += KNAssetsGridView::kItemSide + gap_;
-        }
-    }
-
-private:
-    double gap_;
-    std::vector<std::shared_ptr<KNAssetsGridView>> views_;
-};
-
 // The local calendar day of a moment: photos of one evening stay together wherever the clock's zone is.
 std::tuple<int, int, int> localDay(double secondsSince1970) {
     const std::time_t time = static_cast<std::time_t>(std::floor(secondsSince1970));
@@ -67,8 +43,7 @@ KNAssetsController::~KNAssetsController() = default;
 void KNAssetsController::setSelectedAssets(std::vector<device::PhotoAsset> assets) {
     selectedAssets_ = std::move(assets);
     for (const auto& view : gridViewArray_) {
-        const bool chosen =
-            std::find(selectedAssets_.begin(), selectedAssets_.end(), view->asset()) != selectedAssets_.end();
+        const bool chosen = KNAssetSelectItem::contains(selectedAssets_, view->asset());
         if (view->selected() != chosen) {
             view->setSelected(chosen, false);
         }
@@ -144,7 +119,7 @@ void KNAssetsController::loadingNextPageAssets() {
 void KNAssetsController::endOfPage(unsigned pageLength) {
     // Photos chosen before (on an earlier page, in another group) show chosen when they come.
     for (const auto& view : currentLoadingGridViewArray_) {
-        if (std::find(selectedAssets_.begin(), selectedAssets_.end(), view->asset()) != selectedAssets_.end()) {
+        if (KNAssetSelectItem::contains(selectedAssets_, view->asset())) {
             view->setSelected(true, false);
         }
     }
@@ -336,8 +311,7 @@ void KNAssetsController::kelvorViewDidUnload() {
 // --- Table
 
 double KNAssetsController::itemGap() const {
-    const double width = tableView_ ? tableView_->bounds().width() : 320;
-    return (width - kItemsPerRow * KNAssetsGridView::kItemSide) / (kItemsPerRow + 1);
+    return KNImagePickerConstants::itemRect().x();
 }
 
 int KNAssetsController::numberOfSectionsInTableView(ui::TableView&) {
@@ -367,13 +341,12 @@ KNAssetsController::gridViewArrayForRow(const ui::IndexPath& indexPath) const {
 
 ui::TableViewCellPtr KNAssetsController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                const ui::IndexPath& indexPath) {
-    auto cell =
-        std::dynamic_pointer_cast<KNAssetsGridCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
-    if (!cell) {
-        cell = std::make_shared<KNAssetsGridCell>(itemGap());
+    if (auto cell =
+            std::dynamic_pointer_cast<KNAssetsGridCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier))) {
+        cell->setGridViewArray(gridViewArrayForRow(indexPath));
+        return cell;
     }
-    cell->setGridViewArray(gridViewArrayForRow(indexPath));
-    return cell;
+    return KNAssetsGridCell::initWithGridViewArray(gridViewArrayForRow(indexPath), kCellIdentifier);
 }
 
 std::optional<double> KNAssetsController::heightForRowAtIndexPath(ui::TableView& tableView,
@@ -522,9 +495,9 @@ base::Value KNAssetsController::buildReturnMediaInfo() {
     }
     filterEffectRecordDictionary_ = kept;
     return base::Value(base::Dictionary{
-        {"KNImagePickerControllerALAssets", base::Value(std::move(assets))},
-        {"KNImagePickerControllerUIImageUrls", base::Value(std::move(paths))},
-        {"KNImagePickerControllerFilterEffectDic", base::Value(filterEffectRecordDictionary_)},
+        {std::string(kKNImagePickerControllerALAssets), base::Value(std::move(assets))},
+        {std::string(kKNImagePickerControllerUIImageUrls), base::Value(std::move(paths))},
+        {std::string(kKNImagePickerControllerFilterEffectDic), base::Value(filterEffectRecordDictionary_)},
     });
 }
 

@@ -1,5 +1,8 @@
 #include "KNClasses/ImageEditing/KNAssetsGridView.h"
 
+#include "KNClasses/ImageEditing/KNImagePickerConstants.h"
+#include "KNClasses/ImageEditing/KNImagePickerToolBar.h"
+
 #include "core/Skin/KCResManager.h"
 
 #include "platform/ui/TapGestureRecognizer.h"
@@ -12,11 +15,13 @@ std::shared_ptr<KNAssetsGridView> KNAssetsGridView::initWithAsset(device::PhotoA
                                                                   std::weak_ptr<KNAssetsGridViewDelegate> delegate) {
     auto view = std::make_shared<KNAssetsGridView>(std::move(asset), std::move(delegate));
     std::weak_ptr<KNAssetsGridView> weak = view;
-    view->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+    const auto toggle = [weak](ui::TapGestureRecognizer&) {
         if (const auto self = weak.lock()) {
-            self->setSelected(!self->selected());
+            self->toggle();
         }
-    }));
+    };
+    // The mark lies inside the view, so this one recogniser also takes its taps.
+    view->addGestureRecognizer(ui::TapGestureRecognizer::create(toggle));
     return view;
 }
 
@@ -25,25 +30,42 @@ KNAssetsGridView::KNAssetsGridView(device::PhotoAsset asset, std::weak_ptr<KNAss
       date_(device::PhotoLibrary::date(asset_)) {
     setBackgroundColor(gfx::Color::white(0.2));
     setClipsToBounds(true);
-    thumbnailView_ = ui::ImageView::create(bounds());
+    thumbnailView_ = ui::ImageView::create(gfx::Rect(0, 0, kItemSide, kItemSide));
     thumbnailView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    thumbnailView_->setClipsToBounds(true);
     addSubview(thumbnailView_);
-    selectionOverlay_ = ui::View::create(bounds());
-    selectionOverlay_->setBackgroundColor(gfx::Color(1, 1, 1, 0.35));
+    selectionOverlay_ = ui::View::create(gfx::Rect(0, 0, kItemSide, kItemSide));
+    selectionOverlay_->setBackgroundColor(gfx::Color::whiteColor());
+    selectionOverlay_->setAlpha(kSelectionAlpha);
     selectionOverlay_->setHidden(true);
     addSubview(selectionOverlay_);
-    const auto skin = KCResManager::getInstance();
-    checkView_ = ui::ImageView::create(skin->imageForKey("imagepicker_checkmark"));
-    const gfx::Size check = checkView_->image() ? checkView_->image()->size() : gfx::Size(22, 22);
-    checkView_->setFrame(gfx::Rect(kItemSide - check.width - 3, 3, check.width, check.height));
+    checkView_ = ui::ImageView::create(imageForCheckMarkImageView());
+    checkView_->setFrame(KNImagePickerConstants::checkmarkFrameUsingItemFrame(KNImagePickerConstants::itemRect()));
     addSubview(checkView_);
 }
 
-void KNAssetsGridView::loadThumbnailIfNeeded() {
-    if (!thumbnailLoaded_) {
-        thumbnailLoaded_ = true;
+void KNAssetsGridView::toggle() {
+    setSelected(!selected_);
+}
+
+void KNAssetsGridView::loadAssetThumbnailImage() {
+    // A row laid out again keeps the picture it holds; a reused row dropped it.
+    if (!thumbnailView_->image()) {
         thumbnailView_->setImage(device::PhotoLibrary::thumbnail(asset_));
     }
+}
+
+void KNAssetsGridView::dropThumbnailImage() {
+    thumbnailView_->setImage(nullptr);
+}
+
+gfx::ImagePtr KNAssetsGridView::imageForCheckMarkImageView() const {
+    return KCResManager::getInstance()->imageForKey(selected_ ? "imagepicker_checkmark_hl" : "imagepicker_checkmark");
+}
+
+std::shared_ptr<ui::KeyframeAnimation> KNAssetsGridView::animationForCheckmarkImageView() {
+    // The same pop as the bar's count badge.
+    return KNImagePickerToolBar::animationForRightBadgeButton();
 }
 
 void KNAssetsGridView::setSelected(bool selected, bool animated) {
@@ -59,11 +81,12 @@ void KNAssetsGridView::setSelected(bool selected, bool animated) {
     }
     selected_ = selected;
     selectionOverlay_->setHidden(!selected);
-    const auto skin = KCResManager::getInstance();
-    checkView_->setImage(skin->imageForKey(selected ? "imagepicker_checkmark_hl" : "imagepicker_checkmark"));
-    (void)animated;
+    if (selected && animated) {
+        checkView_->layer()->addAnimation(animationForCheckmarkImageView(), std::string(kCheckmarkAnimationKey));
+    }
+    checkView_->setImage(imageForCheckMarkImageView());
     gSelections = selected ? gSelections + 1 : (gSelections > 0 ? gSelections - 1 : 0);
-    if (delegate) {
+    if (delegate && !forbidNotification_) {
         delegate->knAssetsGridViewDidChangeSelectionState(*this, selected);
     }
 }

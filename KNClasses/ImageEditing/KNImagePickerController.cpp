@@ -1,9 +1,15 @@
 #include "KNClasses/ImageEditing/KNImagePickerController.h"
 
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/ui/Application.h"
+
+// --- Life
 
 std::shared_ptr<KNImagePickerController> KNImagePickerController::initWithDefaultAsset() {
     auto picker = std::make_shared<KNImagePickerController>();
@@ -16,12 +22,13 @@ std::shared_ptr<KNImagePickerController> KNImagePickerController::initWithDefaul
                 self->loadAssetsGroups();
             }
         });
-    picker->loadAssetsGroups();
     return picker;
 }
 
 KNImagePickerController::KNImagePickerController()
     : assetsController_(KNBaseViewController::make<KNAssetsController>()) {}
+
+KNImagePickerController::~KNImagePickerController() = default;
 
 void KNImagePickerController::registerClass() {
     KNControllerClass screenClass;
@@ -36,7 +43,55 @@ void KNImagePickerController::registerClass() {
     KNControllerFactory::registerClass(std::move(screenClass));
 }
 
+void KNImagePickerController::viewDidLoad() {
+    KNMemoryWarningNavController::viewDidLoad();
+    setCurrentInterfaceOrientation(static_cast<int>(interfaceOrientation()));
+    loadAssetsGroups();
+    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::BlackOpaque, true);
+}
+
+void KNImagePickerController::viewWillAppear(bool animated) {
+    KNMemoryWarningNavController::viewWillAppear(animated);
+    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+        "pageDispatch",
+        base::Array{base::Value(KNPageIdentity::pageIDWithSource(*this)), base::Value("0"), base::Value("0"),
+                    base::Value("0")},
+        std::nullopt, false);
+}
+
+void KNImagePickerController::kelvorViewDidUnload() {
+    // The next view load lists the groups again.
+    assetsController_->setAssetsGroup(std::nullopt);
+    KNMemoryWarningNavController::kelvorViewDidUnload();
+}
+
+// --- What the caller hands in
+
+void KNImagePickerController::setPickerType(int32_t type) {
+    if (type != pickerType_) {
+        pickerType_ = type;
+        assetsController_->setPickerType(type);
+    }
+}
+
+void KNImagePickerController::setSelectedAssetsArray(std::vector<device::PhotoAsset> assets) {
+    if (assets != selectedAssetsArray_) {
+        selectedAssetsArray_ = std::move(assets);
+        assetsController_->setSelectedAssets(selectedAssetsArray_);
+    }
+}
+
+void KNImagePickerController::setFilterEffectRecordDictionary(base::Dictionary records) {
+    if (records != filterEffectRecordDictionary_) {
+        filterEffectRecordDictionary_ = std::move(records);
+        assetsController_->setFilterEffectRecordDictionary(filterEffectRecordDictionary_);
+    }
+}
+
+// --- The groups
+
 void KNImagePickerController::loadAssetsGroups() {
+    assetsGroups_.clear();
     const unsigned generation = ++loadGeneration_;
     std::weak_ptr<KNImagePickerController> weak = std::static_pointer_cast<KNImagePickerController>(shared_from_this());
     KNAlbumPickerController::listGroupsWithPhotos(
@@ -55,29 +110,36 @@ void KNImagePickerController::loadAssetsGroups() {
 }
 
 void KNImagePickerController::handGroups(std::vector<device::PhotoGroup> groups) {
+    assetsGroups_ = std::move(groups);
     const auto& grid = assetsController_;
     grid->setAssetsLibraryError(0);
-    const device::PhotoGroup* chosen = nullptr;
-    for (const auto& group : groups) {
-        if (!grid->assetGroupPersistentID().empty() && group.persistentId == grid->assetGroupPersistentID()) {
-            chosen = &group;
-        }
-    }
-    for (const auto& group : groups) {
-        if (!chosen && group.type == device::PhotoGroup::kSavedPhotos) {
-            chosen = &group;
-        }
-    }
-    if (!chosen && !groups.empty()) {
-        chosen = &groups.front();
-    }
-    if (!chosen) {
+    if (assetsGroups_.empty()) {
         grid->setAssetsGroup(std::nullopt);
         grid->configToShowNonPhotosRemindView();
         return;
     }
+    // The group shown before wins; without one the first saved-photos group. A remembered group that went
+    // gives way to the last saved-photos group, then to the first group.
+    const std::string& shown = grid->assetGroupPersistentID();
+    const device::PhotoGroup* savedPhotos = nullptr;
+    const device::PhotoGroup* chosen = nullptr;
+    for (const auto& group : assetsGroups_) {
+        const bool saved = group.type == device::PhotoGroup::kSavedPhotos;
+        if (saved) {
+            savedPhotos = &group;
+        }
+        if (shown.empty() ? saved : group.persistentId == shown) {
+            chosen = &group;
+            break;
+        }
+    }
+    if (!chosen) {
+        chosen = savedPhotos ? savedPhotos : &assetsGroups_.front();
+    }
     grid->setAssetsGroup(*chosen);
 }
+
+// --- Ways out
 
 void KNImagePickerController::assetsControllerFinishPickedAssets(const base::Value& info) {
     if (const auto delegate = delegate_.lock()) {
@@ -89,7 +151,8 @@ void KNImagePickerController::assetsControllerFinishPickedAssets(const base::Val
 }
 
 void KNImagePickerController::assetsControllerFailPick(const base::Dictionary& records) {
-    setFilterEffectRecordDictionary(records);
+    // The grid's records of this visit, so that the delegate's deleteImageFromDisk removes their files.
+    filterEffectRecordDictionary_ = records;
     if (const auto delegate = delegate_.lock()) {
         delegate->knImagePickerControllerDidCancel(*this);
     } else {
@@ -97,12 +160,51 @@ void KNImagePickerController::assetsControllerFailPick(const base::Dictionary& r
     }
 }
 
+void KNImagePickerController::clickCancelItem() {
+    if (const auto delegate = delegate_.lock()) {
+        delegate->knImagePickerControllerDidCancel(*this);
+    }
+    if (const auto app = KSAppDelegate::shared()) {
+        app->dismissModelViewController(1);
+    }
+}
+
+bool KNImagePickerController::commonAlertViewCancel(KVAlertView&) {
+    assetsControllerFailPick(filterEffectRecordDictionary_);
+    return false;
+}
+
+bool KNImagePickerController::commonAlertViewDone(KVAlertView&) {
+    assetsControllerFailPick(filterEffectRecordDictionary_);
+    return false;
+}
+
+void KNImagePickerController::deleteImageFromDisk() {
+    for (const auto& [key, value] : filterEffectRecordDictionary_) {
+        if (KNFilterEffectRecord::isRecord(value)) {
+            KNFilterEffectRecord::fromValue(value).deleteImageFromDisk();
+        }
+    }
+}
+
 void KNImagePickerController::dismissModalViewController() {
+    dismiss(true);
+}
+
+void KNImagePickerController::dismissModalViewControllerWithoutAnimation() {
+    dismiss(false);
+}
+
+void KNImagePickerController::dismiss(bool animated) {
+    // What the picker presents (the camera) goes first.
+    if (presentedViewController()) {
+        dismissModalViewControllerAnimated(animated);
+    }
     const auto app = KSAppDelegate::shared();
     const auto self = shared_from_this();
     if (app && app->currentModelViewContrller() == self) {
-        app->dismissModelViewController(1);
+        app->dismissModelViewController(animated ? 1 : 0);
     } else if (const auto presenting = presentingViewController()) {
-        presenting->dismissModalViewControllerAnimated(true);
+        presenting->dismissModalViewControllerAnimated(animated);
     }
 }

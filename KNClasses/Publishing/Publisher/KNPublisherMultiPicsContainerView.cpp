@@ -43,15 +43,17 @@ KNPublisherMultiPicsContainerView::KNPublisherMultiPicsContainerView(const gfx::
 
 void KNPublisherMultiPicsContainerView::build() {
     const double width = bounds().width();
-    multiSelectView_ = KNView::make<KNImagePickerMultiSelectView>(gfx::Rect(0, 1, width, kKNMultiPicsStripHeight));
-    multiSelectView_->setMaxItemsCount(kMaxNumberOfAssetsPick);
     std::weak_ptr<KNPublisherMultiPicsContainerView> weak =
         std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this());
-    multiSelectView_->setSelectBlock([weak](size_t index, bool isAdd) {
-        if (const auto self = weak.lock()) {
-            self->selected(index, isAdd);
-        }
-    });
+    multiSelectView_ = KNImagePickerMultiSelectView::initWithFrame(
+        gfx::Rect(0, 1, width, kKNMultiPicsStripHeight), [weak](const KNImagePickerMultiSelectItem* item, bool isAdd) {
+            const auto self = weak.lock();
+            if (self && (isAdd || item)) {
+                self->selected(isAdd ? self->selectedAssets_.size() : self->multiSelectView_->indexOfItem(*item),
+                               isAdd);
+            }
+        });
+    multiSelectView_->setMaxItemsCount(kMaxNumberOfAssetsPick);
     addSubview(multiSelectView_);
 
     settingTableView_ = ui::TableView::create({5, 104, width - 10, bounds().height() - kKNMultiPicsStripHeight},

@@ -11,6 +11,7 @@
 //
 // Main thread only, except the pipeline's own jobs.
 
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/ImageEditing/KNImagePickerMultiSelectView.h"
 #include "KNClasses/Photos/Shared/KNNetworkAlbumPicking.h"
 #include "KNClasses/Shell/Screens/KNView.h"
@@ -28,15 +29,10 @@
 #include <string_view>
 #include <vector>
 
-// Keys of the media information.
-inline constexpr std::string_view kKNImagePickerControllerALAssets = "KNImagePickerControllerALAssets";
-inline constexpr std::string_view kKNImagePickerControllerUIImageUrls = "KNImagePickerControllerUIImageUrls";
-inline constexpr std::string_view kKNImagePickerControllerFilterEffectDic = "KNImagePickerControllerFilterEffectDic";
+// Keys the publisher adds to the picker's media information.
 inline constexpr std::string_view kKNMultiPicsAlbumId = "KNPublisherMultiPicsContainerViewAlbumId";
 inline constexpr std::string_view kKNMultiPicsImageQuality = "KNPublisherMultiPicsContainerViewImageQuality";
 inline constexpr std::string_view kKNMultiPicsCaption = "KNPublisherMultiPicsContainerViewCaption";
-
-class KNImagePickerControllerDelegate;
 
 class KNPublisherMultiPicsContainerView : public KNView,
                                           public ui::TableViewDataSource,

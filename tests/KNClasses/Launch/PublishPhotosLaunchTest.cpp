@@ -121,7 +121,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     for (const auto& [name, colour] : {std::pair{"IMG_0001.JPG", gfx::Color(0.2, 0.5, 0.8, 1)},
                                        std::pair{"IMG_0002.JPG", gfx::Color(0.9, 0.8, 0.5, 1)}}) {
         photoFile(std::string("library/Saved Photos/") + name, colour);
-        tapThrough(*strip->multiSelectView()->addButton());
+        tapThrough(*strip->multiSelectView()->finishSelectButton());
         ++visit;
         std::shared_ptr<KNImagePickerController> picker;
         ASSERT_TRUE(within(10, [&] {
@@ -139,7 +139,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
         advanceBy(1);
     }
-    ASSERT_EQ(strip->multiSelectView()->items().size(), 2u);
+    ASSERT_EQ(strip->multiSelectView()->itemArray().size(), 2u);
     look("publish_photos_picked");
     tapThrough(*publisher->accessoryBar()->rightButton());
     advanceBy(1);
