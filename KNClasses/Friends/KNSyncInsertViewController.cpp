@@ -17,6 +17,8 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
@@ -238,18 +240,74 @@ void KNSyncInsertViewController::handleTapAction(bool ticked) {
     }
 }
 
-void KNSyncInsertViewController::importAction() {
-    std::vector<KNPersonCardObject> cards;
-    for (const auto& item : resultAry_) {
-        if (item->isMarked) {
-            cards.push_back(item->card);
+namespace {
+
+// Keeps a friend's downloaded head picture in the card that is about to be written.
+class SyncInsertHeadDownload final : public PicwellManagerDelegate {
+public:
+    explicit SyncInsertHeadDownload(std::weak_ptr<KNSyncResultItem> item) : item_(std::move(item)) {}
+    void webImageManagerDidFinishWithImage(PicwellManager&, const gfx::ImagePtr& image) override {
+        const auto item = item_.lock();
+        if (!item || !image) {
+            return;
+        }
+        if (auto png = gfx::ImageEncoder::png(*image)) {
+            item->card.headImage = std::move(*png);
         }
     }
-    if (cards.empty() || importing_) {
+
+private:
+    std::weak_ptr<KNSyncResultItem> item_;
+};
+
+} // namespace
+
+void KNSyncInsertViewController::importAction() {
+    insertAry_.clear();
+    for (const auto& item : resultAry_) {
+        if (item->isMarked) {
+            insertAry_.push_back(item);
+        }
+    }
+    if (insertAry_.empty() || importing_) {
         return;
     }
     importing_ = true;
     view()->setUserInteractionEnabled(false);
+    progressHD_ = ui::HUD::showHUDAddedTo(view(), true);
+    progressHD_->setLabelText(std::string(kImportingText));
+    // The friends' head pictures first, so the new contacts carry them; a failed one leaves its card bare.
+    std::vector<std::string> urls;
+    headDownloads_.clear();
+    for (const auto& item : insertAry_) {
+        if (!item->card.headURL.empty()) {
+            urls.push_back(item->card.headURL);
+            headDownloads_.push_back(std::make_shared<SyncInsertHeadDownload>(item));
+        }
+    }
+    if (urls.empty()) {
+        improtToAdressBook();
+        return;
+    }
+    if (!imgLoadMgr_) {
+        imgLoadMgr_ = KVBatchImageManager::create();
+    }
+    imgLoadMgr_->setBatchDelegate(std::static_pointer_cast<KNSyncInsertViewController>(shared_from_this()));
+    imgLoadMgr_->downloadWithURLs(urls, headDownloads_);
+}
+
+void KNSyncInsertViewController::loadAllImage() {
+    headDownloads_.clear();
+    if (importing_) {
+        improtToAdressBook();
+    }
+}
+
+void KNSyncInsertViewController::improtToAdressBook() {
+    std::vector<KNPersonCardObject> cards;
+    for (const auto& item : insertAry_) {
+        cards.push_back(item->card);
+    }
     const size_t count = cards.size();
     const std::weak_ptr<KNSyncInsertViewController> weak =
         std::static_pointer_cast<KNSyncInsertViewController>(shared_from_this());
@@ -266,6 +324,10 @@ void KNSyncInsertViewController::importAction() {
 void KNSyncInsertViewController::didFinishImport(bool succeeded, size_t count) {
     importing_ = false;
     view()->setUserInteractionEnabled(true);
+    if (progressHD_) {
+        progressHD_->hide(false);
+        progressHD_.reset();
+    }
     if (!succeeded) {
         // Nothing was written: the friends stay listed, ticked and uncounted.
         KVAlertView::alertViewWith(std::string(kFailedTitle), std::nullopt, nullptr, nullptr)->show();
@@ -274,14 +336,27 @@ void KNSyncInsertViewController::didFinishImport(bool succeeded, size_t count) {
     insertedNum_ += static_cast<int>(count);
     markedNum_ = std::max(0, markedNum_ - static_cast<int>(count));
     std::erase_if(resultAry_, [](const std::shared_ptr<KNSyncResultItem>& item) { return item->isMarked; });
+    insertAry_.clear();
     bottomView_->importBtn()->setEnabled(false);
     refreshHeader();
     tableView()->reloadData();
-    KLUtility::showSimpleAlertView("导入成功", view());
+    // "导入成功" for a moment; once it has gone, a list imported whole moves on.
+    endProgressHD_ = ui::HUD::showHUDAddedTo(view(), true);
+    endProgressHD_->setMode(ui::HUD::Mode::CustomView);
+    endProgressHD_->setCustomView(
+        ui::ImageView::create(KCResManager::getInstance()->imageForKey("imagepicker_checkmark_hl")));
+    endProgressHD_->setLabelText(std::string(kImportedText));
+    endProgressHD_->setRemoveFromSuperViewOnHide(true);
+    endProgressHD_->setCompletion(base::bindWeak(this, [](KNSyncInsertViewController& screen) {
+        screen.endProgressHD_.reset();
+        const auto results = screen.resultModel();
+        if (results && screen.insertedNum_ >= results->total()) {
+            screen.stepToNext();
+        }
+    }));
+    endProgressHD_->hide(true, kImportedShowing);
     const auto results = resultModel();
-    if (results && insertedNum_ >= results->total()) {
-        stepToNext();
-    } else if (resultAry_.empty() && results && results->hasMore()) {
+    if (resultAry_.empty() && results && results->hasMore() && insertedNum_ < results->total()) {
         results->load(true);
     }
 }

@@ -12,6 +12,9 @@
 #include "KNClasses/Shell/Lists/KNModel.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
+#include "core/Picwell/KVBatchImageManager.h"
+
+#include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -65,13 +68,16 @@ private:
     std::function<void(bool)> onTap_;
 };
 
-class KNSyncInsertViewController final : public KNNavigationTableViewController {
+class KNSyncInsertViewController final : public KNNavigationTableViewController, public KVBatchImageManagerDelegate {
 public:
     static constexpr std::string_view kHeaderFormat =
         "帮您找到了%d个手机通讯录中没有的好友，将他们的信息写入通讯录吧！";
     static constexpr std::string_view kFailedTitle = "通讯录导入出错，请重试";
     static constexpr std::string_view kNextStepClass = "KNRmdFriendsForSyncController";
     static constexpr double kBottomHeight = 102;
+    static constexpr std::string_view kImportingText = "正在导入数据...";
+    static constexpr std::string_view kImportedText = "导入成功";
+    static constexpr double kImportedShowing = 0.3;
 
     KNSyncInsertViewController();
     void createModel() override;
@@ -79,7 +85,10 @@ public:
     void viewDidLoad() override;
 
     void selectAllAction();
+    // Downloads the ticked friends' head pictures, then writes them as contacts on a worker.
     void importAction();
+    // Every head picture has answered.
+    void loadAllImage() override;
     void stepToNext();
     void handleTapAction(bool ticked);
 
@@ -98,8 +107,11 @@ public:
     int markedNum() const { return markedNum_; }
     int insertedNum() const { return insertedNum_; }
     bool isImporting() const { return importing_; }
+    const std::shared_ptr<ui::HUD>& progressHD() const { return progressHD_; }
+    const std::shared_ptr<ui::HUD>& endProgressHD() const { return endProgressHD_; }
 
 private:
+    void improtToAdressBook();
     void didFinishImport(bool succeeded, size_t count);
     void refreshHeader();
     bool hasMore() const;
@@ -110,4 +122,9 @@ private:
     int markedNum_ = 0;
     int insertedNum_ = 0;
     bool importing_ = false;
+    std::vector<std::shared_ptr<KNSyncResultItem>> insertAry_;
+    std::shared_ptr<KVBatchImageManager> imgLoadMgr_;
+    std::vector<PicwellManager::DelegatePtr> headDownloads_;
+    std::shared_ptr<ui::HUD> progressHD_;
+    std::shared_ptr<ui::HUD> endProgressHD_;
 };

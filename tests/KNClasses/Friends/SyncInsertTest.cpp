@@ -102,8 +102,15 @@ TEST_F(SyncInsertTest, AnImportWritesTheTickedFriendsAndARefusedOneCountsNothing
     EXPECT_TRUE(device::AddressBook::storedPeople().empty());
 
     device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+    ASSERT_FALSE(screen->resultAry()[0]->card.headURL.empty());
     screen->importAction();
+    ASSERT_TRUE(screen->progressHD());
+    EXPECT_EQ(screen->progressHD()->labelText(), "正在导入数据...");
+    EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
     waitForImport(*screen);
+    EXPECT_FALSE(screen->progressHD());
+    ASSERT_TRUE(screen->endProgressHD());
+    EXPECT_EQ(screen->endProgressHD()->labelText(), "导入成功");
     EXPECT_EQ(screen->insertedNum(), 1);
     EXPECT_EQ(screen->markedNum(), 0);
     EXPECT_TRUE(screen->resultAry().empty());
@@ -112,6 +119,12 @@ TEST_F(SyncInsertTest, AnImportWritesTheTickedFriendsAndARefusedOneCountsNothing
     ASSERT_EQ(people.size(), 1u);
     ASSERT_FALSE(people[0].phones.empty());
     EXPECT_EQ(people[0].phones[0].value, "13800000002");
+    EXPECT_FALSE(people[0].image.empty()) << "the head picture was downloaded before the write";
+
+    // Everyone reported is imported: once "导入成功" has gone the sync moves on (here it closes).
+    advanceBy(1);
+    settle();
+    EXPECT_FALSE(screen->endProgressHD());
 }
 
 TEST_F(SyncInsertTest, TheSyncResultLeadsHereOnlyWhenFriendsAreMissing) {
