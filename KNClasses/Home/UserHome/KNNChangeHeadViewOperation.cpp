@@ -60,7 +60,8 @@ void KNNChangeHeadViewOperation::knImagePickerControllerDidFinishPickingMediaWit
 }
 
 void KNNChangeHeadViewOperation::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
-    deleteRecords(picker.assetsController()->filterEffectRecordDictionary());
+    // The picker hands this visit's edit records over on a cancel.
+    picker.deleteImageFromDisk();
     picker.dismissModalViewController();
 }
 

@@ -279,8 +279,7 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
     EXPECT_TRUE(picker->assetsController()->needimmediateReturn());
 
     scanner->knImagePickerControllerDidFinishPickingMediaWithInfo(*picker, pickOf("a_blank.png"));
-    runUntilIdle();
-    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), picker) << "the picker stays for another photo";
+    // The message shows at once and hides itself a moment later: look before the run loop turns.
     bool said = false;
     for (const auto& view : picker->assetsController()->view()->subviews()) {
         if (const auto hud = std::dynamic_pointer_cast<ui::HUD>(view)) {
@@ -288,6 +287,8 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
         }
     }
     EXPECT_TRUE(said) << "无效图片，请检查！ on the grid";
+    runUntilIdle();
+    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), picker) << "the picker stays for another photo";
 
     scanner->knImagePickerControllerDidFinishPickingMediaWithInfo(*picker, pickOf("c_text.png"));
     advanceBy(1);
