@@ -14,6 +14,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +43,30 @@ size_t codePoints(const std::string& text) {
 bool samePixels(const gfx::Bitmap& a, const gfx::Bitmap& b) {
     return a.width() == b.width() && a.height() == b.height() &&
            std::memcmp(a.pixels(), b.pixels(), a.bytesPerRow() * size_t(a.height())) == 0;
+}
+
+// Milliseconds since the kernel started this process, loading of the libraries included; to the kernel's
+// clock tick (10 ms on most systems).
+std::optional<double> millisecondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The command name in parentheses may hold spaces; the start time is the 22nd field, the 20th after it.
+    const size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string field;
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    timespec now{};
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (!fields || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        return std::nullopt;
+    }
+    const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(ticksPerSecond);
+    return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started) * 1000.0;
 }
 
 } // namespace
@@ -197,7 +228,12 @@ void HostLoop::render() {
     }
     lastFrameBitmap_ = bitmap;
     window_->present(bitmap);
-    ++framesPresented_;
+    if (++framesPresented_ == 1) {
+        if (const auto elapsed = millisecondsSinceProcessStart()) {
+            base::log(base::LogLevel::Info,
+                      "host: first frame shown " + base::text::format("%.0f", *elapsed) + " ms after the start");
+        }
+    }
 }
 
 int HostLoop::finish() {
