@@ -719,6 +719,11 @@ void KNImageEditViewController::rotateImageRight() {
     record->setFilterImage(turn == gfx::ImageOrientation::Up ? origin : UIImageWBImage::rotate(origin, turn));
     record->setFilterAddedWaterMarkImage(nullptr);
     record->filterAddedWaterMarkImageFilePath.clear();
+    // The strip's small picture is made again for the turned photo when the edit is handed on.
+    if (!record->filterThumbnailImageFilePath.empty()) {
+        KNImagePickerCachManager::removeImageForFilePath(record->filterThumbnailImageFilePath);
+        record->filterThumbnailImageFilePath.clear();
+    }
     showOnPage(index, record->filterImageInMemory());
 }
 
@@ -790,6 +795,15 @@ base::Value KNImageEditViewController::buildReturnMediaInfo() {
             record->forceSyncWriteFilterAddedWaterMarkImageToDisk();
         }
         record->writeRecordFilterImageToDisk();
+        if (record->filterThumbnailImageFilePath.empty() &&
+            record->imageOrientation != int32_t(gfx::ImageOrientation::Up)) {
+            const auto thumbnail = gfx::ImageOps::centreCrop(record->filterImage(), ALAssetImage::kThumbnailSide,
+                                                             ALAssetImage::kThumbnailSide);
+            if (const auto name = KNImagePickerCachManager::writeImage(record->imageFolder, thumbnail, "thumbnail",
+                                                                       record->creationDate)) {
+                record->filterThumbnailImageFilePath = (record->imageFolder / *name).string();
+            }
+        }
         if (!record->filterAddedWaterMarkImageFilePath.empty()) {
             paths.push_back(base::Value(record->filterAddedWaterMarkImageFilePath));
         } else if (!record->filterImageFilePath.empty()) {

@@ -155,6 +155,18 @@ TEST_F(ImageEditorTest, FourTurnsGiveThePhotoBackAndTheOriginStaysUpright) {
     }
     EXPECT_EQ(shown(*editor, 0), gfx::Size(1024, 768));
     EXPECT_EQ(record->imageOrientation, int32_t(gfx::ImageOrientation::Up));
+
+    // A turned photo hands on its turned file and a small picture of it for the publisher's strip.
+    editor->rotateImageRight();
+    editor->knImageToolBarClickRightButton(*editor->toolBar());
+    ASSERT_EQ(recorder->finished.size(), 1u);
+    const auto key = KNImageEditViewController::keyForFilterEffectRecordWithAsset(photos[0]);
+    const auto handed = KNFilterEffectRecord::fromValue(
+        recorder->finished[0]["KNImagePickerControllerFilterEffectDic"].asDictionary().find(key));
+    ASSERT_TRUE(handed.filterImage());
+    EXPECT_EQ(handed.filterImage()->size(), gfx::Size(768, 1024));
+    ASSERT_TRUE(handed.filterThumbnailImage());
+    EXPECT_EQ(handed.filterThumbnailImage()->pixelWidth(), ALAssetImage::kThumbnailSide);
 }
 
 TEST_F(ImageEditorTest, TheHeadPhotoIsCroppedSquareAfterAQuestion) {
