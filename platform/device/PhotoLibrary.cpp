@@ -169,6 +169,12 @@ PhotoGroup makeGroup(const std::filesystem::path& root, const std::filesystem::p
                       type == PhotoGroup::kSavedPhotos, folder};
 }
 
+// The album a group's photos name, as assets() takes it: the saved-photos group shows under its own title but
+// holds the folder kSavedPhotosAlbum, so a photo compares equal whichever way it was found.
+std::string albumOfGroup(const PhotoGroup& group) {
+    return group.type == PhotoGroup::kSavedPhotos ? std::string(PhotoLibrary::kSavedPhotosAlbum) : group.name;
+}
+
 // Every group, the library group too.
 constexpr uint32_t kEveryGroup = PhotoGroup::kSavedPhotos | PhotoGroup::kLibrary | PhotoGroup::kAlbum;
 
@@ -442,7 +448,7 @@ void PhotoLibrary::enumerateAssets(const PhotoGroup& group, size_t from, size_t 
     const size_t end = from < files.size() ? std::min(files.size(), from + std::min(count, files.size())) : from;
     for (size_t step = from; step < end; ++step) {
         const size_t index = reversed ? end - 1 - (step - from) : step;
-        const PhotoAsset asset{group.name, files[index].filename().string(), files[index]};
+        const PhotoAsset asset{albumOfGroup(group), files[index].filename().string(), files[index]};
         each(&asset, index);
     }
     each(nullptr, 0);
@@ -453,7 +459,7 @@ gfx::ImagePtr PhotoLibrary::posterImage(const PhotoGroup& group) {
     if (files.empty()) {
         return nullptr;
     }
-    return thumbnail(PhotoAsset{group.name, files.back().filename().string(), files.back()});
+    return thumbnail(PhotoAsset{albumOfGroup(group), files.back().filename().string(), files.back()});
 }
 
 std::string PhotoLibrary::url(const PhotoAsset& asset) {
@@ -480,7 +486,7 @@ std::optional<PhotoAsset> PhotoLibrary::assetForURL(std::string_view url) {
     for (const auto& group : groupsUnder(*root, kEveryGroup)) {
         for (const auto& file : groupFiles(group.folder)) {
             if (photoLibraryHash(relativeKey(*root, file)) == id) {
-                return PhotoAsset{group.name, file.filename().string(), file};
+                return PhotoAsset{albumOfGroup(group), file.filename().string(), file};
             }
         }
     }

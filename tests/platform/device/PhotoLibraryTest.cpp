@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -308,15 +309,21 @@ TEST_F(PhotoGroupsTest, ASaveBecomesTheNewestAssetAndIsAnnouncedOffTheCallingThr
 
     const auto roll = device::PhotoLibrary::groups(device::PhotoGroup::kSavedPhotos).at(0);
     EXPECT_EQ(device::PhotoLibrary::numberOfAssets(roll), 4u);
-    std::string newest;
+    std::optional<device::PhotoAsset> enumerated;
     device::PhotoLibrary::enumerateAssets(roll, 3, 1, true, [&](const device::PhotoAsset* asset, size_t) {
         if (asset) {
-            newest = device::PhotoLibrary::url(*asset);
+            enumerated = *asset;
         }
     });
+    ASSERT_TRUE(enumerated);
+    const std::string newest = device::PhotoLibrary::url(*enumerated);
     EXPECT_EQ(newest, device::PhotoLibrary::url(*saved.asset));
     const auto found = device::PhotoLibrary::assetForURL(newest);
     ASSERT_TRUE(found);
+    // The group's title differs from its folder, yet the photo is one photo whichever way it was reached.
+    EXPECT_EQ(*enumerated, *saved.asset);
+    EXPECT_EQ(*found, *saved.asset);
+    EXPECT_EQ(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum).at(0), *saved.asset);
     EXPECT_EQ(
         device::PhotoLibrary::metadata(*found).find(gfx::prop::kGPSDictionary).find(gfx::prop::kGPSLatitude).asDouble(),
         31.2)
