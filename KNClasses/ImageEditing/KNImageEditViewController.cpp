@@ -1,21 +1,32 @@
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 
+#include "KNClasses/Components/Widgets/KNHorTableViewCell.h"
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+#include "core/KCConfig.h"
 
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageWBImage.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileManager.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TransitionAnimation.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +212,7 @@ void KNImageEditViewController::loadView() {
     left.origin.x = 12;
     toolBar_->leftButton()->setFrame(left);
     toolBar_->setDelegate(std::weak_ptr<KNImagePickerToolBarDelegate>(self));
+    toolBar_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     const double bar = KNImagePickerToolBar::kHeight;
     if (!isHeadMode()) {
         auto watermark = toolBarAdditionButton("水印", "imagepicker_botbutton_watermark",
@@ -215,6 +227,15 @@ void KNImageEditViewController::loadView() {
         filter->setFrame({(width - bar) / 2, 0, bar, bar});
     }
     root->addSubview(toolBar_);
+    if (const auto filter = filterButton()) {
+        filter->addTarget(this, ui::ControlEventTouchUpInside,
+                          [weak = std::weak_ptr<KNImageEditViewController>(self)](ui::Control&) {
+                              if (const auto editor = weak.lock()) {
+                                  editor->showFilterListView();
+                              }
+                          });
+    }
+    buildHorTableView();
 
     const auto skin = KCResManager::getInstance();
     const gfx::ImagePtr reverse = skin->imageForKey("imagepicker_botbutton_reverse");
@@ -272,6 +293,17 @@ std::shared_ptr<ui::Button> KNImageEditViewController::toolBarAdditionButton(con
     return button;
 }
 
+uint32_t KNImageEditViewController::pageOfAsset(const base::Value& asset) const {
+    const std::string key = keyForFilterEffectRecordWithAsset(asset);
+    std::lock_guard lock(assetsLock_);
+    for (size_t index = 0; index < assetsArray_.size(); ++index) {
+        if (keyForFilterEffectRecordWithAsset(assetsArray_[index]) == key) {
+            return uint32_t(index);
+        }
+    }
+    return kNoPage;
+}
+
 std::shared_ptr<ui::Button> KNImageEditViewController::waterMarkButton() const {
     return toolBar_ ? std::dynamic_pointer_cast<ui::Button>(toolBar_->viewWithTag(kWaterMarkButtonTag)) : nullptr;
 }
@@ -284,6 +316,8 @@ void KNImageEditViewController::viewDidLoad() {
     KNBaseViewController::viewDidLoad();
     setInitialPageIndex(currentPageIndex_ == kNoPage ? int64_t(numberOfPhotos()) : int64_t(currentPageIndex_));
     toolBar_->setRightBageNumber(unsigned(selectedAssetsArray().size()), false);
+    pushUpHorTableView();
+    loadingHorTableViewOriginPreview();
     viewFirstLoading_ = false;
 }
 
@@ -291,6 +325,25 @@ void KNImageEditViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
     ui::Application::shared().setStatusBarHidden(true);
     setNotifyWindowHidden(true);
+}
+
+void KNImageEditViewController::viewDidAppear(bool animated) {
+    KNBaseViewController::viewDidAppear(animated);
+    coverWindow();
+    processSampleEffect();
+}
+
+void KNImageEditViewController::coverWindow() {
+    const auto root = view();
+    const auto window = root->window();
+    const auto parent = root->superview();
+    if (!window || !parent) {
+        return;
+    }
+    const gfx::Rect area = parent->convertRectFrom(window->bounds(), window.get());
+    if (root->frame() != area) {
+        root->setFrame(area);
+    }
 }
 
 void KNImageEditViewController::viewWillDisappear(bool animated) {
@@ -306,6 +359,9 @@ void KNImageEditViewController::kelvorViewDidUnload() {
     selectButton_.reset();
     pageLabel_.reset();
     rotateButton_.reset();
+    horTableViewBgView_.reset();
+    horTableView_.reset();
+    ++*previewRequest_;
     for (const auto& [key, record] : records_) {
         record->dropImages(false);
     }
@@ -485,6 +541,7 @@ void KNImageEditViewController::setCurrentPageIndex(uint32_t index) {
     }
     refreshPageLabel();
     lastPageIndex_ = index;
+    loadingHorTableViewOriginPreview();
 }
 
 void KNImageEditViewController::refreshPageLabel() {
@@ -694,37 +751,87 @@ void KNImageEditViewController::deleteCurrentPage() {
         toolBar_->setRightBageNumber(unsigned(selectedAssetsArray().size()));
     }
     refreshPageLabel();
+    loadingHorTableViewOriginPreview();
+}
+
+void KNImageEditViewController::recordRotateForCurrentPage() {
+    if (const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_)) {
+        // Up, right, down, left and round again; anything else turns right.
+        switch (gfx::ImageOrientation(record->imageOrientation)) {
+        case gfx::ImageOrientation::Up:
+            record->imageOrientation = int32_t(gfx::ImageOrientation::Right);
+            break;
+        case gfx::ImageOrientation::Right:
+            record->imageOrientation = int32_t(gfx::ImageOrientation::Down);
+            break;
+        case gfx::ImageOrientation::Down:
+            record->imageOrientation = int32_t(gfx::ImageOrientation::Left);
+            break;
+        case gfx::ImageOrientation::Left:
+            record->imageOrientation = int32_t(gfx::ImageOrientation::Up);
+            break;
+        default:
+            record->imageOrientation = int32_t(gfx::ImageOrientation::Right);
+            break;
+        }
+    }
+}
+
+void KNImageEditViewController::recalculateTagPositions(KNFilterEffectRecord& record) {
+    base::Array turned = record.tagList;
+    for (auto& tag : turned) {
+        const auto left = tag.find("center_left_to_photo").asDouble();
+        const auto top = tag.find("center_top_to_photo").asDouble();
+        if (!tag.isDictionary() || !left || !top) {
+            continue;
+        }
+        // A quarter turn to the right: what was left is now top, what was top now counts from the right.
+        base::Value copy = tag;
+        copy.set("center_top_to_photo", int64_t(*left));
+        copy.set("center_left_to_photo", int64_t((1.0f - float(*top) / 1000.0f) * 1000.0f));
+        tag = std::move(copy);
+    }
+    record.tagList = std::move(turned);
 }
 
 void KNImageEditViewController::rotateImageRight() {
     const uint32_t index = currentPageIndex_;
     const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-    const auto asset = assetOfPageIndex(index);
-    if (!record || !asset) {
+    if (!record || !assetOfPageIndex(index)) {
         return;
     }
-    std::lock_guard lock(record->lock());
-    gfx::ImagePtr origin = record->originImage();
-    if (!origin) {
-        origin =
-            scaleAndRotateImage(ALAssetImage::fullSizeImage(*asset, highQualityMaxLength()), highQualityMaxLength());
-        record->setOriginImage(origin);
-        record->writeRecordOriginImageToDisk();
+    recordRotateForCurrentPage();
+    recalculateTagPositions(*record);
+    const auto page = zoomingPageIndex(index);
+    bool haveOrigin = false;
+    {
+        std::lock_guard lock(record->lock());
+        haveOrigin = record->originImage() != nullptr;
+        if (haveOrigin) {
+            // The picture as shown, effect and all, a quarter further round.
+            gfx::ImagePtr shown = record->filterImage();
+            if (!shown) {
+                shown = UIImageWBImage::rotate(record->originImage(), gfx::ImageOrientation(record->imageOrientation));
+            } else {
+                shown = UIImageWBImage::imageRotated(shown, 90);
+            }
+            record->setFilterImage(shown);
+            record->forceSyncWriteFilterImageToDisk();
+            if (page) {
+                page->setDisplayImage(shown);
+                page->setNeedsLayout();
+            }
+            composeWaterMark(*record, page ? page->renderWaterMarkOverlayView() : nullptr);
+            resetThumbnailOfRecord(*record, index);
+        }
     }
-    // Up, right, down, left and round again.
-    static constexpr gfx::ImageOrientation kNext[] = {gfx::ImageOrientation::Right, gfx::ImageOrientation::Left,
-                                                      gfx::ImageOrientation::Up, gfx::ImageOrientation::Down};
-    record->imageOrientation = int32_t(kNext[std::clamp(record->imageOrientation, 0, 3)]);
-    const auto turn = gfx::ImageOrientation(record->imageOrientation);
-    record->setFilterImage(turn == gfx::ImageOrientation::Up ? origin : UIImageWBImage::rotate(origin, turn));
-    record->setFilterAddedWaterMarkImage(nullptr);
-    record->filterAddedWaterMarkImageFilePath.clear();
-    // The strip's small picture is made again for the turned photo when the edit is handed on.
-    if (!record->filterThumbnailImageFilePath.empty()) {
-        KNImagePickerCachManager::removeImageForFilePath(record->filterThumbnailImageFilePath);
-        record->filterThumbnailImageFilePath.clear();
+    if (!haveOrigin) {
+        // The sharp picture comes turned as the record now says.
+        record->setFilterImage(nullptr);
+        originImageLoadingNow(record, index);
+        std::lock_guard lock(record->lock());
+        resetThumbnailOfRecord(*record, index);
     }
-    showOnPage(index, record->filterImageInMemory());
 }
 
 void KNImageEditViewController::knImageToolBarClickLeftButton(KNImagePickerToolBar&) {
@@ -752,6 +859,8 @@ void KNImageEditViewController::knImageToolBarClickRightButton(KNImagePickerTool
 }
 
 void KNImageEditViewController::finishEdit() {
+    // Previews still queued are of no use now.
+    ++*previewRequest_;
     if (const auto page = zoomingPageIndex(currentPageIndex_); page && page->needToCropImage()) {
         if (const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_)) {
             std::lock_guard lock(record->lock());
@@ -796,13 +905,8 @@ base::Value KNImageEditViewController::buildReturnMediaInfo() {
         }
         record->writeRecordFilterImageToDisk();
         if (record->filterThumbnailImageFilePath.empty() &&
-            record->imageOrientation != int32_t(gfx::ImageOrientation::Up)) {
-            const auto thumbnail = gfx::ImageOps::centreCrop(record->filterImage(), ALAssetImage::kThumbnailSide,
-                                                             ALAssetImage::kThumbnailSide);
-            if (const auto name = KNImagePickerCachManager::writeImage(record->imageFolder, thumbnail, "thumbnail",
-                                                                       record->creationDate)) {
-                record->filterThumbnailImageFilePath = (record->imageFolder / *name).string();
-            }
+            (record->imageOrientation != int32_t(gfx::ImageOrientation::Up) || record->filterEffectIndex != 0)) {
+            resetThumbnailOfRecord(*record, pageOfAsset(asset));
         }
         if (!record->filterAddedWaterMarkImageFilePath.empty()) {
             paths.push_back(base::Value(record->filterAddedWaterMarkImageFilePath));
@@ -820,4 +924,379 @@ base::Value KNImageEditViewController::buildReturnMediaInfo() {
     // The records made here now belong to the result.
     tempCacheRecords_.clear();
     return info;
+}
+
+// --- Filter strip
+
+std::filesystem::path KNImageEditViewController::documentForFilterImagePersist() {
+    return KCMainUser::documentPath() / "filterImagePersistPath";
+}
+
+std::filesystem::path KNImageEditViewController::filterImagePersistPathFilterIndex(size_t index) const {
+    const std::filesystem::path folder = documentForFilterImagePersist();
+    (void)base::FileManager::createDirectories(folder);
+    return folder / (filter_->filterNameForFilterIndex(index) + KCConfig::globalConfig()->version());
+}
+
+double KNImageEditViewController::maxHeightForGPUFilterProcess() {
+    static constexpr std::string_view kOldHandsets[] = {"iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1", "iPhone3,3",
+                                                        "iPhone3,2", "iPod1,1",   "iPod2,1",   "iPod3,1",   "iPod4,1"};
+    const std::string model = UIDeviceIdentifierAddition::machineModel();
+    return std::find(std::begin(kOldHandsets), std::end(kOldHandsets), model) != std::end(kOldHandsets) ? 2048.0
+                                                                                                        : 4096.0;
+}
+
+void KNImageEditViewController::buildHorTableView() {
+    const gfx::Rect area = view()->bounds();
+    horTableViewBgView_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("ep_filter_bg"));
+    horTableViewBgView_->setFrame(
+        {0, area.height() - KNImagePickerToolBar::kHeight - kHorTableViewHeight, area.width(), kHorTableViewHeight});
+    horTableViewBgView_->setUserInteractionEnabled(true);
+    horTableViewBgView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
+    horTableView_ = KNHorTableView::create({0, 10, area.width(), kHorTableViewHeight - 10});
+    horTableView_->setBackgroundColor(gfx::Color::clearColor());
+    horTableView_->setShowsHorizontalScrollIndicator(false);
+    horTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    horTableView_->setTableViewDelegate(std::weak_ptr<KNHorTableViewDelegate>(weakSelf().lock()));
+    horTableViewBgView_->addSubview(horTableView_);
+    view()->insertSubviewBelow(horTableViewBgView_, toolBar_);
+    horTableView_->reloadDataWithDefaultCellIndex(1);
+}
+
+bool KNImageEditViewController::isHorTableViewVisible() const {
+    return horTableViewBgView_ && horTableViewBgView_->superview() &&
+           horTableViewBgView_->frame().y() != horTableViewBgView_->superview()->bounds().height();
+}
+
+void KNImageEditViewController::pushUpHorTableView() {
+    if (!horTableViewBgView_ || !horTableViewBgView_->superview()) {
+        return;
+    }
+    if (const auto button = filterButton()) {
+        button->setSelected(true);
+    }
+    const double height = horTableViewBgView_->superview()->bounds().height();
+    const auto strip = horTableViewBgView_;
+    ui::View::animate(kStripSlideDuration, [strip, height] {
+        gfx::Rect frame = strip->frame();
+        frame.origin.y = height - KNImagePickerToolBar::kHeight - kHorTableViewHeight;
+        strip->setFrame(frame);
+    });
+}
+
+void KNImageEditViewController::pullDownHorTableView() {
+    if (!horTableViewBgView_ || !horTableViewBgView_->superview()) {
+        return;
+    }
+    if (const auto button = filterButton()) {
+        button->setSelected(false);
+    }
+    const double height = horTableViewBgView_->superview()->bounds().height();
+    const auto strip = horTableViewBgView_;
+    ui::View::animate(kStripSlideDuration, [strip, height] {
+        gfx::Rect frame = strip->frame();
+        frame.origin.y = height;
+        strip->setFrame(frame);
+    });
+}
+
+void KNImageEditViewController::showFilterListView() {
+    if (isHorTableViewVisible()) {
+        pullDownHorTableView();
+    } else {
+        pushUpHorTableView();
+        loadingHorTableViewOriginPreview();
+    }
+}
+
+void KNImageEditViewController::loadingHorTableViewOriginPreview() {
+    if (!isHorTableViewVisible() || !horTableView_) {
+        return;
+    }
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
+    if (!record) {
+        return;
+    }
+    horTableView_->selectCellAtIndex(record->filterEffectIndex, false);
+    const auto cell = horTableView_->cellForIndex(record->filterEffectIndex);
+    if (!cell) {
+        return;
+    }
+    const double width = view()->bounds().width();
+    const double widest = horTableView_->contentSize().width - width;
+    const double x = std::max(0.0, std::min(cell->frame().x() - width / 2, widest));
+    horTableView_->setContentOffset({x, 0});
+}
+
+void KNImageEditViewController::processSampleEffect() {
+    if (!isHorTableViewVisible()) {
+        return;
+    }
+    loadingHorTableViewOriginPreview();
+    const gfx::ImagePtr sample = KCResManager::getInstance()->imageForKey(kFilterSampleImage);
+    if (!sample) {
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    for (size_t index = 0; index < filter_->effectArray().size(); ++index) {
+        files.push_back(filterImagePersistPathFilterIndex(index));
+    }
+    const uint64_t request = ++*previewRequest_;
+    // The run holds what it draws with, not the editor, which may go meanwhile.
+    previewQueue_.async([weak = weakSelf(), sample, request, latest = previewRequest_, files = std::move(files),
+                         filter = filter_, lock = filterLock_] {
+        // A newer request replaces this one unless it already runs.
+        if (latest->load() == request) {
+            innerProcessSampleEffect(weak, sample, files, *filter, *lock);
+        }
+    });
+}
+
+void KNImageEditViewController::innerProcessSampleEffect(const std::weak_ptr<KNImageEditViewController>& weak,
+                                                         const gfx::ImagePtr& sample,
+                                                         const std::vector<std::filesystem::path>& files,
+                                                         KNFilter& filter, std::mutex& lock) {
+    // The previews keep the sample's pixel size.
+    const gfx::ImagePtr picture = gfx::Image::create(sample->bitmap(), 1.0);
+    const bool render = std::any_of(files.begin(), files.end(), [](const std::filesystem::path& file) {
+        const auto image = KNImagePickerCachManager::imageForCachedFilePath(file);
+        return !image || image->size().width <= 0 || image->size().height <= 0;
+    });
+    if (!render || files.empty()) {
+        return;
+    }
+    (void)base::FileManager::remove(files.front().parent_path());
+    (void)base::FileManager::createDirectories(files.front().parent_path());
+    for (size_t index = 0; index < files.size(); ++index) {
+        const gfx::ImagePtr rendered = filteredImageWith(filter, lock, picture, int32_t(index));
+        auto jpeg = rendered ? gfx::ImageEncoder::jpeg(*rendered, 1.0) : std::nullopt;
+        if (!jpeg) {
+            continue;
+        }
+        base::mainQueue().async([weak, index, rendered, file = files[index], bytes = std::move(*jpeg)] {
+            if (const auto self = weak.lock(); self && self->horTableView_) {
+                if (const auto cell =
+                        std::dynamic_pointer_cast<KNHorTableViewCell>(self->horTableView_->cellForIndex(int(index)))) {
+                    cell->imageView()->setImage(rendered);
+                }
+            }
+            // A failed write only means the next opening renders again.
+            (void)base::AtomicFile::write(file, bytes);
+        });
+    }
+}
+
+int KNImageEditViewController::numberOfCellInHorTableView(KNHorTableView&) {
+    return int(filter_->effectArray().size());
+}
+
+std::shared_ptr<ui::View> KNImageEditViewController::horTableViewCellForIndex(KNHorTableView&, int index) {
+    auto cell = KNHorTableViewCell::create({0, 0, 80, 100});
+    gfx::ImagePtr preview =
+        KNImagePickerCachManager::imageForCachedFilePath(filterImagePersistPathFilterIndex(size_t(index)));
+    if (!preview) {
+        preview = KCResManager::getInstance()->imageForKey(kFilterSampleImage);
+    }
+    cell->imageView()->setImage(preview);
+    cell->titleLable()->setText(filter_->filterNameForFilterIndex(size_t(index)));
+    return cell;
+}
+
+double KNImageEditViewController::horTableViewWidthForIndexRow(KNHorTableView&, int) {
+    return kFilterCellWidth;
+}
+
+void KNImageEditViewController::horTableViewDidSelectCellAtIndex(KNHorTableView&, int index) {
+    const uint32_t page = limitPageIndex(currentPageIndex_);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(page);
+    if (!record || record->filterEffectIndex == index) {
+        return;
+    }
+    // An effect is always drawn over the sharp picture.
+    originImageLoadingNow(record, page);
+    transformCurrentImageToFilterImage(index, page);
+}
+
+gfx::ImagePtr KNImageEditViewController::originImageLoadingNow(const std::shared_ptr<KNFilterEffectRecord>& record,
+                                                               uint32_t index) {
+    if (auto origin = record->originImage()) {
+        return origin;
+    }
+    const auto asset = assetOfPageIndex(index);
+    if (!asset) {
+        return nullptr;
+    }
+    if (const auto page = zoomingPageIndex(index)) {
+        page->setIsNeedLoadingHDImage(false);
+    }
+    loadingHDImage(record, index, *asset);
+    return record->originImage();
+}
+
+gfx::ImagePtr KNImageEditViewController::filteredImage(const gfx::ImagePtr& image, int32_t effect) {
+    return filteredImageWith(*filter_, *filterLock_, image, effect);
+}
+
+gfx::ImagePtr KNImageEditViewController::filteredImageWith(KNFilter& filter, std::mutex& lock,
+                                                           const gfx::ImagePtr& image, int32_t effect) {
+    std::lock_guard hold(lock);
+    if (!image || effect <= 0) {
+        return image;
+    }
+    auto result = filter.processImage(image, size_t(effect));
+    return result ? result : image;
+}
+
+void KNImageEditViewController::transformCurrentImageToFilterImage(int32_t effect, uint32_t pageIndex) {
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(pageIndex);
+    if (!record) {
+        return;
+    }
+    if (effect != 0 || record->watermark) {
+        showHudViewForView(view());
+    }
+    // The watermark is drawn from the page's view, which only the main thread may read.
+    const auto page = zoomingPageIndex(pageIndex);
+    const gfx::ImagePtr overlay = page ? page->renderWaterMarkOverlayView() : nullptr;
+    const auto weak = weakSelf();
+    base::DispatchQueue::global().async([weak, record, effect, pageIndex, overlay] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        gfx::ImagePtr result;
+        {
+            std::lock_guard lock(record->lock());
+            const gfx::ImagePtr origin = record->originImage();
+            if (origin) {
+                gfx::ImagePtr picture = gfx::Image::create(origin->bitmap(), 1.0);
+                const double tallest = maxHeightForGPUFilterProcess();
+                if (effect != 0 && picture->size().height > tallest) {
+                    picture = gfx::ImageOps::scaled(picture, tallest / picture->size().height);
+                }
+                result = self->filteredImage(picture, effect);
+                const auto turn = gfx::ImageOrientation(record->imageOrientation);
+                if (turn != gfx::ImageOrientation::Up) {
+                    result = UIImageWBImage::rotate(result, turn);
+                }
+                record->setFilterImage(result);
+                record->filterEffectIndex = effect;
+                composeWaterMark(*record, overlay);
+                self->resetThumbnailOfRecord(*record, pageIndex);
+                record->forceSyncWriteFilterImageToDisk();
+            }
+        }
+        base::mainQueue().async([weak, pageIndex, result] {
+            const auto editor = weak.lock();
+            if (!editor) {
+                return;
+            }
+            if (const auto shown = editor->zoomingPageIndex(pageIndex); shown && result) {
+                auto fade = ui::TransitionAnimation::create(ui::TransitionType::Fade);
+                fade->setDuration(0.1);
+                shown->layer()->addAnimation(fade, "animation");
+                shown->setDisplayImage(result);
+            }
+            editor->hideHudViewForView(*editor->view());
+        });
+    });
+}
+
+void KNImageEditViewController::composeWaterMark(KNFilterEffectRecord& record, const gfx::ImagePtr& overlay) {
+    const gfx::ImagePtr base = record.filterImage();
+    if (!overlay || !base) {
+        return;
+    }
+    const gfx::ImagePtr stretched = gfx::ImageOps::resized(overlay, base->size(), base->scale());
+    record.setFilterAddedWaterMarkImage(gfx::ImageOps::overlay(base, stretched));
+    record.forceSyncWriteFilterAddedWaterMarkImageToDisk();
+}
+
+void KNImageEditViewController::recordWaterMarkOverlayImageToDisk(uint32_t pageIndex) {
+    const auto page = zoomingPageIndex(pageIndex);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(pageIndex);
+    if (!page || !record) {
+        return;
+    }
+    std::lock_guard lock(record->lock());
+    composeWaterMark(*record, page->renderWaterMarkOverlayView());
+}
+
+void KNImageEditViewController::resetFilterThumbnailImage(uint32_t pageIndex) {
+    if (const auto record = effectRecordFromCachDictionaryAtPageIndex(pageIndex)) {
+        std::lock_guard lock(record->lock());
+        resetThumbnailOfRecord(*record, pageIndex);
+    }
+}
+
+void KNImageEditViewController::resetThumbnailOfRecord(KNFilterEffectRecord& record, uint32_t pageIndex) {
+    const auto asset = assetOfPageIndex(pageIndex);
+    const gfx::ImagePtr library = asset ? ALAssetImage::thumbnail(*asset) : nullptr;
+    const gfx::Size side = library ? gfx::Size(library->pixelWidth(), library->pixelHeight())
+                                   : gfx::Size(ALAssetImage::kThumbnailSide, ALAssetImage::kThumbnailSide);
+    gfx::ImagePtr thumbnail;
+    if (const auto watermarked = record.filterAddedWaterMarkImage()) {
+        thumbnail = gfx::ImageOps::centreCrop(watermarked, int(side.width), int(side.height));
+    } else if (library) {
+        thumbnail = filteredImage(library, record.filterEffectIndex);
+        const auto turn = gfx::ImageOrientation(record.imageOrientation);
+        if (turn != gfx::ImageOrientation::Up) {
+            thumbnail = UIImageWBImage::rotate(thumbnail, turn);
+        }
+    } else {
+        thumbnail = gfx::ImageOps::centreCrop(record.filterImage(), int(side.width), int(side.height));
+    }
+    if (!thumbnail) {
+        return;
+    }
+    if (!record.filterThumbnailImageFilePath.empty()) {
+        KNImagePickerCachManager::removeImageForFilePath(record.filterThumbnailImageFilePath);
+        record.filterThumbnailImageFilePath.clear();
+    }
+    if (const auto name =
+            KNImagePickerCachManager::writeImage(record.imageFolder, thumbnail, "thumbnail", record.creationDate)) {
+        record.filterThumbnailImageFilePath = (record.imageFolder / *name).string();
+    }
+}
+
+void KNImageEditViewController::showHudViewForView(const std::shared_ptr<ui::View>& target) {
+    if (!target) {
+        return;
+    }
+    auto hud = ui::HUD::HUDForView(*target);
+    if (!hud) {
+        hud = ui::HUD::create(*view());
+        hud->setMode(ui::HUD::Mode::Indeterminate);
+        hud->setSquare(false);
+        hud->setRemoveFromSuperViewOnHide(true);
+        hud->setLabelText(std::string(kProcessingText));
+        target->addSubview(hud);
+    }
+    hud->show(true);
+}
+
+void KNImageEditViewController::hideHudViewForView(const ui::View& target) {
+    ui::HUD::hideAllHUDsForView(target, true);
+}
+
+void KNImageEditViewController::zoomingScrollViewGotSingleTap(KNZoomingScrollView&, gfx::Point) {
+    showFilterListView();
+}
+
+void KNImageEditViewController::zoomingScrollViewLongPressGestureBegin(KNZoomingScrollView& page) {
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_);
+    if (!record) {
+        return;
+    }
+    if (auto origin = record->originImage()) {
+        const auto turn = gfx::ImageOrientation(record->imageOrientation);
+        page.setDisplayImage(turn == gfx::ImageOrientation::Up ? origin : UIImageWBImage::rotate(origin, turn));
+    }
+}
+
+void KNImageEditViewController::zoomingScrollViewLongPressGestureEnded(KNZoomingScrollView& page) {
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_);
+    if (const auto filtered = record ? record->filterImage() : nullptr) {
+        page.setDisplayImage(filtered);
+    }
 }

@@ -13,20 +13,27 @@
 // The screen: main thread only; pictures are read on the global queue under each record's lock.
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Components/Widgets/KNHorTableView.h"
+#include "KNClasses/Components/Widgets/KNHorTableViewDelegate.h"
 #include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNFilter.h"
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNImagePickerToolBar.h"
 #include "KNClasses/ImageEditing/KNZoomingScrollView.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,7 +59,8 @@ public:
 class KNImageEditViewController : public KNBaseViewController,
                                   public ui::ScrollViewDelegate,
                                   public KNZoomingScrollViewDelegate,
-                                  public KNImagePickerToolBarDelegate {
+                                  public KNImagePickerToolBarDelegate,
+                                  public KNHorTableViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNImageEditViewController";
     static constexpr uint32_t kNoPage = 2147483647;
@@ -132,8 +140,11 @@ public:
     // --- Actions
     void clickDeleteButton();
     void deleteCurrentPage();
-    // A quarter turn to the right of the page shown.
+    // A quarter turn to the right of the page shown, its tags turning with it.
     void rotateImageRight();
+    void recordRotateForCurrentPage();
+    // Every tag with both centre values moves as the photo turns a quarter to the right.
+    static void recalculateTagPositions(KNFilterEffectRecord& record);
     void finishEdit();
     base::Value buildReturnMediaInfo();
     void knImageToolBarClickLeftButton(KNImagePickerToolBar& bar) override;
@@ -143,6 +154,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void kelvorViewDidUnload() override;
     bool shouldAutorotate() const override { return false; }
@@ -158,7 +170,53 @@ public:
     // Shows or lets show again the send-queue strip and the message pop-ups.
     static void setNotifyWindowHidden(bool hidden);
 
+    // --- Filter strip: one preview cell per effect under the pages, the unfiltered photo first
+    static constexpr double kHorTableViewHeight = 98;
+    static constexpr double kFilterCellWidth = 67;
+    static constexpr double kStripSlideDuration = 0.35;
+    static constexpr std::string_view kFilterSampleImage = "imagepicker_editor_thumbnail_original";
+    static constexpr std::string_view kProcessingText = "正处理...";
+    // Where the previews of every effect are kept for all members, rendered once per client version.
+    static std::filesystem::path documentForFilterImagePersist();
+    // The effect's name and the client version, in that folder (made when missing).
+    std::filesystem::path filterImagePersistPathFilterIndex(size_t index) const;
+    // The tallest picture handed to the filter engine: less on the oldest handsets.
+    static double maxHeightForGPUFilterProcess();
+    KNFilter& filter() const { return *filter_; }
+    const base::DispatchQueue& processSampleEffectOperationQueue() const { return previewQueue_; }
+    const std::shared_ptr<ui::ImageView>& horTableViewBgView() const { return horTableViewBgView_; }
+    const std::shared_ptr<KNHorTableView>& horTableView() const { return horTableView_; }
+    bool isHorTableViewVisible() const;
+    void pushUpHorTableView();
+    void pullDownHorTableView();
+    // The filter button and a tap on a page.
+    void showFilterListView();
+    // The strip marks the effect of the page shown and scrolls it to the middle.
+    void loadingHorTableViewOriginPreview();
+    // Renders the previews in the background when a file of this version is missing or unreadable.
+    void processSampleEffect();
+    // The effect over the page's sharp picture on a worker, turned as the page is; kept in its record.
+    void transformCurrentImageToFilterImage(int32_t effect, uint32_t pageIndex);
+    // One rendering at a time; the picture itself for index 0 or when the engine gives nothing.
+    gfx::ImagePtr filteredImage(const gfx::ImagePtr& image, int32_t effect);
+    // The small picture the publisher's strip shows: the watermarked photo, else the library's thumbnail
+    // with the effect and the turn.
+    void resetFilterThumbnailImage(uint32_t pageIndex);
+    // The page's watermark drawn over its filtered picture into the record; a page without one leaves it.
+    void recordWaterMarkOverlayImageToDisk(uint32_t pageIndex);
+    void showHudViewForView(const std::shared_ptr<ui::View>& view);
+    void hideHudViewForView(const ui::View& view);
+
+    int numberOfCellInHorTableView(KNHorTableView& tableView) override;
+    std::shared_ptr<ui::View> horTableViewCellForIndex(KNHorTableView& tableView, int index) override;
+    void horTableViewDidSelectCellAtIndex(KNHorTableView& tableView, int index) override;
+    double horTableViewWidthForIndexRow(KNHorTableView& tableView, int index) override;
+
     // --- Delegates
+    void zoomingScrollViewGotSingleTap(KNZoomingScrollView& page, gfx::Point point) override;
+    // Pressing a page shows it unfiltered until the finger lifts.
+    void zoomingScrollViewLongPressGestureBegin(KNZoomingScrollView& page) override;
+    void zoomingScrollViewLongPressGestureEnded(KNZoomingScrollView& page) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     void loadingImageForKNZoomingScrollView(KNZoomingScrollView& page) override;
@@ -171,6 +229,8 @@ private:
     void judgeToTileAllVisiblePages();
     void judgeToTileHDImage();
     void refreshPageLabel();
+    // The whole window, the status bar's strip too: a stack presented below the status bar leaves it out.
+    void coverWindow();
     void loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
                                 const base::Value& asset);
     void loadingHDImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index, const base::Value& asset);
@@ -179,6 +239,19 @@ private:
     std::shared_ptr<ui::Button> toolBarAdditionButton(const std::string& title, const std::string& image,
                                                       const std::string& highlighted, int tag);
     std::weak_ptr<KNImageEditViewController> weakSelf();
+    void buildHorTableView();
+    static void innerProcessSampleEffect(const std::weak_ptr<KNImageEditViewController>& weak,
+                                         const gfx::ImagePtr& sample, const std::vector<std::filesystem::path>& files,
+                                         KNFilter& filter, std::mutex& lock);
+    static gfx::ImagePtr filteredImageWith(KNFilter& filter, std::mutex& lock, const gfx::ImagePtr& image,
+                                           int32_t effect);
+    // The filtered picture with the watermark drawn over all of it, written at once; nothing without one.
+    static void composeWaterMark(KNFilterEffectRecord& record, const gfx::ImagePtr& overlay);
+    // The caller holds the record's lock.
+    void resetThumbnailOfRecord(KNFilterEffectRecord& record, uint32_t pageIndex);
+    uint32_t pageOfAsset(const base::Value& asset) const;
+    // The sharp picture of the page, loaded at once when neither memory nor disk has it.
+    gfx::ImagePtr originImageLoadingNow(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index);
 
     std::weak_ptr<KNImageEditViewControllerDelegate> delegate_;
     mutable std::mutex assetsLock_;
@@ -204,4 +277,13 @@ private:
     std::shared_ptr<ui::Label> pageLabel_;
     std::shared_ptr<ui::Button> rotateButton_;
     std::shared_ptr<KVAlertView> alertView_;
+
+    std::shared_ptr<KNFilter> filter_ = std::make_shared<KNFilter>();
+    // Held by every rendering: the engine draws one picture at a time.
+    std::shared_ptr<std::mutex> filterLock_ = std::make_shared<std::mutex>();
+    base::DispatchQueue previewQueue_ = base::DispatchQueue::createSerial("filterpreview");
+    // A newer request makes the queued preview runs void.
+    std::shared_ptr<std::atomic<uint64_t>> previewRequest_ = std::make_shared<std::atomic<uint64_t>>(0);
+    std::shared_ptr<ui::ImageView> horTableViewBgView_;
+    std::shared_ptr<KNHorTableView> horTableView_;
 };

@@ -14,7 +14,9 @@
 
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageProperties.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
@@ -293,6 +295,36 @@ TEST_F(AssetsPickerTest, ACameraShotIsSavedAsTakenAndEditedAsTheSavedPhoto) {
     grid->knImageToolBarClickLeftButton(*grid->toolBar());
     EXPECT_TRUE(grid->alertView() && grid->alertView()->isShown());
     EXPECT_EQ(grid->selectedAssets().size(), 9u);
+}
+
+// As the publishers show it: presented below the status bar. The editor hides the bar and must cover its strip.
+TEST_F(AssetsPickerTest, TheEditorOverAPresentedPickerCoversTheWholeWindow) {
+    ui::Application::shared().setStatusBarHidden(false);
+    const auto host = std::make_shared<ui::ViewController>();
+    window->setRootViewController(host);
+    window->layoutIfNeeded();
+    auto picker = KNImagePickerController::initWithDefaultAsset();
+    picker->setImagePickerControllerDelegate(recorder);
+    ASSERT_TRUE(host->presentModalViewController(picker, false));
+    ASSERT_TRUE(runUntil([&] { return picker->assetsController()->assetsGroup().has_value(); }));
+    runUntilIdle();
+    const auto grid = picker->assetsController();
+    EXPECT_EQ(picker->view()->frame().y(), ui::Application::kStatusBarHeight);
+    grid->gridViewArray()[0]->setSelected(true);
+    grid->knImageToolBarClickRightButton(*grid->toolBar());
+    advanceBy(ui::NavigationController::kTransitionDuration + 0.1);
+    runUntilIdle();
+    const auto editor = grid->imageEditViewController();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(picker->topViewController(), editor);
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_EQ(editor->view()->convertRectTo(editor->view()->bounds(), window.get()), window->bounds());
+    EXPECT_EQ(editor->toolBar()->convertRectTo(editor->toolBar()->bounds(), window.get()).maxY(),
+              window->bounds().maxY())
+        << "the tool bar stays at the bottom";
+    editor->knImageToolBarClickLeftButton(*editor->toolBar());
+    host->dismissModalViewControllerAnimated(false);
+    runUntilIdle();
 }
 
 TEST_F(AssetsPickerTest, OnePhotoPickersKeepTheLatestChoice) {

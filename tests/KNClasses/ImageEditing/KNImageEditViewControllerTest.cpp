@@ -2,10 +2,20 @@
 // pages, turning, the head-photo crop, and the media information handed back on confirming.
 
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Components/Widgets/KNHorTableViewCell.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 
+#include "KLBaseLibs/KLBundle.h"
+#include "core/KCConfig.h"
+#include "tests/support/TempDir.h"
+
+#include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileLocations.h"
+#include "platform/device/Device.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/ImageOps.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Window.h"
 
@@ -13,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -197,4 +208,185 @@ TEST_F(ImageEditorTest, GoingBackTellsTheDelegate) {
     editor->knImageToolBarClickLeftButton(*editor->toolBar());
     EXPECT_EQ(recorder->cancelled, 1);
     EXPECT_TRUE(recorder->finished.empty());
+}
+
+namespace {
+
+bool isGrey(uint32_t argb) {
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return std::abs(r - g) <= 2 && std::abs(g - b) <= 2;
+}
+
+uint32_t centrePixel(const gfx::ImagePtr& image) {
+    const auto upright = gfx::ImageOps::upright(image);
+    return upright->bitmap()->pixel(upright->pixelWidth() / 2, upright->pixelHeight() / 2);
+}
+
+// The previews are shared by all members under the documents folder: each test gets its own.
+class FilterStripTest : public ImageEditorTest {
+protected:
+    FilterStripTest() : previous_(base::FileLocations::shared()) {
+        base::FileLocations::setShared(base::FileLocations(root.path()));
+        KLBundle::setResourcePath(testsupport::sourcePath("resources"));
+    }
+    ~FilterStripTest() override { base::FileLocations::setShared(previous_); }
+
+    std::shared_ptr<KNImageEditViewController> openShown(std::vector<base::Value> assets, int64_t first) {
+        auto editor = open(std::move(assets), first);
+        loaded();
+        return editor;
+    }
+    void previewsDone(const KNImageEditViewController& editor) {
+        editor.processSampleEffectOperationQueue().drain();
+        runUntilIdle();
+    }
+    std::vector<std::filesystem::path> previewFiles(const KNImageEditViewController& editor) {
+        std::vector<std::filesystem::path> files;
+        for (size_t index = 0; index < editor.filter().effectArray().size(); ++index) {
+            files.push_back(editor.filterImagePersistPathFilterIndex(index));
+        }
+        return files;
+    }
+    testsupport::TempDir root;
+
+private:
+    base::FileLocations previous_;
+};
+
+} // namespace
+
+TEST_F(FilterStripTest, PreviewsAreRenderedOncePerVersionAndAgainWhenOneIsUnreadable) {
+    auto editor = openShown({photos[2]}, 0);
+    previewsDone(*editor);
+    const auto files = previewFiles(*editor);
+    ASSERT_EQ(files.size(), 13u);
+    EXPECT_EQ(files[1].filename().string(), "复古" + KCConfig::globalConfig()->version());
+    for (const auto& file : files) {
+        EXPECT_TRUE(KNImagePickerCachManager::imageForCachedFilePath(file)) << file;
+    }
+    const auto cell = std::dynamic_pointer_cast<KNHorTableViewCell>(editor->horTableView()->cellForIndex(12));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->titleLable()->text(), "黑白");
+    EXPECT_TRUE(isGrey(centrePixel(cell->imageView()->image())));
+
+    // A preview of our own in place of one: a second opening renders nothing, so it stays.
+    const auto marker = gfx::Image::create(gfx::Bitmap::create(3, 3, true));
+    ASSERT_TRUE(base::AtomicFile::write(files[5], *gfx::ImageEncoder::jpeg(*marker, 1.0)).ok());
+    editor->knImageToolBarClickLeftButton(*editor->toolBar());
+    editor = openShown({photos[2]}, 0);
+    previewsDone(*editor);
+    EXPECT_EQ(KNImagePickerCachManager::imageForCachedFilePath(files[5])->pixelWidth(), 3);
+
+    // One preview unreadable: all of them again.
+    std::filesystem::remove(files[7]);
+    editor->knImageToolBarClickLeftButton(*editor->toolBar());
+    editor = openShown({photos[2]}, 0);
+    previewsDone(*editor);
+    EXPECT_GT(KNImagePickerCachManager::imageForCachedFilePath(files[5])->pixelWidth(), 3);
+    EXPECT_TRUE(KNImagePickerCachManager::imageForCachedFilePath(files[7]));
+}
+
+TEST_F(FilterStripTest, AnEffectIsDrawnOverTheSharpTurnedPictureAndKeptInTheRecord) {
+    const auto editor = openShown({photos[0]}, 0);
+    editor->rotateImageRight();
+    editor->horTableView()->selectCellAtIndex(12, false);
+    const auto hud = ui::HUD::HUDForView(*editor->view());
+    ASSERT_TRUE(hud) << "an effect takes a moment";
+    EXPECT_EQ(hud->labelText(), "正处理...");
+    loaded();
+    EXPECT_FALSE(hud->isShowing());
+    const auto record = editor->effectRecordFromCachDictionaryAtPageIndex(0);
+    EXPECT_EQ(record->filterEffectIndex, 12);
+    EXPECT_EQ(shown(*editor, 0), gfx::Size(768, 1024)) << "in the turned position";
+    EXPECT_TRUE(isGrey(centrePixel(editor->zoomingPageIndex(0)->displayImage())));
+    EXPECT_FALSE(record->filterThumbnailImageFilePath.empty());
+    EXPECT_TRUE(isGrey(centrePixel(record->filterThumbnailImage())));
+
+    // Pressed, the page shows the photo as taken (turned); let go, the effect again.
+    const auto page = editor->zoomingPageIndex(0);
+    editor->zoomingScrollViewLongPressGestureBegin(*page);
+    EXPECT_FALSE(isGrey(centrePixel(page->displayImage())));
+    EXPECT_EQ(page->displayImage()->size(), gfx::Size(768, 1024));
+    editor->zoomingScrollViewLongPressGestureEnded(*page);
+    EXPECT_TRUE(isGrey(centrePixel(page->displayImage())));
+
+    // A turn keeps the effect; the same effect again does nothing; the photo as taken needs no overlay.
+    editor->rotateImageRight();
+    EXPECT_EQ(shown(*editor, 0), gfx::Size(1024, 768));
+    EXPECT_TRUE(isGrey(centrePixel(page->displayImage())));
+    editor->horTableViewDidSelectCellAtIndex(*editor->horTableView(), 12);
+    EXPECT_FALSE(ui::HUD::HUDForView(*editor->view()) && ui::HUD::HUDForView(*editor->view())->isShowing());
+    editor->horTableView()->selectCellAtIndex(0, false);
+    EXPECT_FALSE(ui::HUD::HUDForView(*editor->view()) && ui::HUD::HUDForView(*editor->view())->isShowing());
+    loaded();
+    EXPECT_FALSE(isGrey(centrePixel(page->displayImage())));
+    EXPECT_EQ(shown(*editor, 0), gfx::Size(1024, 768));
+}
+
+TEST_F(FilterStripTest, TheStripFollowsThePageAndTheFilterButtonOrATapTogglesIt) {
+    const auto editor = openShown(photos, 2);
+    const double width = window->bounds().width();
+    const double height = editor->view()->bounds().height();
+    ASSERT_TRUE(editor->isHorTableViewVisible());
+    EXPECT_EQ(editor->horTableViewBgView()->frame(), gfx::Rect(0, height - 148, width, 98));
+    EXPECT_TRUE(editor->filterButton()->isSelected());
+
+    // Each page's effect is marked, its cell's left edge in the middle but the strip never past its ends.
+    const auto& strip = *editor->horTableView();
+    struct Case {
+        int effect;
+        double offset;
+    };
+    const double widest = strip.contentSize().width - width;
+    for (const Case& c : {Case{10, 10 + 10 * 72 - width / 2}, Case{12, widest}, Case{1, 0}}) {
+        editor->effectRecordFromCachDictionaryAtPageIndex(0)->filterEffectIndex = c.effect;
+        editor->pageScrollView()->setContentOffset({editor->pageScrollView()->bounds().width(), 0});
+        editor->scrollViewDidEndDecelerating(*editor->pageScrollView());
+        editor->pageScrollView()->setContentOffset({0, 0});
+        editor->scrollViewDidEndDecelerating(*editor->pageScrollView());
+        EXPECT_EQ(strip.selCellBgImageView()->frame().x(), strip.cellForIndex(c.effect)->frame().x()) << c.effect;
+        EXPECT_DOUBLE_EQ(strip.contentOffset().x, c.offset) << c.effect;
+    }
+    loaded();
+    ui::Snapshot::writePng(ui::Snapshot::window(*window), std::filesystem::current_path() / "image_editor_filters.png");
+
+    editor->filterButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(KNImageEditViewController::kStripSlideDuration + 0.05);
+    EXPECT_FALSE(editor->isHorTableViewVisible());
+    EXPECT_FALSE(editor->filterButton()->isSelected());
+    editor->zoomingScrollViewGotSingleTap(*editor->zoomingPageIndex(0), {10, 10});
+    advanceBy(KNImageEditViewController::kStripSlideDuration + 0.05);
+    EXPECT_TRUE(editor->isHorTableViewVisible());
+}
+
+TEST(ImageEditorGpuLimitTest, TheOldestHandsetsGetTheSmallerLimit) {
+    const device::DeviceProfile kept = device::Device::profile();
+    for (const auto& [machine, limit] : std::vector<std::pair<std::string, double>>{
+             {"iPhone3,1", 2048}, {"iPod4,1", 2048}, {"iPhone4,1", 4096}, {"iPhone5,2", 4096}}) {
+        device::DeviceProfile profile = kept;
+        profile.machine = machine;
+        device::Device::setProfile(profile);
+        EXPECT_EQ(KNImageEditViewController::maxHeightForGPUFilterProcess(), limit) << machine;
+    }
+    device::Device::setProfile(kept);
+}
+
+TEST_F(ImageEditorTest, TagsTurnWithThePhotoAndComeBackAfterFourTurns) {
+    const auto editor = open({photos[0]}, 0);
+    loaded();
+    const auto record = editor->effectRecordFromCachDictionaryAtPageIndex(0);
+    const base::Value unplaced(base::Dictionary{{"target_id", int64_t{8}}, {"target_name", "没位置"}});
+    record->tagList = {base::Value(base::Dictionary{{"target_id", int64_t{7}},
+                                                    {"center_left_to_photo", int64_t{250}},
+                                                    {"center_top_to_photo", int64_t{100}}}),
+                       unplaced};
+    using Place = std::pair<int64_t, int64_t>;
+    for (const Place& expected : {Place{900, 250}, Place{750, 900}, Place{100, 750}, Place{250, 100}}) {
+        editor->rotateImageRight();
+        ASSERT_EQ(record->tagList.size(), 2u);
+        EXPECT_EQ(Place(*record->tagList[0]["center_left_to_photo"].asInt64(),
+                        *record->tagList[0]["center_top_to_photo"].asInt64()),
+                  expected);
+        EXPECT_EQ(record->tagList[1], unplaced);
+    }
 }
