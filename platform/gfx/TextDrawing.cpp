@@ -1,6 +1,10 @@
 #include "platform/gfx/TextDrawing.h"
 
+#include "platform/base/Text.h"
+#include "platform/gfx/Typesetter.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace gfx {
 
@@ -22,24 +26,33 @@ void TextDrawing::drawLine(Context& context, const TextLine& line, Point baselin
     line.draw(context, {0, 0});
 }
 
+// Measured and drawn from one shaping: the size is what TextMeasure gives for the same text.
 Size TextDrawing::drawAtPoint(Context& context, std::string_view text, Point topLeft, const Font& font) {
-    const Size size = TextMeasure::sizeOfLine(text, font);
+    if (text.empty() || !font.isValid() || !base::text::isValidUtf8(text))
+        return {};
+    const Typesetter typesetter(colored(text, font, context.fillColor()));
+    auto roundUp = [](double v) { return v > 0 ? std::ceil(v - 1e-9) : 0; }; // as TextMeasure rounds
+    const Size size{roundUp(typesetter.width({0, typesetter.length()})), roundUp(font.lineHeight())};
     if (size.width > 0)
-        drawLine(context, TextLine::withAttributedString(colored(text, font, context.fillColor())),
-                 {topLeft.x, topLeft.y + font.ascent()});
+        drawLine(context, typesetter.createLine({0, typesetter.length()}), {topLeft.x, topLeft.y + font.ascent()});
     return size;
 }
 
 Size TextDrawing::drawAtPoint(Context& context, std::string_view text, Point topLeft, double width, const Font& font,
                               LineBreakMode mode) {
-    const Size size = TextMeasure::sizeForWidth(text, font, width, mode);
+    if (!font.isValid() || !(width > 0))
+        return {};
+    const AttributedString attributed = colored(text, font, context.fillColor());
+    if (attributed.empty())
+        return {};
+    const TextLine line = TextMeasure::lineForWidth(attributed, width, mode);
+    const Size size = TextMeasure::sizeOf({line}, font, width);
     if (size.width <= 0)
         return size;
     Context::StateGuard guard(context);
     if (!isTruncating(mode))
         context.clipToRect({topLeft.x, topLeft.y, width, size.height});
-    drawLine(context, TextMeasure::lineForWidth(colored(text, font, context.fillColor()), width, mode),
-             {topLeft.x, topLeft.y + font.ascent()});
+    drawLine(context, line, {topLeft.x, topLeft.y + font.ascent()});
     return size;
 }
 

@@ -2,11 +2,14 @@
 // CJK and emoji 20, line height 25); with the real fonts the tests check stability and thread-safety.
 #include "platform/gfx/TextMeasure.h"
 #include "platform/gfx/FontRegistry.h"
+#include "platform/gfx/TextDrawing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <thread>
 
 namespace gfx {
@@ -150,6 +153,34 @@ TEST(TextMeasure, BadInputGivesZero) {
     }
     // A huge box is no limit.
     EXPECT_EQ(TextMeasure::size("ab", kFixed20, {1e300, 1e300}), Size(20, 25));
+}
+
+// Drawing measures and draws from one shaping; what it returns must stay what the measures say, and the text
+// must reach the pixels.
+TEST(TextMeasure, DrawingReturnsTheMeasuredSize) {
+    const Font fonts[] = {Font::systemFont(15), kFixed20};
+    const char* texts[] = {
+        "凯沃网 feed", "trailing spaces   ", "一行很长的文字会被截断 cut at the end of the line", "", "ab\xc3", "\n"};
+    for (const Font& font : fonts) {
+        for (const char* text : texts) {
+            auto context = Context::createImage({400, 40}, true, 1);
+            context->setFillColor(Color::whiteColor());
+            context->fillRect({0, 0, 400, 40});
+            context->setFillColor(Color::blackColor());
+            const Size drawn = TextDrawing::drawAtPoint(*context, text, {0, 0}, font);
+            EXPECT_EQ(drawn, TextMeasure::sizeOfLine(text, font)) << text;
+            for (auto mode : {LineBreakMode::TruncateTail, LineBreakMode::Clip, LineBreakMode::TruncateMiddle}) {
+                EXPECT_EQ(TextDrawing::drawAtPoint(*context, text, {0, 0}, 120, font, mode),
+                          TextMeasure::sizeForWidth(text, font, 120, mode))
+                    << text << " mode " << int(mode);
+            }
+            const auto image = context->image();
+            const uint32_t* pixels = image->bitmap()->pixels();
+            const bool inked = std::any_of(pixels, pixels + 400 * 40, [](uint32_t p) { return (p & 0xff) < 0x80; });
+            EXPECT_EQ(inked, drawn.width > 0 && std::string_view(text).find_first_not_of(' ') != std::string::npos)
+                << text;
+        }
+    }
 }
 
 TEST(TextMeasureRealFonts, ChineseParagraphWrapsStably) {
