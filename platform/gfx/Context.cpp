@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace gfx {
 
@@ -218,6 +220,65 @@ private:
 
 HalvedBitmaps& halvedBitmaps() {
     static auto* cache = new HalvedBitmaps; // used from any thread until the process ends
+    return *cache;
+}
+
+// The nine parts of a stretchable picture (a cell's panel, a button's background) are cut once and kept while
+// they are among the last megabyte of them: cutting them afresh made nine bitmaps on every draw of every frame.
+class CutParts {
+public:
+    ImagePtr of(const std::shared_ptr<const Bitmap>& source, const Rect& pixelRect, double scale) {
+        const Key key{source.get(), pixelRect.x(), pixelRect.y(), pixelRect.width(), pixelRect.height(), scale};
+        std::lock_guard lock(mutex_);
+        if (auto it = entries_.find(key); it != entries_.end()) {
+            // A freed bitmap's address may come back for another one: only the same owner matches.
+            if (!it->second.source.owner_before(source) && !source.owner_before(it->second.source)) {
+                it->second.used = ++clock_;
+                return it->second.part;
+            }
+            bytes_ -= it->second.bytes;
+            entries_.erase(it);
+        }
+        ImagePtr part = Image::create(source, scale)->cropped(pixelRect, scale);
+        if (!part)
+            return nullptr;
+        const size_t size = size_t(part->pixelWidth()) * size_t(part->pixelHeight()) * 4;
+        if (size > kKeptBytes)
+            return part;
+        std::erase_if(entries_, [this](const auto& e) {
+            if (!e.second.source.expired())
+                return false;
+            bytes_ -= e.second.bytes;
+            return true;
+        });
+        while (bytes_ + size > kKeptBytes) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+            bytes_ -= oldest->second.bytes;
+            entries_.erase(oldest);
+        }
+        entries_.emplace(key, Entry{source, part, size, ++clock_});
+        bytes_ += size;
+        return part;
+    }
+
+private:
+    static constexpr size_t kKeptBytes = 1 << 20;
+    using Key = std::tuple<const Bitmap*, double, double, double, double, double>;
+    struct Entry {
+        std::weak_ptr<const Bitmap> source;
+        ImagePtr part;
+        size_t bytes;
+        uint64_t used;
+    };
+    std::mutex mutex_;
+    std::map<Key, Entry> entries_;
+    size_t bytes_ = 0;
+    uint64_t clock_ = 0;
+};
+
+CutParts& cutParts() {
+    static auto* cache = new CutParts; // used from any thread until the process ends
     return *cache;
 }
 
@@ -1145,7 +1206,7 @@ void Context::drawImage(const Image& image, const Rect& rect, BlendMode mode, do
             const Rect dst{dstX[ix], dstY[iy], dstX[ix + 1] - dstX[ix], dstY[iy + 1] - dstY[iy]};
             if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0)
                 continue;
-            const ImagePtr part = upright->cropped(src.scaled(px), px);
+            const ImagePtr part = cutParts().of(up, src.scaled(px), px);
             if (!part)
                 continue;
             const bool middle = ix == 1 || iy == 1;

@@ -194,6 +194,28 @@ TEST(ContextTest, StretchableCapsKeepCornersAndStretchTheMiddle) {
     EXPECT_EQ(px(*c, 1, 1), 0xffff0000u);
 }
 
+// The cut parts of a stretchable picture are kept between draws: a picture drawn after an earlier one is gone
+// (its memory possibly reused for the new one) shows its own parts, and one drawn again shows the same pixels.
+TEST(ContextTest, StretchablePartsFollowTheirPicture) {
+    auto draw = [](const Image& image) {
+        auto c = Context::createImage(Size{12, 9}, false, 1);
+        c->setInterpolationQuality(InterpolationQuality::None);
+        c->drawImage(image, Rect{0, 0, 12, 9});
+        return std::vector<uint32_t>{px(*c, 0, 0), px(*c, 6, 0), px(*c, 6, 4)};
+    };
+    const std::vector<uint32_t> first = draw(*ninePatch()->stretchable(2, 2));
+    EXPECT_EQ(first, (std::vector<uint32_t>{0xffff0000u, 0xff00ff00u, 0xff0000ffu}));
+    for (int round = 0; round < 3; ++round) {
+        auto b = Bitmap::create(5, 5, true);
+        const uint32_t colour = 0xff000000u | uint32_t(0x10 * (round + 1));
+        std::fill(b->pixels(), b->pixels() + 25, colour);
+        EXPECT_EQ(draw(*Image::create(b)->stretchable(2, 2)), std::vector<uint32_t>(3, colour)) << round;
+    }
+    const ImagePtr kept = ninePatch()->stretchable(2, 2);
+    EXPECT_EQ(draw(*kept), first);
+    EXPECT_EQ(draw(*kept), first);
+}
+
 TEST(ContextTest, CoordinateConventionsAndBitmapDrawing) {
     // A y-up bitmap context: the origin is at the bottom left.
     auto up = Context::createBitmap(20, 20, false);
