@@ -1,10 +1,15 @@
 #include "KNClasses/Settings/KNTelemetryShell.h"
 
+#include "KNClasses/Settings/KCStatisticParaRequest.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Settings/UncaughtExceptionHandler.h"
+
+#include <utility>
 
 void KNTelemetryShell::install() {
     KSShellTelemetry::install(std::make_shared<KNTelemetryShell>());
+    KNStatistician::sharedStatistican()->setUploadsEnabled(true);
 }
 
 void KNTelemetryShell::installUncaughtExceptionHandler() {
@@ -19,4 +24,32 @@ void KNTelemetryShell::reportFirstRun() {
 
 void KNTelemetryShell::uploadActionLog() {
     KNActionLogManager::getInstance()->uploadActionLog();
+}
+
+namespace {
+
+// Hands the end of the request to the start-up chain, once; keeps itself alive until then.
+class StatisticParaStep final : public StatisticParaDelegate {
+public:
+    explicit StatisticParaStep(KSStepDone done) : done_(std::move(done)) {}
+    void statisticParaRequestFinished() override {
+        const auto keep = std::move(self_);
+        if (auto done = std::exchange(done_, nullptr)) {
+            done();
+        }
+    }
+    std::shared_ptr<StatisticParaStep> self_;
+
+private:
+    KSStepDone done_;
+};
+
+} // namespace
+
+void KNTelemetryShell::sendStatisticParaRequest(KSStepDone done) {
+    auto step = std::make_shared<StatisticParaStep>(std::move(done));
+    step->self_ = step;
+    const auto request = KCStatisticParaRequest::create();
+    request->setDelegate(step);
+    request->sendStatisticPraraRequest();
 }

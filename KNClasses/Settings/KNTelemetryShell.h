@@ -1,8 +1,8 @@
 #pragma once
-// The shell's telemetry interface (KSShellTelemetry) answered by the action log: the crash log's handler, the
-// first-run report of the launch (with the upload of a crash log left by the last run) and the upload of the
-// action counts when the application resigns active. The statistics parameters keep the interface's default.
-// The program installs it once at launch.
+// The shell's telemetry interface (KSShellTelemetry) answered by the action log and the usage statistics: the
+// crash log's handler, the first-run report of the launch (with the upload of a crash log left by the last run),
+// the upload of the action counts when the application resigns active and the start-up step that fetches the
+// statistics sampling value. The program installs it once at launch, which also starts the usage uploads.
 //
 // Main thread.
 
@@ -15,4 +15,5 @@ public:
     void installUncaughtExceptionHandler() override;
     void reportFirstRun() override;
     void uploadActionLog() override;
+    void sendStatisticParaRequest(KSStepDone done) override;
 };

@@ -50,6 +50,14 @@ base::Value statisticLog(ApiCall& call) {
     return accepted();
 }
 
+// The member's statistics sampling value: the world's "statistic_sample", 0 (no records) when it has none.
+base::Value getstatisticPara(ApiCall& call) {
+    base::Value reply;
+    const base::Value* member = call.state.world().member(call.viewer());
+    reply.set("sample", member ? (*member)["statistic_sample"].asInt64().value_or(0) : 0);
+    return reply;
+}
+
 } // namespace
 
 void ClientLogApi::registerIn(ApiRouter& router) {
@@ -57,6 +65,7 @@ void ClientLogApi::registerIn(ApiRouter& router) {
     router.add("phoneclient/actionLog", ApiRouter::Access::Session, actionLog);
     router.add("phoneclient/eventLog", ApiRouter::Access::Session, eventLog);
     router.add("phoneclient/statisticLog", ApiRouter::Access::Session, statisticLog);
+    router.add("phoneclient/getstatisticPara", ApiRouter::Access::Session, getstatisticPara);
 }
 
 } // namespace server

@@ -1,20 +1,32 @@
-// Usage records: the sampling gate, the extras, the timers and the buffer.
+// Usage records: the sampling gate, the extras, the timers, the buffer, its file and its uploads.
 
 #include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Settings/KNTelemetryShell.h"
+
+#include "tests/KCCommon/ApiFixture.h"
 
 #include "KCCommon/KCMainUser.h"
 
+#include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KLTelemetry.h"
 
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileLocations.h"
+#include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/ValueCodec.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -142,6 +154,189 @@ TEST_F(KNStatisticianTest, MentionsRecordThePageAndEveryMentionedKey) {
     EXPECT_NE(record.find("extra1").asString(), "0");
     EXPECT_FALSE(record.contains("extra2"));
     EXPECT_EQ(record.find("expand").asString(), "101,102,103");
+}
+
+} // namespace
+
+namespace {
+
+// Uploads against the stand-in: batches of 50 on Wi-Fi, the 900 s interval, failed batches, the file and the
+// sampling value the start-up chain fetches.
+class StatisticsUploadTest : public apitest::ApiFixture {
+protected:
+    StatisticsUploadTest() {
+        std::filesystem::create_directories(KNStatistician::logFilePath().parent_path());
+        recorder->resetForTesting();
+        recorder->setUploadsEnabled(true);
+    }
+    void SetUp() override {
+        ApiFixture::SetUp();
+        KCMainUser::getInstance()->setSample(1);
+    }
+    ~StatisticsUploadTest() override { recorder->resetForTesting(); }
+
+    void add(int count, const std::string& prefix = "r") {
+        for (int i = 0; i < count; ++i)
+            recorder->addRecordWithIdentifier(prefix + std::to_string(i), {}, std::nullopt, false);
+        settle();
+    }
+    // The identifiers of every record the server took, batch by batch.
+    std::vector<std::vector<std::string>> uploaded() const {
+        std::vector<std::vector<std::string>> batches;
+        for (const auto& request : server.requests()) {
+            if (request.method != "phoneclient/statisticLog")
+                continue;
+            std::vector<std::string> batch;
+            const base::JsonResult data = base::Json::read(request.params.value("data"));
+            for (const auto& record : data.value.asArray())
+                batch.emplace_back(record["identifier"].asString().value_or(""));
+            batches.push_back(std::move(batch));
+        }
+        return batches;
+    }
+    static std::multiset<std::string> identifiers(const base::Array& records) {
+        std::multiset<std::string> names;
+        for (const auto& record : records)
+            names.emplace(record["identifier"].asString().value_or(""));
+        return names;
+    }
+    static std::string recordsKey() {
+        return "records_" + KLBundle::objectForInfoDictionaryKey("CFBundleShortVersionString").value_or("");
+    }
+
+    std::shared_ptr<KNStatistician> recorder = KNStatistician::sharedStatistican();
+};
+
+TEST_F(StatisticsUploadTest, FiftyWaitingRecordsGoAsOneBatchOnWifiOnly) {
+    add(49);
+    EXPECT_TRUE(uploaded().empty());
+    add(1, "last");
+    ASSERT_EQ(uploaded().size(), 1u);
+    EXPECT_EQ(uploaded()[0].size(), 50u);
+    EXPECT_EQ(uploaded()[0].front(), "last0"); // newest first
+    EXPECT_TRUE(recorder->bufferedRecords().empty());
+
+    // Off Wi-Fi the buffer only grows; the first addition back on Wi-Fi sends it in batches of 50.
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    add(70);
+    EXPECT_EQ(uploaded().size(), 1u);
+    EXPECT_EQ(recorder->bufferedRecords().size(), 70u);
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    add(1, "wifi");
+    std::multiset<size_t> sizes;
+    for (size_t i = 1; i < uploaded().size(); ++i)
+        sizes.insert(uploaded()[i].size());
+    EXPECT_EQ(sizes, (std::multiset<size_t>{21, 50}));
+    EXPECT_TRUE(recorder->bufferedRecords().empty());
+}
+
+TEST_F(StatisticsUploadTest, AFewRecordsGoOnceTheIntervalHasPassed) {
+    add(3);
+    EXPECT_TRUE(uploaded().empty());
+    advanceBy(KNStatistician::kFlushInterval + 1);
+    add(1, "late");
+    ASSERT_EQ(uploaded().size(), 1u);
+    EXPECT_EQ(uploaded()[0].size(), 4u);
+}
+
+TEST_F(StatisticsUploadTest, FailedBatchesComeBackHoweverManyFailed) {
+    server.failAlways("phoneclient/statisticLog", server::Fault::body(R"({"result":0})"));
+    struct Case {
+        int waiting;
+        size_t kept;
+    };
+    // 121 records in three batches, 250 in five: all fail and all come back.
+    for (const Case c : {Case{120, 121}, Case{249, 250}}) {
+        SCOPED_TRACE(c.waiting);
+        recorder->resetForTesting();
+        recorder->setUploadsEnabled(true);
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+        add(c.waiting);
+        const auto before = identifiers(recorder->bufferedRecords());
+        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        recorder->addRecordWithIdentifier("trigger", {}, std::nullopt, false);
+        settle();
+        const base::Array kept = recorder->bufferedRecords();
+        ASSERT_EQ(kept.size(), c.kept);
+        auto expected = before;
+        expected.insert("trigger");
+        EXPECT_EQ(identifiers(kept), expected);
+    }
+    // After a failure only the interval sends again, not each new record.
+    server.clearFaults();
+    const size_t calls = uploaded().size();
+    add(1, "next");
+    EXPECT_EQ(uploaded().size(), calls);
+    advanceBy(KNStatistician::kFlushInterval + 1);
+    add(1, "late");
+    EXPECT_EQ(uploaded().size(), calls + 6); // 252 records
+    EXPECT_TRUE(recorder->bufferedRecords().empty());
+}
+
+TEST_F(StatisticsUploadTest, TheBufferSurvivesARestartAndOlderVersionsAreDroppedUnsent) {
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    add(30);
+    // An older client left its own records in the file.
+    base::Dictionary file = recorder->bufferDict();
+    file.set("records_0.0.1", base::Value(base::Array{base::Value(base::Dictionary{{"identifier", "old"}})}));
+    const auto bytes = base::ValueCodec::encode(base::Value(file));
+    ASSERT_TRUE(base::AtomicFile::write(KNStatistician::logFilePath(), std::span<const uint8_t>(bytes)).ok());
+
+    recorder->reloadFromFileForTesting();
+    EXPECT_EQ(recorder->bufferedRecords().size(), 30u);
+    EXPECT_TRUE(recorder->bufferDict().contains("records_0.0.1"));
+
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    add(20, "new");
+    const auto batches = uploaded();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(std::count(batches[0].begin(), batches[0].end(), "old"), 0);
+    recorder->reloadFromFileForTesting();
+    EXPECT_FALSE(recorder->bufferDict().contains("records_0.0.1"));
+    EXPECT_TRUE(recorder->bufferedRecords().empty());
+}
+
+TEST_F(StatisticsUploadTest, AnUnreadableFileStartsAnEmptyBuffer) {
+    for (const std::string text : {std::string("not a buffer"), std::string()}) {
+        ASSERT_TRUE(base::AtomicFile::write(KNStatistician::logFilePath(), text).ok());
+        recorder->reloadFromFileForTesting();
+        EXPECT_TRUE(recorder->bufferedRecords().empty());
+        EXPECT_TRUE(recorder->bufferDict().find(KNStatistician::kLastFlushKey).asDouble());
+    }
+}
+
+TEST_F(StatisticsUploadTest, ARecordSentAtOnceReturnsToTheBufferWhenTheUploadFails) {
+    recorder->addRecordFlushingImmediately("register", base::Array{base::Value("1")}, std::nullopt);
+    settle();
+    ASSERT_EQ(uploaded().size(), 1u);
+    EXPECT_TRUE(recorder->bufferedRecords().empty());
+
+    server.failNext("phoneclient/statisticLog", server::Fault::body(R"({"result":0})"));
+    recorder->addRecordFlushingImmediately("register", base::Array{base::Value("2")}, std::nullopt);
+    settle();
+    ASSERT_EQ(recorder->bufferedRecords().size(), 1u);
+    EXPECT_EQ(recorder->bufferedRecords()[0]["extra1"].asString(), "2");
+}
+
+TEST_F(StatisticsUploadTest, TheStartUpStepFetchesTheSamplingValue) {
+    struct Case {
+        std::optional<server::Fault> fault;
+        int32_t expected;
+    };
+    // 王小明 is sampled; an error or a reply without the value keeps what was stored.
+    for (const Case& c : {Case{std::nullopt, 1}, Case{server::Fault::UnparsableBody, 7},
+                          Case{server::Fault::body(R"({"other":3})"), 7}}) {
+        KCMainUser::getInstance()->setSample(7);
+        if (c.fault)
+            server.failAlways("phoneclient/getstatisticPara", *c.fault);
+        int done = 0;
+        KNTelemetryShell().sendStatisticParaRequest([&done] { ++done; });
+        EXPECT_TRUE(runUntil([&] { return done > 0; }));
+        settle();
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(KCMainUser::getInstance()->sample(), c.expected);
+        server.clearFaults();
+    }
 }
 
 } // namespace
