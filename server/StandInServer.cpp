@@ -260,6 +260,8 @@ std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironmen
     // address, which must not be the start of the app centre's and the applications'.
     if (host_ == "127.0.0.1") {
         environment.emplace_back("KELVOR_MOBILE_WEB_HOST", "localhost:" + std::to_string(port(Endpoint::Web)));
+        // The diagnosis names ("ns1." and so on before it) are loopback names too, so the web host answers them.
+        environment.emplace_back("KELVOR_DIAGNOSIS_HOST", "localhost:" + std::to_string(port(Endpoint::Web)));
     }
     return environment;
 }

@@ -1,5 +1,7 @@
 #include "server/WebHost.h"
 
+#include "platform/base/Json.h"
+
 #include "server/AccountsPages.h"
 #include "server/ApiSignature.h"
 #include "server/HttpListener.h"
@@ -106,6 +108,21 @@ void WebHost::install(httplib::Server& server) {
     server.Get(std::string(kOldGrantPath), [this](const httplib::Request& request, httplib::Response& response) {
         if (arrive(request))
             grant(request, response, false);
+    });
+    // The diagnosis host: the client's address with a session cookie, then the verdict of its resolver check.
+    server.Get("/ip_json.php", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!arrive(request))
+            return;
+        response.set_header("Set-Cookie", "PHPSESSID=" + SessionStore::randomHex(8) + "; path=/");
+        response.set_content(request.remote_addr, "text/plain");
+    });
+    server.Get("/client_check_dns_json.php", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!arrive(request))
+            return;
+        base::Value verdict;
+        verdict.set("ip", request.remote_addr);
+        verdict.set("dns", "127.0.0.1");
+        response.set_content(base::Json::write(verdict), "application/json");
     });
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (!arrive(request))

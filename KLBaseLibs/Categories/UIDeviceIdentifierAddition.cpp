@@ -243,8 +243,10 @@ std::optional<base::Value> UIDeviceIdentifierAddition::externalIPInfo(std::optio
         return std::nullopt;
     }
     const auto seconds = static_cast<long>(std::floor(base::Date::now().timeIntervalSince1970()));
+    // A name to resolve carries no port, though the host that was asked may.
+    const std::string name = host.substr(0, host.rfind(':'));
     const std::string probe = text::format("%ld.%s-%s-%s.%s", seconds, "111111", externalAddress.c_str(),
-                                           session->text().c_str(), host.c_str());
+                                           session->text().c_str(), name.c_str());
     const auto addresses = getDNSByHostname(probe);
     if (!addresses || std::find(addresses->begin(), addresses->end(), "127.0.0.1") == addresses->end()) {
         return std::nullopt;

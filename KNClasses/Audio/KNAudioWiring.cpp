@@ -34,9 +34,26 @@ public:
         const int32_t voices = KVFileDataCache::sharedInstance()->getDiskCount(KCVoiceFileStore::kFeedVoices);
         return pages_->deletableCacheFileCount() + static_cast<uint64_t>(std::max(voices, 0));
     }
-    void clearPageAndVoiceCaches() override {
-        pages_->clearPageAndVoiceCaches();
-        KVFileDataCache::sharedInstance()->clearDiskWithBlock(nullptr, KCVoiceFileStore::kFeedVoices);
+    uint64_t deletableCacheBytes() override {
+        const int32_t voices = KVFileDataCache::sharedInstance()->getSize(KCVoiceFileStore::kFeedVoices);
+        return pages_->deletableCacheBytes() + static_cast<uint64_t>(std::max(voices, 0));
+    }
+    void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
+        uint64_t pages = 0;
+        pages_->clearPageAndVoiceCaches([&](uint64_t count) {
+            pages = count;
+            if (handled) {
+                handled(count);
+            }
+        });
+        // The voices count on from the page files.
+        KVFileDataCache::sharedInstance()->clearDiskWithBlock(
+            [&](int count) {
+                if (handled) {
+                    handled(pages + static_cast<uint64_t>(std::max(count, 0)));
+                }
+            },
+            KCVoiceFileStore::kFeedVoices);
     }
     void dismissFinishedAppModal() override { pages_->dismissFinishedAppModal(); }
 

@@ -977,6 +977,7 @@ void KNMessageNotifyController::delCellDidAppear(KNMessageNotifyTableItemCell& s
 
 void KNMessageNotifyController::delAllDelbuttons() {
     for (const auto& cell : visibleItemCells()) {
+        cell->setRevealing(false);
         if (cell->isShowingDelete()) {
             cell->dismisslDelete();
         }

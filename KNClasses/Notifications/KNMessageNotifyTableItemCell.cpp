@@ -321,6 +321,15 @@ void KNMessageNotifyTableItemCell::handlePan(ui::PanGestureRecognizer& pan) {
     screen->delCellDidAppear(*this);
 }
 
+void KNMessageNotifyTableItemCell::setRevealing(bool revealing) {
+    if (revealing == revealing_) {
+        return;
+    }
+    revealing_ = revealing;
+    revealingObservers_.notify(
+        [this](KNMessageNotifyTableItemCellRevealingObserver& observer) { observer.cellRevealingDidChange(*this); });
+}
+
 void KNMessageNotifyTableItemCell::dismisslDelete() {
     if (!isEditing_) {
         return;

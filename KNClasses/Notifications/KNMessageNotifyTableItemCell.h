@@ -10,6 +10,7 @@
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
 
+#include "platform/base/ObserverList.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -35,6 +36,13 @@ public:
     virtual void delCellDidAppear(KNMessageNotifyTableItemCell& cell) { (void)cell; }
     virtual void delAllDelbuttons() {}
     virtual void setIsDeleting(bool deleting) { (void)deleting; }
+};
+
+// Told when a cell's revealing flag changes.
+class KNMessageNotifyTableItemCellRevealingObserver {
+public:
+    virtual ~KNMessageNotifyTableItemCellRevealingObserver() = default;
+    virtual void cellRevealingDidChange(KNMessageNotifyTableItemCell& cell) = 0;
 };
 
 class KNMessageNotifyTableItemCell : public ui::TableViewCell, public ui::GestureRecognizerDelegate {
@@ -77,6 +85,13 @@ public:
     std::shared_ptr<KNMessageNotifyTableItemCellDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<KNMessageNotifyTableItemCellDelegate> delegate) { delegate_ = std::move(delegate); }
     int direction() const { return direction_; }
+    // A flag kept with the cell for its observers; the screens clear it when they close every delete button.
+    // Setting the value it has tells nobody.
+    bool isRevealing() const { return revealing_; }
+    void setRevealing(bool revealing);
+    void addRevealingObserver(const std::shared_ptr<KNMessageNotifyTableItemCellRevealingObserver>& observer) {
+        revealingObservers_.add(observer);
+    }
     // Whether the delete button shows (the table's own editing is never used).
     bool isShowingDelete() const { return isEditing_; }
     const std::shared_ptr<ui::Button>& deleteButton() const { return deleteButton_; }
@@ -100,6 +115,8 @@ private:
     std::weak_ptr<KNMessageNotifyTableItemCellDelegate> delegate_;
     int direction_ = 0;
     bool isEditing_ = false;
+    bool revealing_ = false;
+    base::ObserverList<KNMessageNotifyTableItemCellRevealingObserver> revealingObservers_;
     gfx::Point startPoint_;
     gfx::Point endPoint_;
     double msgLabelWideth_ = kDetailWidth;

@@ -189,6 +189,7 @@ void KNTipsViewController::delCellDidAppear(KNMessageNotifyTableItemCell& shown)
 void KNTipsViewController::delAllDelbuttons() {
     for (const auto& visible : tableView_->visibleCells()) {
         if (const auto cell = std::dynamic_pointer_cast<KNMessageNotifyTableItemCell>(visible)) {
+            cell->setRevealing(false);
             cell->dismisslDelete();
         }
     }

@@ -17,6 +17,8 @@
 #include "platform/base/ResetRegistry.h"
 #include "platform/net/Reachability.h"
 
+#include <charconv>
+
 KNActionLogManager::KNActionLogManager(base::PassKey<KNActionLogManager>) {}
 
 std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
@@ -64,6 +66,15 @@ void KNActionLogManager::addAnActionWithHtf(std::string_view code) {
     std::lock_guard lock(mutex_);
     const int64_t count = actionLogDic_.find(code).asInt64().value_or(0);
     actionLogDic_.set(std::string(code), base::Value(count + 1));
+}
+
+void KNActionLogManager::addAnActionWithHtf(std::string_view code, int64_t index) {
+    int64_t base = 0;
+    const auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), base);
+    if (error != std::errc() || end != code.data() + code.size()) {
+        return;
+    }
+    addAnActionWithHtf(std::to_string(base + index));
 }
 
 base::Dictionary KNActionLogManager::actionLogDic() const {

@@ -41,6 +41,9 @@ public:
     std::string getMiscWithHtf(std::optional<std::string_view> code, bool hasVoice, int64_t voiceLen) const;
     // One more of the action (decimal code text); a new code starts at 1.
     void addAnActionWithHtf(std::string_view code);
+    // One more of the code counted from a base code by a row's index: "12057" with index 3 counts "12060". A base
+    // that is no decimal number counts nothing.
+    void addAnActionWithHtf(std::string_view code, int64_t index);
 
     // Sends the counts while a member is signed in; main thread.
     void uploadActionLog();

@@ -276,7 +276,7 @@ void KSAppDelegate::checkVersion() {
 void KSAppDelegate::removeCacheNoUIIndicator() {
     const auto pages = KSShellPages::get();
     if (pages->deletableCacheFileCount() != 0) {
-        base::DispatchQueue::global().async([pages] { pages->clearPageAndVoiceCaches(); });
+        base::DispatchQueue::global().async([pages] { pages->clearPageAndVoiceCaches({}); });
     }
     KSShellContent::get()->cleanAllNewsfeedRecords();
     cleanUpOldNotify();

@@ -279,8 +279,11 @@ public:
     virtual std::shared_ptr<TesselURLCache> makePageCache() { return nullptr; }
     // Files of the page cache and the voice cache that may be deleted.
     virtual uint64_t deletableCacheFileCount() { return 0; }
-    // Clears the page cache and the voice cache's disk (any thread).
-    virtual void clearPageAndVoiceCaches() {}
+    // Bytes those files take.
+    virtual uint64_t deletableCacheBytes() { return 0; }
+    // Clears the page cache, then the voice cache's disk (any thread); `handled` (may be empty) hears the running
+    // count of files gone, 1, 2 ..., page files first, on the clearing thread.
+    virtual void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) { (void)handled; }
     // Dismisses, without animation, a finished hybrid app page (process 2, type 1) that the root navigation
     // controller presents.
     virtual void dismissFinishedAppModal() {}

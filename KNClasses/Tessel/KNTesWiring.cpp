@@ -38,7 +38,14 @@ public:
     uint64_t deletableCacheFileCount() override {
         return TesselURLCache::sharedURLCache()->cachedFilesCanDeleteCount();
     }
-    void clearPageAndVoiceCaches() override { TesselURLCache::sharedURLCache()->removeAllCaches(); }
+    uint64_t deletableCacheBytes() override { return TesselURLCache::sharedURLCache()->currentDiskUsage(); }
+    void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
+        TesselURLCache::sharedURLCache()->removeAllCachesWithShowingCount([&handled](size_t count) {
+            if (handled) {
+                handled(count);
+            }
+        });
+    }
 };
 
 // The app pages of menu rows; everything else goes to the kinds installed before.

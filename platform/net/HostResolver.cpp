@@ -24,6 +24,10 @@ HostResolver::Resolver& customResolver() {
 }
 
 std::optional<std::vector<std::string>> systemResolveIPv4(std::string_view host) {
+    // Every name under "localhost" is the loopback host, whatever the system's resolver knows (as curl has it).
+    if (host == "localhost" || host.ends_with(".localhost")) {
+        return std::vector<std::string>{"127.0.0.1"};
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;

@@ -1,5 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 
+#include "KNClasses/Settings/KNNImageDownloadFailLog.h"
 #include "KNClasses/Shell/Screens/UIViewMarkBorderWithRandomColor.h"
 
 #include "core/Picwell/PWImageCache.h"
@@ -221,9 +222,10 @@ void KNNPhotoLayer::photoLazyLoad() {
                 target->layer()->addAnimation(fade);
                 KNNPhotoLayerShowPicture(*target, image);
             },
-            [](const std::optional<net::Error>& error) {
+            [url = photoUrls_[i]](const std::optional<net::Error>& error) {
                 if (error) {
                     base::log(base::LogLevel::Warning, "feed photo failed to load");
+                    KNNImageDownloadFailLog::sharedInstance().addLogWithError(*error, url);
                 }
             });
     }

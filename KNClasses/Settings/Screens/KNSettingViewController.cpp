@@ -20,7 +20,6 @@
 #include "KCCommon/SocketCenter/Socket/KSBaseIq.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
-#include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
@@ -673,19 +672,28 @@ void KNSettingViewController::choiceDone() {
 
 void KNSettingViewController::removeCaches() {
     auto progress = showHUDIndicator("正在清除缓存");
-    const auto cache = TesselURLCache::sharedURLCache();
+    const auto pages = KSShellPages::get();
     // The amount is the size before anything goes.
-    const uint64_t bytes = cache ? cache->currentDiskUsage() : 0;
-    const uint64_t files = KSShellPages::get()->deletableCacheFileCount();
+    const uint64_t bytes = pages->deletableCacheBytes();
+    const uint64_t files = pages->deletableCacheFileCount();
     if (files == 0) {
         showClearedUsage(0);
     } else {
         auto done = base::bindWeak(this, [bytes](KNSettingViewController& screen) {
             screen.showClearedUsage(static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)));
         });
-        // The clearing ends when the task ends, whatever the caches counted beforehand.
-        base::DispatchQueue::global().async([done] {
-            KSShellPages::get()->clearPageAndVoiceCaches();
+        const std::weak_ptr<ui::HUD> weakProgress = progress;
+        // The clearing ends when the task ends, whatever the caches counted beforehand; the overlay follows the
+        // files as they go.
+        base::DispatchQueue::global().async([pages, files, weakProgress, done] {
+            pages->clearPageAndVoiceCaches([files, weakProgress](uint64_t handled) {
+                const double fraction = std::min(1.0, static_cast<double>(handled) / static_cast<double>(files));
+                base::mainQueue().async([weakProgress, fraction] {
+                    if (const auto overlay = weakProgress.lock()) {
+                        overlay->setProgress(fraction);
+                    }
+                });
+            });
             base::mainQueue().async(done);
         });
     }

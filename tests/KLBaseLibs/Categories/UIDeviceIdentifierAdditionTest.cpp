@@ -140,7 +140,8 @@ TEST_F(UIDeviceIdentifierAdditionTest, NetworkDiagnosis) {
     const auto verdict = U::externalIPInfo(diagnosis.host());
     ASSERT_TRUE(verdict.has_value());
     EXPECT_EQ((*verdict)["dns"], base::Value("ok"));
-    EXPECT_NE(asked.find(".111111-198.51.100.9-s3ss10n." + diagnosis.host()), std::string::npos) << asked;
+    // The name asked for carries the host without its port.
+    EXPECT_TRUE(asked.ends_with(".111111-198.51.100.9-s3ss10n.127.0.0.1")) << asked;
 
     net::HostResolver::setResolver([](std::string_view) { return std::vector<std::string>{"10.1.1.1"}; });
     EXPECT_FALSE(U::externalIPInfo(diagnosis.host()).has_value()) << "not resolved to loopback";

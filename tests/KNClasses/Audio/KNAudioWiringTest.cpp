@@ -17,7 +17,12 @@ namespace {
 struct Pages final : KSShellPages {
     int cleared = 0;
     uint64_t deletableCacheFileCount() override { return 3; }
-    void clearPageAndVoiceCaches() override { ++cleared; }
+    uint64_t deletableCacheBytes() override { return 300; }
+    void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
+        ++cleared;
+        for (uint64_t count = 1; count <= 3; ++count)
+            handled(count);
+    }
 };
 
 class KNAudioWiringTest : public audiotest::AudioFixture {
@@ -50,8 +55,11 @@ TEST_F(KNAudioWiringTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
     }
     std::ofstream(cache->cachePathForKey("comment", 1)) << "c"; // not a feed voice
     EXPECT_EQ(KSShellPages::get()->deletableCacheFileCount(), 5u);
-    KSShellPages::get()->clearPageAndVoiceCaches();
+    EXPECT_EQ(KSShellPages::get()->deletableCacheBytes(), 302u);
+    std::vector<uint64_t> handled;
+    KSShellPages::get()->clearPageAndVoiceCaches([&handled](uint64_t count) { handled.push_back(count); });
     EXPECT_EQ(pages->cleared, 1);
+    EXPECT_EQ(handled, (std::vector<uint64_t>{1, 2, 3, 4, 5})); // the voices count on from the pages
     EXPECT_EQ(cache->getDiskCount(0), 0);
     EXPECT_EQ(cache->getDiskCount(1), 1);
 }

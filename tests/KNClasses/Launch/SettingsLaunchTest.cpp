@@ -1,6 +1,6 @@
 // The settings in the assembled program: 王小明 signs in, the menu's "系统设置" opens the settings screen, and its
-// rows open the screens other features own (the send queue, the password form in the mode the account needs)
-// and the reading mode.
+// rows open the screens other features own (the send queue, the password form in the mode the account needs, the
+// hidden friends, the blacklist, the official page) and the reading mode.
 
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
@@ -49,7 +49,8 @@ TEST_F(SettingsLaunchTest, TheMenuOpensTheSettingsWhoseRowsOpenTheirScreens) {
         std::string_view screenClass;
     };
     for (const Case& c : {Case{0, 0, "KNSendQueueViewController"}, Case{0, 1, "KNReadModelSetViewController"},
-                          Case{6, 0, "KNChangepassowrdViewController"}}) {
+                          Case{6, 0, "KNChangepassowrdViewController"}, Case{6, 2, "KNIgnoredFriendsViewController"},
+                          Case{6, 3, "KNBlackListViewController"}, Case{7, 0, "KNNPublicPageHomeViewController"}}) {
         settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(c.row, c.section));
         ASSERT_TRUE(within(5, [&] {
             return KNControllerFactory::isKindOfClass(content()->topViewController().get(), c.screenClass);

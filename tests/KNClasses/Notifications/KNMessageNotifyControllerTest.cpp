@@ -349,6 +349,33 @@ TEST_F(MessageCentreTest, ASwipedNoticeIsDeletedHereAndAtTheServer) {
     EXPECT_EQ(centre->notifyModel()->data().size(), 4u);
 }
 
+TEST_F(MessageCentreTest, AVerticalDragClosesTheOpenDeleteButtonsAndClearsTheRevealingFlags) {
+    struct Watcher : KNMessageNotifyTableItemCellRevealingObserver {
+        void cellRevealingDidChange(KNMessageNotifyTableItemCell& cell) override { seen.push_back(cell.isRevealing()); }
+        std::vector<bool> seen;
+    };
+    const auto centre = open(Centre::kNotices);
+    const auto row = itemCell(*centre, 1, 0);
+    const auto other = itemCell(*centre, 1, 1);
+    ASSERT_TRUE(row && other);
+    const auto watcher = std::make_shared<Watcher>();
+    row->addRevealingObserver(watcher);
+    row->setRevealing(true);
+    row->setRevealing(true);
+    swipeLeft(*row, 60);
+    ASSERT_TRUE(row->isShowingDelete());
+
+    const gfx::Rect r = other->convertRectTo(other->bounds(), nullptr);
+    const gfx::Point start{r.midX(), r.midY()};
+    input().down(start);
+    input().move({start.x + 1, start.y - ui::PanGestureRecognizer::kHysteresis - 8});
+    input().up();
+    settle();
+    EXPECT_FALSE(row->isShowingDelete());
+    EXPECT_FALSE(row->isRevealing());
+    EXPECT_EQ(watcher->seen, (std::vector<bool>{true, false}));
+}
+
 TEST_F(MessageCentreTest, ClearingATabAnswersEveryRequestAtOnce) {
     const auto centre = open(Centre::kFriends);
     centre->onDeleteAllMessage();

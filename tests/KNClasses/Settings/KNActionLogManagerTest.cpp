@@ -67,6 +67,17 @@ TEST(KNActionLogManagerTest, ActionsAreCountedByCode) {
     manager->addAnActionWithHtf("10135");
     EXPECT_EQ(manager->actionLogDic(), (base::Dictionary{{"10135", base::Value(2)}, {"10481", base::Value(1)}}));
     manager->setActionLogDic({});
+
+    // A row's code: the base code plus its index; a base that is no number counts nothing.
+    manager->addAnActionWithHtf("12057", 0);
+    manager->addAnActionWithHtf("12057", 20);
+    manager->addAnActionWithHtf("12057", 3);
+    manager->addAnActionWithHtf("12057", 3);
+    for (const char* bad : {"", "12x", "x"})
+        manager->addAnActionWithHtf(bad, 1);
+    EXPECT_EQ(manager->actionLogDic(),
+              (base::Dictionary{{"12057", base::Value(1)}, {"12060", base::Value(2)}, {"12077", base::Value(1)}}));
+    manager->setActionLogDic({});
 }
 
 class ActionLogMiscTest : public apitest::ApiFixture {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -127,6 +128,20 @@ TEST_F(ImageFailLogTest, WithoutNetworkTheRecordsWaitAndEachMemberHasTheirOwn) {
     KCMainUser::getInstance()->setUserId(static_cast<int64_t>(kMember));
     EXPECT_EQ(waiting(), 5u);
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+}
+
+TEST_F(ImageFailLogTest, TheStandInAnswersTheProbeByItsDiagnosisNames) {
+    for (const auto& [name, value] : server.clientEnvironment()) {
+        if (name == "KELVOR_DIAGNOSIS_HOST")
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    ASSERT_NE(getenv("KELVOR_DIAGNOSIS_HOST"), nullptr);
+    // The names come first, so the fixed addresses, which no stand-in can hold, are never reached.
+    const auto answer = Log::getExternalIp();
+    unsetenv("KELVOR_DIAGNOSIS_HOST");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["ip"].asString(), "127.0.0.1");
+    EXPECT_EQ((*answer)["dns"].asString(), "127.0.0.1");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "KNClasses/Shell/KSAppContext.h"
 
+#include "KCCommon/KCPhotosUploadManager.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "core/Skin/KCResManager.h"
@@ -120,11 +121,30 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     auto runningCalls = record(*running);
     running->sendQuery(base::Dictionary{{"session_key", base::Value(firstSession)}}, "user/getInfo");
     ASSERT_TRUE(server.waitForStalled(1));
+    // The photo uploader lets the member's queues go while the member is still signed in.
+    struct Photos final : KCPhotosUploadManager {
+        explicit Photos(std::function<void()> told) : told(std::move(told)) {}
+        void excutingSendOnePhotoInQueue(int64_t, int32_t) override {}
+        void notReachableTheNetworkInQueue(int64_t, int32_t) override {}
+        void logoutWhenSendingQueue(int64_t, int32_t) override {}
+        void successSendOnePhotoInQueue(int64_t, int32_t) override {}
+        void failedSendPhotoBecauseServerErrorInQueue(int64_t, const std::string&) override {}
+        void failedSendOnePhotoInQueue(int64_t, int32_t, const net::Error&) override {}
+        void sendFeedSuccess(int64_t) override {}
+        void sendFeedFailed(int64_t) override {}
+        void destory() override { told(); }
+        std::function<void()> told;
+    };
+    KCPhotosUploadManager::install(std::make_shared<Photos>([this] { events.push_back("photos let go " + state()); }));
     events.clear();
 
     KNSettingManager::logout();
-    // The services go after the member's local sign-out, before the skin, the page query and the cookies.
-    EXPECT_EQ(events, (std::vector<std::string>{"service released uid=0 archive=0 sid=1 cookies=2 posts=0 "
+    KCPhotosUploadManager::install(nullptr);
+    // The photo uploader goes once the send queue is saved; the services after the member's local sign-out, before
+    // the skin, the page query and the cookies.
+    EXPECT_EQ(events, (std::vector<std::string>{"photos let go uid=200000001 archive=1 sid=1 cookies=2 posts=0 "
+                                                "defaults=1 account=xiaoming@kelvor.test skin=2",
+                                                "service released uid=0 archive=0 sid=1 cookies=2 posts=0 "
                                                 "defaults=1 account=xiaoming@kelvor.test skin=2"}));
     server.releaseStalled();
     ASSERT_TRUE(runUntil([&] { return server.lastRequest("client/logout").has_value(); }));

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 namespace {
 
@@ -224,6 +225,38 @@ TEST_F(SettingScreenTest, ClearingTheCachesAlwaysEndsWithTheAmount) {
         amount |= hud->labelText().rfind("清除本地缓存", 0) == 0;
     }
     EXPECT_TRUE(amount);
+}
+
+TEST_F(SettingScreenTest, ClearingTheCachesFollowsTheFilesAndShowsTheSizeTakenBefore) {
+    // Four files of 2 MiB in all; the clearing holds after its second file until the test lets it go on.
+    struct Pages final : KSShellPages {
+        uint64_t deletableCacheFileCount() override { return 4; }
+        uint64_t deletableCacheBytes() override { return 2 * 1048576 + 5; }
+        void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
+            handled(1);
+            handled(2);
+            goOn.get_future().wait();
+            handled(3);
+            handled(4);
+        }
+        std::promise<void> goOn;
+    };
+    const auto pages = std::make_shared<Pages>();
+    KSShellPages::install(pages);
+    screen->removeCaches();
+    const auto overlayAt = [&](double progress) {
+        for (const auto& hud : ui::HUD::allHUDsForView(*screen->view()))
+            if (hud->labelText() == "正在清除缓存" && hud->progress() == progress)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(runUntil([&] { return overlayAt(0.5); }));
+    pages->goOn.set_value();
+    settle();
+    std::vector<std::string> texts;
+    for (const auto& hud : ui::HUD::allHUDsForView(*screen->view()))
+        texts.push_back(hud->labelText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"清除本地缓存2M"}));
 }
 
 TEST_F(SettingScreenTest, TheReadingModePageKeepsTheModeAndTellsTheFeedsOnLeaving) {
