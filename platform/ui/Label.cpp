@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -34,6 +36,9 @@ struct Label::Layout {
     gfx::Size measured;
     std::vector<gfx::TextLine> lines;
     std::vector<gfx::TextLine> shadowLines;
+    // The last sizeThatFits() answer by the width it measured in: a button asks it of its title twice on every
+    // layout, and a cell's layout asks again what its last one asked.
+    std::optional<std::pair<double, gfx::Size>> fits;
 };
 
 Label::~Label() = default;
@@ -133,7 +138,10 @@ const Label::Layout& Label::layoutFor(gfx::Size size) {
     if (layout_ && layout_->size == size) {
         return *layout_;
     }
-    auto layout = std::make_unique<Layout>(Layout{size, shrunkFont(*this, size.width), {}, {}, {}});
+    auto layout = std::make_unique<Layout>(Layout{size, shrunkFont(*this, size.width), {}, {}, {}, {}});
+    if (layout_) {
+        layout->fits = layout_->fits;
+    }
     layout->lines =
         gfx::TextDrawing::linesInRect(text_, size, layout->font, lineBreakMode_, currentTextColor(), numberOfLines_);
     layout->measured = gfx::TextMeasure::sizeOf(layout->lines, layout->font, size.width);
@@ -169,7 +177,19 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
         return {};
     }
     double width = (numberOfLines_ != 1 && size.width > 0) ? size.width : kUnlimited;
-    return gfx::TextMeasure::size(text_, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
+    // Kept with the lines (a change of the text or its look drops both); a label measured but not yet drawn
+    // keeps an empty layout that the first draw replaces.
+    auto& layout = const_cast<Label*>(this)->layout_;
+    if (layout && layout->fits && layout->fits->first == width) {
+        return layout->fits->second;
+    }
+    const gfx::Size fits = gfx::TextMeasure::size(text_, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
+    if (!layout) {
+        constexpr double kNone = std::numeric_limits<double>::quiet_NaN(); // equals no size
+        layout = std::make_unique<Layout>(Layout{{kNone, kNone}, font_, {}, {}, {}, {}});
+    }
+    layout->fits = std::pair{width, fits};
+    return fits;
 }
 
 void Label::drawRect(gfx::Context& context, const gfx::Rect& rect) {

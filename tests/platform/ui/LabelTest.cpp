@@ -198,6 +198,35 @@ TEST_F(LabelTest, ADrawnLabelShowsItsChangesAsANewLabelDoes) {
     }
 }
 
+// A label keeps its last measure too; a change that moves the lines answers as a label made with it, whether
+// the label was drawn in between or not.
+TEST_F(LabelTest, AMeasuredLabelAnswersAsANewLabelDoes) {
+    const std::vector<std::pair<const char*, std::function<void(Label&)>>> changes = {
+        {"text", [](Label& l) { l.setText("abcdef ghijk lmn"); }},
+        {"font", [this](Label& l) { l.setFont(font.withSize(10)); }},
+        {"lines", [](Label& l) { l.setNumberOfLines(1); }},
+        {"break mode", [](Label& l) { l.setLineBreakMode(LineBreakMode::CharWrap); }},
+    };
+    for (bool drawn : {false, true}) {
+        for (const auto& [what, change] : changes) {
+            auto measured = label("ab cdefg", {0, 0, 45, 60}, 0, LineBreakMode::WordWrap);
+            const Size before = measured->sizeThatFits({45, 0});
+            EXPECT_EQ(measured->sizeThatFits({45, 0}), before);
+            if (drawn) {
+                ui::Snapshot::view(*measured, 1);
+            }
+            change(*measured);
+            auto fresh = label("ab cdefg", {0, 0, 45, 60}, 0, LineBreakMode::WordWrap);
+            change(*fresh);
+            for (Size asked : {Size{45, 0}, Size{25, 0}, Size{0, 0}}) {
+                EXPECT_EQ(measured->sizeThatFits(asked), fresh->sizeThatFits(asked))
+                    << what << (drawn ? " drawn" : "") << " in " << asked.width;
+            }
+            EXPECT_NE(measured->sizeThatFits({45, 0}), before) << what;
+        }
+    }
+}
+
 TEST_F(LabelTest, ColoursShadowAndHighlight) {
     auto l = label("a", {0, 0, 20, 30}, 1, LineBreakMode::Clip);
     l->setBackgroundColor(std::nullopt);
