@@ -1,6 +1,9 @@
 // The photo block: grid and large-photo geometry, the marks on photos, and taps.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
+#include "KNClasses/Settings/KNNImageDownloadFailLog.h"
+
+#include "KCCommon/KCMainUser.h"
 
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/PicwellManager.h"
@@ -183,6 +186,21 @@ TEST_F(KNNPhotoLayerLoadTest, ACancelledEarlyLoadStaysCancelled) {
     ASSERT_TRUE(runUntil([&] { return other->imageViewAtIndex(0)->image() != nullptr; }));
     EXPECT_FALSE(layer->imageViewAtIndex(0)->image());
     EXPECT_EQ(server.imageHost().requestCount("/grid/p0.jpg"), 0u);
+}
+
+TEST_F(KNNPhotoLayerLoadTest, APhotoThatFailsIsToldToThePictureFailureLog) {
+    KCMainUser::getInstance()->setUserId(int64_t{200000001});
+    auto& log = KNNImageDownloadFailLog::sharedInstance();
+    log.resetForTesting();
+    server.imageHost().failAlways("/grid/p1.jpg", server::ImageFault::NotFound);
+    const auto photos = hosted(2);
+    layer->resetWithPhotoURLS(photos, "", 0, 0, clicks);
+    layer->photoLazyLoad();
+    const auto records = [&] { return log.logDic()[KNNImageDownloadFailLog::kRecordsKey]; };
+    ASSERT_TRUE(runUntil([&] { return records().size() == 1 && layer->imageViewAtIndex(0)->image(); }));
+    EXPECT_EQ(records()[0]["extra5"].asString(), photos[1]);
+    EXPECT_TRUE(records()[0]["expand"].asString().value_or("").starts_with("404,"));
+    log.resetForTesting();
 }
 
 } // namespace
