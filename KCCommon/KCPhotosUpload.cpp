@@ -133,7 +133,7 @@ void KCPhotosUpload::decodeUploadWithCoder(base::KeyedUnarchiver& coder) {
 
 namespace {
 
-const base::ArchiveRegistration registration("KCPhotosUpload", [](base::KeyedUnarchiver& coder) {
+const base::ArchiveRegistration photosUploadRegistration("KCPhotosUpload", [](base::KeyedUnarchiver& coder) {
     auto post = std::make_shared<KCPhotosUpload>();
     post->decodeUploadWithCoder(coder);
     return std::static_pointer_cast<base::Archivable>(post);

@@ -17,27 +17,27 @@ public:
     }
 };
 
-struct Installed {
+struct InstalledPresenter {
     std::mutex mutex;
     std::shared_ptr<KLAlertPresenter> presenter;
 };
 
-Installed& installed() {
-    static base::NoDestructor<Installed> instance;
+InstalledPresenter& installedPresenter() {
+    static base::NoDestructor<InstalledPresenter> instance;
     return *instance;
 }
 
 } // namespace
 
 void KLAlertPresenter::install(std::shared_ptr<KLAlertPresenter> presenter) {
-    std::lock_guard lock(installed().mutex);
-    installed().presenter = std::move(presenter);
+    std::lock_guard lock(installedPresenter().mutex);
+    installedPresenter().presenter = std::move(presenter);
 }
 
 std::shared_ptr<KLAlertPresenter> KLAlertPresenter::current() {
-    std::lock_guard lock(installed().mutex);
-    if (!installed().presenter) {
-        installed().presenter = std::make_shared<LoggingPresenter>();
+    std::lock_guard lock(installedPresenter().mutex);
+    if (!installedPresenter().presenter) {
+        installedPresenter().presenter = std::make_shared<LoggingPresenter>();
     }
-    return installed().presenter;
+    return installedPresenter().presenter;
 }

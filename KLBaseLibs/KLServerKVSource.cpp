@@ -8,13 +8,13 @@
 
 namespace {
 
-struct Installed {
+struct InstalledLookup {
     std::mutex mutex;
     KLServerKVSource::Lookup lookup;
 };
 
-Installed& installed() {
-    static base::NoDestructor<Installed> instance;
+InstalledLookup& installedLookup() {
+    static base::NoDestructor<InstalledLookup> instance;
     static const base::ResetRegistry::Registration reset("KLServerKVSource",
                                                          [] { KLServerKVSource::install(nullptr); });
     return *instance;
@@ -23,15 +23,15 @@ Installed& installed() {
 } // namespace
 
 void KLServerKVSource::install(Lookup lookup) {
-    std::lock_guard lock(installed().mutex);
-    installed().lookup = std::move(lookup);
+    std::lock_guard lock(installedLookup().mutex);
+    installedLookup().lookup = std::move(lookup);
 }
 
 std::optional<std::string> KLServerKVSource::valueForKey(std::string_view key) {
     Lookup lookup;
     {
-        std::lock_guard lock(installed().mutex);
-        lookup = installed().lookup;
+        std::lock_guard lock(installedLookup().mutex);
+        lookup = installedLookup().lookup;
     }
     return lookup ? lookup(key) : std::nullopt;
 }

@@ -4,15 +4,35 @@ set(CLIENT_ROOT ${PROJECT_SOURCE_DIR})
 
 # Most of a compile is the standard library's headers (about nine lines in ten of a preprocessed source), so
 # every library and test program compiles in batches of sources (unity build) on top of one precompiled header
-# that all libraries share, and another that all test programs share.
+# that the libraries share, and another that the test programs share.
 option(CLIENT_UNITY "Compile libraries and test programs in batches of sources" ON)
-set(CLIENT_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+# Not a cache entry, so that every build folder batches alike: a name clash between two sources of one batch
+# shows in every tree at once. Each batch of 16 parsed the same headers again for a sixth of its time.
+set(CLIENT_UNITY_BATCH_SIZE 32)
 option(CLIENT_PCH "Share precompiled standard headers between libraries and between test programs" ON)
 
 set(CLIENT_PCH_HEADERS
     <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdlib> <cstring> <deque>
     <filesystem> <functional> <limits> <map> <memory> <mutex> <optional> <set> <span> <string> <string_view>
     <thread> <unordered_map> <utility> <vector>)
+
+# The feature libraries and their tests parse the same platform headers in nearly every batch (views, the run
+# loop, values, requests): they share a second header that holds those too.
+set(CLIENT_FEATURE_PCH_HEADERS
+    platform/base/Date.h platform/base/DispatchQueue.h platform/base/Expected.h platform/base/IoStatus.h
+    platform/base/KeyedArchiver.h platform/base/KeyedUnarchiver.h platform/base/MainThread.h
+    platform/base/NoDestructor.h platform/base/NotificationCenter.h platform/base/PassKey.h
+    platform/base/ResetRegistry.h platform/base/RunLoop.h platform/base/SequenceChecker.h
+    platform/base/Text.h platform/base/Timer.h platform/base/Value.h
+    platform/gfx/Color.h platform/gfx/Font.h platform/gfx/Geometry.h platform/gfx/Image.h
+    platform/gfx/ParagraphStyle.h
+    platform/net/Error.h platform/net/HttpResponse.h platform/net/IdleTimeout.h platform/net/UrlRequest.h
+    platform/ui/ActivityIndicator.h platform/ui/Animation.h platform/ui/Button.h platform/ui/Control.h
+    platform/ui/GestureRecognizer.h platform/ui/ImageView.h platform/ui/IndexPath.h platform/ui/Label.h
+    platform/ui/Layer.h platform/ui/NavigationBar.h platform/ui/NavigationController.h
+    platform/ui/NavigationItem.h platform/ui/Responder.h platform/ui/ScrollPhysics.h
+    platform/ui/ScrollView.h platform/ui/TapGestureRecognizer.h platform/ui/TimingFunction.h
+    platform/ui/Touch.h platform/ui/View.h platform/ui/ViewController.h platform/ui/Window.h)
 
 function(client_subdirectories)
     foreach(dir IN LISTS ARGN)
@@ -45,9 +65,19 @@ function(client_pch_target name)
     set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header of ${name}.\n")
     add_library(${name} OBJECT ${source})
+    target_include_directories(${name} PRIVATE ${CLIENT_ROOT})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
-    target_precompile_headers(${name} PRIVATE ${CLIENT_PCH_HEADERS} ${ARG_HEADERS})
+    # The project's headers by their path from the root, as the sources include them.
+    set(headers "")
+    foreach(header IN LISTS ARG_HEADERS)
+        if(header MATCHES "^<")
+            list(APPEND headers ${header})
+        else()
+            list(APPEND headers "\"${header}\"")
+        endif()
+    endforeach()
+    target_precompile_headers(${name} PRIVATE ${CLIENT_PCH_HEADERS} ${headers})
 endfunction()
 
 # client_library(<target> [DIRS <dir>...] [DEPS <target>...])
@@ -65,7 +95,11 @@ function(client_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CLIENT_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    client_compile_less(${name} client_pch)
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CLIENT_ROOT}/KNClasses(/|$)")
+        client_compile_less(${name} client_feature_pch)
+    else()
+        client_compile_less(${name} client_pch)
+    endif()
     set_property(GLOBAL APPEND PROPERTY CLIENT_LIBRARIES ${name})
 endfunction()
 
@@ -100,7 +134,11 @@ function(client_test name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_main)
     target_compile_options(${name} PRIVATE ${CLIENT_TEST_OPTIONS})
-    client_compile_less(${name} client_test_pch)
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CLIENT_ROOT}/tests/KNClasses(/|$)")
+        client_compile_less(${name} client_feature_test_pch)
+    else()
+        client_compile_less(${name} client_test_pch)
+    endif()
     add_test(NAME ${name}
              COMMAND ${name} --gtest_shuffle --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

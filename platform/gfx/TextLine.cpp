@@ -8,7 +8,7 @@ namespace gfx {
 
 namespace {
 
-constexpr double kEpsilon = 1e-6;
+constexpr double kFitEpsilon = 1e-6;
 
 } // namespace
 
@@ -86,10 +86,10 @@ size_t TextLine::stringIndexForPosition(Point position) const {
 }
 
 std::optional<TextLine> TextLine::truncated(double width, TruncationType type, const TextLine& token) const {
-    if (!(visibleWidth() > width + kEpsilon))
+    if (!(visibleWidth() > width + kFitEpsilon))
         return *this;
     const double available = width - token.width();
-    if (available < -kEpsilon)
+    if (available < -kFitEpsilon)
         return std::nullopt;
 
     struct Ref {
@@ -107,11 +107,11 @@ std::optional<TextLine> TextLine::truncated(double width, TruncationType type, c
     double used = 0;
     const double headBudget = type == TruncationType::Middle ? available / 2 : available;
     if (type != TruncationType::Start) {
-        while (keepHead < clusters.size() && used + clusters[keepHead].advance <= headBudget + kEpsilon)
+        while (keepHead < clusters.size() && used + clusters[keepHead].advance <= headBudget + kFitEpsilon)
             used += clusters[keepHead++].advance;
     }
     if (type != TruncationType::End) {
-        while (keepTail > keepHead && used + clusters[keepTail - 1].advance <= available + kEpsilon)
+        while (keepTail > keepHead && used + clusters[keepTail - 1].advance <= available + kFitEpsilon)
             used += clusters[--keepTail].advance;
     }
     const size_t cutStart = keepHead < clusters.size() ? clusters[keepHead].start : range_.end();
@@ -135,7 +135,7 @@ std::optional<TextLine> TextLine::truncated(double width, TruncationType type, c
 
 TextLine TextLine::justified(double width) const {
     const double extra = width - visibleWidth();
-    if (!(extra > kEpsilon))
+    if (!(extra > kFitEpsilon))
         return *this;
     // The clusters before the trailing white space, and the inner spaces among them.
     struct Ref {

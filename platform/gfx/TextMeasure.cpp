@@ -13,7 +13,7 @@ namespace gfx {
 namespace {
 
 constexpr double kMeasureEpsilon = 1e-6;
-bool positive(double v) {
+bool isPositive(double v) {
     return v > 0;
 } // false for NaN
 
@@ -111,7 +111,7 @@ Size TextMeasure::sizeOfLine(std::string_view text, const Font& font) {
 }
 
 TextLine TextMeasure::lineForWidth(const AttributedString& text, double width, LineBreakMode mode) {
-    if (text.empty() || !positive(width))
+    if (text.empty() || !isPositive(width))
         return {};
     const Typesetter typesetter(text);
     TextLine line = typesetter.createLine({0, text.length()});
@@ -124,7 +124,7 @@ TextLine TextMeasure::lineForWidth(const AttributedString& text, double width, L
 }
 
 Size TextMeasure::sizeForWidth(std::string_view text, const Font& font, double width, LineBreakMode mode) {
-    if (!font.isValid() || !positive(width))
+    if (!font.isValid() || !isPositive(width))
         return {};
     const AttributedString s = plain(text, font);
     if (s.empty())
@@ -137,8 +137,8 @@ std::vector<TextLine> TextMeasure::lines(const AttributedString& text, const Fon
                                          LineBreakMode mode, size_t maxLines) {
     std::vector<TextLine> out;
     const double lineHeight = font.lineHeight();
-    if (text.empty() || !font.isValid() || !positive(constraint.width) || !positive(constraint.height) ||
-        !positive(lineHeight))
+    if (text.empty() || !font.isValid() || !isPositive(constraint.width) || !isPositive(constraint.height) ||
+        !isPositive(lineHeight))
         return out;
     // At least one line, even in a box lower than a line.
     double allowed = std::max(1.0, std::floor(constraint.height / lineHeight + kMeasureEpsilon));
@@ -174,7 +174,7 @@ Size TextMeasure::sizeOf(const std::vector<TextLine>& lines, const Font& font, d
 
 TextMeasure::Shrunk TextMeasure::shrinkToFit(std::string_view text, const Font& font, double width, double minimumSize,
                                              LineBreakMode mode) {
-    if (!font.isValid() || !positive(width))
+    if (!font.isValid() || !isPositive(width))
         return {font.pointSize(), {}};
     double size = font.pointSize();
     const double full = TextMeasure::width(text, font);

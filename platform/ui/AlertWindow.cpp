@@ -10,21 +10,21 @@ namespace ui {
 
 namespace {
 
-struct State {
+struct AlertWindowState {
     std::shared_ptr<Window> window;
     ViewPtr dimming;
     std::vector<ViewPtr> panels;
     std::weak_ptr<Window> previousKey;
 };
 
-State& state() {
-    static State s;
+AlertWindowState& alertWindowState() {
+    static AlertWindowState s;
     return s;
 }
 
 // Only the top panel is seen and touched.
 void showTopOnly() {
-    const auto& panels = state().panels;
+    const auto& panels = alertWindowState().panels;
     for (size_t i = 0; i < panels.size(); ++i) {
         panels[i]->setHidden(i + 1 != panels.size());
     }
@@ -34,7 +34,7 @@ void showTopOnly() {
 
 void AlertWindow::add(const ViewPtr& panel) {
     base::assertMainThread();
-    State& s = state();
+    AlertWindowState& s = alertWindowState();
     if (!panel || std::find(s.panels.begin(), s.panels.end(), panel) != s.panels.end()) {
         return;
     }
@@ -57,7 +57,7 @@ void AlertWindow::add(const ViewPtr& panel) {
 
 void AlertWindow::remove(const View& panel) {
     base::assertMainThread();
-    State& s = state();
+    AlertWindowState& s = alertWindowState();
     const auto it = std::find_if(s.panels.begin(), s.panels.end(), [&](const ViewPtr& p) { return p.get() == &panel; });
     if (it == s.panels.end()) {
         return;
@@ -72,7 +72,7 @@ void AlertWindow::remove(const View& panel) {
     }
     const auto window = std::move(s.window);
     const auto previous = s.previousKey.lock();
-    s = State();
+    s = AlertWindowState();
     window->setHidden(true);
     if (previous && !previous->isHidden() && !Application::shared().keyWindow()) {
         previous->makeKeyWindow();
@@ -80,25 +80,25 @@ void AlertWindow::remove(const View& panel) {
 }
 
 void AlertWindow::setDimmed(bool dimmed) {
-    if (state().dimming) {
-        state().dimming->setAlpha(dimmed ? 1 : 0);
+    if (alertWindowState().dimming) {
+        alertWindowState().dimming->setAlpha(dimmed ? 1 : 0);
     }
 }
 
 std::vector<ViewPtr> AlertWindow::panels() {
-    return state().panels;
+    return alertWindowState().panels;
 }
 
 std::shared_ptr<Window> AlertWindow::window() {
-    return state().window;
+    return alertWindowState().window;
 }
 
 void AlertWindow::resetForTesting() {
-    State& s = state();
+    AlertWindowState& s = alertWindowState();
     if (s.window) {
         s.window->removeAllSubviews();
     }
-    s = State();
+    s = AlertWindowState();
 }
 
 } // namespace ui

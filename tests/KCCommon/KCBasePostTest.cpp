@@ -11,6 +11,7 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/NotificationCenter.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/RunLoopFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,7 @@
 
 namespace {
 
-base::Bytes bytesOf(std::string_view text) {
-    return base::Bytes(text.begin(), text.end());
-}
+using testsupport::bytesOf;
 
 class KCPostStateTest : public testsupport::RunLoopFixture {};
 

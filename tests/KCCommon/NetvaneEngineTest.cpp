@@ -115,7 +115,7 @@ TEST_F(NetvaneEngineTest, ACarrierCancelledWhileItWaitsStillRunsForTheOthers) {
     EXPECT_EQ(server.log().forMethod("user/getInfo").size(), 1u);
 }
 
-struct FaultCase {
+struct EngineFaultCase {
     const char* name;
     std::function<void(server::StandInServer&)> inject;
     bool completes;
@@ -125,7 +125,7 @@ struct FaultCase {
 TEST_F(NetvaneEngineTest, EveryInjectedFaultEndsInExactlyOneCallback) {
     using server::Fault;
     const int64_t lost = static_cast<int64_t>(net::URLErrorCode::NetworkConnectionLost);
-    const std::vector<FaultCase> cases = {
+    const std::vector<EngineFaultCase> cases = {
         {"close", [](auto& s) { s.failAlways("status/get", Fault::CloseConnection); }, false, lost},
         {"304", [](auto& s) { s.failNext("status/get", Fault::NotModified); }, false, 304},
         {"500", [](auto& s) { s.failNext("status/get", Fault::ServerError); }, false, 500},
