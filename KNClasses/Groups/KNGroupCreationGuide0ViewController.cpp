@@ -3,6 +3,7 @@
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Groups/KNBlockTesWebViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
+#include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"

@@ -37,21 +37,6 @@ std::shared_ptr<ui::ImageView> sectionBackground(const gfx::Rect& frame, std::st
 
 } // namespace
 
-std::shared_ptr<KNGroupPlacePoiItem> KNGroupPlacePoiItem::initWithDictionary(const base::Value& dictionary) {
-    if (!dictionary.isDictionary()) {
-        return nullptr;
-    }
-    auto place = std::make_shared<KNGroupPlacePoiItem>();
-    if (const std::string pid = D::stringForKey(dictionary, "pid", ""); !pid.empty()) {
-        place->pid = pid;
-    }
-    place->poiName = D::stringForKey(dictionary, "poi_name", "");
-    place->address = D::stringForKey(dictionary, "address", "");
-    place->latitude = D::longLongForKey(dictionary, "lat", 0);
-    place->longitude = D::longLongForKey(dictionary, "lon", 0);
-    return place;
-}
-
 // --- Form
 
 void KNGroupCreationViewController::initWithCreationType(int32_t groupCategory,
@@ -187,8 +172,8 @@ void KNGroupCreationViewController::reloadMapView(bool animated) {
     if (!mapView_ || !placePoiItem_) {
         return;
     }
-    const ui::MapCoordinate centre{static_cast<double>(placePoiItem_->latitude) / 1000000,
-                                   static_cast<double>(placePoiItem_->longitude) / 1000000};
+    const ui::MapCoordinate centre{static_cast<double>(placePoiItem_->latitude.value_or(0)) / 1000000,
+                                   static_cast<double>(placePoiItem_->longitude.value_or(0)) / 1000000};
     mapView_->setRegion(ui::MapView::regionMakeWithDistance(centre, 1500, 1500), animated);
 }
 
@@ -252,15 +237,19 @@ bool KNGroupCreationViewController::validateGroupInfo() {
 
 base::Value KNGroupCreationViewController::constructGroupInfo() const {
     const auto& place = placePoiItem_ ? *placePoiItem_ : KNGroupPlacePoiItem{};
-    return base::Value(
+    base::Value info(
         base::Dictionary{{"groupName", base::Value(textFix(groupNameTextField_ ? groupNameTextField_->text() : ""))},
                          {"groupType", base::Value(textFix(std::to_string(groupCategory_)))},
                          {"groupDescription",
                           base::Value(textFix(groupIntroductionTextView_ ? groupIntroductionTextView_->text() : ""))},
                          {"groupVisibleState", base::Value(1)},
-                         {"latitude", base::Value(static_cast<double>(place.latitude) / 1000000)},
-                         {"longitude", base::Value(static_cast<double>(place.longitude) / 1000000)},
                          {"poiId", base::Value(textFix(place.pid.value_or("")))}});
+    // A place without a position leaves the group without one, which the creation refuses.
+    if (place.latitude && place.longitude) {
+        info.set("latitude", static_cast<double>(*place.latitude) / 1000000);
+        info.set("longitude", static_cast<double>(*place.longitude) / 1000000);
+    }
+    return info;
 }
 
 void KNGroupCreationViewController::commitGroupCreationButtonClicked() {
@@ -294,8 +283,8 @@ void KNGroupCreationViewController::commitGroupCreationButtonClicked() {
     }));
     placeRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                                               {"name", base::Value(placePoiItem_->poiName)},
-                                              {"lat_gps", base::Value(placePoiItem_->latitude)},
-                                              {"lon_gps", base::Value(placePoiItem_->longitude)}},
+                                              {"lat_gps", base::Value(placePoiItem_->latitude.value_or(0))},
+                                              {"lon_gps", base::Value(placePoiItem_->longitude.value_or(0))}},
                              "place/addPoi");
 }
 
@@ -419,165 +408,4 @@ void KNGroupCreationFinishViewController::loadView() {
 
 void KNGroupCreationFinishViewController::completeButtonClicked() {
     KNNavigation::showIMNavigatorAnimated(false);
-}
-
-// --- Place list
-
-void KNGroupPoiListViewController::registerClass() {
-    KNControllerFactory::registerClass(KNControllerClass::of<KNGroupPoiListViewController>(std::string(kClassName)));
-    // Opened by its class name, which the launch list does not hold.
-    KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
-}
-
-void KNGroupPoiListViewController::initWithParams(const base::Value& params) {
-    // The qualification comes along when the opener has it.
-    std::shared_ptr<KNGroupCreationGuideItem> guide;
-    if (params.isDictionary() && !params.find("canCreateCount").isNull()) {
-        guide = std::make_shared<KNGroupCreationGuideItem>(KNGroupCreationGuideItem::initWithDictionary(params));
-    }
-    initWithGroupCategory(static_cast<int32_t>(D::intForKey(params, "groupCategory", 1)), std::move(guide),
-                          static_cast<int32_t>(D::intForKey(params, "groupPoiCategoryType", 1)));
-}
-
-void KNGroupPoiListViewController::initWithGroupCategory(int32_t groupCategory,
-                                                         std::shared_ptr<KNGroupCreationGuideItem> guideItem,
-                                                         int32_t placeType) {
-    groupCategory_ = groupCategory;
-    guideItem_ = std::move(guideItem);
-    placeType_ = placeType;
-}
-
-void KNGroupPoiListViewController::loadView() {
-    KNNavigationViewController::loadView();
-    setTitle(std::string(kTitles[std::clamp(placeType_, 1, 3) - 1]));
-    const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
-    const double width = view()->bounds().width();
-    view()->setBackgroundColor(creationColour("profileBackgroundColor", gfx::Color::white(0.94)));
-    searchField_ = ui::TextField::create(gfx::Rect(10, top + 8, width - 20, 32));
-    searchField_->setFont(gfx::Font::systemFont(15));
-    searchField_->setBackgroundColor(gfx::Color::whiteColor());
-    searchField_->setPlaceholder("搜索地点，或输入新地点的名称");
-    searchField_->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
-    const auto self = std::static_pointer_cast<KNGroupPoiListViewController>(shared_from_this());
-    searchField_->addTarget(this, ui::ControlEventEditingChanged,
-                            [this](ui::Control&) { filter(searchField_->text()); });
-    view()->addSubview(searchField_);
-    tableView_ = ui::TableView::create(gfx::Rect(0, top + 48, width, view()->bounds().height() - top - 48),
-                                       ui::TableViewStyle::Plain);
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    view()->addSubview(tableView_);
-    if (navBar()) {
-        view()->bringSubviewToFront(navBar());
-    }
-    loadPlaces();
-}
-
-void KNGroupPoiListViewController::loadPlaces() {
-    KNGroupUtility::showLoadingHud(loadingHud_, view(), std::string(kLoadingText));
-    const std::weak_ptr<KNGroupPoiListViewController> weak =
-        std::static_pointer_cast<KNGroupPoiListViewController>(shared_from_this());
-    const auto failed = [weak](const KNGroupResultCommonItem& result) {
-        if (const auto self = weak.lock()) {
-            KNGroupUtility::hideLoadingHud(self->loadingHud_);
-            self->failure_ = result.resultMessage;
-            self->showSimpleHUD(result.resultMessage);
-        }
-    };
-    const auto manager = KNGroupCreationManager::sharedInstance();
-    // The qualification travels with the form; asked here when the opener had none.
-    if (!guideItem_) {
-        guideItem_ = std::make_shared<KNGroupCreationGuideItem>();
-        manager->isQualifiedToCreateGroup(
-            [weak](const KNGroupCreationGuideItem& item) {
-                if (const auto self = weak.lock()) {
-                    *self->guideItem_ = item;
-                }
-            },
-            nullptr);
-    }
-    manager->getUserLocation([weak, failed](const std::optional<base::Value>& location, const auto&) {
-        if (!location) {
-            failed(KNGroupResultCommonItem::failure(std::string(KNGroupCreationManager::kLocateFailedText)));
-            return;
-        }
-        KNGroupCreationManager::sharedInstance()->getPoiList(
-            base::Value(base::Dictionary{}),
-            [weak](const base::Value& places) {
-                const auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
-                KNGroupUtility::hideLoadingHud(self->loadingHud_);
-                self->places_.clear();
-                for (const auto& entry : places.asArray()) {
-                    if (auto place = KNGroupPlacePoiItem::initWithDictionary(entry)) {
-                        self->places_.push_back(std::move(place));
-                    }
-                }
-                self->filter(self->searchField_ ? self->searchField_->text() : "");
-            },
-            failed);
-    });
-}
-
-void KNGroupPoiListViewController::filter(const std::string& typed) {
-    const std::string text = base::text::trim(typed);
-    shown_.clear();
-    bool named = false;
-    for (const auto& place : places_) {
-        if (text.empty() || place->poiName.find(text) != std::string::npos) {
-            shown_.push_back(place);
-            named = named || place->poiName == text;
-        }
-    }
-    // A name no place has is a new place at the member's position.
-    if (!text.empty() && !named) {
-        auto created = std::make_shared<KNGroupPlacePoiItem>();
-        created->poiName = text;
-        if (const auto& location = KNGroupCreationManager::sharedInstance()->userLocation()) {
-            created->latitude = static_cast<int64_t>(location->latitude * 1000000);
-            created->longitude = static_cast<int64_t>(location->longitude * 1000000);
-        }
-        shown_.push_back(std::move(created));
-    }
-    if (tableView_) {
-        tableView_->reloadData();
-    }
-}
-
-int KNGroupPoiListViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(shown_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> KNGroupPoiListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                       const ui::IndexPath& indexPath) {
-    auto cell = tableView.dequeueReusableCellWithIdentifier("GroupPoiCell");
-    if (!cell) {
-        cell = ui::TableViewCell::create(ui::TableViewCellStyle::Subtitle, "GroupPoiCell");
-    }
-    const auto& place = shown_.at(static_cast<size_t>(indexPath.row));
-    cell->textLabel()->setText(place->pid || place->poiName.empty() ? place->poiName
-                                                                    : std::string(kNewPlaceFormat) + place->poiName);
-    cell->detailTextLabel()->setText(place->address);
-    return cell;
-}
-
-void KNGroupPoiListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    tableView.deselectRowAtIndexPath(indexPath, true);
-    if (static_cast<size_t>(indexPath.row) < shown_.size()) {
-        choose(shown_[static_cast<size_t>(indexPath.row)]);
-    }
-}
-
-void KNGroupPoiListViewController::choose(const KNGroupPlacePoiItemPtr& place) {
-    if (!form_) {
-        form_ = KNBaseViewController::make<KNGroupCreationViewController>();
-        form_->initWithCreationType(groupCategory_, guideItem_, place);
-    } else {
-        form_->setPlaceWithGroupPlacePoiItem(place);
-    }
-    if (const auto navigation = navigationController()) {
-        navigation->pushViewController(form_, true);
-    }
 }

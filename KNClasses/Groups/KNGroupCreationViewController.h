@@ -1,11 +1,11 @@
 #pragma once
-// Group creation: the place list for a kind of place (school, office building, residence), the form that names
-// the new group and writes its introduction for the chosen place, and the page that says it was created and
-// waits for review. The place list keeps one form, so texts typed survive a change of place; a place the member
-// typed in is created on the server before the group.
+// Group creation: the form that names the new group and writes its introduction for the place chosen in the
+// place list, and the page that says it was created and waits for review. A place the member typed in is
+// created on the server before the group.
 //
 // Main thread only.
 
+#include "KNClasses/Groups/KNGroupCreationPoiListModel.h"
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
@@ -27,19 +27,6 @@
 
 class KCBaseRequest;
 class KNTextView;
-
-// A place for a new group: from the server's list, or typed in (no pid until the server made it).
-struct KNGroupPlacePoiItem {
-    std::optional<std::string> pid;
-    std::string poiName;
-    std::string address;
-    // Millionths of a degree.
-    int64_t latitude = 0;
-    int64_t longitude = 0;
-
-    static std::shared_ptr<KNGroupPlacePoiItem> initWithDictionary(const base::Value& dictionary);
-};
-using KNGroupPlacePoiItemPtr = std::shared_ptr<KNGroupPlacePoiItem>;
 
 class KNGroupCreationViewController : public KNNavigationViewController,
                                       public ui::TextFieldDelegate,
@@ -127,50 +114,4 @@ private:
     std::optional<std::string> poiSummary_;
     std::shared_ptr<ui::Label> nearbyGroupTipLabel_;
     std::shared_ptr<ui::Button> findButton_;
-};
-
-// The places of one kind around the member for a new group ("groupCategory", "groupPoiCategoryType"); a name
-// typed that no place has is offered as a new place. Choosing one opens the one kept creation form.
-class KNGroupPoiListViewController : public KNNavigationViewController,
-                                     public KNNavigationViewControllerDelegate,
-                                     public ui::TableViewDataSource {
-public:
-    static constexpr std::string_view kClassName = "KNGroupPoiListViewController";
-    static constexpr std::string_view kTitles[] = {"选择学校", "选择商用楼", "选择小区"};
-    static constexpr std::string_view kLoadingText = "正在加载中...";
-    static constexpr std::string_view kNewPlaceFormat = "创建新地点：";
-
-    static void registerClass();
-    void initWithParams(const base::Value& params) override;
-    void initWithGroupCategory(int32_t groupCategory, std::shared_ptr<KNGroupCreationGuideItem> guideItem,
-                               int32_t placeType);
-
-    void loadView() override;
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void choose(const KNGroupPlacePoiItemPtr& place);
-
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<ui::TextField>& searchField() const { return searchField_; }
-    void filter(const std::string& text);
-    // The places the typed text leaves, and the new place it names when none is called so.
-    const std::vector<KNGroupPlacePoiItemPtr>& shownPlaces() const { return shown_; }
-    const std::shared_ptr<KNGroupCreationViewController>& form() const { return form_; }
-    const std::optional<std::string>& failure() const { return failure_; }
-
-private:
-    void loadPlaces();
-
-    int32_t groupCategory_ = 1;
-    int32_t placeType_ = 1;
-    std::shared_ptr<KNGroupCreationGuideItem> guideItem_;
-    std::vector<KNGroupPlacePoiItemPtr> places_;
-    std::vector<KNGroupPlacePoiItemPtr> shown_;
-    std::optional<std::string> failure_;
-    std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<ui::TextField> searchField_;
-    std::shared_ptr<KNGroupCreationViewController> form_;
-    ui::HUDPtr loadingHud_;
 };

@@ -6,6 +6,7 @@
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
+#include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"

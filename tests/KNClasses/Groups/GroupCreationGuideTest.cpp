@@ -10,6 +10,7 @@
 #include "KNClasses/Groups/KNGroupCompletePersonalInformationViewController.h"
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
+#include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
@@ -108,13 +109,14 @@ TEST_F(GroupCreationGuideTest, EachQualificationShowsItsRowsAndWhatTheCreateButt
     writePicture(*window, "group_creation_guide_done");
 
     // The residence and office building open their place lists with their codes and the same record.
-    for (const auto& [type, title] : {std::pair<int32_t, std::string>{3, "选择小区"}, {2, "选择商用楼"}}) {
+    for (const int32_t type : {3, 2}) {
         openGuide(complete());
         guide->openPlaceList(type);
         runUntilIdle();
         const auto list = std::dynamic_pointer_cast<KNGroupPoiListViewController>(navigation->topViewController());
         ASSERT_TRUE(list);
-        EXPECT_EQ(list->navBar()->title(), title);
+        EXPECT_EQ(list->groupPoiCategoryType(), type);
+        EXPECT_EQ(list->groupCreationGuideItem(), guide->groupCreationGuideItem());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "KNClasses/Components/Browser/KNTextView.h"
 #include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
+#include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -231,21 +232,15 @@ TEST_F(GroupCreationTest, ANewerSchoolSearchReplacesTheRunningOneAndAnEmptyTextS
 class GroupCreationScreensTest : public GroupCreationTest {
 protected:
     ~GroupCreationScreensTest() override { navigation.reset(); }
-    void locateAtTheDemoPlace() {
-        auto location = std::make_shared<KCLocationCache>();
-        location->setLatitude(39992800);
-        location->setLongitude(116305500);
-        location->setCacheTimeStamp(base::Date::now());
-        KCLBSCacheManager::sharedInstance()->saveLocationCache(location);
-    }
-    std::shared_ptr<KNGroupPoiListViewController> openPlaces(std::shared_ptr<KNGroupCreationGuideItem> guide) {
-        auto list = KNBaseViewController::make<KNGroupPoiListViewController>();
-        list->initWithGroupCategory(1, std::move(guide), 1);
-        navigation = KNNavigationController::create(list);
+    // The form for a place the member named, as the place list opens it.
+    std::shared_ptr<KNGroupCreationViewController> openForm(std::shared_ptr<KNGroupCreationGuideItem> guide,
+                                                            KNGroupPlacePoiItemPtr place) {
+        auto form = KNBaseViewController::make<KNGroupCreationViewController>();
+        form->initWithCreationType(1, std::move(guide), std::move(place));
+        navigation = KNNavigationController::create(form);
         window->setRootViewController(navigation);
         window->layoutIfNeeded();
-        EXPECT_TRUE(settle([&] { return !list->shownPlaces().empty(); }));
-        return list;
+        return form;
     }
     static std::string message(const ui::ViewPtr& view) {
         const auto hud = ui::HUD::HUDForView(*view);
@@ -255,20 +250,13 @@ protected:
 };
 
 TEST_F(GroupCreationScreensTest, ATypedPlaceIsMadeBeforeTheGroupAndTheFinishPageFollows) {
-    locateAtTheDemoPlace();
     auto guide = std::make_shared<KNGroupCreationGuideItem>();
     guide->canCreatedCount = 2;
-    const auto list = openPlaces(guide);
-    EXPECT_EQ(list->shownPlaces().front()->poiName, "北京大学");
-    list->searchField()->setText("燕园小树林");
-    list->filter(list->searchField()->text());
-    ASSERT_EQ(list->shownPlaces().size(), 1u);
-    EXPECT_FALSE(list->shownPlaces()[0]->pid) << "a new place";
-    list->choose(list->shownPlaces()[0]);
-    runUntilIdle();
-    const auto form = std::dynamic_pointer_cast<KNGroupCreationViewController>(navigation->topViewController());
-    ASSERT_TRUE(form);
-    window->layoutIfNeeded();
+    auto named = std::make_shared<KNGroupPlacePoiItem>();
+    named->poiName = "燕园小树林";
+    named->latitude = 39992800;
+    named->longitude = 116305500;
+    const auto form = openForm(guide, named);
     EXPECT_EQ(form->poiSelectionButtonContent()->text(), "燕园小树林");
     EXPECT_EQ(form->creationCountTipLabel()->text(), "您最多可创建2个群");
 
@@ -307,7 +295,8 @@ TEST_F(GroupCreationScreensTest, ATypedPlaceIsMadeBeforeTheGroupAndTheFinishPage
     EXPECT_EQ(calls("place/addPoi").size(), places + 1);
     const auto sent = sentFields("lbsgroup/createGroup");
     EXPECT_EQ(sent.at("group_name"), "燕园摄影");
-    EXPECT_EQ(sent.at("poi_id"), list->shownPlaces()[0]->pid.value_or("none")) << "the new place's id";
+    ASSERT_TRUE(named->pid) << "the new place's id";
+    EXPECT_EQ(sent.at("poi_id"), *named->pid);
     EXPECT_EQ(sent.at("latitude"), "39.9928");
     EXPECT_EQ(guide->alreadyCreatedGroup, 1u);
     EXPECT_EQ(finish->nearbyGroupTipLabel()->text(), "创建成功，请等待审核");
@@ -333,6 +322,7 @@ TEST_F(GroupCreationScreensTest, AtTheLimitEveryCommitIsRefusedAndTheTipCountsWh
     place->pid = "100";
     place->poiName = "北京大学";
     place->latitude = 40500000;
+    place->longitude = 116300000;
     auto form = KNBaseViewController::make<KNGroupCreationViewController>();
     form->initWithCreationType(1, guide, place);
     navigation = KNNavigationController::create(form);

@@ -19,6 +19,7 @@
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupListModel.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
@@ -354,11 +355,11 @@ TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreate
     std::shared_ptr<KNGroupPoiListViewController> places;
     ASSERT_TRUE(within(20, [&] {
         places = std::dynamic_pointer_cast<KNGroupPoiListViewController>(talk->topViewController());
-        return places && !places->shownPlaces().empty();
+        return places && !places->poiItemsAll().empty();
     }));
     within(0.5, [] { return false; });
     look("chat_home_launch_creation_places");
-    places->choose(places->shownPlaces().front());
+    places->didSelectRowAtIndexPath(*places->tableView(), {0, 0});
     std::shared_ptr<KNGroupCreationViewController> form;
     ASSERT_TRUE(within(10, [&] {
         form = std::dynamic_pointer_cast<KNGroupCreationViewController>(talk->topViewController());
