@@ -1,6 +1,7 @@
 #include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
+#include "KNClasses/Groups/KNSelectGroupAndFriendsRecommendViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Groups/Shared/KNGroupSquareManager.h"
@@ -273,23 +274,23 @@ void KNFreshManSelectSchoolViewController::goNextByRegisterWay() {
     };
     KNGroupSquareManager::sharedInstance()->getFreshmanRecommendGroupAndFriends(
         params,
-        base::bindWeak(
-            this,
-            [toMain](KNFreshManSelectSchoolViewController& step, const base::Value& reply) {
-                const auto& groups = reply["groups_recommend"]["group_list"].asArray();
-                const auto& friends = reply["friends_recommend"]["friends"].asArray();
-                if (groups.empty() && friends.empty()) {
-                    toMain(step);
-                    return;
-                }
-                step.hideWaiting();
-                auto recommended = KNBaseViewController::make<KNSelectGroupAndFriendsRecommendViewController>();
-                recommended->initWithRecommendGroups({groups.begin(), groups.end()}, {friends.begin(), friends.end()});
-                step.wentTo_ = "recommended";
-                if (const auto navigation = step.navigationController()) {
-                    navigation->pushViewController(recommended, true);
-                }
-            }),
+        base::bindWeak(this,
+                       [toMain](KNFreshManSelectSchoolViewController& step, const base::Value& reply) {
+                           const auto& groups = reply["groups_recommend"]["group_list"].asArray();
+                           const auto& friends = reply["friends_recommend"]["friends"].asArray();
+                           if (groups.empty() && friends.empty()) {
+                               toMain(step);
+                               return;
+                           }
+                           step.hideWaiting();
+                           auto recommended =
+                               KNBaseViewController::make<KNSelectGroupAndFriendsRecommendViewController>();
+                           recommended->initWithRecommendGroups(groups, friends);
+                           step.wentTo_ = "recommended";
+                           if (const auto navigation = step.navigationController()) {
+                               navigation->pushViewController(recommended, true);
+                           }
+                       }),
         base::bindWeak(this, [toMain](KNFreshManSelectSchoolViewController& step, const KNGroupResultCommonItem&) {
             toMain(step);
         }));
@@ -461,75 +462,4 @@ void KNFreshmanSchoolSearchViewController::didSelectRowAtIndexPath(ui::TableView
     if (const auto navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);
     }
-}
-
-// --- Recommended groups and friends
-
-void KNSelectGroupAndFriendsRecommendViewController::initWithRecommendGroups(std::vector<base::Value> groups,
-                                                                             std::vector<base::Value> friends) {
-    groups_ = std::move(groups);
-    friends_ = std::move(friends);
-    groupMarks_.clear();
-    for (const auto& group : groups_) {
-        groupMarks_.push_back(D::intForKey(group, "group_type", 1) == 0);
-    }
-}
-
-void KNSelectGroupAndFriendsRecommendViewController::loadView() {
-    KNNavigationViewController::loadView();
-    setTitle(std::string(kTitle));
-    const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
-    tableView_ = ui::TableView::create(gfx::Rect(0, top, view()->bounds().width(), view()->bounds().height() - top),
-                                       ui::TableViewStyle::Plain);
-    const auto self = std::static_pointer_cast<KNSelectGroupAndFriendsRecommendViewController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    view()->addSubview(tableView_);
-    if (navBar()) {
-        navBar()->setRightButtonEnable(true);
-        navBar()->rightButton()->setTitle("完成");
-        navBar()->rightButton()->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { finish(); });
-        view()->bringSubviewToFront(navBar());
-    }
-}
-
-int KNSelectGroupAndFriendsRecommendViewController::numberOfRowsInSection(ui::TableView&, int section) {
-    return static_cast<int>(section == 0 ? groups_.size() : friends_.size());
-}
-
-ui::TableViewCellPtr
-KNSelectGroupAndFriendsRecommendViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                      const ui::IndexPath& indexPath) {
-    const auto row = static_cast<size_t>(indexPath.row);
-    const bool group = indexPath.section == 0;
-    auto cell = plainRow(
-        tableView, D::stringForKey(group ? groups_.at(row) : friends_.at(row), group ? "group_name" : "user_name", ""));
-    cell->setAccessoryType(!group || groupMarks_.at(row) ? ui::TableViewCellAccessoryType::Checkmark
-                                                         : ui::TableViewCellAccessoryType::None);
-    return cell;
-}
-
-std::optional<std::string> KNSelectGroupAndFriendsRecommendViewController::titleForHeaderInSection(ui::TableView&,
-                                                                                                   int section) {
-    return section == 0 ? "推荐的新生群" : "可能认识的同学";
-}
-
-void KNSelectGroupAndFriendsRecommendViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                                             const ui::IndexPath& indexPath) {
-    tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.section == 0 && static_cast<size_t>(indexPath.row) < groupMarks_.size()) {
-        groupMarks_[static_cast<size_t>(indexPath.row)] = !groupMarks_[static_cast<size_t>(indexPath.row)];
-        tableView.reloadData();
-    }
-}
-
-void KNSelectGroupAndFriendsRecommendViewController::finish() {
-    for (size_t i = 0; i < groups_.size(); ++i) {
-        if (groupMarks_[i]) {
-            KNGroupManager::sharedInstance()->apply2JoinGroup(
-                base::Value(base::Dictionary{{"groupid", base::Value(D::longLongForKey(groups_[i], "group_id", 0))}}),
-                "", nullptr, nullptr);
-        }
-    }
-    KSShellAccounts::get()->finishRegGuide();
 }

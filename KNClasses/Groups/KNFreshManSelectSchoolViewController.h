@@ -125,29 +125,3 @@ private:
     std::shared_ptr<ui::TextField> searchField_;
     std::shared_ptr<ui::TableView> tableView_;
 };
-
-// The groups and friends recommended to a new student: the groups that join at once are marked at first and
-// joined when the member goes on, which ends the registration guide.
-class KNSelectGroupAndFriendsRecommendViewController : public KNNavigationViewController,
-                                                       public ui::TableViewDataSource {
-public:
-    static constexpr std::string_view kTitle = "加入群组";
-
-    void initWithRecommendGroups(std::vector<base::Value> groups, std::vector<base::Value> friends);
-    void loadView() override;
-    void finish();
-    int numberOfSectionsInTableView(ui::TableView& tableView) override { return 2; }
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    std::optional<std::string> titleForHeaderInSection(ui::TableView& tableView, int section) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-
-    const std::vector<bool>& groupMarks() const { return groupMarks_; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-
-private:
-    std::vector<base::Value> groups_;
-    std::vector<base::Value> friends_;
-    std::vector<bool> groupMarks_;
-    std::shared_ptr<ui::TableView> tableView_;
-};

@@ -150,8 +150,13 @@ std::vector<GroupApiGroup> groupApiWorld() {
     GroupApiGroup second{
         7102, "北大信科新生群", 100, 18, 100, "", "", "信息科学技术学院新生", {{200000003, "张伟", 1, 1}}};
     second.freshman = true;
+    // Nearly full, and it wants a request text.
+    GroupApiGroup third{
+        7103, "北大燕园骑行新生群", 100, 9, 10, "", "", "周末一起骑车逛校园", {{200000003, "张伟", 1, 1}}, 2};
+    third.freshman = true;
     groups.push_back(std::move(first));
     groups.push_back(std::move(second));
+    groups.push_back(std::move(third));
     return groups;
 }
 
@@ -435,6 +440,12 @@ base::Value joinGroup(GroupApiStore& store, ApiCall& call) {
     const auto id = call.id("group_id");
     if (!id) {
         return errorReply(ApiError::MissingParameter, "缺少参数 group_id");
+    }
+    // A request the group refuses for want of a text is not kept as made.
+    const bool wantsText = store.withGroup(
+        static_cast<int64_t>(*id), [](GroupApiGroup* group) { return group && group->state != 4 && group->type == 2; });
+    if (wantsText && call.params.value("reason").empty()) {
+        return groupApiCode(0, "请填写申请理由");
     }
     if (!store.apply(call.viewer(), static_cast<int64_t>(*id))) {
         return errorReply(20702, "你已经申请过加入该群组");

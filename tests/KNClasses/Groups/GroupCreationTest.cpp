@@ -9,6 +9,8 @@
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
+#include "KNClasses/Groups/KNLBSRecommendCheckBoxCell.h"
+#include "KNClasses/Groups/KNSelectGroupAndFriendsRecommendViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -20,7 +22,9 @@
 #include "KNClasses/Location/KCLocationCache.h"
 #include "platform/base/Date.h"
 #include "platform/base/Json.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/HUD.h"
+#include "server/Fault.h"
 
 #include <algorithm>
 
@@ -536,12 +540,13 @@ TEST_F(FreshmanSchoolStepTest, TheRegistrationsStepSavesNameAndSchoolThenRecomme
     runUntilIdle();
     const auto recommended = std::dynamic_pointer_cast<KNSelectGroupAndFriendsRecommendViewController>(top());
     ASSERT_TRUE(recommended);
-    EXPECT_EQ(recommended->groupMarks(), (std::vector<bool>{true, false})) << "groups that join at once are marked";
+    EXPECT_EQ(recommended->checkRecommendGroups(), (std::vector<bool>{true, false, false}))
+        << "groups that join at once are ticked";
+    EXPECT_EQ(recommended->groupItems().size(), 3u);
+    EXPECT_FALSE(recommended->friendItems().empty());
+    advanceBy(1);
     window->layoutIfNeeded();
     writePicture(*window, "freshman_recommended");
-    recommended->finish();
-    ASSERT_TRUE(settle([&] { return calls("lbsgroup/joinGroupApplication").size() == 1; }));
-    EXPECT_EQ(sentFields("lbsgroup/joinGroupApplication").at("group_id"), "7101");
 
     // The same name and school again (26003) still goes on.
     auto again = KNBaseViewController::make<KNFreshManSelectSchoolViewController>();
@@ -551,6 +556,127 @@ TEST_F(FreshmanSchoolStepTest, TheRegistrationsStepSavesNameAndSchoolThenRecomme
     again->nextAction();
     ASSERT_TRUE(settle([&] { return !again->wentTo().empty(); }));
     EXPECT_EQ(calls("user/updateInfo").size(), 2u);
+}
+
+class FreshmanRecommendationsTest : public FreshmanSchoolStepTest {
+protected:
+    FreshmanRecommendationsTest() { KCMainUser::getInstance()->setUserName("王小明"); }
+    static base::Value group(int64_t id, int64_t type, int64_t members, int64_t capacity) {
+        return base::Value(base::Dictionary{{"group_id", base::Value(id)},
+                                            {"group_type", base::Value(type)},
+                                            {"group_name", base::Value("群" + std::to_string(id))},
+                                            {"group_members_count", base::Value(members)},
+                                            {"max_member_count", base::Value(capacity)}});
+    }
+    static base::Value person(int64_t uid) {
+        return base::Value(base::Dictionary{{"user_id", base::Value(uid)},
+                                            {"user_name", base::Value("同学" + std::to_string(uid))},
+                                            {"reason", base::Value("可能是你的校友")}});
+    }
+    std::shared_ptr<KNSelectGroupAndFriendsRecommendViewController> open(base::Array groups, base::Array friends) {
+        auto screen = KNBaseViewController::make<KNSelectGroupAndFriendsRecommendViewController>();
+        screen->initWithRecommendGroups(std::move(groups), std::move(friends));
+        navigation = KNNavigationController::create(screen);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        return screen;
+    }
+    std::vector<std::string> applied() const {
+        std::vector<std::string> sent;
+        for (const auto& request : calls("lbsgroup/joinGroupApplication")) {
+            sent.push_back(request.params.value("group_id") + ":" + request.params.value("reason"));
+        }
+        return sent;
+    }
+    std::vector<std::string> friendRequests() const {
+        std::vector<std::string> uids;
+        for (const auto& batch : calls("batch/run")) {
+            for (const auto& inner : batch.innerCalls) {
+                if (inner.method == "friends/request") {
+                    uids.push_back(inner.params.value("uid"));
+                }
+            }
+        }
+        return uids;
+    }
+};
+
+TEST_F(FreshmanRecommendationsTest, RowsShowTheirListsAndHowFullAGroupIs) {
+    const std::tuple<int64_t, int64_t, bool> fullness[] = {{8, 10, true}, {7, 10, false}, {4, 5, true},
+                                                           {1, 0, false}, {10, 10, true}, {0, 10, false}};
+    for (const auto& [members, capacity, red] : fullness) {
+        EXPECT_EQ(KNLBSRecommendGroupCheckBoxCell::isNearlyFull(members, capacity), red) << members << "/" << capacity;
+    }
+    const auto screen = open({group(7101, 0, 35, 200), group(7103, 2, 9, 10), group(7104, 1, 0, 10)}, {person(1)});
+    auto& table = *screen->tableView();
+    ASSERT_EQ(screen->numberOfSectionsInTableView(table), 2);
+    const auto row = [&](int section, int index) {
+        return std::dynamic_pointer_cast<KNLBSRecommendCheckBoxCell>(
+            screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(index, section)));
+    };
+    EXPECT_EQ(row(0, 0)->contentLabel()->text(), "35/200");
+    EXPECT_NE(row(0, 0)->contentLabel()->textColor(), gfx::Color::redColor());
+    EXPECT_EQ(row(0, 1)->contentLabel()->textColor(), gfx::Color::redColor()) << "9 of 10";
+    EXPECT_FALSE(row(0, 2)->contentLabel()) << "no members: no content line";
+    EXPECT_TRUE(row(0, 0)->checkboxSelected());
+    EXPECT_FALSE(row(0, 1)->checkboxSelected());
+    EXPECT_EQ(row(1, 0)->nameLabel()->text(), "同学1");
+    EXPECT_TRUE(row(1, 0)->checkboxSelected()) << "every person starts ticked";
+
+    // A tap flips the row's box and the screen's flag alike.
+    const auto tapped = row(0, 1);
+    tapped->touchesEnded({}, ui::Event(ui::EventType::Touches, ui::EventSubtype::None, 0));
+    screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(1, 0));
+    EXPECT_TRUE(tapped->checkboxSelected());
+    EXPECT_TRUE(screen->checkRecommendGroups()[1]);
+    EXPECT_TRUE(row(0, 1)->checkboxSelected()) << "a reused row takes the screen's flag";
+
+    // Only one list: one section, under its own header.
+    const auto people = open({}, {person(1), person(2)});
+    EXPECT_EQ(people->numberOfSectionsInTableView(*people->tableView()), 1);
+    EXPECT_EQ(people->numberOfRowsInSection(*people->tableView(), 0), 2);
+    window->layoutIfNeeded();
+    writePicture(*window, "freshman_recommended_people");
+}
+
+TEST_F(FreshmanRecommendationsTest, NextSendsTheTickedPeopleThenAppliesGroupsInTurnUntilOneFails) {
+    // Nothing ticked: straight on, nothing sent, no wait.
+    const auto none = open({group(7102, 1, 18, 100)}, {person(200000004)});
+    none->didSelectFriendRow(0);
+    none->onClickedNextButton();
+    EXPECT_EQ(none->enteredMain(), 1);
+    EXPECT_FALSE(none->progressHD());
+    runUntilIdle();
+    EXPECT_TRUE(friendRequests().empty());
+    EXPECT_TRUE(applied().empty());
+
+    // People only: one batch, then the main screen even though it failed.
+    server.faults().failNext("batch/run", server::Fault::error(20000, "服务器忙"));
+    const auto people = open({}, {person(200000004), person(200000005)});
+    people->onClickedNextButton();
+    ASSERT_TRUE(settle([&] { return people->enteredMain() == 1; }));
+    EXPECT_EQ(calls("batch/run").size(), 1u);
+    EXPECT_TRUE(people->nextButton()->isEnabled()) << "the wait view closed";
+
+    // Three groups ticked, the second refused (it wants a request text the record did not ask for): the first
+    // is applied, the third never is.
+    base::Array three{group(7101, 0, 35, 200), group(7103, 1, 9, 10), group(7102, 0, 18, 100)};
+    const auto chain = open(three, {person(200000004)});
+    chain->didSelectGroupRow(1);
+    chain->onClickedNextButton();
+    EXPECT_FALSE(chain->nextButton()->isEnabled()) << "one run at a time";
+    ASSERT_TRUE(settle([&] { return chain->enteredMain() == 1; }));
+    EXPECT_EQ(friendRequests(), std::vector<std::string>{"200000004"});
+    EXPECT_EQ(applied(), (std::vector<std::string>{"7101:", "7103:"}));
+    EXPECT_EQ(chain->groupItems().size(), 2u) << "the refused group and the one after it are left";
+
+    // A group that wants a text gets one with the member's name.
+    const auto asks = open({group(7103, 2, 9, 10)}, {});
+    asks->didSelectGroupRow(0);
+    asks->onClickedNextButton();
+    ASSERT_TRUE(settle([&] { return asks->enteredMain() == 1; }));
+    EXPECT_EQ(applied().back(), "7103:我是王小明，申请加入");
+    EXPECT_TRUE(asks->groupItems().empty());
 }
 
 } // namespace

@@ -363,7 +363,7 @@ TEST_F(GroupManagerTest, TheFreshmanListsReachTheServerAndTheOtherListsFailAtOnc
     square.getFreshmanRegisterGroupList([&](std::vector<KNGroupItemPtr> list) { groups = std::move(list); }, nullptr);
     ASSERT_TRUE(settle([&] { return groups.has_value(); }));
     EXPECT_EQ(sentFields("lbsgroup/getFreshmanGroups").at("offset"), "0");
-    ASSERT_EQ(groups->size(), 2u);
+    ASSERT_EQ(groups->size(), 3u);
     EXPECT_EQ((*groups)[0]->groupName, "北大2014级新生群");
     EXPECT_EQ((*groups)[0]->groupType, 0);
 
@@ -373,7 +373,7 @@ TEST_F(GroupManagerTest, TheFreshmanListsReachTheServerAndTheOtherListsFailAtOnc
         [&](const base::Value& r) { reply = r; }, nullptr);
     ASSERT_TRUE(settle([&] { return reply.has_value(); }));
     EXPECT_EQ(sentFields("lbsgroup/recommendFriendAndGroups").at("school_id"), "1001");
-    EXPECT_EQ((*reply)["groups_recommend"]["group_list"].asArray().size(), 2u) << "the server's reply as it came";
+    EXPECT_EQ((*reply)["groups_recommend"]["group_list"].asArray().size(), 3u) << "the server's reply as it came";
     EXPECT_FALSE((*reply)["friends_recommend"]["friends"].asArray().empty());
 
     // A refused call reaches the failure with the server's words.

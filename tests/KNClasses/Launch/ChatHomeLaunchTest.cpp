@@ -359,7 +359,7 @@ TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreate
     }));
     within(0.5, [] { return false; });
     look("chat_home_launch_creation_places");
-    places->didSelectRowAtIndexPath(*places->tableView(), {0, 0});
+    places->didSelectRowAtIndexPath(*places->tableView(), ui::IndexPath::forRow(0, 0));
     std::shared_ptr<KNGroupCreationViewController> form;
     ASSERT_TRUE(within(10, [&] {
         form = std::dynamic_pointer_cast<KNGroupCreationViewController>(talk->topViewController());
