@@ -187,8 +187,17 @@ void LayerRenderer::drawContents(Layer& layer, const LayerProperties& values, gf
 void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context) {
     gfx::Context::StateGuard guard(context);
     const gfx::Rect bounds = values.bounds;
+    // What lies wholly outside the clip (a cell scrolled away, the pages of a paged view beside the one shown)
+    // is left out: its text would be shaped and its pictures filtered for no pixel. Sublayers may reach past
+    // their layer's bounds unless it clips them, and so may its contents under some gravities.
+    const gfx::Rect shown = context.clipBoundingBox();
+    const bool inside = bounds.intersects(shown);
+    if (!inside && layer.masksToBounds()) {
+        layer.needsDisplay_ = false;
+        return;
+    }
     const double radius = clipToBounds(layer, values, context);
-    if (values.backgroundColor && (values.backgroundColor->a() > 0 || values.backgroundColor->isPattern())) {
+    if (inside && values.backgroundColor && (values.backgroundColor->a() > 0 || values.backgroundColor->isPattern())) {
         context.setFillColor(*values.backgroundColor);
         if (radius > 0) {
             context.beginPath();
@@ -199,18 +208,21 @@ void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::C
         }
     }
     if (const gfx::ImagePtr& contents = layer.contents()) {
-        context.drawImage(*contents, gravityRect(layer.contentsGravity(), contents->size(), bounds));
+        const gfx::Rect place = gravityRect(layer.contentsGravity(), contents->size(), bounds);
+        if (place.intersects(shown)) {
+            context.drawImage(*contents, place);
+        }
     }
-    {
+    if (inside) {
         gfx::Context::StateGuard own(context);
         context.clipToRect(bounds);
         layer.drawInContext(context);
-        layer.needsDisplay_ = false;
     }
+    layer.needsDisplay_ = false;
     for (Layer* sub : drawingOrder(layer)) {
         render(*sub, context);
     }
-    if (values.borderWidth > 0 && values.borderColor.a() > 0) {
+    if (inside && values.borderWidth > 0 && values.borderColor.a() > 0) {
         const double w = values.borderWidth;
         const gfx::Rect edge = bounds.insetBy(w / 2, w / 2);
         context.setStrokeColor(values.borderColor);

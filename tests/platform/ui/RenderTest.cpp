@@ -410,6 +410,59 @@ TEST_F(RenderTest, AFadedImageViewShowsItsPictureAndWhatItHoldsAtItsOpacity) {
     EXPECT_TRUE(near(rgba(shot, 120, 120), 0x80ff80ffu)) << "what the subclass draws over its picture";
 }
 
+// A view that counts its draws and fills itself with its colour.
+class CountingView : public ui::View {
+public:
+    CountingView(const Rect& frame, Color colour) : View(frame), colour_(colour) {}
+    void drawRect(gfx::Context& context, const Rect&) override {
+        ++draws;
+        context.setFillColor(colour_);
+        context.fillRect(bounds());
+    }
+    int draws = 0;
+
+private:
+    Color colour_;
+};
+
+// Views wholly outside what is drawn are not asked to draw; a sublayer that reaches back in from outside its
+// parent's bounds still shows, unless the parent clips it.
+TEST_F(RenderTest, WhatLiesOutsideTheClipIsNotDrawn) {
+    const auto root = ui::View::create({0, 0, 100, 100});
+    root->setBackgroundColor(Color::whiteColor());
+    auto add = [](const std::shared_ptr<ui::View>& parent, const Rect& frame, Color colour) {
+        auto view = std::make_shared<CountingView>(frame, colour);
+        parent->addSubview(view);
+        return view;
+    };
+    const auto inside = add(root, {10, 10, 20, 20}, Color::redColor());
+    const auto away = add(root, {200, 10, 20, 20}, Color::redColor());
+    const auto edge = add(root, {90, 10, 20, 20}, Color::redColor()); // half in
+    const auto holder = ui::View::create({300, 0, 10, 10});
+    root->addSubview(holder);
+    const auto reaching = add(holder, {-290, 40, 20, 20}, Color::blueColor()); // at 10,40 of the root
+    const auto pages = ui::View::create({0, 70, 100, 20});
+    pages->setClipsToBounds(true);
+    root->addSubview(pages);
+    std::vector<std::shared_ptr<CountingView>> page;
+    for (int i = 0; i < 3; ++i) {
+        page.push_back(add(pages, {100.0 * i - 100, 0, 100, 20}, Color::greenColor()));
+    }
+    const gfx::ImagePtr shot = ui::Snapshot::view(*root, 1);
+    EXPECT_EQ(inside->draws, 1);
+    EXPECT_EQ(edge->draws, 1);
+    EXPECT_EQ(away->draws, 0);
+    EXPECT_EQ(reaching->draws, 1);
+    EXPECT_EQ(rgba(shot, 20, 50), 0x0000ffffu);
+    EXPECT_EQ(rgba(shot, 95, 20), 0xff0000ffu);
+    EXPECT_EQ((std::vector<int>{page[0]->draws, page[1]->draws, page[2]->draws}), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(rgba(shot, 50, 80), 0x00ff00ffu);
+    // Scrolled in, the page beside is drawn.
+    pages->setBounds({100, 0, 100, 20});
+    ui::Snapshot::view(*root, 1);
+    EXPECT_EQ((std::vector<int>{page[0]->draws, page[1]->draws, page[2]->draws}), (std::vector<int>{0, 1, 1}));
+}
+
 // A host draws the window only when the change count moved: every kind of change moves it, drawing does not.
 TEST_F(RenderTest, ChangesMoveTheCountAndDrawingDoesNot) {
     const auto window = showKeyWindow();
