@@ -120,7 +120,11 @@ void KNLoginGuideViewController::loadView() {
     tipArray_.clear();
     for (int32_t i = 0; i < imageCount_; ++i) {
         auto slide = ui::ImageView::create(slideBeginFrameForIndex(i));
-        slide->setImage(slideImage(i));
+        // The later slides are read when their turn comes: each is a screenful to decode, and the guide is
+        // the first screen a new member sees.
+        if (i == 0) {
+            slide->setImage(slideImage(i));
+        }
         slide->setContentMode(ui::ContentMode::ScaleToFill);
         slide->setAlpha(0);
         root->addSubview(slide);
@@ -311,6 +315,9 @@ void KNLoginGuideViewController::switchSlide() {
     }
     const int32_t next = hasCurrent && currentIndex_ + 1 < imageCount_ ? currentIndex_ + 1 : 0;
     const ui::ImageViewPtr nextImage = imageArray_[size_t(next)];
+    if (!nextImage->image()) {
+        nextImage->setImage(slideImage(next));
+    }
     const ui::LabelPtr nextTip = tipArray_[size_t(next)];
 
     view()->insertSubviewBelow(nextImage, hasCurrent ? ui::ViewPtr(previous) : ui::ViewPtr(guideBarView_));

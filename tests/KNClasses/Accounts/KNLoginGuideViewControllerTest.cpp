@@ -141,12 +141,18 @@ TEST_F(LoginGuideTest, SlidesCrossFadeMoveAndWrapAround) {
     EXPECT_DOUBLE_EQ(shownAlpha(guide->tipArray()[0]), 1);
     EXPECT_EQ(indexInView(slides[0]) + 1, indexInView(guide->guideBarView()));
     expectFrame(shownFrame(slides[0]), guide->slideBeginFrameForIndex(0));
+    // Only the slide on show has its picture read; the next one is read when its turn comes.
+    EXPECT_TRUE(slides[0]->image());
+    EXPECT_FALSE(slides[1]->image());
     advanceBy(5.0);
     expectFrame(shownFrame(slides[0]), guide->slideEndFrameForIndex(0));
 
     // 5.5 s after the first: slide 1 comes in at 0.2 under slide 0, which fades out over 4 s.
     advanceBy(0.5);
     EXPECT_EQ(guide->currentIndex(), 1);
+    ASSERT_TRUE(slides[1]->image());
+    EXPECT_EQ(slides[1]->image()->size(), slides[0]->image()->size());
+    EXPECT_FALSE(slides[2]->image());
     EXPECT_NEAR(shownAlpha(slides[1]), 0.2, 1e-9);
     EXPECT_EQ(indexInView(slides[1]) + 1, indexInView(slides[0]));
     const gfx::Size screen = gfx::Screen::size();
