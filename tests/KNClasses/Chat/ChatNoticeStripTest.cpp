@@ -134,7 +134,8 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     // The member signs out and in again.
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
-    EXPECT_FALSE(KSNetControlCenter::sharedInstance()->isSessionConnected());
+    // The socket closes on its own thread.
+    EXPECT_TRUE(runUntil([] { return !KSNetControlCenter::sharedInstance()->isSessionConnected(); }));
     EXPECT_FALSE(KCUserSession::service<KSMessageService>());
 
     signIn();
@@ -170,7 +171,8 @@ TEST_F(ChatNoticeStripTest, TheNoticeSoundsByTheSwitchesAndTheFirstNoticeAsksThe
         // 李娜's switch was never asked: the notice asks, and the answer is kept for her next messages.
         EXPECT_TRUE(runUntil([] { return KSChatNotices::get()->isPushOn("200000002", false).has_value(); }));
         KSAppContext::shareAppContext()->resetForUserLogout();
-        runUntilIdle();
+        // The next sign-in connects only once the closing socket says it is closed.
+        ASSERT_TRUE(runUntil([] { return !KSNetControlCenter::sharedInstance()->isSessionConnected(); }));
     }
 }
 
