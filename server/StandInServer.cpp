@@ -132,6 +132,10 @@ StandInServer::StandInServer(StandInOptions options)
         std::lock_guard lock(state->members().mutex);
         state->members().boundMobiles.insert(uid);
     });
+    webHost_->setFollowCheck([state = state_.get()](std::optional<uint64_t> uid, std::string_view kind,
+                                                    const std::string& id) {
+        return PageApi::follows(*state, uid, kind, id);
+    });
     ChatHost* chat = chat_.get();
     state_->keep(
         "messages", [chat] { return chat->keptMessages(); },

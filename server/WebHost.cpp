@@ -136,7 +136,13 @@ void WebHost::install(httplib::Server& server) {
         }
         if (const auto hybrid = WebPages::pageFor(request.path)) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
-            response.set_content(hybrid->html, "text/html; charset=utf-8");
+            std::string html = hybrid->html;
+            if (const auto owner = WebPages::followedOwner(request.path); owner && followCheck_) {
+                const bool follows = followCheck_(memberOf(request), owner->first, owner->second);
+                html += R"(<script>window.TES = window.TES || {}; TES.isFriend = function () { return ")" +
+                        std::string(follows ? "1" : "0") + R"("; };</script>)";
+            }
+            response.set_content(html, "text/html; charset=utf-8");
         } else if (const auto accounts = AccountsPages::pageFor(request.path)) {
             response.set_content(*accounts, "text/html; charset=utf-8");
         } else if (request.path == kLoginDonePath) {

@@ -79,6 +79,10 @@ public:
     std::vector<Grant> grants() const;
     // What the binding page does for the member of its "id" (set before the host listens).
     void setMobileBinding(std::function<void(uint64_t uid)> bind) { bindMobile_ = std::move(bind); }
+    // Whether the member (anyone, unknown) follows the page ("page") or mini-site ("site") of the id: the
+    // pages of both answer it to their script as TES.isFriend() (set before the host listens).
+    using FollowCheck = std::function<bool(std::optional<uint64_t> uid, std::string_view kind, const std::string& id)>;
+    void setFollowCheck(FollowCheck check) { followCheck_ = std::move(check); }
 
 private:
     bool arrive(const httplib::Request& request);
@@ -96,6 +100,7 @@ private:
     std::map<std::string, std::vector<std::string>, std::less<>> requests_;
     std::vector<Grant> grants_;
     std::function<void(uint64_t)> bindMobile_;
+    FollowCheck followCheck_;
 };
 
 } // namespace server

@@ -78,7 +78,9 @@ std::string explorePage() {
     return styledDocument("公共主页", heading("推荐的公共主页") + rows(items));
 }
 
-std::optional<WebPages::Page> publicPage(std::string_view id) {
+// A page's home and its sub-pages (/page/<id>/<sub-page>) show the page with its latest post.
+std::optional<WebPages::Page> publicPage(std::string_view path) {
+    const std::string_view id = path.substr(0, path.find('/'));
     for (const PublicPage& page : kPublicPages) {
         if (page.id == id) {
             return WebPages::Page{std::string(page.name),
@@ -197,6 +199,25 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
     }
     if (path.starts_with("/page/")) {
         return publicPage(path.substr(std::string_view("/page/").size()));
+    }
+    // A mini-site's sub-pages.
+    if (path.starts_with("/site/1/")) {
+        return Page{"小站", document("小站", list({"凯沃小站：今日推荐", "小站日志：周末去哪儿"}))};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> WebPages::followedOwner(std::string_view path) {
+    for (const std::string_view kind : {"page", "site"}) {
+        const std::string prefix = "/" + std::string(kind) + "/";
+        if (!path.starts_with(prefix)) {
+            continue;
+        }
+        const std::string_view rest = path.substr(prefix.size());
+        const std::string_view id = rest.substr(0, rest.find('/'));
+        if (!id.empty() && id.find_first_not_of("0123456789") == std::string_view::npos) {
+            return std::pair{std::string(kind), std::string(id)};
+        }
     }
     return std::nullopt;
 }

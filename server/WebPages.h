@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace server {
 
@@ -23,6 +24,8 @@ struct WebPages {
     };
     // The page of a path (without its query); nothing for a path that is not one of them.
     static std::optional<Page> pageFor(std::string_view path);
+    // The page ("page") or mini-site ("site") and its id that a path of its home shows; nothing for others.
+    static std::optional<std::pair<std::string, std::string>> followedOwner(std::string_view path);
     // The apps-and-games centre, which the client asks for at "/?access_version=1" of its app-centre host.
     static Page appCentre();
 };

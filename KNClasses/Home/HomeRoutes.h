@@ -78,13 +78,21 @@ struct HomeRoutes {
     };
     static constexpr KNRoute<UserHome> kUserHome{"userhome"};
 
-    // A public page's home.
+    // A public page's home; from a notice of the page's message board, the board opens first.
     struct PageHome {
         int64_t pageId = 0;
+        bool fromNotify = false;
 
-        base::Value toValue() const { return base::Value(base::Dictionary{{"pageId", base::Value(pageId)}}); }
+        base::Value toValue() const {
+            base::Dictionary value{{"pageId", base::Value(pageId)}};
+            if (fromNotify) {
+                value.set("isFromNotify", base::Value(true));
+            }
+            return base::Value(std::move(value));
+        }
         static PageHome fromValue(const base::Value& value) {
-            return {KNRouteValue::readId(value, "pageId").value_or(0)};
+            return {KNRouteValue::readId(value, "pageId").value_or(0),
+                    value.find("isFromNotify").asBool().value_or(false)};
         }
     };
     static constexpr KNRoute<PageHome> kPageHome{"publishPageHome"};

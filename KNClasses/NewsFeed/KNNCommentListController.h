@@ -6,8 +6,8 @@
 //
 // Main thread only; the comment model parses on a worker and swaps its rows with the table detached.
 
-#include "KNClasses/NewsFeed/KNCommentListModel.h"
-#include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 
 #include "platform/base/Value.h"

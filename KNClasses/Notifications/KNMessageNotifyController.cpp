@@ -784,7 +784,7 @@ void KNMessageNotifyController::jumpPageForMessageType(int32_t type, const base:
     if (type == 14 || type == 15 || type == 26) {
         const int64_t owner = KCNoticeRecord::idValue(record["owner_id"]).value_or(0);
         if (owner > 0) {
-            HomeRoutes::kPageHome.pushOver(*this, {owner});
+            HomeRoutes::kPageHome.pushOver(*this, {owner, true});
         }
         return;
     }

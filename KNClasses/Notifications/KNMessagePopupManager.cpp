@@ -269,7 +269,7 @@ void KNMessageNotifyView::jumpPageForMessageType(int32_t type, const base::Value
     if (type == 14 || type == 15 || type == 26) {
         const int64_t owner = KCNoticeRecord::idValue(notice["owner_id"]).value_or(0);
         if (owner > 0 && content) {
-            HomeRoutes::kPageHome.pushOn(content, {owner});
+            HomeRoutes::kPageHome.pushOn(content, {owner, true});
         }
         return;
     }

@@ -681,13 +681,14 @@ base::Value recommendGroups(GroupApiStore& store, ApiCall& call) {
     });
 }
 
-// A public page's groups: the page of 凯沃校园 has the two near 北大.
+// A public page's groups: the pages of 凯沃校园 and 凯沃新闻 have the two near 北大.
 base::Value pageGroups(GroupApiStore& store, ApiCall& call) {
     const std::string page = call.params.value("page_id");
     return store.with([&](std::vector<GroupApiGroup>& groups) {
         base::Array list;
         for (const auto& group : groups) {
-            if (page == "630000010" && !group.dismissed && !group.freshman && group.place == 100) {
+            if ((page == "630000010" || page == "600100001") && !group.dismissed && !group.freshman &&
+                group.place == 100) {
                 list.push_back(groupApiEntry(call, group, std::nullopt));
             }
         }

@@ -11,26 +11,38 @@ namespace server {
 
 namespace {
 
-bool isFan(const ApiCall& call, const std::string& page) {
-    uint64_t becameAt = 0;
-    bool became = false;
-    for (const ReceivedRequest& request : call.state.log().forMethod("page/becomeFan")) {
-        if (!request.fault && request.errorCode == 0 && request.uid == call.viewer() &&
-            request.params.value("page_id") == page) {
-            became = true;
-            becameAt = request.sequence;
-        }
+bool isFan(ApiCall& call, const std::string& page) {
+    return PageApi::follows(call.state, call.viewer(), "page", page);
+}
+
+constexpr std::string_view kSiteId = "1";
+
+base::Value siteInfo(ApiCall& call) {
+    if (call.params.value("site_id") != kSiteId) {
+        return errorReply(ApiError::NotFound, "小站不存在");
     }
-    if (!became) {
-        return false;
+    return call.state.expandHosts(
+        base::Value(base::Dictionary{{"site_id", base::Value(int64_t{1})},
+                                     {"name", base::Value("<b>凯沃小站</b>")},
+                                     {"head", base::Value("{img}/head/600100001_head.jpg")},
+                                     {"lagerHead", base::Value("{img}/head/600100001_main.jpg")},
+                                     {"owners", base::Value(base::Array{base::Value(int64_t{200000003})})},
+                                     {"superOwners", base::Value(base::Array{base::Value("200000004")})}}));
+}
+
+base::Value siteCover(ApiCall& call) {
+    if (call.params.value("site_id").empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数site_id");
     }
-    for (const ReceivedRequest& request : call.state.log().forMethod("page/quitFans")) {
-        if (!request.fault && request.errorCode == 0 && request.uid == call.viewer() &&
-            request.params.value("page_id") == page && request.sequence > becameAt) {
-            return false;
-        }
+    return call.state.expandHosts(
+        base::Value(base::Dictionary{{"url", base::Value("{img}/photo/l_990001.jpg?w=640&h=480")}}));
+}
+
+base::Value siteFollow(ApiCall& call) {
+    if (call.params.value("site_id").empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数site_id");
     }
-    return true;
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
 }
 
 base::Value pageInfo(ApiCall& call) {
@@ -73,9 +85,40 @@ base::Value quitFans(ApiCall& call) {
 
 } // namespace
 
+bool PageApi::follows(ServerState& state, std::optional<uint64_t> viewer, std::string_view kind,
+                      const std::string& id) {
+    const bool site = kind == "site";
+    const std::string idKey = site ? "site_id" : "page_id";
+    const auto accepted = [&](const ReceivedRequest& request) {
+        return !request.fault && request.errorCode == 0 && (!viewer || request.uid == *viewer) &&
+               request.params.value(idKey) == id;
+    };
+    uint64_t becameAt = 0;
+    bool became = false;
+    for (const ReceivedRequest& request : state.log().forMethod(site ? "site/follow" : "page/becomeFan")) {
+        if (accepted(request)) {
+            became = true;
+            becameAt = request.sequence;
+        }
+    }
+    if (!became) {
+        return false;
+    }
+    for (const ReceivedRequest& request : state.log().forMethod(site ? "site/unfollow" : "page/quitFans")) {
+        if (accepted(request) && request.sequence > becameAt) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void PageApi::registerIn(ApiRouter& router) {
     router.add("page/getInfo", ApiRouter::Access::Session, pageInfo);
     router.add("page/quitFans", ApiRouter::Access::Session, quitFans);
+    router.add("site/getSite", ApiRouter::Access::Session, siteInfo);
+    router.add("site/getCover", ApiRouter::Access::Session, siteCover);
+    router.add("site/follow", ApiRouter::Access::Session, siteFollow);
+    router.add("site/unfollow", ApiRouter::Access::Session, siteFollow);
 }
 
 } // namespace server

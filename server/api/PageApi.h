@@ -5,10 +5,22 @@
 
 #include "server/ApiRouter.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace server {
 
+class ServerState;
+
+// A mini-site: "site/getSite" (name, heads, owners and super-owners), "site/getCover" (by site_id),
+// "site/follow" and "site/unfollow" (result 1); site 1 is 凯沃小站, owned by 张伟 with 赵敏 as super-owner.
 struct PageApi {
     static void registerIn(ApiRouter& router);
+    // Whether the viewer (anyone, without one) follows the page ("page") or mini-site ("site") of the id.
+    static bool follows(ServerState& state, std::optional<uint64_t> viewer, std::string_view kind,
+                        const std::string& id);
 };
 
 } // namespace server

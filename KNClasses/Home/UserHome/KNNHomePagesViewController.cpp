@@ -1,5 +1,6 @@
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Home/UserHome/KNNHomePageDescribeCell.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
@@ -12,6 +13,7 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 
 #include "KCCommon/KCError.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -156,7 +158,26 @@ void KNNHomePagesViewController::touchEndWithHeaderView(KNCatalogHeaderView& hea
     }
 }
 
+void KNNHomePagesViewController::viewDidAppear(bool animated) {
+    KNNavigationViewController::viewDidAppear(animated);
+    std::weak_ptr<KNNHomePagesViewController> weak = self<KNNHomePagesViewController>();
+    playObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        KNNAudioPlayListManager::kBeginDownLoadingNotification, [weak](const base::Notification& notice) {
+            const auto home = weak.lock();
+            if (!home) {
+                return;
+            }
+            // The player sends the voice as the notice's object, the downloader in its information.
+            if (const auto voice = notice.objectAs<base::Value>()) {
+                home->increasePlayCount(*voice);
+            } else {
+                home->increasePlayCount(notice.userInfo());
+            }
+        });
+}
+
 void KNNHomePagesViewController::viewWillDisappear(bool animated) {
+    playObserver_ = {};
     KNNFeedLeavingBase::stopVoicePlayback();
     KNNavigationViewController::viewWillDisappear(animated);
 }
@@ -188,6 +209,31 @@ void KNNHomePagesViewController::enableMoreButton(bool enabled) {
     if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
         bar->extendButtons().back()->setEnabled(enabled);
     }
+}
+
+// --- The comment bar
+
+std::shared_ptr<KNNativePlugIn> KNNHomePagesViewController::getPluginInstance() {
+    if (plugin_) {
+        return plugin_;
+    }
+    const auto host = self<KNNHomePagesViewController>();
+    if (!host) {
+        return nullptr;
+    }
+    const base::Value& settings =
+        TesselSettings::shareInstance().pluginSettings().find(std::string(KNNativePlugIn::kClassName));
+    plugin_ = settings.isNull() ? std::make_shared<KNNativePlugIn>(host)
+                                : std::make_shared<KNNativePlugIn>(host, std::optional<base::Value>(settings));
+    plugin_->setOtherDelegate(std::static_pointer_cast<KNMiniPublisherDelegate>(host));
+    return plugin_;
+}
+
+bool KNNHomePagesViewController::atFriendFinished(const base::Array& friends, bool dismissed) {
+    if (dismissed) {
+        atFriendsInfo_ = friends;
+    }
+    return true;
 }
 
 // --- Switching

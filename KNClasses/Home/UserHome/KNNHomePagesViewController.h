@@ -18,13 +18,17 @@
 #include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/NewsFeedModel/KNNSentComment.h"
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"
 #include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Tessel/Page/KNTesCommentBarHost.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -32,8 +36,10 @@
 #include "platform/ui/TableView.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,7 +62,9 @@ class KNNHomePagesViewController : public KNNavigationViewController,
                                    public KVRefreshTableHeaderDelegate,
                                    public KNNGetMoreTableViewCellDelegate,
                                    public NewsFeedTableCellDelegate,
-                                   public KNCatalogHeaderViewDelegate {
+                                   public KNCatalogHeaderViewDelegate,
+                                   public KNMiniPublisherDelegate,
+                                   public KNTesCommentBarHost {
 public:
     // What a sub-page shows, whatever its menu id.
     enum class SubPage { Other, Visitors, FeedList, Profile, Albums, Blogs, Statuses, Shares, Favourites, Board };
@@ -146,7 +154,46 @@ public:
     void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
 
     void changeSkinAction(KCResManager& manager) override;
+    // While shown, a voice that starts playing counts its play.
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+
+    // --- Cell actions
+    // One row of a home's table of comment kinds: the feed types it covers and the bar's target for them.
+    struct CommentKind {
+        std::initializer_list<int32_t> types;
+        KNNCommentTarget target;
+    };
+    // The target of the table's row of the type; a type no row lists is commented on as a blog.
+    static KNNCommentTarget commentTargetOf(int32_t type, std::span<const CommentKind> kinds);
+    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
+    bool newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) override;
+    // The address of a feed's place page; nothing for a kind without one, a feed without a place or no host.
+    static std::optional<std::string> placeAddress(const KNNNewsFeedItemBase& item);
+    // Takes the feed out of the shown list at once and queues its delete.
+    void deleteFeed(const KNNFeedItemPtr& item);
+    std::optional<bool> checkIsMyHomePage() override { return isOwnHome(); }
+    std::optional<int32_t> currentHomePageSubPage() override { return shownPageId_; }
+    // A mention opens its member's home or page; a link a group (a bare number) or the page the server names.
+    bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
+    bool attributedLabelLinkAction(const std::string& linkUrl) override;
+    void openUrlLink(const std::string& url);
+    // A voice of the shown list started playing ({"ownerId", "url", "audioId", "userId", "sourcetype"}).
+    void increasePlayCount(const base::Value& info);
+    // The home of the person (or page) a cell names, pushed.
+    virtual void openPerson(int64_t userId, const std::string& name, const std::string& headUrl) = 0;
+
+    // --- The comment bar over a row
+    // The home's plug-in, made on first use; it carries the comment bar and tells the home of sends.
+    std::shared_ptr<KNNativePlugIn> getPluginInstance();
+    const std::shared_ptr<KNNativePlugIn>& plugin() const { return plugin_; }
+    std::shared_ptr<ui::TableView> commentBarTable() const override { return tableView_; }
+    // The friends picked in the bar's @-picker, recorded with the next send.
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    // The comment button (code 4) opens the bar over the cell.
+    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
+    // A sent comment shows at once under its row as the newest of the row's summary.
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
 
     // --- Views
     const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
@@ -196,6 +243,14 @@ protected:
     virtual void enableMoreButton(bool enabled);
     // The view over the shown timeline, if any.
     virtual ui::ViewPtr timelineHeaderView() { return nullptr; }
+    // The source of a shared entry, where the home has its own rules; false leaves it to the shared ones.
+    virtual bool openSourceOwner(const KNNNewsFeedItemBase&) { return false; }
+    // Before the comment list of an entry opens.
+    virtual void willOpenComments(KNNNewsFeedItemBase&) {}
+    void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
+    // The comment bar's parameters for a row of this home in the cell's frame.
+    virtual base::Dictionary commentParams(const KNNNewsFeedItemBase& item, const gfx::Rect& frame) const = 0;
+    void showSentComment(const base::Dictionary& info, const base::Dictionary& userInfo);
 
     // --- Pieces for the homes
     // The scroll views, the table and the header (cover, refresh header, name band, head frame and picture).
@@ -247,4 +302,10 @@ protected:
     ui::ButtonPtr requestFriendBtn_;
     std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
+
+    std::shared_ptr<KNNativePlugIn> plugin_;
+    base::ObserverToken playObserver_;
+    std::shared_ptr<KCBaseRequest> linkRequest_;
+    base::Dictionary statisticalParams_;
+    base::Array atFriendsInfo_;
 };

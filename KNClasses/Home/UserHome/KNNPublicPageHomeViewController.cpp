@@ -2,6 +2,7 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
@@ -25,6 +26,7 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
+#include "platform/ui/HUD.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +70,22 @@ void KNNPublicPageHomeViewController::registerClass() {
         return std::static_pointer_cast<ui::ViewController>(screen);
     });
     KNControllerFactory::registerClass(std::move(screenClass));
+    TesselURLAction::registerControllerClass(
+        std::string(kClassName),
+        [](const std::shared_ptr<TesselURLAction>& action) -> std::shared_ptr<ui::ViewController> {
+            return action ? initWithURLAction(*action) : nullptr;
+        });
+}
+
+std::shared_ptr<KNNPublicPageHomeViewController>
+KNNPublicPageHomeViewController::initWithURLAction(const TesselURLAction& action) {
+    const auto& path = action.pathParseResult();
+    if (!path || !path->contains("pageId")) {
+        return nullptr;
+    }
+    auto screen = KNBaseViewController::make<KNNPublicPageHomeViewController>();
+    screen->initWithPageId(NSDictionaryKNAdditions::longLongForKey(base::Value(*path), "pageId", 0));
+    return screen;
 }
 
 bool KNNPublicPageHomeViewController::isOwnPage() const {
@@ -97,6 +115,7 @@ void KNNPublicPageHomeViewController::initWithPageId(std::optional<int64_t> page
 void KNNPublicPageHomeViewController::initWithParams(const base::Value& params) {
     const char* key = params.find("pid").isNull() ? "pageId" : "pid";
     initWithPageId(NSDictionaryKNAdditions::longLongForKey(params, key, 0));
+    isFromNotify_ = params.find("isFromNotify").asBool().value_or(false);
 }
 
 // --- Views
@@ -105,6 +124,7 @@ void KNNPublicPageHomeViewController::loadView() {
     KNNavigationViewController::loadView();
     auto skin = KCResManager::getInstance();
     buildPages(false);
+    getPluginInstance();
     const double width = backScrollView_->bounds().width();
     metrixButton_ = KNNMetrixCodeHandler::sharedHandler().miniMetrixIconWithUserId(ownerId_, pageName_);
     metrixButton_->setFrame(gfx::Rect(width - 36, 10, 26, 26));
@@ -222,6 +242,21 @@ void KNNPublicPageHomeViewController::applyHeader(const base::Value& reply, bool
         mainurl_ = textOf(urls.find("main_url"));
     }
     updataUserInfo(changePage);
+    getPageGroups();
+}
+
+void KNNPublicPageHomeViewController::getPageGroups() {
+    std::weak_ptr<KNNPublicPageHomeViewController> weak = self<KNNPublicPageHomeViewController>();
+    KNGroupManager::sharedInstance()->getPageGroups(
+        ownerId_,
+        [weak](std::vector<KNGroupItemPtr> groups) {
+            const auto home = weak.lock();
+            if (home && !groups.empty() && groups.front()) {
+                home->pageGroupItem_ = groups.front();
+                home->tableView_->reloadData();
+            }
+        },
+        nullptr);
 }
 
 void KNNPublicPageHomeViewController::fillMoreList() {
@@ -268,6 +303,10 @@ std::vector<std::string> KNNPublicPageHomeViewController::moreTitles() const {
 }
 
 void KNNPublicPageHomeViewController::morebtnClick() {
+    if (const auto& bar = navBar(); bar && bar->isExpand()) {
+        bar->setIsExpand(false);
+        return;
+    }
     auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
     std::weak_ptr<KNNPublicPageHomeViewController> weak = self<KNNPublicPageHomeViewController>();
     for (const auto& [title, follow] : moreList_) {
@@ -296,12 +335,28 @@ void KNNPublicPageHomeViewController::changeFan(bool follow) {
         return;
     }
     followInFlight_ = true;
+    if (follow) {
+        KNNFeedLeavingBase::stopVoicePlayback();
+    }
     setMoreBtnEnabled(false);
+    // The progress message goes with the answer, or by itself after a while.
+    const auto progress = ui::HUD::showHUDAddedTo(view(), true);
+    progress->setTag(kProgressTag);
+    progress->setMode(ui::HUD::Mode::Text);
+    progress->setLabelText(follow ? "正在关注" : "正在取消关注");
+    progress->setMargin(kSimpleHUDMargin);
+    progress->setRemoveFromSuperViewOnHide(true);
+    progress->hide(true, kSimpleHUDDelay);
     fanRequest_ = KCBaseRequest::create();
     fanRequest_->setAutoShowError(false);
     std::weak_ptr<KNNPublicPageHomeViewController> weak = self<KNNPublicPageHomeViewController>();
     const auto done = [](KNNPublicPageHomeViewController& home) {
         home.followInFlight_ = false;
+        if (const auto progress = home.view()->viewWithTag(kProgressTag)) {
+            if (const auto hud = std::dynamic_pointer_cast<ui::HUD>(progress)) {
+                hud->hide(true);
+            }
+        }
         if (!home.isClose_) {
             home.setMoreBtnEnabled(true);
         }
@@ -316,6 +371,7 @@ void KNNPublicPageHomeViewController::changeFan(bool follow) {
             }
             home.isFan_ = follow;
             home.fillMoreList();
+            home.tableView_->reloadData();
             home.showSimpleHUD(follow ? "关注成功" : "已取消关注");
             if (follow && home.requestFriendBtn_) {
                 // The fan-only page opens to its new fan.

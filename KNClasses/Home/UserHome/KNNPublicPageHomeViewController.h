@@ -10,10 +10,14 @@
 //
 // Main thread only.
 
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
+#include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
 
 #include "KCCommon/KCBaseRequest.h"
+#include "KLBaseLibs/Tessel/TesselURLAction.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"
@@ -28,7 +32,9 @@
 #include <utility>
 #include <vector>
 
-class KNNPublicPageHomeViewController : public KNNHomePagesViewController {
+class KNNPublicPageHomeViewController : public KNNHomePagesViewController,
+                                        public KNCommentListObserver,
+                                        public KNNCommentTableItemCellDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNPublicPageHomeViewController";
     static constexpr int32_t kMenuCode = 60004;
@@ -44,6 +50,14 @@ public:
     static constexpr int32_t kFansOnlyCode = 20006;
     static constexpr std::string_view kFollowTitle = "关注";
     static constexpr std::string_view kUnfollowTitle = "取消关注";
+    // The view tag of the follow progress message, which the answer takes away.
+    static constexpr int kProgressTag = 12345;
+    static constexpr std::string_view kBoardLoadMoreIdentifier = "gossipLoadmoreCell";
+    static constexpr std::string_view kBoardCellIdentifier = "gossipCell";
+    static constexpr std::string_view kFollowRowIdentifier = "requestFriendBtn";
+    static constexpr double kFollowRowHeight = 67;
+    // With the page's group under the buttons.
+    static constexpr double kGroupFollowRowHeight = 167;
 
     KNNPublicPageHomeViewController();
     ~KNNPublicPageHomeViewController() override;
@@ -54,6 +68,8 @@ public:
     void initWithPageId(std::optional<int64_t> pageId);
     // "pid" (a push) or "pageId" (the routes), text or number; none opens page 0.
     void initWithParams(const base::Value& params) override;
+    // A hybrid page's action whose path names the page ("pageId"); nothing without one.
+    static std::shared_ptr<KNNPublicPageHomeViewController> initWithURLAction(const TesselURLAction& action);
     void setIsFromNotify(bool fromNotify) { isFromNotify_ = fromNotify; }
 
     void loadView() override;
@@ -75,13 +91,48 @@ public:
     // Follows or unfollows; the more button stays off until the answer.
     void addFriendbtnClick();
     void delFriendbtnClick();
+    // The message button: a fan writes on the board in the publisher, anyone else is told why not.
+    void gossipbtnClick();
+    // The page's first group, shown under the follow row's buttons once the server named it.
+    const KNGroupItemPtr& pageGroupItem() const { return pageGroupItem_; }
+    // The join request of the page's group.
+    void didPageGroupButtonClicked();
+    // The news feed of another's page starts with the follow and message buttons.
+    bool hasFollowRow() const;
+    const ui::ButtonPtr& followButton() const { return followButton_; }
+    const ui::ButtonPtr& gossipButton() const { return gossipButton_; }
     const std::string& headUrl() const { return mainurl_.empty() ? flexurl_ : mainurl_; }
 
     // --- Sub-pages
     bool isContentEmpty() const override;
     bool isModelForCurrentPage(const KNModel& model) const override;
     const std::shared_ptr<KNNPublicPageProfileView>& profileView() const { return profileView_; }
-    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
+
+    // --- Publishing
+    // The comment bar's parameters for a row of the page (pageId) in the cell's frame.
+    static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame, int64_t pageId);
+
+    // --- The message board
+    const std::shared_ptr<KNCommentListModel>& gossipListModel() const { return gossipListModel_; }
+    base::Value fetchGetCommentParams() const;
+    // A reply's parameters to the entry's writer; empty without an entry.
+    base::Dictionary fetchAddCommentParamsWithItem(const KNNCommentItem* comment) const;
+    void setTableViewDelegate(bool attached) override;
+    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    // A writer's name or head opens their home (a page's for a page id).
+    void commentNameClickAction(const std::shared_ptr<KCUser>& user) override;
+    void headerClickAction(const std::shared_ptr<KNNCommentItem>& comment) override;
+    // A fan (or the page itself) replies to the entry in the comment bar over its row.
+    void replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment,
+                                  KNNCommentTableItemCell& cell) override;
+    // A sent message shows at once at the top of the board.
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    // Another member's or page's home, pushed.
+    void openPerson(int64_t userId, const std::string& name, const std::string& headUrl) override;
     ui::ViewPtr instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) override;
     void gridViewItemSelected(int32_t index, const std::any& data) override;
 
@@ -97,12 +148,23 @@ protected:
     void addModelViewByPageID() override;
     void headTapped() override;
     void enableMoreButton(bool enabled) override;
+    bool openSourceOwner(const KNNNewsFeedItemBase& item) override;
+    base::Dictionary commentParams(const KNNNewsFeedItemBase& item, const gfx::Rect& frame) const override {
+        return publishParams(item, frame, ownerId_);
+    }
+    // The page owns what it shows: the comment list sees the page as the entry's author.
+    void willOpenComments(KNNNewsFeedItemBase& item) override;
 
 private:
     void applyHeader(const base::Value& reply, bool changePage);
     void updataUserInfo(bool openPage);
     void fillMoreList();
     void changeFan(bool follow);
+    // Tells a member who may not write on the board why; false when they may.
+    bool refuseBoardWriting();
+    ui::TableViewCellPtr followRowCell(ui::TableView& tableView);
+    void getPageGroups();
+    void loadMoreBoard();
 
     std::string pageName_;
     std::string mainurl_;
@@ -116,5 +178,9 @@ private:
     std::shared_ptr<KCBaseRequest> fanRequest_;
     std::shared_ptr<KNNPublicPageProfileModel> profileModel_;
     std::shared_ptr<KNNPublicPageProfileView> profileView_;
+    std::shared_ptr<KNCommentListModel> gossipListModel_;
+    KNGroupItemPtr pageGroupItem_;
+    ui::ButtonPtr followButton_;
+    ui::ButtonPtr gossipButton_;
     base::ObserverToken ownInfoObserver_;
 };

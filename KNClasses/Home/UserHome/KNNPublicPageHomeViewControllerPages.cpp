@@ -10,14 +10,24 @@
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSentComment.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/WeakCallback.h"
+
+#include <algorithm>
+#include <initializer_list>
 
 KNNHomePagesViewController::SubPage KNNPublicPageHomeViewController::kindOf(int32_t subPageId) const {
     switch (subPageId) {
@@ -59,7 +69,15 @@ void KNNPublicPageHomeViewController::loadOtherPage(int32_t subPageId) {
         profileModel_->loadWithPageId(ownerId_);
         return;
     }
-    // Sub-pages this screen does not show yet: said so at once.
+    if (subPageId == kBoardPage) {
+        if (!gossipListModel_) {
+            gossipListModel_ = KNCommentListModel::create(fetchGetCommentParams());
+            gossipListModel_->addDelegate(self<KNModelDelegate>());
+        }
+        gossipListModel_->load(false);
+        return;
+    }
+    // An id the menu names that is no sub-page of a public page shows nothing.
     shownPageId_ = subPageId;
     overlayView()->setEmptyText(emptyText(subPageId));
     setOverlayStatus(KNOverlayView::kStatusEmpty);
@@ -77,12 +95,18 @@ bool KNNPublicPageHomeViewController::isContentEmpty() const {
     if (requestPageId_ == kProfilePage) {
         return !profileModel_ || profileModel_->isEmpty();
     }
+    if (requestPageId_ == kBoardPage) {
+        return !gossipListModel_ || gossipListModel_->resultAry().empty();
+    }
     return KNNHomePagesViewController::isContentEmpty();
 }
 
 bool KNNPublicPageHomeViewController::isModelForCurrentPage(const KNModel& model) const {
     if (requestPageId_ == kProfilePage) {
         return &model == profileModel_.get();
+    }
+    if (requestPageId_ == kBoardPage) {
+        return &model == gossipListModel_.get();
     }
     return KNNHomePagesViewController::isModelForCurrentPage(model);
 }
@@ -165,11 +189,117 @@ void KNNPublicPageHomeViewController::addModelViewByPageID() {
             requestFriendBtn_->removeFromSuperview();
         }
         contentHeight = profileView_->frame().height();
+    } else if (kind == SubPage::Board) {
+        if (albumGridView_) {
+            albumGridView_->removeFromSuperview();
+            albumGridView_ = nullptr;
+        }
+        if (profileView_) {
+            profileView_->removeFromSuperview();
+        }
+        isLoadMoreEnable_ = gossipListModel_ && gossipListModel_->hasMore();
+        if (gossipListModel_ && !gossipListModel_->resultAry().empty()) {
+            putInContent(tableView_);
+        }
+        setTableViewDelegate(true);
+        tableView_->reloadData();
+        tableView_->layoutIfNeeded();
+        contentHeight = tableView_->frame().height();
     }
     setContentHeight(contentHeight);
 }
 
-void KNNPublicPageHomeViewController::newsFeedTableCellAction(int32_t, const KNNFeedItemPtr&) {}
+namespace {
+
+// Kinds not listed are commented on as blogs: kind 2, "id", "user_id".
+const KNNHomePagesViewController::CommentKind kPageCommentKinds[] = {
+    {{102,  103,  104,  107,  110,  2003, 2004, 2005, 2006, 2009, 2032, 2035, 2036,
+      3801, 3802, 3803, 3804, 8001, 8002, 8020, 8022, 8025, 8027, 8029, 65531},
+     {3, "id", "user_id"}},
+    {{111}, {12, "id", "user_id"}},
+    {{503, 504}, {15, "status_id", "owner_id"}},
+    {{2108, 2109}, {4, "status_id", "owner_id"}},
+    {{580}, {10, "status_id", "owner_id"}},
+    {{601, 2012}, {2, "id", "user_id"}},
+    {{701, 8905, 8024, 8026, 8028, 2013, 2038}, {1, "pid", "uid"}},
+    {{709}, {0, "aid", "uid"}},
+    {{710}, {11, "pid", "uid"}},
+    {{1101}, {5, "cid", "uid"}},
+    {{1104}, {6, "id", "owner_id"}},
+    {{1105}, {7, "want_to_id", "owner_id"}},
+};
+
+} // namespace
+
+base::Dictionary KNNPublicPageHomeViewController::publishParams(const KNNNewsFeedItemBase& item,
+                                                                const gfx::Rect& cellFrame, int64_t pageId) {
+    const int32_t type = item.type();
+    KNNCommentTarget target = commentTargetOf(type, kPageCommentKinds);
+    const int32_t kind = target.kind;
+    // The timeline's own entries are named by their feed id, everything else by its source.
+    int64_t id = item.feedSourceId();
+    if (dynamic_cast<const KNNCollectionFeedItem*>(&item) ||
+        (kind == 15 || kind == 4 ? dynamic_cast<const KNNUserHomeStatusFeedItemClass*>(&item) != nullptr
+                                 : kind == 2 && dynamic_cast<const KNNUserHomeBlogFeedItemClass*>(&item) != nullptr)) {
+        id = item.feedId();
+    }
+    const auto* simple = dynamic_cast<const KNNSimpleFeedItem*>(&item);
+    if (type == 580 && !simple) {
+        id = 0;
+    }
+    // Several photos of one upload are commented on as their album.
+    if ((type == 2013 || type == 2038) && dynamic_cast<const KNNPhotoFeedItem*>(&item) &&
+        item.attachedPhotoCount() >= 2) {
+        target.idKey = "aid";
+    }
+    base::Dictionary params = KNNSentComment::barParams(item, cellFrame, target, id, pageId, kCollapsedCover);
+    if (id == 0) {
+        params.erase(target.idKey);
+    }
+    if (KCUser::isPageUser(item.userId())) {
+        params.set("isPage", base::Value(true));
+    }
+    if (simple && type == 580 && simple->voice()) {
+        params.set("voice_id", base::Value(int64_t{simple->voice()->voiceID()}));
+    }
+    return params;
+}
+
+bool KNNPublicPageHomeViewController::openSourceOwner(const KNNNewsFeedItemBase& item) {
+    const int32_t type = item.type();
+    const auto in = [type](std::initializer_list<int32_t> kinds) {
+        return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+    };
+    if (in({504, 2109})) {
+        // A forwarded timeline status names whom it came from; without that the home opens for nobody.
+        if (const auto* status = dynamic_cast<const KNNUserHomeStatusFeedItemClass*>(&item)) {
+            const auto& origin = status->originInfo();
+            openPerson(origin ? origin->userID() : 0, origin ? origin->userName() : "",
+                       origin ? origin->headURL() : "");
+            return true;
+        }
+        return false;
+    }
+    if (in({102, 2003, 2032})) {
+        if (dynamic_cast<const KNNUserHomeBlogFeedItemClass*>(&item)) {
+            openPerson(item.userId(), item.userName(), item.headUrl());
+            return true;
+        }
+        return false;
+    }
+    if (type == 2002) {
+        if (const auto* followed = dynamic_cast<const KNNPubPageAttentionFeedItem*>(&item)) {
+            openPerson(followed->sourceID(), followed->pubPageName(), followed->photoUrl());
+            return true;
+        }
+    }
+    return false;
+}
+
+void KNNPublicPageHomeViewController::willOpenComments(KNNNewsFeedItemBase& item) {
+    item.setUserName(pageName_);
+    item.setUserId(ownerId_);
+}
 
 // --- Album grid
 

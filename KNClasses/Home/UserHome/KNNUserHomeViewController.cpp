@@ -203,29 +203,6 @@ void KNNUserHomeViewController::changeSkinAction(KCResManager& manager) {
     }
 }
 
-void KNNUserHomeViewController::viewDidAppear(bool animated) {
-    KNNavigationViewController::viewDidAppear(animated);
-    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
-    playObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-        KNNAudioPlayListManager::kBeginDownLoadingNotification, [weak](const base::Notification& notice) {
-            const auto home = weak.lock();
-            if (!home) {
-                return;
-            }
-            // The player sends the voice as the notice's object, the downloader in its information.
-            if (const auto voice = notice.objectAs<base::Value>()) {
-                home->increasePlayCount(*voice);
-            } else {
-                home->increasePlayCount(notice.userInfo());
-            }
-        });
-}
-
-void KNNUserHomeViewController::viewWillDisappear(bool animated) {
-    playObserver_ = {};
-    KNNHomePagesViewController::viewWillDisappear(animated);
-}
-
 void KNNUserHomeViewController::getUserInfo(bool changePage) {
     usererror_.reset();
     coverEditor_->getCoverURL(ownerId_, isOwnHome());

@@ -18,8 +18,6 @@
 #include "KNClasses/Home/UserHome/KNNHomeReviewStrips.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Shell/KSModalViewStack.h"
-#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
-#include "KNClasses/Tessel/Page/KNTesCommentBarHost.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -52,8 +50,6 @@ class KNNMetrixMiniButton;
 class KNNUserHomeViewController : public KNNHomePagesViewController,
                                   public KNNProfileViewDelegate,
                                   public KNPickPhotoHelperDelegate,
-                                  public KNMiniPublisherDelegate,
-                                  public KNTesCommentBarHost,
                                   public KNPoiListDelegate,
                                   public KSModelViewDelegate,
                                   public KNNVisitorReviewDelegate {
@@ -97,10 +93,8 @@ public:
     const base::Array& statuses() const;
 
     void loadView() override;
-    void viewDidAppear(bool animated) override;
     // The header's colours and pictures, the bar's buttons and the lists' background in the new skin.
     void changeSkinAction(KCResManager& manager) override;
-    void viewWillDisappear(bool animated) override;
 
     // The profile summary; changePage: an own home also switches to its chosen page.
     void getUserInfo(bool changePage) override;
@@ -146,6 +140,9 @@ public:
     const std::optional<std::string>& usererror() const { return usererror_; }
     // Another member's home, pushed.
     void openUserHome(int64_t userId, const std::string& name, const std::string& headUrl);
+    void openPerson(int64_t userId, const std::string& name, const std::string& headUrl) override {
+        openUserHome(userId, name, headUrl);
+    }
     // A visitor of the own home's summary strip: the voices stop and the visitor's home opens.
     void visitorReviewItemSelected(int32_t index, const KNNVisitorItemPtr& visitor) override;
     // The own home's newest photos and visitors over its statuses; none on another member's home.
@@ -157,34 +154,9 @@ public:
     KNNFeedItemPtr timelineItem(size_t index) const { return listItem(index); }
     bool timelineHasMore() const { return listHasMore(); }
 
-    // --- Cell actions
-    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
-    bool newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) override;
-    // The address of a feed's place page; nothing for a kind without one, a feed without a place or no host.
-    static std::optional<std::string> placeAddress(const KNNNewsFeedItemBase& item);
-    // Takes the feed out of the shown timeline at once and queues its delete.
-    void deleteFeed(const KNNFeedItemPtr& item);
-    std::optional<bool> checkIsMyHomePage() override { return isOwnHome(); }
-    std::optional<int32_t> currentHomePageSubPage() override { return shownPageId_; }
-    bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
-    bool attributedLabelLinkAction(const std::string& linkUrl) override;
-    void openUrlLink(const std::string& url);
-    // A voice of the shown timeline started playing ({"ownerId", "url", "audioId", "userId", "sourcetype"}).
-    void increasePlayCount(const base::Value& info);
-
     // --- The comment bar over a timeline row
-    // The home's plug-in, made on first use; it carries the comment bar and tells the home of sends.
-    std::shared_ptr<KNNativePlugIn> getPluginInstance();
-    const std::shared_ptr<KNNativePlugIn>& plugin() const { return plugin_; }
-    std::shared_ptr<ui::TableView> commentBarTable() const override { return tableView_; }
     // The bar's parameters for a row of the member's home (ownerId) in the cell's frame.
     static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame, int64_t ownerId);
-    // The comment button (code 4) opens the bar over the cell.
-    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
-    // A sent comment shows at once under its row as the newest of the row's summary.
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
-    // The friends picked in the bar's @-picker, recorded with the next send.
-    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
 
     // --- The more menu and the relations
     enum class Action {
@@ -232,6 +204,9 @@ protected:
     void addModelViewByPageID() override;
     void headTapped() override;
     ui::ViewPtr timelineHeaderView() override;
+    base::Dictionary commentParams(const KNNNewsFeedItemBase& item, const gfx::Rect& frame) const override {
+        return publishParams(item, frame, ownerId_);
+    }
 
 private:
     void buildHeader();
@@ -247,7 +222,6 @@ private:
     void sendRelation(base::Dictionary params, std::string_view method,
                       std::function<void(KNNUserHomeViewController&)> changed);
     void startChat();
-    void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
 
     bool isFriend_ = false;
     bool isNeedShowNearbyUserProfile_ = false;
@@ -260,9 +234,6 @@ private:
 
     std::shared_ptr<KNNVisitorDataSource> visitorModel_;
     std::shared_ptr<KNNProfileModel> profileModel_;
-    std::shared_ptr<KNNativePlugIn> plugin_;
-    base::Dictionary statisticalParams_;
-    base::Array atFriendsInfo_;
 
     std::shared_ptr<KNGridView> visitorGridView_;
     std::shared_ptr<KNNProfileView> profileView_;
@@ -270,8 +241,6 @@ private:
     std::shared_ptr<KNNHomeReviewStrips> reviewStrips_;
 
     base::ObserverToken postObserver_;
-    base::ObserverToken playObserver_;
-    std::shared_ptr<KCBaseRequest> linkRequest_;
     std::shared_ptr<KNPickPhotoHelper> photoHelper_;
     MoreList moreList_;
 };

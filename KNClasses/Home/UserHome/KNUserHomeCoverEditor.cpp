@@ -76,9 +76,9 @@ void KNUserHomeCoverEditor::getCoverURL(int64_t uid, bool ownHome) {
         self->updataCoverInfo(reply);
     });
     coverInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                                  {"uid", base::Value(uid)},
+                                                  {wire_.coverIdKey, base::Value(uid)},
                                                   {"pid", base::Value("")}},
-                                 "photos/getCover");
+                                 wire_.coverMethod);
 }
 
 void KNUserHomeCoverEditor::updataCoverInfo(const base::Value& info) {
@@ -87,6 +87,10 @@ void KNUserHomeCoverEditor::updataCoverInfo(const base::Value& info) {
     std::string url(info.find("img_xlarge").asString().value_or(""));
     if (url.empty()) {
         url = std::string(info.find("img_large").asString().value_or(""));
+    }
+    if (url.empty()) {
+        // A mini-site's cover names its picture alone.
+        url = std::string(info.find("url").asString().value_or(""));
     }
     coverPhotoId_ = info.find("photo_id").asInt64().value_or(0);
     if (coverPhotoId_ != 0) {

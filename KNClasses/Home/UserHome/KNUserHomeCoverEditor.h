@@ -28,6 +28,9 @@ inline constexpr std::string_view kNotificationCoverChangeSuccess = "notificatio
 struct KNCoverWire {
     std::string defaultsKey = "MainuserCoverInfo";
     std::string moveTitle = "调整位置/特效";
+    // The cover's request and the key it names the owner by (a mini-site's is its own).
+    std::string coverMethod = "photos/getCover";
+    std::string coverIdKey = "uid";
 };
 
 class KNUserHomeCoverEditor : public KNPickPhotoHelperDelegate,

@@ -102,13 +102,33 @@ void KNUserHomeViewController::initWithParams(const base::Value&) {
     initWithUserId(std::nullopt);
 }
 
+std::optional<std::string> KNUserHomeViewController::pageHost() const {
+    return TesselSettings::shareInstance().defaultHost();
+}
+
 std::optional<std::string> KNUserHomeViewController::pageURLForIndex(uint32_t index) const {
     const auto& items = extendItems();
-    const auto& host = TesselSettings::shareInstance().defaultHost();
+    const auto host = pageHost();
     if (index >= items.size() || items[index]->actionURL.empty() || !host) {
         return std::nullopt;
     }
-    return olderHomeFormat(items[index]->actionURL, {*host, std::to_string(userId_)});
+    return olderHomeFormat(items[index]->actionURL, {*host, pageIdText()});
+}
+
+KNCoverWire KNUserHomeViewController::coverWire() const {
+    KNCoverWire wire;
+    wire.defaultsKey = std::to_string(KCMainUser::getInstance()->userId().value_or(0)) + "mainuserCoverInfo";
+    return wire;
+}
+
+void KNUserHomeViewController::showName(const std::string& name) {
+    if (!nameLabel_ || !backScrollView_) {
+        return;
+    }
+    const double room = backScrollView_->bounds().width() - 97 - 10;
+    nameLabel_->setText(name);
+    nameLabel_->setFrame(gfx::Rect(97, 5, std::min(room, gfx::TextMeasure::sizeOfLine(name, nameLabel_->font()).width),
+                                   nameLabel_->frame().height()));
 }
 
 void KNUserHomeViewController::loadView() {
@@ -129,16 +149,15 @@ void KNUserHomeViewController::loadView() {
         backScrollView_->setDelegate(std::dynamic_pointer_cast<ui::ScrollViewDelegate>(shared_from_this()));
         backScrollView_->setContentSize(gfx::Size(screen.width, screen.height - 20 + kCoverHeight - 70));
         buildBarButtons(std::nullopt);
-        setExtendItemsCode(isOwnPage() ? 60002 : 60003);
-        // The second item is the first page; a menu of one item has only the first.
-        setCurrentExtendItemIndex(1);
+        setExtendItemsCode(menuCode());
+        setCurrentExtendItemIndex(firstMenuIndex());
         reloadExtendsItems();
-        if (extendItems().size() < 2) {
+        if (extendItems().size() <= currentExtendItemIndex()) {
             setCurrentExtendItemIndex(0);
             reloadExtendsItems();
         }
     }
-    if (const auto url = pageURLForIndex(currentExtendItemIndex())) {
+    if (const auto url = firstPageURL()) {
         setURLString(*url);
     }
     if (const auto& bar = navBar(); bar && !bar->extendButtons().empty()) {
@@ -179,9 +198,7 @@ void KNUserHomeViewController::buildHeader() {
         userCoverView_->setBackgroundColor(gfx::Color::patternImage(pattern));
     }
     backScrollView_->addSubview(userCoverView_);
-    KNCoverWire wire;
-    wire.defaultsKey = std::to_string(KCMainUser::getInstance()->userId().value_or(0)) + "mainuserCoverInfo";
-    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view(), wire);
+    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view(), coverWire());
     coverEditor_->getCoverURL(userId_, isOwnPage());
     std::weak_ptr<KNUserHomeViewController> weak =
         std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
@@ -219,11 +236,7 @@ void KNUserHomeViewController::buildHeader() {
         isOwnPage(), std::dynamic_pointer_cast<KNCatalogHeaderViewDelegate>(shared_from_this()));
     headView_->addSubview(headTouchView_);
     backScrollView_->addSubview(headView_);
-    // The name as far as the strip allows.
-    const double room = width - 97 - 10;
-    const double textWidth = gfx::TextMeasure::sizeOfLine(userName_, nameLabel_->font()).width;
-    nameLabel_->setText(userName_);
-    nameLabel_->setFrame(gfx::Rect(97, 5, std::min(room, textWidth), 30));
+    showName(userName_);
 }
 
 void KNUserHomeViewController::getUserInfo() {
@@ -256,12 +269,7 @@ void KNUserHomeViewController::applyProfile(const base::Value& reply) {
         headView_->setImageWithResetURL(head, gfx::Size(70, 70),
                                         KCResManager::getInstance()->imageForKey("main_head_profile"));
     }
-    if (nameLabel_) {
-        const double room = backScrollView_->bounds().width() - 97 - 10;
-        nameLabel_->setText(userName_);
-        nameLabel_->setFrame(
-            gfx::Rect(97, 5, std::min(room, gfx::TextMeasure::sizeOfLine(userName_, nameLabel_->font()).width), 30));
-    }
+    showName(userName_);
     if (isOwnPage()) {
         return;
     }
@@ -590,7 +598,7 @@ void KNUserHomeViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
             backScrollView_->setContentOffset(gfx::Point(0, lock));
             backScrollView_->setScrollEnabled(false);
         }
-        if (web && web->contentOffset().y > 5 && backScrollView_->contentOffset().y < lock) {
+        if (web && web->contentOffset().y > webCollapseOffset() && backScrollView_->contentOffset().y < lock) {
             collapse();
         }
         return;
@@ -598,7 +606,7 @@ void KNUserHomeViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
     if (&scrollView == web.get()) {
         if (y <= -3) {
             backScrollView_->setScrollEnabled(true);
-        } else if (y >= 5 && backScrollView_->contentOffset().y < lock) {
+        } else if (y >= webCollapseOffset() && backScrollView_->contentOffset().y < lock) {
             collapse();
         }
     }

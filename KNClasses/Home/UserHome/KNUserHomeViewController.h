@@ -70,7 +70,7 @@ public:
     void viewDidLoad() override;
 
     // The profile summary ("profile/getInfo"); a failure changes nothing.
-    void getUserInfo();
+    virtual void getUserInfo();
     // The page address of the menu item: its action with the web host and the member's id.
     std::optional<std::string> pageURLForIndex(uint32_t index) const;
     void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
@@ -90,7 +90,7 @@ public:
     // at once.
     void changeUserPic();
     // Another member's head photo, large.
-    void largeHeadView();
+    virtual void largeHeadView();
     // The sheet of the camera (when there is one) and the library; the picture opens the photo publisher.
     void photobtnClick();
     // The place list; a chosen place opens the check-in publisher in its stead.
@@ -118,22 +118,39 @@ public:
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<KNUserHead>& headView() const { return headView_; }
 
-private:
-    void buildHeader();
-    void buildBarButtons(std::optional<int32_t> itemId);
-    void applyProfile(const base::Value& reply);
-    void changeRelation(Action action);
+protected:
+    // What the public page and mini-site home changes of this home.
+    virtual void buildBarButtons(std::optional<int32_t> itemId);
+    virtual int32_t menuCode() const { return isOwnPage() ? 60002 : 60003; }
+    // The menu's first item; a menu of one item has only the first.
+    virtual uint32_t firstMenuIndex() const { return 1; }
+    // The first page shown: the first item's.
+    virtual std::optional<std::string> firstPageURL() const { return pageURLForIndex(currentExtendItemIndex()); }
+    // The host and the id the menu's page addresses are filled with.
+    virtual std::optional<std::string> pageHost() const;
+    virtual std::string pageIdText() const { return std::to_string(userId_); }
+    // How far the page scrolls before the header collapses.
+    virtual double webCollapseOffset() const { return 5; }
+    virtual KNCoverWire coverWire() const;
+    // The name in the strip, as far as it allows.
+    void showName(const std::string& name);
 
     int64_t userId_ = 0;
     std::string userName_;
-    bool isFriend_ = false;
-    bool isFocusFriend_ = false;
-    std::shared_ptr<KCBaseRequest> userInfoRequest_;
     std::shared_ptr<ui::ScrollView> backScrollView_;
     std::shared_ptr<KVUICover> userCoverView_;
     std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
     std::shared_ptr<KNUserHead> headView_;
     std::shared_ptr<ui::Label> nameLabel_;
+
+private:
+    void buildHeader();
+    void applyProfile(const base::Value& reply);
+    void changeRelation(Action action);
+
+    bool isFriend_ = false;
+    bool isFocusFriend_ = false;
+    std::shared_ptr<KCBaseRequest> userInfoRequest_;
     base::ObserverToken userInfoObserver_;
     MoreList moreList_;
     std::shared_ptr<KNPickPhotoHelper> photoHelper_;

@@ -10,6 +10,20 @@
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
+#include "KCCommon/KCMainSendQueue.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
+
+#include "platform/ui/Keyboard.h"
+
 #include "server/Fault.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +61,19 @@ protected:
         return !buttons.empty() && buttons.back()->isEnabled();
     }
     void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+    static ui::TableViewCellPtr cellAt(const Page& page, int row) {
+        page.tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::None,
+                                                 false);
+        page.tableView()->layoutIfNeeded();
+        return page.tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+    }
+    static std::string lastRowIdentifier(const Page& page) {
+        const int rows = page.tableView()->numberOfRowsInSection(0);
+        page.tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(rows - 1, 0),
+                                                 ui::TableViewScrollPosition::Bottom, false);
+        const auto cell = cellAt(page, rows - 1);
+        return cell ? cell->reuseIdentifier() : std::string();
+    }
 };
 
 TEST_F(KNNPublicPageHomeScreenTest, APageIdOpensTheHeaderAndTheNewsFeed) {
@@ -224,6 +251,258 @@ TEST_F(KNNPublicPageHomeScreenTest, TheProfileShowsThePagesBoxesAndOffersToFollo
     choose(*page, Page::kProfilePage);
     EXPECT_EQ(page->overlayView()->status(), KNOverlayView::kStatusEmpty);
     EXPECT_EQ(page->overlayView()->emptyText(), "还没有填写资料");
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, TheMessageBoardPagesByTwentyAndOnlyAFanWritesOnIt) {
+    KCMainSendQueue::resetForTesting();
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    choose(*page, Page::kBoardPage);
+    EXPECT_EQ(sent("gossip/gets", "user_id"), std::to_string(kNewsPage));
+    EXPECT_EQ(sent("gossip/gets", "page_size"), "20");
+    EXPECT_EQ(page->shownPageId(), Page::kBoardPage);
+    EXPECT_EQ(page->overlayView()->status(), KNOverlayView::kStatusNone);
+    ASSERT_NE(page->gossipListModel(), nullptr);
+    EXPECT_EQ(page->gossipListModel()->resultAry().size(), 20u);
+    EXPECT_EQ(page->tableView()->superview(), page->contentScrollView());
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 21);
+    const auto first = std::dynamic_pointer_cast<KNNCommentTableItemCell>(cellAt(*page, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->reuseIdentifier(), "gossipCell");
+    EXPECT_NE(textsOf(first).find("谢谢你们的报道"), std::string::npos) << "the newest entry first";
+    look("page_home_board");
+    EXPECT_EQ(lastRowIdentifier(*page), "gossipLoadmoreCell");
+
+    // The load-more row brings the rest; then the list says it has no more.
+    page->tableView()->selectRowAtIndexPath(ui::IndexPath::forRow(20, 0), false, ui::TableViewScrollPosition::None);
+    page->didSelectRowAtIndexPath(*page->tableView(), ui::IndexPath::forRow(20, 0));
+    ASSERT_TRUE(runUntil([&] { return page->gossipListModel()->resultAry().size() == 23; }));
+    answered();
+    EXPECT_EQ(sent("gossip/gets", "page"), "2");
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 24);
+    EXPECT_EQ(lastRowIdentifier(*page), KNLoadMoreCell::kNoMoreIdentifier);
+
+    // Not a fan yet: neither the message button nor a reply opens anything.
+    page->gossipbtnClick();
+    EXPECT_EQ(hudText(*page), "关注后才能留言哦~");
+    page->replyCommentButtonAction(page->gossipListModel()->comments().front(), *first);
+    EXPECT_EQ(page->plugin()->miniPublisher(), nullptr);
+    EXPECT_TRUE(KSAppDelegate::shared()->modalStack()->viewControllers().empty());
+
+    // A fan writes in the publisher, for the page.
+    page->addFriendbtnClick();
+    answered();
+    ASSERT_TRUE(page->isFan());
+    page->gossipbtnClick();
+    settle();
+    const auto screens = KSAppDelegate::shared()->modalStack()->viewControllers();
+    ASSERT_EQ(screens.size(), 1u);
+    const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(screens.back());
+    ASSERT_NE(wrapper, nullptr);
+    const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(wrapper->viewControllers().front());
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kMessageBoard);
+    KSAppDelegate::shared()->dismissModelViewController(0);
+    settle();
+
+    // A reply goes in the comment bar to the entry's writer, and shows at the top at once.
+    const auto entry = page->gossipListModel()->comments()[1];
+    const auto cell = std::dynamic_pointer_cast<KNNCommentTableItemCell>(cellAt(*page, 1));
+    ASSERT_NE(cell, nullptr);
+    page->replyCommentButtonAction(entry, *cell);
+    const auto bar = page->plugin()->miniPublisher();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->query().find("userId").asInt64(), kNewsPage);
+    EXPECT_EQ(std::string(bar->query().find("reUserId").asString().value_or("")), entry->user_id());
+    advanceBy(0.5);
+    ui::Keyboard::shared().typeText("谢谢小编");
+    runUntilIdle();
+    bar->sendButtonAction();
+    settle();
+    EXPECT_EQ(sent("gossip/postGossip", "userId"), std::to_string(kNewsPage));
+    EXPECT_EQ(sent("gossip/postGossip", "reUserId"), entry->user_id());
+    EXPECT_EQ(page->gossipListModel()->resultAry().size(), 24u);
+    EXPECT_EQ(page->gossipListModel()->total(), 24);
+    EXPECT_NE(textsOf(cellAt(*page, 0)).find("谢谢小编"), std::string::npos);
+    KCMainSendQueue::resetForTesting();
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, TheFeedOfAnothersPageStartsWithTheFollowRowAndThePagesGroup) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(runUntil([&] { return page->pageGroupItem() != nullptr; }));
+    answered();
+    EXPECT_EQ(sent("lbsgroup/getPageGroups", "page_id"), std::to_string(kNewsPage));
+    const size_t feeds = page->listCount();
+    ASSERT_GT(feeds, 0u);
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), static_cast<int>(feeds + 2)) << "follow row, feeds, more";
+    EXPECT_DOUBLE_EQ(*page->heightForRowAtIndexPath(*page->tableView(), ui::IndexPath::forRow(0, 0)),
+                     Page::kGroupFollowRowHeight);
+    const auto row = cellAt(*page, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->reuseIdentifier(), Page::kFollowRowIdentifier);
+    const double width = page->contentScrollView()->bounds().width();
+    // A member who is no fan sees 留言 and 关注 side by side.
+    ASSERT_NE(page->followButton(), nullptr);
+    EXPECT_EQ(page->gossipButton()->titleForState(ui::ControlStateNormal), "留言");
+    EXPECT_EQ(page->gossipButton()->frame(), gfx::Rect(11, 10, (width - 33) / 2, 47));
+    EXPECT_EQ(page->followButton()->frame(), gfx::Rect((width - 33) / 2 + 22, 10, (width - 33) / 2, 47));
+    EXPECT_NE(textsOf(row).find(page->pageGroupItem()->groupName), std::string::npos);
+    look("page_home_follow_row");
+
+    // Following from the row leaves one wide message button.
+    page->followButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    answered();
+    ASSERT_TRUE(page->isFan());
+    cellAt(*page, 0);
+    EXPECT_EQ(page->gossipButton()->titleForState(ui::ControlStateNormal), "给主页君留言~");
+    EXPECT_EQ(page->gossipButton()->frame(), gfx::Rect(11, 10, width - 22, 47));
+    EXPECT_EQ(page->followButton()->superview(), nullptr);
+
+    // The group's join button asks why, for the page's group.
+    KNJoinGroupReasonController::registerClass();
+    page->didPageGroupButtonClicked();
+    advanceBy(1.0);
+    EXPECT_EQ(root->topViewController()->title(), "入群验证");
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, ANoticeOfTheBoardAndAHybridPageActionOpenThePage) {
+    KNHomeWiring::install();
+    KCStartupScreens::registerViewControllerURLs();
+    const auto screen = std::dynamic_pointer_cast<Page>(HomeRoutes::kPageHome.make({kNewsPage, /*fromNotify=*/true}));
+    ASSERT_NE(screen, nullptr);
+    root = ui::NavigationController::create(screen);
+    root->setNavigationBarHidden(true, false);
+    KSAppDelegate::shared()->window()->setRootViewController(root);
+    answered();
+    EXPECT_EQ(screen->shownPageId(), Page::kBoardPage);
+    EXPECT_EQ(screen->currentExtendItemIndex(), 6u);
+    EXPECT_EQ(screen->navBar()->title(), "留言板");
+    // A later header answer opens the sub-page last asked for, not the board again.
+    choose(*screen, Page::kStatusesPage);
+    screen->getUserInfo(true);
+    answered();
+    EXPECT_EQ(screen->shownPageId(), Page::kStatusesPage);
+
+    const auto action = TesselURLAction::actionByURLString("http://m.kelvor.com/page/600100001");
+    ASSERT_NE(action, nullptr);
+    const auto opened = Page::initWithURLAction(*action);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->pageId(), kNewsPage);
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, FeedCellActionsOpenPagesForPageIdsAndChangeThePagesLists) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    const auto act = [&](KNNFeedActionCode code, const KNNFeedItemPtr& item) {
+        page->newsFeedTableCellAction(static_cast<int32_t>(code), item);
+        advanceBy(1.0);
+    };
+    const auto popTop = [&]() {
+        const auto top = root->topViewController();
+        if (top != page) {
+            root->popViewControllerAnimated(false);
+        }
+        return top;
+    };
+    // The author: a page id opens another page home, anyone else their own home; nobody opens nothing.
+    struct Case {
+        int64_t author;
+        bool pageHome;
+        bool opened;
+    };
+    for (const Case& c : {Case{600100077, true, true}, Case{hometest::kLina, false, true}, Case{0, false, false}}) {
+        SCOPED_TRACE(c.author);
+        auto item = std::make_shared<KNNSimpleFeedItem>(503);
+        item->setUserId(c.author);
+        act(KNNFeedActionCode::Author, item);
+        const auto top = popTop();
+        EXPECT_EQ(top != page, c.opened);
+        EXPECT_EQ(std::dynamic_pointer_cast<Page>(top) != nullptr && top != page, c.pageHome);
+        EXPECT_EQ(std::dynamic_pointer_cast<KNNUserHomeViewController>(top) != nullptr, c.opened && !c.pageHome);
+    }
+    // A forwarded timeline status without its origin names nobody: nothing opens.
+    auto forwarded = std::make_shared<KNNUserHomeStatusFeedItemClass>();
+    forwarded->setType(504);
+    act(KNNFeedActionCode::SourceOwner, forwarded);
+    EXPECT_EQ(popTop(), page);
+
+    // The place page of a status whose place has no id carries the author and "0" for no whisper.
+    const auto hostBefore = TesselSettings::shareInstance().defaultHost();
+    TesselSettings::shareInstance().setDefaultHost("m.kelvor.test");
+    auto placed = std::make_shared<KNNSimpleFeedItem>(503);
+    placed->setUserId(kNewsPage);
+    auto place = std::make_shared<KNNNewsFeedPlace>();
+    place->setPlaceId(51002);
+    placed->setPlace(place);
+    EXPECT_EQ(Page::placeAddress(*placed), "http://m.kelvor.test/place/poi/600100001/51002?no_feed=1&no_whisper=0");
+    TesselSettings::shareInstance().setDefaultHost(hostBefore);
+
+    // The comment list sees the page as the entry's author.
+    auto shared = std::make_shared<KNNSimpleFeedItem>(2108);
+    shared->setUserId(hometest::kLina);
+    shared->setUserName("李娜");
+    act(KNNFeedActionCode::CommentList, shared);
+    EXPECT_EQ(shared->userId(), kNewsPage);
+    EXPECT_EQ(shared->userName(), "凯沃新闻");
+    popTop();
+
+    // A withdrawn like at a count of 0 still clears the mark and keeps the count at 0.
+    auto liked = std::make_shared<KNNSimpleFeedItem>(503);
+    liked->setUserId(kNewsPage);
+    liked->setGid("status_9");
+    liked->setIs_like(1);
+    liked->setLike_count(0);
+    act(KNNFeedActionCode::CancelLike, liked);
+    EXPECT_EQ(liked->is_like(), 0);
+    EXPECT_EQ(liked->like_count(), 0);
+    act(KNNFeedActionCode::Like, liked);
+    EXPECT_EQ(liked->is_like(), 1);
+    EXPECT_EQ(liked->like_count(), 1);
+    ASSERT_TRUE(runUntil([&] { return callsOf("like/addUser") > 0 && callsOf("like/removeUser") > 0; }));
+
+    // Deleting every status of the page removes each at once and leaves the empty text.
+    choose(*page, Page::kStatusesPage);
+    ASSERT_GT(page->listCount(), 0u);
+    while (page->listCount() > 0) {
+        act(KNNFeedActionCode::Delete, page->listItem(0));
+    }
+    EXPECT_EQ(page->tableView()->superview(), nullptr);
+    EXPECT_EQ(page->overlayView()->status(), KNOverlayView::kStatusEmpty);
+    EXPECT_EQ(page->overlayView()->emptyText(), "暂无新鲜事");
+    EXPECT_TRUE(runUntil([&] { return callsOf("status/remove") > 0; }));
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, TheFollowProgressGoesWithTheAnswerAndAnOpenMenuOnlyCloses) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    page->addFriendbtnClick();
+    EXPECT_EQ(hudText(*page), "正在关注");
+    ASSERT_TRUE(runUntil([&] { return hudText(*page) == "关注成功"; }));
+    advanceBy(0.5);
+    EXPECT_EQ(page->view()->viewWithTag(Page::kProgressTag), nullptr) << "the progress went with the answer";
+    answered();
+    // The more button with the title menu open only closes the menu.
+    page->navBar()->didClickTitle();
+    ASSERT_TRUE(page->navBar()->isExpand());
+    page->morebtnClick();
+    EXPECT_FALSE(page->navBar()->isExpand());
+    // So does the message button of a fan.
+    page->navBar()->didClickTitle();
+    ASSERT_TRUE(page->navBar()->isExpand());
+    page->gossipbtnClick();
+    EXPECT_FALSE(page->navBar()->isExpand());
+    advanceBy(1.0);
+    EXPECT_TRUE(KSAppDelegate::shared()->modalStack()->viewControllers().empty());
+    // On a closed page the board says so.
+    server.failNext("page/getInfo", server::Fault::error(20601, "该公共主页已关闭"));
+    const auto closed = showPage(kNewsPage);
+    ASSERT_NE(closed, nullptr);
+    ASSERT_TRUE(closed->isClose());
+    ASSERT_FALSE(closed->isFan());
+    closed->setTitle("留言板");
+    closed->gossipbtnClick();
+    EXPECT_EQ(hudText(*closed), "该公共主页已关闭");
 }
 
 TEST_F(KNNPublicPageHomeScreenTest, TheHeadComesFromTheFlexPictureUnlessItIsTheDefaultFigure) {

@@ -6,7 +6,7 @@
 #include "KNClasses/Chat/Muc/KNChatMucRecommendFriendsViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/NewsFeed/KNNCommentItem.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentItem.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"

@@ -1,7 +1,7 @@
 // The comment list model against the stand-in: pages held oldest first without duplicates, the kind table,
 // and comments built from reply dictionaries.
 
-#include "KNClasses/NewsFeed/KNCommentListModel.h"
+#include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
 
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/ApiFixture.h"

@@ -2,7 +2,7 @@
 // a comment sent from the bar shown at once, and the password prompt of a protected item.
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
 #include "KNClasses/NewsFeed/KNNGossipListController.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"

@@ -503,6 +503,33 @@ TEST_F(KNNewsFeedActionsTest, AdvertsComeAsTheFirstAndLastRowsAndReportWhatHappe
     EXPECT_GT(feeds->rowCount(), 0u);
 }
 
+// The relation bar's head-photo link hands the change to the home's slot and never opens a page, whatever
+// address the settings give the bar.
+TEST_F(KNNewsFeedActionsTest, TheRelationBarsHeadPhotoLinkAsksTheHomeToChangeTheHead) {
+    struct CountingHeadChange : KNHeadPhotoChange {
+        void changeHeadView() override { ++asked; }
+        int asked = 0;
+    };
+    const auto before = KNHeadPhotoChange::current();
+    const auto change = std::make_shared<CountingHeadChange>();
+    KNHeadPhotoChange::install(change);
+    const auto bar = [](const char* link) {
+        return std::make_shared<KNNAdvertFeedItem>(
+            base::Value(base::Dictionary{{"data_type", base::Value(int64_t{KNNAdvertFeedItem::kDataTypeRelationBar})},
+                                         {"id", base::Value(int64_t{9000000077})},
+                                         {"click_url", base::Value(link)}}));
+    };
+    screen->newsFeedTableCellAction(20, bar("native://head_photo"));
+    EXPECT_EQ(change->asked, 1);
+    EXPECT_FALSE(presented()) << "no web page for the native link";
+    EXPECT_EQ(pushed(), base::Value());
+    // Any other link of the bar is a page, not the head change.
+    screen->newsFeedTableCellAction(20, bar("native://head_photos"));
+    EXPECT_EQ(change->asked, 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNTesWebViewController>(presented()));
+    KNHeadPhotoChange::install(before);
+}
+
 TEST_F(KNNewsFeedActionsTest, ATappedPhotoGrowsToTheScreenThenTheViewerOpensAndItShrinksBackLater) {
     auto upload = std::make_shared<KNNPhotoFeedItem>(701);
     upload->setUserId(200000002);

@@ -259,6 +259,7 @@ TEST_F(MessageCentreTest, PageNoticesOpenTheirOwnersPageOnlyWithAnOwner) {
     settle();
     ASSERT_TRUE(opened());
     EXPECT_EQ(opened()->params["pageId"].asInt64(), 600100001);
+    EXPECT_EQ(opened()->params["isFromNotify"].asBool(), true) << "the page opens on its message board";
 }
 
 TEST_F(MessageCentreTest, OpeningANoticeReadsItAndOpensItsObject) {

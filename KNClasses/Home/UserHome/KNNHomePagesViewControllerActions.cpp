@@ -1,10 +1,10 @@
-// What the native home does with the taps its timeline cells report: other homes, places, sources, links,
+// What both homes do with the taps their feed and timeline cells report: other homes, places, sources, links,
 // videos, blogs, shares, the comment screen, likes and deletes.
 
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeDeletePosts.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
-#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
@@ -22,6 +22,7 @@
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Tessel/Page/KNTesWebViewController.h"
@@ -44,18 +45,24 @@ bool homeKindIn(int32_t type, std::initializer_list<int32_t> kinds) {
 
 } // namespace
 
-std::optional<std::string> KNNUserHomeViewController::placeAddress(const KNNNewsFeedItemBase& item) {
+std::optional<std::string> KNNHomePagesViewController::placeAddress(const KNNNewsFeedItemBase& item) {
     const int32_t type = item.type();
-    const bool fits =
-        (homeKindIn(type, {503, 1101, 1104, 1105, 2108}) && dynamic_cast<const KNNSimpleFeedItem*>(&item)) ||
-        (homeKindIn(type, {701, 709, 710, 2013, 2038}) && dynamic_cast<const KNNPhotoFeedItem*>(&item)) ||
-        (homeKindIn(type, {8024, 8026, 8028}) && dynamic_cast<const KNNCheckInFeedItem*>(&item));
-    const auto* footer = fits ? dynamic_cast<const KNNNewsFeedFooterParts*>(&item) : nullptr;
+    const bool timelineStatus = dynamic_cast<const KNNUserHomeStatusFeedItemClass*>(&item) != nullptr;
+    const bool fits = (homeKindIn(type, {503, 1101, 1104, 1105, 2108}) &&
+                       (dynamic_cast<const KNNSimpleFeedItem*>(&item) || timelineStatus)) ||
+                      (homeKindIn(type, {701, 709, 710, 2013, 2038}) && dynamic_cast<const KNNPhotoFeedItem*>(&item)) ||
+                      (homeKindIn(type, {8024, 8026, 8028}) && dynamic_cast<const KNNCheckInFeedItem*>(&item));
+    std::shared_ptr<KNNNewsFeedPlace> found;
+    if (const auto* footer = fits ? dynamic_cast<const KNNNewsFeedFooterParts*>(&item) : nullptr) {
+        found = footer->place();
+    } else if (const auto* status = fits ? dynamic_cast<const KNNUserHomeStatusFeedItemClass*>(&item) : nullptr) {
+        found = status->place();
+    }
     const auto& host = TesselSettings::shareInstance().defaultHost();
-    if (!footer || !footer->place() || !host || host->empty()) {
+    if (!found || !host || host->empty()) {
         return std::nullopt;
     }
-    const KNNNewsFeedPlace& place = *footer->place();
+    const KNNNewsFeedPlace& place = *found;
     if (!place.pid().empty()) {
         return "http://" + *host + "/place/poi/" + place.pid();
     }
@@ -64,33 +71,36 @@ std::optional<std::string> KNNUserHomeViewController::placeAddress(const KNNNews
            "?no_feed=1&no_whisper=0";
 }
 
-void KNNUserHomeViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {
+void KNNHomePagesViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {
     if (const auto navigation = navigationController(); navigation && screen) {
         navigation->pushViewController(screen, true);
     }
 }
 
-void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) {
+void KNNHomePagesViewController::newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) {
     if (!data) {
         return;
     }
     const int32_t type = data->type();
     switch (static_cast<KNNFeedActionCode>(code)) {
     case KNNFeedActionCode::Author:
-        openUserHome(data->userId(), data->userName(), data->headUrl());
+        openPerson(data->userId(), data->userName(), data->headUrl());
         break;
     case KNNFeedActionCode::SourceOwner:
+        if (openSourceOwner(*data)) {
+            break;
+        }
         // The person a share came from: of a shared photo or album its attachment's owner; of a favourite its
         // owner.
         if (const auto* photo = dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get());
             photo && photo->attachMent() && photo->attachMent()->sourceOwnerID()) {
-            openUserHome(photo->attachMent()->sourceOwnerID(), photo->sourceUserName(), "");
+            openPerson(photo->attachMent()->sourceOwnerID(), photo->sourceUserName(), "");
         } else if (const auto* share = dynamic_cast<const KNNNewsFeedShareParts*>(data.get());
                    share && share->sourceOwnerID()) {
-            openUserHome(share->sourceOwnerID(), share->sourceUserName(), "");
+            openPerson(share->sourceOwnerID(), share->sourceUserName(), "");
         } else if (const auto* favourite = dynamic_cast<const KNNCollectionFeedItem*>(data.get());
                    favourite && favourite->sourceOwnerID()) {
-            openUserHome(favourite->sourceOwnerID(), "", "");
+            openPerson(favourite->sourceOwnerID(), "", "");
         }
         break;
     case KNNFeedActionCode::Photo:
@@ -170,8 +180,8 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
         }
         break;
     case KNNFeedActionCode::CommentList:
-        // The comment screen gets the row as it is: the timeline's rows are the member's already, and a row the
-        // list shares must keep its own owner.
+        KNNFeedLeavingBase::stopVoicePlayback();
+        willOpenComments(*data);
         pushScreen(NewsFeedRoutes::commentListOf(data));
         break;
     case KNNFeedActionCode::Blog:
@@ -207,7 +217,7 @@ void KNNUserHomeViewController::newsFeedTableCellAction(int32_t code, const KNNF
     }
 }
 
-void KNNUserHomeViewController::deleteFeed(const KNNFeedItemPtr& item) {
+void KNNHomePagesViewController::deleteFeed(const KNNFeedItemPtr& item) {
     setTableViewDelegate(false);
     const auto removeFrom = [&item](KNModel::Rows& rows) {
         const auto found = std::find_if(rows.begin(), rows.end(), [&item](const KNModel::Row& row) {
@@ -218,31 +228,32 @@ void KNNUserHomeViewController::deleteFeed(const KNNFeedItemPtr& item) {
             rows.erase(found);
         }
     };
-    if (shownPageId_ == kTimelinePage && newsFeedListModel_) {
+    const SubPage kind = kindOf(shownPageId_);
+    if (kind == SubPage::FeedList && newsFeedListModel_) {
         std::make_shared<KNNNewsFeedReadPost>()->requestWithId(base::Value(item->feedId()), item->type(),
                                                                base::Value(item->feedSourceId()), base::Value(1));
         removeFrom(newsFeedListModel_->resultAry());
-    } else if (userHomeModel_ && shownPageId_ >= kBlogsPage && shownPageId_ <= kFavouritesPage) {
-        if (shownPageId_ == kBlogsPage) {
+    } else if (userHomeModel_ && isTimeline(kind)) {
+        if (kind == SubPage::Blogs) {
             KNNBlogDeletePost::requestWithId(item->feedSourceId());
-        } else if (shownPageId_ == kStatusesPage) {
+        } else if (kind == SubPage::Statuses) {
             KNNStatusDeletePost::requestWithId(item->feedSourceId());
         } else {
-            KNNShareDeletePost::requestWithId(item->feedId(), shownPageId_ == kSharesPage);
+            KNNShareDeletePost::requestWithId(item->feedId(), kind == SubPage::Shares);
         }
         removeFrom(userHomeModel_->resultAry());
     }
     setTableViewDelegate(true);
     if (isContentEmpty()) {
         tableView_->removeFromSuperview();
-        overlayView()->setEmptyText("暂无" + std::string(pageWord(shownPageId_)));
+        overlayView()->setEmptyText(emptyText(shownPageId_));
         setOverlayStatus(KNOverlayView::kStatusEmpty);
     } else {
         tableView_->reloadData();
     }
 }
 
-bool KNNUserHomeViewController::newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) {
+bool KNNHomePagesViewController::newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) {
     auto sheet =
         std::make_shared<KNNNewsFeedActionSheet>(mask, std::string(KNNNewsFeedActionSheet::kMoreOperationsTitle), data);
     sheet->setDelegate(self<NewsFeedTableCellDelegate>());

@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 

@@ -6,7 +6,7 @@
 // Main thread only.
 
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
-#include "KNClasses/NewsFeed/KNNCommentItem.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentItem.h"
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"

@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNCommentListModel.h"
+#include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 

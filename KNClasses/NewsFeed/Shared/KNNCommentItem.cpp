@@ -1,4 +1,4 @@
-#include "KNClasses/NewsFeed/KNNCommentItem.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentItem.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/RichText/KNNElementAt.h"

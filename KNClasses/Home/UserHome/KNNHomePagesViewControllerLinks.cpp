@@ -1,11 +1,11 @@
-// The native home's ways out through texts and its voice plays: a tapped mention opens that member's home or
+// The homes' ways out through texts and their voice plays: a tapped mention opens that member's home or
 // the page's, a tapped link a group (a bare number) or the page the server names for it, and a voice of the
 // shown timeline that starts playing counts its play.
 
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
-#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -21,21 +21,21 @@
 #include <algorithm>
 #include <cctype>
 
-bool KNNUserHomeViewController::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {
+bool KNNHomePagesViewController::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {
     const int64_t id = user ? user->userId().value_or(0) : 0;
     if (id == 0) {
         return true;
     }
     if (KCUser::isPageUser(id)) {
         KNNFeedLeavingBase::stopVoicePlayback();
-        HomeRoutes::kPageHome.push({id});
+        HomeRoutes::kPageHome.pushFrom(*this, {id});
     } else {
-        openUserHome(id, user->userName().value_or(""), user->headurl().value_or(""));
+        openPerson(id, user->userName().value_or(""), user->headurl().value_or(""));
     }
     return true;
 }
 
-bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& linkUrl) {
+bool KNNHomePagesViewController::attributedLabelLinkAction(const std::string& linkUrl) {
     if (!linkUrl.empty() &&
         std::all_of(linkUrl.begin(), linkUrl.end(), [](unsigned char c) { return std::isdigit(c); })) {
         // A bare number names a location-based group.
@@ -45,7 +45,7 @@ bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& lin
     KNNFeedLeavingBase::stopVoicePlayback();
     auto request = KCBaseRequest::create();
     request->setAutoShowError(false);
-    std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
+    std::weak_ptr<KNNHomePagesViewController> weak = self<KNNHomePagesViewController>();
     request->setOnCompletion([weak, linkUrl](const base::Value& reply) {
         const std::string page(reply.find("pageUrl").asString().value_or(""));
         if (const auto home = weak.lock()) {
@@ -53,7 +53,7 @@ bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& lin
         }
     });
     request->setOnError(base::bindWeak(
-        weak, [linkUrl](KNNUserHomeViewController& home, const KCError&) { home.openUrlLink(linkUrl); }));
+        weak, [linkUrl](KNNHomePagesViewController& home, const KCError&) { home.openUrlLink(linkUrl); }));
     request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                                         {"user_id", base::Value(KCMainUser::getInstance()->userId().value_or(0))},
                                         {"min_url", base::Value(linkUrl)},
@@ -64,13 +64,13 @@ bool KNNUserHomeViewController::attributedLabelLinkAction(const std::string& lin
     return true;
 }
 
-void KNNUserHomeViewController::openUrlLink(const std::string& url) {
+void KNNHomePagesViewController::openUrlLink(const std::string& url) {
     if (!url.empty()) {
         KNNFeedLeavingBase::openModalWebPage(url, "");
     }
 }
 
-void KNNUserHomeViewController::increasePlayCount(const base::Value& info) {
+void KNNHomePagesViewController::increasePlayCount(const base::Value& info) {
     const int64_t owner = info.find("ownerId").asInt64().value_or(0);
     const int64_t audio = info.find("audioId").asInt64().value_or(0);
     if (owner <= 0 || audio <= 0) {

@@ -9,7 +9,7 @@
 //
 // Main thread, but for the parsing it starts.
 
-#include "KNClasses/NewsFeed/KNNCommentItem.h"
+#include "KNClasses/NewsFeed/Shared/KNNCommentItem.h"
 
 #include "KNClasses/Shell/Lists/KNPageModel.h"
 

@@ -1,0 +1,80 @@
+// The homes' comment bar over a feed or timeline row: the bar opened by the comment button, and the sent
+// comment shown under its row at once.
+
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSentComment.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+
+#include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/KLUtility.h"
+
+#include "platform/gfx/Screen.h"
+
+#include <algorithm>
+
+KNNCommentTarget KNNHomePagesViewController::commentTargetOf(int32_t type, std::span<const CommentKind> kinds) {
+    for (const CommentKind& row : kinds) {
+        if (std::find(row.types.begin(), row.types.end(), type) != row.types.end()) {
+            return row.target;
+        }
+    }
+    return KNNCommentTarget();
+}
+
+bool KNNHomePagesViewController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
+                                                                  const gfx::Rect& frame) {
+    if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !plugin_) {
+        return true;
+    }
+    base::Dictionary params = commentParams(*data, frame);
+    if (dynamic_cast<const KNNSimpleFeedItem*>(data.get()) || dynamic_cast<const KNNPhotoFeedItem*>(data.get()) ||
+        dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get())) {
+        const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(data.get());
+        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt,
+                                                                             footer && footer->voice() != nullptr, 0));
+    }
+    statisticalParams_ = base::Dictionary{{"identifier", "reply"},
+                                          {"extra1", KNPageIdentity::pageIDWithSource(*this)},
+                                          {"extra2", std::to_string(data->feedId())},
+                                          {"extra3", std::to_string(data->type())},
+                                          {"expand", std::to_string(data->userId())}};
+    plugin_->createMiniPublisher(params);
+    return true;
+}
+
+void KNNHomePagesViewController::onClickMiniPublisherSendButton(const base::Dictionary& info,
+                                                                const base::Dictionary& userInfo) {
+    KNNFeedLeavingBase::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
+    showSentComment(info, userInfo);
+}
+
+void KNNHomePagesViewController::showSentComment(const base::Dictionary& info, const base::Dictionary& userInfo) {
+    const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
+    if (feedId == 0) {
+        return;
+    }
+    KNNFeedItemPtr item;
+    for (size_t i = 0; i < listCount() && !item; ++i) {
+        if (auto row = listItem(i); row && row->feedId() == feedId) {
+            item = std::move(row);
+        }
+    }
+    auto* footer = dynamic_cast<KNNNewsFeedFooterParts*>(item.get());
+    if (!footer) {
+        return;
+    }
+    auto comment = KNNSentComment::comment(info, userInfo, gfx::Screen::size().width - 37, true);
+    KNNSentComment::addToSummary(*footer, item, std::move(comment), [&item](const KNNNewsFeedComment& replaced) {
+        KNNAudioPlayListManager::shareInstance()->stopSpecial(
+            NSStringEx::md5(replaced.voice()->voiceUrl().value_or("")).value_or(""),
+            KLUtility::getInstanceAddress(item.get()));
+    });
+    tableView_->reloadData();
+}
