@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNSchoolStepViewController.h"
+#include "KNClasses/Shell/Screens/KNSchoolSearchScreen.h"
 
 #include "KCCommon/KCGetSearchSchoolInfoRequest.h"
 
@@ -28,9 +29,11 @@ public:
     std::string schoolId;
 };
 
-class KNSelectSchoolByManualRegisterViewController : public KNSchoolStepViewController, public ui::TableViewDataSource {
+class KNSelectSchoolByManualRegisterViewController : public KNSchoolStepViewController,
+                                                     public ui::TableViewDataSource,
+                                                     public KNSchoolSearchScreen {
 public:
-    using FinishBlock = std::function<void(const std::string& schoolName, const std::string& schoolId)>;
+    using FinishBlock = KNSchoolSearchScreen::FinishBlock;
 
     static constexpr std::string_view kTitle = "填写学校";
     static constexpr int kPageOfMatches = 8;
@@ -42,7 +45,7 @@ public:
     ~KNSelectSchoolByManualRegisterViewController() override;
 
     void initWithParams(const base::Value& params) override;
-    void initWithFinishBlock(FinishBlock block);
+    void initWithFinishBlock(FinishBlock block) override;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;

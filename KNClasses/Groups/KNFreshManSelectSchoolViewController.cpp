@@ -10,6 +10,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNSchoolSearchScreen.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
@@ -132,13 +133,18 @@ void KNFreshManSelectSchoolViewController::departmentChosen(const std::string& n
 }
 
 void KNFreshManSelectSchoolViewController::selectSchoolAction() {
-    auto search = KNBaseViewController::make<KNFreshmanSchoolSearchViewController>();
+    // The registration's school search, made by its class name; it goes back by itself once a school is chosen.
+    const KNControllerClass* searchClass = KNControllerFactory::classNamed(KNSchoolSearchScreen::kClassName);
+    auto screen = searchClass && searchClass->make ? searchClass->make() : nullptr;
+    const auto search = std::dynamic_pointer_cast<KNSchoolSearchScreen>(screen);
+    const auto navigation = navigationController();
+    if (!search || !navigation) {
+        return;
+    }
     search->initWithFinishBlock(
         base::bindWeak(this, [](KNFreshManSelectSchoolViewController& step, const std::string& name,
                                 const std::string& id) { step.schoolChosen(name, id); }));
-    if (const auto navigation = navigationController()) {
-        navigation->pushViewController(search, true);
-    }
+    navigation->pushViewController(screen, true);
 }
 
 void KNFreshManSelectSchoolViewController::selectDepartmentAction() {
@@ -376,88 +382,6 @@ void KNFreshmanSelectDepartmentViewController::didSelectRowAtIndexPath(ui::Table
     const auto& department = tableViewDataArray_.at(static_cast<size_t>(indexPath.row));
     if (finishBlock_) {
         finishBlock_(department.departmentName, std::to_string(department.departmentId));
-    }
-    if (const auto navigation = navigationController()) {
-        navigation->popViewControllerAnimated(true);
-    }
-}
-
-// --- School search
-
-void KNFreshmanSchoolSearchViewController::loadView() {
-    KNNavigationViewController::loadView();
-    setTitle("选择学校");
-    const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
-    const double width = view()->bounds().width();
-    view()->setBackgroundColor(gfx::Color::white(0.95));
-    searchField_ = ui::TextField::create(gfx::Rect(10, top + 8, width - 20, 32));
-    searchField_->setFont(gfx::Font::systemFont(15));
-    searchField_->setBackgroundColor(gfx::Color::whiteColor());
-    searchField_->setPlaceholder("输入学校名称");
-    searchField_->addTarget(this, ui::ControlEventEditingChanged,
-                            [this](ui::Control&) { search(searchField_->text()); });
-    view()->addSubview(searchField_);
-    tableView_ = ui::TableView::create(gfx::Rect(0, top + 48, width, view()->bounds().height() - top - 48),
-                                       ui::TableViewStyle::Plain);
-    const auto self = std::static_pointer_cast<KNFreshmanSchoolSearchViewController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    view()->addSubview(tableView_);
-    if (navBar()) {
-        view()->bringSubviewToFront(navBar());
-    }
-}
-
-void KNFreshmanSchoolSearchViewController::search(const std::string& typed) {
-    const std::string text = base::text::trim(typed);
-    if (searching_) {
-        // Asked again with the newest text once the running search answers.
-        return;
-    }
-    searching_ = text;
-    const auto answered = [](KNFreshmanSchoolSearchViewController& screen) {
-        const std::string asked = screen.searching_.value_or("");
-        screen.searching_.reset();
-        const std::string now = base::text::trim(screen.searchField_ ? screen.searchField_->text() : "");
-        if (now != asked) {
-            screen.search(now);
-        }
-    };
-    KNGroupCreationManager::sharedInstance()->searchSchoolByKeywords(
-        text,
-        base::bindWeak(
-            this,
-            [answered](KNFreshmanSchoolSearchViewController& screen, std::vector<KNGroupSchoolDepartmentItem> schools) {
-                screen.schools_ = std::move(schools);
-                if (screen.tableView_) {
-                    screen.tableView_->reloadData();
-                }
-                answered(screen);
-            }),
-        base::bindWeak(this, [answered](KNFreshmanSchoolSearchViewController& screen, const KNGroupResultCommonItem&) {
-            answered(screen);
-        }));
-    if (text.empty()) {
-        // Nothing is sent for an empty text.
-        searching_.reset();
-    }
-}
-
-int KNFreshmanSchoolSearchViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(schools_.size());
-}
-
-ui::TableViewCellPtr KNFreshmanSchoolSearchViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                 const ui::IndexPath& indexPath) {
-    return plainRow(tableView, schools_.at(static_cast<size_t>(indexPath.row)).schoolName);
-}
-
-void KNFreshmanSchoolSearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
-                                                                   const ui::IndexPath& indexPath) {
-    tableView.deselectRowAtIndexPath(indexPath, true);
-    const auto& school = schools_.at(static_cast<size_t>(indexPath.row));
-    if (finished_) {
-        finished_(school.schoolName, std::to_string(school.schoolId));
     }
     if (const auto navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);

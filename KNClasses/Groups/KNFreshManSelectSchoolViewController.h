@@ -3,8 +3,7 @@
 // goes on. Register type 0 (the registration, by name with the phone, real name and position) saves name and
 // school first and then leads to recommended groups and friends, or ends the guide; types 1 and 2 (the feed's
 // relation bar, presented) save the university and lead to the freshman group offer, or close the modal
-// screens. The university is found by name on a search screen of the step's own; a newer text is searched again
-// once a running search answers.
+// screens. The university is found by name on the registration's school search.
 //
 // Main thread only.
 
@@ -99,29 +98,5 @@ private:
     std::string schoolName_;
     std::vector<KNGroupSchoolDepartmentItem> tableViewDataArray_;
     Finished finishBlock_;
-    std::shared_ptr<ui::TableView> tableView_;
-};
-
-// Universities by name. A text typed while a search runs is searched once that search answers.
-class KNFreshmanSchoolSearchViewController : public KNNavigationViewController, public ui::TableViewDataSource {
-public:
-    using Finished = KNFreshmanSelectDepartmentViewController::Finished;
-
-    void initWithFinishBlock(Finished finished) { finished_ = std::move(finished); }
-    void loadView() override;
-    void search(const std::string& text);
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-
-    const std::vector<KNGroupSchoolDepartmentItem>& schools() const { return schools_; }
-    const std::shared_ptr<ui::TextField>& searchField() const { return searchField_; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-
-private:
-    Finished finished_;
-    std::vector<KNGroupSchoolDepartmentItem> schools_;
-    std::optional<std::string> searching_;
-    std::shared_ptr<ui::TextField> searchField_;
     std::shared_ptr<ui::TableView> tableView_;
 };

@@ -4,6 +4,7 @@
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
@@ -50,6 +51,10 @@ std::shared_ptr<ui::Button> feedGroupsJoinButton(const ui::ViewPtr& view) {
 
 // The group page's join button reads as applied and takes no more taps.
 void feedGroupsMarkApplied(const ui::ViewPtr& page) {
+    if (const auto card = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(page)) {
+        card->handleDealResult(1);
+        return;
+    }
     if (const auto button = feedGroupsJoinButton(page)) {
         button->setTitle(std::string(KNNewsFeedNativeViewController::kGroupAppliedTitle), ui::ControlStateNormal);
         button->setEnabled(false);

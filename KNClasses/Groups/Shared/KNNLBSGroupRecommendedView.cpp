@@ -1,115 +1,130 @@
 #include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
 
+#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
+
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/WeakCallback.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/TextMeasure.h"
+
+#include <algorithm>
 
 namespace {
 
-ui::LabelPtr groupPageLabel(const std::string& text, const gfx::Font& font, const gfx::Color& colour,
-                            const gfx::Rect& box) {
+// One line cut at its tail, at most the box's size.
+ui::LabelPtr recommendedGroupLine(const std::string& text, const gfx::Font& font, const gfx::Color& colour,
+                                  const gfx::Rect& box) {
     auto label = ui::Label::create();
     label->setText(text);
     label->setFont(font);
     label->setTextColor(colour);
     label->setBackgroundColor(gfx::Color::clearColor());
+    label->setNumberOfLines(1);
     label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-    const gfx::Size size = gfx::TextMeasure::sizeForWidth(text, font, box.width(), gfx::LineBreakMode::TruncateTail);
-    label->setFrame({box.x(), box.y(), size.width, std::max(size.height, box.height())});
+    const gfx::Size size = gfx::TextMeasure::size(text, font, box.size);
+    label->setFrame({box.x(), box.y(), std::min(size.width, box.width()), std::min(size.height, box.height())});
     return label;
-}
-
-// A record's text, or a number's decimal text.
-std::string groupPageText(const base::Value& record, std::string_view key) {
-    const base::Value& value = record.find(key);
-    if (const auto text = value.asString()) {
-        return std::string(*text);
-    }
-    if (const auto number = value.asInt64()) {
-        return std::to_string(*number);
-    }
-    return {};
 }
 
 } // namespace
 
 std::shared_ptr<KNNLBSGroupRecommendedView>
-KNNLBSGroupRecommendedView::create(const std::optional<base::Array>& records, size_t index) {
-    auto page = std::make_shared<KNNLBSGroupRecommendedView>(records, index);
-    page->build();
-    return page;
+KNNLBSGroupRecommendedView::initWithItem(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index) {
+    if (!item || !item->newsfeedrecords() || index >= item->newsfeedrecords()->size()) {
+        return nullptr;
+    }
+    auto card = std::make_shared<KNNLBSGroupRecommendedView>(std::move(item), index);
+    card->build();
+    return card;
 }
 
-KNNLBSGroupRecommendedView::KNNLBSGroupRecommendedView(const std::optional<base::Array>& records, size_t index)
-    : ui::View({static_cast<double>(index) * kPageStride, 0, kPageWidth, kPageHeight}), index_(index) {
-    if (records && index < records->size() && (*records)[index].isDictionary()) {
-        record_ = (*records)[index];
-    }
-}
+KNNLBSGroupRecommendedView::KNNLBSGroupRecommendedView(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index)
+    : ui::View({static_cast<double>(index) * kPageStride, 0, kPageWidth, kPageHeight}), item_(std::move(item)),
+      index_(index) {}
 
 void KNNLBSGroupRecommendedView::build() {
-    auto manager = KCResManager::getInstance();
-    setBackgroundColor(manager->colorForKey("_hotRecNewsFeedBackground").value_or(gfx::Color::whiteColor()));
-    if (!hasRecord()) {
-        return;
+    setBackgroundColor(gfx::Color::clearColor());
+    const auto manager = KCResManager::getInstance();
+    const base::Value& record = (*item_->newsfeedrecords())[index_];
+    type_ = static_cast<int32_t>(KNNNewsFeedItemBase::intForKey("type", record));
+    if (const std::string url = KNNNewsFeedItemBase::stringForKey("main_url", record); !url.empty()) {
+        imageView_ = ui::ImageView::create({0, 0, 80, 80});
+        imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+        imageView_->setClipsToBounds(true);
+        imageView_->setBackgroundColor(
+            manager->colorForKey("_imageViewDefaultBgColor").value_or(gfx::Color::lightGrayColor()));
+        UIImageViewWebCache::setImageWithURL(imageView_, url);
+        addSubview(imageView_);
     }
-    headView_ = ui::ImageView::create({8, 10, 60, 60});
-    headView_->setClipsToBounds(true);
-    headView_->layer()->setCornerRadius(4);
-    const std::string logo = groupPageText(record_, "logo");
-    UIImageViewWebCache::setImageWithURL(headView_, logo.empty() ? groupPageText(record_, "group_img_url") : logo,
-                                         manager->imageForKey("lbs_group_head_default"));
-    addSubview(headView_);
-
-    const gfx::Color dark = manager->colorForKey("_newsFeedPersonName").value_or(gfx::Color::white(0.2));
-    const gfx::Color grey = manager->colorForKey("_hotRecNewsFeedUserName").value_or(gfx::Color::white(0.5));
-    nameLabel_ =
-        groupPageLabel(groupPageText(record_, "group_name"), gfx::Font::boldSystemFont(14), dark, {76, 10, 120, 18});
-    addSubview(nameLabel_);
-    std::string place = groupPageText(record_, "poi_name");
-    if (place.empty()) {
-        place = groupPageText(record_, "group_description");
+    if (const std::string name = KNNNewsFeedItemBase::stringForKey("user_name", record); !name.empty()) {
+        nameLabel_ = recommendedGroupLine(name, gfx::Font::systemFont(16), gfx::Color::blackColor(), {90, 5, 170, 16});
+        addSubview(nameLabel_);
     }
-    placeLabel_ = groupPageLabel(place, gfx::Font::systemFont(11), grey, {76, 32, 120, 15});
-    addSubview(placeLabel_);
-    const std::string members = groupPageText(record_, "member_count");
-    memberLabel_ = groupPageLabel(members.empty() ? std::string() : members + "人", gfx::Font::systemFont(11), grey,
-                                  {76, 52, 120, 15});
-    addSubview(memberLabel_);
-
-    joinButton_ = makeButton(kJoinTitle, true, 204, kJoinAction);
-    chatButton_ = makeButton(kChatTitle, false, 204, kChatAction);
-    chatButton_->setFrame({204, 44, 58, 26});
-}
-
-std::shared_ptr<ui::Button> KNNLBSGroupRecommendedView::makeButton(std::string_view title, bool blue, double x,
-                                                                   int32_t code) {
-    auto manager = KCResManager::getInstance();
-    auto button = ui::Button::create({x, 10, 58, 26});
-    button->setBackgroundColor(gfx::Color::clearColor());
-    const std::string key = blue ? "btn_blue_30" : "btn_white_30";
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(key), ui::ControlStateNormal);
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(key + "_hl"),
-                               ui::ControlStateHighlighted);
-    button->setTitle(std::string(title), ui::ControlStateNormal);
-    manager->setButton(button.get(), blue ? "10ButtonLittleHightLight" : "9ButtonLittle", false);
-    button->titleLabel()->setFont(gfx::Font::systemFont(12));
-    button->addTarget(
+    if (const std::string line = KNNNewsFeedItemBase::stringForKey("explanation", record); !line.empty()) {
+        content_ = recommendedGroupLine(line, gfx::Font::systemFont(12), gfx::Color::white(0.5), {90, 31, 170, 13});
+        addSubview(content_);
+    }
+    attentionButton_ = ui::Button::create({197, 44, 65, 28});
+    attentionButton_->setTitle(std::string(kJoinTitle), ui::ControlStateNormal);
+    skinButton();
+    attentionButton_->setBackgroundImage(
+        UIImageKNAdditions::middleStretchableImageWithKey("lbs_item_cell_blue_button_disable"),
+        ui::ControlStateDisabled);
+    manager->setButton(attentionButton_.get(), "10ButtonLittleHightLight", false);
+    attentionButton_->titleLabel()->setFont(gfx::Font::systemFont(11));
+    attentionButton_->addTarget(
         this, ui::ControlEventTouchUpInside,
-        base::bindWeak(this, [code](KNNLBSGroupRecommendedView& page, ui::Control&) { page.report(code); }));
-    addSubview(button);
-    return button;
+        base::bindWeak(this, [](KNNLBSGroupRecommendedView& card, ui::Control&) { card.attentionButtonAction(); }));
+    addSubview(attentionButton_);
 }
 
-void KNNLBSGroupRecommendedView::report(int32_t code) {
-    if (hasRecord() && tapHandler_) {
-        tapHandler_(code, index_, *this);
+void KNNLBSGroupRecommendedView::skinButton() {
+    attentionButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"),
+                                         ui::ControlStateNormal);
+    attentionButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30_hl"),
+                                         ui::ControlStateHighlighted);
+}
+
+void KNNLBSGroupRecommendedView::attentionButtonAction() {
+    const std::string title = attentionButton_->titleForState(ui::ControlStateNormal).value_or("");
+    if (title == kJoinTitle) {
+        handleAction(kJoinAction);
+    } else if (title == kChatTitle) {
+        handleAction(kChatAction);
     }
 }
 
 void KNNLBSGroupRecommendedView::touchesEnded(const ui::TouchSet&, const ui::Event&) {
-    report(kOpenAction);
+    handleAction(kOpenAction);
+}
+
+void KNNLBSGroupRecommendedView::handleAction(int32_t code) {
+    // The record may have gone from the item since the card was built.
+    if (!delegate_ || !item_->newsfeedrecords() || index_ >= item_->newsfeedrecords()->size()) {
+        return;
+    }
+    delegate_(code, item_, index_, *this);
+}
+
+void KNNLBSGroupRecommendedView::handleDealResult(int32_t result) {
+    if (result < 1) {
+        return;
+    }
+    attentionButton_->setTitle(std::string(kAppliedTitle), ui::ControlStateNormal);
+    attentionButton_->setEnabled(false);
+}
+
+void KNNLBSGroupRecommendedView::drawRect(gfx::Context& context, const gfx::Rect& rect) {
+    if (const auto colour = KCResManager::getInstance()->colorForKey("_newsFeedShareLeftLine")) {
+        context.setStrokeColor(*colour);
+        context.strokeRect(rect);
+    }
+}
+
+void KNNLBSGroupRecommendedView::changeSkin(KCResManager&) {
+    setNeedsDisplay();
+    skinButton();
 }

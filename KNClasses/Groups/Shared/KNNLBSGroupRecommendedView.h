@@ -1,12 +1,13 @@
 #pragma once
-// One page of the recommended-groups card: the group's picture, name, place and member count with a "加入"
-// (join) and a "聊天" (chat) button. The page only reports its taps (27 join, 28 the page, 29 chat) to the
-// handler the card gives it; the feed decides what they do. A page beyond the card's records shows nothing
-// and reports nothing.
+// One recommended group of the feed's recommendation card: its picture, name and description line, and a
+// "加入" button. Taps go to the card's handler as action codes (27 join, 28 the card, 29 chat while the button
+// reads "聊天"); the feed decides what they do and, once a join or application went through, marks the button
+// "已申请" through handleDealResult. A tap after the card's record has gone from the item reports nothing.
 //
 // Main thread only.
 
-#include "platform/base/Value.h"
+#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -14,7 +15,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <string_view>
+
+class KCResManager;
 
 class KNNLBSGroupRecommendedView : public ui::View {
 public:
@@ -26,36 +29,43 @@ public:
     static constexpr int32_t kChatAction = 29;
     static constexpr std::string_view kJoinTitle = "加入";
     static constexpr std::string_view kChatTitle = "聊天";
+    static constexpr std::string_view kAppliedTitle = "已申请";
 
-    using TapHandler = std::function<void(int32_t code, size_t index, KNNLBSGroupRecommendedView& page)>;
+    // The card's answer to a code: the code, the item, the record's index and the card.
+    using Handler = std::function<void(int32_t code, const std::shared_ptr<KNNSocialGraphicFeedItem>& item,
+                                       size_t index, KNNLBSGroupRecommendedView& card)>;
 
-    // The page of the record at `index` of the card's records; an empty page beyond them.
-    static std::shared_ptr<KNNLBSGroupRecommendedView> create(const std::optional<base::Array>& records, size_t index);
-    KNNLBSGroupRecommendedView(const std::optional<base::Array>& records, size_t index);
+    // Nothing without an item or for an index past its records.
+    static std::shared_ptr<KNNLBSGroupRecommendedView> initWithItem(std::shared_ptr<KNNSocialGraphicFeedItem> item,
+                                                                    size_t index);
+    KNNLBSGroupRecommendedView(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index);
 
-    void setTapHandler(TapHandler handler) { tapHandler_ = std::move(handler); }
+    void setDelegate(Handler handler) { delegate_ = std::move(handler); }
+    void attentionButtonAction();
+    void handleAction(int32_t code);
+    // A successful join or application (1 or more) makes the button read "已申请" and take no more taps.
+    void handleDealResult(int32_t result);
+    void changeSkin(KCResManager& manager);
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
+    void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
 
-    bool hasRecord() const { return record_.isDictionary(); }
-    const ui::ImageViewPtr& headView() const { return headView_; }
+    size_t index() const { return index_; }
+    int32_t type() const { return type_; }
+    const ui::ImageViewPtr& imageView() const { return imageView_; }
     const ui::LabelPtr& nameLabel() const { return nameLabel_; }
-    const ui::LabelPtr& placeLabel() const { return placeLabel_; }
-    const ui::LabelPtr& memberLabel() const { return memberLabel_; }
-    const std::shared_ptr<ui::Button>& joinButton() const { return joinButton_; }
-    const std::shared_ptr<ui::Button>& chatButton() const { return chatButton_; }
+    const ui::LabelPtr& content() const { return content_; }
+    const std::shared_ptr<ui::Button>& attentionButton() const { return attentionButton_; }
 
 private:
     void build();
-    void report(int32_t code);
-    std::shared_ptr<ui::Button> makeButton(std::string_view title, bool blue, double x, int32_t code);
+    void skinButton();
 
-    base::Value record_;
+    std::shared_ptr<KNNSocialGraphicFeedItem> item_;
     size_t index_ = 0;
-    TapHandler tapHandler_;
-    ui::ImageViewPtr headView_;
+    int32_t type_ = 0;
+    Handler delegate_;
+    ui::ImageViewPtr imageView_;
     ui::LabelPtr nameLabel_;
-    ui::LabelPtr placeLabel_;
-    ui::LabelPtr memberLabel_;
-    std::shared_ptr<ui::Button> joinButton_;
-    std::shared_ptr<ui::Button> chatButton_;
+    ui::LabelPtr content_;
+    std::shared_ptr<ui::Button> attentionButton_;
 };

@@ -14,14 +14,15 @@ void KNNFeedCardPages::addHotPhotoPages(ui::ScrollView& strip, const std::shared
 
 void KNNFeedCardPages::addGroupPages(ui::ScrollView& strip, const std::shared_ptr<KNNSocialGraphicFeedItem>& card,
                                      size_t shown, const std::shared_ptr<NewsFeedTableCellDelegate>& delegate) {
-    const std::weak_ptr<KNNSocialGraphicFeedItem> weakCard = card;
     const std::weak_ptr<NewsFeedTableCellDelegate> weakDelegate = delegate;
     for (size_t i = 0; i < shown; ++i) {
-        auto page = KNNLBSGroupRecommendedView::create(card->newsfeedrecords(), i);
-        page->setTapHandler([weakCard, weakDelegate](int32_t code, size_t index, KNNLBSGroupRecommendedView& tapped) {
-            const auto item = weakCard.lock();
-            const auto screen = weakDelegate.lock();
-            if (item && screen) {
+        auto page = KNNLBSGroupRecommendedView::initWithItem(card, i);
+        if (!page) {
+            continue;
+        }
+        page->setDelegate([weakDelegate](int32_t code, const std::shared_ptr<KNNSocialGraphicFeedItem>& item,
+                                         size_t index, KNNLBSGroupRecommendedView& tapped) {
+            if (const auto screen = weakDelegate.lock()) {
                 screen->newsFeedTableCellActionIndex(code, item, static_cast<int32_t>(index),
                                                      std::static_pointer_cast<ui::View>(tapped.shared_from_this()));
             }
@@ -33,6 +34,10 @@ void KNNFeedCardPages::addGroupPages(ui::ScrollView& strip, const std::shared_pt
 bool KNNFeedCardPages::changeSkin(const std::shared_ptr<ui::View>& page, KCResManager& manager) {
     if (const auto hot = std::dynamic_pointer_cast<KNNHotPhotosView>(page)) {
         hot->changeSkinAction(manager);
+        return true;
+    }
+    if (const auto group = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(page)) {
+        group->changeSkin(manager);
         return true;
     }
     return false;

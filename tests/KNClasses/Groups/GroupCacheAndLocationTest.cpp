@@ -13,7 +13,11 @@
 #include "platform/base/Date.h"
 #include "platform/device/LocationManager.h"
 
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace groupstest {
 namespace {
@@ -78,6 +82,49 @@ TEST_F(GroupCacheTest, ADamagedFileReadsAsNoneAndAFolderThatCannotBeMadeFailsThe
     std::ofstream(P::KNGroupPersistencePath(7009)) << "x";
     EXPECT_FALSE(P::KNGroupPersistenceSaveGroupProfileInfo(7009, profile("丙")));
     EXPECT_EQ(nameIn(P::KNGroupPersistenceGetGroupProfileInfo(7009)), "丙") << "the memory copy was replaced";
+}
+
+// The fuzz target of the cache reader starts from a member file as the cache writes it today: the server's member
+// objects. KELVOR_WRITE_FUZZ_SEEDS=1 writes the seed again when the cache's form changes.
+TEST_F(GroupCacheTest, TheMemberFilesFuzzSeedIsWhatTheCacheWritesNow) {
+    const auto member = [](int64_t uid, std::string name, int64_t gender, int64_t identity, int64_t admin) {
+        return base::Value(base::Dictionary{
+            {"user_id", base::Value(uid)},
+            {"user_name", base::Value(std::move(name))},
+            {"user_head_url", base::Value("http://img.kelvor.test/head/" + std::to_string(uid) + "_head.jpg")},
+            {"user_gender", base::Value(gender)},
+            {"is_group_admin", base::Value(admin)},
+            {"identity", base::Value(identity)},
+            {"university_id", base::Value(int64_t{1001})},
+            {"university_name", base::Value("北京大学")},
+            {"institution_id", base::Value("21")},
+            {"institution_name", base::Value("信息科学技术学院")}});
+    };
+    ASSERT_TRUE(P::KNGroupPersistenceSaveGroupMembers(
+        7001, base::Value(base::Array{member(200000001, "王小明", 1, 1, 0), member(200000002, "李娜", 2, 2, 1),
+                                      member(200000003, "张伟", 1, 3, 0)})));
+    std::ifstream written(P::KNGroupPersistencePath(7001) / P::kMembersFileName, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    const auto seed = testsupport::sourcePath("fuzz/corpus/group_cache/members.archive");
+    if (const char* write = std::getenv("KELVOR_WRITE_FUZZ_SEEDS"); write && std::string_view(write) == "1") {
+        std::ofstream(seed, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::ifstream committed(seed, std::ios::binary);
+    const std::string seedBytes{std::istreambuf_iterator<char>(committed), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(seedBytes, bytes) << "the seed is in an older form: run with KELVOR_WRITE_FUZZ_SEEDS=1";
+
+    // The seed reads back as the members it was made of.
+    std::ofstream(P::KNGroupPersistencePath(7001) / P::kMembersFileName, std::ios::binary | std::ios::trunc)
+        << seedBytes;
+    P::updateCatch();
+    const auto members = P::KNGroupPersistenceGetGroupMembers(7001);
+    ASSERT_TRUE(members && members->isArray());
+    ASSERT_EQ(members->size(), 3u);
+    const auto second = KNGroupMemberItem::initWithServerDictionary((*members)[1]);
+    EXPECT_EQ(second->userId, 200000002u);
+    EXPECT_TRUE(second->isAdmin);
+    EXPECT_EQ(second->institutionId, 21u);
 }
 
 // A screen that holds the location cache's one delegate for itself.

@@ -464,23 +464,8 @@ TEST_F(FreshmanSchoolStepTest, TheFeedsStepSavesUniversityAndDepartmentAndOffers
     step->selectDepartmentAction();
     EXPECT_EQ(server.requests().size(), before) << "nothing without a university";
 
-    // The university by name, searched again with the text typed while the first search ran.
-    step->selectSchoolAction();
-    runUntilIdle();
-    auto search = std::dynamic_pointer_cast<KNFreshmanSchoolSearchViewController>(top());
-    ASSERT_TRUE(search);
-    window->layoutIfNeeded();
-    search->searchField()->setText("大学");
-    search->search("大学");
-    search->searchField()->setText("北京");
-    search->search("北京");
-    ASSERT_TRUE(settle([&] {
-        return calls("user/searchInfo").size() == 2 && !search->schools().empty() &&
-               search->schools().front().schoolName == "北京大学";
-    }));
-    auto& results = *search->tableView();
-    results.delegate()->didSelectRowAtIndexPath(results, ui::IndexPath::forRow(0, 0));
-    runUntilIdle();
+    // The registration's school search hands the university back (the assembled program's test goes through it).
+    step->schoolChosen("北京大学", "1001");
     EXPECT_EQ(step->schoolId(), "1001");
     EXPECT_EQ(step->schoolNameButton()->titleForState(ui::ControlStateNormal), "北京大学");
 

@@ -26,8 +26,9 @@ protected:
     }
     // A group page of the card whose join button is fully on screen below the bar.
     static std::shared_ptr<KNNLBSGroupRecommendedView> groupOnScreen(const ui::ViewPtr& view) {
-        if (auto group = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(view); group && group->joinButton()) {
-            const auto& button = *group->joinButton();
+        if (auto group = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(view);
+            group && group->attentionButton()) {
+            const auto& button = *group->attentionButton();
             const gfx::Rect shown = button.convertRectTo(button.bounds(), nullptr);
             if (shown.y() > 70 && shown.maxY() < 440 && shown.x() >= 0 && shown.maxX() <= 320) {
                 return group;
@@ -64,7 +65,7 @@ TEST_F(FeedJoinGroupLaunchTest, AGroupJoinedFromTheFeedsCardReachesTheServerAndR
     }
     ASSERT_TRUE(group) << "the recommended-groups card is in the feed";
     look("feed_join_group_card");
-    const auto button = group->joinButton();
+    const auto button = group->attentionButton();
     const size_t before = calls("lbsgroup/joinGroupApplication");
     tapOn(*button);
     ASSERT_TRUE(within(20, [&] { return calls("lbsgroup/joinGroupApplication") > before; }));
@@ -88,7 +89,7 @@ TEST_F(FeedJoinGroupLaunchTest, AGroupJoinedFromTheFeedsCardReachesTheServerAndR
     advanceBy(1);
     const auto asking = groupOnScreen(table);
     ASSERT_TRUE(asking && asking != group);
-    const auto askingButton = asking->joinButton();
+    const auto askingButton = asking->attentionButton();
     tapOn(*askingButton);
     advanceBy(1);
     std::shared_ptr<KNJoinGroupReasonController> reasonScreen;

@@ -1,7 +1,10 @@
 // A new student's relation bar in the assembled program, from a fresh device: 李娜 signs in, the feed shows her
 // bar with the freshman-group link at its top, a tap presents the freshman group offer on its own, and next
-// applies to the offered group and leads to the chat list.
+// applies to the offered group and leads to the chat list. The bar's other link has 王小明 fill in his
+// university on the registration's school search, and the saved school leads to the offer.
 
+#include "KNClasses/Accounts/KNSelectSchoolByManualRegisterViewController.h"
+#include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
@@ -9,6 +12,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
@@ -25,11 +29,13 @@ protected:
                          main->activeContentViewController()->topViewController())
                    : nullptr;
     }
-    static std::shared_ptr<KNJoinFreshmanGroupViewController> presentedOffer() {
+    template <class Screen> static std::shared_ptr<Screen> presentedTop() {
         const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
             KNNavigation::appRootNavController()->presentedViewController());
-        return presented ? std::dynamic_pointer_cast<KNJoinFreshmanGroupViewController>(presented->topViewController())
-                         : nullptr;
+        return presented ? std::dynamic_pointer_cast<Screen>(presented->topViewController()) : nullptr;
+    }
+    static std::shared_ptr<KNJoinFreshmanGroupViewController> presentedOffer() {
+        return presentedTop<KNJoinFreshmanGroupViewController>();
     }
 };
 
@@ -76,6 +82,75 @@ TEST_F(FreshmanLinkLaunchTest, TheFeedsFreshmanBarOffersAGroupWhoseJoinLeadsToTh
               std::to_string(offer->groupItem()->groupId));
     ASSERT_TRUE(soon([&] { return offer->wentTo() == "chats"; }));
     ASSERT_TRUE(within(5, [] { return !KNNavigation::appRootNavController()->presentedViewController(); }));
+}
+
+TEST_F(FreshmanLinkLaunchTest, TheFillInfoLinkTakesTheUniversityFromTheRegistrationsSearchAndOffersAGroup) {
+    ASSERT_NO_FATAL_FAILURE(signInAs("xiaoming@kelvor.test", "xiaoming123"));
+    std::shared_ptr<KNNewsFeedNativeViewController> feed;
+    ASSERT_TRUE(within(30, [&] {
+        answerAlerts();
+        feed = shownFeed();
+        return feed && feed->tableView() && !feed->tableView()->visibleCells().empty();
+    }));
+    // A new student's bar that asks for the university, as the feed's bar row hands its tap on.
+    feed->newsFeedTableCellAction(
+        static_cast<int32_t>(KNNFeedActionCode::RelationshipBar),
+        std::make_shared<KNNAdvertFeedItem>(base::Value(base::Dictionary{
+            {"id", base::Value(int64_t{9000000005})},
+            {"data_type", base::Value(int64_t{KNNAdvertFeedItem::kDataTypeRelationBar})},
+            {"click_url", base::Value(std::string(KNNewsFeedNativeViewController::kFreshmanFillInfoLink))}})));
+    std::shared_ptr<KNFreshManSelectSchoolViewController> step;
+    ASSERT_TRUE(soon([&] {
+        step = presentedTop<KNFreshManSelectSchoolViewController>();
+        return step != nullptr;
+    })) << "the university step is presented";
+    EXPECT_EQ(step->registerType(), 2);
+    advanceBy(1);
+    tapOn(*step->schoolNameButton());
+    std::shared_ptr<KNSelectSchoolByManualRegisterViewController> search;
+    ASSERT_TRUE(soon([&] {
+        search = presentedTop<KNSelectSchoolByManualRegisterViewController>();
+        return search != nullptr;
+    })) << "the registration's school search";
+    advanceBy(1);
+    tapOn(*search->schoolNameField());
+    ui::Keyboard::shared().typeText("北京");
+    auto& matches = *search->schoolNameListTableView();
+    int peking = -1;
+    ASSERT_TRUE(soon([&] {
+        for (int row = 0; row < search->numberOfRowsInSection(matches, 0) && peking < 0; ++row) {
+            const auto cell = std::dynamic_pointer_cast<UISchoolListTableViewCell>(
+                search->cellForRowAtIndexPath(matches, ui::IndexPath::forRow(row, 0)));
+            if (cell && cell->schoolName == "北京大学") {
+                peking = row;
+            }
+        }
+        return peking >= 0;
+    }));
+    advanceBy(1);
+    look("freshman_fill_info_school_search");
+    search->didSelectRowAtIndexPath(matches, ui::IndexPath::forRow(peking, 0));
+    ASSERT_TRUE(search->rightButton()->isEnabled());
+    tapOn(*search->rightButton());
+    ASSERT_TRUE(soon([&] { return step->schoolId() == "1001"; })) << "the search hands the university back";
+    ASSERT_TRUE(soon([&] { return presentedTop<KNFreshManSelectSchoolViewController>() == step; }));
+    EXPECT_EQ(step->schoolNameButton()->titleForState(ui::ControlStateNormal), "北京大学");
+    advanceBy(1);
+    look("freshman_fill_info_school_chosen");
+
+    step->nextAction();
+    ASSERT_TRUE(soon([&] { return step->wentTo() == "offer"; }));
+    const auto saved = server.log().forMethod("user/updateInfo");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved.back().params.value("save_university_info").find("北京大学"), std::string::npos);
+    std::shared_ptr<KNJoinFreshmanGroupViewController> offer;
+    ASSERT_TRUE(soon([&] {
+        offer = presentedOffer();
+        return offer && offer->groupItem();
+    }));
+    EXPECT_EQ(offer->joinGroupType(), 2);
+    advanceBy(1);
+    look("freshman_fill_info_offer");
 }
 
 } // namespace

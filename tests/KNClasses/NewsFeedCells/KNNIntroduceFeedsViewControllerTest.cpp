@@ -489,9 +489,10 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, HotPhotoPagesOpenThePhotoAndTheLastO
 }
 
 TEST_F(KNNIntroduceFeedsViewControllerTest, GroupPagesReportJoinOpenAndChatWithTheirIndex) {
-    auto parsed = base::Json::read(R"([{"group_id": 7001, "group_name": "北大校友", "logo": "http://img/group/7001.png",
-                                        "poi_name": "海淀区", "member_count": 38},
-                                       {"group_id": 7002, "group_name": "跑步", "poi_name": "", "member_count": 5}])");
+    auto parsed =
+        base::Json::read(R"([{"user_id": 7001, "user_name": "北大校友", "main_url": "http://img/group/7001.png",
+                                        "explanation": "海淀区", "type": 0},
+                                       {"user_id": 7002, "user_name": "跑步", "type": 1}])");
     auto card = std::make_shared<KNNSocialGraphicFeedItem>(1216);
     card->setTitle("推荐小组");
     card->setNewsfeedrecords(parsed.value.asArray());
@@ -504,26 +505,42 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, GroupPagesReportJoinOpenAndChatWithT
     window->layoutIfNeeded();
     const auto strip = std::dynamic_pointer_cast<KNNSocialGraphicCell>(cell)->newsFeedView();
     ASSERT_EQ(strip->subviews().size(), 2u);
+    const auto first = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(strip->subviews()[0]);
     const auto second = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(strip->subviews()[1]);
-    ASSERT_TRUE(second);
+    ASSERT_TRUE(first && second);
     EXPECT_EQ(second->frame(), (gfx::Rect{278, 0, 270, 80}));
+    EXPECT_EQ(first->content()->text(), "海淀区");
+    ASSERT_TRUE(first->imageView());
     EXPECT_EQ(second->nameLabel()->text(), "跑步");
+    EXPECT_EQ(second->type(), 1);
+    EXPECT_FALSE(second->imageView()) << "no picture, no empty view";
+    EXPECT_FALSE(second->content()) << "no description, no empty label";
     writePicture(*window, "group_card");
 
-    second->joinButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    second->chatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    // The button's title decides its code; a tap elsewhere opens the group.
+    second->attentionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    second->attentionButton()->setTitle(std::string(KNNLBSGroupRecommendedView::kChatTitle), ui::ControlStateNormal);
+    second->attentionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     lift(*second);
     EXPECT_EQ(cardScreen->indexed, (std::vector<std::pair<int32_t, int32_t>>{{27, 1}, {29, 1}, {28, 1}}));
     EXPECT_EQ(cardScreen->last, card);
     EXPECT_EQ(cardScreen->lastView, second);
 
-    // A page beyond the records shows and reports nothing.
-    auto beyond = KNNLBSGroupRecommendedView::create(card->newsfeedrecords(), 5);
-    bool reported = false;
-    beyond->setTapHandler([&](int32_t, size_t, KNNLBSGroupRecommendedView&) { reported = true; });
-    lift(*beyond);
-    EXPECT_FALSE(reported);
-    EXPECT_FALSE(beyond->joinButton());
+    // Only a success marks the card applied, and an applied card's button reports nothing.
+    first->handleDealResult(0);
+    EXPECT_EQ(first->attentionButton()->titleForState(ui::ControlStateNormal), "加入");
+    first->handleDealResult(1);
+    EXPECT_EQ(first->attentionButton()->titleForState(ui::ControlStateNormal), "已申请");
+    EXPECT_FALSE(first->attentionButton()->isEnabled());
+    first->attentionButtonAction();
+    EXPECT_EQ(cardScreen->indexed.size(), 3u);
+
+    // A record gone from the item reports nothing; past the records there is no card.
+    card->setNewsfeedrecords(base::Array{parsed.value.asArray()[0]});
+    lift(*second);
+    EXPECT_EQ(cardScreen->indexed.size(), 3u);
+    EXPECT_FALSE(KNNLBSGroupRecommendedView::initWithItem(card, 1));
+    EXPECT_FALSE(KNNLBSGroupRecommendedView::initWithItem(nullptr, 0));
 }
 
 TEST_F(KNNIntroduceFeedsViewControllerTest, ALinkInATextOpensThePageTheServerNamesElseItself) {
