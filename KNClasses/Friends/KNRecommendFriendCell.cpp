@@ -96,7 +96,8 @@ void KNRecommendFriendCell::addFriendAction() {
         addFriendRequest().emplace();
     }
     addFriendRequest()->sendFriendRequest(base::Value(std::move(params)));
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-        "addFriend", base::Array{base::Value("5")}, person->userId ? std::to_string(*person->userId) : std::string("0"),
-        true);
+    // Sent at once; the last flag of addRecordWithIdentifier opens a timer, which nothing here would close.
+    KNStatistician::sharedStatistican()->addRecordFlushingImmediately("addFriend", base::Array{base::Value("5")},
+                                                                      person->userId ? std::to_string(*person->userId)
+                                                                                     : std::string("0"));
 }

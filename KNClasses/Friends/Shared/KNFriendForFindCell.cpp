@@ -112,9 +112,8 @@ void KNFriendForFindCell::addFriendAction() {
             delegate->showSMSPicker(item_);
         }
     }
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-        "addFriend", base::Array{base::Value("7")}, item_->userId ? std::to_string(*item_->userId) : std::string(),
-        true);
+    KNStatistician::sharedStatistican()->addRecordFlushingImmediately(
+        "addFriend", base::Array{base::Value("7")}, item_->userId ? std::to_string(*item_->userId) : std::string());
 }
 
 void KNFriendForFindCell::addFriendSucceed(const base::Value& params) {

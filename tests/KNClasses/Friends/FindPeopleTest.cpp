@@ -83,6 +83,7 @@ TEST_F(RecommendFriendCellTest, AddSendsOnceByIdOrPhoneAndNeverForNobody) {
         {"nobody to ask", R"({"user_id":0,"user_name":"无名","phone_number":"0"})", "findpeaple", std::nullopt, "", "",
          ""},
     };
+    KCMainUser::getInstance()->setSample(1); // usage records are kept
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.log().clear();
@@ -108,8 +109,14 @@ TEST_F(RecommendFriendCellTest, AddSendsOnceByIdOrPhoneAndNeverForNobody) {
             EXPECT_EQ(cell->addBtn()->currentTitle(), "已发送");
             EXPECT_FALSE(cell->addBtn()->isEnabled());
         }
-        // A second tap on a person already asked sends nothing more.
+        // The usage record of the request goes up at once.
         settle();
+        const auto usage = server.lastRequest("phoneclient/statisticLog");
+        ASSERT_TRUE(usage);
+        const base::Value records = base::Json::read(usage->params.value("data")).value;
+        EXPECT_EQ(records[0]["identifier"].asString(), "addFriend");
+        EXPECT_EQ(records[0]["extra1"].asString(), "5");
+        // A second tap on a person already asked sends nothing more.
         const size_t calls = server.log().forMethod(*c.method).size();
         cell->addFriendAction();
         settle();
