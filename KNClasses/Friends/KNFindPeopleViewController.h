@@ -10,7 +10,6 @@
 #include "KNClasses/Friends/KNRecommendFriendsModel.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/NotificationCenter.h"
@@ -70,7 +69,6 @@ private:
 
 class KNFindPeopleViewController final : public KNNavigationTableViewController,
                                          public KNNavigationViewControllerDelegate,
-                                         public KNContentControllerDelegate,
                                          public ui::SearchBarDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFindPeopleViewController";

@@ -184,7 +184,7 @@ void KNFriendsOnlineSearchViewController::modelDidFailLoadWithError(KNModel& mod
 
 void KNFriendsOnlineSearchViewController::chatButtonAction(const KCFriendItem& item) {
     ChatRoutes::kDialogue.push(
-        {std::to_string(item.uid), item.userName, std::nullopt, ChatRoutes::Dialogue::talkDomain()});
+        {std::to_string(item.uid), item.userName, std::nullopt, ChatRoutes::Dialogue::talkDomain(), std::nullopt});
 }
 
 void KNFriendsOnlineSearchViewController::profileButtonAction(const KCFriendItem& item) {

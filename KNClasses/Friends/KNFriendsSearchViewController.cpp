@@ -198,29 +198,29 @@ ui::TableViewCellPtr KNFriendsSearchViewController::cellForRowAtIndexPath(ui::Ta
         cell->setActions(act([group, domain](KNFriendsSearchViewController& screen) {
                              screen.tellSelected();
                              KNNavigation::showIMNavigatorAnimated(true);
-                             ChatRoutes::kDialogue.push(
-                                 {std::to_string(group.groupId), group.groupName, std::string("YES"), domain});
+                             ChatRoutes::kDialogue.push({std::to_string(group.groupId), group.groupName,
+                                                         std::string("YES"), domain, std::nullopt});
                          }),
                          act([group](KNFriendsSearchViewController& screen) { screen.gotoGroupInfo(group); }));
     } else if (kind == RowKind::Room) {
         const KSChatMucRoomInfo room = searchRoomsResult_[index];
         cell->setEntry(KNFriendsEntryCell::of(room));
-        cell->setActions(
-            act([room, domain](KNFriendsSearchViewController& screen) {
-                screen.tellSelected();
-                KNNavigation::showIMNavigatorAnimated(true);
-                ChatRoutes::kDialogue.push({room.roomId, room.roomName.value_or(""), std::string("YES"), domain});
-            }),
-            act([room](KNFriendsSearchViewController& screen) {
-                screen.gotoRoomInfo(room.roomId, room.roomName.value_or(""));
-            }));
+        cell->setActions(act([room, domain](KNFriendsSearchViewController& screen) {
+                             screen.tellSelected();
+                             KNNavigation::showIMNavigatorAnimated(true);
+                             ChatRoutes::kDialogue.push(
+                                 {room.roomId, room.roomName.value_or(""), std::string("YES"), domain, std::nullopt});
+                         }),
+                         act([room](KNFriendsSearchViewController& screen) {
+                             screen.gotoRoomInfo(room.roomId, room.roomName.value_or(""));
+                         }));
     } else {
         const KNAccountItem account = searchPublicAccountsResult_[index];
         cell->setEntry(KNFriendsEntryCell::of(account));
         cell->setActions(act([account, domain](KNFriendsSearchViewController&) {
                              KNNavigation::showIMNavigatorAnimated(false);
                              ChatRoutes::kDialogue.pushInChat(
-                                 {std::to_string(account.uid), account.name, std::string("NO"), domain});
+                                 {std::to_string(account.uid), account.name, std::string("NO"), domain, std::nullopt});
                          }),
                          act([account](KNFriendsSearchViewController& screen) { screen.gotoAccountInfo(account); }));
     }
@@ -259,7 +259,7 @@ void KNFriendsSearchViewController::tellSelected() {
 
 void KNFriendsSearchViewController::chatButtonAction(const KCFriendItem& item) {
     ChatRoutes::kDialogue.push(
-        {std::to_string(item.uid), item.userName, std::nullopt, ChatRoutes::Dialogue::talkDomain()});
+        {std::to_string(item.uid), item.userName, std::nullopt, ChatRoutes::Dialogue::talkDomain(), std::nullopt});
 }
 
 void KNFriendsSearchViewController::profileButtonAction(const KCFriendItem& item) {

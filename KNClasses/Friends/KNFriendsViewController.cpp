@@ -302,7 +302,7 @@ void KNFriendsViewController::viewDidLoad() {
         friendsModel()->loadFromCache();
         return;
     }
-    load();
+    loadList();
 }
 
 void KNFriendsViewController::viewWillAppear(bool animated) {
@@ -881,7 +881,9 @@ void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     }
     if (!isOwnList()) {
         if (row < friends_.size()) {
-            HomeRoutes::kUserHome.push({KNRouteValue::readId(friends_[row], "user_id").value_or(0)});
+            HomeRoutes::UserHome home;
+            home.fid = KNRouteValue::readId(friends_[row], "user_id").value_or(0);
+            HomeRoutes::kUserHome.push(home);
         }
         return;
     }
@@ -906,24 +908,28 @@ void KNFriendsViewController::chatButtonAction(const KCFriendItem& item) {
     countChatAction();
     KNNavigation::showIMNavigatorAnimated(false);
     ChatRoutes::kDialogue.push({std::to_string(item.uid), item.userName,
-                                item.group == "YES" ? std::optional<std::string>("YES") : std::nullopt, talkDomain()});
+                                item.group == "YES" ? std::optional<std::string>("YES") : std::nullopt, talkDomain(),
+                                std::nullopt});
 }
 
 void KNFriendsViewController::mucChatButtonAction(const KSChatMucRoomInfo& room) {
     countChatAction();
     KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.push({room.roomId, room.roomName.value_or(""), std::string("YES"), talkDomain()});
+    ChatRoutes::kDialogue.push(
+        {room.roomId, room.roomName.value_or(""), std::string("YES"), talkDomain(), std::nullopt});
 }
 
 void KNFriendsViewController::groupChatButtonAction(const KCMyGroupInfo& group) {
     countChatAction();
     KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.push({std::to_string(group.groupId), group.groupName, std::string("YES"), talkDomain()});
+    ChatRoutes::kDialogue.push(
+        {std::to_string(group.groupId), group.groupName, std::string("YES"), talkDomain(), std::nullopt});
 }
 
 void KNFriendsViewController::accountChatButtonAction(const KNAccountItem& account) {
     KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.pushInChat({std::to_string(account.uid), account.name, std::string("NO"), talkDomain()});
+    ChatRoutes::kDialogue.pushInChat(
+        {std::to_string(account.uid), account.name, std::string("NO"), talkDomain(), std::nullopt});
 }
 
 void KNFriendsViewController::profileButtonAction(const KCFriendItem& item) {
@@ -997,7 +1003,7 @@ void KNFriendsViewController::openHome(int64_t uid, const std::string& name, con
 
 // --- Another member's friends
 
-void KNFriendsViewController::load() {
+void KNFriendsViewController::loadList() {
     setOverlayStatus(KNOverlayView::kStatusLoading);
     request_ = KCBaseRequest::create();
     request_->setAutoShowError(false);

@@ -44,7 +44,6 @@ class KNFriendsViewController : public KNNavigationTableViewController,
                                 public FriendsTableItemCellDelegate,
                                 public KNFriendsSearchDelegate,
                                 public KNPanGestureForbidding,
-                                public KNContentControllerDelegate,
                                 public KNNavigationViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFriendsViewController";
@@ -158,7 +157,7 @@ public:
     static ui::ViewPtr simpleHeaderViewForTitle(const std::string& title, const std::string& description);
 
 private:
-    void load();
+    void loadList();
     bool isOwnList() const;
     bool showsExtras(bool any) const;
     ui::TableViewCellPtr friendCell(ui::TableView& tableView, const base::Value& person);

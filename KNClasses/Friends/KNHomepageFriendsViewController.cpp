@@ -383,7 +383,7 @@ void KNHomepageFriendsViewController::sectionHeaderViewWithActionByTitleButton(K
 void KNHomepageFriendsViewController::chatButtonAction(const KCFriendItem& item) {
     KNActionLogManager::getInstance()->addAnActionWithHtf(title() == kSharedTitle ? "11034" : "11035");
     ChatRoutes::kDialogue.push(
-        {std::to_string(item.uid), item.userName, std::nullopt, ChatRoutes::Dialogue::talkDomain()});
+        {std::to_string(item.uid), item.userName, std::nullopt, ChatRoutes::Dialogue::talkDomain(), std::nullopt});
 }
 
 void KNHomepageFriendsViewController::profileButtonAction(const KCFriendItem& item) {

@@ -28,7 +28,6 @@ class KCGeneralRequestAssistant;
 
 class KNHomepageFriendsViewController : public KNNavigationTableViewController,
                                         public KNNavigationViewControllerDelegate,
-                                        public KNContentControllerDelegate,
                                         public KNFriendsSectionDelegate,
                                         public KNFriendsSearchDelegate,
                                         public FriendsTableItemCellDelegate {

@@ -4,7 +4,7 @@
 
 #include "platform/base/Text.h"
 
-#include <openssl/md5.h>
+#include <openssl/evp.h>
 
 #include <array>
 
@@ -66,11 +66,14 @@ std::optional<int64_t> numberFrom(const base::Value& value) {
 } // namespace
 
 std::string KNPersonCardObject::md5Checksum(const base::Bytes& bytes) {
-    std::array<unsigned char, MD5_DIGEST_LENGTH> digest{};
-    MD5(bytes.data(), bytes.size(), digest.data());
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1) {
+        return {};
+    }
     std::string hex;
-    for (const unsigned char byte : digest) {
-        hex += base::text::format("%02x", static_cast<unsigned>(byte));
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += base::text::format("%02x", static_cast<unsigned>(digest[i]));
     }
     return hex;
 }

@@ -1,15 +1,30 @@
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/ImageEditing/KNWaterMarkState.h"
 
 #include "platform/gfx/ImageDecoder.h"
 
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 namespace {
+
+constexpr std::string_view kKindNames[] = {"origin", "filter", "watermark"};
+
+// By place among the fixed watermark templates.
+constexpr std::array<std::string_view, 16> kWaterMarkLogCodes = {"2_tq1", "2_hj",  "2_dt", "2_kf", "2_ds",  "2_hl",
+                                                                 "2_ch",  "2_pgy", "2_wy", "2_dg", "2_tq2", "2_jy",
+                                                                 "2_lk",  "2_ax",  "2_xf", "2_yn"};
+
+uint64_t knNextRecordSerial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
 
 std::string knFilterRecordText(const base::Value& value, std::string_view key) {
     return std::string(value.find(key).asString().value_or(""));
@@ -74,16 +89,69 @@ base::Value KNFilterEffectRecord::toValue() const {
     return value;
 }
 
+KNFilterEffectRecord::KNFilterEffectRecord() : serial_(knNextRecordSerial()) {}
+
+gfx::ImagePtr KNFilterEffectRecord::imageInMemory(Kind kind) const {
+    std::lock_guard state(sync_->state);
+    return images_[kind];
+}
+
+void KNFilterEffectRecord::setImage(Kind kind, gfx::ImagePtr image) {
+    std::lock_guard state(sync_->state);
+    images_[kind] = std::move(image);
+    ++generations_[kind];
+    if (kind == kFilter) {
+        filterImageChanged_ = true;
+    }
+}
+
+std::string& KNFilterEffectRecord::pathOf(Kind kind) {
+    std::string* const paths[] = {&originalImageFilePath, &filterImageFilePath, &filterAddedWaterMarkImageFilePath};
+    return *paths[kind];
+}
+
+gfx::ImagePtr KNFilterEffectRecord::filterImageInMemory() const {
+    return imageInMemory(kFilter);
+}
+
+gfx::ImagePtr KNFilterEffectRecord::originImageInMemory() const {
+    return imageInMemory(kOrigin);
+}
+
+gfx::ImagePtr KNFilterEffectRecord::filterAddedWaterMarkImageInMemory() const {
+    return imageInMemory(kWaterMark);
+}
+
+void KNFilterEffectRecord::setFilterImage(gfx::ImagePtr image) {
+    setImage(kFilter, std::move(image));
+}
+
+void KNFilterEffectRecord::setOriginImage(gfx::ImagePtr image) {
+    setImage(kOrigin, std::move(image));
+}
+
+void KNFilterEffectRecord::setFilterAddedWaterMarkImage(gfx::ImagePtr image) {
+    setImage(kWaterMark, std::move(image));
+}
+
+bool KNFilterEffectRecord::filterImageChanged() const {
+    std::lock_guard state(sync_->state);
+    return filterImageChanged_;
+}
+
 gfx::ImagePtr KNFilterEffectRecord::filterImage() const {
-    return filterImage_ ? filterImage_ : knFilterRecordImage(filterImageFilePath);
+    std::lock_guard state(sync_->state);
+    return images_[kFilter] ? images_[kFilter] : knFilterRecordImage(filterImageFilePath);
 }
 
 gfx::ImagePtr KNFilterEffectRecord::originImage() const {
-    return originImage_ ? originImage_ : knFilterRecordImage(originalImageFilePath);
+    std::lock_guard state(sync_->state);
+    return images_[kOrigin] ? images_[kOrigin] : knFilterRecordImage(originalImageFilePath);
 }
 
 gfx::ImagePtr KNFilterEffectRecord::filterAddedWaterMarkImage() const {
-    return waterMarkImage_ ? waterMarkImage_ : knFilterRecordImage(filterAddedWaterMarkImageFilePath);
+    std::lock_guard state(sync_->state);
+    return images_[kWaterMark] ? images_[kWaterMark] : knFilterRecordImage(filterAddedWaterMarkImageFilePath);
 }
 
 gfx::ImagePtr KNFilterEffectRecord::filterThumbnailImage() const {
@@ -91,6 +159,8 @@ gfx::ImagePtr KNFilterEffectRecord::filterThumbnailImage() const {
 }
 
 void KNFilterEffectRecord::deleteImageFromDisk() {
+    std::lock_guard writing(sync_->writes);
+    std::lock_guard state(sync_->state);
     for (std::string* path : {&filterImageFilePath, &originalImageFilePath, &filterAddedWaterMarkImageFilePath,
                               &filterThumbnailImageFilePath}) {
         if (!path->empty()) {
@@ -101,58 +171,95 @@ void KNFilterEffectRecord::deleteImageFromDisk() {
     }
 }
 
-void KNFilterEffectRecord::setFilterImage(gfx::ImagePtr image) {
-    filterImage_ = std::move(image);
-    filterImageChanged_ = true;
-}
-
 void KNFilterEffectRecord::readImageFromDisk() {
-    if (!originImage_) {
-        originImage_ = knFilterRecordImage(originalImageFilePath);
+    std::string paths[2];
+    {
+        std::lock_guard state(sync_->state);
+        paths[0] = images_[kOrigin] ? std::string() : originalImageFilePath;
+        paths[1] = images_[kFilter] ? std::string() : filterImageFilePath;
     }
-    if (!filterImage_) {
-        filterImage_ = knFilterRecordImage(filterImageFilePath);
-    }
-}
-
-std::optional<std::string> KNFilterEffectRecord::writeImage(const gfx::ImagePtr& image, std::string_view kind) const {
-    if (!image || imageFolder.empty()) {
-        return std::nullopt;
-    }
-    const auto name = KNImagePickerCachManager::writeImage(imageFolder, image, kind, creationDate);
-    return name ? std::optional<std::string>((imageFolder / *name).string()) : std::nullopt;
-}
-
-void KNFilterEffectRecord::writeRecordOriginImageToDisk() {
-    if (const auto path = writeImage(originImage_, "origin")) {
-        originalImageFilePath = *path;
+    // Read outside the lock; a picture set meanwhile wins over the file's.
+    gfx::ImagePtr read[2] = {knFilterRecordImage(paths[0]), knFilterRecordImage(paths[1])};
+    std::lock_guard state(sync_->state);
+    for (const Kind kind : {kOrigin, kFilter}) {
+        if (!images_[kind] && read[kind == kFilter]) {
+            images_[kind] = read[kind == kFilter];
+        }
     }
 }
 
-void KNFilterEffectRecord::writeRecordFilterImageToDisk() {
-    if (filterImageChanged_ || (filterImage_ && filterImageFilePath.empty())) {
-        forceSyncWriteFilterImageToDisk();
+void KNFilterEffectRecord::write(Kind kind) {
+    // One write of the record at a time, in the order called, so that a file never ends up older than its path.
+    std::lock_guard writing(sync_->writes);
+    gfx::ImagePtr image;
+    uint64_t generation = 0;
+    {
+        std::lock_guard state(sync_->state);
+        image = images_[kind];
+        generation = generations_[kind];
+        if (!image || imageFolder.empty() || generation < writtenGenerations_[kind]) {
+            return;
+        }
     }
-}
-
-void KNFilterEffectRecord::forceSyncWriteFilterImageToDisk() {
-    if (const auto path = writeImage(filterImage_, "filter")) {
-        filterImageFilePath = *path;
+    const std::string base = std::string(kKindNames[kind]) + "_" + std::to_string(serial_);
+    const auto name = KNImagePickerCachManager::writeImage(imageFolder, image, base, creationDate);
+    if (!name) {
+        return;
+    }
+    std::lock_guard state(sync_->state);
+    pathOf(kind) = (imageFolder / *name).string();
+    writtenGenerations_[kind] = generation;
+    if (kind == kFilter && generation == generations_[kFilter]) {
         filterImageChanged_ = false;
     }
 }
 
-void KNFilterEffectRecord::forceSyncWriteFilterAddedWaterMarkImageToDisk() {
-    if (const auto path = writeImage(waterMarkImage_, "watermark")) {
-        filterAddedWaterMarkImageFilePath = *path;
+void KNFilterEffectRecord::writeRecordOriginImageToDisk() {
+    write(kOrigin);
+}
+
+void KNFilterEffectRecord::writeRecordFilterImageToDisk() {
+    bool due = false;
+    {
+        std::lock_guard state(sync_->state);
+        due = filterImageChanged_ || (images_[kFilter] && filterImageFilePath.empty());
+    }
+    if (due) {
+        write(kFilter);
     }
 }
 
+void KNFilterEffectRecord::forceSyncWriteFilterImageToDisk() {
+    write(kFilter);
+}
+
+void KNFilterEffectRecord::forceSyncWriteFilterAddedWaterMarkImageToDisk() {
+    write(kWaterMark);
+}
+
 void KNFilterEffectRecord::dropImages(bool fullScreen) {
-    originImage_.reset();
-    filterImage_.reset();
-    waterMarkImage_.reset();
+    {
+        std::lock_guard state(sync_->state);
+        for (auto& image : images_) {
+            image.reset();
+        }
+    }
     if (fullScreen) {
         fullScreenImage.reset();
     }
+}
+
+std::optional<std::string> KNFilterEffectRecord::waterMarkLogCodeOfTemplate(std::optional<uint32_t> templateIndex) {
+    if (!templateIndex || *templateIndex >= kWaterMarkLogCodes.size()) {
+        return std::nullopt;
+    }
+    return std::string(kWaterMarkLogCodes[*templateIndex]);
+}
+
+void KNFilterEffectRecord::setWaterMarkStateForLog(std::shared_ptr<KNWaterMarkState> state) {
+    const auto page = state ? state->waterMarkBasePageView : nullptr;
+    watermarkSelectedIndex = state ? state->selectedWaterMarkIndex : 0;
+    waterMarkState = page != nullptr;
+    waterMarkTypeStringForLog = waterMarkLogCodeOfTemplate(page ? page->templateIndex() : std::nullopt).value_or("");
+    watermark = std::move(state);
 }

@@ -6,10 +6,14 @@
 //
 // While an editor works on the photo the record also holds its pictures in memory (the library's full-screen
 // picture, the sharp origin, the filtered and the watermarked one) and writes them to JPEG files of the
-// picked-image cache, named after the kind of picture and the record's creation time; a picture asked for
-// that is not in memory is read from its file.
+// picked-image cache, named after the kind of picture, a number of the record's own and its creation time
+// (two records made in the same microsecond keep their files apart); a picture asked for that is not in
+// memory is read from its file.
 //
-// Any thread; the pictures of one record are loaded by one thread at a time under lock().
+// Any thread. The pictures in memory are guarded inside the record; its writes run one at a time in the order
+// called, each writing the picture as it was when the write began, and a path or the changed mark is only
+// taken back by the write of the newest picture. Callers that read several fields together, or the paths
+// while another thread may write, hold lock().
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
@@ -26,6 +30,7 @@ class KNWaterMarkState;
 
 class KNFilterEffectRecord {
 public:
+    KNFilterEffectRecord();
     static KNFilterEffectRecord fromValue(const base::Value& value);
     // A record value is a dictionary with at least one of the rendered-file paths or a filter index.
     static bool isRecord(const base::Value& value);
@@ -51,13 +56,14 @@ public:
     uint32_t watermarkSelectedIndex = 0;
     std::shared_ptr<KNWaterMarkState> watermark;
 
-    const gfx::ImagePtr& filterImageInMemory() const { return filterImage_; }
-    const gfx::ImagePtr& originImageInMemory() const { return originImage_; }
-    const gfx::ImagePtr& filterAddedWaterMarkImageInMemory() const { return waterMarkImage_; }
+    gfx::ImagePtr filterImageInMemory() const;
+    gfx::ImagePtr originImageInMemory() const;
+    gfx::ImagePtr filterAddedWaterMarkImageInMemory() const;
     // A new filtered picture is written again at the next write.
     void setFilterImage(gfx::ImagePtr image);
-    void setOriginImage(gfx::ImagePtr image) { originImage_ = std::move(image); }
-    void setFilterAddedWaterMarkImage(gfx::ImagePtr image) { waterMarkImage_ = std::move(image); }
+    void setOriginImage(gfx::ImagePtr image);
+    void setFilterAddedWaterMarkImage(gfx::ImagePtr image);
+    bool filterImageChanged() const;
     // Fills the empty origin and filtered pictures from their files.
     void readImageFromDisk();
     void writeRecordOriginImageToDisk();
@@ -68,7 +74,7 @@ public:
     // Drops the big pictures from memory (their files stay): the origin, filtered and watermarked ones, and
     // with `fullScreen` the library's full-screen picture too.
     void dropImages(bool fullScreen);
-    std::mutex& lock() const { return *lock_; }
+    std::mutex& lock() const { return sync_->caller; }
 
     int32_t filterEffectIndex = 0;
     int32_t imageOrientation = 0;
@@ -81,12 +87,31 @@ public:
     bool waterMarkState = false;
     std::string waterMarkTypeStringForLog;
 
-private:
-    std::optional<std::string> writeImage(const gfx::ImagePtr& image, std::string_view kind) const;
+    // The statistics code of a fixed watermark template, by its place among the fixed templates (never the
+    // pager's page, which adverts shift); nothing for an advert or a place past the table.
+    static std::optional<std::string> waterMarkLogCodeOfTemplate(std::optional<uint32_t> templateIndex);
+    // Takes the watermark facts from the chosen state: the state's page, its template's code, or none. Main
+    // thread (the state holds the page).
+    void setWaterMarkStateForLog(std::shared_ptr<KNWaterMarkState> state);
 
-    gfx::ImagePtr originImage_;
-    gfx::ImagePtr filterImage_;
-    gfx::ImagePtr waterMarkImage_;
+private:
+    enum Kind : size_t { kOrigin, kFilter, kWaterMark, kKinds };
+    // Shared by copies of one record, whose files are the same.
+    struct Sync {
+        std::mutex caller;
+        std::mutex writes;
+        std::mutex state;
+    };
+    void write(Kind kind);
+    void setImage(Kind kind, gfx::ImagePtr image);
+    gfx::ImagePtr imageInMemory(Kind kind) const;
+    std::string& pathOf(Kind kind);
+
+    gfx::ImagePtr images_[kKinds];
+    // Raised by every new picture; a write takes the path back only for the newest it has seen.
+    uint64_t generations_[kKinds] = {};
+    uint64_t writtenGenerations_[kKinds] = {};
     bool filterImageChanged_ = false;
-    std::shared_ptr<std::mutex> lock_ = std::make_shared<std::mutex>();
+    uint64_t serial_;
+    std::shared_ptr<Sync> sync_ = std::make_shared<Sync>();
 };

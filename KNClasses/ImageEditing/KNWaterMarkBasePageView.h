@@ -105,6 +105,10 @@ public:
     // The tap at a point of the page.
     void basePageTap(gfx::Point point);
 
+    // The page's place among the pager's fixed templates, which statistics name it by; none for an advert.
+    std::optional<uint32_t> templateIndex() const { return templateIndex_; }
+    void setTemplateIndex(std::optional<uint32_t> index) { templateIndex_ = index; }
+
     void setDelegate(std::weak_ptr<KNWaterMarkBasePageViewDelegate> delegate) { delegate_ = std::move(delegate); }
     bool hasDelegate() const { return !delegate_.expired(); }
 
@@ -151,4 +155,5 @@ private:
     std::vector<std::shared_ptr<ui::Label>> editLabelArray_;
     std::weak_ptr<KNWaterMarkBasePageViewDelegate> delegate_;
     bool needShowLocationInfo_ = false;
+    std::optional<uint32_t> templateIndex_;
 };

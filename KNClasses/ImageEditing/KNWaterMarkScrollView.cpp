@@ -107,7 +107,9 @@ void KNWaterMarkScrollView::tileAllPage() {
         {KNWaterMarkBasePageView::make<KNWaterMarkLiteratureOView>(frame), true},
         {KNWaterMarkBasePageView::make<KNWaterMarkLiteratureMView>(frame), true},
     };
+    uint32_t templateIndex = 0;
     for (const auto& [page, forwards] : pages) {
+        page->setTemplateIndex(templateIndex++);
         if (forwards) {
             page->setDelegate(std::static_pointer_cast<KNWaterMarkScrollView>(shared_from_this()));
         }

@@ -12,6 +12,7 @@
 
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
@@ -174,6 +175,12 @@ TEST_F(FindPeopleTest, FindersAndTheMayKnowListPagedByTwenty) {
     auto& table = *hub->tableView();
     EXPECT_EQ(hub->navigationController()->viewControllers().size(), 1u) << "the skip key opens no match";
     EXPECT_EQ(hub->title(), "找人");
+    // The root container finds the screen it slides away, which hears it and lets the keyboard go.
+    auto* slid = dynamic_cast<KNContentControllerDelegate*>(hub.get());
+    ASSERT_NE(slid, nullptr);
+    hub->searchBar()->becomeFirstResponder();
+    slid->viewWillOutside();
+    EXPECT_FALSE(hub->searchBar()->isFirstResponder());
     const auto* info = dynamic_cast<KNFindPeopleInfoCell*>(hub->cellsArray()[0].get());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->idLabel()->text(), "我的凯沃ID：200000001");

@@ -2,6 +2,7 @@
 // the words and numbers it edits, and the weather it fetches for every page.
 
 #include "KNClasses/ImageEditing/KNWaterMarkScrollView.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNWaterMarkLayoutView.h"
 #include "KNClasses/ImageEditing/KNWaterMarkSealPageView.h"
 
@@ -254,4 +255,25 @@ TEST_F(WaterMarkPagerTest, RenderedOverAPhoto) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), gfx::Size(320, 320));
     ui::Snapshot::writePng(ui::Snapshot::view(*root), std::filesystem::current_path() / "watermark_pager.png");
+}
+
+TEST_F(WaterMarkPagerTest, TheLogCodeNamesTheTemplateNotThePageAdvertsShift) {
+    host->adverts = std::vector{advert(2, 0), advert(1, 2)};
+    open();
+    KNFilterEffectRecord record;
+    // Page 1 is the first fixed template once an advert took page 0; page 3 the third.
+    const std::pair<uint32_t, std::optional<std::string>> cases[] = {
+        {0, std::nullopt}, {1, "2_tq1"}, {2, std::nullopt}, {3, "2_hj"}, {17, "2_yn"}};
+    for (const auto& [page, code] : cases) {
+        pager->setSelectedPageIndex(page);
+        record.setWaterMarkStateForLog(pager->waterMarkState());
+        EXPECT_EQ(record.waterMarkTypeStringForLog, code.value_or("")) << page;
+        EXPECT_EQ(record.watermarkSelectedIndex, page);
+        EXPECT_TRUE(record.waterMarkState);
+    }
+    EXPECT_EQ(KNFilterEffectRecord::waterMarkLogCodeOfTemplate(15), "2_yn");
+    EXPECT_EQ(KNFilterEffectRecord::waterMarkLogCodeOfTemplate(16), std::nullopt);
+    record.setWaterMarkStateForLog(nullptr);
+    EXPECT_FALSE(record.waterMarkState);
+    EXPECT_EQ(record.waterMarkTypeStringForLog, "");
 }
