@@ -237,6 +237,12 @@ voice_record_preview_btn_bg voice_record_preview_btn_bg_hl voice_record_record_b
 voice_record_record_btn_bg_hl voice_record_recorder_bg voice_record_voice_view_bg water_mark_guide
 water_mark_guide_ip5 watermark_05_bg watermark_doctor_hat watermark_ji watermark_layout1_line
 watermark_layout2_bg watermark_layout_graduate_bg watermark_layoutc_line watermark_literature_bg
+watermark_layout4_bg watermark_layout5_bg watermark_seal_ji_bg watermark_04_bg watermark_08_bg watermark_09_mail_bg
+watermark_12_bg watermark_02_location watermark_05_cup watermark_05_line watermark_05_love watermark_05_time_icon
+watermark_05_location_icon watermark_04_go_icon watermark_04_time_icon watermark_04_location_icon
+watermark_08_time_icon watermark_08_location_icon watermark_19_location_icon watermark_19_line watermark_19_face_icon
+watermark_09_mail_location watermark_09_mail_icon watermark_11_box watermark_12_moon watermark_12_night
+watermark_13_cake watermark_22_camera watermark_love watermark_night2 watermark_I_love watermark_notice
 watermark_location watermark_night1 watermark_seal_clown watermark_seal_eat watermark_seal_gay
 watmark_cut_tip_bg webbrowser_bottom webbrowser_goback webbrowser_gobackhl webbrowser_next webbrowser_nexthl
 youhui
@@ -740,6 +746,40 @@ SPECIAL["bl_minipub_record_bg"] = ("darkpanel", (40, 40))
 SPECIAL["photoview_back_button_bg"] = ("darkdisc", (34, 34))
 # The dark comment bar's tool bar buttons sit on its dark ground.
 SPECIAL["bl_minipub_commentbar_button_bg"] = ("darkbutton", (40, 27))
+
+# The watermark layouts' cards and dividers: light rules and dark translucent cards that the words stand on.
+SPECIAL["watermark_layout1_line"] = ("wmline", (180, 1))
+SPECIAL["watermark_layoutc_line"] = ("wmline", (2, 58))
+SPECIAL["watermark_layout2_bg"] = ("wmcard", (96, 266))
+SPECIAL["watermark_layout4_bg"] = ("wmcard", (176, 96))
+SPECIAL["watermark_layout5_bg"] = ("wmcard", (236, 92))
+# The seals the member drags over a photo, the stamp's seal and the band the stamp's words stand on.
+SPECIAL.update({"watermark_seal_clown": ("wmseal:搞怪", (95, 95)), "watermark_seal_eat": ("wmseal:吃货", (95, 95)),
+                "watermark_seal_gay": ("wmseal:好基友", (95, 95)), "watermark_ji": ("wmseal:吉", (60, 60)),
+                "watermark_seal_ji_bg": ("wmband", (20, 113.5))})
+# The literature watermarks' artwork: bands and letter paper under the words, white glyphs on the photo, grey
+# ones on paper. Pictures the templates draw at half scale are twice the size they show at.
+SPECIAL.update({
+    "watermark_04_bg": ("wmband", (20, 123.5)), "watermark_05_bg": ("wmband", (20, 125.5)),
+    "watermark_08_bg": ("wmpaper", (20, 118)), "watermark_09_mail_bg": ("wmpaper", (20, 105)),
+    "watermark_12_bg": ("wmtopband", (20, 168)),
+    "watermark_02_location": ("wmpole", (44, 236)), "watermark_location": ("wmglyph:map-marker", (24, 24)), "watermark_05_cup": ("wmglyph:coffee", (120, 120)),
+    "watermark_05_line": ("wmline", (240, 2)), "watermark_05_love": ("wmglyph:heart", (44, 40)),
+    "watermark_05_time_icon": ("wmglyph:clock", (26, 26)), "watermark_05_location_icon": ("wmglyph:map-marker", (26, 26)),
+    "watermark_04_go_icon": ("wmglyph:arrow-right-bold-circle", (150, 150)),
+    "watermark_04_time_icon": ("wmglyph:clock", (26, 26)), "watermark_04_location_icon": ("wmglyph:map-marker", (26, 26)),
+    "watermark_08_time_icon": ("wmgreyglyph:clock", (26, 26)),
+    "watermark_08_location_icon": ("wmgreyglyph:map-marker", (26, 26)),
+    "watermark_19_location_icon": ("wmgreyglyph:map-marker", (22, 22)), "watermark_19_line": ("wmgreyline", (160, 2)),
+    "watermark_19_face_icon": ("wmroundglyph:emoticon-happy", (90, 90)),
+    "watermark_09_mail_location": ("wmgreyglyph:map-marker", (22, 22)),
+    "watermark_09_mail_icon": ("wmroundglyph:email-outline", (110, 110)),
+    "watermark_11_box": ("wmroundglyph:gift", (110, 110)),
+    "watermark_12_moon": ("wmglyph:weather-night", (80, 80)), "watermark_12_night": ("wmglyph:city", (220, 120)),
+    "watermark_13_cake": ("wmglyph:cake-variant", (340, 200)), "watermark_22_camera": ("wmglyph:camera", (110, 110)),
+    "watermark_love": ("wmglyph:heart", (81.5, 75)), "watermark_night2": ("wmglyph:weather-night", (78, 58)),
+    "watermark_I_love": ("wmframe", (320, 320)), "watermark_notice": ("wmglyph:clipboard-text", (100, 84)),
+})
 # The people-tag editor's bubbles, name field and friend rows: white names over a dark ground on any photo.
 SPECIAL.update({"quanren_background_editable": ("darkpanel", (40, 40)),
                 "quanren_background_noneditable": ("darkpanel", (40, 40)),
@@ -1395,6 +1435,51 @@ def draw(key, night):
         p.fill(BLACK, 0.45)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)
+    elif kind == "wmweather":
+        p.glyph(spec, w / 2, h / 2 + 1, h * 0.95, BLACK, 0.25)
+        p.glyph(spec, w / 2, h / 2, h * 0.95, WHITE)
+    elif kind == "wmseal":
+        r = min(w, h) / 2
+        p.circle(w / 2, h / 2, r - 1)
+        p.fill(pal("red", night), 0.92)
+        p.circle(w / 2, h / 2, r - 4)
+        p.stroke(WHITE, 1.5)
+        size = r * 0.9 if len(spec) == 1 else 2 * r * 0.72 / len(spec)
+        p.text(spec, w / 2, h / 2 + size * 0.36, size, WHITE, bold=True)
+    elif kind == "wmband":
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, 0, h, [(0, BLACK, 0), (1, BLACK, 0.5)])
+    elif kind in ("wmglyph", "wmgreyglyph"):
+        grey = (80, 80, 80) if kind == "wmgreyglyph" else WHITE
+        if kind == "wmglyph":
+            p.glyph(spec, w / 2, h / 2 + 1, min(w, h), BLACK, 0.3)
+        p.glyph(spec, w / 2, h / 2, min(w, h), grey)
+    elif kind == "wmroundglyph":
+        p.circle(w / 2, h / 2, min(w, h) / 2 - 1)
+        p.fill(pal("red", night), 0.9)
+        p.glyph(spec, w / 2, h / 2, min(w, h) * 0.6, WHITE)
+    elif kind == "wmgreyline":
+        p.box(0, 0, w, h, (80, 80, 80), 0.7)
+    elif kind == "wmpaper":
+        p.box(0, 0, w, h, (250, 246, 236), 0.92)
+        p.box(0, 0, w, 2, (200, 80, 70), 0.8)
+    elif kind == "wmtopband":
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, 0, h, [(0, (10, 20, 60), 0.7), (1, (10, 20, 60), 0)])
+    elif kind == "wmframe":
+        p.rounded(6, 6, w - 12, h - 12, 10)
+        p.stroke(WHITE, 8)
+        p.glyph("heart", w - 40, h - 40, 40, WHITE)
+    elif kind == "wmpole":
+        p.box(w / 2 - 2, w * 0.8, 4, h - w * 0.8, WHITE, 0.9)
+        p.glyph("map-marker", w / 2, w / 2, w, WHITE)
+    elif kind == "wmline":
+        p.box(0, 0, w, h, WHITE, 0.85)
+    elif kind == "wmcard":
+        p.rounded(1, 1, w - 2, h - 2, 8)
+        p.colour(BLACK, 0.38)
+        p.cr.fill_preserve()
+        p.stroke(WHITE, 1, 0.6)
     elif kind == "shadow":
         p.cr.rectangle(0, 0, w, h)
         p.gradient(0, 0, 0, h, [(0, BLACK, 0.28), (1, BLACK, 0)])
@@ -1509,6 +1594,20 @@ APP_IMAGE_KEYS += ["setting_chatbtn_normal", "setting_chatbtn_hover"]
 APP_IMAGE_KEYS += ["chat_emotion_button_%s%s" % (tab, chosen) for tab in (
     "default", "ashma", "xiaoyaoji", "xiangpujun", "luoxiaohei") for chosen in ("", "_highlighted")]
 APP_IMAGE_KEYS += ["chat_button_send", "chat_button_send_hl"]
+# The watermark pages' weather icons, one per weather look of each style ("_a" for the layouts' style 1, "_b" for
+# style 2): a white glyph with a soft shadow, to stand on any photo.
+WEATHER_GLYPHS = {"tornado": "weather-windy-variant", "wind": "weather-windy", "wind2": "weather-windy-variant",
+                  "thundershower": "weather-lightning", "rainsnow": "weather-snowy",
+                  "hailrain": "weather-hail", "snow": "weather-snowy", "snow2": "weather-snowy",
+                  "freezerain": "weather-pouring", "rain": "weather-rainy", "cloudy": "weather-cloudy",
+                  "sunny": "weather-sunny", "suncloud": "weather-partlycloudy", "haze": "weather-fog"}
+for _look in ("tornado", "wind2", "thundershower", "rainsnow", "hailrain", "snow2", "freezerain", "rain", "snow",
+              "wind", "cloudy", "sunny", "suncloud"):
+    APP_IMAGE_KEYS.append("watermark_%s_icon_a" % _look)
+    SPECIAL["watermark_%s_icon_a" % _look] = ("wmweather:" + WEATHER_GLYPHS[_look], (58, 45.5))
+for _look in ("wind", "rain", "snow", "haze", "cloudy", "sunny", "suncloud"):
+    APP_IMAGE_KEYS.append("watermark_%s_icon_b" % _look)
+    SPECIAL["watermark_%s_icon_b" % _look] = ("wmweather:" + WEATHER_GLYPHS[_look], (52.5, 49))
 GLYPHS[:0] = [(r"^chat_emotion_button_default", "emoticon-happy"), (r"^chat_emotion_button_ashma", "cat"),
               (r"^chat_emotion_button_xiaoyaoji", "duck"), (r"^chat_emotion_button_xiangpujun", "ghost"),
               (r"^chat_emotion_button_luoxiaohei", "panda")]

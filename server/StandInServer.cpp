@@ -36,6 +36,7 @@
 #include "server/api/UserApi.h"
 #include "server/api/UserFriendshipApi.h"
 #include "server/api/VoiceApi.h"
+#include "server/api/WatermarkApi.h"
 #include "server/api/WeatherApi.h"
 #include "server/chat/ChatApi.h"
 
@@ -79,6 +80,7 @@ ApiRouter apiMethods() {
     BlogApi::registerIn(router);
     VoiceApi::registerIn(router);
     WeatherApi::registerIn(router);
+    WatermarkApi::registerIn(router);
     return router;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The watermark templates that the pager shows, as plain pages for now: each places the weather, the date and
-// the place as text in a band at the foot of the photo with its editable words above them, in its own colours
-// and with its own default words; the number page adds a number, the advert layout its picture. Their own
-// artwork comes with the templates' full layouts.
+// The watermark templates of the layout family and their common base. Every layout and literature template
+// (KNWaterMarkLiteratureView.h) descends from KNWaterMarkLayoutView, which knows whether the page is landscape,
+// shrinks a panel on a landscape page and hides the place while it has no text. The layout family (A to E)
+// places weather, date and place on a panel of its own, and nothing at all before the page has weather; the
+// pager shows A and D, B, C and E are complete templates it does not place. The advert layout shows its
+// picture in the bottom-left corner.
 //
 // Main thread only.
 
@@ -17,14 +19,79 @@ class KNWaterMarkLayoutView : public KNWaterMarkBasePageView {
 public:
     static constexpr double kMargin = 12;
     using KNWaterMarkBasePageView::KNWaterMarkBasePageView;
+    // Wider than high; a square page is not.
     bool isLandscapeLayout() const { return bounds().width() > bounds().height(); }
-    void layoutSubviews() override;
+    // The panel at its own size, or at 0.8 of it about its centre on a landscape page.
+    void fitBgImageViewScale();
+    // The place and its pin show only with a place text.
+    void checkHiddenLocationInfoOrNot();
 
 protected:
     void buildParts() override;
+    // A one-line label at a font size, fitted to at most kFitMaxWidth.
+    static void fitLine(ui::Label& label, double pointSize, bool bold = false);
+    // The weather item's icon of the style on the weather image view, which takes the icon's size.
+    gfx::Size showWeatherIcon(int style);
 };
 
-// A plain template: colours, default words and whether it shows the place, as its table row gives them.
+// A band along the photo's foot: icon, temperature and weather words over a divider, date and place.
+class KNWaterMarkLayoutAView : public KNWaterMarkLayoutView {
+public:
+    using KNWaterMarkLayoutView::KNWaterMarkLayoutView;
+    bool needShowLocationInfo() const override { return true; }
+    const std::shared_ptr<ui::ImageView>& lineImageView() const { return lineImageView_; }
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<ui::ImageView> lineImageView_;
+};
+
+// A vertical card at the left edge: one centred column of icon, temperature, words, date, time, weekday, place.
+class KNWaterMarkLayoutBView : public KNWaterMarkLayoutView {
+public:
+    static constexpr double kPanelHeight = 266;
+    using KNWaterMarkLayoutView::KNWaterMarkLayoutView;
+    std::optional<std::string> bgImageName() const override { return "watermark_layout2_bg"; }
+    gfx::Size labelShadowOffset() const override { return {0, 0}; }
+    void layoutSubviews() override;
+};
+
+// A caption band above the foot: divider, the caption, weather words with temperature and the date.
+class KNWaterMarkLayoutCView : public KNWaterMarkLayoutView {
+public:
+    static constexpr double kBandHeight = 65;
+    static constexpr double kBandBottomGap = 30;
+    using KNWaterMarkLayoutView::KNWaterMarkLayoutView;
+    std::optional<std::string> defaultEditLabelText() const override { return "你若安好，便是晴天"; }
+    const std::shared_ptr<ui::ImageView>& lineImageView() const { return lineImageView_; }
+    void layoutSubviews() override;
+
+private:
+    std::shared_ptr<ui::ImageView> lineImageView_;
+};
+
+// A card near the top: the icon drawn at 58 x 46 with the temperature under it, words, date and place beside.
+class KNWaterMarkLayoutDView : public KNWaterMarkLayoutView {
+public:
+    using KNWaterMarkLayoutView::KNWaterMarkLayoutView;
+    std::optional<std::string> bgImageName() const override { return "watermark_layout4_bg"; }
+    bool needShowLocationInfo() const override { return true; }
+    void layoutSubviews() override;
+};
+
+// A card in the bottom-left corner: icon, temperature and words on top, date and place below.
+class KNWaterMarkLayoutEView : public KNWaterMarkLayoutView {
+public:
+    using KNWaterMarkLayoutView::KNWaterMarkLayoutView;
+    std::optional<std::string> bgImageName() const override { return "watermark_layout5_bg"; }
+    gfx::Color labelShadowColor() const override { return gfx::Color(0, 0, 0, 0.15); }
+    double labelShadowOpacity() const override { return 0.15; }
+    gfx::Size labelShadowOffset() const override { return {0, 1.5}; }
+    void layoutSubviews() override;
+};
+
+// A template's look as its table row gives it: panel, pin, colours, default words and whether it shows the
+// place.
 struct KNWaterMarkTemplateStyle {
     std::optional<std::string> bgImageName;
     std::string locationIconImageName = "watermark_location";
@@ -50,110 +117,7 @@ public:
     bool needShowLocationInfo() const override { return style().showsPlace; }
 };
 
-#define KN_WATERMARK_TEMPLATE(Name, ...)                                                                               \
-    class Name : public KNWaterMarkTemplateView {                                                                      \
-    public:                                                                                                            \
-        using KNWaterMarkTemplateView::KNWaterMarkTemplateView;                                                        \
-        KNWaterMarkTemplateStyle style() const override { return KNWaterMarkTemplateStyle __VA_ARGS__; }               \
-    }
-
-KN_WATERMARK_TEMPLATE(KNWaterMarkLayoutAView, {});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLayoutDView, {});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureFView,
-                      {"watermark_09_mail_bg",
-                       "watermark_19_location_icon",
-                       gfx::Color(0.2, 0.2, 0.2),
-                       0,
-                       {0, 0},
-                       gfx::Color::blackColor(),
-                       "窗外放晴了，屋内仍继续下雨。我微笑，并不等于我快乐。我撑伞，并非是为了避雨。"});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureGView, {"watermark_09_mail_bg",
-                                                   "watermark_location",
-                                                   gfx::Color::whiteColor(),
-                                                   0.8,
-                                                   {0, 1.5},
-                                                   gfx::Color::blackColor(),
-                                                   "爱你一万年！"});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureIView, {"watermark_12_bg",
-                                                   "watermark_location",
-                                                   gfx::Color::whiteColor(),
-                                                   0.5,
-                                                   {0, 2},
-                                                   gfx::Color::blackColor(),
-                                                   std::nullopt});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureJView, {std::nullopt,
-                                                   "watermark_location",
-                                                   gfx::Color::whiteColor(),
-                                                   0.5,
-                                                   {0, 1},
-                                                   gfx::Color::blackColor(),
-                                                   std::nullopt});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureKView, {"watermark_04_bg",
-                                                   "watermark_04_location_icon",
-                                                   gfx::Color::whiteColor(),
-                                                   0.5,
-                                                   {0, 0},
-                                                   gfx::Color::blackColor(),
-                                                   std::nullopt});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureLView, {"watermark_05_bg",
-                                                   "watermark_05_location_icon",
-                                                   gfx::Color::whiteColor(),
-                                                   0.45,
-                                                   {0, 1},
-                                                   gfx::Color::blackColor(),
-                                                   "我"});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureMView, {"watermark_08_bg",
-                                                   "watermark_08_location_icon",
-                                                   gfx::Color::white(80.0 / 255),
-                                                   0,
-                                                   {0, 0},
-                                                   gfx::Color::blackColor(),
-                                                   "云南之旅!"});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureNView, {std::nullopt,
-                                                   "watermark_location",
-                                                   gfx::Color::white(80.0 / 255),
-                                                   0.5,
-                                                   {0, 1},
-                                                   gfx::Color::whiteColor(),
-                                                   "来，说茄子！！！"});
-KN_WATERMARK_TEMPLATE(KNWaterMarkLiteratureOView, {"watermark_09_mail_bg",
-                                                   "watermark_09_mail_location",
-                                                   gfx::Color(0.2, 0.2, 0.2),
-                                                   0,
-                                                   {0, 1},
-                                                   gfx::Color::blackColor(),
-                                                   "“外星人"});
-
-#undef KN_WATERMARK_TEMPLATE
-
-// The number page: a two-digit number, 18 when new, which the member sets in the pager's picker.
-class KNWaterMarkLiteratureHView : public KNWaterMarkTemplateView {
-public:
-    static constexpr uint32_t kFirstNumber = 18;
-    using KNWaterMarkTemplateView::KNWaterMarkTemplateView;
-    KNWaterMarkTemplateStyle style() const override {
-        return {"watermark_05_bg",        "watermark_location", gfx::Color::whiteColor(), 0, {0, 0},
-                gfx::Color::blackColor(), std::nullopt};
-    }
-    void layoutSubviews() override;
-
-protected:
-    void buildParts() override;
-};
-
-// The stamp whose words are the weather's saying until the member writes own words.
-class KNWaterMarkChickenPageView : public KNWaterMarkLayoutView {
-public:
-    using KNWaterMarkLayoutView::KNWaterMarkLayoutView;
-    // The first saying the weather brought, kept from then on.
-    std::optional<std::string> defaultEditLabelText() const override;
-    bool needShowLocationInfo() const override { return true; }
-
-private:
-    mutable std::optional<std::string> defaultWords_;
-};
-
-// An advert layout: its picture at half size on the foot of the page, left-aligned.
+// An advert layout: its picture at half size in the bottom-left corner; no panel, words or place.
 class KNWatermarkLayoutCommercialView : public KNWaterMarkLayoutView {
 public:
     static std::shared_ptr<KNWatermarkLayoutCommercialView> create(const gfx::Rect& frame, gfx::ImagePtr image);

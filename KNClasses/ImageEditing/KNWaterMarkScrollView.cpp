@@ -1,6 +1,7 @@
 #include "KNClasses/ImageEditing/KNWaterMarkScrollView.h"
 
 #include "KNClasses/ImageEditing/KNWaterMarkLayoutView.h"
+#include "KNClasses/ImageEditing/KNWaterMarkLiteratureView.h"
 #include "KNClasses/ImageEditing/KNWaterMarkSealPageView.h"
 
 #include "KLBaseLibs/KLUtility.h"

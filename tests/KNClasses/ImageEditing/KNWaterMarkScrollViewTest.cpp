@@ -4,6 +4,7 @@
 #include "KNClasses/ImageEditing/KNWaterMarkScrollView.h"
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNWaterMarkLayoutView.h"
+#include "KNClasses/ImageEditing/KNWaterMarkLiteratureView.h"
 #include "KNClasses/ImageEditing/KNWaterMarkSealPageView.h"
 
 #include "platform/base/Date.h"
@@ -153,7 +154,8 @@ TEST_F(WaterMarkPagerTest, WordsAndNumbersAreEditedOnTheSelectedPage) {
     pager->setSelectedPageIndex(13);
     page = pager->selectedBasePageView();
     page->layoutIfNeeded();
-    page->basePageTap(page->editLabel()->frame().origin + gfx::Point(2, 2));
+    page->basePageTap(
+        page->convertPointFrom(page->editLabel()->frame().origin + gfx::Point(2, 2), page->bgImageView().get()));
     ASSERT_TRUE(pager->pushUpTextView());
     EXPECT_EQ(pager->pushUpTextView()->superview(), root);
     auto& field = *pager->pushUpTextView()->innerTextField();
