@@ -814,7 +814,8 @@ SPECIAL.update({"kn_light_contact_cell_chat": ("brandglyph:message-text", (28, 2
                 "kn_light_contact_cell_chat_hl": ("hintglyph:message-text", (28, 28)),
                 "kn_light_contact_online": ("statusdot", (13, 13)), "kn_light_contact_offline": ("statusdot", (13, 13)),
                 "kn_light_contact_cell_titlecount": ("countbadge", (20, 14)), "taolunzu": ("panel", (20, 44)),
-                "kn_light_contact_exp_arrow": ("hintglyph:chevron-down", (24, 24))})
+                "kn_light_contact_exp_arrow": ("hintglyph:chevron-down", (24, 24)),
+                "kn_light_contact_cell_section": ("panel", (40, 32))})
 # The magnifier at the start of a list's search field, as high as the field's text.
 SPECIAL["search_bar_icon"] = ("hintglyph:magnify", (20, 20))
 
