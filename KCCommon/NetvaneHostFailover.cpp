@@ -8,13 +8,19 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <atomic>
 #include <random>
 
 namespace {
 
-std::atomic<int> failoverFailures{0};
+// The failures in a row, back to none between tests.
+std::atomic<int>& failoverFailures() {
+    static std::atomic<int> failures{0};
+    static const base::ResetRegistry::Registration reset("NetvaneHostFailover", [] { failures.store(0); });
+    return failures;
+}
 
 class FailoverObserver final : public NetvaneConnectionObserver {
 public:
@@ -30,20 +36,20 @@ void NetvaneHostFailover::install() {
 
 void NetvaneHostFailover::connectionFailed() {
     base::assertMainThread();
-    if (failoverFailures.fetch_add(1) + 1 < kFailuresBeforeFailover) {
+    if (failoverFailures().fetch_add(1) + 1 < kFailuresBeforeFailover) {
         return;
     }
-    failoverFailures.store(0);
+    failoverFailures().store(0);
     sendFailoverQuery();
 }
 
 void NetvaneHostFailover::loadCompleted() {
     base::assertMainThread();
-    failoverFailures.store(0);
+    failoverFailures().store(0);
 }
 
 int NetvaneHostFailover::failureCount() {
-    return failoverFailures.load();
+    return failoverFailures().load();
 }
 
 std::string NetvaneHostFailover::failoverBaseURL() {
@@ -68,7 +74,7 @@ void NetvaneHostFailover::handleFailoverReply(const base::Value& reply) {
 }
 
 void NetvaneHostFailover::resetForTesting() {
-    failoverFailures.store(0);
+    failoverFailures().store(0);
 }
 
 void NetvaneHostFailover::sendFailoverQuery() {

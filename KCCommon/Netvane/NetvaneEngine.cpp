@@ -5,6 +5,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/ThreadName.h"
 #include "platform/net/Reachability.h"
 
@@ -164,6 +165,12 @@ std::string defaultUserAgent() {
 
 NetvaneEngine::SharedQueue& NetvaneEngine::sharedQueue() {
     static base::NoDestructor<SharedQueue> queue;
+    // The queue's width follows the network's status, so that status is reset first here: the registry would
+    // reset the engine (made later) before it.
+    static const base::ResetRegistry::Registration reset("NetvaneEngine", [] {
+        net::Reachability::shared().resetForTesting();
+        NetvaneEngine::resetForTesting();
+    });
     return *queue;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/device/LocationManager.h"
 
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 
 #include <vector>
@@ -19,6 +20,8 @@ struct LocationStandIn {
 
 LocationStandIn& locationStandIn() {
     static LocationStandIn standIn;
+    static const base::ResetRegistry::Registration reset("device::LocationManager",
+                                                         [] { LocationManager::resetForTesting(); });
     return standIn;
 }
 

@@ -2,12 +2,14 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 
 namespace ui {
 
 Pasteboard& Pasteboard::general() {
     static base::NoDestructor<Pasteboard> pasteboard;
+    static const base::ResetRegistry::Registration reset("ui::Pasteboard", [] { general().resetForTesting(); });
     return *pasteboard;
 }
 

@@ -44,8 +44,6 @@ struct Outcome {
 class NetvaneFixture : public testsupport::RunLoopFixture {
 protected:
     NetvaneFixture() {
-        NetvaneEngine::resetForTesting();
-        NetvaneHostFailover::resetForTesting();
         NetvaneHostFailover::install();
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
@@ -57,7 +55,6 @@ protected:
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         // With a notice, so that the queue's width follows back to Wi-Fi.
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-        NetvaneHostFailover::resetForTesting();
         NetvaneEngine::setConnectionObserver(nullptr);
         KCConfig::setGlobalConfig(nullptr);
         KVKeyChain::setKeychain(nullptr);

@@ -12,7 +12,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/Categories/NSDataBase64.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/Categories/PercentEscape.h"
@@ -66,7 +65,6 @@ std::string answerValue(const std::string& url, const std::string& key) {
 class AuthorizeForm1Test : public testsupport::ScreensTest {
 protected:
     AuthorizeForm1Test() {
-        NetvaneHostFailover::resetForTesting();
         KCLoginSuccessSteps::install(nullptr);
         device::UrlOpener::reset();
         device::UrlOpener::registerScheme(std::string("km") + kDemoAppId);
@@ -81,7 +79,6 @@ protected:
         device::UrlOpener::reset();
         KSShellAccounts::install(nullptr);
         KSShellAppAuthorize::install(nullptr);
-        NetvaneHostFailover::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
         unsetenv("KELVOR_API_HOST");

@@ -11,7 +11,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
@@ -65,8 +64,6 @@ protected:
     KNAuthorizeViewController2Test()
         : webHost(api.world()), webListener(
                                     "web", [this](httplib::Server& server) { webHost.install(server); }, 4) {
-        net::Reachability::shared().resetForTesting();
-        NetvaneHostFailover::resetForTesting();
         KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
         KCLoginSuccessSteps::install(nullptr);
         BlockBackground::resetForTesting();
@@ -88,7 +85,6 @@ protected:
         device::UrlOpener::reset();
         web::UrlCache::setShared(nullptr);
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-        NetvaneHostFailover::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         KVKeyChain::setKeychain(nullptr);
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);

@@ -14,7 +14,6 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
 
@@ -48,8 +47,6 @@ void clearRegistrationSettings() {
 } // namespace
 
 RegisterTest::RegisterTest() {
-    net::Reachability::shared().resetForTesting();
-    NetvaneHostFailover::resetForTesting();
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCMainSendQueue::resetForTesting();
     KCLoginSuccessSteps::install(nullptr);
@@ -90,7 +87,6 @@ RegisterTest::~RegisterTest() {
     clearRegistrationSettings();
     KCMainSendQueue::resetForTesting();
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    NetvaneHostFailover::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);

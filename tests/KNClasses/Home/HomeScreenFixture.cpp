@@ -14,7 +14,6 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
@@ -35,8 +34,6 @@
 namespace hometest {
 
 HomeScreenTest::HomeScreenTest() {
-    net::Reachability::shared().resetForTesting();
-    NetvaneHostFailover::resetForTesting();
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCMainSendQueue::resetForTesting();
     KCMainUser::resetForTesting();
@@ -67,7 +64,6 @@ HomeScreenTest::~HomeScreenTest() {
     KSAppContext::resetForTesting();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    NetvaneHostFailover::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");

@@ -38,7 +38,6 @@ public:
 class KCLBSLocatingTest : public apitest::ApiFixture {
 protected:
     KCLBSLocatingTest() {
-        device::LocationManager::resetForTesting();
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         KCDataPersistenceAssistant::clearAllData();
         KCLBSCacheManager::destory();
@@ -53,7 +52,6 @@ protected:
     ~KCLBSLocatingTest() override {
         KCLBSCacheManager::destory();
         KCDataPersistenceAssistant::clearAllData();
-        device::LocationManager::resetForTesting();
         server::PlaceApi::setPreLocateIncomplete(false);
     }
     void SetUp() override {

@@ -34,14 +34,12 @@ class KCLocationManagerTest : public testsupport::RunLoopFixture {
 protected:
     KCLocationManagerTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        device::LocationManager::resetForTesting();
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         manager = KCLocationManager::create();
         manager->setDelegate(recorder);
         start = base::Date::now().timeIntervalSince1970();
     }
     ~KCLocationManagerTest() override {
-        device::LocationManager::resetForTesting();
         device::Device::setProfile({});
         base::UserDefaults::standardUserDefaults().removeObjectForKey("LocationEnabledOffset");
     }

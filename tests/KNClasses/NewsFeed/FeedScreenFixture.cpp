@@ -8,7 +8,6 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
@@ -38,8 +37,6 @@ void clearFeedDefaults() {
 } // namespace
 
 FeedScreenTest::FeedScreenTest() {
-    net::Reachability::shared().resetForTesting();
-    NetvaneHostFailover::resetForTesting();
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KSAppContext::resetForTesting();
     BlockBackground::resetForTesting();
@@ -69,7 +66,6 @@ FeedScreenTest::~FeedScreenTest() {
     KLAlertPresenter::install(nullptr);
     clearFeedDefaults();
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    NetvaneHostFailover::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");

@@ -3,7 +3,6 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "core/KCConfig.h"
@@ -18,8 +17,6 @@
 namespace testsupport {
 
 FeedListTest::FeedListTest() {
-    net::Reachability::shared().resetForTesting();
-    NetvaneHostFailover::resetForTesting();
     base::FileLocations::setShared(base::FileLocations(dir.path()));
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCMainUser::resetForTesting();
@@ -38,7 +35,6 @@ FeedListTest::~FeedListTest() {
     KCMainUser::resetForTesting();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KNNNewsFeedListModel::kTimeOrderDefault);
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    NetvaneHostFailover::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");

@@ -20,7 +20,6 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
@@ -53,9 +52,6 @@ public:
 class MessageCentreTest : public testsupport::ScreensTest {
 protected:
     MessageCentreTest() {
-        net::Reachability::shared().resetForTesting();
-        NetvaneEngine::resetForTesting();
-        NetvaneHostFailover::resetForTesting();
         KCMainSendQueue::resetForTesting();
         Store::resetForTesting();
         for (const char* key :

@@ -14,7 +14,6 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
@@ -128,11 +127,6 @@ TEST(KNNotificationManagerTest, TheMessageCentreOpensOnFriendRequestsForTheirTyp
 
 class DeviceTokenTest : public testsupport::RunLoopFixture {
 protected:
-    DeviceTokenTest() {
-        net::Reachability::shared().resetForTesting();
-        NetvaneEngine::resetForTesting();
-        NetvaneHostFailover::resetForTesting();
-    }
     ~DeviceTokenTest() override {
         NetvaneEngine::cancelAllRequest();
         server.stop();

@@ -9,7 +9,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
@@ -34,11 +33,6 @@ TEST(KNSetFocusFriendPushIdsTest, RemindedFriendsAreEachFollowedByAComma) {
 
 class FocusPushScreenTest : public testsupport::ScreensTest {
 protected:
-    FocusPushScreenTest() {
-        net::Reachability::shared().resetForTesting();
-        NetvaneEngine::resetForTesting();
-        NetvaneHostFailover::resetForTesting();
-    }
     ~FocusPushScreenTest() override {
         navigation.reset();
         NetvaneEngine::cancelAllRequest();

@@ -16,7 +16,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
@@ -48,9 +47,6 @@ std::string splashPageText(const std::filesystem::path& file) {
 class SplashTest : public testsupport::ScreensTest {
 protected:
     SplashTest() {
-        net::Reachability::shared().resetForTesting();
-        NetvaneEngine::resetForTesting();
-        NetvaneHostFailover::resetForTesting();
         zone = base::Date::deviceTimeZone();
         EXPECT_TRUE(base::Date::setDeviceTimeZone("Asia/Shanghai"));
         clock().setNow(kSplashMarch1At8);

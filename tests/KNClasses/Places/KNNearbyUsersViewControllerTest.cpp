@@ -30,7 +30,6 @@ public:
 class KNNearbyUsersTest : public placestest::PlacesTest {
 protected:
     KNNearbyUsersTest() {
-        device::LocationManager::resetForTesting();
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         KCDataPersistenceAssistant::clearAllData();
         KCLBSCacheManager::destory();
@@ -39,7 +38,6 @@ protected:
         KNNearbyUsersPermissionViewController::removeNearByDetection();
         KCLBSCacheManager::destory();
         KCDataPersistenceAssistant::clearAllData();
-        device::LocationManager::resetForTesting();
     }
     static void cacheHere() {
         auto record = std::make_shared<KCLocationCache>();

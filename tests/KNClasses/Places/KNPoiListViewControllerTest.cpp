@@ -35,7 +35,6 @@ const base::Dictionary kSite{{"poi_name", base::Value("北京大学")},
 class KNPoiListTest : public placestest::PlacesTest {
 protected:
     KNPoiListTest() {
-        device::LocationManager::resetForTesting();
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         KCDataPersistenceAssistant::clearAllData();
         KCLBSCacheManager::destory();
@@ -44,7 +43,6 @@ protected:
     ~KNPoiListTest() override {
         KCLBSCacheManager::destory();
         KCDataPersistenceAssistant::clearAllData();
-        device::LocationManager::resetForTesting();
         KNActionLogManager::getInstance()->setActionLogDic({});
     }
 

@@ -10,7 +10,6 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
@@ -28,8 +27,6 @@
 namespace placestest {
 
 PlacesTest::PlacesTest() {
-    net::Reachability::shared().resetForTesting();
-    NetvaneHostFailover::resetForTesting();
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCMainSendQueue::resetForTesting();
     KCMainUser::resetForTesting();
@@ -57,7 +54,6 @@ PlacesTest::~PlacesTest() {
     KSAppContext::resetForTesting();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    NetvaneHostFailover::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");

@@ -29,7 +29,6 @@ protected:
     }
     ~LocationTest() override {
         KCLBSCacheManager::destory();
-        device::LocationManager::resetForTesting();
         device::LocationManager::setDevicePosition(std::nullopt);
     }
 

@@ -10,7 +10,6 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KLServerKVSource.h"
 #include "KLBaseLibs/KVKeyChain.h"
@@ -41,8 +40,6 @@ void clearPublishingDefaults() {
 } // namespace
 
 PublisherTest::PublisherTest() {
-    net::Reachability::shared().resetForTesting();
-    NetvaneHostFailover::resetForTesting();
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCMainSendQueue::resetForTesting();
     KCMainUser::resetForTesting();
@@ -67,7 +64,6 @@ PublisherTest::~PublisherTest() {
     KLServerKVSource::install(nullptr);
     clearPublishingDefaults();
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    NetvaneHostFailover::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");

@@ -37,7 +37,6 @@ protected:
     static constexpr double kTop = 100;
 
     KNNCustomRichLabelTest() {
-        ui::Pasteboard::general().resetForTesting();
         window = showKeyWindow();
         cell = std::make_shared<RecordingCell>();
         cell->setFrame({0, 0, 320, 300});

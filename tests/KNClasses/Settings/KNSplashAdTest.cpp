@@ -8,7 +8,6 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
@@ -76,9 +75,6 @@ TEST(SplashAdItemTest, EntriesCropsAndOperatorsReadAsTheAdvertServiceMeansThem) 
 class SplashAdTest : public testsupport::ScreensTest {
 protected:
     SplashAdTest() {
-        net::Reachability::shared().resetForTesting();
-        NetvaneEngine::resetForTesting();
-        NetvaneHostFailover::resetForTesting();
         zone = base::Date::deviceTimeZone();
         EXPECT_TRUE(base::Date::setDeviceTimeZone("Asia/Shanghai"));
         clock().setNow(kMarch1At8);

@@ -12,7 +12,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "server/api/BlogApi.h"
@@ -43,7 +42,6 @@ protected:
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        NetvaneHostFailover::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         unsetenv("KELVOR_API_HOST");
         unsetenv("KELVOR_FAILOVER_HOST");

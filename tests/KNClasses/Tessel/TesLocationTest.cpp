@@ -14,7 +14,6 @@ namespace {
 class TesLocationTest : public testsupport::TesselPageTest {
 protected:
     TesLocationTest() {
-        device::LocationManager::resetForTesting();
         host.setPage("/geo", R"(<html><head><title>位置</title><script>
             var seen = [];
             function watch() {
@@ -30,7 +29,6 @@ protected:
         show(page);
         EXPECT_TRUE(runUntil([&] { return eval("document.title") == "位置" && !page->webView()->isLoading(); }));
     }
-    ~TesLocationTest() override { device::LocationManager::resetForTesting(); }
     std::string eval(const std::string& script) {
         return page->webView()->stringByEvaluatingJavaScriptFromString(script);
     }

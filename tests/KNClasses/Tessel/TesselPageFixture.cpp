@@ -9,7 +9,6 @@
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 
 #include "platform/device/UrlOpener.h"
-#include "platform/net/Reachability.h"
 #include "platform/web/UrlCache.h"
 
 namespace testsupport {
@@ -40,7 +39,6 @@ TesselPageTest::~TesselPageTest() {
     TesselURLAction::resetForTesting();
     TesPlugin::resetForTesting();
     KNControllerFactory::resetForTesting();
-    net::Reachability::shared().resetForTesting();
     device::UrlOpener::reset();
 }
 

@@ -22,9 +22,6 @@ public:
 
 class LocationManagerTest : public testsupport::RunLoopFixture {
 protected:
-    LocationManagerTest() { device::LocationManager::resetForTesting(); }
-    ~LocationManagerTest() override { device::LocationManager::resetForTesting(); }
-
     // A manager that starts updating at once, with its recorder.
     std::shared_ptr<device::LocationManager> started(const std::shared_ptr<LocationManagerRecorder>& recorder) {
         auto manager = device::LocationManager::create();

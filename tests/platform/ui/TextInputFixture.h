@@ -16,9 +16,6 @@ namespace testsupport {
 
 class TextInputTest : public UiTest {
 protected:
-    TextInputTest() { resetShared(); }
-    ~TextInputTest() override { resetShared(); }
-
     ui::Keyboard& keyboard() { return ui::Keyboard::shared(); }
 
     // Records every post of the names, in order, with its user info.
@@ -36,8 +33,6 @@ protected:
     std::vector<base::Value> infos;
 
 private:
-    static void resetShared() { ui::Pasteboard::general().resetForTesting(); }
-
     std::vector<base::ObserverToken> tokens_;
 };
 

@@ -63,7 +63,6 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/InputQueue.h"
-#include "platform/net/Reachability.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/EventInjector.h"
@@ -102,7 +101,6 @@ constexpr uint64_t kDialogueLiNa = 200000002;
 class KSChatMucDialogueViewControllerTest : public testsupport::ScreensTest {
 protected:
     void SetUp() override {
-        net::Reachability::shared().resetForTesting();
         base::FileLocations::setShared(base::FileLocations(data.path()));
         ASSERT_TRUE(server.start());
         auto config = std::make_shared<KCConfig>();

@@ -31,7 +31,6 @@ public:
 class KSMapPositionViewControllerTest : public testsupport::ScreensTest {
 protected:
     void SetUp() override {
-        device::LocationManager::resetForTesting();
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         device::UrlOpener::reset();
         ASSERT_TRUE(server.start());
@@ -50,7 +49,6 @@ protected:
         server.stop();
         KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
-        device::LocationManager::resetForTesting();
     }
 
     std::shared_ptr<KSMapPositionViewController> open(std::optional<ui::MapCoordinate> place) {

@@ -12,7 +12,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KCCommon/NetvaneHostFailover.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
@@ -47,9 +46,6 @@ TEST(KNSettingViewControllerUsageTest, TheClearedAmountIsWordedBySize) {
 class SettingScreenTest : public testsupport::ScreensTest {
 protected:
     SettingScreenTest() {
-        net::Reachability::shared().resetForTesting();
-        NetvaneEngine::resetForTesting();
-        NetvaneHostFailover::resetForTesting();
         device::UrlOpener::reset();
         KNSettingViewController::registerClass();
     }
