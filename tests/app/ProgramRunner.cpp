@@ -2,6 +2,7 @@
 
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <dlfcn.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +85,7 @@ bool Program::start(std::vector<std::string> argv, const std::vector<std::string
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     errorPipe_ = fds[0];
+    closed_ = false;
     return pid_ > 0;
 }
 
@@ -99,7 +102,11 @@ bool Program::readSome(double limit) {
         }
         char buffer[4096];
         const ssize_t n = read(errorPipe_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
+            closed_ = true;
             return false;
         }
         errors_.append(buffer, size_t(n));
@@ -121,21 +128,41 @@ int Program::finish(double limit) {
     if (pid_ <= 0) {
         return -1;
     }
+    // The program's own end decides, not the close of its output: a process it started may hold that open
+    // after the program has gone. Its output is read while it runs.
     const auto deadline = deadlineIn(limit);
-    bool ended = false;
-    while (Clock::now() < deadline) {
-        if (!readSome(millisecondsUntil(deadline) / 1000.0)) {
-            ended = Clock::now() < deadline;
+#ifdef SYS_pidfd_open
+    const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+#else
+    const int exitFd = -1;
+#endif
+    int status = 0;
+    bool exited = false;
+    while (true) {
+        exited = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (exited || Clock::now() >= deadline) {
             break;
         }
+        pollfd fds[2] = {{closed_ ? -1 : errorPipe_, POLLIN, 0}, {exitFd, POLLIN, 0}};
+        // Without a descriptor of the process (an old kernel) its end is looked for every 20 ms.
+        const int wait = exitFd >= 0 ? millisecondsUntil(deadline) : std::min(20, millisecondsUntil(deadline));
+        if (poll(fds, 2, wait) > 0 && fds[0].revents != 0) {
+            readSome(0);
+        }
     }
-    if (!ended) {
+    if (exitFd >= 0) {
+        close(exitFd);
+    }
+    if (exited) {
+        while (!closed_ && readSome(0)) {
+            // what it wrote before it ended
+        }
+    } else {
         kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
     }
-    int status = 0;
-    waitpid(pid_, &status, 0);
     pid_ = -1;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool Program::sendSignal(int signal) {

@@ -31,11 +31,12 @@ public:
     const std::string& errors() const { return errors_; }
 
 private:
-    // One read with a deadline; false at the end of the output or the deadline.
+    // One read with a deadline; false at the end of the output (then `closed_`) or the deadline.
     bool readSome(double limit);
 
     pid_t pid_ = -1;
     int errorPipe_ = -1;
+    bool closed_ = false;
     std::string errors_;
 };
 

@@ -277,6 +277,18 @@ TEST_F(WindowInputTest, MouseAndKeysDriveTheWindow) {
 }
 
 // SIGTERM ends the headless client in order: exit status 0 and the snapshot it was asked for.
+// A program's end is its own: a process it started that still holds its output (here a sleeper that prints its
+// id) neither delays the end nor turns it into a kill.
+TEST(ProgramTest, TheEndIsTheProgramsOwnWhileAProcessItStartedHoldsItsOutput) {
+    apptest::Program program;
+    ASSERT_TRUE(program.start({"sh", "-c", "sleep 600 & echo $! >&2; exit 4"}));
+    EXPECT_EQ(program.finish(60), 4);
+    const pid_t sleeper = std::atoi(program.errors().c_str());
+    ASSERT_GT(sleeper, 0) << program.errors();
+    EXPECT_EQ(kill(sleeper, 0), 0) << "the sleeper ended first, so this shows nothing";
+    kill(sleeper, SIGKILL);
+}
+
 TEST(ProgramTest, SigtermEndsTheHeadlessClientWithItsSnapshot) {
     testsupport::TempDir dir;
     const auto png = dir / "client.png";
