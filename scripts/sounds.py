@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the client's short system sounds into resources/: "sub.wav" (a message sent or received in an open
 conversation), "receive_msg.wav" (a new message), "in.wav" (a new notice) and
-"send_receive_audio_msg.wav" (a voice sent or received). They are our own tones: 16-bit mono PCM at 16 kHz,
+"send_receive_audio_msg.wav" (a voice sent or received), "motionShake.wav" (a shake of the face-to-face
+screen) and "acceptFriend.wav" (someone found by shaking). They are our own tones: 16-bit mono PCM at 16 kHz,
 the same bytes on every run.
 
 Usage: scripts/sounds.py [--check]   (--check: exit 1 when the files differ from what it would write)
@@ -37,6 +38,8 @@ SOUNDS = {
     "receive_msg.wav": [(987.8, 0.08), (1318.5, 0.14)],
     "send_receive_audio_msg.wav": [(784.0, 0.07), (1046.5, 0.07), (1568.0, 0.12)],
     "in.wav": [(1174.7, 0.07), (880.0, 0.07), (1174.7, 0.12)],
+    "motionShake.wav": [(523.3, 0.06), (659.3, 0.06), (523.3, 0.06), (659.3, 0.06)],
+    "acceptFriend.wav": [(659.3, 0.08), (880.0, 0.08), (1318.5, 0.16)],
 }
 
 

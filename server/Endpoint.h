@@ -1,5 +1,5 @@
 #pragma once
-// The listening ports of the stand-in's API, failover, image, chat and web hosts.
+// The listening ports of the stand-in's API, failover, image, chat, web and shake hosts.
 
 #include <string_view>
 
@@ -11,6 +11,7 @@ enum class Endpoint {
     Image,    // the pictures of the world ("{img}/...")
     Chat,     // the chat stream (plain TCP, no HTTP)
     Web,      // the hybrid pages and the web sign-in pages (WebHost)
+    Shake,    // the shake service (ShakeHost)
 };
 
 constexpr std::string_view endpointName(Endpoint endpoint) {
@@ -25,6 +26,8 @@ constexpr std::string_view endpointName(Endpoint endpoint) {
         return "chat";
     case Endpoint::Web:
         return "web";
+    case Endpoint::Shake:
+        return "shake";
     }
     return "?";
 }

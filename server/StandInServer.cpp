@@ -1,5 +1,7 @@
 #include "server/StandInServer.h"
 
+#include "server/ShakeHost.h"
+
 #include "platform/base/Json.h"
 
 #include "server/ApiFrame.h"
@@ -108,7 +110,7 @@ ApiRouter failoverMethods() {
 StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
       imagePort_(options.imagePort), chatPort_(options.chatPort), webPort_(options.webPort),
-      emoticonPort_(options.emoticonPort),
+      emoticonPort_(options.emoticonPort), shakePort_(options.shakePort),
       state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
                                            std::move(options.stateDir), options.startClean)),
       apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
@@ -153,8 +155,14 @@ StandInServer::StandInServer(StandInOptions options)
     state_->setDailyAdverts(options.dailyAdverts);
     emoticon_ =
         std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
+    shakeHost_ =
+        std::make_unique<ShakeHost>(state_->world(), state_->log(),
+                                    [state = state_.get()](std::string_view text) { return state->expandHosts(text); });
+    shake_ = std::make_unique<HttpListener>(
+        "shake", [host = shakeHost_.get()](httplib::Server& server) { host->install(server); }, 4);
     if (insideClient_) {
-        for (HttpListener* listener : {api_.get(), failover_.get(), image_.get(), web_.get(), emoticon_.get()}) {
+        for (HttpListener* listener :
+             {api_.get(), failover_.get(), image_.get(), web_.get(), emoticon_.get(), shake_.get()}) {
             listener->setWorkers(kWorkersInsideClient, false);
         }
     }
@@ -178,8 +186,10 @@ bool StandInServer::start() {
     state_->faults().setStopping(false);
     imageHost_->setStopping(false);
     voiceHost_->setStopping(false);
-    if (!api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) || !image_->start(host_, imagePort_) ||
-        !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_) || !emoticon_->start(host_, emoticonPort_)) {
+    shakeHost_->setStopping(false);
+    if (!shake_->start(host_, shakePort_) || !api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) ||
+        !image_->start(host_, imagePort_) || !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_) ||
+        !emoticon_->start(host_, emoticonPort_)) {
         stop();
         return false;
     }
@@ -196,6 +206,8 @@ void StandInServer::stop() {
     state_->faults().setStopping(true);
     imageHost_->setStopping(true);
     voiceHost_->setStopping(true);
+    shakeHost_->setStopping(true);
+    shake_->stop();
     api_->stop();
     failover_->stop();
     image_->stop();
@@ -220,6 +232,8 @@ HttpListener& StandInServer::listener(Endpoint endpoint) const {
         return *image_;
     case Endpoint::Web:
         return *web_;
+    case Endpoint::Shake:
+        return *shake_;
     default:
         return *api_;
     }
@@ -244,6 +258,14 @@ std::string StandInServer::failoverUrl() const {
     return baseUrl(Endpoint::Failover) + "/api";
 }
 
+std::string StandInServer::shakeUrl() const {
+    return baseUrl(Endpoint::Shake);
+}
+
+ShakeHost& StandInServer::shakeHost() {
+    return *shakeHost_;
+}
+
 std::string StandInServer::emoticonUrl() const {
     return "http://" + host_ + ":" + std::to_string(emoticon_->port());
 }
@@ -261,7 +283,8 @@ std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironmen
         {"KELVOR_WEB_HOST", hostOf(Endpoint::Web)},
         {"KELVOR_ACCOUNT_SECURITY_HOST", hostOf(Endpoint::Web)},
         {"KELVOR_EMOTICON_HOST", host_ + ":" + std::to_string(emoticon_->port())},
-        {"KELVOR_APP_CENTER_HOST", hostOf(Endpoint::Web)}};
+        {"KELVOR_APP_CENTER_HOST", hostOf(Endpoint::Web)},
+        {"KELVOR_SHAKE_HOST", hostOf(Endpoint::Shake)}};
     // The mobile site is the web host under another name: the client tells the mobile site's pages by their
     // address, which must not be the start of the app centre's and the applications'.
     if (host_ == "127.0.0.1") {

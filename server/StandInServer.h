@@ -42,6 +42,7 @@ namespace server {
 class ApiFrame;
 class HttpListener;
 class ServerState;
+class ShakeHost;
 class TlsHosts;
 
 struct StandInOptions {
@@ -52,6 +53,7 @@ struct StandInOptions {
     int chatPort = 0;
     int webPort = 0;
     int emoticonPort = 0;
+    int shakePort = 0;
     std::optional<World> world; // the built-in world when empty
     // Where the sessions, members' changes, posts and messages are kept between runs (ServerState); empty:
     // in memory only.
@@ -91,6 +93,8 @@ public:
     std::string imageUrl() const;
     // The emoticon code service ("/getcodeurl/ios/<code>"): "http://127.0.0.1:<port>".
     std::string emoticonUrl() const;
+    // The shake service's base, no trailing slash: baseUrl(Endpoint::Shake).
+    std::string shakeUrl() const;
     // The variables that point a client at these servers, name and value ("KELVOR_API_HOST", "127.0.0.1:4012").
     std::vector<std::pair<std::string, std::string>> clientEnvironment() const;
 
@@ -124,6 +128,8 @@ public:
     ChatHost& chatHost();
     // The web host of the hybrid and sign-in pages; baseUrl(Endpoint::Web) is its address.
     WebHost& webHost();
+    // The shake service's switches and partner.
+    ShakeHost& shakeHost();
     // HTTPS listeners of the web and image hosts, made on first use and started by their start().
     TlsHosts& tls();
 
@@ -150,6 +156,7 @@ private:
     const int chatPort_;
     const int webPort_;
     const int emoticonPort_;
+    const int shakePort_;
     std::unique_ptr<ServerState> state_;
     std::unique_ptr<ApiFrame> apiFrame_;
     std::unique_ptr<ApiFrame> failoverFrame_;
@@ -163,6 +170,8 @@ private:
     std::unique_ptr<HttpListener> web_;
     std::unique_ptr<TlsHosts> tls_;
     std::unique_ptr<HttpListener> emoticon_;
+    std::unique_ptr<ShakeHost> shakeHost_;
+    std::unique_ptr<HttpListener> shake_;
     std::atomic<bool> running_ = false;
     const bool insideClient_;
 };

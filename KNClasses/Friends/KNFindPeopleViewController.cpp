@@ -31,6 +31,7 @@ namespace {
 // Screens of other features that the finders open by their names in the screen table.
 constexpr KNRoute<KNNoParams> kVisitorMatch{"MatchForUnReg"};
 constexpr KNRoute<KNNoParams> kQRScanner{"metrixCode"};
+constexpr KNRoute<KNNoParams> kShake{"KNMotionShakeViewController"};
 
 gfx::Color findPeopleSkinColor(std::string_view key, gfx::Color fallback) {
     return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
@@ -81,8 +82,8 @@ void KNFindPeopleCell::layoutSubviews() {
     iconView_->setImage(KCResManager::getInstance()->imageForKey(imgName_));
     const gfx::Size text = gfx::TextMeasure::sizeOfLine(titleLabel_->text(), titleLabel_->font());
     const double x = iconView_->frame().maxX() + 12;
-    titleLabel_->setFrame(
-        findPeopleWhole({x, (height - text.height) / 2, std::min(text.width, (bounds().width() - x) / 2), text.height}));
+    titleLabel_->setFrame(findPeopleWhole(
+        {x, (height - text.height) / 2, std::min(text.width, (bounds().width() - x) / 2), text.height}));
 }
 
 void KNFindPeopleCell::setHighlighted(bool highlighted, bool) {
@@ -136,8 +137,10 @@ void KNFindPeopleViewController::registerClass() {
 KNFindPeopleViewController::KNFindPeopleViewController() {
     setLoadMoreEnable(true);
     cellsArray_.push_back(KNFindPeopleInfoCell::create("findPeopleInfoCell"));
-    const std::pair<const char*, const char*> finders[] = {
-        {"findpeople_address", "通讯录找好友"}, {"nearbypeople", "附近的人"}, {"twodimensioncode", "二维码"}};
+    const std::pair<const char*, const char*> finders[] = {{"findpeople_address", "通讯录找好友"},
+                                                           {"nearbypeople", "附近的人"},
+                                                           {"twodimensioncode", "二维码"},
+                                                           {"motion_shake_small_icon", "面对面"}};
     for (const auto& [icon, title] : finders) {
         auto cell = KNFindPeopleCell::create("findPeopleCell", icon);
         cell->titleLabel()->setText(title);
@@ -292,6 +295,11 @@ void KNFindPeopleViewController::enterQRViewContoller() {
     kQRScanner.pushOn(navigationController(), {});
 }
 
+void KNFindPeopleViewController::enterShakeView() {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10283");
+    kShake.pushOn(navigationController(), {});
+}
+
 // --- Table
 
 size_t KNFindPeopleViewController::peopleCount() const {
@@ -347,7 +355,7 @@ ui::TableViewCellPtr KNFindPeopleViewController::cellForRowAtIndexPath(ui::Table
             // The last finder draws no lines above the may-know header.
             for (size_t i = 1; i < cellsArray_.size(); ++i) {
                 if (auto* finder = dynamic_cast<KNFindPeopleCell*>(cellsArray_[i].get())) {
-                    finder->setSuitMoreSection(static_cast<int>(i) == kQRRow);
+                    finder->setSuitMoreSection(i + 1 == cellsArray_.size());
                 }
             }
         }
@@ -386,6 +394,9 @@ void KNFindPeopleViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
             enterQRViewContoller();
             extra = "5";
             break;
+        case kShakeRow:
+            enterShakeView();
+            return;
         default:
             return;
         }

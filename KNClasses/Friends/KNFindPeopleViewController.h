@@ -84,6 +84,7 @@ public:
     static constexpr int kAddressBookRow = 1;
     static constexpr int kNearbyRow = 2;
     static constexpr int kQRRow = 3;
+    static constexpr int kShakeRow = 4;
     static constexpr int32_t kExtendItemsCode = 60010;
 
     static void registerClass();
@@ -104,6 +105,7 @@ public:
     void findInAddressBook();
     void enterNearbyUserViewContoller();
     void enterQRViewContoller();
+    void enterShakeView();
 
     std::shared_ptr<KNRecommendFriendsModel> recommendModel() const;
     const std::vector<std::shared_ptr<ui::TableViewCell>>& cellsArray() const { return cellsArray_; }

@@ -3,6 +3,7 @@
 #include "KLBaseLibs/Categories/NSDataExtension.h"
 #include "KLBaseLibs/KLMacRoman.h"
 #include "KLBaseLibs/KLUtility.h"
+#include "core/KCConfig.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
@@ -56,4 +57,41 @@ KCShakeReply KCShakePostRequest::decode(std::span<const uint8_t> body) {
         return {reply, KCError::errorWithRestInfo(reply)};
     }
     return {std::move(reply), std::nullopt};
+}
+
+void KCShakePostRequest::sendQuery(const std::optional<base::Dictionary>&, std::string_view path) {
+    const auto config = KCConfig::globalConfig();
+    const std::string url = (config ? config->shakeHostURL() : std::string()) + "/" + std::string(path);
+    operation_ = NetvaneOperation::create(url, std::nullopt, "GET");
+    auto self = std::static_pointer_cast<KCShakePostRequest>(shared_from_this());
+    operation_->onCompletion(
+        [self](const std::shared_ptr<NetvaneOperation>& done) {
+            self->operation_.reset();
+            const auto body = done->responseData();
+            self->deliver(decode(body ? std::span<const uint8_t>(*body) : std::span<const uint8_t>()));
+        },
+        [self](const net::Error& error) {
+            self->operation_.reset();
+            self->deliver({base::Value(base::Dictionary{}), KCError::errorWithNSError(error)});
+        });
+    enqueueOperation(operation_);
+}
+
+void KCShakePostRequest::cancelRequest() {
+    if (const auto operation = std::exchange(operation_, nullptr)) {
+        operation->cancel();
+    }
+}
+
+void KCShakePostRequest::deliver(const KCShakeReply& reply) {
+    // Either block may let the last owner go: keep them for the call.
+    const Completion completion = std::exchange(onCompletion_, nullptr);
+    const ErrorBlock error = std::exchange(onError_, nullptr);
+    if (reply.error) {
+        if (error) {
+            error(*reply.error);
+        }
+    } else if (completion) {
+        completion(reply.reply);
+    }
 }

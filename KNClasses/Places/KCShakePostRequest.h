@@ -5,13 +5,17 @@
 // without "rt" (a negative answer, never no answer at all); a reply holding "error_code" is an error, an empty
 // body the error 1 "系统服务出错，请稍候重试(-1)".
 //
-// Any thread: nothing is shared.
+// The paths and the decoding are pure (any thread); a request is made, sent and answered on the main run loop,
+// and its operation's handlers hold it until its one answer.
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/Value.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,8 +27,20 @@ struct KCShakeReply {
     std::optional<KCError> error;
 };
 
-class KCShakePostRequest {
+// A request made without a host and without headers of its own: it watches no reachability.
+class KCShakePostRequest : public NetvaneEngine {
 public:
+    using Completion = std::function<void(const base::Value& reply)>;
+    using ErrorBlock = std::function<void(const KCError& error)>;
+
+    static std::shared_ptr<KCShakePostRequest> simpleRequest() { return std::make_shared<KCShakePostRequest>(); }
+    void setOnCompletion(Completion block) { onCompletion_ = std::move(block); }
+    void setOnError(ErrorBlock block) { onError_ = std::move(block); }
+    // GET "<shake host>/<path>"; the query is not sent (the service reads path segments only).
+    void sendQuery(const std::optional<base::Dictionary>& query, std::string_view path);
+    void cancelRequest();
+    const std::shared_ptr<NetvaneOperation>& operation() const { return operation_; }
+
     // "shake/<ticket>/<uid>/<milliseconds as %g>/poi/<longitude %f>/<latitude %f>".
     static std::string shakePath(std::string_view ticket, int64_t userId, double milliseconds, double longitude,
                                  double latitude);
@@ -33,4 +49,11 @@ public:
     static std::string addResultPath(int64_t userId, int64_t friendId);
 
     static KCShakeReply decode(std::span<const uint8_t> body);
+
+private:
+    void deliver(const KCShakeReply& reply);
+
+    std::shared_ptr<NetvaneOperation> operation_;
+    Completion onCompletion_;
+    ErrorBlock onError_;
 };

@@ -88,6 +88,8 @@ struct PlacesRoutes {
     };
     static constexpr KNRoute<Nearby> kNearbyUsers{"KNNearbyUsersViewController"};
     static constexpr KNRoute<Nearby> kNearbyPermission{"KNNearbyUsersPermissionViewController"};
+    // Face to face: shaking together to meet.
+    static constexpr KNRoute<Nearby> kShake{"KNMotionShakeViewController"};
     // The member agreed to share the position with nearby people (kept per member).
     static std::string nearbyPermissionKey() {
         return "kNearByPermissionKeyPre_" + std::to_string(KCMainUser::getInstance()->userId().value_or(0));
@@ -125,6 +127,6 @@ struct PlacesRoutes {
     }
 
     static std::vector<std::string_view> names() {
-        return {kCreatePlace.name, kNearbyUsers.name, kNearbyPermission.name};
+        return {kCreatePlace.name, kNearbyUsers.name, kNearbyPermission.name, kShake.name};
     }
 };

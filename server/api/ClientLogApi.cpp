@@ -9,7 +9,7 @@ namespace server {
 
 namespace {
 
-base::Value accepted() {
+base::Value loggedAccepted() {
     base::Value reply;
     reply.set("result", 1);
     return reply;
@@ -20,7 +20,7 @@ base::Value activeClient(ApiCall& call) {
     const base::JsonResult data = base::Json::read(call.params.value("data"));
     if (!data || !data.value.isArray() || data.value.size() == 0)
         return errorReply(ApiError::MissingParameter, "data 无效");
-    return accepted();
+    return loggedAccepted();
 }
 
 // data: an object of action code to count.
@@ -28,14 +28,14 @@ base::Value actionLog(ApiCall& call) {
     const base::JsonResult data = base::Json::read(call.params.value("data"));
     if (!data || !data.value.isDictionary())
         return errorReply(ApiError::MissingParameter, "data 无效");
-    return accepted();
+    return loggedAccepted();
 }
 
 // An event such as a crash: its type and a stack text are required.
 base::Value eventLog(ApiCall& call) {
     if (call.params.value("event_type").empty() || call.params.value("stack_info").empty())
         return errorReply(ApiError::MissingParameter, "event_type 或 stack_info 无效");
-    return accepted();
+    return loggedAccepted();
 }
 
 // data: an array of at most 50 usage records, each an object with its identifier.
@@ -47,7 +47,7 @@ base::Value statisticLog(ApiCall& call) {
         if (!record.isDictionary() || !record["identifier"].asString())
             return errorReply(ApiError::MissingParameter, "data 无效");
     }
-    return accepted();
+    return loggedAccepted();
 }
 
 // The member's statistics sampling value: the world's "statistic_sample", 0 (no records) when it has none.

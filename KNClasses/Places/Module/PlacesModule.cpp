@@ -3,6 +3,7 @@
 #include "KNClasses/Places/KNCreatePoiViewController.h"
 #include "KNClasses/Places/KNMapViewController.h"
 #include "KNClasses/Places/KNMetrixCodeController.h"
+#include "KNClasses/Places/KNMotionShakeViewController.h"
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
@@ -48,8 +49,12 @@ void PlacesModule::install() {
         KNControllerClass::of<KNNearbyUsersViewController>(std::string(PlacesRoutes::kNearbyUsers.name)));
     KNControllerFactory::registerClass(KNControllerClass::of<KNNearbyUsersPermissionViewController>(
         std::string(PlacesRoutes::kNearbyPermission.name)));
+    // The find-people hub's 面对面.
+    KNControllerFactory::registerClass(
+        KNControllerClass::of<KNMotionShakeViewController>(std::string(PlacesRoutes::kShake.name)));
     for (const std::string name :
-         {std::string(PlacesRoutes::kNearbyUsers.name), std::string(PlacesRoutes::kNearbyPermission.name)}) {
+         {std::string(PlacesRoutes::kNearbyUsers.name), std::string(PlacesRoutes::kNearbyPermission.name),
+          std::string(PlacesRoutes::kShake.name)}) {
         KNControllerFactory::registerControllerWithURL(name, name);
     }
 }

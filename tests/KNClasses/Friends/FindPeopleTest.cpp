@@ -192,18 +192,18 @@ TEST_F(FindPeopleTest, FindersAndTheMayKnowListPagedByTwenty) {
     EXPECT_EQ(sent.value("head_url_switch"), "31");
     const auto model = hub->recommendModel();
     ASSERT_GT(model->total(), 20) << "the stand-in has more than a page";
-    EXPECT_EQ(rows(*hub, 0), 4);
+    EXPECT_EQ(rows(*hub, 0), 5);
     EXPECT_EQ(rows(*hub, 1), 21) << "twenty people and the load-more row";
     EXPECT_EQ(hub->heightForHeaderInSection(table, 1), 23);
     EXPECT_EQ(hub->heightForHeaderInSection(table, 0), 0);
     ASSERT_NE(hub->viewForHeaderInSection(table, 1), nullptr);
     EXPECT_EQ(hub->headerView()->label()->text(), "可能认识的人");
-    for (const int32_t row : {0, 1, 2, 3}) {
+    for (const int32_t row : {0, 1, 2, 3, 4}) {
         hub->cellForRowAtIndexPath(table, ui::IndexPath::forRow(row, 0));
     }
-    EXPECT_TRUE(dynamic_cast<KNFindPeopleCell&>(*hub->cellsArray()[3]).suitMoreSection())
-        << "the QR row draws no lines above the may-know header";
-    EXPECT_FALSE(dynamic_cast<KNFindPeopleCell&>(*hub->cellsArray()[2]).suitMoreSection());
+    EXPECT_TRUE(dynamic_cast<KNFindPeopleCell&>(*hub->cellsArray()[4]).suitMoreSection())
+        << "the last finder draws no lines above the may-know header";
+    EXPECT_FALSE(dynamic_cast<KNFindPeopleCell&>(*hub->cellsArray()[3]).suitMoreSection());
     EXPECT_EQ(hub->heightForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0)), 29);
     EXPECT_EQ(hub->heightForRowAtIndexPath(table, ui::IndexPath::forRow(1, 0)), 64);
     EXPECT_EQ(hub->heightForRowAtIndexPath(table, ui::IndexPath::forRow(0, 1)), 59);
@@ -245,7 +245,7 @@ public:
 
 TEST_F(FindPeopleTest, RowsOpenHomesAndTheSearchAndTheFindersTheirScreens) {
     KNControllerFactory::registerClass(KNControllerClass::of<OpenedScreen>("OpenedScreen"));
-    for (const char* name : {"userhome", "metrixCode", "MatchForUnReg"}) {
+    for (const char* name : {"userhome", "metrixCode", "MatchForUnReg", "KNMotionShakeViewController"}) {
         KNControllerFactory::registerControllerWithURL(name, "OpenedScreen");
     }
     const auto hub = open(skipMatch());
@@ -260,6 +260,10 @@ TEST_F(FindPeopleTest, RowsOpenHomesAndTheSearchAndTheFindersTheirScreens) {
     hub->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(3, 0));
     settle();
     EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the QR scanner";
+    navigation->popToRootViewControllerAnimated(false);
+    hub->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(4, 0));
+    settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "face to face";
     navigation->popToRootViewControllerAnimated(false);
 
     hub->searchBar()->setText("王");

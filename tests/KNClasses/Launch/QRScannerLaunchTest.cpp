@@ -1,21 +1,31 @@
-// The QR scanner in the assembled program: from the menu's 找人, the hub's 二维码 row opens the scanner, whose
-// camera looks at 李娜's QR card as the card screen draws it, and the code opens her home.
+// The find-people hub's finders in the assembled program, from the menu's 找人: the 二维码 row opens the
+// scanner, whose camera looks at 李娜's QR card as the card screen draws it, and the code opens her home; the
+// 面对面 row opens the shake screen, where the host's shake key finds the stand-in's partner, and adding the
+// partner ends in "加为好友成功".
 
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Places/KNMetrixCodeController.h"
+#include "KNClasses/Places/KNMotionShakeViewController.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
+#include "KLBaseLibs/KLRecordingAlertPresenter.h"
+#include "server/ShakeHost.h"
+
 #include "platform/device/Camera.h"
+#include "platform/device/MotionManager.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +48,30 @@ protected:
         }
         return nullptr;
     }
+    // From the main menu's 找人 to the hub, and a tap on the hub's row of that title.
+    void tapHubRow(const std::string& title) {
+        const auto main = KNNavigation::mainViewController();
+        main->bringMainCatlogViewToFront();
+        advanceBy(1);
+        const auto menu = std::dynamic_pointer_cast<KNMainCatalogViewController>(
+            main->catalogNavViewController()->topViewController());
+        ASSERT_TRUE(menu);
+        const auto findPeople = rowWith(*menu->tableView(), "找人");
+        ASSERT_TRUE(findPeople) << "the menu has its 找人 row";
+        answerAlerts();
+        tapOn(*findPeople);
+        std::shared_ptr<KNFindPeopleViewController> hub;
+        ASSERT_TRUE(soon([&] {
+            hub = std::dynamic_pointer_cast<KNFindPeopleViewController>(shownContent());
+            return hub != nullptr;
+        })) << "找人 opens the hub";
+        advanceBy(1);
+        hub->tableView()->layoutIfNeeded();
+        const auto row = rowWith(*hub->tableView(), title);
+        ASSERT_TRUE(row) << "the hub's row " << title;
+        answerAlerts();
+        tapOn(*row);
+    }
 };
 
 TEST_F(QRScannerLaunchTest, TheHubsCodeRowOpensTheScannerWhichOpensTheHomeOfTheCardItSees) {
@@ -48,27 +82,7 @@ TEST_F(QRScannerLaunchTest, TheHubsCodeRowOpensTheScannerWhichOpensTheHomeOfTheC
     device::CaptureDevice::setFramesFolder(dir.path());
     ASSERT_NO_FATAL_FAILURE(signIn());
 
-    const auto main = KNNavigation::mainViewController();
-    main->bringMainCatlogViewToFront();
-    advanceBy(1);
-    const auto menu =
-        std::dynamic_pointer_cast<KNMainCatalogViewController>(main->catalogNavViewController()->topViewController());
-    ASSERT_TRUE(menu);
-    const auto findPeople = rowWith(*menu->tableView(), "找人");
-    ASSERT_TRUE(findPeople) << "the menu has its 找人 row";
-    answerAlerts();
-    tapOn(*findPeople);
-    std::shared_ptr<KNFindPeopleViewController> hub;
-    ASSERT_TRUE(soon([&] {
-        hub = std::dynamic_pointer_cast<KNFindPeopleViewController>(shownContent());
-        return hub != nullptr;
-    })) << "找人 opens the hub";
-    advanceBy(1);
-    hub->tableView()->layoutIfNeeded();
-    const auto codeRow = rowWith(*hub->tableView(), "二维码");
-    ASSERT_TRUE(codeRow) << "the hub's 二维码 row";
-    answerAlerts();
-    tapOn(*codeRow);
+    ASSERT_NO_FATAL_FAILURE(tapHubRow("二维码"));
     std::shared_ptr<KNMetrixCodeController> scanner;
     ASSERT_TRUE(soon([&] {
         scanner = std::dynamic_pointer_cast<KNMetrixCodeController>(shownContent());
@@ -84,6 +98,52 @@ TEST_F(QRScannerLaunchTest, TheHubsCodeRowOpensTheScannerWhichOpensTheHomeOfTheC
         return hers && hers->userId() == 200000002;
     })) << "the card's code opens 李娜's home";
     EXPECT_FALSE(scanner->metrixView()->isSessionRun()) << "the camera stops under her home";
+}
+
+class ShakeLaunchTest : public QRScannerLaunchTest {
+protected:
+    ShakeLaunchTest() {
+        device::MotionManager::reset();
+        setenv("KELVOR_SHAKE_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Shake))).c_str(), 1);
+    }
+    ~ShakeLaunchTest() override {
+        unsetenv("KELVOR_SHAKE_HOST");
+        device::MotionManager::reset();
+    }
+};
+
+TEST_F(ShakeLaunchTest, TheHubsFaceToFaceRowFindsThePartnerAndAddsAFriend) {
+    const auto shown = std::make_shared<KLRecordingAlertPresenter>();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    KLAlertPresenter::install(shown);
+
+    ASSERT_NO_FATAL_FAILURE(tapHubRow("面对面"));
+    std::shared_ptr<KNMotionShakeViewController> shake;
+    ASSERT_TRUE(soon([&] {
+        shake = std::dynamic_pointer_cast<KNMotionShakeViewController>(shownContent());
+        return shake && shake->type() == KNMotionShakeViewController::OwnCard;
+    })) << "the row opens the shake screen, whose own card slides in";
+    answerAlerts();
+
+    // The window host's shake key.
+    device::MotionManager::injectShake();
+    ui::Application::shared().injectShake();
+    ASSERT_TRUE(soon([&] { return shake->type() == KNMotionShakeViewController::MatchedCard; }))
+        << "the stand-in's partner appears";
+    const auto card = shake->targetView();
+    ASSERT_TRUE(card && card->addFriendButton());
+    look("shake_launch_partner");
+    tapOn(*card->addFriendButton());
+    ASSERT_TRUE(soon([&] {
+        for (const auto& headsUp : shown->headsUps()) {
+            if (headsUp.text == "加为好友成功") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(server.shakeHost().addedFriends(200000001, server.shakeHost().scriptedPartner()));
+    KLAlertPresenter::install(nullptr);
 }
 
 } // namespace
