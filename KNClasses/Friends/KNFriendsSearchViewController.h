@@ -90,8 +90,11 @@ public:
     enum class RowKind { Group, Room, Friend, Account, SearchOnline };
     std::pair<RowKind, size_t> rowKind(int row) const;
 
-private:
+protected:
+    // The model's matching people, in their stored order.
     const base::Array& friendMatches() const;
+
+private:
     void tellSelected();
 
     std::weak_ptr<KNFriendsSearchDelegate> delegate_;

@@ -115,10 +115,10 @@ void KNHomepageFriendsViewController::loadView() {
     if (!viewTitle_.empty()) {
         setTitle(viewTitle_);
     }
-    searchScreen_ = KNBaseViewController::make<KNFriendsSearchViewController>();
+    searchScreen_ = KNBaseViewController::make<KNHomePageFriendsSearchController>();
     searchScreen_->initWithDelegate(std::dynamic_pointer_cast<KNFriendsSearchDelegate>(shared_from_this()));
     // Another member's friends may be strangers to the member; shared friends never are.
-    searchScreen_->setIsMyFriendList(isMutualFriend_);
+    searchScreen_->setIsMutualFriend(isMutualFriend_);
     setSearchViewController(searchScreen_);
     const auto& bar = searchDisplayController()->searchBar();
     gfx::Rect frame = bar->frame();

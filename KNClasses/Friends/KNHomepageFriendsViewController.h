@@ -8,8 +8,8 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Friends/KNFriendsSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
+#include "KNClasses/Friends/KNHomePageFriendsSearchController.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 #include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
@@ -91,7 +91,7 @@ public:
     void focusFriendButtonAction(int64_t uid, bool isFocus) override;
 
     std::shared_ptr<KNFriendsModel> friendsModel() const;
-    const std::shared_ptr<KNFriendsSearchViewController>& searchScreen() const { return searchScreen_; }
+    const std::shared_ptr<KNHomePageFriendsSearchController>& searchScreen() const { return searchScreen_; }
     std::optional<int64_t> ownerId() const { return ownerId_; }
     std::optional<int64_t> friendId() const { return friendId_; }
     bool isMutualFriend() const { return isMutualFriend_; }
@@ -113,6 +113,6 @@ private:
     std::optional<int64_t> ownerId_;
     bool isMutualFriend_ = false;
     std::string viewTitle_;
-    std::shared_ptr<KNFriendsSearchViewController> searchScreen_;
+    std::shared_ptr<KNHomePageFriendsSearchController> searchScreen_;
     std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
 };

@@ -18,6 +18,8 @@
 
 #include "platform/base/DispatchQueue.h"
 
+#include "platform/ui/Label.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +167,52 @@ TEST_F(HomepageFriendsTest, TheFriendsListAsksForAllSharedFriendsInOnePage) {
     window->layoutIfNeeded();
     ASSERT_TRUE(runUntil([&] { return server.lastRequest("friends/getSharedFriends").has_value(); }));
     EXPECT_EQ(lastParams("friends/getSharedFriends").value("page_size"), "10000");
+}
+
+TEST_F(HomepageFriendsTest, TheSearchListsTheLoadedPeopleWithTheListsRowsAndHandsTheTextOn) {
+    const auto screen = open("/friend/200000002?user_name=%E6%9D%8E%E5%A8%9C");
+    ASSERT_NE(screen, nullptr);
+    const auto& results = screen->searchScreen();
+    ASSERT_NE(results, nullptr);
+    auto& table = *screen->tableView();
+    EXPECT_EQ(results->heightForHeaderInSection(table, 0), 32);
+    struct Case {
+        const char* text;
+        std::vector<std::string> found;
+    };
+    // 李娜's friends are the member and 赵敏: pinyin in any case, the network as well, nobody for a stranger.
+    const Case cases[] = {{"ZHAOMIN", {"赵敏"}}, {"zhaomin", {"赵敏"}}, {"南京", {"赵敏"}}, {"nobody", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        results->searchModel().search(std::string(c.text));
+        const int rows = results->numberOfRowsInSection(table, 0);
+        ASSERT_EQ(rows, static_cast<int>(c.found.size()) + 1);
+        for (int row = 0; row + 1 < rows; ++row) {
+            const auto cell = std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(
+                results->cellForRowAtIndexPath(table, ui::IndexPath::forRow(row, 0)));
+            ASSERT_NE(cell, nullptr) << "the list's own rows";
+            EXPECT_EQ(cell->friendItem()->userName, c.found[static_cast<size_t>(row)]);
+        }
+        const auto last = results->createSearchCell();
+        ASSERT_FALSE(last->subviews().empty());
+        const auto label = std::dynamic_pointer_cast<ui::Label>(last->subviews()[0]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "去凯沃网找:" + std::string(c.text));
+    }
+
+    // Shared friends are friends on every row, whatever the reply says of them.
+    const auto shared = open("/friend/share/4294967397");
+    ASSERT_NE(shared, nullptr);
+    ASSERT_TRUE(shared->searchScreen()->isMutualFriend());
+    base::Array people{base::Value(base::Dictionary{{"user_id", base::Value(int64_t(200000009))},
+                                                    {"user_name", base::Value("路人甲")},
+                                                    {"is_friend", base::Value(int64_t(0))}})};
+    shared->searchScreen()->searchModel().setChatPersons(people);
+    shared->searchScreen()->searchModel().search(std::string("路人"));
+    const auto cell = std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(
+        shared->searchScreen()->cellForRowAtIndexPath(*shared->tableView(), ui::IndexPath::forRow(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->friendItem()->isFriend);
 }
 
 } // namespace

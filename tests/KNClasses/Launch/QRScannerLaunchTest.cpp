@@ -15,6 +15,7 @@
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
+#include "core/KCConfig.h"
 #include "server/ShakeHost.h"
 
 #include "platform/device/Camera.h"
@@ -102,9 +103,11 @@ TEST_F(QRScannerLaunchTest, TheHubsCodeRowOpensTheScannerWhichOpensTheHomeOfTheC
 
 class ShakeLaunchTest : public QRScannerLaunchTest {
 protected:
-    ShakeLaunchTest() {
-        device::MotionManager::reset();
-        setenv("KELVOR_SHAKE_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Shake))).c_str(), 1);
+    ShakeLaunchTest() { device::MotionManager::reset(); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(QRScannerLaunchTest::SetUp());
+        // As the program points itself at the stand-in it starts.
+        setenv("KELVOR_SHAKE_HOST", hostOf(server::Endpoint::Shake).c_str(), 1);
     }
     ~ShakeLaunchTest() override {
         unsetenv("KELVOR_SHAKE_HOST");
@@ -115,6 +118,7 @@ protected:
 TEST_F(ShakeLaunchTest, TheHubsFaceToFaceRowFindsThePartnerAndAddsAFriend) {
     const auto shown = std::make_shared<KLRecordingAlertPresenter>();
     ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_EQ(KCConfig::globalConfig()->shakeHostURL(), server.shakeUrl());
     KLAlertPresenter::install(shown);
 
     ASSERT_NO_FATAL_FAILURE(tapHubRow("面对面"));
