@@ -83,6 +83,9 @@ void KNMotionShakeViewController::loadView() {
     const auto self = std::static_pointer_cast<KNMotionShakeViewController>(shared_from_this());
     locManager_->setDelegate(std::weak_ptr<KCLocationManagerDelegate>(self));
     shakeManager_->setShakeDelegate(std::weak_ptr<KNMotionShakeDelegate>(self));
+    // Dark under the background picture, whose light texts and cards sit over it; nothing of the screen below
+    // shows through.
+    view()->setBackgroundColor(gfx::Color::rgb255(38, 42, 48));
     backgroundView_ = ui::ImageView::create(contentFrame());
     backgroundView_->setImage(KCResManager::getInstance()->imageForKey("motion_main_bg"));
     view()->addSubview(backgroundView_);

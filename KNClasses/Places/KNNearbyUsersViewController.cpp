@@ -4,6 +4,7 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Places/PlacesRoutes.h"
+#include "KNClasses/RichText/KNCoreTextView.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
@@ -72,11 +73,10 @@ void KNNearbyUsersPermissionViewController::loadView() {
     auto tipBox = ui::View::create({(width - 280) / 2, 304, 280, 45});
     tipBox->setBackgroundColor(gfx::Color::rgb255(230, 237, 240));
     tipBox->layer()->setCornerRadius(10);
-    auto tip = ui::Label::create({10, 0, 260, 45});
-    tip->setFont(gfx::Font::systemFont(14));
-    tip->setNumberOfLines(0);
+    // The text sits 15 points down and 10 in, in the layout's y-up terms.
+    auto tip = std::make_shared<KNCoreTextView>(gfx::Rect(0, 0, 280, 45), std::string(kTip), std::string(), 14, 4,
+                                                gfx::Rect(10, -15, 280, 45));
     tip->setBackgroundColor(gfx::Color::clearColor());
-    tip->setText(std::string(kTip));
     tipBox->addSubview(tip);
     view()->addSubview(tipBox);
 

@@ -108,6 +108,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(QRScannerLaunchTest::SetUp());
         // As the program points itself at the stand-in it starts.
         setenv("KELVOR_SHAKE_HOST", hostOf(server::Endpoint::Shake).c_str(), 1);
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
     }
     ~ShakeLaunchTest() override {
         unsetenv("KELVOR_SHAKE_HOST");
@@ -134,6 +135,8 @@ TEST_F(ShakeLaunchTest, TheHubsFaceToFaceRowFindsThePartnerAndAddsAFriend) {
     ui::Application::shared().injectShake();
     ASSERT_TRUE(soon([&] { return shake->type() == KNMotionShakeViewController::MatchedCard; }))
         << "the stand-in's partner appears";
+    // The card has slid in and the search overlay gone.
+    ASSERT_TRUE(soon([&] { return !shake->lookingView() && !shake->profileView(); }));
     const auto card = shake->targetView();
     ASSERT_TRUE(card && card->addFriendButton());
     look("shake_launch_partner");
