@@ -1,5 +1,7 @@
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 
+#include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
+
 #include "KNClasses/Friends/Shared/KNFriendForFindCell.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -40,11 +42,33 @@ void KNMatchForFindFriendsController::loadView() {
     emptyLabel_->setHidden(true);
     view()->addSubview(emptyLabel_);
 
+    const auto& bar = navBar();
+    bar->setRightButtonEnable(true);
+    const auto& done = bar->rightButton();
+    done->setImage(nullptr);
+    done->setImage(nullptr, ui::ControlStateHighlighted);
+    KCResManager::getInstance()->setButton(done.get(), "3NavigationBarTitleButton", false);
+    done->setTitle("确定", ui::ControlStateNormal);
+    done->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNMatchForFindFriendsController& screen, ui::Control&) { screen.inviteContacts(); }));
+
     progressView_ = KNSyncProgressView::create(content, true);
     progressView_->resyncBtn()->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNMatchForFindFriendsController& screen, ui::Control&) { screen.startMatch(); }));
     view()->addSubview(progressView_);
+}
+
+void KNMatchForFindFriendsController::inviteContacts() {
+    const auto navigation = navigationController();
+    if (!navigation || navigation->viewControllers().empty()) {
+        return;
+    }
+    // One change of the stack: the invitations take this screen's place.
+    auto stack = navigation->viewControllers();
+    stack.back() = KNBaseViewController::make<KNRmdFriendsForInviteController>();
+    navigation->setViewControllers(std::move(stack), true);
 }
 
 void KNMatchForFindFriendsController::viewDidAppear(bool animated) {

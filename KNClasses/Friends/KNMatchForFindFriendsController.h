@@ -1,6 +1,7 @@
 #pragma once
 // "通讯录找好友" from the find-people hub: uploads the address book with the match form of the progress view,
-// then lists the members found in it who are not friends yet, each with its add button. A failed match says
+// then lists the members found in it who are not friends yet, each with its add button; "确定" goes on to the
+// contacts who have no account yet. A failed match says
 // "通讯录匹配失败，请重试" and offers to match again; nobody found says so.
 //
 // Make it with KNBaseViewController::make. Main thread only.
@@ -48,6 +49,9 @@ public:
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::vector<std::shared_ptr<KNRecommendFriendsItem>>& people() const { return people_; }
     const std::shared_ptr<ui::Label>& emptyLabel() const { return emptyLabel_; }
+
+    // "确定": the contacts who have no account yet, in this screen's place.
+    void inviteContacts();
 
 private:
     void startMatch();

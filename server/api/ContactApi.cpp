@@ -8,6 +8,7 @@
 
 #include "platform/base/Json.h"
 
+#include <algorithm>
 #include <set>
 #include <zlib.h>
 
@@ -214,7 +215,50 @@ base::Value missingFriends(ApiCall& call) {
 }
 
 // Members in the last upload who are not the caller's friends.
+// The contacts of the member's last upload whose numbers belong to no member, by page ("friend_type_switch" 2):
+// {"friend_list": [{"user_name", "phone_number"}], "count"}.
+base::Value contactsWithoutAccounts(ApiCall& call) {
+    const World& world = call.state.world();
+    base::Array all;
+    std::set<std::string> seen;
+    for (const char* method : {"contact/getUpdatedList", "contact/getFriends4Unreg"}) {
+        for (const auto& upload : call.state.log().forMethod(method)) {
+            if (upload.errorCode != 0 || upload.uid != call.viewer())
+                continue;
+            const auto json = ContactApi::decodeUpload(upload.params.value("data"));
+            if (!json)
+                continue;
+            all.clear();
+            seen.clear();
+            for (const auto& contact : (*json)["contacts"].asArray()) {
+                const std::string name = std::string(contact["last_name"].asString().value_or("")) +
+                                         std::string(contact["first_name"].asString().value_or(""));
+                for (const auto& phone : contact["phones"].asArray()) {
+                    const std::string number = digitsOf(phone["phone_number"].asString().value_or(""));
+                    if (number.empty() || memberOfPhone(world, number) || !seen.insert(number).second)
+                        continue;
+                    base::Value entry;
+                    entry.set("user_name", name.empty() ? number : name);
+                    entry.set("phone_number", number);
+                    all.push_back(std::move(entry));
+                }
+            }
+        }
+    }
+    const int64_t pageSize = std::clamp<int64_t>(std::atoll(call.params.value("page_size").c_str()), 1, 100);
+    const int64_t page = std::max<int64_t>(std::atoll(call.params.value("page").c_str()), 1);
+    base::Array list;
+    for (int64_t at = (page - 1) * pageSize; at < static_cast<int64_t>(all.size()) && at < page * pageSize; ++at)
+        list.push_back(all[static_cast<size_t>(at)]);
+    base::Value reply;
+    reply.set("count", static_cast<int64_t>(all.size()));
+    reply.set("friend_list", base::Value(std::move(list)));
+    return reply;
+}
+
 base::Value foundMembers(ApiCall& call) {
+    if (call.params.value("friend_type_switch") == "2")
+        return contactsWithoutAccounts(call);
     const World& world = call.state.world();
     base::Array list;
     std::set<uint64_t> seen;

@@ -6,6 +6,7 @@
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
+#include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 #include "KNClasses/Friends/KNRecommendFriendCell.h"
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
@@ -320,6 +321,59 @@ TEST_F(FindPeopleTest, OpenedWithoutTheSkipKeyTheMatchFollowsAndListsWhomTheBook
     navigation->popToRootViewControllerAnimated(false);
     hub->refreshWithParams(skipMatch());
     EXPECT_NE(std::dynamic_pointer_cast<KNMatchForFindFriendsController>(navigation->topViewController()), nullptr);
+}
+
+TEST_F(FindPeopleTest, AfterTheMatchTheContactsWithoutAccountsAreInvitedThroughTheSendQueue) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / "find_people_invite";
+    std::filesystem::create_directories(dir);
+    device::AddressBook::setFile(dir / "people.json");
+    std::vector<device::AddressBookPerson> book;
+    const std::pair<const char*, const char*> people[] = {
+        {"陈静", "13800000005"}, {"老周", "13911112222"}, {"小吴", "13933334444"}};
+    for (int64_t i = 0; i < 3; ++i) {
+        device::AddressBookPerson person;
+        person.recordId = i + 1;
+        person.lastName = people[i].first;
+        person.phones = {{"mobile", people[i].second}};
+        book.push_back(person);
+    }
+    device::AddressBook::writePeople(book);
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+
+    const auto hub = open(base::Value(), false);
+    ASSERT_NE(hub, nullptr);
+    const auto match = std::dynamic_pointer_cast<KNMatchForFindFriendsController>(navigation->topViewController());
+    ASSERT_NE(match, nullptr);
+    ASSERT_TRUE(runUntil([&] { return match->progressView()->isHidden(); }));
+    settle();
+    match->navBar()->rightButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u) << "the invitations take the match's place";
+    const auto invite = std::dynamic_pointer_cast<KNRmdFriendsForInviteController>(navigation->topViewController());
+    ASSERT_NE(invite, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !invite->inviteModel().contacts().empty(); }));
+    settle();
+    EXPECT_EQ(lastParams("contact/getFriends").value("friend_type_switch"), "2");
+    auto& table = *invite->tableView();
+    ASSERT_EQ(invite->numberOfRowsInSection(table, 0), 2) << "陈静 is a member; the two others are not";
+    EXPECT_EQ(invite->countLabel()->text(), "2个通讯录好友还没加入凯沃网，赶快邀请他们吧！");
+    window->layoutIfNeeded();
+    writePicture(*invite->view(), "find_people_invite");
+
+    // Two taps, two invitations, and the button stays.
+    const auto row = std::dynamic_pointer_cast<KNRmdFriendsForInviteCell>(
+        invite->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0)));
+    ASSERT_NE(row, nullptr);
+    row->addBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    row->addBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return server.log().forMethod("contact/quasiFriendRequest").size() == 2; }));
+    EXPECT_EQ(row->addBtn()->currentTitle(), "邀请");
+    EXPECT_TRUE(row->addBtn()->isEnabled());
+    EXPECT_EQ(lastParams("contact/quasiFriendRequest").value("phone_number"), *row->item()->phoneNumber);
+
+    invite->navBar()->rightButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "确定 goes back to the hub";
 }
 
 TEST_F(FindPeopleTest, SignedOutTheHubAsksForNothingAndTheBarIsClosed) {
