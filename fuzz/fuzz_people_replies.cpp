@@ -1,7 +1,9 @@
 // The people lists that come from the network beside the friends lists: the people the member may know
-// ("friends/recommend", paged) and the friends missing from the address book ("contact/getList"). Any JSON must
+// ("friends/recommend", paged), the friends missing from the address book ("contact/getList") and the contacts
+// without an account ("contact/getFriends" with "friend_type_switch" 2, paged). Any JSON must
 // give one record per object entry, never a negative total, and a next page only below the total.
 #include "KNClasses/Friends/KNRecommendFriendsModel.h"
+#include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
 
 #include "platform/base/Json.h"
@@ -28,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mayKnow->people().size() != objectsIn(reply.find("friends")) || mayKnow->total() < 0)
         std::abort();
     if (mayKnow->hasMore() != (static_cast<int64_t>(mayKnow->people().size()) < mayKnow->total()))
+        std::abort();
+
+    const auto invite = std::make_shared<KNFindPeopleForInviteModel>();
+    invite->didFinishLoad(reply);
+    if (invite->contacts().size() != objectsIn(reply.find("friend_list")) || invite->total() < 0)
+        std::abort();
+    if (invite->hasMore() != (static_cast<int64_t>(invite->contacts().size()) < invite->total()))
         std::abort();
 
     const auto missing = std::make_shared<KNSyncResultModel>();
