@@ -2,9 +2,11 @@
 
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCUser.h"
+#include "core/Skin/KCResManager.h"
 
 namespace KNFriendsScreenParts {
 
@@ -43,6 +45,18 @@ ui::TableViewCellPtr inactiveLoadMoreCell(ui::TableView& tableView, std::string_
         loadMore->setActive(false);
     }
     return more;
+}
+
+std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string& title) {
+    bar.setRightButtonEnable(true);
+    const auto& button = bar.rightButton();
+    button->setImage(nullptr);
+    button->setImage(nullptr, ui::ControlStateHighlighted);
+    KCResManager::getInstance()->setButton(button.get(), "3NavigationBarTitleButton", false);
+    button->setTitle(title, ui::ControlStateNormal);
+    // Wide enough for two characters.
+    button->setFrame({0, 0, 60, 30});
+    return button;
 }
 
 void searchBarBeganEditing(ui::SearchBar& searchBar, const ui::ViewController& screen) {

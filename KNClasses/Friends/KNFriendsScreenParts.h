@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+class KNNavigationBar;
+
 namespace KNFriendsScreenParts {
 
 // Nothing without a navigation.
@@ -22,6 +25,9 @@ void openHome(const std::shared_ptr<ui::NavigationController>& navigation, int64
               std::optional<std::string> headURL);
 // A reused or new load-more row, showing its text.
 ui::TableViewCellPtr inactiveLoadMoreCell(ui::TableView& tableView, std::string_view identifier);
+
+// The bar's right button as a plain title in the bar's button style, enabled; the caller attaches its action.
+std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string& title);
 
 void searchBarBeganEditing(ui::SearchBar& searchBar, const ui::ViewController& screen);
 void searchBarEndedEditing(const ui::ViewController& screen);

@@ -1,5 +1,6 @@
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 
 #include "KNClasses/Friends/Shared/KNFriendForFindCell.h"
@@ -43,12 +44,7 @@ void KNMatchForFindFriendsController::loadView() {
     view()->addSubview(emptyLabel_);
 
     const auto& bar = navBar();
-    bar->setRightButtonEnable(true);
-    const auto& done = bar->rightButton();
-    done->setImage(nullptr);
-    done->setImage(nullptr, ui::ControlStateHighlighted);
-    KCResManager::getInstance()->setButton(done.get(), "3NavigationBarTitleButton", false);
-    done->setTitle("确定", ui::ControlStateNormal);
+    const auto done = KNFriendsScreenParts::titleButton(*bar, "确定");
     done->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNMatchForFindFriendsController& screen, ui::Control&) { screen.inviteContacts(); }));

@@ -1,5 +1,6 @@
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
@@ -87,12 +88,7 @@ void KNRmdFriendsForInviteController::loadView() {
     const auto& bar = navBar();
     bar->setBackButtonEnable(false);
     bar->backButton()->setHidden(true);
-    bar->setRightButtonEnable(true);
-    const auto& done = bar->rightButton();
-    done->setImage(nullptr);
-    done->setImage(nullptr, ui::ControlStateHighlighted);
-    KCResManager::getInstance()->setButton(done.get(), "3NavigationBarTitleButton", false);
-    done->setTitle("确定", ui::ControlStateNormal);
+    const auto done = KNFriendsScreenParts::titleButton(*bar, "确定");
     done->addTarget(this, ui::ControlEventTouchUpInside,
                     base::bindWeak(this, [](KNRmdFriendsForInviteController& screen, ui::Control&) {
                         screen.navBarRightBtnAction();
@@ -155,12 +151,7 @@ ui::TableViewCellPtr KNRmdFriendsForInviteController::cellForRowAtIndexPath(ui::
     const auto row = static_cast<size_t>(indexPath.row);
     const auto& contacts = inviteModel().contacts();
     if (row >= contacts.size()) {
-        auto more = std::dynamic_pointer_cast<KNLoadMoreCell>(table.dequeueReusableCellWithIdentifier(kInviteMoreId));
-        if (!more) {
-            more = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, kInviteMoreId);
-        }
-        more->setActive(false);
-        return more;
+        return KNFriendsScreenParts::inactiveLoadMoreCell(table, kInviteMoreId);
     }
     auto cell =
         std::dynamic_pointer_cast<KNRmdFriendsForInviteCell>(table.dequeueReusableCellWithIdentifier(kInviteCellId));

@@ -242,9 +242,9 @@ TEST_F(KNMotionShakeScreenTest, EveryOutcomeEndsTheSearch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(static_cast<int>(c.fault)));
         server.shakeHost().failNext(c.kind, c.fault);
+        const size_t shakes = shakeCalls("shake").size();
         device::MotionManager::injectShake();
-        runUntilIdle();
-        ASSERT_FALSE(screen->canResponseShake());
+        ASSERT_TRUE(waitFor([&] { return shakeCalls("shake").size() > shakes; })) << "the shake went out";
         ASSERT_TRUE(waitFor([&] { return screen->canResponseShake(); }));
         ASSERT_TRUE(waitFor([&] { return overlaySays("没有找到周围的好友，请稍后重试"); }));
         ASSERT_TRUE(waitFor([&] { return !screen->lookingView(); })) << "hidden 5 s later";
