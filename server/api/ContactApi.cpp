@@ -144,24 +144,27 @@ base::Value memberEntry(const ApiCall& call, uint64_t uid) {
     return entry;
 }
 
-// The phones of the caller's last accepted upload, by serial number.
-std::vector<std::pair<int64_t, std::string>> lastUploadedPhones(const ApiCall& call) {
-    std::vector<std::pair<int64_t, std::string>> phones;
+// The contacts of the caller's last accepted upload, as uploaded.
+base::Array lastUploadedContacts(const ApiCall& call) {
+    base::Array contacts;
     for (const char* method : {"contact/getUpdatedList", "contact/getFriends4Unreg"}) {
         for (const auto& upload : call.state.log().forMethod(method)) {
             if (upload.errorCode != 0 || upload.uid != call.viewer())
                 continue;
-            const auto json = ContactApi::decodeUpload(upload.params.value("data"));
-            if (!json)
-                continue;
-            phones.clear();
-            for (const auto& contact : (*json)["contacts"].asArray())
-                for (const auto& phone : contact["phones"].asArray())
-                    phones.emplace_back(
-                        std::atoll(std::string(contact["serial_number"].asString().value_or("0")).c_str()),
-                        digitsOf(phone["phone_number"].asString().value_or("")));
+            if (const auto json = ContactApi::decodeUpload(upload.params.value("data")))
+                contacts = (*json)["contacts"].isArray() ? (*json)["contacts"].asArray() : base::Array{};
         }
     }
+    return contacts;
+}
+
+// The phones of the caller's last accepted upload, by serial number.
+std::vector<std::pair<int64_t, std::string>> lastUploadedPhones(const ApiCall& call) {
+    std::vector<std::pair<int64_t, std::string>> phones;
+    for (const auto& contact : lastUploadedContacts(call))
+        for (const auto& phone : contact["phones"].asArray())
+            phones.emplace_back(std::atoll(std::string(contact["serial_number"].asString().value_or("0")).c_str()),
+                                digitsOf(phone["phone_number"].asString().value_or("")));
     return phones;
 }
 
@@ -221,28 +224,17 @@ base::Value contactsWithoutAccounts(ApiCall& call) {
     const World& world = call.state.world();
     base::Array all;
     std::set<std::string> seen;
-    for (const char* method : {"contact/getUpdatedList", "contact/getFriends4Unreg"}) {
-        for (const auto& upload : call.state.log().forMethod(method)) {
-            if (upload.errorCode != 0 || upload.uid != call.viewer())
+    for (const auto& contact : lastUploadedContacts(call)) {
+        const std::string name = std::string(contact["last_name"].asString().value_or("")) +
+                                 std::string(contact["first_name"].asString().value_or(""));
+        for (const auto& phone : contact["phones"].asArray()) {
+            const std::string number = digitsOf(phone["phone_number"].asString().value_or(""));
+            if (number.empty() || memberOfPhone(world, number) || !seen.insert(number).second)
                 continue;
-            const auto json = ContactApi::decodeUpload(upload.params.value("data"));
-            if (!json)
-                continue;
-            all.clear();
-            seen.clear();
-            for (const auto& contact : (*json)["contacts"].asArray()) {
-                const std::string name = std::string(contact["last_name"].asString().value_or("")) +
-                                         std::string(contact["first_name"].asString().value_or(""));
-                for (const auto& phone : contact["phones"].asArray()) {
-                    const std::string number = digitsOf(phone["phone_number"].asString().value_or(""));
-                    if (number.empty() || memberOfPhone(world, number) || !seen.insert(number).second)
-                        continue;
-                    base::Value entry;
-                    entry.set("user_name", name.empty() ? number : name);
-                    entry.set("phone_number", number);
-                    all.push_back(std::move(entry));
-                }
-            }
+            base::Value entry;
+            entry.set("user_name", name.empty() ? number : name);
+            entry.set("phone_number", number);
+            all.push_back(std::move(entry));
         }
     }
     const int64_t pageSize = std::clamp<int64_t>(std::atoll(call.params.value("page_size").c_str()), 1, 100);
