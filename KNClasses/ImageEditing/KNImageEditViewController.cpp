@@ -2,9 +2,14 @@
 
 #include "KNClasses/Components/Widgets/KNHorTableViewCell.h"
 #include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNImageEditTagging.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
+#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/KCConfig.h"
 
@@ -16,6 +21,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Font.h"
@@ -71,7 +77,29 @@ gfx::Size KNImageEditViewController::sizeOfImageWithData(const base::Bytes& data
 
 // --- The screen
 
-KNImageEditViewController::KNImageEditViewController() = default;
+KNImageEditViewController::KNImageEditViewController() {
+    observeActivity();
+}
+
+void KNImageEditViewController::observeActivity() {
+    // The tokens are the editor's own, so the observers go with it.
+    auto& center = base::NotificationCenter::defaultCenter();
+    resignObserver_ = center.addObserver(base::kApplicationWillResignActiveNotification, [](const base::Notification&) {
+        ui::Application::shared().setStatusBarHidden(false);
+    });
+    activeObserver_ =
+        center.addObserver(base::kApplicationDidBecomeActiveNotification, [this](const base::Notification&) {
+            const auto app = KSAppDelegate::shared();
+            const auto top = app ? app->currentModelViewContrller() : nullptr;
+            const auto navigation = navigationController();
+            const auto topNavigation = std::dynamic_pointer_cast<ui::NavigationController>(top);
+            const bool onStack = top && ((navigation && top == navigation) ||
+                                         (topNavigation && topNavigation->topViewController().get() == this));
+            if (onStack) {
+                base::mainQueue().after(0.1, [] { ui::Application::shared().setStatusBarHidden(true); });
+            }
+        });
+}
 
 KNImageEditViewController::~KNImageEditViewController() {
     setNotifyWindowHidden(false);
@@ -272,6 +300,34 @@ void KNImageEditViewController::loadView() {
         }
     });
     root->addSubview(selectButton_);
+    buildTagButton();
+}
+
+void KNImageEditViewController::buildTagButton() {
+    goToTagButton_.reset();
+    const auto user = KCMainUser::getInstance();
+    if (hideTagButton_ || isHeadMode() || !KNImageEditTagging::get() ||
+        KCUser::isPageUser(user ? user->userId().value_or(0) : 0)) {
+        return;
+    }
+    const gfx::Rect rotate = rotateButton_->frame();
+    goToTagButton_ = ui::Button::create({rotate.maxX(), 0, kTagButtonWidth, rotate.height()});
+    const auto weak = weakSelf();
+    goToTagButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (const auto editor = weak.lock()) {
+            editor->goToTagButtonAction();
+        }
+    });
+    view()->addSubview(goToTagButton_);
+    setTagButtonImage();
+    auto& intros = FeatureIntroManager::getInstance();
+    if (intros.ifShowFeatureIntroWithKey(FeatureIntroManager::kTagFriendGuide)) {
+        featureView_ = intros.getFeatureIntroWithKey(FeatureIntroManager::kTagFriendGuide);
+        if (featureView_) {
+            featureView_->setDelegate(std::weak_ptr<FeatureIntroDelegate>(weakSelf().lock()));
+            featureView_->show();
+        }
+    }
 }
 
 std::shared_ptr<ui::Button> KNImageEditViewController::toolBarAdditionButton(const std::string& title,
@@ -318,6 +374,8 @@ void KNImageEditViewController::viewDidLoad() {
     toolBar_->setRightBageNumber(unsigned(selectedAssetsArray().size()), false);
     pushUpHorTableView();
     loadingHorTableViewOriginPreview();
+    setWaterMarkButtonSelectOrNot();
+    setTagButtonImage();
     viewFirstLoading_ = false;
 }
 
@@ -329,6 +387,8 @@ void KNImageEditViewController::viewWillAppear(bool animated) {
 
 void KNImageEditViewController::viewDidAppear(bool animated) {
     KNBaseViewController::viewDidAppear(animated);
+    // Also when a screen over it went, which may have shown the bar.
+    ui::Application::shared().setStatusBarHidden(true);
     coverWindow();
     processSampleEffect();
 }
@@ -336,18 +396,41 @@ void KNImageEditViewController::viewDidAppear(bool animated) {
 void KNImageEditViewController::coverWindow() {
     const auto root = view();
     const auto window = root->window();
-    const auto parent = root->superview();
-    if (!window || !parent) {
+    if (!window) {
+        return;
+    }
+    // The stack the editor sits on is laid out below the status bar and lays the editor out within itself: the
+    // stack takes the window while the editor shows, and gets its place back when the editor goes.
+    std::shared_ptr<ui::View> target = root;
+    const auto navigation = navigationController();
+    if (navigation && navigation->isViewLoaded() && navigation->view()->superview()) {
+        target = navigation->view();
+    }
+    const auto parent = target->superview();
+    if (!parent) {
         return;
     }
     const gfx::Rect area = parent->convertRectFrom(window->bounds(), window.get());
-    if (root->frame() != area) {
-        root->setFrame(area);
+    if (target->frame() == area) {
+        return;
     }
+    if (target != root && !coveredStackFrame_) {
+        coveredStackFrame_ = target->frame();
+    }
+    target->setFrame(area);
+}
+
+void KNImageEditViewController::uncoverWindow() {
+    const auto navigation = navigationController();
+    if (coveredStackFrame_ && navigation && navigation->isViewLoaded()) {
+        navigation->view()->setFrame(*coveredStackFrame_);
+    }
+    coveredStackFrame_.reset();
 }
 
 void KNImageEditViewController::viewWillDisappear(bool animated) {
     KNBaseViewController::viewWillDisappear(animated);
+    uncoverWindow();
     ui::Application::shared().setStatusBarHidden(false);
 }
 
@@ -359,6 +442,7 @@ void KNImageEditViewController::kelvorViewDidUnload() {
     selectButton_.reset();
     pageLabel_.reset();
     rotateButton_.reset();
+    goToTagButton_.reset();
     horTableViewBgView_.reset();
     horTableView_.reset();
     ++*previewRequest_;
@@ -492,6 +576,7 @@ void KNImageEditViewController::scrollViewDidScroll(ui::ScrollView&) {
         rotateButton_->setEnabled(false);
     }
     judgeToTileAllVisiblePages();
+    setTagButtonImage();
 }
 
 void KNImageEditViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
@@ -500,6 +585,8 @@ void KNImageEditViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
     }
     judgeToTileAllVisiblePages();
     judgeToTileHDImage();
+    setWaterMarkButtonSelectOrNot();
+    setTagButtonImage();
 }
 
 void KNImageEditViewController::judgeToTileAllVisiblePages() {
@@ -1298,5 +1385,126 @@ void KNImageEditViewController::zoomingScrollViewLongPressGestureEnded(KNZooming
     const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_);
     if (const auto filtered = record ? record->filterImage() : nullptr) {
         page.setDisplayImage(filtered);
+    }
+}
+
+// --- Watermark, crop and people tags
+
+bool KNImageEditViewController::imageNeedCutToAddWaterMark(const gfx::ImagePtr& image) {
+    if (!image || image->size().width <= 0 || image->size().height <= 0) {
+        return false;
+    }
+    const gfx::Size size = image->size();
+    const double ratio = std::max(size.width, size.height) / std::min(size.width, size.height);
+    return ratio - 4.0 / 3.0 > 0.01;
+}
+
+gfx::ImagePtr KNImageEditViewController::imageScaleToWaterMarkUse(const gfx::ImagePtr& image) {
+    const gfx::ImagePtr upright = gfx::ImageOps::upright(image);
+    if (!upright || upright->size().width <= 0 || upright->size().height <= 0) {
+        return upright;
+    }
+    const gfx::Size size = upright->size();
+    const gfx::Size target =
+        size.width > size.height
+            ? gfx::Size(size.width * kWaterMarkEditShortSide / size.height, kWaterMarkEditShortSide)
+            : gfx::Size(kWaterMarkEditShortSide, size.height * kWaterMarkEditShortSide / size.width);
+    return gfx::ImageOps::resized(upright, target, 1.0);
+}
+
+gfx::Size KNImageEditViewController::calculateWaterMarkCropSize(const gfx::ImagePtr& image) {
+    const gfx::Size size = image ? image->size() : gfx::Size();
+    if (size.width <= 0 || size.height <= 0) {
+        return {320, 320};
+    }
+    const double ratio = std::max(size.width, size.height) / std::min(size.width, size.height);
+    if (std::abs(ratio - 1) <= double(0.1f) && std::abs(1 / ratio - 1) <= double(0.1f)) {
+        return {320, 320};
+    }
+    return {320, size.width > size.height ? 240 : 426.6667};
+}
+
+void KNImageEditViewController::setWaterMarkButtonSelectOrNot() {
+    const auto button = waterMarkButton();
+    if (!button) {
+        return;
+    }
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
+    button->setSelected(record && record->watermark);
+}
+
+void KNImageEditViewController::setTagButtonImage() {
+    if (!goToTagButton_) {
+        return;
+    }
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
+    const bool tagged = record && !record->tagList.empty();
+    const gfx::ImagePtr image =
+        KCResManager::getInstance()->imageForKey(tagged ? "quanren_entrance_bg_hl" : "quanren_entrance_bg");
+    goToTagButton_->setImage(image);
+    goToTagButton_->setImage(image, ui::ControlStateHighlighted);
+}
+
+void KNImageEditViewController::goToTagButtonAction() {
+    const auto tagging = KNImageEditTagging::get();
+    const uint32_t index = limitPageIndex(currentPageIndex_);
+    const auto page = zoomingPageIndex(index);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+    if (!tagging || !page || !record || tagEditor_) {
+        return;
+    }
+    // The tags are placed on the picture as it is now.
+    record->isImageClipped = false;
+    const auto weak = weakSelf();
+    tagEditor_ = tagging->tagEditor(page->displayImage(), record->tagList, [weak](const base::Array& tags) {
+        if (const auto editor = weak.lock()) {
+            editor->tagViewControllerDidFinishTagFriend(tags);
+        }
+    });
+    if (!tagEditor_) {
+        return;
+    }
+    if (const auto app = KSAppDelegate::shared(); app && app->modalStack()) {
+        app->presentModelViewController(tagEditor_, KSModalViewStack::kSlideUp);
+    } else {
+        presentModalViewController(tagEditor_, true);
+    }
+    if (const auto statistician = KNStatistician::sharedStatistican()) {
+        statistician->addRecordWithIdentifier("photosupload", base::Array{base::Value("1")}, std::nullopt, false);
+    }
+}
+
+void KNImageEditViewController::tagViewControllerDidFinishTagFriend(const base::Array& tags) {
+    if (const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_))) {
+        record->tagList = tags;
+    }
+    setTagButtonImage();
+    closeTagEditor();
+    ui::Application::shared().setStatusBarHidden(true);
+}
+
+void KNImageEditViewController::closeTagEditor() {
+    const auto shown = std::move(tagEditor_);
+    if (!shown) {
+        return;
+    }
+    const auto app = KSAppDelegate::shared();
+    if (app && app->modalStack() && app->currentModelViewContrller()) {
+        const auto top = app->currentModelViewContrller();
+        const auto wrapped = std::dynamic_pointer_cast<ui::NavigationController>(top);
+        if (top == shown || (wrapped && wrapped->topViewController() == shown)) {
+            app->modalStack()->dismissModelViewController(KSModalViewStack::kSlideUp);
+            return;
+        }
+    }
+    if (presentedViewController() == shown) {
+        dismissModalViewControllerAnimated(true);
+    }
+}
+
+void KNImageEditViewController::featureDidHide() {
+    featureView_ = FeatureIntroManager::getInstance().getFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide);
+    if (featureView_ && isSurportWatermark()) {
+        featureView_->show();
     }
 }

@@ -20,6 +20,7 @@
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNImagePickerToolBar.h"
 #include "KNClasses/ImageEditing/KNZoomingScrollView.h"
+#include "KNClasses/Settings/Intro/KVFeatureIntroView.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -37,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,7 +62,8 @@ class KNImageEditViewController : public KNBaseViewController,
                                   public ui::ScrollViewDelegate,
                                   public KNZoomingScrollViewDelegate,
                                   public KNImagePickerToolBarDelegate,
-                                  public KNHorTableViewDelegate {
+                                  public KNHorTableViewDelegate,
+                                  public FeatureIntroDelegate {
 public:
     static constexpr std::string_view kClassName = "KNImageEditViewController";
     static constexpr uint32_t kNoPage = 2147483647;
@@ -212,6 +215,29 @@ public:
     void horTableViewDidSelectCellAtIndex(KNHorTableView& tableView, int index) override;
     double horTableViewWidthForIndexRow(KNHorTableView& tableView, int index) override;
 
+    // --- Watermark, crop and people tags
+    static constexpr double kTagButtonWidth = 42;
+    static constexpr double kWaterMarkEditShortSide = 640;
+    // No watermark on a head photo.
+    bool isSurportWatermark() const { return !isHeadMode(); }
+    // Long side over short side beyond 4:3 (by more than 0.01): the photo is cropped before a watermark.
+    static bool imageNeedCutToAddWaterMark(const gfx::ImagePtr& image);
+    // Upright and stretched so that its short side is 640.
+    static gfx::ImagePtr imageScaleToWaterMarkUse(const gfx::ImagePtr& image);
+    // The crop frame: 320 x 320 for a nearly square photo, else 320 wide and 240 or 426.6667 high.
+    static gfx::Size calculateWaterMarkCropSize(const gfx::ImagePtr& image);
+    // Selected exactly when the page shown has a watermark.
+    void setWaterMarkButtonSelectOrNot();
+    const std::shared_ptr<ui::Button>& goToTagButton() const { return goToTagButton_; }
+    // The entrance shows whether the page shown has tags.
+    void setTagButtonImage();
+    // The people-tag editor over the picture as shown; its list becomes the page's.
+    void goToTagButtonAction();
+    void tagViewControllerDidFinishTagFriend(const base::Array& tags);
+    const std::shared_ptr<KVFeatureIntroView>& featureView() const { return featureView_; }
+    // The tag introduction gone, the watermark one follows once.
+    void featureDidHide() override;
+
     // --- Delegates
     void zoomingScrollViewGotSingleTap(KNZoomingScrollView& page, gfx::Point point) override;
     // Pressing a page shows it unfiltered until the finger lifts.
@@ -231,6 +257,7 @@ private:
     void refreshPageLabel();
     // The whole window, the status bar's strip too: a stack presented below the status bar leaves it out.
     void coverWindow();
+    void uncoverWindow();
     void loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
                                 const base::Value& asset);
     void loadingHDImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index, const base::Value& asset);
@@ -240,6 +267,9 @@ private:
                                                       const std::string& highlighted, int tag);
     std::weak_ptr<KNImageEditViewController> weakSelf();
     void buildHorTableView();
+    void buildTagButton();
+    void observeActivity();
+    void closeTagEditor();
     static void innerProcessSampleEffect(const std::weak_ptr<KNImageEditViewController>& weak,
                                          const gfx::ImagePtr& sample, const std::vector<std::filesystem::path>& files,
                                          KNFilter& filter, std::mutex& lock);
@@ -286,4 +316,11 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> previewRequest_ = std::make_shared<std::atomic<uint64_t>>(0);
     std::shared_ptr<ui::ImageView> horTableViewBgView_;
     std::shared_ptr<KNHorTableView> horTableView_;
+    std::shared_ptr<ui::Button> goToTagButton_;
+    std::shared_ptr<ui::ViewController> tagEditor_;
+    std::shared_ptr<KVFeatureIntroView> featureView_;
+    // Where the stack sat before the editor took the window for it.
+    std::optional<gfx::Rect> coveredStackFrame_;
+    base::ObserverToken resignObserver_;
+    base::ObserverToken activeObserver_;
 };

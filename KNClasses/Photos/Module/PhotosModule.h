@@ -1,9 +1,15 @@
 #pragma once
-// What the program assembly installs for photos: the photo viewer and the album screen. Other features reach the
-// feature only through its routes (PhotosRoutes.h).
+// What the program assembly installs for photos: the photo viewer and the album screen, and the photo editor's way
+// to the people-tag editor. Other features reach the feature only through its routes (PhotosRoutes.h).
 //
 // Main thread, before the application launches; again after a test reset what it installed.
 
+#include "KCCommon/KCHookSlot.h"
+
+#include <vector>
+
 struct PhotosModule {
     static void install();
+    // The interfaces of the layers below that install() fills.
+    static std::vector<KCHookSlotEntry> slots();
 };

@@ -3,18 +3,24 @@
 
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/Components/Widgets/KNHorTableViewCell.h"
+#include "KNClasses/ImageEditing/KNImageEditTagging.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/ImageEditing/KNWaterMarkState.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
+#include "platform/base/Lifecycle.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/device/Device.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Window.h"
@@ -389,4 +395,101 @@ TEST_F(ImageEditorTest, TagsTurnWithThePhotoAndComeBackAfterFourTurns) {
                   expected);
         EXPECT_EQ(record->tagList[1], unplaced);
     }
+}
+
+TEST(ImageEditorWaterMarkSizes, LongPhotosAreCroppedFirstAndTheRestScaledToAShortSideOf640) {
+    const auto picture = [](int width, int height) {
+        return gfx::Image::create(gfx::Bitmap::create(width, height, true));
+    };
+    struct Case {
+        int width, height;
+        bool cut;
+        gfx::Size crop;
+    };
+    for (const Case& c : {Case{1024, 768, false, {320, 240}}, Case{768, 1024, false, {320, 426.6667}},
+                          Case{1343, 1000, false, {320, 240}}, Case{1344, 1000, true, {320, 240}},
+                          Case{1920, 1080, true, {320, 240}}, Case{1080, 1920, true, {320, 426.6667}},
+                          Case{500, 500, false, {320, 320}}, Case{1050, 1000, false, {320, 320}}}) {
+        const auto image = picture(c.width, c.height);
+        EXPECT_EQ(KNImageEditViewController::imageNeedCutToAddWaterMark(image), c.cut) << c.width << "x" << c.height;
+        const gfx::Size crop = KNImageEditViewController::calculateWaterMarkCropSize(image);
+        EXPECT_EQ(crop.width, c.crop.width);
+        EXPECT_NEAR(crop.height, c.crop.height, 1e-3) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(KNImageEditViewController::imageScaleToWaterMarkUse(picture(1024, 768))->size().height, 640);
+    EXPECT_NEAR(KNImageEditViewController::imageScaleToWaterMarkUse(picture(1024, 768))->size().width, 853.33, 1);
+    EXPECT_EQ(KNImageEditViewController::imageScaleToWaterMarkUse(picture(768, 1024))->size().width, 640);
+}
+
+namespace {
+
+// Stands in for the people-tag editor of the photos feature.
+struct FakeTagging : KNImageEditTagging {
+    std::shared_ptr<ui::ViewController> tagEditor(const gfx::ImagePtr& picture, const base::Array& tags,
+                                                  std::function<void(const base::Array&)> done) override {
+        shownPicture = picture;
+        shownTags = tags;
+        finished = std::move(done);
+        screen = std::make_shared<ui::ViewController>();
+        return screen;
+    }
+    gfx::ImagePtr shownPicture;
+    base::Array shownTags;
+    std::function<void(const base::Array&)> finished;
+    std::shared_ptr<ui::ViewController> screen;
+};
+
+} // namespace
+
+TEST_F(ImageEditorTest, TheTagButtonHandsThePictureToTheTagEditorAndTakesItsList) {
+    EXPECT_FALSE(open(photos, 0)->goToTagButton()) << "no tag editor installed";
+    const auto tagging = std::make_shared<FakeTagging>();
+    KNImageEditTagging::install(tagging);
+    EXPECT_FALSE(open(photos, 0, KNImageEditViewController::kPickerTypeHead)->goToTagButton());
+    auto editor = KNBaseViewController::make<KNImageEditViewController>();
+    editor->setHideTagButton(true);
+    editor->setAssetsArray(photos);
+    window->setRootViewController(editor);
+    EXPECT_FALSE(editor->goToTagButton()) << "chat and group pickers hide it";
+
+    editor = open(photos, 0);
+    loaded();
+    ASSERT_TRUE(editor->goToTagButton());
+    const auto skin = KCResManager::getInstance();
+    EXPECT_EQ(editor->goToTagButton()->imageForState(ui::ControlStateNormal), skin->imageForKey("quanren_entrance_bg"));
+    const auto record = editor->effectRecordFromCachDictionaryAtPageIndex(0);
+    record->isImageClipped = true;
+    editor->goToTagButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(tagging->finished);
+    EXPECT_FALSE(record->isImageClipped) << "tags are now placed on the picture as it is";
+    EXPECT_EQ(tagging->shownPicture, editor->zoomingPageIndex(0)->displayImage());
+    EXPECT_EQ(editor->presentedViewController(), tagging->screen);
+
+    const base::Array tags{base::Value(base::Dictionary{
+        {"target_id", int64_t{5}}, {"center_left_to_photo", int64_t{500}}, {"center_top_to_photo", int64_t{400}}})};
+    tagging->finished(tags);
+    advanceBy(1);
+    runUntilIdle();
+    EXPECT_EQ(record->tagList, tags);
+    EXPECT_EQ(editor->goToTagButton()->imageForState(ui::ControlStateNormal),
+              skin->imageForKey("quanren_entrance_bg_hl"));
+    EXPECT_FALSE(editor->presentedViewController());
+
+    // Another page without tags shows the plain entrance again; the watermark button follows the page too.
+    editor->effectRecordFromCachDictionaryAtPageIndex(1)->watermark = std::make_shared<KNWaterMarkState>();
+    auto& pager = *editor->pageScrollView();
+    pager.setContentOffset({pager.bounds().width(), 0});
+    editor->scrollViewDidEndDecelerating(pager);
+    EXPECT_EQ(editor->goToTagButton()->imageForState(ui::ControlStateNormal), skin->imageForKey("quanren_entrance_bg"));
+    EXPECT_TRUE(editor->waterMarkButton()->isSelected());
+    pager.setContentOffset({0, 0});
+    editor->scrollViewDidEndDecelerating(pager);
+    EXPECT_FALSE(editor->waterMarkButton()->isSelected());
+}
+
+TEST_F(ImageEditorTest, LeavingTheAppShowsTheStatusBar) {
+    open(photos, 0);
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    base::NotificationCenter::defaultCenter().post(base::kApplicationWillResignActiveNotification);
+    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
 }

@@ -64,6 +64,10 @@ protected:
             return editor != nullptr;
         })) << "the choice opens the photo editor";
         advanceBy(1);
+        // The first visit introduces people tags, then watermarks, over the whole window.
+        while (editor->featureView() && editor->featureView()->imageView()) {
+            editor->featureView()->hide();
+        }
         if (!picture.empty()) {
             look(picture);
         }

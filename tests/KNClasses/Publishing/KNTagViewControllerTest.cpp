@@ -1,9 +1,13 @@
 // The people-tag editor over a photo: the friend rows with the member first, naming a friend at a tapped spot,
 // bubbles kept inside the photo at every zoom, the photo's own tags, "photos/addTags" for a photo already on the
-// server, and the viewer's tag count that opens the editor.
+// server, the viewer's tag count that opens the editor, and the photo editor's tag button.
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/ImageEditing/KNImageEditTagging.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Photos/KNPhotoTagging.h"
 #include "KNClasses/Photos/KNTagViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -12,12 +16,17 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -297,3 +306,56 @@ TEST_F(TagEditorTest, TheViewersTagCountOpensTheEditorAndCountsTheNewTags) {
 }
 
 } // namespace
+
+// The photo editor reaches the tag editor through the photos feature: the photo as the page shows it, its tags
+// placed so far, and the list back on the page when the member goes back.
+TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) {
+    KNImageEditTagging::install(std::make_shared<KNPhotoTagging>());
+    std::vector<uint8_t> pixels(64 * 48 * 4, 0x60);
+    const auto picture = gfx::Image::fromPixels(pixels, 64, 48, 64 * 4, gfx::PixelLayout::RgbxOpaque);
+    const base::Value photo = ALAssetImage::assetWithData(*gfx::ImageEncoder::jpeg(*picture, 0.9));
+    auto editor = KNBaseViewController::make<KNImageEditViewController>();
+    editor->setAssetsArray({photo});
+    editor->setSelectedAssetsArray({photo});
+    editor->setInitialPageIndex(0);
+    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(editor),
+                                                        KSModalViewStack::kNone);
+    settle();
+    base::DispatchQueue::global().drain();
+    settle();
+    ASSERT_TRUE(editor->goToTagButton());
+    while (editor->featureView() && editor->featureView()->imageView()) {
+        editor->featureView()->hide();
+    }
+    const auto window = KSAppDelegate::shared()->window();
+    window->layoutIfNeeded();
+    ui::Snapshot::writePng(ui::Snapshot::window(*window),
+                           std::filesystem::current_path() / "photo_editor_tag_button.png");
+    // Over the modal stack, laid out below the status bar, the editor still takes the whole window.
+    EXPECT_EQ(editor->view()->convertRectTo(editor->view()->bounds(), window.get()), window->bounds());
+    const auto record = editor->effectRecordFromCachDictionaryAtPageIndex(0);
+    record->tagList = {tagOf(kTagWei, "张伟", 300, 600)};
+
+    editor->goToTagButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    settle();
+    const auto wrapped =
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+    ASSERT_TRUE(wrapped);
+    const auto tags = std::dynamic_pointer_cast<KNTagViewController>(wrapped->topViewController());
+    ASSERT_TRUE(tags) << "the tag editor slid up over the photo editor";
+    ASSERT_EQ(tags->tagViews().size(), 1u);
+    tags->backButtonAction();
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(record->tagList, (base::Array{tagOf(kTagWei, "张伟", 300, 600)}));
+    const auto top =
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->topViewController(), editor) << "the tag editor is gone";
+    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    window->layoutIfNeeded();
+    EXPECT_EQ(editor->view()->convertRectTo(editor->view()->bounds(), window.get()), window->bounds());
+    KSAppDelegate::shared()->modalStack()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+    settle();
+}
