@@ -4,6 +4,7 @@
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNPublicHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 
 void KNHomeWiring::install() {
@@ -11,5 +12,6 @@ void KNHomeWiring::install() {
     KNUserHomeViewController::registerClass();
     KNNUserHomeHeadViewController::registerClass();
     KNNPublicPageHomeViewController::registerClass();
+    KNPublicHomeViewController::registerClass();
     KNMyMetrixCodeController::registerClass();
 }
