@@ -65,7 +65,19 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
                                      {"--web-port", std::to_string(web), "--emoticon-port", std::to_string(emoticon)});
     ASSERT_TRUE(program.started());
     std::map<std::string, std::string> printed;
-    while (printed.size() < 17) {
+    // Reads until every line this test checks has come, whatever else the program prints between them.
+    const auto missing = [&printed] {
+        for (const char* name :
+             {"api_url", "chat_port", "web_url", "emoticon_url", "KELVOR_WEB_HOST", "KELVOR_ACCOUNT_SECURITY_HOST",
+              "KELVOR_TESSEL_HOST", "KELVOR_EMOTICON_HOST", "KELVOR_APP_CENTER_HOST", "KELVOR_MOBILE_WEB_HOST",
+              "KELVOR_DIAGNOSIS_HOST", "KELVOR_API_HOST", "KELVOR_CHAT_PORT", "KELVOR_SHAKE_HOST"}) {
+            if (!printed.contains(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (missing()) {
         const auto line = program.readLine(10);
         ASSERT_TRUE(line) << printed.size() << " lines";
         printed[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
@@ -81,10 +93,14 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
              {"KELVOR_EMOTICON_HOST", emoticonHost},
              {"KELVOR_APP_CENTER_HOST", webHost},
              {"KELVOR_MOBILE_WEB_HOST", "localhost:" + std::to_string(web)},
+             {"KELVOR_DIAGNOSIS_HOST", "localhost:" + std::to_string(web)},
              {"KELVOR_API_HOST", printed["api_url"].substr(7, printed["api_url"].size() - 7 - 4)},
              {"KELVOR_CHAT_PORT", printed["chat_port"]}}) {
         EXPECT_EQ(printed[name], value) << name;
     }
+    // The shake service listens on a port of its own.
+    EXPECT_TRUE(printed["KELVOR_SHAKE_HOST"].starts_with("127.0.0.1:"));
+    EXPECT_NE(printed["KELVOR_SHAKE_HOST"], webHost);
     // Both listen where they were told.
     HttpClient http;
     EXPECT_NE(http.get(printed["web_url"] + "/").status, 0);

@@ -115,7 +115,9 @@ TEST_F(TesselBaseViewControllerTest, NavigationDecisionOneRowPerRule) {
         {"http://" + hostName() + "/no/such/template/here",
          false,
          {"wild http://" + hostName() + "/no/such/template/here"}},
-        {"http://" + hostName() + "/page/7", false, {"push screen"}},
+        {"http://" + hostName() + "/profile/7", false, {"push screen"}},
+        // Mapped, but to screens of features this program does not hold.
+        {"http://" + hostName() + "/page/7", false, {"wild http://" + hostName() + "/page/7"}},
         {"http://" + hostName() + "/photo/1/2", false, {"wild http://" + hostName() + "/photo/1/2"}},
     };
     for (const Row& row : rows) {
