@@ -2,7 +2,6 @@
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
-#include "core/Picwell/UIButtonWebCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -113,8 +112,7 @@ void KNNProfileView::load(const std::shared_ptr<KNNProfileModel>& model) {
     sections_.clear();
     friendsInfoSection_ = nullptr;
     photoTitle_ = nullptr;
-    photoGrid_ = nullptr;
-    photoButtons_.clear();
+    nearbyPhotos_ = nullptr;
     model_ = model;
     const auto skin = KCResManager::getInstance();
     setBackgroundColor(skin->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
@@ -226,35 +224,24 @@ void KNNProfileView::showNearbyProfileInfo(double top) {
     const double width = bounds().width();
     photoTitle_ = KNNProfileCell::initTitleCell("最近照片", width, top);
     addSubview(photoTitle_);
-    const double gridTop = top + kStripHeight + rowMargin_;
-    // Four to a row, square, the gaps as wide as the side margins.
-    constexpr int kColumns = 4;
-    constexpr double kSide = 10;
-    const double side = (width - kSide * (kColumns + 1)) / kColumns;
-    const size_t rows = (photos.size() + kColumns - 1) / kColumns;
-    photoGrid_ = ui::View::create(gfx::Rect(0, gridTop, width, static_cast<double>(rows) * (side + kSide)));
-    for (size_t i = 0; i < photos.size(); ++i) {
-        const double x = kSide + static_cast<double>(i % kColumns) * (side + kSide);
-        const double y = static_cast<double>(i / kColumns) * (side + kSide);
-        auto picture = ui::Button::create(gfx::Rect(x, y, side, side));
-        picture->setBackgroundColor(gfx::Color::white(0.9));
-        picture->setClipsToBounds(true);
-        const base::Value& photo = photos[i];
-        const std::string url(photo["main_url"].asString().value_or(photo["tiny_url"].asString().value_or("")));
-        UIButtonWebCache::setBackgroundImageWithURL(picture, url);
-        std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
-        picture->addTarget(this, ui::ControlEventTouchUpInside, [weak, index = static_cast<int32_t>(i)](ui::Control&) {
-            const auto view = weak.lock();
-            if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
-                delegate->nativeProfileViewPhotoClicked(*view, index);
-            }
-        });
-        photoGrid_->addSubview(picture);
-        photoButtons_.push_back(std::move(picture));
+    auto items = std::make_shared<std::vector<KNNearbyUserNewPhotoItem>>();
+    for (const base::Value& photo : photos) {
+        items->push_back(KNNearbyUserNewPhotoItem::initWithDictionary(photo));
     }
-    addSubview(photoGrid_);
+    nearbyPhotos_ = KNNearbyProfileView::create();
+    nearbyPhotos_->setNeabyPhotoItems(std::move(items));
+    std::weak_ptr<KNNProfileView> weak = std::static_pointer_cast<KNNProfileView>(shared_from_this());
+    nearbyPhotos_->setPhotoClickBlock([weak](int32_t index) {
+        const auto view = weak.lock();
+        if (const auto delegate = view ? view->delegate_.lock() : nullptr) {
+            delegate->nativeProfileViewPhotoClicked(*view, index);
+        }
+    });
+    const double height = nearbyPhotos_->nearbyProfileHeightAccordingDataSource();
+    nearbyPhotos_->setFrame(gfx::Rect(0, top + kStripHeight + rowMargin_, width, height));
+    addSubview(nearbyPhotos_);
     gfx::Rect grown = frame();
-    grown.size.height = photoGrid_->frame().maxY();
+    grown.size.height = nearbyPhotos_->frame().maxY();
     setFrame(grown);
 }
 
@@ -294,14 +281,13 @@ void KNNProfileView::clearProfileInfo() {
     }
     sections_.clear();
     friendsInfoSection_ = nullptr;
-    for (const ui::ViewPtr& view : {ui::ViewPtr(photoTitle_), photoGrid_}) {
+    for (const ui::ViewPtr& view : {ui::ViewPtr(photoTitle_), ui::ViewPtr(nearbyPhotos_)}) {
         if (view) {
             view->removeFromSuperview();
         }
     }
     photoTitle_ = nullptr;
-    photoGrid_ = nullptr;
-    photoButtons_.clear();
+    nearbyPhotos_ = nullptr;
 }
 
 void KNNProfileView::reloadProfileInfo() {

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Home/UserHome/KNNProfileEditDelegate.h"
+#include "KNClasses/Home/UserHome/KNNearbyProfileView.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNProfileSections.h"
 #include "KNClasses/Shell/Screens/KNView.h"
@@ -103,7 +104,8 @@ public:
     const std::shared_ptr<KNNProfileFriendsInfoSection>& friendsInfoSection() const { return friendsInfoSection_; }
     // The sections' edit buttons, each tagged with its section's tag.
     std::vector<ui::ButtonPtr> editButtons() const;
-    const std::vector<ui::ButtonPtr>& photoButtons() const { return photoButtons_; }
+    // The newest photos of the nearby form, when it shows any.
+    const std::shared_ptr<KNNearbyProfileView>& nearbyPhotos() const { return nearbyPhotos_; }
 
 private:
     void showProfileInfo(double top);
@@ -128,6 +130,5 @@ private:
     std::vector<std::shared_ptr<KNNProfileSection>> sections_;
     std::shared_ptr<KNNProfileFriendsInfoSection> friendsInfoSection_;
     std::shared_ptr<KNNProfileCell> photoTitle_;
-    ui::ViewPtr photoGrid_;
-    std::vector<ui::ButtonPtr> photoButtons_;
+    std::shared_ptr<KNNearbyProfileView> nearbyPhotos_;
 };

@@ -838,9 +838,14 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangersNewestPhotosOpenFullScreenFromTheT
     shownPage(*home);
     ASSERT_EQ(home->pageId(), Home::kProfilePage);
     ASSERT_NE(home->profileView(), nullptr);
-    const auto& photos = home->profileView()->photoButtons();
+    const auto block = home->profileView()->nearbyPhotos();
+    ASSERT_NE(block, nullptr);
+    const auto& photos = block->gridView()->cells();
     ASSERT_EQ(photos.size(), 2u);
-    EXPECT_TRUE(runUntil([&] { return photos[0]->currentBackgroundImage() && photos[1]->currentBackgroundImage(); }));
+    const auto pictureOf = [&](size_t i) {
+        return std::static_pointer_cast<KNNearbyPhotoGirdCell>(photos[i])->photoImageView()->image();
+    };
+    EXPECT_TRUE(runUntil([&] { return pictureOf(0) && pictureOf(1); }));
     look("home_nearby_photos");
     tap(*photos[1]);
     settle();
