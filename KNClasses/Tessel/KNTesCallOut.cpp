@@ -464,7 +464,7 @@ void KNTesCallOut::addFilterToolbar(base::Array&, base::Dictionary& options) {
         return;
     }
     const auto title = options.find("title").asString();
-    page->showTopTitleBar(options.find("show").asInt64().value_or(0) != 0,
+    page->showTopTitleBar(options.find("show").asInt64().value_or(0),
                           title ? std::optional<std::string>(*title) : std::nullopt, options.find("leftItems"),
                           options.find("rightItems"), options.find("leftSelected").asInt64().value_or(0),
                           options.find("rightSelected").asInt64().value_or(0));

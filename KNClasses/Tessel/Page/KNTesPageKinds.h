@@ -32,6 +32,7 @@ public:
 class KNTesNearbyPage {
 public:
     virtual ~KNTesNearbyPage() = default;
-    virtual void showTopTitleBar(bool show, const std::optional<std::string>& title, const base::Value& leftItems,
+    // mode 0 no bar, 1 the filter bar of two lists, 2 the button bar; any other value removes the bar.
+    virtual void showTopTitleBar(int64_t mode, const std::optional<std::string>& title, const base::Value& leftItems,
                                  const base::Value& rightItems, int64_t leftSelected, int64_t rightSelected) = 0;
 };

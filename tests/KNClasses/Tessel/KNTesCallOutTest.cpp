@@ -88,7 +88,7 @@ public:
     void hideNewsFeedNotificationBar() override { asked.push_back("hideBar"); }
     int32_t splashId() const override { return 9000; }
     void addSelfToBlackList(bool add) override { asked.push_back(add ? "blackList YES" : "blackList NO"); }
-    void showTopTitleBar(bool show, const std::optional<std::string>& title, const base::Value& left,
+    void showTopTitleBar(int64_t show, const std::optional<std::string>& title, const base::Value& left,
                          const base::Value& right, int64_t leftSelected, int64_t rightSelected) override {
         asked.push_back("filter " + std::to_string(show) + " " + title.value_or("-") + " " +
                         std::to_string(left.asArray().size()) + std::to_string(right.asArray().size()) + " " +
@@ -355,8 +355,9 @@ TEST_F(KNTesCallOutSignedInTest, PageKindCommandsReachOnlyPagesOfTheirKind) {
     send("addArgsToBlackList", "[]", "{}");
     send("addFilterToolbar", "[]",
          "{show: 1, title: '附近', leftItems: ['a', 'b'], rightItems: ['c'], rightSelected: 1}");
+    send("addFilterToolbar", "[]", "{show: 2, leftItems: ['a'], leftSelected: 3}");
     EXPECT_EQ(kinds->asked, (std::vector<std::string>{"fullScreen", "hideBar", "blackList YES", "blackList NO",
-                                                      "filter 1 附近 21 01"}));
+                                                      "filter 1 附近 21 01", "filter 2 - 10 30"}));
 }
 
 } // namespace
