@@ -13,6 +13,7 @@
 #include "KLBaseLibs/KLUtility.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
+#include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
@@ -20,6 +21,7 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
 
@@ -47,6 +49,16 @@ KNSyncResultModel::KNSyncResultModel() {
     query().set("head_url_switch", base::Value(int64_t{31}));
 }
 
+void KNSyncResultModel::initWithAdressBookData(const std::optional<std::string>& data,
+                                               const std::optional<std::string>& phoneNumber) {
+    if (data) {
+        query().set("data", base::Value(*data));
+    }
+    if (phoneNumber) {
+        query().set("phone_number", base::Value(*phoneNumber));
+    }
+}
+
 void KNSyncResultModel::didFinishLoad(const base::Value& reply) {
     setTotal(static_cast<int32_t>(std::clamp<int64_t>(KCFriendItem::integerOf(reply.find("count")), 0, 1 << 20)));
     for (const base::Value& entry : reply.find("contact_list").asArray()) {
@@ -62,51 +74,80 @@ void KNSyncResultModel::didFinishLoad(const base::Value& reply) {
 // --- Rows
 
 std::shared_ptr<KNSyncResultCell> KNSyncResultCell::create(const std::string& reuseIdentifier) {
-    return std::make_shared<KNSyncResultCell>(reuseIdentifier);
+    auto cell = std::make_shared<KNSyncResultCell>(reuseIdentifier);
+    cell->build();
+    return cell;
 }
 
 KNSyncResultCell::KNSyncResultCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    head_ = KNUserHead::create({10, 7, 45, 45});
-    contentView()->addSubview(head_);
-    nameLabel_ = ui::Label::create({65, 10, 180, 20});
+}
+
+void KNSyncResultCell::build() {
+    // The views' actions hold the cell weakly, so they are made once it is owned.
+    background_ = ui::ImageView::create(UIImageKNAdditions::middleStretchableImageWithOutSupportSkin("kn_common_cell_bg"));
+    setBackgroundView(background_);
+    markBtn_ = ui::Button::create({10, 15, 30, 30});
+    markBtn_->setImage(KCResManager::bundleImageNamed("cell_unselected_icon"));
+    markBtn_->setImage(KCResManager::bundleImageNamed("cell_selected_icon"), ui::ControlStateSelected);
+    markBtn_->addTarget(this, ui::ControlEventTouchUpInside,
+                        base::bindWeak(this, [](KNSyncResultCell& cell, ui::Control&) { cell.tapAction(); }));
+    contentView()->addSubview(markBtn_);
+    headImageView_ = KNUserHead::create({58, 12, 35, 35});
+    contentView()->addSubview(headImageView_);
+    const auto font = [](double size) {
+        return gfx::Font::fontWithName("STHeitiSC-Light", size).value_or(gfx::Font::systemFont(size));
+    };
+    nameLabel_ = ui::Label::create({110, 11, 120, 18});
+    nameLabel_->setFont(font(15));
+    nameLabel_->setTextColor(gfx::Color::blackColor());
     nameLabel_->setBackgroundColor(gfx::Color::clearColor());
     contentView()->addSubview(nameLabel_);
-    phoneLabel_ = ui::Label::create({65, 32, 180, 16});
-    phoneLabel_->setBackgroundColor(gfx::Color::clearColor());
-    contentView()->addSubview(phoneLabel_);
-    tick_ = ui::Button::create({270, 14, 30, 30});
-    tick_->addTarget(this, ui::ControlEventTouchUpInside,
-                     base::bindWeak(this, [](KNSyncResultCell& cell, ui::Control&) { cell.toggle(); }));
-    contentView()->addSubview(tick_);
+    desLabel_ = ui::Label::create({110, 32, 130, 14});
+    desLabel_->setFont(font(12));
+    desLabel_->setTextColor(gfx::Color::rgb255(176, 176, 176));
+    desLabel_->setBackgroundColor(gfx::Color::clearColor());
+    contentView()->addSubview(desLabel_);
+    addGestureRecognizer(ui::TapGestureRecognizer::create(
+        base::bindWeak(this, [](KNSyncResultCell& cell, ui::TapGestureRecognizer&) { cell.tapAction(); })));
+}
+
+void KNSyncResultCell::setHighlighted(bool highlighted, bool animated) {
+    ui::TableViewCell::setHighlighted(highlighted, animated);
+    if (background_) {
+        background_->setImage(UIImageKNAdditions::middleStretchableImageWithOutSupportSkin(
+            highlighted ? "kn_common_cell_select_bg" : "kn_common_cell_bg"));
+    }
+}
+
+void KNSyncResultCell::setIsMarked(bool marked) {
+    isMarked_ = marked;
+    if (markBtn_) {
+        markBtn_->setSelected(marked);
+    }
+    if (item_) {
+        item_->isMarked = marked;
+    }
 }
 
 void KNSyncResultCell::resetWithResultItem(const std::shared_ptr<KNSyncResultItem>& item) {
     item_ = item;
-    const auto skin = KCResManager::getInstance();
-    skin->setLabel(nameLabel_.get(), "4ListMainLabel");
-    skin->setLabel(phoneLabel_.get(), "5ListViceLabel");
+    setIsMarked(item && item->isMarked);
     nameLabel_->setText(item ? item->card.fullName() : std::string());
-    phoneLabel_->setText(item ? "手机号：" + item->phoneNumber : std::string());
-    const auto placeholder = skin->imageForKey("cell_head_bg");
+    desLabel_->setText(item && !item->phoneNumber.empty() ? "手机号：" + item->phoneNumber : std::string());
+    const auto placeholder = KCResManager::getInstance()->imageForKey("cell_head_bg");
     if (item && !item->card.headURL.empty()) {
-        UIImageViewWebCache::setImageWithURL(head_, item->card.headURL, placeholder);
+        UIImageViewWebCache::setImageWithURL(headImageView_, item->card.headURL, placeholder);
     } else {
-        head_->setImageWithResetURL(item ? item->card.flexUrl : std::string(), gfx::Size(), placeholder);
+        headImageView_->setImageWithResetURL(item ? item->card.flexUrl : std::string(), gfx::Size(), placeholder);
     }
-    tick_->setImage(
-        skin->imageForKey(item && item->isMarked ? "userguide_recommend_bigmark" : "userguide_recommend_bigmark_bg"));
 }
 
-void KNSyncResultCell::toggle() {
-    if (!item_) {
-        return;
-    }
-    item_->isMarked = !item_->isMarked;
-    resetWithResultItem(item_);
+void KNSyncResultCell::tapAction() {
+    setIsMarked(!isMarked_);
     if (onTap_) {
-        onTap_(item_->isMarked);
+        onTap_(isMarked_);
     }
 }
 
@@ -177,14 +218,13 @@ bool KNSyncInsertViewController::hasMore() const {
 void KNSyncInsertViewController::refreshHeader() {
     const auto results = resultModel();
     const int left = results ? std::max(0, results->total() - insertedNum_) : 0;
-    if (!headerLabel_) {
-        headerLabel_ = ui::Label::create({10, 0, 300, 56});
-        headerLabel_->setNumberOfLines(0);
-        headerLabel_->setBackgroundColor(gfx::Color::clearColor());
-        tableView()->setTableHeaderView(headerLabel_);
+    if (!headerView_) {
+        headerView_ = KNRmdFriendsHeaderView::create({0, 0, tableView()->frame().width(), 56},
+                                                     std::string(kHeaderFormat), std::string(),
+                                                     gfx::TextAlignment::Left);
+        tableView()->setTableHeaderView(headerView_);
     }
-    headerLabel_->setText(left < 1 ? std::string() : base::text::format(kHeaderFormat.data(), left));
-    headerLabel_->setHidden(left < 1);
+    headerView_->resetWithNum(left);
 }
 
 void KNSyncInsertViewController::modelDidFinishLoad(KNModel& model) {

@@ -9,17 +9,20 @@
 #include "KNClasses/Components/Heads/KNUserHead.h"
 #include "KNClasses/Friends/KNFriendsBottomViews.h"
 #include "KNClasses/Friends/KNPersonCardObject.h"
+#include "KNClasses/Friends/KNRmdFriendsHeaderView.h"
 #include "KNClasses/Shell/Lists/KNModel.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "core/Picwell/KVBatchImageManager.h"
 
 #include "platform/ui/HUD.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +36,13 @@ struct KNSyncResultItem {
     static std::shared_ptr<KNSyncResultItem> initWithDictionary(const base::Value& entry);
 };
 
-// "contact/getList": the reported count is the total, every entry of "contact_list" an item.
+// "contact/getList": the reported count is the total, every entry of "contact_list" an item. The address-book
+// text and a phone number go out only when given (the import after a sync gives neither).
 class KNSyncResultModel final : public KNModel {
 public:
     static constexpr std::string_view kMethod = "contact/getList";
     KNSyncResultModel();
+    void initWithAdressBookData(const std::optional<std::string>& data, const std::optional<std::string>& phoneNumber);
     void didFinishLoad(const base::Value& reply) override;
     std::vector<std::shared_ptr<KNSyncResultItem>>& items() { return items_; }
 
@@ -45,26 +50,35 @@ private:
     std::vector<std::shared_ptr<KNSyncResultItem>> items_;
 };
 
-// A friend's row: head, name, "手机号：…" and the tick, which the cell toggles itself.
+// A friend's row: the mark, head, name and "手机号：…"; a tap anywhere on the row turns the mark.
 class KNSyncResultCell final : public ui::TableViewCell {
 public:
     static std::shared_ptr<KNSyncResultCell> create(const std::string& reuseIdentifier);
     explicit KNSyncResultCell(const std::string& reuseIdentifier);
     void resetWithResultItem(const std::shared_ptr<KNSyncResultItem>& item);
-    // The tap: the tick turns and the screen hears the new state.
-    void toggle();
+    // The mark turns and the screen hears the new state.
+    void tapAction();
+    void setIsMarked(bool marked);
+    bool isMarked() const { return isMarked_; }
+    void setHighlighted(bool highlighted, bool animated) override;
     void setOnTap(std::function<void(bool ticked)> onTap) { onTap_ = std::move(onTap); }
 
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
-    const std::shared_ptr<ui::Label>& phoneLabel() const { return phoneLabel_; }
-    const std::shared_ptr<ui::Button>& tick() const { return tick_; }
+    const std::shared_ptr<ui::Label>& desLabel() const { return desLabel_; }
+    const std::shared_ptr<ui::Button>& markBtn() const { return markBtn_; }
+    const std::shared_ptr<KNUserHead>& headImageView() const { return headImageView_; }
+    const std::shared_ptr<KNSyncResultItem>& item() const { return item_; }
 
 private:
+    void build();
+
     std::shared_ptr<KNSyncResultItem> item_;
-    std::shared_ptr<KNUserHead> head_;
+    std::shared_ptr<ui::ImageView> background_;
+    std::shared_ptr<KNUserHead> headImageView_;
     std::shared_ptr<ui::Label> nameLabel_;
-    std::shared_ptr<ui::Label> phoneLabel_;
-    std::shared_ptr<ui::Button> tick_;
+    std::shared_ptr<ui::Label> desLabel_;
+    std::shared_ptr<ui::Button> markBtn_;
+    bool isMarked_ = false;
     std::function<void(bool)> onTap_;
 };
 
@@ -103,7 +117,7 @@ public:
     std::shared_ptr<KNSyncResultModel> resultModel() const;
     const std::vector<std::shared_ptr<KNSyncResultItem>>& resultAry() const { return resultAry_; }
     const std::shared_ptr<KNSyncInsertBottomView>& bottomView() const { return bottomView_; }
-    const std::shared_ptr<ui::Label>& headerLabel() const { return headerLabel_; }
+    const std::shared_ptr<KNRmdFriendsHeaderView>& headerView() const { return headerView_; }
     int markedNum() const { return markedNum_; }
     int insertedNum() const { return insertedNum_; }
     bool isImporting() const { return importing_; }
@@ -118,7 +132,7 @@ private:
 
     std::vector<std::shared_ptr<KNSyncResultItem>> resultAry_;
     std::shared_ptr<KNSyncInsertBottomView> bottomView_;
-    std::shared_ptr<ui::Label> headerLabel_;
+    std::shared_ptr<KNRmdFriendsHeaderView> headerView_;
     int markedNum_ = 0;
     int insertedNum_ = 0;
     bool importing_ = false;

@@ -2,8 +2,6 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Widgets/KNMarkControl.h"
-#include "KNClasses/Friends/KNSyncInsertViewController.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -12,7 +10,6 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
-#include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
@@ -42,44 +39,6 @@ gfx::Rect syncContentFrame() {
 }
 
 } // namespace
-
-// --- Result
-
-void KNSyncResultViewController::initWithUpdatedNum(int updated, std::optional<base::Value> result) {
-    updated_ = updated;
-    result_ = std::move(result);
-}
-
-void KNSyncResultViewController::loadView() {
-    KNNavigationViewController::loadView();
-    setTitle("同步结果");
-    navBar()->setBackButtonEnable(false);
-    view()->setBackgroundColor(gfx::Color::white(245.0 / 255, 1));
-    const gfx::Rect content = syncContentFrame();
-    textLabel_ = ui::Label::create({20, content.y() + 30, content.width() - 40, 60});
-    textLabel_->setNumberOfLines(0);
-    textLabel_->setText(updated_ > 0 ? base::text::format(kUpdatedText.data(), updated_) : std::string(kNothingText));
-    textLabel_->setBackgroundColor(gfx::Color::clearColor());
-    view()->addSubview(textLabel_);
-    doneButton_ = KNSyncBlueButton({(content.width() - 306) / 2, content.maxY() - 17 - 41, 306, 41}, "完成");
-    doneButton_->addTarget(
-        this, ui::ControlEventTouchUpInside,
-        base::bindWeak(this, [](KNSyncResultViewController& screen, ui::Control&) { screen.doneAction(); }));
-    view()->addSubview(doneButton_);
-}
-
-void KNSyncResultViewController::doneAction() {
-    // Friends whose numbers the book lacks come next, to be imported.
-    const base::Value missing = result_ && result_->isArray() ? (*result_)[0] : base::Value();
-    const auto navigation = navigationController();
-    if (navigation && KCFriendItem::integerOf(missing.find("count")) > 0) {
-        navigation->pushViewController(KNBaseViewController::make<KNSyncInsertViewController>(), true);
-        return;
-    }
-    if (const auto app = KSAppDelegate::shared()) {
-        app->dismissModelViewController(kSyncModalAnimation);
-    }
-}
 
 // --- Sync
 

@@ -10,6 +10,7 @@
 #include "KNClasses/Friends/KCFriendsRequests.h"
 #include "KNClasses/Friends/KNSyncManager.h"
 #include "KNClasses/Friends/KNSyncProgressView.h"
+#include "KNClasses/Friends/KNSyncResultViewController.h"
 
 #include "KNClasses/Components/Widgets/KNMarkControl.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
@@ -20,26 +21,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-
-class KNSyncResultViewController : public KNNavigationViewController {
-public:
-    static constexpr std::string_view kUpdatedText = "已经为你同步了%d个好友头像或个人主页地址到你的通讯录中。";
-    static constexpr std::string_view kNothingText = "没有找到可以同步的好友。";
-
-    // The contacts updated, and the batch of missing friends and found members (nothing after a failure).
-    void initWithUpdatedNum(int updated, std::optional<base::Value> result);
-    void loadView() override;
-    const std::shared_ptr<ui::Label>& textLabel() const { return textLabel_; }
-    const std::shared_ptr<ui::Button>& doneButton() const { return doneButton_; }
-    // Ends the modal sync screens.
-    void doneAction();
-
-private:
-    int updated_ = 0;
-    std::optional<base::Value> result_;
-    std::shared_ptr<ui::Label> textLabel_;
-    std::shared_ptr<ui::Button> doneButton_;
-};
 
 class KNSyncViewController : public KNNavigationViewController,
                              public KNAdressBookMgrDelegate,

@@ -8,7 +8,13 @@
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
 
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "platform/base/Text.h"
+#include "platform/ui/Application.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/device/AddressBook.h"
@@ -65,16 +71,20 @@ TEST_F(SyncInsertTest, TickingOneOrAllDecidesTheImportButton) {
     const auto row = rowOf(*screen, 0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->nameLabel()->text(), "李娜");
-    EXPECT_EQ(row->phoneLabel()->text(), "手机号：13800000002");
-    EXPECT_EQ(screen->headerLabel()->text(), "帮您找到了1个手机通讯录中没有的好友，将他们的信息写入通讯录吧！");
+    EXPECT_EQ(row->desLabel()->text(), "手机号：13800000002");
+    EXPECT_EQ(screen->headerView()->label()->text(), "帮您找到了1个手机通讯录中没有的好友，将他们的信息写入通讯录吧！");
     EXPECT_FALSE(screen->bottomView()->importBtn()->isEnabled());
     writePicture(*window, "sync_insert");
 
-    row->toggle();
+    // A tap anywhere on the row marks it, and the item keeps the mark.
+    ASSERT_FALSE(row->gestureRecognizers().empty());
+    row->tapAction();
+    EXPECT_TRUE(row->markBtn()->isSelected());
+    EXPECT_TRUE(screen->resultAry()[0]->isMarked);
     EXPECT_EQ(screen->markedNum(), 1);
     EXPECT_TRUE(screen->bottomView()->importBtn()->isEnabled());
     EXPECT_TRUE(screen->bottomView()->markCtl()->isMarked()) << "every reported friend is ticked";
-    row->toggle();
+    row->markBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(screen->markedNum(), 0);
     EXPECT_FALSE(screen->bottomView()->importBtn()->isEnabled());
     EXPECT_FALSE(screen->bottomView()->markCtl()->isMarked());
@@ -114,7 +124,7 @@ TEST_F(SyncInsertTest, AnImportWritesTheTickedFriendsAndARefusedOneCountsNothing
     EXPECT_EQ(screen->insertedNum(), 1);
     EXPECT_EQ(screen->markedNum(), 0);
     EXPECT_TRUE(screen->resultAry().empty());
-    EXPECT_TRUE(screen->headerLabel()->isHidden());
+    EXPECT_TRUE(screen->headerView()->label()->text().empty());
     const auto people = device::AddressBook::storedPeople();
     ASSERT_EQ(people.size(), 1u);
     ASSERT_FALSE(people[0].phones.empty());
@@ -127,22 +137,109 @@ TEST_F(SyncInsertTest, AnImportWritesTheTickedFriendsAndARefusedOneCountsNothing
     EXPECT_FALSE(screen->endProgressHD());
 }
 
-TEST_F(SyncInsertTest, TheSyncResultLeadsHereOnlyWhenFriendsAreMissing) {
-    for (const int64_t missing : {0, 2}) {
-        SCOPED_TRACE(missing);
+// The result: its text, its button and where the button leads, from the updated count and the batch's counts
+// (a batch that failed holds nothing; a server that nests each answer under its method is read too).
+TEST_F(SyncInsertTest, TheSyncResultLeadsOnByTheBatchCounts) {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNSyncResultViewController>("KNRmdFriendsForSyncController"));
+    const auto counts = [](int64_t missing, int64_t found, bool nested) {
+        base::Value list(base::Dictionary{{"count", base::Value(missing)}});
+        base::Value friends(base::Dictionary{{"count", base::Value(found)}});
+        if (nested) {
+            list = base::Value(base::Dictionary{{"contact/getList", list}});
+            friends = base::Value(base::Dictionary{{"contact/getFriends", friends}});
+        }
+        return std::optional<base::Value>(base::Value(base::Array{list, friends}));
+    };
+    enum class Next { Import, Recommend, Close };
+    const std::string updated = "已经为你同步了%d个好友头像或个人主页地址到你的通讯录中。";
+    struct Case {
+        const char* name;
+        int updatedNum;
+        std::optional<base::Value> batch;
+        const char* button;
+        bool nothingFound;
+        Next next;
+    } cases[] = {
+        {"failed batch, nothing updated", 0, std::nullopt, "完成", true, Next::Close},
+        {"failed batch, some updated", 3, std::nullopt, "完成", false, Next::Close},
+        {"friends to import", 0, counts(2, 0, false), "下一步", false, Next::Import},
+        {"members to add only", 1, counts(0, 4, false), "下一步", false, Next::Recommend},
+        {"nested answers", 1, counts(0, 4, true), "下一步", false, Next::Recommend},
+        {"both empty", 0, counts(0, 0, false), "完成", true, Next::Close},
+        {"one element", 0, std::optional<base::Value>(base::Value(base::Array{})), "完成", true, Next::Close},
+    };
+    const auto app = KSAppDelegate::create();
+    ASSERT_TRUE(ui::Application::shared().launch(app));
+    settle();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = KNBaseViewController::make<KNSyncGuideController>();
+        navigation = KNNavigationController::create(root);
+        app->presentModelViewController(navigation, 0);
         auto result = KNBaseViewController::make<KNSyncResultViewController>();
-        base::Array batch{base::Value(base::Dictionary{{"count", base::Value(missing)}}),
-                          base::Value(base::Dictionary{{"count", base::Value(int64_t{0})}})};
-        result->initWithUpdatedNum(1, base::Value(std::move(batch)));
-        navigation = KNNavigationController::create(result);
-        window->setRootViewController(navigation);
-        window->layoutIfNeeded();
-        result->doneButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        result->initWithUpdatedNum(c.updatedNum, c.batch);
+        navigation->pushViewController(result, false);
         settle();
-        const bool imports =
-            std::dynamic_pointer_cast<KNSyncInsertViewController>(navigation->topViewController()) != nullptr;
-        EXPECT_EQ(imports, missing > 0);
+        const auto& view = result->resultView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(result->title(), "同步结果");
+        EXPECT_FALSE(result->navBar()->backButtonEnable());
+        EXPECT_EQ(view->bottomView()->nextBtn()->titleForState(ui::ControlStateNormal), c.button);
+        EXPECT_EQ(view->label()->text(), c.nothingFound
+                                             ? std::string(KNSyncUpdateResultView::kNothingText)
+                                             : base::text::format(updated.c_str(), c.updatedNum));
+        if (c.next == Next::Import) {
+            writePicture(*result->view(), "sync_result");
+        }
+        view->bottomView()->nextBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        advanceBy(1);
+        settle();
+        const auto top = navigation->topViewController();
+        switch (c.next) {
+        case Next::Import:
+            EXPECT_TRUE(std::dynamic_pointer_cast<KNSyncInsertViewController>(top));
+            break;
+        case Next::Recommend:
+            EXPECT_NE(top, result) << "the recommendations come next";
+            EXPECT_TRUE(std::dynamic_pointer_cast<KNSyncResultViewController>(top));
+            break;
+        case Next::Close:
+            EXPECT_EQ(top, result);
+            EXPECT_NE(app->currentModelViewContrller(), navigation) << "the sync screens close";
+            break;
+        }
+        while (app->currentModelViewContrller()) {
+            app->dismissModelViewController(0);
+            settle();
+        }
     }
+}
+
+// The count line: the number in place of "%d", nothing below 1 (the picture goes too), and the plain form
+// without a picture.
+TEST(KNRmdFriendsHeaderViewTest, ShowsTheNumberOnlyFromOne) {
+    const auto pictured = KNRmdFriendsHeaderView::create({0, 0, 320, 56}, "找到了%d个朋友", std::string(),
+                                                         gfx::TextAlignment::Center);
+    ASSERT_TRUE(pictured->bgView());
+    EXPECT_EQ(pictured->bgView()->frame(), gfx::Rect(4, 5, 312, 48));
+    EXPECT_EQ(pictured->label()->frame(), gfx::Rect(11, 5, 307, 48));
+    EXPECT_EQ(pictured->label()->textAlignment(), gfx::TextAlignment::Center);
+    EXPECT_TRUE(pictured->label()->text().empty()) << "empty until a number comes";
+    pictured->resetWithNum(12);
+    EXPECT_EQ(pictured->label()->text(), "找到了12个朋友");
+    pictured->resetWithNum(0);
+    EXPECT_TRUE(pictured->label()->text().empty());
+    EXPECT_EQ(pictured->bgView()->superview(), nullptr);
+
+    const auto plain = KNRmdFriendsHeaderView::create({0, 0, 320, 46}, "找到了%d个还未在凯沃网中结识的朋友");
+    EXPECT_FALSE(plain->bgView());
+    EXPECT_EQ(plain->label()->frame().x(), 10);
+    EXPECT_EQ(plain->label()->frame().width(), 310);
+    EXPECT_GT(plain->label()->frame().height(), 0);
+    plain->resetWithNum(3);
+    EXPECT_EQ(plain->label()->text(), "找到了3个还未在凯沃网中结识的朋友");
+    plain->resetWithNum(-1);
+    EXPECT_TRUE(plain->label()->text().empty());
 }
 
 } // namespace

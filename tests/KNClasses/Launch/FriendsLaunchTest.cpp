@@ -223,7 +223,7 @@ TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {
     })) << "the sync runs through to its result";
     advanceBy(1);
     look("friends_sync_result");
-    EXPECT_NE(result->textLabel()->text().find("1"), std::string::npos) << result->textLabel()->text();
+    EXPECT_NE(result->resultView()->label()->text().find("1"), std::string::npos) << result->resultView()->label()->text();
 
     const auto stored = device::AddressBook::storedPeople();
     ASSERT_EQ(stored.size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {
     ASSERT_EQ(stored[0].urls.size(), 1u);
     EXPECT_EQ(stored[0].urls[0].label, "凯沃主页");
     EXPECT_TRUE(stored[1].urls.empty());
-    tapThrough(*result->doneButton());
+    tapThrough(*result->resultView()->bottomView()->nextBtn());
     device::AddressBook::reset();
 }
 
