@@ -1,7 +1,8 @@
 #pragma once
 // A public page's own calls: its header ("page/getInfo" with a page_id: name, head pictures and whether the
 // member follows it) and leaving its fans ("page/quitFans"). Following is "page/becomeFan" (GuideFriendsApi);
-// the member follows a page after an accepted becomeFan not undone by a later accepted quitFans.
+// the member follows a page after an accepted becomeFan not undone by a later accepted quitFans. "page/search"
+// finds pages by a part of their name, the world's and 26 more that only the search lists.
 
 #include "server/ApiRouter.h"
 

@@ -2,6 +2,7 @@
 
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageOnlineViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNPublicHomeViewController.h"
@@ -12,6 +13,7 @@ void KNHomeWiring::install() {
     KNUserHomeViewController::registerClass();
     KNNUserHomeHeadViewController::registerClass();
     KNNPublicPageHomeViewController::registerClass();
+    KNNPublicPageOnlineViewController::registerClass();
     KNPublicHomeViewController::registerClass();
     KNMyMetrixCodeController::registerClass();
 }
