@@ -1,4 +1,5 @@
 #include "platform/gfx/Context.h"
+#include "platform/gfx/DrawRecording.h"
 #include "platform/gfx/HalvedCopies.h"
 
 #include "platform/gfx/Screen.h"
@@ -847,6 +848,8 @@ void Context::drawPath(PathDrawingMode mode) {
 }
 
 void Context::fillRect(const Rect& r) {
+    if (DrawRecording* recording = DrawRecording::current(); recording && !state().fill.isPattern())
+        recording->add(DrawnRect{state().ctm, r, state().fill, state().alpha});
     beginPath();
     addRect(r);
     fillPath();
@@ -1143,6 +1146,8 @@ void Context::placeImage(const Image& image, const Rect& dest, bool upright, Ble
     StateGuard guard(*this);
     state().blend = mode;
     state().alpha *= std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
+    if (DrawRecording* recording = DrawRecording::current())
+        recording->add(DrawnPicture{bitmap, state().ctm, dest, userToPixels, state().alpha, int(filter)});
     Path p = Path::rect(dest).transformed(state().ctm);
     perform([&](double a) {
         emitPath(p);

@@ -1,6 +1,7 @@
 #include "platform/gfx/TextRun.h"
 
 #include "platform/gfx/Context.h"
+#include "platform/gfx/DrawRecording.h"
 #include "platform/gfx/PangoShaper.h"
 
 #include <cairo.h>
@@ -101,6 +102,16 @@ void TextRun::drawGlyphs(Context& context, Point lineOrigin) const {
                 pen += g.advance;
             }
             if (!glyphs.empty()) {
+                if (DrawRecording* recording = DrawRecording::current()) {
+                    cairo_matrix_t m;
+                    cairo_get_matrix(cr, &m);
+                    DrawnGlyphs drawn{faceId_, {}, std::string(font_.familyName()), font_.pointSize(),
+                                      font_.isBold(), context.fillColor(), context.alpha(),
+                                      AffineTransform(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0)};
+                    for (const auto& g : glyphs_)
+                        drawn.glyphs.push_back(g.id);
+                    recording->add(std::move(drawn));
+                }
                 cairo_set_scaled_font(cr, scaledFont);
                 cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
             }
