@@ -2,11 +2,11 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
+#include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncManager.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCError.h"
@@ -402,12 +402,9 @@ void KNSyncInsertViewController::didFinishImport(bool succeeded, size_t count) {
 }
 
 void KNSyncInsertViewController::stepToNext() {
-    // The recommended-friends step when installed; else the sync ends here.
-    if (const KNControllerClass* next = KNControllerFactory::classNamed(kNextStepClass); next && next->make) {
-        if (const auto navigation = navigationController()) {
-            navigation->pushViewController(next->make(), true);
-            return;
-        }
+    if (const auto navigation = navigationController()) {
+        navigation->pushViewController(KNBaseViewController::make<KNRmdFriendsForSyncController>(), true);
+        return;
     }
     if (const auto app = KSAppDelegate::shared()) {
         app->dismissModelViewController(kImportModalAnimation);

@@ -2,7 +2,7 @@
 // After a sync, the member's friends whose numbers the address book lacks ("contact/getList", 20 a page): each
 // row ticks on its own, "全选" ticks every one the server reported, "导入" writes the ticked friends as new
 // contacts on a worker and takes the imported rows off the list. "跳过", or importing the last of them, moves
-// on (the recommended-friends step when it is installed, else the sync screens close).
+// on to the recommended friends.
 //
 // Make it with KNBaseViewController::make. Main thread only; the write runs on a worker.
 
@@ -87,7 +87,6 @@ public:
     static constexpr std::string_view kHeaderFormat =
         "帮您找到了%d个手机通讯录中没有的好友，将他们的信息写入通讯录吧！";
     static constexpr std::string_view kFailedTitle = "通讯录导入出错，请重试";
-    static constexpr std::string_view kNextStepClass = "KNRmdFriendsForSyncController";
     static constexpr double kBottomHeight = 102;
     static constexpr std::string_view kImportingText = "正在导入数据...";
     static constexpr std::string_view kImportedText = "导入成功";

@@ -1,9 +1,9 @@
 #include "KNClasses/Friends/KNSyncResultViewController.h"
 
+#include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "core/Skin/KCResManager.h"
@@ -102,10 +102,8 @@ void KNSyncResultViewController::nextAction() {
             navigation->pushViewController(KNBaseViewController::make<KNSyncInsertViewController>(), true);
             return;
         }
-        if (const KNControllerClass* next = KNControllerFactory::classNamed(kRecommendClass); next && next->make) {
-            navigation->pushViewController(next->make(), true);
-            return;
-        }
+        navigation->pushViewController(KNBaseViewController::make<KNRmdFriendsForSyncController>(), true);
+        return;
     }
     if (const auto app = KSAppDelegate::shared()) {
         app->dismissModelViewController(kSyncResultModalAnimation);

@@ -39,8 +39,6 @@ private:
 
 class KNSyncResultViewController : public KNNavigationViewController {
 public:
-    static constexpr std::string_view kRecommendClass = "KNRmdFriendsForSyncController";
-
     // The contacts updated, and the batch of missing friends and found members (nothing after a failure).
     void initWithUpdatedNum(int updated, std::optional<base::Value> result);
     void loadView() override;

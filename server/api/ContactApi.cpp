@@ -262,7 +262,16 @@ base::Value foundMembers(ApiCall& call) {
     }
     base::Value reply;
     reply.set("count", static_cast<int64_t>(list.size()));
-    reply.set("friends", base::Value(std::move(list)));
+    // Paged as asked; the full count stays the total. The older field name is kept for its readers.
+    const int64_t pageSize = std::clamp<int64_t>(std::atoll(call.params.value("page_size").c_str()), 0, 100);
+    const int64_t page = std::max<int64_t>(std::atoll(call.params.value("page").c_str()), 1);
+    base::Array shown;
+    for (int64_t at = (page - 1) * pageSize; pageSize > 0 && at < static_cast<int64_t>(list.size()) && at < page * pageSize; ++at)
+        shown.push_back(list[static_cast<size_t>(at)]);
+    if (pageSize == 0 && call.params.value("page_size").empty())
+        shown = list;
+    reply.set("friend_list", base::Value(shown));
+    reply.set("friends", base::Value(std::move(shown)));
     return reply;
 }
 

@@ -3,13 +3,13 @@
 // contacts and takes their rows off, a refused write that keeps them listed and uncounted, and the sync result
 // that leads here only when the server found such friends.
 
+#include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
 
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
@@ -140,7 +140,6 @@ TEST_F(SyncInsertTest, AnImportWritesTheTickedFriendsAndARefusedOneCountsNothing
 // The result: its text, its button and where the button leads, from the updated count and the batch's counts
 // (a batch that failed holds nothing; a server that nests each answer under its method is read too).
 TEST_F(SyncInsertTest, TheSyncResultLeadsOnByTheBatchCounts) {
-    KNControllerFactory::registerClass(KNControllerClass::of<KNSyncResultViewController>("KNRmdFriendsForSyncController"));
     const auto counts = [](int64_t missing, int64_t found, bool nested) {
         base::Value list(base::Dictionary{{"count", base::Value(missing)}});
         base::Value friends(base::Dictionary{{"count", base::Value(found)}});
@@ -200,8 +199,7 @@ TEST_F(SyncInsertTest, TheSyncResultLeadsOnByTheBatchCounts) {
             EXPECT_TRUE(std::dynamic_pointer_cast<KNSyncInsertViewController>(top));
             break;
         case Next::Recommend:
-            EXPECT_NE(top, result) << "the recommendations come next";
-            EXPECT_TRUE(std::dynamic_pointer_cast<KNSyncResultViewController>(top));
+            EXPECT_TRUE(std::dynamic_pointer_cast<KNRmdFriendsForSyncController>(top));
             break;
         case Next::Close:
             EXPECT_EQ(top, result);
