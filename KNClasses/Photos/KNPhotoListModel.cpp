@@ -128,10 +128,12 @@ void KNPhotoListModel::sendQueryToLoading() {
 
 void KNPhotoListModel::didFinishLoad(const base::Value& reply) {
     setIsLoadding(false);
+    // Stored under the parameters it answered: an observer may ask for the next page before this returns.
+    const base::Dictionary asked = query();
     KNPageModel::didFinishLoad(reply); // a refresh empties the list
     dealResult(reply);
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
-    KNTempPhotoDataCahce::saveCacheDataWithQuery(query(), KNTempPhotoDataCahce::kPhotoPage, reply);
+    KNTempPhotoDataCahce::saveCacheDataWithQuery(asked, KNTempPhotoDataCahce::kPhotoPage, reply);
 }
 
 void KNPhotoListModel::didFailLoadWithError(const KCError& error) {

@@ -61,6 +61,18 @@ void KNScrollImageView::setImage(gfx::ImagePtr image) {
     adjustViews();
 }
 
+void KNScrollImageView::setGifImage(const KNGifImagePtr& image) {
+    if (!image || !image->image()) {
+        return;
+    }
+    if (const auto placeholder = viewWithTag(kPlaceholderTag)) {
+        placeholder->removeFromSuperview();
+    }
+    image_ = image->image();
+    imageView_->setImage(image);
+    adjustViews();
+}
+
 void KNScrollImageView::setPhoto(std::shared_ptr<KNPagePhoto> photo) {
     if (photo_ && photo_ != photo) {
         // The old photo's late answers must not land on this page's next picture.

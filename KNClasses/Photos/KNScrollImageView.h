@@ -45,6 +45,8 @@ public:
     // Drops the placeholder, shows the picture and fits it.
     void setImage(gfx::ImagePtr image);
     const gfx::ImagePtr& image() const { return image_; }
+    // The same for a decoded picture that may be animated.
+    void setGifImage(const KNGifImagePtr& image);
     // Loads the photo's picture into the page, with the download's progress.
     void setPhoto(std::shared_ptr<KNPagePhoto> photo);
     const std::shared_ptr<KNPagePhoto>& photo() const { return photo_; }

@@ -83,10 +83,11 @@ bool AlbumPhotosApi::isAlbumPage(const ApiCall& call) {
     return call.params.has("aid") && !call.params.has("pid");
 }
 
-base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPhotos) {
-    const int64_t albumId = base::text::longLongValue(call.params.value("aid"));
-    base::Array photos;
-    std::string albumName;
+namespace {
+
+// Every photo of the album in its order, or the error reply that stands instead.
+base::Value albumPhotosAll(ApiCall& call, const base::Value& worldPhotos, int64_t albumId, std::string& albumName,
+                           base::Array& photos) {
     for (const base::Value& photo : worldPhotos.isArray() ? worldPhotos.asArray() : base::Array()) {
         if (photo["album_id"].asInt64() == albumId) {
             albumName = std::string(photo["album_name"].asString().value_or(""));
@@ -114,7 +115,10 @@ base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPho
             return std::to_string(photo["id"].asInt64().value_or(0)) == pid;
         });
     }
-    const int64_t page = albumPhotosNumber(call, "page", 1);
+    return {};
+}
+
+base::Value albumPhotosPage(ApiCall& call, const base::Array& photos, const std::string& albumName, int64_t page) {
     const int64_t pageSize = albumPhotosNumber(call, "page_size", 15);
     base::Array list;
     for (auto i = static_cast<size_t>((page - 1) * pageSize);
@@ -125,6 +129,70 @@ base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPho
     reply.set("count", static_cast<int64_t>(photos.size()));
     reply.set("album_name", albumName);
     reply.set("photo_list", std::move(list));
+    return reply;
+}
+
+// The album a photo id names: a world photo's own, else the home album it was drawn from (id * 100 + index).
+int64_t albumPhotosAlbumOf(const base::Value& worldPhotos, int64_t pid) {
+    for (const base::Value& photo : worldPhotos.isArray() ? worldPhotos.asArray() : base::Array()) {
+        if (photo["id"].asInt64() == pid) {
+            return photo["album_id"].asInt64().value_or(0);
+        }
+    }
+    int64_t owner = 0;
+    return albumPhotosHomeAlbum(pid / 100, owner).isDictionary() ? pid / 100 : 0;
+}
+
+} // namespace
+
+base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPhotos) {
+    const int64_t albumId = base::text::longLongValue(call.params.value("aid"));
+    std::string albumName;
+    base::Array photos;
+    if (base::Value error = albumPhotosAll(call, worldPhotos, albumId, albumName, photos); !error.isNull()) {
+        return error;
+    }
+    return call.state.expandHosts(albumPhotosPage(call, photos, albumName, albumPhotosNumber(call, "page", 1)));
+}
+
+std::optional<base::Value> AlbumPhotosApi::photoOfAlbum(ApiCall& call, const base::Value& worldPhotos, int64_t pid) {
+    const int64_t albumId = albumPhotosAlbumOf(worldPhotos, pid);
+    if (albumId == 0) {
+        return std::nullopt;
+    }
+    std::string albumName;
+    base::Array photos;
+    if (base::Value error = albumPhotosAll(call, worldPhotos, albumId, albumName, photos); !error.isNull()) {
+        return error;
+    }
+    for (const base::Value& photo : photos) {
+        if (photo["id"].asInt64() == pid) {
+            return call.state.expandHosts(photo);
+        }
+    }
+    return std::nullopt;
+}
+
+base::Value AlbumPhotosApi::aroundPage(ApiCall& call, const base::Value& worldPhotos) {
+    const int64_t pid = base::text::longLongValue(call.params.value("pid"));
+    const int64_t albumId = albumPhotosAlbumOf(worldPhotos, pid);
+    if (albumId == 0) {
+        return errorReply(ApiError::NotFound, "照片不存在");
+    }
+    std::string albumName;
+    base::Array photos;
+    if (base::Value error = albumPhotosAll(call, worldPhotos, albumId, albumName, photos); !error.isNull()) {
+        return error;
+    }
+    const auto found = std::find_if(photos.begin(), photos.end(),
+                                    [pid](const base::Value& photo) { return photo["id"].asInt64() == pid; });
+    if (found == photos.end()) {
+        return errorReply(ApiError::NotFound, "照片不存在");
+    }
+    const int64_t index = found - photos.begin() + 1;
+    const int64_t pageSize = albumPhotosNumber(call, "page_size", 15);
+    base::Value reply = albumPhotosPage(call, photos, albumName, (index + pageSize - 1) / pageSize);
+    reply.set("index", index);
     return call.state.expandHosts(std::move(reply));
 }
 

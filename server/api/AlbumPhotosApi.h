@@ -8,6 +8,8 @@
 
 #include "platform/base/Value.h"
 
+#include <optional>
+
 namespace server {
 
 struct AlbumPhotosApi {
@@ -15,6 +17,12 @@ struct AlbumPhotosApi {
     static bool isAlbumPage(const ApiCall& call);
     // `worldPhotos`: the photo records of the feed world, which come first in their albums.
     static base::Value albumPage(ApiCall& call, const base::Value& worldPhotos);
+    // One photo of an album by its id, drawn ones included; nothing when no album holds it. A password album
+    // wants its password first.
+    static std::optional<base::Value> photoOfAlbum(ApiCall& call, const base::Value& worldPhotos, int64_t pid);
+    // "photos/getAround": the album page (page_size photos) that holds "pid", with the photo's place in the
+    // album from 1 as "index", besides "count" and "album_name".
+    static base::Value aroundPage(ApiCall& call, const base::Value& worldPhotos);
     // "photos/getNewUploaded": the newest photos of "uid" (page_size, 3 by default) across the albums of the
     // home world that no password protects, the first album's first.
     static base::Value newestPhotos(ApiCall& call);

@@ -243,6 +243,12 @@ base::Value getPhoto(ApiCall& call) {
         return AlbumPhotosApi::albumPage(call, FeedApi::feedWorld()["objects"]["photos"]);
     }
     const base::Value* photo = objectById("photos", "id", idParam(call, "pid"));
+    if (!photo && call.params.has("pid")) {
+        if (auto drawn = AlbumPhotosApi::photoOfAlbum(call, FeedApi::feedWorld()["objects"]["photos"],
+                                                      idParam(call, "pid"))) {
+            return std::move(*drawn);
+        }
+    }
     if (!photo) {
         // Without a photo id the member's first photo stands for the album's cover.
         const auto& photos = FeedApi::feedWorld()["objects"]["photos"].asArray();
@@ -345,6 +351,9 @@ void FeedApi::registerIn(ApiRouter& router) {
     router.add("feed/getByIds", ApiRouter::Access::Session, getFeedsByIds);
     router.add("blog/get", ApiRouter::Access::Session, getBlog);
     router.add("photos/get", ApiRouter::Access::Session, getPhoto);
+    router.add("photos/getAround", ApiRouter::Access::Session, [](ApiCall& call) {
+        return AlbumPhotosApi::aroundPage(call, FeedApi::feedWorld()["objects"]["photos"]);
+    });
     router.add("photos/getPhotosWithChildId", ApiRouter::Access::Session, getPhotosWithChildId);
     const ApiRouter::Route* evaluationComments = router.find("place/getEvaluationComments");
     router.replace("place/getEvaluationComments", ApiRouter::Access::Session,

@@ -1,6 +1,7 @@
 #include "server/api/HomeApi.h"
 
 #include "server/api/AlbumPhotosApi.h"
+#include "server/api/FeedApi.h"
 #include "server/api/FriendRelationsApi.h"
 
 #include "server/ApiError.h"
@@ -146,6 +147,16 @@ base::Value albums(ApiCall& call) {
             album.set("user_id", static_cast<int64_t>(uid));
             album.erase("name");
             album.erase("cover");
+            return call.state.expandHosts(std::move(album));
+        }
+        // The feed's own albums (a feed item's photos) answer by their id too.
+        if (const base::Value* child = FeedApi::worldObject("child_albums", "id", base::text::longLongValue(aid));
+            child && (*child)["uid"].asInt64() == static_cast<int64_t>(uid)) {
+            base::Value album = *child;
+            album.set("aid", album["id"]);
+            album.set("user_id", album["uid"]);
+            album.set("visible", int64_t{99});
+            album.set("has_password", int64_t{0});
             return call.state.expandHosts(std::move(album));
         }
         return errorReply(20105, "相册不存在或已被删除");

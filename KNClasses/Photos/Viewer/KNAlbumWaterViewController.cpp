@@ -484,7 +484,8 @@ void KNAlbumWaterViewController::showPhotoPage(size_t index) {
         miniPublisherView_->pullViewDown();
     }
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
-    viewer->initWithPhotos(photos_, index);
+    viewer->initWithPhotoesData(listModel_, albumInfo_, index);
+    viewer->setPassword(password_);
     viewer->setNoWhisper(noWhisper_);
     std::weak_ptr<KNAlbumWaterViewController> weak =
         std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());

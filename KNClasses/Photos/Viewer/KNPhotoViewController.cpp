@@ -1,37 +1,49 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
+#include "KNClasses/Components/Gif/KNGifImage.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/Photos/KNTempPhotoDataCahce.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPublishPost.h"
+#include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "KCCommon/KCUser.h"
 #include "KCCommon/KCUserInfo.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KLBaseLibs/Tessel/TesselURLAction.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
-#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr std::string_view kPhotoViewerPopShow = "kKNNotifyMessagePopShow";
 
 int64_t photoViewerId(const base::Value& record, std::string_view key) {
     return NSDictionaryKNAdditions::longLongForKey(record, key, 0);
@@ -51,13 +63,37 @@ std::string photoViewerText(const base::Value& record, std::string_view key) {
 }
 
 // The largest picture of a photo that it names.
-std::string photoViewerPictureUrl(const base::Value& photo) {
-    for (std::string_view key : {"img_large", "img_main", "img_head"}) {
-        if (std::string url = photoViewerText(photo, key); !url.empty()) {
-            return url;
-        }
+std::string photoViewerPictureUrl(const KNPhotoItem& photo) {
+    if (photo.imgLarge() && !photo.imgLarge()->empty()) {
+        return *photo.imgLarge();
     }
-    return {};
+    if (photo.imgMain() && !photo.imgMain()->empty()) {
+        return *photo.imgMain();
+    }
+    return photo.imgHead();
+}
+
+// A page photo for a picture address; local files (a file address or a path) are read, not downloaded.
+std::shared_ptr<KNPagePhoto> photoViewerPagePhoto(const std::string& url) {
+    constexpr std::string_view kFileScheme = "file://";
+    if (url.starts_with(kFileScheme)) {
+        return KNPagePhoto::photoWithFilePath(url.substr(kFileScheme.size()));
+    }
+    if (url.starts_with("/")) {
+        return KNPagePhoto::photoWithFilePath(url);
+    }
+    return KNPagePhoto::photoWithURL(url);
+}
+
+bool photoViewerOffline() {
+    const auto queue = KCMainSendQueue::sharedMainQueue();
+    return queue && queue->reachabilityStatus() == 0;
+}
+
+std::shared_ptr<KNPhotoItem> photoViewerItem(std::string_view url) {
+    const base::Value text{std::string(url)};
+    return std::make_shared<KNPhotoItem>(
+        base::Value(base::Dictionary{{"img_large", text}, {"img_main", text}, {"img_head", text}}));
 }
 
 } // namespace
@@ -73,6 +109,41 @@ void KNPhotoViewController::registerClass() {
             return viewer;
         });
     KNControllerFactory::registerClass(std::move(screenClass));
+    TesselURLAction::registerControllerClass(
+        std::string(kClassName), [](const std::shared_ptr<TesselURLAction>& action) -> std::shared_ptr<ui::ViewController> {
+            auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+            viewer->initWithURLAction(action->pathParseResult().value_or(base::Dictionary()),
+                                      action->query().value_or(base::Dictionary()));
+            return viewer;
+        });
+}
+
+KNPhotoViewController::~KNPhotoViewController() {
+    if (windowsHidden_) {
+        setNotifyWindowsHidden(false);
+    }
+    for (const auto& page : arrReusePhotoImageViews_) {
+        page->setDelegate({});
+    }
+    if (pager_) {
+        for (const auto& subview : pager_->subviews()) {
+            if (auto page = std::dynamic_pointer_cast<KNScrollImageView>(subview)) {
+                page->setDelegate({});
+            }
+        }
+    }
+    if (model_) {
+        model_->removeDelegate(this);
+    }
+    if (infoRequest_) {
+        infoRequest_->setOnCompletion(nullptr);
+        infoRequest_->setOnError(nullptr);
+        infoRequest_->cancelRequest();
+    }
+}
+
+std::weak_ptr<KNPhotoViewController> KNPhotoViewController::weakSelf() {
+    return std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
 }
 
 void KNPhotoViewController::initWithUid(int64_t uid, int64_t pid, std::optional<int64_t> shareId,
@@ -82,6 +153,9 @@ void KNPhotoViewController::initWithUid(int64_t uid, int64_t pid, std::optional<
     photoId_ = pid;
     shareId_ = shareId;
     shareUid_ = shareUid;
+    if (shareId_) {
+        startSource_ = kStartByAction;
+    }
     shareLikeInfo_ = std::move(shareLikeInfo);
     photoImage_ = std::move(photoImage);
 }
@@ -95,27 +169,65 @@ void KNPhotoViewController::initWithParams(const base::Value& params) {
     noWhisper_ = photoViewerText(params, "noWhisper");
 }
 
-void KNPhotoViewController::initWithPhotoUrlStrings(const base::Array& urls, int64_t initialPageIndex) {
-    plainMode_ = true;
-    photos_.clear();
-    for (const base::Value& url : urls) {
-        const std::string text(url.asString().value_or(""));
-        photos_.push_back(base::Value(base::Dictionary{
-            {"img_large", base::Value(text)}, {"img_main", base::Value(text)}, {"img_head", base::Value(text)}}));
+void KNPhotoViewController::initWithURLAction(const base::Dictionary& pathValues, const base::Dictionary& query) {
+    const base::Value values(pathValues);
+    size_t given = 0;
+    for (std::string_view key : {"ownerId", "photoId", "sourceId", "shareId", "sourceUserId"}) {
+        given += values.contains(key) ? 1 : 0;
     }
-    const auto index = static_cast<size_t>(std::max<int64_t>(initialPageIndex, 0));
-    currentPhotoIndex_ = index < photos_.size() ? index : 0;
+    if (given < 2) {
+        return;
+    }
+    const auto read = [&values](std::string_view key) { return photoViewerId(values, key); };
+    if (read("shareId") > 0) {
+        initWithUid(read("sourceUserId"), read("sourceId"), read("shareId"), read("ownerId"), base::Value(), nullptr);
+    } else {
+        initWithUid(read("ownerId"), read("photoId"), std::nullopt, std::nullopt, base::Value(), nullptr);
+    }
+    startSource_ = photoViewerText(values, "firstSection") == "collection" ? kStartFromCollection : kStartByAction;
+    noWhisper_ = photoViewerText(base::Value(query), "no_whisper");
 }
 
-void KNPhotoViewController::initWithPhotos(base::Array photos, size_t index) {
-    startSource_ = kStartFromAlbum;
-    photos_ = std::move(photos);
-    currentPhotoIndex_ = index < photos_.size() ? index : 0;
-    if (const base::Value* photo = currentPhoto()) {
-        userId_ = photoViewerId(*photo, "user_id");
-        photoId_ = photoViewerId(*photo, "id");
+void KNPhotoViewController::initWithPhotoUrlStrings(const base::Array& urls, int64_t initialPageIndex) {
+    plainMode_ = true;
+    model_ = KNPhotoListModel::create();
+    model_->setMethod("");
+    for (const base::Value& url : urls) {
+        model_->resultAry().push_back(photoViewerItem(url.asString().value_or("")));
     }
-    loadRequested_ = true;
+    model_->setTotal(static_cast<int32_t>(urls.size()));
+    dataLoadStatus_ = kLoaded;
+    overlaysShown_ = false;
+    const auto index = static_cast<size_t>(std::max<int64_t>(initialPageIndex, 0));
+    currentPhotoIndex_ = index < urls.size() ? index : 0;
+}
+
+void KNPhotoViewController::initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model,
+                                                std::optional<KNAlbumItem> album, size_t index) {
+    startSource_ = kStartFromAlbum;
+    model_ = std::move(model);
+    albumInfo_ = std::move(album);
+    currentPhotoIndex_ = index;
+    startReadOffPhotoIndex_ = index;
+    endReadOffPhotoIndex_ = index;
+    dataLoadStatus_ = kLoaded;
+    if (albumInfo_) {
+        albumnVisible_ = albumInfo_->hasPassword ? -1 : albumInfo_->visible;
+    }
+    if (const auto photo = model_ ? model_->photoItemForIndex(index) : nullptr) {
+        userId_ = photo->userId();
+        photoId_ = photo->pid();
+    }
+}
+
+void KNPhotoViewController::setNotifyWindowsHidden(bool hidden) {
+    windowsHidden_ = hidden;
+    if (const auto strip = KCSendQueueNotifyWindow::current()) {
+        strip->setForceHidden(hidden);
+    }
+    // 13 keeps the message pop-ups away while the viewer covers the screen, 12 lets them show again.
+    base::NotificationCenter::defaultCenter().post(kPhotoViewerPopShow,
+                                                   std::make_shared<const base::Value>(int64_t{hidden ? 13 : 12}));
 }
 
 // --- Views
@@ -123,29 +235,32 @@ void KNPhotoViewController::initWithPhotos(base::Array photos, size_t index) {
 void KNPhotoViewController::loadView() {
     KNBaseViewController::loadView();
     view()->setBackgroundColor(gfx::Color::blackColor());
-    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
+    gestureEnable_ = true;
+    const std::weak_ptr<KNPhotoViewController> weak = weakSelf();
 
     pager_ = ui::ScrollView::create();
     pager_->setPagingEnabled(true);
     pager_->setShowsHorizontalScrollIndicator(false);
     pager_->setShowsVerticalScrollIndicator(false);
     pager_->setBackgroundColor(gfx::Color::blackColor());
-    pager_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(std::static_pointer_cast<ui::ScrollViewDelegate>(
-        std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()))));
+    pager_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(
+        std::static_pointer_cast<ui::ScrollViewDelegate>(weak.lock())));
     view()->addSubview(pager_);
-    pager_->addGestureRecognizer(ui::LongPressGestureRecognizer::create(
-        base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::LongPressGestureRecognizer& gesture) {
-            viewer.longPressAction(gesture);
-        })));
+    if (!plainMode_) {
+        longPress_ = ui::LongPressGestureRecognizer::create(
+            base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::LongPressGestureRecognizer& gesture) {
+                viewer.longPressAction(gesture);
+            }));
+        longPress_->setEnabled(dataLoadStatus_ == kLoaded);
+        pager_->addGestureRecognizer(longPress_);
+    }
 
     auto skin = KCResManager::getInstance();
     const gfx::ImagePtr backGround = skin->imageForKey("photoview_back_button_bg");
     const gfx::Size backSize = backGround ? backGround->size() : gfx::Size(30, 30);
     backButton_ = ui::Button::create(gfx::Rect(0, 0, backSize.width + 20, backSize.height + 32));
     // The disc sits centred under the glyph, not stretched over the whole touch area.
-    auto disc =
-        ui::ImageView::create(gfx::Rect((backSize.width + 20 - backSize.width) / 2,
-                                        (backSize.height + 32 - backSize.height) / 2, backSize.width, backSize.height));
+    auto disc = ui::ImageView::create(gfx::Rect(10, 16, backSize.width, backSize.height));
     disc->setImage(backGround);
     disc->setUserInteractionEnabled(false);
     backButton_->insertSubview(disc, 0);
@@ -174,6 +289,24 @@ void KNPhotoViewController::loadView() {
         captionLabel_->setNumberOfLines(0);
         captionBackground_->addSubview(captionLabel_);
         captionBackground_->setUserInteractionEnabled(true);
+        viewCountLabel_ = ui::Label::create();
+        viewCountLabel_->setFont(gfx::Font::systemFont(12));
+        viewCountLabel_->setTextColor(gfx::Color::rgb255(160, 160, 160));
+        viewCountLabel_->setTextAlignment(gfx::TextAlignment::Right);
+        viewCountLabel_->setBackgroundColor(gfx::Color::clearColor());
+        captionBackground_->addSubview(viewCountLabel_);
+        locationImageView_ = ui::ImageView::create(gfx::Rect(12, 0, 14, 14));
+        locationImageView_->setImage(skin->imageForKey("photoview_lbs_icon"));
+        captionBackground_->addSubview(locationImageView_);
+        locationButton_ = ui::Button::create();
+        locationButton_->titleLabel()->setFont(gfx::Font::systemFont(12));
+        locationButton_->titleLabel()->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+        locationButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+        locationButton_->setTitleColor(gfx::Color::rgb255(160, 160, 160), ui::ControlStateNormal);
+        locationButton_->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::Control&) { viewer.lsbAction(); }));
+        captionBackground_->addSubview(locationButton_);
         tagButton_ = ui::Button::create();
         tagButton_->setImage(skin->imageForKey("tag_people_icon"), ui::ControlStateNormal);
         tagButton_->setTitleEdgeInsets(gfx::EdgeInsets{1, 6, 0, 0});
@@ -186,132 +319,459 @@ void KNPhotoViewController::loadView() {
         captionBackground_->addSubview(tagButton_);
         view()->addSubview(captionBackground_);
     }
+    rWidth_ = view()->bounds().width();
     adjustSubviews();
+}
+
+void KNPhotoViewController::kelvorViewDidUnload() {
+    // The photos, the list and the share stay; the views are built again when the viewer shows.
+    for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
+             pager_, backButton_, pageLabel_, captionBackground_, miniPublisherView_}) {
+        if (view) {
+            view->removeFromSuperview();
+        }
+    }
+    pager_.reset();
+    longPress_.reset();
+    backButton_.reset();
+    pageLabel_.reset();
+    captionBackground_.reset();
+    captionLabel_.reset();
+    viewCountLabel_.reset();
+    locationImageView_.reset();
+    locationButton_.reset();
+    tagButton_.reset();
+    miniPublisherView_.reset();
+    arrReusePhotoImageViews_.clear();
+    roundPhotoIndex_.reset();
+    KNBaseViewController::kelvorViewDidUnload();
 }
 
 void KNPhotoViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
-    if (!plainMode_ && !loadRequested_) {
-        fetchPhoto();
+    ui::Application::shared().setStatusBarHidden(true);
+    if (!plainMode_ && dataLoadStatus_ == kNothing && (userId_ != 0 || photoId_ != 0)) {
+        requestPhotoInfo();
     }
     adjustSubviews();
+}
+
+void KNPhotoViewController::viewDidAppear(bool animated) {
+    KNBaseViewController::viewDidAppear(animated);
+    ui::Application::shared().setStatusBarHidden(true);
+    setNotifyWindowsHidden(true);
+    if (dataLoadStatus_ == kLoaded) {
+        checkHeadAlbum();
+        if (longPress_) {
+            longPress_->setEnabled(true);
+        }
+    }
+    overlaysShown_ = !plainMode_ || overlaysShown_;
+    adjustSubviews();
+}
+
+void KNPhotoViewController::viewWillDisappear(bool animated) {
+    KNBaseViewController::viewWillDisappear(animated);
+    ui::Application::shared().setStatusBarHidden(false);
+    if (isViewLoaded()) {
+        ui::HUD::hideAllHUDsForView(*view(), false);
+    }
+}
+
+void KNPhotoViewController::checkHeadAlbum() {
+    // A head album of the member's own: the member's record is read again, its head may have changed.
+    const auto main = KCMainUser::getInstance();
+    if (albumInfo_ && albumInfo_->albumType == 3 && main->isMainUserId(albumInfo_->uid != 0 ? albumInfo_->uid : userId_)) {
+        main->loadInfo();
+    }
 }
 
 double KNPhotoViewController::pageWidth() const {
     return rWidth_ + kPageGap;
 }
 
+gfx::Rect KNPhotoViewController::pageFrame(size_t index) const {
+    const double w = pageWidth();
+    return gfx::Rect(static_cast<double>(index) * w + kPageGap / 2, pager_->frame().y(), w - kPageGap,
+                     pager_->frame().height());
+}
+
+size_t KNPhotoViewController::photoCount() const {
+    return model_ ? model_->count() : 0;
+}
+
+std::shared_ptr<KNPhotoItem> KNPhotoViewController::currentPhotoItem() const {
+    if (dataLoadStatus_ == kLoaded) {
+        return model_ ? model_->photoItemForIndex(currentPhotoIndex_) : nullptr;
+    }
+    return firstPhotoItem_;
+}
+
 void KNPhotoViewController::adjustSubviews() {
-    if (!isViewLoaded()) {
+    if (!isViewLoaded() || !pager_) {
         return;
     }
     const gfx::Rect bounds = view()->bounds();
     rWidth_ = bounds.width();
-    const double pageW = pageWidth();
-    isKeepIndex_ = true;
-    pager_->setFrame(gfx::Rect(-kPageGap / 2, 0, pageW, bounds.height()));
-    pager_->setContentSize(
-        gfx::Size(pageW * static_cast<double>(std::max<size_t>(photos_.size(), 1)), bounds.height()));
-    pager_->setContentOffset(gfx::Point(pageW * static_cast<double>(currentPhotoIndex_), 0));
-    isKeepIndex_ = false;
-    for (size_t i = 0; i < pageViews_.size(); ++i) {
-        if (pageViews_[i]) {
-            pageViews_[i]->setFrame(
-                gfx::Rect(pageW * static_cast<double>(i) + kPageGap / 2, 0, bounds.width(), bounds.height()));
-            pageViews_[i]->adjustViews();
-        }
+    if (landscape_ && miniPublisherView_ && miniPublisherView_->isMiniPublishShow()) {
+        miniPublisherView_->pullViewDown();
     }
-    for (size_t i = currentPhotoIndex_ == 0 ? 0 : currentPhotoIndex_ - 1;
-         i < photos_.size() && i <= currentPhotoIndex_ + 1; ++i) {
-        tilePage(i);
+    const double w = pageWidth();
+    const bool opening = dataLoadStatus_ >= kPhotoDone && dataLoadStatus_ <= kFirstPageSent;
+    if (opening || dataLoadStatus_ == kLoaded || photoImage_) {
+        const size_t count = opening ? 1 : photoCount();
+        if (opening || currentPhotoIndex_ >= std::max<size_t>(count, 1)) {
+            currentPhotoIndex_ = 0;
+        }
+        isKeepIndex_ = true;
+        pager_->setFrame(gfx::Rect(-kPageGap / 2, 0, w, bounds.height()));
+        pager_->setContentSize(gfx::Size(w * static_cast<double>(std::max<size_t>(count, 1)), bounds.height()));
+        pager_->setContentOffset(gfx::Point(w * static_cast<double>(currentPhotoIndex_), 0));
+        isKeepIndex_ = false;
+        auto page = photoImageViewForIndex(currentPhotoIndex_);
+        if (page && !page->image() && photoImage_) {
+            const auto current = currentPhotoItem();
+            if (!current || current->pid() == photoId_) {
+                page->setImage(photoImage_);
+            }
+        }
+        if (page) {
+            page->setFrame(pageFrame(currentPhotoIndex_));
+            page->adjustViews();
+            pager_->bringSubviewToFront(page);
+        }
+        tilePreNextVisiblePageView();
+        if (roundPhotoIndex_ != currentPhotoIndex_) {
+            roundPhotoIndex_ = currentPhotoIndex_;
+            loadLargePhotoAtIndex(currentPhotoIndex_);
+        }
+        if (dataLoadStatus_ == kLoaded && currentPhotoIndex_ < photoCount()) {
+            noteRead(currentPhotoIndex_);
+        }
+    } else {
+        pager_->setFrame(gfx::Rect(-kPageGap / 2, 0, w, bounds.height()));
     }
     updatePageLabelText();
-    if (currentPhotoIndex_ < photos_.size()) {
-        noteRead(currentPhotoIndex_);
-    }
+    adjustNavElement();
     buildMiniPublisherViewIfNeed();
-    adjustOverlays(false);
+    adjustBottomView(false);
 }
 
-void KNPhotoViewController::tilePage(size_t index) {
-    if (index >= photos_.size()) {
-        return;
-    }
-    if (pageViews_.size() < photos_.size()) {
-        pageViews_.resize(photos_.size());
-    }
-    if (pageViews_[index]) {
-        return;
-    }
-    const gfx::Rect bounds = view()->bounds();
-    auto page = KNScrollImageView::create();
-    page->setFrame(
-        gfx::Rect(pageWidth() * static_cast<double>(index) + kPageGap / 2, 0, bounds.width(), bounds.height()));
-    page->setDelegate(std::weak_ptr<KNScrollImageViewDelegate>(std::static_pointer_cast<KNScrollImageViewDelegate>(
-        std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()))));
-    pager_->addSubview(page);
-    pageViews_[index] = page;
-    const base::Value& photo = photos_[index];
-    page->resetDefaultStatus();
-    // The caller's picture of the opened photo shows until the large one has come.
-    if (photoViewerId(photo, "id") == photoId_ && photoImage_) {
-        page->setImage(photoImage_);
-    }
-    if (const std::string url = photoViewerPictureUrl(photo); !url.empty()) {
-        constexpr std::string_view kFileScheme = "file://";
-        page->setPhoto(url.starts_with(kFileScheme) ? KNPagePhoto::photoWithFilePath(url.substr(kFileScheme.size()))
-                       : url.starts_with("/")       ? KNPagePhoto::photoWithFilePath(url)
-                                                    : KNPagePhoto::photoWithURL(url));
-    }
-}
+// --- Pages
 
 std::shared_ptr<KNScrollImageView> KNPhotoViewController::pageView(size_t index) const {
-    return index < pageViews_.size() ? pageViews_[index] : nullptr;
+    if (!pager_) {
+        return nullptr;
+    }
+    return std::dynamic_pointer_cast<KNScrollImageView>(
+        pager_->viewWithTag(kPageTagBase + static_cast<int>(index)));
+}
+
+std::optional<std::string> KNPhotoViewController::suitableImageCachedURL(const KNPhotoItem& photo) {
+    const auto cache = TesselURLCache::sharedURLCache();
+    if (!cache) {
+        return std::nullopt;
+    }
+    for (const std::optional<std::string>& url :
+         {photo.imgLarge(), photo.imgMain(), std::optional<std::string>(photo.imgHead())}) {
+        if (url && !url->empty() && cache->hasCacheForURLString(*url)) {
+            return url;
+        }
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<KNScrollImageView> KNPhotoViewController::photoImageViewForIndex(size_t index) {
+    if (auto page = pageView(index)) {
+        return page;
+    }
+    const size_t count = dataLoadStatus_ == kLoaded ? photoCount() : 1;
+    if (index >= std::max<size_t>(count, 1)) {
+        return nullptr;
+    }
+    std::shared_ptr<KNScrollImageView> page;
+    if (!arrReusePhotoImageViews_.empty()) {
+        page = arrReusePhotoImageViews_.back();
+        arrReusePhotoImageViews_.pop_back();
+    } else {
+        page = KNScrollImageView::create();
+    }
+    page->resetDefaultStatus();
+    page->setDelegate(std::weak_ptr<KNScrollImageViewDelegate>(
+        std::static_pointer_cast<KNScrollImageViewDelegate>(weakSelf().lock())));
+    page->setFrame(pageFrame(index));
+    page->setTag(kPageTagBase + static_cast<int>(index));
+    const auto photo = dataLoadStatus_ == kLoaded ? (model_ ? model_->photoItemForIndex(index) : nullptr)
+                                                  : firstPhotoItem_;
+    if (photo) {
+        const std::optional<std::string> url = suitableImageCachedURL(*photo);
+        const auto cache = TesselURLCache::sharedURLCache();
+        if (url && cache) {
+            if (const auto bytes = cache->getCachedDataByURLString(*url)) {
+                if (auto image = gfx::ImageDecoder::decode(*bytes)) {
+                    page->setImage(std::move(image));
+                }
+            }
+        }
+    }
+    pager_->addSubview(page);
+    return page;
+}
+
+void KNPhotoViewController::tilePhotoViewAtIndex(size_t index) {
+    if (index >= photoCount()) {
+        return;
+    }
+    if (!pageView(index)) {
+        photoImageViewForIndex(index);
+    }
+    if (const auto page = pageView(index)) {
+        page->setFrame(pageFrame(index));
+    }
+}
+
+void KNPhotoViewController::removePhotoImageOutofVisibleView() {
+    if (!pager_) {
+        return;
+    }
+    const int current = kPageTagBase + static_cast<int>(currentPhotoIndex_);
+    for (const auto& subview : pager_->subviews()) {
+        auto page = std::dynamic_pointer_cast<KNScrollImageView>(subview);
+        if (!page || page->tag() < kPageTagBase) {
+            continue;
+        }
+        if (page->tag() < current - 1 || page->tag() > current + 1) {
+            page->setTag(0);
+            if (const auto& photo = page->photo()) {
+                photo->unloadPrevieImage();
+            }
+            page->setPhoto(nullptr);
+            page->resetDefaultStatus();
+            page->removeFromSuperview();
+            arrReusePhotoImageViews_.push_back(page);
+        } else if (page->imageView()) {
+            // An animated picture plays on the shown page only.
+            if (page->tag() == current) {
+                page->imageView()->startAnimating();
+            } else {
+                page->imageView()->stopAnimating();
+            }
+        }
+    }
+}
+
+void KNPhotoViewController::tilePreNextVisiblePageView() {
+    if (currentPhotoIndex_ > 0) {
+        tilePhotoViewAtIndex(currentPhotoIndex_ - 1);
+    }
+    tilePhotoViewAtIndex(currentPhotoIndex_ + 1);
+}
+
+void KNPhotoViewController::asycLoadPreNextCachedImage() {
+    if (currentPhotoIndex_ > 0) {
+        asycLoadLargeCachedImageAtIndex(currentPhotoIndex_ - 1, false);
+    }
+    asycLoadLargeCachedImageAtIndex(currentPhotoIndex_ + 1, false);
+}
+
+void KNPhotoViewController::asycLoadLargeCachedImageAtIndex(size_t index, bool forceLoad) {
+    const auto page = pageView(index);
+    if (!page) {
+        return;
+    }
+    if (!forceLoad && page->imageView() && page->imageView()->animatedImage()) {
+        page->adjustViews();
+        return;
+    }
+    const auto photo = dataLoadStatus_ == kLoaded ? (model_ ? model_->photoItemForIndex(index) : nullptr)
+                                                  : firstPhotoItem_;
+    const std::optional<std::string> url = photo ? suitableImageCachedURL(*photo) : std::nullopt;
+    const auto cache = TesselURLCache::sharedURLCache();
+    if (!url || !cache) {
+        return;
+    }
+    const std::weak_ptr<KNScrollImageView> weakPage = page;
+    const int tag = page->tag();
+    base::DispatchQueue::global().async([cache, url = *url, weakPage, tag] {
+        const auto bytes = cache->getCachedDataByURLString(url);
+        if (!bytes) {
+            return;
+        }
+        auto gif = KNGifImage::imageWithData(*bytes);
+        if (!gif) {
+            return;
+        }
+        base::mainQueue().async([weakPage, tag, gif = std::move(gif)] {
+            const auto page = weakPage.lock();
+            // The view may have gone to another page while the picture decoded.
+            if (!page || page->tag() != tag) {
+                return;
+            }
+            page->setGifImage(gif);
+        });
+    });
+}
+
+void KNPhotoViewController::loadLargePhotoAtIndex(size_t index) {
+    if (isViewLoaded()) {
+        ui::HUD::hideAllHUDsForView(*view(), false);
+    }
+    const auto page = pageView(index);
+    if (page) {
+        asycLoadLargeCachedImageAtIndex(index, true);
+    }
+    const auto photo = dataLoadStatus_ == kLoaded ? (model_ ? model_->photoItemForIndex(index) : nullptr)
+                                                  : firstPhotoItem_;
+    if (!photo) {
+        return;
+    }
+    const std::string large = photoViewerPictureUrl(*photo);
+    if (large.empty() || suitableImageCachedURL(*photo) == std::optional<std::string>(large)) {
+        return;
+    }
+    const bool local = large.starts_with("/") || large.starts_with("file://");
+    if (!local && photoViewerOffline()) {
+        showSimpleHUD(KCError::errorWithCode(40001, std::nullopt).titleForError());
+        return;
+    }
+    setOverlayStatus(KNOverlayView::kStatusNone);
+    if (!page) {
+        return;
+    }
+    std::shared_ptr<KNPagePhoto> pagePhoto =
+        dataLoadStatus_ == kLoaded ? pagePhotoForPageIndex(index) : photoViewerPagePhoto(large);
+    if (!pagePhoto) {
+        return;
+    }
+    if (page->photo() != pagePhoto) {
+        page->setPhoto(pagePhoto);
+    } else if (!pagePhoto->isPreviewImageLoading() && !page->image()) {
+        page->setPhoto(pagePhoto);
+    }
+}
+
+void KNPhotoViewController::prefetchImages() {
+    if (plainMode_ && photoCount() == 0) {
+        return;
+    }
+    for (int offset : {-2, -1, 1, 2}) {
+        const auto index = static_cast<int64_t>(currentPhotoIndex_) + offset;
+        if (index < 0 || static_cast<size_t>(index) >= photoCount()) {
+            continue;
+        }
+        const auto photo = pagePhotoForPageIndex(static_cast<size_t>(index));
+        if (photo && !photo->previewImage() && !photo->isPreviewImageLoading() && !photoViewerOffline()) {
+            photo->loadPreviewImageAndNotify(false);
+        }
+    }
+}
+
+std::shared_ptr<KNPagePhoto> KNPhotoViewController::pagePhotoForPageIndex(size_t index) {
+    const size_t count = photoCount();
+    if (pagePhotos_.size() != count && count > 0) {
+        const auto last = model_->photoItemForIndex(count - 1);
+        const std::string lastUrl = last ? photoViewerPictureUrl(*last) : std::string();
+        const bool front = !pagePhotos_.empty() && pagePhotos_.size() < count &&
+                           pagePhotos_.back()->photoUrl().value_or(pagePhotos_.back()->photoPath()
+                                                                        ? pagePhotos_.back()->photoPath()->string()
+                                                                        : std::string()) == lastUrl;
+        if (front) {
+            std::vector<std::shared_ptr<KNPagePhoto>> added;
+            for (size_t i = 0; i < count - pagePhotos_.size(); ++i) {
+                const auto photo = model_->photoItemForIndex(i);
+                added.push_back(photoViewerPagePhoto(photo ? photoViewerPictureUrl(*photo) : std::string()));
+            }
+            pagePhotos_.insert(pagePhotos_.begin(), added.begin(), added.end());
+        } else if (pagePhotos_.size() < count) {
+            for (size_t i = pagePhotos_.size(); i < count; ++i) {
+                const auto photo = model_->photoItemForIndex(i);
+                pagePhotos_.push_back(photoViewerPagePhoto(photo ? photoViewerPictureUrl(*photo) : std::string()));
+            }
+        } else {
+            // The list shrank (a deletion or a fresh first page): start over.
+            pagePhotos_.clear();
+            return pagePhotoForPageIndex(index);
+        }
+    }
+    return index < pagePhotos_.size() ? pagePhotos_[index] : nullptr;
 }
 
 void KNPhotoViewController::updatePageLabelText() {
-    const size_t total = std::max<size_t>(photos_.size(), 1);
-    pageLabel_->setText(std::to_string(std::min(currentPhotoIndex_ + 1, total)) + "/" + std::to_string(total));
-}
-
-void KNPhotoViewController::adjustOverlays(bool animated) {
-    if (!isViewLoaded()) {
+    if (!pageLabel_) {
         return;
     }
-    const gfx::Rect bounds = view()->bounds();
-    const bool shown = overlaysShown_;
-    const base::Value* photo = currentPhoto();
-    const std::string caption = photo ? photoViewerText(*photo, "caption") : std::string();
-    double captionHeight = 0;
-    double textHeight = 0;
-    if (captionLabel_ && !caption.empty()) {
-        captionLabel_->setText(caption);
-        textHeight = std::ceil(captionLabel_->sizeThatFits(gfx::Size(bounds.width() - 20, 0)).height);
-        captionHeight = textHeight + 10;
+    const int64_t total = std::max<int64_t>(model_ ? model_->total() : 1, 1);
+    const int64_t before =
+        model_ && dataLoadStatus_ == kLoaded ? int64_t{model_->pageSize()} * (int64_t{model_->minPageIndex()} - 1) : 0;
+    const int64_t shown = std::min<int64_t>(static_cast<int64_t>(currentPhotoIndex_) + before + 1, total);
+    pageLabel_->setText(std::to_string(shown) + "/" + std::to_string(total));
+}
+
+void KNPhotoViewController::adjustNavElement() {
+    if (!backButton_ || !pageLabel_) {
+        return;
     }
-    // The tag count has a row of its own, 11 points under the caption.
-    const int64_t tags = tagCount();
-    if (tagButton_) {
-        tagButton_->setHidden(tags <= 0);
-        tagButton_->setEnabled(!landscape_);
-        tagButton_->setTitle(std::to_string(tags) + "人", ui::ControlStateNormal);
-        if (tags > 0) {
-            captionHeight = textHeight + 5 + 11 + 14 + 5;
+    const bool shown = overlaysShown_ || plainMode_;
+    const gfx::Rect back = backButton_->frame();
+    backButton_->setFrame(gfx::Rect(0, shown ? 0 : -back.height(), back.width(), back.height()));
+    pageLabel_->setFrame(gfx::Rect(rWidth_ / 2 - 45, shown ? 16 : -30, 90, 30));
+}
+
+void KNPhotoViewController::adjustBottomView(bool animated) {
+    if (!isViewLoaded() || !captionBackground_) {
+        if (miniPublisherView_) {
+            miniPublisherView_->setHidden(true);
         }
+        return;
     }
+    const auto photo = currentPhotoItem();
+    const gfx::Rect bounds = view()->bounds();
+    if (!photo) {
+        captionBackground_->setHidden(true);
+        if (miniPublisherView_) {
+            miniPublisherView_->setHidden(true);
+        }
+        return;
+    }
+    if (miniPublisherView_) {
+        miniPublisherView_->setHidden(false);
+    }
+    const bool shown = overlaysShown_;
+    double textHeight = 0;
+    if (!photo->caption().empty()) {
+        captionLabel_->setText(photo->caption());
+        textHeight = std::min(std::ceil(captionLabel_->sizeThatFits(gfx::Size(bounds.width() - 20, 0)).height),
+                              landscape_ ? 150.0 : 250.0);
+    } else {
+        captionLabel_->setText("");
+    }
+    const double captionHeight = textHeight > 0 ? textHeight + 10 : 0;
+    const int64_t tags = tagCount();
+    tagButton_->setHidden(tags <= 0);
+    tagButton_->setEnabled(!landscape_);
+    tagButton_->setTitle(std::to_string(tags) + "人", ui::ControlStateNormal);
+    viewCountLabel_->setText(std::to_string(photo->viewCount()) + "次浏览");
+    const auto& place = photo->lbsItem();
+    const bool hasPlace = place && !place->pname().empty();
+    locationImageView_->setHidden(!hasPlace);
+    locationButton_->setHidden(!hasPlace);
+    locationButton_->setEnabled(!landscape_);
+    locationButton_->setTitle(hasPlace ? place->pname() : std::string(), ui::ControlStateNormal);
+    // One row 11 points under the caption: place left, tag count in the middle, view count right.
+    const double rowTop = captionHeight + 11;
+    const double overlayHeight = rowTop + 14 + 8;
     const bool barShown = shown && !landscape_ && miniPublisherView_;
     auto apply = [&] {
-        backButton_->setFrame(gfx::Rect(0, shown ? 0 : -backButton_->frame().height(), backButton_->frame().width(),
-                                        backButton_->frame().height()));
-        pageLabel_->setFrame(gfx::Rect((bounds.width() - 90) / 2, shown ? 16 : -30, 90, 30));
-        if (captionBackground_) {
-            const double barTop = barShown ? bounds.height() - miniPublisherView_->visibleHeight() : bounds.height();
-            captionBackground_->setFrame(
-                gfx::Rect(0, shown ? barTop - captionHeight : bounds.height(), bounds.width(), captionHeight));
-            captionLabel_->setFrame(gfx::Rect(10, 5, bounds.width() - 20, textHeight));
-            tagButton_->setFrame(gfx::Rect((bounds.width() - 38) / 2, 5 + textHeight + 11, 60, 14));
-            captionBackground_->setHidden(captionHeight == 0);
-        }
+        adjustNavElement();
+        const double barTop = barShown ? bounds.height() - miniPublisherView_->visibleHeight() : bounds.height();
+        captionBackground_->setFrame(
+            gfx::Rect(0, shown ? barTop - overlayHeight : bounds.height(), bounds.width(), overlayHeight));
+        captionLabel_->setFrame(gfx::Rect(10, 5, bounds.width() - 20, textHeight));
+        viewCountLabel_->setFrame(gfx::Rect(bounds.width() - 10 - 100, rowTop, 100, 14));
+        locationImageView_->setFrame(gfx::Rect(12, rowTop, 14, 14));
+        locationButton_->setFrame(gfx::Rect(12 + 14 + 8, rowTop, std::max(bounds.width() / 2 - 46, 0.0), 14));
+        tagButton_->setFrame(gfx::Rect(bounds.width() / 2 + 4, rowTop, 60, 14));
+        captionBackground_->setHidden(false);
         if (miniPublisherView_) {
             miniPublisherView_->setFullHideState(!barShown);
             const gfx::Rect bar = miniPublisherView_->frame();
@@ -335,13 +795,14 @@ void KNPhotoViewController::willAnimateRotationToInterfaceOrientation(ui::Interf
         miniPublisherView_->pullViewDown();
     }
     adjustSubviews();
+    asycLoadPreNextCachedImage();
     (void)duration;
 }
 
 // --- Comment bar
 
 void KNPhotoViewController::buildMiniPublisherViewIfNeed() {
-    if (plainMode_ || miniPublisherView_ || landscape_ || !currentPhoto()) {
+    if (plainMode_ || miniPublisherView_ || landscape_ || !currentPhotoItem()) {
         return;
     }
     const gfx::Rect bounds = view()->bounds();
@@ -359,122 +820,374 @@ void KNPhotoViewController::buildMiniPublisherViewIfNeed() {
 }
 
 int KNPhotoViewController::commentTypeForCurrentPhoto() const {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     if (!photo) {
         return 1;
     }
-    const bool voice = !photo->find("voice").isNull();
+    const bool voice = photo->voiceItem() != nullptr;
     if (shareId_) {
         if (KCUser::isPageUser(shareUid_.value_or(0)) || KCUser::isPageUser(userId_)) {
             return 3;
         }
         return voice ? 12 : 14;
     }
-    if (KCUser::isPageUser(photoViewerId(*photo, "user_id"))) {
+    if (KCUser::isPageUser(photo->userId())) {
         return 1;
     }
     return voice ? 11 : 13;
 }
 
 base::Dictionary KNPhotoViewController::commentTarget() const {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     base::Dictionary target;
     if (!photo) {
         return target;
     }
-    const bool voice = !photo->find("voice").isNull();
+    const bool voice = photo->voiceItem() != nullptr;
     if (shareId_) {
         target.set("id", base::Value(*shareId_));
         target.set("user_id", base::Value(shareUid_.value_or(0)));
     } else {
-        const int64_t owner = photoViewerId(*photo, "user_id");
-        target.set("pid", base::Value(photoViewerId(*photo, "id")));
+        const int64_t owner = photo->userId();
+        target.set("pid", base::Value(photo->pid()));
         target.set("uid", base::Value(owner));
         target.set("isPage", base::Value(KCUser::isPageUser(owner)));
     }
     target.set("no_whisper", base::Value(noWhisper_));
     target.set("type", base::Value("0"));
-    target.set("password", base::Value(""));
+    target.set("password", base::Value(password_.value_or("")));
     target.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice, 0)));
     if (shareId_ && shareLikeInfo_.isDictionary()) {
         target.set("like", shareLikeInfo_);
-    } else if (photo->find("like").isDictionary()) {
-        target.set("like", photo->find("like"));
+    } else if (photo->likeInfoDic().isDictionary()) {
+        target.set("like", photo->likeInfoDic());
     } else {
-        target.set("comment_count", base::Value(photo->find("comment_count").asInt64().value_or(0)));
+        target.set("comment_count", base::Value(int64_t{photo->commentCount()}));
     }
     return target;
 }
 
 void KNPhotoViewController::updateMiniPublishData() {
-    if (plainMode_ || !miniPublisherView_ || !currentPhoto()) {
+    if (plainMode_ || !miniPublisherView_ || !currentPhotoItem()) {
         return;
     }
-    targetPhotoIndex_ = currentPhotoIndex_;
     const base::Dictionary target = commentTarget();
     miniPublisherView_->setCommentType(commentTypeForCurrentPhoto());
     miniPublisherView_->resetQuery(target);
     // The like and comment tool bar stands for the photo (or the share) while the bar is collapsed.
     miniPublisherView_->buildCommentToolBar(target.find("like"));
-    adjustOverlays(false);
+    adjustBottomView(false);
 }
 
 void KNPhotoViewController::updateCommentCountCompletion(KNMiniPublisherView& bar) {
-    if (shareId_ || currentPhotoIndex_ >= photos_.size()) {
+    if (shareId_) {
         return;
     }
-    photos_[currentPhotoIndex_].set("comment_count", base::Value(int64_t{bar.commentNum()}));
+    if (const auto photo = currentPhotoItem()) {
+        photo->setCommentCount(bar.commentNum());
+    }
 }
 
 void KNPhotoViewController::onClickLikeButton(bool liked) {
-    if (currentPhotoIndex_ >= photos_.size()) {
+    const auto photo = currentPhotoItem();
+    if (!photo) {
         return;
     }
-    base::Value& photo = photos_[currentPhotoIndex_];
-    base::Value like = photo.find("like");
+    base::Value like = photo->likeInfoDic();
     if (!like.isDictionary()) {
         return;
     }
     const int64_t count = like.find("like_count").asInt64().value_or(0);
     like.set("is_like", base::Value(int64_t{liked ? 1 : 0}));
     like.set("like_count", base::Value(liked ? count + 1 : std::max<int64_t>(count - 1, 0)));
-    photo.set("like", like);
+    photo->setLikeInfoDic(like);
     if (shareId_ && shareLikeInfo_.isDictionary()) {
         shareLikeInfo_ = like;
     }
 }
 
 void KNPhotoViewController::pullDownFinished() {
-    adjustOverlays(false);
+    adjustBottomView(false);
 }
 
 // --- Loading
 
-void KNPhotoViewController::fetchPhoto() {
-    loadRequested_ = true;
+void KNPhotoViewController::requestPhotoInfo() {
     if (infoRequest_) {
+        infoRequest_->setOnCompletion(nullptr);
+        infoRequest_->setOnError(nullptr);
         infoRequest_->cancelRequest();
     }
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"pid", base::Value(photoId_)},
+                            {"uid", base::Value(userId_)},
+                            {"with_lbs", base::Value(int64_t{1})}};
+    if (password_) {
+        params.set("password", base::Value(*password_));
+    }
+    dataLoadStatus_ = kPhotoSent;
+    if (photoViewerOffline() && KNTempPhotoDataCahce::hasCacheDataWithQuery(params, KNTempPhotoDataCahce::kPhoto)) {
+        handlePhotoReply(KNTempPhotoDataCahce::getCacheDataWithQuery(params, KNTempPhotoDataCahce::kPhoto));
+        return;
+    }
     infoRequest_ = KCBaseRequest::create();
-    std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
-    infoRequest_->setOnCompletion([weak](const base::Value& reply) {
-        const auto viewer = weak.lock();
-        if (!viewer || !reply.isDictionary() || photoViewerId(reply, "id") == 0) {
-            return;
+    infoRequest_->setAutoShowError(false);
+    const std::weak_ptr<KNPhotoViewController> weak = weakSelf();
+    infoRequest_->setOnCompletion([weak, params](const base::Value& reply) {
+        KNTempPhotoDataCahce::saveCacheDataWithQuery(params, KNTempPhotoDataCahce::kPhoto, reply);
+        if (const auto viewer = weak.lock()) {
+            viewer->handlePhotoReply(reply);
         }
-        viewer->photos_ = base::Array{reply};
-        viewer->currentPhotoIndex_ = 0;
-        viewer->adjustSubviews();
     });
-    infoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                             {"pid", base::Value(photoId_)},
-                                             {"uid", base::Value(userId_)},
-                                             {"with_lbs", base::Value(int64_t{1})}},
-                            kPhotoMethod);
+    infoRequest_->setOnError([weak](const KCError& error) {
+        if (const auto viewer = weak.lock()) {
+            viewer->showAlertForError(error);
+        }
+    });
+    infoRequest_->sendQuery(params, kPhotoMethod);
 }
 
-const base::Value* KNPhotoViewController::currentPhoto() const {
-    return currentPhotoIndex_ < photos_.size() ? &photos_[currentPhotoIndex_] : nullptr;
+void KNPhotoViewController::handlePhotoReply(const base::Value& reply) {
+    dataLoadStatus_ = kPhotoDone;
+    if (reply.isNull()) {
+        return;
+    }
+    if (!reply.isDictionary() || photoViewerId(reply, "id") == 0) {
+        // A reply that names no photo is a broken one, not an empty one: say so.
+        showAlertForError(KCError::brokenReplyError());
+        return;
+    }
+    firstPhotoItem_ = std::make_shared<KNPhotoItem>(reply);
+    adjustSubviews();
+    requestAlbumInfo();
+}
+
+void KNPhotoViewController::requestAlbumInfo() {
+    if (!firstPhotoItem_) {
+        return;
+    }
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"aid", base::Value(firstPhotoItem_->albumId())},
+                            {"uid", base::Value(userId_)}};
+    if (password_) {
+        params.set("password", base::Value(*password_));
+    }
+    dataLoadStatus_ = kAlbumSent;
+    if (photoViewerOffline() && KNTempPhotoDataCahce::hasCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum)) {
+        handleAlbumReply(KNTempPhotoDataCahce::getCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum));
+        return;
+    }
+    infoRequest_ = KCBaseRequest::create();
+    infoRequest_->setAutoShowError(false);
+    const std::weak_ptr<KNPhotoViewController> weak = weakSelf();
+    infoRequest_->setOnCompletion([weak, params](const base::Value& reply) {
+        const auto viewer = weak.lock();
+        if (viewer && viewer->isViewLoaded()) {
+            ui::HUD::hideAllHUDsForView(*viewer->view(), false);
+        }
+        if (viewer) {
+            viewer->handleAlbumReply(reply);
+        }
+        KNTempPhotoDataCahce::saveCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum, reply);
+    });
+    infoRequest_->setOnError([weak](const KCError&) {
+        // The opened photo stays on its own.
+        const auto viewer = weak.lock();
+        if (viewer && viewer->isViewLoaded()) {
+            ui::HUD::hideAllHUDsForView(*viewer->view(), false);
+        }
+    });
+    infoRequest_->sendQuery(params, kAlbumMethod);
+}
+
+void KNPhotoViewController::handleAlbumReply(const base::Value& reply) {
+    dataLoadStatus_ = kAlbumDone;
+    if (!reply.isDictionary() || !firstPhotoItem_) {
+        return;
+    }
+    albumInfo_ = KNAlbumItem::initWithDictionary(reply);
+    if (model_) {
+        model_->removeDelegate(this);
+    }
+    model_ = KNPhotoListModel::createWithUid(userId_);
+    if (password_) {
+        model_->query().set("password", *password_);
+    }
+    albumnVisible_ = NSDictionaryKNAdditions::intForKey(reply, "visible", 0);
+    model_->addDelegate(std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this()));
+    model_->resultAry().push_back(firstPhotoItem_);
+    model_->setTotal(1);
+    pagePhotos_.clear();
+    adjustSubviews();
+    // The page around the opened photo first; later pages go by the album.
+    model_->setMethod(std::string(kAroundMethod));
+    model_->query().set("pid", photoId_);
+    model_->loadMoreAndForceCleanWithDir(KNPhotoListModel::kNext);
+    model_->setMethod(std::string(kPhotoMethod));
+    model_->setAlbumId(firstPhotoItem_->albumId());
+    checkHeadAlbum();
+}
+
+void KNPhotoViewController::modelDidStartLoad(KNModel&) {
+    if (dataLoadStatus_ == kAlbumDone) {
+        dataLoadStatus_ = kFirstPageSent;
+    }
+}
+
+void KNPhotoViewController::modelDidFinishLoad(KNModel&) {
+    mergeListReply(true);
+}
+
+void KNPhotoViewController::modelDidHitCache(KNModel&) {
+    mergeListReply(false);
+}
+
+void KNPhotoViewController::mergeListReply(bool fromNetwork) {
+    if (!model_ || model_->currentLoadPhotoItems().empty()) {
+        if (model_ && model_->count() == 0) {
+            emptyAlert_ = KVAlertView::alertViewWith(std::string(kEmptyAlbumText), std::nullopt,
+                                                     std::weak_ptr<KVAlertViewDelegate>(), false);
+            emptyAlert_->show();
+        }
+        return;
+    }
+    if (dataLoadStatus_ == kFirstPageSent) {
+        dataLoadStatus_ = kLoaded;
+        pagePhotos_.clear();
+        for (size_t i = 0; i < model_->count(); ++i) {
+            if (model_->photoItemForIndex(i)->pid() == photoId_) {
+                currentPhotoIndex_ = i;
+                startReadOffPhotoIndex_ = i;
+                endReadOffPhotoIndex_ = i;
+                // The page that showed the photo keeps its picture at the photo's place.
+                if (const auto page = pageView(0); page && i != 0) {
+                    page->setTag(kPageTagBase + static_cast<int>(i));
+                    page->setFrame(pageFrame(i));
+                }
+                roundPhotoIndex_ = i;
+                break;
+            }
+        }
+        if (longPress_) {
+            longPress_->setEnabled(true);
+        }
+    } else if (dataLoadStatus_ == kLoaded && model_->loadDir() == KNPhotoListModel::kPrevious) {
+        // A page went in front: every position moved by its size.
+        const size_t added = model_->currentLoadPhotoItems().size();
+        currentPhotoIndex_ += added;
+        roundPhotoIndex_ = currentPhotoIndex_;
+        for (std::optional<size_t>* end : {&startReadOffPhotoIndex_, &endReadOffPhotoIndex_}) {
+            if (*end) {
+                **end += added;
+            }
+        }
+        if (pager_) {
+            // The views keep their pictures at their photos' new places.
+            std::vector<std::shared_ptr<KNScrollImageView>> pages;
+            for (const auto& subview : pager_->subviews()) {
+                if (auto page = std::dynamic_pointer_cast<KNScrollImageView>(subview); page && page->tag() >= kPageTagBase) {
+                    pages.push_back(page);
+                }
+            }
+            for (const auto& page : pages) {
+                const size_t index = static_cast<size_t>(page->tag() - kPageTagBase) + added;
+                page->setTag(kPageTagBase + static_cast<int>(index));
+                page->setFrame(pageFrame(index));
+            }
+        }
+    }
+    if (pager_ && (pager_->isDragging() || pager_->isDecelerating())) {
+        needAdjustSubviewsEndDecelerate_ = true;
+    } else {
+        adjustSubviews();
+        updateMiniPublishData();
+    }
+    if (fromNetwork) {
+        juadgeToPreloadingModel();
+        prefetchImages();
+    }
+}
+
+void KNPhotoViewController::modelDidFailLoadWithError(KNModel&, const KCError& error) {
+    showAlertForError(error);
+}
+
+void KNPhotoViewController::juadgeToPreloadingModel() {
+    if (!model_ || plainMode_ || model_->method().empty()) {
+        return;
+    }
+    const size_t n = model_->count();
+    const size_t c = currentPhotoIndex_;
+    const auto next = [this] {
+        if (model_->hasNextMore() && !model_->isLoadding()) {
+            model_->loadMoreWithDir(KNPhotoListModel::kNext);
+        }
+    };
+    const auto previous = [this] {
+        if (model_->hasPreviousMore() && !model_->isLoadding()) {
+            model_->loadMoreWithDir(KNPhotoListModel::kPrevious);
+        }
+    };
+    if (n < 6) {
+        next();
+        previous();
+        return;
+    }
+    if (c >= n - 5) {
+        next();
+    }
+    if (c <= 4) {
+        previous();
+    }
+}
+
+void KNPhotoViewController::showAlertForError(const KCError& error) {
+    const auto page = pageView(currentPhotoIndex_);
+    const bool shown = page && page->image();
+    if (!photoViewerOffline() || shown || photoImage_) {
+        if (error.code() == 20003 || error.code() == 20105) {
+            showPasswordPrompt(error);
+            return;
+        }
+        // Over the application's window, margin 10, for 1.5 s.
+        error.showHUD();
+        return;
+    }
+    setOverlayStatus(KNOverlayView::kStatusError);
+}
+
+void KNPhotoViewController::showPasswordPrompt(const KCError& error) {
+    const std::weak_ptr<KNPhotoViewController> weak = weakSelf();
+    passwordPrompt_ = KVPromptView::passwordWithTitle(
+        std::nullopt, error.titleForError(),
+        [weak](KVPromptView&, const std::string& text) {
+            const auto viewer = weak.lock();
+            if (!viewer) {
+                return;
+            }
+            if (base::text::trim(text).empty()) {
+                viewer->showPasswordPrompt(KCError::errorWithCode(20003, std::nullopt));
+                return;
+            }
+            viewer->password_ = text;
+            // Everything asked again, now with the password.
+            if (viewer->model_) {
+                viewer->model_->query().set("password", text);
+            }
+            if (viewer->dataLoadStatus_ == kLoaded && viewer->model_) {
+                viewer->juadgeToPreloadingModel();
+            } else {
+                viewer->requestPhotoInfo();
+            }
+        },
+        [weak] {
+            if (const auto viewer = weak.lock()) {
+                viewer->dismissModalViewController();
+            }
+        });
+    passwordPrompt_->textField()->setPlaceholder("请输入密码");
+    passwordPrompt_->setMaxLength(16);
+    passwordPrompt_->show();
 }
 
 // --- Paging and taps
@@ -482,46 +1195,74 @@ const base::Value* KNPhotoViewController::currentPhoto() const {
 size_t KNPhotoViewController::computeCurrentPageIndex() const {
     const double w = pageWidth();
     const double page = std::floor((pager_->contentOffset().x - w / 2) / w) + 1;
-    return page <= 0 ? 0 : std::min(static_cast<size_t>(page), photos_.empty() ? 0 : photos_.size() - 1);
+    const size_t count = photoCount();
+    return page <= 0 ? 0 : std::min(static_cast<size_t>(page), count == 0 ? 0 : count - 1);
 }
 
 void KNPhotoViewController::showPhotoAtIndex(size_t index) {
-    if (index >= photos_.size()) {
+    if (index >= photoCount() || !pager_) {
         return;
     }
+    scrollViewWillBeginDragging(*pager_);
     pager_->setContentOffset(gfx::Point(pageWidth() * static_cast<double>(index), 0));
     scrollViewDidEndDecelerating(*pager_);
 }
 
+void KNPhotoViewController::currentPageChanged() {
+    updatePageLabelText();
+    adjustBottomView(false);
+    tilePhotoViewAtIndex(currentPhotoIndex_);
+    asycLoadLargeCachedImageAtIndex(currentPhotoIndex_, false);
+    removePhotoImageOutofVisibleView();
+}
+
 void KNPhotoViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
-    if (&scrollView != pager_.get() || isKeepIndex_) {
+    if (&scrollView != pager_.get() || isKeepIndex_ || dataLoadStatus_ != kLoaded) {
         return;
     }
     const size_t page = computeCurrentPageIndex();
-    if (page == currentPhotoIndex_) {
-        return;
+    if (page != currentPhotoIndex_) {
+        currentPhotoIndex_ = page;
+        currentPageChanged();
     }
-    currentPhotoIndex_ = page;
-    noteRead(page);
-    updatePageLabelText();
-    for (size_t i = page == 0 ? 0 : page - 1; i <= page + 1; ++i) {
-        tilePage(i);
-    }
+    noteRead(currentPhotoIndex_);
+    removePhotoImageOutofVisibleView();
 }
 
-void KNPhotoViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+void KNPhotoViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
+    if (&scrollView != pager_.get()) {
+        return;
+    }
     if (miniPublisherView_ && miniPublisherView_->isMiniPublishShow()) {
         miniPublisherView_->pullViewDown();
+    }
+    tilePreNextVisiblePageView();
+    asycLoadPreNextCachedImage();
+    if (dataLoadStatus_ == kLoaded) {
+        juadgeToPreloadingModel();
     }
 }
 
 void KNPhotoViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    if (&scrollView != pager_.get()) {
+        return;
+    }
     scrollViewDidScroll(scrollView);
-    if (targetPhotoIndex_ != currentPhotoIndex_) {
-        // Another photo came up: the bar comments on it now.
+    prefetchImages();
+    removePhotoImageOutofVisibleView();
+    tilePreNextVisiblePageView();
+    asycLoadPreNextCachedImage();
+    if (needAdjustSubviewsEndDecelerate_) {
+        needAdjustSubviewsEndDecelerate_ = false;
+        adjustSubviews();
+    }
+    if (dataLoadStatus_ == kLoaded && roundPhotoIndex_ != computeCurrentPageIndex()) {
+        roundPhotoIndex_ = computeCurrentPageIndex();
+        // Another photo came up: the bar comments on it now, and its large picture loads.
         updateMiniPublishData();
+        loadLargePhotoAtIndex(*roundPhotoIndex_);
     } else {
-        adjustOverlays(false);
+        adjustBottomView(false);
     }
 }
 
@@ -530,13 +1271,16 @@ void KNPhotoViewController::touchOneCountBegin(KNScrollImageView&) {
 }
 
 void KNPhotoViewController::touchOneCountBegin() {
+    if (!gestureEnable_ || dataLoadStatus_ < kAlbumDone) {
+        return;
+    }
     if (miniPublisherView_ && miniPublisherView_->isMiniPublishShow()) {
         miniPublisherView_->pullViewDown();
         overlaysShown_ = true;
         return;
     }
     overlaysShown_ = !overlaysShown_;
-    adjustOverlays(true);
+    adjustBottomView(true);
 }
 
 void KNPhotoViewController::backAction() {
@@ -559,25 +1303,30 @@ void KNPhotoViewController::dismissModalViewController() {
     increaseViewCount();
 }
 
+void KNPhotoViewController::noteRead(size_t index) {
+    startReadOffPhotoIndex_ = std::min(startReadOffPhotoIndex_.value_or(index), index);
+    endReadOffPhotoIndex_ = std::max(endReadOffPhotoIndex_.value_or(index), index);
+}
+
 // --- People tags
 
 int64_t KNPhotoViewController::tagCount() const {
-    const base::Value* photo = currentPhoto();
-    if (!photo || KCUser::isPageUser(photoViewerId(*photo, "user_id"))) {
+    const auto photo = currentPhotoItem();
+    if (!photo || KCUser::isPageUser(photo->userId())) {
         return 0;
     }
-    return std::max<int64_t>(photo->find("photo_tag_list").find("count").asInt64().value_or(0), 0);
+    return std::max<int64_t>(photo->tagListCount().value_or(0), 0);
 }
 
 void KNPhotoViewController::onClickTagButton() {
     const auto page = pageView(currentPhotoIndex_);
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     const auto navigation = navigationController();
     if (!page || !page->image() || !photo || !navigation) {
         return;
     }
     auto editor = KNBaseViewController::make<KNTagViewController>();
-    editor->initWithImage(page->image(), KNPhotoItem(*photo), 0);
+    editor->initWithImage(page->image(), *photo, 0);
     editor->setDelegate(std::dynamic_pointer_cast<KNTagViewControllerDelegate>(shared_from_this()));
     navigation->pushViewController(editor, true);
     KNStatistician::sharedStatistican()->addRecordWithIdentifier("circle", base::Array{base::Value("1")}, std::nullopt,
@@ -588,20 +1337,15 @@ void KNPhotoViewController::tagViewControllerDidFinishTagFriend(const base::Arra
     if (const auto navigation = navigationController()) {
         navigation->popViewControllerAnimated(true);
     }
-    if (tags.empty() || currentPhotoIndex_ >= photos_.size() ||
-        KCUser::isPageUser(photoViewerId(photos_[currentPhotoIndex_], "user_id"))) {
+    const auto photo = currentPhotoItem();
+    if (tags.empty() || !photo || KCUser::isPageUser(photo->userId())) {
         return;
     }
-    base::Value& photo = photos_[currentPhotoIndex_];
-    base::Value list = photo.find("photo_tag_list");
-    base::Value tagList = list.find("tag_list");
-    base::Array all = tagList.isArray() ? tagList.asArray() : base::Array();
+    base::Array all = photo->tagList().isArray() ? photo->tagList().asArray() : base::Array();
     all.insert(all.end(), tags.begin(), tags.end());
-    const auto count =
-        static_cast<int64_t>(list.find("count").asInt64().value_or(0) + static_cast<int64_t>(tags.size()));
-    photo.set("photo_tag_list",
-              base::Value(base::Dictionary{{"count", base::Value(count)}, {"tag_list", base::Value(std::move(all))}}));
-    adjustOverlays(false);
+    photo->setTagListCount(photo->tagListCount().value_or(0) + static_cast<int64_t>(tags.size()));
+    photo->setTagList(base::Value(std::move(all)));
+    adjustBottomView(false);
 }
 
 void KNPhotoViewController::onClickMoreButton() {
@@ -617,11 +1361,11 @@ void KNPhotoViewController::longPressAction(ui::GestureRecognizer& gesture) {
 }
 
 void KNPhotoViewController::showMoreActionSheet() {
-    const base::Value* photo = currentPhoto();
-    if (plainMode_ || !photo) {
+    const auto photo = currentPhotoItem();
+    if (plainMode_ || !photo || dataLoadStatus_ != kLoaded) {
         return;
     }
-    const KNPhotoItem item(*photo);
+    const KNPhotoItem& item = *photo;
     moreSheet_ = KVActionSheet::sheetWithTitle(std::nullopt);
     std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
     if (startSource_ != kStartFromAlbum) {
@@ -661,26 +1405,26 @@ void KNPhotoViewController::showMoreActionSheet() {
 }
 
 void KNPhotoViewController::lookupAlbum() {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     if (!photo) {
         return;
     }
-    const KNPhotoItem item(*photo);
+    const KNPhotoItem& item = *photo;
     dismissModalViewController();
     PhotosRoutes::kAlbum.push({item.userId(), item.albumId(), std::nullopt, std::nullopt, base::Value()});
 }
 
 void KNPhotoViewController::downloadPhoto() {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     if (!photo) {
         return;
     }
-    const KNPhotoItem item(*photo);
+    const KNPhotoItem& item = *photo;
     if (item.imgGif()) {
         showSimpleHUD(std::string(kGifSaveText));
         return;
     }
-    const std::string url = item.imgLarge().value_or(photoViewerPictureUrl(*photo));
+    const std::string url = photoViewerPictureUrl(item);
     if (saveHUD_) {
         saveHUD_->hide(false);
     }
@@ -733,8 +1477,7 @@ void KNPhotoViewController::imageDidFinishSaving(int error) {
     }
 }
 
-std::pair<int64_t, int64_t> KNPhotoViewController::sharedIdAndOwner(const base::Value& photo) const {
-    const KNPhotoItem item(photo);
+std::pair<int64_t, int64_t> KNPhotoViewController::sharedIdAndOwner(const KNPhotoItem& item) const {
     if (item.pid() == photoId_) {
         return {shareId_.value_or(item.pid()), shareUid_.value_or(item.userId())};
     }
@@ -742,12 +1485,12 @@ std::pair<int64_t, int64_t> KNPhotoViewController::sharedIdAndOwner(const base::
 }
 
 void KNPhotoViewController::favPhoto() {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     if (!photo) {
         return;
     }
     const auto [id, uid] = sharedIdAndOwner(*photo);
-    const bool opened = KNPhotoItem(*photo).pid() == photoId_;
+    const bool opened = photo->pid() == photoId_;
     KNPublisherViewController::publishFavorites(base::Dictionary{{"id", base::Value(id)},
                                                                  {"uid", base::Value(uid)},
                                                                  {"source_type", base::Value(int64_t{opened ? 22 : 2})},
@@ -760,11 +1503,12 @@ void KNPhotoViewController::favPhoto() {
 }
 
 void KNPhotoViewController::deletePhoto() {
-    if (currentPhotoIndex_ >= photos_.size()) {
+    const auto photo = currentPhotoItem();
+    if (!photo || !model_ || dataLoadStatus_ != kLoaded) {
         return;
     }
     const size_t index = currentPhotoIndex_;
-    const int64_t pid = KNPhotoItem(photos_[index]).pid();
+    const int64_t pid = photo->pid();
     auto post = std::make_shared<KCPublishPost>();
     post->postState()->setTitle("删除照片");
     post->publishPostWith(nullptr,
@@ -772,14 +1516,32 @@ void KNPhotoViewController::deletePhoto() {
                                            {"pid", base::Value(pid)}},
                           kDeleteMethod);
 
-    photos_.erase(photos_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (index < pageViews_.size()) {
-        if (pageViews_[index]) {
-            pageViews_[index]->removeFromSuperview();
-        }
-        pageViews_.erase(pageViews_.begin() + static_cast<std::ptrdiff_t>(index));
+    // The album page below shares the list: it hears of the removal and drops its own row.
+    auto& rows = model_->resultAry();
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+    model_->setTotal(std::max(model_->total() - 1, 0));
+    if (index < pagePhotos_.size()) {
+        pagePhotos_.erase(pagePhotos_.begin() + static_cast<std::ptrdiff_t>(index));
     }
-    if (currentPhotoIndex_ >= photos_.size()) {
+    if (pager_) {
+        for (const auto& subview : pager_->subviews()) {
+            auto page = std::dynamic_pointer_cast<KNScrollImageView>(subview);
+            if (!page || page->tag() < kPageTagBase) {
+                continue;
+            }
+            const auto at = static_cast<size_t>(page->tag() - kPageTagBase);
+            if (at == index) {
+                page->setTag(0);
+                page->setPhoto(nullptr);
+                page->resetDefaultStatus();
+                page->removeFromSuperview();
+                arrReusePhotoImageViews_.push_back(page);
+            } else if (at > index) {
+                page->setTag(page->tag() - 1);
+            }
+        }
+    }
+    if (currentPhotoIndex_ >= model_->count()) {
         currentPhotoIndex_ = 0;
     }
     // Positions past the removed photo moved down by one.
@@ -787,15 +1549,15 @@ void KNPhotoViewController::deletePhoto() {
         if (*end && **end > index) {
             --**end;
         }
-        if (*end && **end >= photos_.size()) {
-            *end = photos_.empty() ? std::nullopt : std::optional<size_t>(photos_.size() - 1);
+        if (*end && **end >= model_->count()) {
+            *end = model_->count() == 0 ? std::nullopt : std::optional<size_t>(model_->count() - 1);
         }
     }
-    targetPhotoIndex_.reset();
+    roundPhotoIndex_.reset();
     if (onPhotoRemoved_) {
         onPhotoRemoved_(pid);
     }
-    if (photos_.empty()) {
+    if (model_->count() == 0) {
         dismissModalViewController();
         return;
     }
@@ -809,7 +1571,7 @@ void KNPhotoViewController::onClickShareButton() {
 }
 
 void KNPhotoViewController::sharePhoto() {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     if (!photo) {
         return;
     }
@@ -819,7 +1581,7 @@ void KNPhotoViewController::sharePhoto() {
                           {"uid", base::Value(uid)},
                           {"source_type", base::Value(int64_t{2})},
                           {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(
-                                       std::nullopt, !photo->find("voice").isNull(), 0))},
+                                       std::nullopt, photo->voiceItem() != nullptr, 0))},
                           {"identifier", base::Value("share")},
                           {"extra1", base::Value(KNPageIdentity::pageIDWithSource(*this))},
                           {"extra3", base::Value("0")},
@@ -841,10 +1603,6 @@ void KNPhotoViewController::presentSharePublisher(base::Dictionary info, std::op
     }
 }
 
-void KNPhotoViewController::noteRead(size_t index) {
-    startReadOffPhotoIndex_ = std::min(startReadOffPhotoIndex_.value_or(index), index);
-    endReadOffPhotoIndex_ = std::max(endReadOffPhotoIndex_.value_or(index), index);
-}
 
 void KNPhotoViewController::increaseViewCount() {
     if (plainMode_) {
@@ -854,12 +1612,13 @@ void KNPhotoViewController::increaseViewCount() {
     int64_t aid = 0;
     int64_t startPid = 0;
     int64_t endPid = 0;
-    if (startReadOffPhotoIndex_ && endReadOffPhotoIndex_ && *endReadOffPhotoIndex_ < photos_.size()) {
-        const KNPhotoItem first(photos_[*startReadOffPhotoIndex_]);
-        uid = first.userId();
-        aid = first.albumId();
-        startPid = first.pid();
-        endPid = KNPhotoItem(photos_[*endReadOffPhotoIndex_]).pid();
+    const auto first = startReadOffPhotoIndex_ && model_ ? model_->photoItemForIndex(*startReadOffPhotoIndex_) : nullptr;
+    const auto last = endReadOffPhotoIndex_ && model_ ? model_->photoItemForIndex(*endReadOffPhotoIndex_) : nullptr;
+    if (first && last && dataLoadStatus_ == kLoaded) {
+        uid = first->userId();
+        aid = first->albumId();
+        startPid = first->pid();
+        endPid = last->pid();
     }
     if (uid == 0 || aid == 0 || startPid == 0 || endPid == 0) {
         return;
@@ -875,12 +1634,12 @@ void KNPhotoViewController::increaseViewCount() {
 }
 
 void KNPhotoViewController::onClickCommentCountButton() {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     const auto navigation = navigationController();
     if (!photo || !navigation) {
         return;
     }
-    const KNPhotoItem item(*photo);
+    const KNPhotoItem& item = *photo;
     NewsFeedRoutes::CommentList list;
     if (shareId_ && item.pid() == photoId_) {
         // The share's comments: a shared photo of a public page, else of a person.
@@ -896,13 +1655,13 @@ void KNPhotoViewController::onClickCommentCountButton() {
 }
 
 void KNPhotoViewController::lsbAction() {
-    const base::Value* photo = currentPhoto();
+    const auto photo = currentPhotoItem();
     const auto navigation = navigationController();
     const auto& host = TesselSettings::shareInstance().defaultHost();
-    if (!photo || !navigation || !host) {
+    if (!photo || !navigation || !host || landscape_) {
         return;
     }
-    const KNPhotoItem item(*photo);
+    const KNPhotoItem& item = *photo;
     if (!item.lbsItem()) {
         return;
     }

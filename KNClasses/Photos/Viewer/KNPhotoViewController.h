@@ -1,23 +1,30 @@
 #pragma once
-// The full-screen photo viewer: the photos it was given on black, one page each, paged left and right, with a
-// back button and the position over the total at the top, the caption at the bottom and the dark comment bar
-// under it. A tap on a photo hides the overlays and the bar completely, and a second tap brings them back.
+// The full-screen photo viewer: the photos of an album on black, one page each, paged left and right, with a
+// back button and the position over the album's total at the top, the caption, view count, place and tag count
+// at the bottom and the dark comment bar under them. A tap on a photo hides the overlays and the bar, and a
+// second tap brings them back.
 //
-// Opened at one photo of a member (it asks "photos/get" for it), over the photos of an album page, or in plain
-// mode over a list of picture addresses (no caption, no comment bar). Callers present it as the root of a
-// navigation controller whose bar is hidden.
+// Opened at one photo of a member, it asks "photos/get" for the photo, "photos/getAlbums" for its album and
+// "photos/getAround" for the album page around it, then pages of the album by "aid" in either direction as the
+// member nears an end. It also opens over an album screen's list model (shared), or in plain mode over a list
+// of picture addresses (no caption, no comment bar, no requests). Offline, the stored replies stand in. A
+// password album asks for its password, which then goes with every request.
 //
-// The people-tag count under the caption opens the tag editor on the shown photo; the new tags join the photo's
-// list. A long press and the comment bar's more button open the more sheet: view the album, save the picture to
-// the phone, tag people, collect, delete (the member's own photos but the current head). The share button opens
-// the publisher on the photo. Closing reports the photos seen, from the first to the last position.
+// At most three page views live in the pager (the shown page and its neighbours); the others wait in a reuse
+// queue without pictures. A page first shows the best picture the page cache holds (large, main, head),
+// decoded off the main thread; only the large one is downloaded, for the shown page and two on each side.
 //
-// Not for: the album around a photo opened by id, its later pages, password albums, or voice photos.
+// The people-tag count opens the tag editor on the shown photo. A long press and the comment bar's more button
+// open the more sheet: view the album, save the picture, tag people, collect, delete. Closing reports the photos
+// seen, from the first to the last position.
 //
-// Main thread only.
+// Main thread only, but for the decoding of cached pictures.
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Components/Alert/KVPromptView.h"
+#include "KNClasses/Photos/KNPhotoListModel.h"
+#include "KNClasses/Photos/Shared/KNAlbumItem.h"
 #include "KNClasses/Photos/KNPagePhoto.h"
 #include "KNClasses/Photos/KNScrollImageView.h"
 #include "KNClasses/Photos/KNTagViewController.h"
@@ -34,6 +41,7 @@
 #include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 
 #include <cstdint>
@@ -49,21 +57,31 @@ class KNPhotoViewController : public KNBaseViewController,
                               public KNMiniPublisherDelegate,
                               public KNScrollImageViewDelegate,
                               public KNTagViewControllerDelegate,
+                              public KNPhotoListModelDelegate,
                               public ui::ScrollViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNPhotoViewController";
     static constexpr std::string_view kUrlListInitialiser = "initWithPhotoUrlStrings:initialPageIndex:";
     static constexpr std::string_view kPhotoMethod = "photos/get";
+    static constexpr std::string_view kAlbumMethod = "photos/getAlbums";
+    static constexpr std::string_view kAroundMethod = "photos/getAround";
     // The bar's height and what shows of it under the photo while collapsed (its tool bar).
     static constexpr double kBarHeight = 303;
     static constexpr double kBarVisibleHeight = 44;
     // Neighbouring pictures stand this far apart while the pager moves.
     static constexpr double kPageGap = 40;
+    static constexpr int kPageTagBase = 80000;
     static constexpr double kOverlayDuration = 0.3;
+    static constexpr std::string_view kEmptyAlbumText = "该相册暂无照片。";
     static constexpr std::string_view kDeleteMethod = "photos/delete";
     static constexpr std::string_view kViewCountMethod = "photos/incViewCountByStartEndId";
-    // Opened from an album page: the album is what lies below.
+    // How the viewer was opened.
+    static constexpr int kStartById = 0;
     static constexpr int kStartFromAlbum = 1;
+    static constexpr int kStartByAction = 2;
+    static constexpr int kStartFromCollection = 4;
+    // dataLoadStatus: nothing, photo asked, photo handled, album asked, album handled, first page asked, loaded.
+    enum LoadStatus { kNothing = 0, kPhotoSent, kPhotoDone, kAlbumSent, kAlbumDone, kFirstPageSent, kLoaded };
     static constexpr std::string_view kGifSaveText = "不支持保存动态图到本地";
     static constexpr std::string_view kSavingText = "正在保存照片";
     static constexpr std::string_view kSaveAccessText = "请在设置->隐私->照片中打开凯沃，以便保存到本地";
@@ -74,31 +92,48 @@ public:
 
     static void registerClass();
 
+    ~KNPhotoViewController() override;
+
     // The photo of a member; the share values may be absent. `photoImage` shows until the photo has loaded.
     void initWithUid(int64_t uid, int64_t pid, std::optional<int64_t> shareId, std::optional<int64_t> shareUid,
                      base::Value shareLikeInfo, gfx::ImagePtr photoImage);
     // {"uid", "pid", "shareId", "shareUid", "shareLikeInfo", "noWhisper"}, as the feeds and homes open it.
     void initWithParams(const base::Value& params) override;
+    // A page address's path values ("ownerId", "photoId", "sourceId", "shareId", "sourceUserId",
+    // "firstSection") and its "no_whisper".
+    void initWithURLAction(const base::Dictionary& pathValues, const base::Dictionary& query);
     // Plain mode over the picture addresses, starting at the index.
     void initWithPhotoUrlStrings(const base::Array& urls, int64_t initialPageIndex);
-    // Over the photos of an album page (photo records as the server sends them), starting at the index.
-    void initWithPhotos(base::Array photos, size_t index);
+    // Over an album page's list model, shared with it, starting at the index.
+    void initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album,
+                             size_t index);
     void setNoWhisper(std::string text) { noWhisper_ = std::move(text); }
+    void setPassword(std::optional<std::string> password) { password_ = std::move(password); }
     void setStartSource(int source) { startSource_ = source; }
     // Told the id of a photo deleted here, so that the album page below drops it as well.
     void setOnPhotoRemoved(std::function<void(int64_t pid)> removed) { onPhotoRemoved_ = std::move(removed); }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void kelvorViewDidUnload() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override {
-        return orientation != ui::InterfaceOrientation::PortraitUpsideDown;
+        return isRotation_ ? orientation != ui::InterfaceOrientation::PortraitUpsideDown
+                           : orientation == ui::InterfaceOrientation::Portrait;
     }
     // Landscape has no room for the bar: it hides completely until portrait comes back.
     void willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
 
     // --- State
-    const base::Array& photos() const { return photos_; }
+    const std::shared_ptr<KNPhotoListModel>& model() const { return model_; }
+    // The list's photo at the index once loaded, else the opened photo.
+    std::shared_ptr<KNPhotoItem> currentPhotoItem() const;
     size_t currentPhotoIndex() const { return currentPhotoIndex_; }
+    int dataLoadStatus() const { return dataLoadStatus_; }
+    const std::optional<KNAlbumItem>& albumInfo() const { return albumInfo_; }
+    const std::optional<std::string>& password() const { return password_; }
+    std::optional<int64_t> shareId() const { return shareId_; }
     bool overlaysShown() const { return overlaysShown_; }
     bool isPlainMode() const { return plainMode_; }
     // The comment type of the shown photo: a person's photo, a public page's, or the photo of a share.
@@ -110,29 +145,40 @@ public:
     const std::shared_ptr<ui::ScrollView>& pager() const { return pager_; }
     const std::shared_ptr<ui::Label>& pageLabel() const { return pageLabel_; }
     const std::shared_ptr<ui::Label>& captionLabel() const { return captionLabel_; }
+    const std::shared_ptr<ui::Label>& viewCountLabel() const { return viewCountLabel_; }
+    const std::shared_ptr<ui::Button>& locationButton() const { return locationButton_; }
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
     const std::shared_ptr<KNMiniPublisherView>& miniPublisherView() const { return miniPublisherView_; }
+    const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGesture() const { return longPress_; }
     // "%lld人": the people tagged on the shown photo; hidden without any.
     const std::shared_ptr<ui::Button>& tagButton() const { return tagButton_; }
-    // The page view of a photo, once made.
+    // The page view of a list position while it is in the pager (tag 80000 + index).
     std::shared_ptr<KNScrollImageView> pageView(size_t index) const;
+    // Page views waiting for reuse.
+    const std::vector<std::shared_ptr<KNScrollImageView>>& reusePageViews() const { return arrReusePhotoImageViews_; }
+    const std::shared_ptr<KVPromptView>& passwordPrompt() const { return passwordPrompt_; }
+    const std::shared_ptr<KVAlertView>& emptyAlert() const { return emptyAlert_; }
     // The last more sheet and delete question shown.
     const std::shared_ptr<KVActionSheet>& moreSheet() const { return moreSheet_; }
     const std::shared_ptr<KVAlertView>& deleteAlert() const { return deleteAlert_; }
     // The list positions seen, first and last.
     std::optional<size_t> startReadOffPhotoIndex() const { return startReadOffPhotoIndex_; }
     std::optional<size_t> endReadOffPhotoIndex() const { return endReadOffPhotoIndex_; }
+    // The page cache's best picture of a photo: large, else main, else head; none when it holds none.
+    static std::optional<std::string> suitableImageCachedURL(const KNPhotoItem& photo);
 
     // --- Actions
     // The single tap on a photo: a raised bar goes down, else the overlays hide or show.
     void touchOneCountBegin();
     // A page's single tap (a double tap zooms it instead).
     void touchOneCountBegin(KNScrollImageView& page) override;
-    // Pages to the photo, without animation.
+    // Pages to the photo, without animation, as a finished swipe does.
     void showPhotoAtIndex(size_t index);
     void backAction();
     // Closes the viewer, then reports the photos seen.
     void dismissModalViewController();
+    // The password prompt of a password album; what is typed goes with every request from then on.
+    void showPasswordPrompt(const KCError& error);
 
     // --- The more sheet and its actions
     void longPressAction(ui::GestureRecognizer& gesture);
@@ -159,6 +205,12 @@ public:
     // The tag editor over the shown page's picture, once the page has one.
     void onClickTagButton();
 
+    // --- KNPhotoListModelDelegate
+    void modelDidStartLoad(KNModel& model) override;
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidHitCache(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+
     // --- ScrollViewDelegate
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
@@ -174,26 +226,55 @@ public:
     void tagViewControllerDidFinishTagFriend(const base::Array& tags) override;
 
 private:
-    void fetchPhoto();
+    std::weak_ptr<KNPhotoViewController> weakSelf();
+    // Opening by id: the photo, its album, then the album page around it.
+    void requestPhotoInfo();
+    void requestAlbumInfo();
+    void handlePhotoReply(const base::Value& reply);
+    void handleAlbumReply(const base::Value& reply);
+    void mergeListReply(bool fromNetwork);
+    void showAlertForError(const KCError& error);
+    void juadgeToPreloadingModel();
+    void setNotifyWindowsHidden(bool hidden);
+    void checkHeadAlbum();
+
     void adjustSubviews();
-    void adjustOverlays(bool animated);
+    void adjustNavElement();
+    void adjustBottomView(bool animated);
     void buildMiniPublisherViewIfNeed();
     void updateMiniPublishData();
     void updatePageLabelText();
     void noteRead(size_t index);
+    void currentPageChanged();
     // The share's id and sharer for the photo the viewer was opened at, else the photo's own.
-    std::pair<int64_t, int64_t> sharedIdAndOwner(const base::Value& photo) const;
+    std::pair<int64_t, int64_t> sharedIdAndOwner(const KNPhotoItem& photo) const;
     // The tag count of the shown photo; 0 hides the button.
     int64_t tagCount() const;
-    void tilePage(size_t index);
+
+    // --- Pages
+    std::shared_ptr<KNScrollImageView> photoImageViewForIndex(size_t index);
+    void tilePhotoViewAtIndex(size_t index);
+    void removePhotoImageOutofVisibleView();
+    void tilePreNextVisiblePageView();
+    void asycLoadPreNextCachedImage();
+    void asycLoadLargeCachedImageAtIndex(size_t index, bool forceLoad);
+    void loadLargePhotoAtIndex(size_t index);
+    void prefetchImages();
+    std::shared_ptr<KNPagePhoto> pagePhotoForPageIndex(size_t index);
     size_t computeCurrentPageIndex() const;
-    const base::Value* currentPhoto() const;
+    size_t photoCount() const;
+    gfx::Rect pageFrame(size_t index) const;
     double pageWidth() const;
 
-    base::Array photos_;
+    std::shared_ptr<KNPhotoListModel> model_;
+    std::shared_ptr<KNPhotoItem> firstPhotoItem_;
+    std::optional<KNAlbumItem> albumInfo_;
+    std::optional<std::string> password_;
+    int dataLoadStatus_ = kNothing;
+    int albumnVisible_ = 0;
     size_t currentPhotoIndex_ = 0;
-    // The page the bar's target was last set up for.
-    std::optional<size_t> targetPhotoIndex_;
+    // The page the bar's target and large picture were last set up for.
+    std::optional<size_t> roundPhotoIndex_;
     int64_t userId_ = 0;
     int64_t photoId_ = 0;
     std::optional<int64_t> shareId_;
@@ -202,17 +283,24 @@ private:
     gfx::ImagePtr photoImage_;
     std::string noWhisper_;
     bool plainMode_ = false;
-    bool loadRequested_ = false;
     bool overlaysShown_ = true;
     bool landscape_ = false;
     bool isKeepIndex_ = false;
-    int startSource_ = 0;
+    bool isRotation_ = true;
+    bool gestureEnable_ = true;
+    bool needAdjustSubviewsEndDecelerate_ = false;
+    bool windowsHidden_ = false;
+    int startSource_ = kStartById;
     std::optional<size_t> startReadOffPhotoIndex_;
     std::optional<size_t> endReadOffPhotoIndex_;
     std::function<void(int64_t)> onPhotoRemoved_;
+    std::vector<std::shared_ptr<KNPagePhoto>> pagePhotos_;
+    std::vector<std::shared_ptr<KNScrollImageView>> arrReusePhotoImageViews_;
     std::shared_ptr<KVActionSheet> moreSheet_;
     std::shared_ptr<KVAlertView> deleteAlert_;
     std::shared_ptr<KVAlertView> saveAlert_;
+    std::shared_ptr<KVAlertView> emptyAlert_;
+    std::shared_ptr<KVPromptView> passwordPrompt_;
     std::shared_ptr<ui::HUD> saveHUD_;
     std::shared_ptr<KNPagePhoto> savePhoto_;
     std::shared_ptr<ui::ViewController> viewController_;
@@ -221,11 +309,14 @@ private:
 
     std::shared_ptr<KCBaseRequest> infoRequest_;
     std::shared_ptr<ui::ScrollView> pager_;
-    std::vector<std::shared_ptr<KNScrollImageView>> pageViews_;
+    std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
     std::shared_ptr<ui::Button> backButton_;
     std::shared_ptr<ui::Label> pageLabel_;
     std::shared_ptr<ui::ImageView> captionBackground_;
     std::shared_ptr<ui::Label> captionLabel_;
+    std::shared_ptr<ui::Label> viewCountLabel_;
+    std::shared_ptr<ui::ImageView> locationImageView_;
+    std::shared_ptr<ui::Button> locationButton_;
     std::shared_ptr<ui::Button> tagButton_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
 };

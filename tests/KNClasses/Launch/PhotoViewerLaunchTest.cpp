@@ -77,7 +77,7 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     tapOn(*row->photoLayer()->imageViewAtIndex(0));
 
     std::shared_ptr<KNPhotoViewController> viewer;
-    ASSERT_TRUE(within(10, [&] { return (viewer = shownViewer()) && viewer->photos().size() == 1; }))
+    ASSERT_TRUE(within(10, [&] { return (viewer = shownViewer()) && viewer->dataLoadStatus() == KNPhotoViewController::kLoaded; }))
         << "the photo opens full-screen";
     EXPECT_EQ(server.lastRequest("photos/get")->params.value("pid"), std::to_string(kPhotoLaunchFirstPhoto));
     const auto bar = viewer->miniPublisherView();
@@ -87,7 +87,7 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     // The picture comes from the image host on a worker.
     EXPECT_TRUE(runUntil([&] {
         advanceBy(0.1);
-        const auto page = viewer->pageView(0);
+        const auto page = viewer->pageView(viewer->currentPhotoIndex());
         return page && page->image() && page->image()->size().width == 640;
     }));
     look("photo_launch_viewer");

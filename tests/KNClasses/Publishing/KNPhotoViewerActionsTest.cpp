@@ -2,6 +2,7 @@
 // entries the sheet offers, saving the picture into the phone's library with every answer the library gives,
 // collecting, deleting (the album below follows) and the report of the photos seen when the viewer closes.
 
+#include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
@@ -70,7 +71,7 @@ protected:
     // A viewer over the records, as an album page opens it, or as a photo opened by id when `fromAlbum` is off.
     std::shared_ptr<KNPhotoViewController> openRecords(base::Array photos, size_t index, bool fromAlbum = true) {
         auto viewer = KNBaseViewController::make<KNPhotoViewController>();
-        viewer->initWithPhotos(std::move(photos), index);
+        viewer->initWithPhotoesData(photoviewertest::modelOf(photos), std::nullopt, index);
         if (!fromAlbum) {
             viewer->setStartSource(0);
         }
@@ -217,8 +218,8 @@ TEST_F(PhotoViewerActionsTest, CollectingTheOpenedPhotoGoesToTheShareAndAnyOther
     const auto album = openAlbum(kActionsLina, kActionsLinasAlbum);
     const auto viewer = openCell(*album, 3);
     ASSERT_TRUE(viewer);
-    const int64_t opened = *viewer->photos()[3].find("id").asInt64();
-    const int64_t next = *viewer->photos()[4].find("id").asInt64();
+    const int64_t opened = viewer->model()->photoItemForIndex(3)->pid();
+    const int64_t next = viewer->model()->photoItemForIndex(4)->pid();
     viewer->favPhoto();
     waitForCall("share/publish");
     EXPECT_EQ(sent("share/publish", "id"), std::to_string(opened));
@@ -256,7 +257,7 @@ TEST_F(PhotoViewerActionsTest, DeletingLeavesTheViewerTheAlbumAndTheServerWithou
     ASSERT_EQ(album->photos().size(), 12u);
     const auto viewer = openCell(*album, 11);
     ASSERT_TRUE(viewer);
-    const int64_t last = *viewer->photos()[11].find("id").asInt64();
+    const int64_t last = viewer->model()->photoItemForIndex(11)->pid();
     viewer->onClickMoreButton();
     choose(*viewer->moreSheet(), "删除照片");
     settle();
@@ -264,10 +265,10 @@ TEST_F(PhotoViewerActionsTest, DeletingLeavesTheViewerTheAlbumAndTheServerWithou
     ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_delete.png");
     pressAlertButton(2);
     // The last photo went: the first shows.
-    EXPECT_EQ(viewer->photos().size(), 11u);
+    EXPECT_EQ(viewer->model()->count(), 11u);
     EXPECT_EQ(viewer->currentPhotoIndex(), 0u);
     EXPECT_EQ(viewer->pageLabel()->text(), "1/11");
-    EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), *viewer->photos()[0].find("id").asInt64());
+    EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), viewer->model()->photoItemForIndex(0)->pid());
     EXPECT_EQ(album->photos().size(), 11u);
     EXPECT_EQ(album->flowView()->cellFrames().size(), 11u);
     EXPECT_EQ(album->total(), 11);
@@ -298,8 +299,8 @@ TEST_F(PhotoViewerActionsTest, ClosingReportsThePhotosSeenFromTheFirstToTheLast)
         viewer->showPhotoAtIndex(index);
         settle();
     }
-    const std::string third = std::to_string(*viewer->photos()[3].find("id").asInt64());
-    const std::string seventh = std::to_string(*viewer->photos()[7].find("id").asInt64());
+    const std::string third = std::to_string(viewer->model()->photoItemForIndex(3)->pid());
+    const std::string seventh = std::to_string(viewer->model()->photoItemForIndex(7)->pid());
     viewer->backAction();
     waitForCall("photos/incViewCountByStartEndId");
     EXPECT_EQ(sent("photos/incViewCountByStartEndId", "start_pid"), third);

@@ -2,6 +2,7 @@
 // list) and fully hidden under the photo viewer's hidden overlays; the least photo viewer and album screen that
 // host it, against the stand-in: a photo by id, an album's page, paging and a comment on the shown photo.
 
+#include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
@@ -68,7 +69,7 @@ protected:
                                                             {"pid", base::Value(std::to_string(pid))},
                                                             {"noWhisper", base::Value("")}}));
         present(viewer);
-        waitForCall("photos/get");
+        waitForCall("photos/getAround");
         settle();
         return viewer;
     }
@@ -238,7 +239,7 @@ TEST_F(PhotoViewersTest, TheBarsTargetFollowsTheKindOfPhoto) {
         viewer->initWithUid(c.owner, 55, c.shareId,
                             c.shareId ? std::optional<int64_t>(byPage ? kPage : kLina) : std::nullopt, base::Value(),
                             nullptr);
-        viewer->initWithPhotos(base::Array{photo(c.owner, c.voice)}, 0);
+        viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{photo(c.owner, c.voice)}), std::nullopt, 0);
         EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), c.type);
         const base::Dictionary target = viewer->commentTarget();
         EXPECT_TRUE(target.contains(c.idKey));
@@ -299,8 +300,9 @@ TEST_F(PhotoViewersTest, LeftWithoutWritingTheBarOfABottomScreenOnlyBringsItsToo
 TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWithTheOverlays) {
     const auto viewer = openPhoto(kLina, kFirstPhoto);
     EXPECT_EQ(server.lastRequest("photos/get")->params.get("pid"), std::to_string(kFirstPhoto));
-    ASSERT_EQ(viewer->photos().size(), 1u);
-    EXPECT_EQ(viewer->pageLabel()->text(), "1/1");
+    // The photo's album holds three.
+    ASSERT_EQ(viewer->model()->count(), 3u);
+    EXPECT_EQ(viewer->pageLabel()->text(), "1/3");
     EXPECT_EQ(viewer->captionLabel()->text(), "照片6100000001");
     const auto bar = viewer->miniPublisherView();
     ASSERT_TRUE(bar);
@@ -394,14 +396,14 @@ TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShown
     EXPECT_EQ(viewer->pageLabel()->text(), "4/24");
     const auto bar = viewer->miniPublisherView();
     ASSERT_TRUE(bar);
-    const int64_t fourth = *viewer->photos()[3].find("id").asInt64();
+    const int64_t fourth = viewer->model()->photoItemForIndex(3)->pid();
     EXPECT_EQ(bar->query().find("pid").asInt64(), fourth);
 
     // Another photo comes up: the bar comments on it.
     viewer->showPhotoAtIndex(4);
     settle();
     EXPECT_EQ(viewer->pageLabel()->text(), "5/24");
-    const int64_t fifth = *viewer->photos()[4].find("id").asInt64();
+    const int64_t fifth = viewer->model()->photoItemForIndex(4)->pid();
     EXPECT_EQ(bar->query().find("pid").asInt64(), fifth);
     const auto strip = std::dynamic_pointer_cast<KNFeedCommentToolBar>(bar->commentToolBar());
     ASSERT_TRUE(strip);

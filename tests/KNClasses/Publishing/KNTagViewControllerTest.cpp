@@ -2,6 +2,7 @@
 // bubbles kept inside the photo at every zoom, the photo's own tags, "photos/addTags" for a photo already on the
 // server, the viewer's tag count that opens the editor, and the photo editor's tag button.
 
+#include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
 #include "KNClasses/ImageEditing/ALAssetImage.h"
@@ -281,7 +282,7 @@ TEST_F(TagEditorTest, APhotoNotYetUploadedKeepsItsTagsMovableAndSendsNothing) {
 
 TEST_F(TagEditorTest, TheViewersTagCountOpensTheEditorAndCountsTheNewTags) {
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
-    viewer->initWithPhotos(base::Array{tagLinaPhoto()}, 0);
+    viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{tagLinaPhoto()}), std::nullopt, 0);
     auto navigation = KNNavigationController::create(viewer);
     navigation->setNavigationBarHidden(true, false);
     KSAppDelegate::shared()->presentModelViewController(navigation, KSModalViewStack::kNone);
@@ -301,7 +302,7 @@ TEST_F(TagEditorTest, TheViewersTagCountOpensTheEditorAndCountsTheNewTags) {
     settle();
     EXPECT_EQ(navigation->topViewController(), viewer);
     EXPECT_EQ(viewer->tagButton()->titleForState(ui::ControlStateNormal), "2人");
-    EXPECT_EQ(viewer->photos()[0].find("photo_tag_list").find("tag_list").size(), 3u);
+    EXPECT_EQ(viewer->model()->photoItemForIndex(0)->tagList().size(), 3u);
     waitForCall("photos/addTags");
 }
 
