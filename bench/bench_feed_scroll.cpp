@@ -127,10 +127,10 @@ void BM_FeedScrollScreens(benchmark::State& state) {
 BENCHMARK(BM_FeedScrollScreens)->Unit(benchmark::kMillisecond);
 
 // The bare side draws what the cells drew: one pass of the client's side is recorded screen by screen (every
-// picture as placed, every rectangle filled, every glyph run with its font, colour and place), then each screen is drawn again with cairo
-// and pango alone: the same bitmaps through the same transforms and filters, the same texts shaped by a pango
-// layout of the same font and size. The pictures are made cairo surfaces once, as a program keeps its decoded
-// pictures; the layouts live for one pass of the table (each row's texts shaped once a pass, as the client sets
+// picture as placed, every rectangle filled, every glyph run with its font, colour and place), then each screen is
+// drawn again with cairo and pango alone: the same bitmaps through the same transforms and filters, the same texts
+// shaped by a pango layout of the same font and size. The pictures are made cairo surfaces once, as a program keeps its
+// decoded pictures; the layouts live for one pass of the table (each row's texts shaped once a pass, as the client sets
 // each row once a pass).
 struct BarePicture {
     std::shared_ptr<const gfx::Bitmap> bitmap;
@@ -223,14 +223,14 @@ public:
             auto& screen = screens_.emplace_back();
             for (const auto& entry : entries) {
                 if (const auto* picture = std::get_if<gfx::DrawnPicture>(&entry)) {
-                    screen.push_back(BarePicture{picture->bitmap, surfaceOf(picture->bitmap),
-                                                 cairoMatrix(picture->ctm), picture->dest,
-                                                 cairoMatrix(picture->userToPixels), picture->alpha,
+                    screen.push_back(BarePicture{picture->bitmap, surfaceOf(picture->bitmap), cairoMatrix(picture->ctm),
+                                                 picture->dest, cairoMatrix(picture->userToPixels), picture->alpha,
                                                  static_cast<cairo_filter_t>(picture->filter)});
                     ++pictures_;
                 } else if (const auto* fill = std::get_if<gfx::DrawnRect>(&entry)) {
                     const gfx::Color& c = fill->color;
-                    screen.push_back(BareRect{cairoMatrix(fill->ctm), fill->rect, {c.r(), c.g(), c.b(), c.a() * fill->alpha}});
+                    screen.push_back(
+                        BareRect{cairoMatrix(fill->ctm), fill->rect, {c.r(), c.g(), c.b(), c.a() * fill->alpha}});
                     ++fills_;
                 } else if (const auto* run = std::get_if<gfx::DrawnGlyphs>(&entry)) {
                     BareText text;

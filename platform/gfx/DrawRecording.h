@@ -1,8 +1,8 @@
 #pragma once
 // What the contexts of the calling thread put down while a recording is open: each picture as it is placed (the
 // bitmap drawn, the rectangle, the transforms), each rectangle filled with a colour, and each run of glyphs
-// (face, glyphs, font, colour and the transform its glyphs go through). The benchmarks' bare sides read it to draw the same pictures and texts at
-// the same sizes with cairo and pango alone.
+// (face, glyphs, font, colour and the transform its glyphs go through). The benchmarks' bare sides read it to draw the
+// same pictures and texts at the same sizes with cairo and pango alone.
 //
 // Not for: replaying a drawing exactly (clips, shadows, masks, paths and strokes are not kept).
 
@@ -36,9 +36,9 @@ struct DrawnRect {
 };
 
 struct DrawnGlyphs {
-    uint32_t faceId = 0; // PangoShaper's face
+    uint32_t faceId = 0;          // PangoShaper's face
     std::vector<uint32_t> glyphs; // PangoShaper::kNoGlyph where nothing is drawn (white space)
-    std::string family; // the font the run was set in
+    std::string family;           // the font the run was set in
     double size = 0;
     bool bold = false;
     Color color;

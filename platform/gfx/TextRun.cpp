@@ -105,8 +105,13 @@ void TextRun::drawGlyphs(Context& context, Point lineOrigin) const {
                 if (DrawRecording* recording = DrawRecording::current()) {
                     cairo_matrix_t m;
                     cairo_get_matrix(cr, &m);
-                    DrawnGlyphs drawn{faceId_, {}, std::string(font_.familyName()), font_.pointSize(),
-                                      font_.isBold(), context.fillColor(), context.alpha(),
+                    DrawnGlyphs drawn{faceId_,
+                                      {},
+                                      std::string(font_.familyName()),
+                                      font_.pointSize(),
+                                      font_.isBold(),
+                                      context.fillColor(),
+                                      context.alpha(),
                                       AffineTransform(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0)};
                     for (const auto& g : glyphs_)
                         drawn.glyphs.push_back(g.id);

@@ -1,5 +1,5 @@
-#include "platform/gfx/Context.h"
 #include "platform/gfx/DrawRecording.h"
+#include "platform/gfx/Context.h"
 #include "platform/gfx/TextDrawing.h"
 
 #include <gtest/gtest.h>
