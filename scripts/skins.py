@@ -1768,6 +1768,19 @@ def keys_named_in_code():
     return found
 
 
+# The nearby pages' drop-down arrow, the nearby map's category badges and the placeholders of its pins.
+IMAGE_KEYS += ["lbs_book", "lbs_promotion", "lbs_group", "lbs_coupon", "lbs_discountCoupon_icon",
+               "lbs_groupPurchase_icon", "lbs_merchant_icon"]
+SPECIAL.update({
+    "lbs_drop_down": ("hintglyph:chevron-down", (10, 7)),
+    "lbs_book": ("brandglyph:book-open-variant", (20, 20)), "lbs_promotion": ("redglyph:sale", (20, 20)),
+    "lbs_group": ("brandglyph:account-multiple", (20, 20)), "lbs_coupon": ("redglyph:ticket", (20, 20)),
+    "lbs_discountCoupon_icon": ("redglyph:ticket", (22.5, 22.5)),
+    "lbs_groupPurchase_icon": ("brandglyph:cart", (22.5, 22.5)),
+    "lbs_merchant_icon": ("brandglyph:store", (22.5, 22.5)),
+})
+
+
 def main(argv):
     check = "--check" in argv
     global GLYPH_CODES

@@ -140,6 +140,7 @@ StandInServer::StandInServer(StandInOptions options)
                                                     const std::string& id) {
         return PageApi::follows(*state, uid, kind, id);
     });
+    webHost_->setExpandHosts([state = state_.get()](std::string_view text) { return state->expandHosts(text); });
     ChatHost* chat = chat_.get();
     state_->keep(
         "messages", [chat] { return chat->keptMessages(); },

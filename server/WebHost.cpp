@@ -6,6 +6,7 @@
 #include "server/ApiSignature.h"
 #include "server/HttpListener.h"
 #include "server/SessionStore.h"
+#include "server/NearbyPages.h"
 #include "server/WebPages.h"
 
 namespace server {
@@ -134,7 +135,10 @@ void WebHost::install(httplib::Server& server) {
                 bindMobile_(uid);
             }
         }
-        if (const auto hybrid = WebPages::pageFor(request.path)) {
+        if (auto nearby = expandHosts_ ? NearbyPages::pageFor(request.path, expandHosts_) : std::nullopt) {
+            response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
+            response.set_content(std::move(*nearby), "text/html; charset=utf-8");
+        } else if (const auto hybrid = WebPages::pageFor(request.path)) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             std::string html = hybrid->html;
             if (const auto owner = WebPages::followedOwner(request.path); owner && followCheck_) {

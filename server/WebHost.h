@@ -83,6 +83,8 @@ public:
     // pages of both answer it to their script as TES.isFriend() (set before the host listens).
     using FollowCheck = std::function<bool(std::optional<uint64_t> uid, std::string_view kind, const std::string& id)>;
     void setFollowCheck(FollowCheck check) { followCheck_ = std::move(check); }
+    // Fills the image and web hosts' placeholders of the pages that link to them (set before the host listens).
+    void setExpandHosts(std::function<std::string(std::string_view)> expand) { expandHosts_ = std::move(expand); }
 
 private:
     bool arrive(const httplib::Request& request);
@@ -101,6 +103,7 @@ private:
     std::vector<Grant> grants_;
     std::function<void(uint64_t)> bindMobile_;
     FollowCheck followCheck_;
+    std::function<std::string(std::string_view)> expandHosts_;
 };
 
 } // namespace server

@@ -1,6 +1,7 @@
 #include "KNClasses/Places/Module/PlacesModule.h"
 
 #include "KNClasses/Places/KNCreatePoiViewController.h"
+#include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
 #include "KNClasses/Places/KNMapViewController.h"
 #include "KNClasses/Places/KNMetrixCodeController.h"
 #include "KNClasses/Places/KNMotionShakeViewController.h"
@@ -52,6 +53,8 @@ void PlacesModule::install() {
     // The find-people hub's 面对面.
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNMotionShakeViewController>(std::string(PlacesRoutes::kShake.name)));
+    // The main menu's 附近 opens the nearby page by its start-up name; page URL-map entries name the rest.
+    KNLBSNearbyBaseViewController::registerClasses();
     for (const std::string name :
          {std::string(PlacesRoutes::kNearbyUsers.name), std::string(PlacesRoutes::kNearbyPermission.name),
           std::string(PlacesRoutes::kShake.name)}) {

@@ -125,6 +125,7 @@ public:
     bool donotReceiveGesture() const { return donotReceiveGesture_; }
     void setDonotReceiveGesture(bool ignore) { donotReceiveGesture_ = ignore; }
     bool isLoading() const { return isLoading_; }
+    void setIsLoading(bool loading) { isLoading_ = loading; }
     bool needLoadFromServerAfterCacheLoaded() const { return needLoadFromServerAfterCacheLoaded_; }
     void setNeedLoadFromServerAfterCacheLoaded(bool need) { needLoadFromServerAfterCacheLoaded_ = need; }
     const std::shared_ptr<ui::Button>& quickRefreshButton() const { return quickRefreshButton_; }

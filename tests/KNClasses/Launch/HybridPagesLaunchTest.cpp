@@ -6,6 +6,7 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
+#include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -24,6 +25,7 @@
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
+#include "platform/device/LocationManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventInjector.h"
@@ -189,6 +191,55 @@ TEST_F(HybridPagesLaunchTest, TheHotSharesComeFromTheWebHostThenFromThePageCache
     ASSERT_TRUE(answered(again));
     EXPECT_EQ(again->webView()->stringByEvaluatingJavaScriptFromString("Tessel.isLoadingFromCache"), "true");
     EXPECT_EQ(server.webHost().requestCount("/share/hot"), 1u);
+}
+
+TEST_F(HybridPagesLaunchTest, TheNearbyPageLoadsAtTheMembersPositionAndItsFilterBarReloadsIt) {
+    device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
+    const std::shared_ptr<void> leave(nullptr, [](void*) { device::LocationManager::setDevicePosition(std::nullopt); });
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
+    ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("附近"));
+    const auto page = waitFor<KNUserNearbyPageController>([] {
+        const auto main = KNNavigation::mainViewController();
+        const auto content = main ? main->activeContentViewController() : nullptr;
+        return content ? content->topViewController() : nullptr;
+    });
+    ASSERT_NE(page, nullptr);
+    // The page's script raises its filter bar once it has loaded.
+    ASSERT_TRUE(within(30, [&] { return page->topTitleBarShow() == 1 && !page->isLoading(); }))
+        << page->webView()->pageText();
+    const auto queries = server.webHost().queries("/place/nearby-new");
+    ASSERT_FALSE(queries.empty());
+    EXPECT_NE(queries.back().find("uid=200000001"), std::string::npos) << queries.back();
+    EXPECT_NE(queries.back().find("lat=39.99"), std::string::npos) << queries.back();
+    EXPECT_NE(page->webView()->pageText().find("五道口烤鸭店"), std::string::npos);
+    look("nearby_page");
+
+    // 团购 in the left list reloads the page after a fresh fix, which then lists group purchases only.
+    const auto bar = std::dynamic_pointer_cast<KNNNearByFilterToolbar>(page->topTitleBar());
+    ASSERT_NE(bar, nullptr);
+    tapOn(*bar->leftComboBox()->toolBarButton());
+    advanceBy(1);
+    ASSERT_NE(page->topTitleBarBackground(), nullptr);
+    const auto& list = bar->leftComboBox()->listTable();
+    const auto row = list->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0));
+    ASSERT_NE(row, nullptr);
+    tapOn(*row);
+    ASSERT_TRUE(within(30, [&] {
+        const auto sent = server.webHost().queries("/place/nearby-new");
+        return sent.size() > queries.size() && sent.back().find("type=2") != std::string::npos &&
+               page->topTitleBarShow() == 1 && !page->isLoading();
+    }));
+    EXPECT_EQ(page->webView()->pageText().find("五道口烤鸭店"), std::string::npos);
+    EXPECT_NE(page->webView()->pageText().find("成府路火锅"), std::string::npos);
+    EXPECT_EQ(bar->superview(), nullptr) << "the reload took the old bar away";
+    EXPECT_EQ(std::dynamic_pointer_cast<KNNNearByFilterToolbar>(page->topTitleBar())
+                  ->leftComboBox()
+                  ->toolBarButton()
+                  ->currentTitle(),
+              std::optional<std::string>("团购"));
+    advanceBy(1);
+    look("nearby_page_group_purchases");
 }
 
 } // namespace

@@ -1,0 +1,130 @@
+#include "server/NearbyPages.h"
+
+#include <array>
+
+namespace server {
+
+namespace {
+
+struct Offer {
+    std::string_view id;
+    std::string_view name;
+    std::string_view detail1;
+    std::string_view detail2;
+    double latitude;
+    double longitude;
+    int locationType;
+    int identityType;
+};
+
+// Around the demo position (39.9928, 116.3055): coupons, group purchases and merchants.
+constexpr std::array<Offer, 8> kOffers{{
+    {"9001", "五道口烤鸭店", "烤鸭套餐八折", "满100减20", 39.9936, 116.3062, 1, 1 | 2 | 16},
+    {"9002", "清华园咖啡", "第二杯半价", "仅限工作日", 39.9951, 116.3031, 1, 4},
+    {"9003", "成府路火锅", "四人火锅套餐", "团购价 168元", 39.9902, 116.3101, 2, 1 | 8},
+    {"9004", "学院路电影院", "双人观影套票", "团购价 59元", 39.9870, 116.3160, 2, 16},
+    {"9005", "荷塘书店", "新书九折", "营业至22:00", 39.9943, 116.3018, 3, 1 | 2},
+    {"9006", "五道口健身房", "月卡优惠", "免费体验一次", 39.9915, 116.3080, 3, 4 | 8},
+    {"9007", "蓝旗营水果店", "新鲜水果", "满50送货上门", 39.9990, 116.3190, 3, 0},
+    {"9008", "中关村数码城", "数码配件", "学生九五折", 40.0120, 116.3300, 1, 2 | 4},
+}};
+
+std::string offersScript(const std::function<std::string(std::string_view)>& expand) {
+    const std::string img = expand("{img}");
+    const std::string web = expand("{web}");
+    std::string list = "[";
+    for (const Offer& offer : kOffers) {
+        const std::string id(offer.id);
+        list += "{name:'" + std::string(offer.name) + "',detail1:'" + std::string(offer.detail1) + "',detail2:'" +
+                std::string(offer.detail2) + "',latitude:" + std::to_string(offer.latitude) +
+                ",longitude:" + std::to_string(offer.longitude) +
+                ",locationType:" + std::to_string(offer.locationType) +
+                ",identityType:" + std::to_string(offer.identityType) + ",icon:'" + img + "/nearby/icon_" + id +
+                ".png?w=45&h=45',bigIconUrl:'" + img + "/nearby/offer_" + id + ".jpg?w=200&h=150',clickUrl:'" +
+                web + std::string(NearbyPages::kPlacePrefix) + id + "'},";
+    }
+    list.back() = ']';
+    return list;
+}
+
+// The script: the kind and range the address chose, the offers within the range, the bar and the map items.
+constexpr std::string_view kScript = R"(
+function param(name) {
+    var m = new RegExp('[?&]' + name + '=([^&]*)').exec(location.search);
+    return m ? decodeURIComponent(m[1]) : '';
+}
+function metres(lat1, lon1, lat2, lon2) {
+    var r = 6371000, rad = Math.PI / 180;
+    var x = (lon2 - lon1) * rad * Math.cos((lat1 + lat2) * rad / 2), y = (lat2 - lat1) * rad;
+    return Math.sqrt(x * x + y * y) * r;
+}
+var kinds = ['全部', '优惠券', '团购', '商户'];
+var ranges = [0, 1000, 3000, 5000];
+var rangeNames = ['不限距离', '1千米', '3千米', '5千米'];
+function shownOffers() {
+    var type = parseInt(param('type') || '0', 10), range = parseInt(param('range') || '0', 10);
+    var lat = param('lat'), lon = param('lon'), here = lat !== '255' && lat !== '' && lat !== '0';
+    return offers.filter(function (o) {
+        if (type > 0 && o.locationType !== type) return false;
+        return !(range > 0 && here && metres(parseFloat(lat), parseFloat(lon), o.latitude, o.longitude) > range);
+    });
+}
+function openMap() {
+    Tessel.exec(null, null, 'com.tessel.tes', 'openNearByMap', [], {});
+}
+document.addEventListener('DOMContentLoaded', function () {
+    var lat = param('lat');
+    document.getElementById('where').textContent =
+        lat === '255' ? '无法获取你的位置' : '你的位置：' + lat + ', ' + param('lon');
+    document.getElementById('query').textContent = location.search.substring(1);
+    var html = '';
+    shownOffers().forEach(function (o) {
+        html += '<p class="kv-item"><a href="' + o.clickUrl + '"><b>' + o.name + '</b></a><br/>' +
+                '<span class="kv-desc">' + o.detail1 + ' · ' + o.detail2 + '</span></p>';
+    });
+    document.getElementById('list').innerHTML = html || '<p class="kv-desc">附近没有符合条件的优惠</p>';
+});
+document.addEventListener('deviceready', function () {
+    var type = parseInt(param('type') || '0', 10), range = parseInt(param('range') || '0', 10);
+    var left = kinds.map(function (k, i) { return {title: k, itemInfo: {parameters: {type: i}}}; });
+    var right = ranges.map(function (r, i) { return {title: rangeNames[i], itemInfo: {parameters: {range: r}}}; });
+    Tessel.exec(null, null, 'com.tessel.tes', 'addFilterToolbar', [], {
+        show: 1, title: '附近的优惠和商户', leftItems: left, rightItems: right,
+        leftSelected: type, rightSelected: Math.max(0, ranges.indexOf(range))});
+    Tessel.exec(null, null, 'com.tessel.tes', 'modifyNearByMapItems', [], {clearAll: 1, locateInfos: shownOffers()});
+});
+)";
+
+} // namespace
+
+std::optional<std::string> NearbyPages::pageFor(std::string_view path,
+                                                const std::function<std::string(std::string_view)>& expand) {
+    const auto document = [](std::string_view title, const std::string& body, const std::string& script) {
+        return "<html><head><meta charset=\"utf-8\"><title>" + std::string(title) +
+               "</title><link rel=\"stylesheet\" href=\"/css/min.client.kelvor.css\">"
+               "<link rel=\"stylesheet\" href=\"/css/min.client.skin.css\"><script>" +
+               script + "</script></head><body>" + body + "</body></html>";
+    };
+    if (path == kNearbyPath) {
+        return document("附近",
+                        "<h3 class=\"kv-head\">附近的优惠</h3><p id=\"where\" class=\"kv-desc\"></p>"
+                        "<p><a href=\"javascript:openMap()\" id=\"map\">在地图上查看</a></p><div id=\"list\"></div>"
+                        "<p id=\"query\" class=\"kv-time\"></p>",
+                        "var offers = " + offersScript(expand) + ";" + std::string(kScript));
+    }
+    if (path.starts_with(kPlacePrefix)) {
+        const std::string_view id = path.substr(kPlacePrefix.size());
+        for (const Offer& offer : kOffers) {
+            if (offer.id == id) {
+                return document(offer.name,
+                                "<h3 class=\"kv-head\">" + std::string(offer.name) + "</h3><p class=\"kv-item\">" +
+                                    std::string(offer.detail1) + "<br/><span class=\"kv-desc\">" +
+                                    std::string(offer.detail2) + "</span></p>",
+                                "");
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace server
