@@ -4,9 +4,13 @@
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNImageEditTagging.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/ImageEditing/KNWaterMarkLayoutView.h"
+#include "KNClasses/ImageEditing/KNWaterMarkScrollView.h"
+#include "KNClasses/ImageEditing/KNWaterMarkSealPageView.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"
@@ -21,13 +25,17 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileManager.h"
+#include "platform/base/KeyedArchiver.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Text.h"
 #include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
+#include "platform/gfx/TextMeasure.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
@@ -255,6 +263,14 @@ void KNImageEditViewController::loadView() {
         filter->setFrame({(width - bar) / 2, 0, bar, bar});
     }
     root->addSubview(toolBar_);
+    if (const auto watermark = waterMarkButton()) {
+        watermark->addTarget(this, ui::ControlEventTouchUpInside,
+                             [weak = std::weak_ptr<KNImageEditViewController>(self)](ui::Control&) {
+                                 if (const auto editor = weak.lock()) {
+                                     editor->onClickWaterMarkButton();
+                                 }
+                             });
+    }
     if (const auto filter = filterButton()) {
         filter->addTarget(this, ui::ControlEventTouchUpInside,
                           [weak = std::weak_ptr<KNImageEditViewController>(self)](ui::Control&) {
@@ -558,10 +574,10 @@ void KNImageEditViewController::tilePageAtIndex(uint32_t index) {
         page->setPageIndex(index);
     }
     if (const auto page = zoomingPageIndex(index)) {
+        // A reused page never keeps another photo's watermark.
         const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-        if (record && record->watermark) {
-            page->setWaterMarkOverlayView(nullptr);
-        }
+        addWaterMarkBasePageView(record && record->watermark ? record->watermark->waterMarkBasePageView : nullptr,
+                                 *page);
         page->setNeedsLayout();
     }
 }
@@ -1001,13 +1017,36 @@ base::Value KNImageEditViewController::buildReturnMediaInfo() {
             paths.push_back(base::Value(record->filterImageFilePath));
         }
         record->dropImages(false);
+        const auto page = record->watermark ? record->watermark->waterMarkBasePageView : nullptr;
+        const auto label = page ? page->activeEditLabel() : nullptr;
+        record->waterMarkWords = label ? truncatedTextFromLabel(*label).value_or("") : std::string();
     }
     base::Value info(base::Dictionary{
-        {"KNImagePickerControllerIsUsedChickenWaterMark", base::Value(false)},
+        {"KNImagePickerControllerIsUsedChickenWaterMark", base::Value(isUsedChickenWaterMark())},
         {"KNImagePickerControllerALAssets", base::Value(std::move(selected))},
         {"KNImagePickerControllerUIImageUrls", base::Value(std::move(paths))},
         {"KNImagePickerControllerFilterEffectDic", base::Value(filterEffectRecordDictionary())},
     });
+    // The advert watermarks used, archived, for the statistics of their pages.
+    base::Array adverts;
+    for (const auto& [key, record] : records_) {
+        const auto page = record->watermark ? record->watermark->waterMarkBasePageView : nullptr;
+        std::shared_ptr<KNAdWatermarkItem> item;
+        if (const auto* seal = dynamic_cast<const KNWaterMarkSealPageView*>(page.get())) {
+            item = seal->adWatermarkItem();
+        } else if (const auto* layout = dynamic_cast<const KNWatermarkLayoutCommercialView*>(page.get())) {
+            item = layout->adWatermarkItem();
+        }
+        if (item) {
+            adverts.push_back(base::KeyedArchiver::encodedValue(*item));
+        }
+    }
+    if (!adverts.empty()) {
+        info.set("adWatermarkItems", base::Value(std::move(adverts)));
+    }
+    if (std::string words = editedChickenWords(); !words.empty()) {
+        info.set("KNImagePickerControllerChickenShortWords", base::Value(std::move(words)));
+    }
     // The records made here now belong to the result.
     tempCacheRecords_.clear();
     return info;
@@ -1294,8 +1333,7 @@ void KNImageEditViewController::composeWaterMark(KNFilterEffectRecord& record, c
     if (!overlay || !base) {
         return;
     }
-    const gfx::ImagePtr stretched = gfx::ImageOps::resized(overlay, base->size(), base->scale());
-    record.setFilterAddedWaterMarkImage(gfx::ImageOps::overlay(base, stretched));
+    record.setFilterAddedWaterMarkImage(KNWaterMarkEditViewController::image(base, overlay));
     record.forceSyncWriteFilterAddedWaterMarkImageToDisk();
 }
 
@@ -1431,6 +1469,225 @@ void KNImageEditViewController::setWaterMarkButtonSelectOrNot() {
     }
     const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
     button->setSelected(record && record->watermark);
+}
+
+void KNImageEditViewController::onClickWaterMarkButton() {
+    const uint32_t index = limitPageIndex(currentPageIndex_);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+    if (!isSurportWatermark() || !record || waterMarkScreen_) {
+        return;
+    }
+    const gfx::ImagePtr origin = originImageLoadingNow(record, index);
+    if (!origin) {
+        return;
+    }
+    const gfx::ImagePtr picture = UIImageWBImage::rotate(origin, gfx::ImageOrientation(record->imageOrientation));
+    if (imageNeedCutToAddWaterMark(picture)) {
+        showCropImageViewController();
+    } else {
+        showWaterMarkEditViewController(imageScaleToWaterMarkUse(picture));
+    }
+}
+
+void KNImageEditViewController::showCropImageViewController() {
+    const uint32_t index = limitPageIndex(currentPageIndex_);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+    const gfx::ImagePtr origin = record ? record->originImage() : nullptr;
+    if (!origin) {
+        return;
+    }
+    const gfx::ImagePtr picture = UIImageWBImage::rotate(origin, gfx::ImageOrientation(record->imageOrientation));
+    const gfx::Size frame = calculateWaterMarkCropSize(picture);
+    auto crop = KNImageCropViewController::initWithImage(picture, int32_t(frame.width), int32_t(frame.height));
+    crop->setDelegate(std::weak_ptr<KNImageCropViewControllerDelegate>(weakSelf().lock()));
+    auto stack = KNNavigationController::create(crop);
+    waterMarkScreen_ = stack;
+    presentModalViewController(stack, true);
+}
+
+void KNImageEditViewController::knImageCropViewControllerCancel(KNImageCropViewController&) {
+    waterMarkScreen_.reset();
+    dismissModalViewControllerAnimated(true);
+}
+
+void KNImageEditViewController::knImageCropViewControllerCrop(KNImageCropViewController& screen,
+                                                              const gfx::ImagePtr& image) {
+    const auto stack = screen.navigationController();
+    if (!stack || !image) {
+        return;
+    }
+    auto editor = KNWaterMarkEditViewController::initWithImage(image);
+    editor->setTag(KNWaterMarkEditViewController::kTagPushed);
+    editor->setDelegate(std::weak_ptr<KNWaterMarkEditViewControllerDelegate>(weakSelf().lock()));
+    stack->pushViewController(editor, true);
+}
+
+void KNImageEditViewController::showWaterMarkEditViewController(const gfx::ImagePtr& image) {
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
+    auto editor = KNWaterMarkEditViewController::initWithImage(image);
+    editor->setTag(KNWaterMarkEditViewController::kTagModal);
+    editor->setDelegate(std::weak_ptr<KNWaterMarkEditViewControllerDelegate>(weakSelf().lock()));
+    if (record && record->watermark) {
+        record->watermark->selectedWaterMarkIndex = record->watermarkSelectedIndex;
+        editor->setWaterMarkState(record->watermark);
+        editor->setInterfaceShowAnimation(false);
+    }
+    waterMarkScreen_ = editor;
+    const auto weak = weakSelf();
+    prepareInterfaceForWaterMarkEdit([weak, editor](bool) {
+        const auto self = weak.lock();
+        // Cancelled meanwhile, or another screen came first.
+        if (!self || self->waterMarkScreen_ != editor) {
+            return;
+        }
+        ui::Application::shared().setStatusBarHidden(true);
+        self->presentModalViewController(editor, false);
+    });
+}
+
+void KNImageEditViewController::resetViewAlphaForWatermarkEdit(double alpha) {
+    for (const auto& shown : std::initializer_list<std::shared_ptr<ui::View>>{
+             selectButton_, pageLabel_, goToTagButton_, rotateButton_, filterButton(), waterMarkButton()}) {
+        if (shown) {
+            shown->setAlpha(alpha);
+        }
+    }
+}
+
+void KNImageEditViewController::prepareInterfaceForWaterMarkEdit(std::function<void(bool finished)> completion) {
+    const auto weak = weakSelf();
+    ui::View::animate(
+        kWaterMarkFadeDuration,
+        [weak] {
+            if (const auto self = weak.lock()) {
+                self->resetViewAlphaForWatermarkEdit(0);
+            }
+        },
+        std::move(completion));
+    pullDownHorTableView();
+}
+
+void KNImageEditViewController::recoverInterfaceFromWaterMarkEdit() {
+    const auto weak = weakSelf();
+    ui::View::animate(kWaterMarkFadeDuration, [weak] {
+        if (const auto self = weak.lock()) {
+            self->resetViewAlphaForWatermarkEdit(1);
+        }
+    });
+    pushUpHorTableView();
+}
+
+void KNImageEditViewController::addWaterMarkBasePageView(const std::shared_ptr<KNWaterMarkBasePageView>& watermark,
+                                                         KNZoomingScrollView& page) {
+    if (watermark) {
+        watermark->setTag(kWaterMarkButtonTag);
+        watermark->setUserInteractionEnabled(false);
+    }
+    page.setWaterMarkOverlayView(watermark);
+}
+
+void KNImageEditViewController::addWaterMarkBasePageViewToCurrentPage(
+    const std::shared_ptr<KNWaterMarkBasePageView>& watermark) {
+    if (const auto page = zoomingPageIndex(limitPageIndex(currentPageIndex_))) {
+        addWaterMarkBasePageView(watermark, *page);
+    }
+}
+
+void KNImageEditViewController::knWaterMarkEditViewControllerCancelEdit(KNWaterMarkEditViewController& screen) {
+    if (screen.tag() == KNWaterMarkEditViewController::kTagPushed) {
+        // Back to the crop screen.
+        if (const auto stack = screen.navigationController()) {
+            stack->popToRootViewControllerAnimated(true);
+        }
+    } else {
+        waterMarkScreen_.reset();
+        dismissModalViewControllerAnimated(false);
+        recoverInterfaceFromWaterMarkEdit();
+        const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
+        addWaterMarkBasePageViewToCurrentPage(record && record->watermark ? record->watermark->waterMarkBasePageView
+                                                                          : nullptr);
+    }
+    setWaterMarkButtonSelectOrNot();
+}
+
+void KNImageEditViewController::knWaterMarkEditViewControllerFinishEdit(
+    KNWaterMarkEditViewController&, const gfx::ImagePtr& image, const std::shared_ptr<KNWaterMarkState>& state) {
+    const uint32_t index = limitPageIndex(currentPageIndex_);
+    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
+    const auto page = zoomingPageIndex(index);
+    if (!record || !image) {
+        return;
+    }
+    {
+        std::lock_guard lock(record->lock());
+        const gfx::ImagePtr origin = record->originImage();
+        const bool same =
+            origin && origin->size() == image->size() && record->imageOrientation == int32_t(gfx::ImageOrientation::Up);
+        if (!same) {
+            const gfx::Size before = origin ? origin->size() : gfx::Size();
+            const gfx::Size after = image->size();
+            if (before.height > 0 && after.height > 0 &&
+                std::abs(before.width / before.height - after.width / after.height) > 0.05) {
+                record->isImageClipped = true;
+            }
+        }
+        record->setOriginImage(image);
+        if (!same) {
+            // The picture carries the turn now.
+            record->imageOrientation = int32_t(gfx::ImageOrientation::Up);
+            base::DispatchQueue::global().async([record] { record->writeRecordOriginImageToDisk(); });
+        }
+    }
+    if (page) {
+        page->setDisplayImage(image);
+    }
+    record->setWaterMarkStateForLog(state);
+    waterMarkScreen_.reset();
+    // Either the modal editor or the crop screen's stack it was pushed on.
+    dismissModalViewControllerAnimated(false);
+    recoverInterfaceFromWaterMarkEdit();
+    addWaterMarkBasePageViewToCurrentPage(state ? state->waterMarkBasePageView : nullptr);
+    transformCurrentImageToFilterImage(record->filterEffectIndex, index);
+    setWaterMarkButtonSelectOrNot();
+}
+
+bool KNImageEditViewController::isUsedChickenWaterMark() const {
+    return std::any_of(records_.begin(), records_.end(), [](const auto& entry) {
+        const auto& state = entry.second->watermark;
+        return state && KNWaterMarkScrollView::isChickenSealWaterMark(state->waterMarkBasePageView.get());
+    });
+}
+
+std::string KNImageEditViewController::editedChickenWords() const {
+    std::string words;
+    for (const auto& [key, record] : records_) {
+        const auto page = record->watermark ? record->watermark->waterMarkBasePageView : nullptr;
+        if (!KNWaterMarkScrollView::isChickenSealWaterMark(page.get()) || !page->editLabel()) {
+            continue;
+        }
+        if (page->editLabel()->text() != page->defaultEditLabelText().value_or("")) {
+            words = record->waterMarkWords;
+        }
+    }
+    return words;
+}
+
+std::optional<std::string> KNImageEditViewController::truncatedTextFromLabel(const ui::Label& label) {
+    const std::string& text = label.text();
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    // The words sent with the photo are the words visible on it.
+    gfx::TextAttributes attributes;
+    attributes.font = label.font();
+    const auto laid = gfx::AttributedString::fromUtf8(text, attributes);
+    const auto lines = gfx::TextMeasure::lines(laid, label.font(), label.bounds().size, gfx::LineBreakMode::WordWrap);
+    size_t end = 0;
+    for (const auto& line : lines) {
+        end = std::max(end, line.range().end());
+    }
+    end = std::min(end, laid.string().size());
+    return base::text::fromUtf16(std::u16string_view(laid.string()).substr(0, end));
 }
 
 void KNImageEditViewController::setTagButtonImage() {

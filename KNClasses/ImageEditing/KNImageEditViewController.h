@@ -18,7 +18,9 @@
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNFilter.h"
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImageCropViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerToolBar.h"
+#include "KNClasses/ImageEditing/KNWaterMarkEditViewController.h"
 #include "KNClasses/ImageEditing/KNZoomingScrollView.h"
 #include "KNClasses/Settings/Intro/KVFeatureIntroView.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
@@ -35,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,6 +66,8 @@ class KNImageEditViewController : public KNBaseViewController,
                                   public KNZoomingScrollViewDelegate,
                                   public KNImagePickerToolBarDelegate,
                                   public KNHorTableViewDelegate,
+                                  public KNImageCropViewControllerDelegate,
+                                  public KNWaterMarkEditViewControllerDelegate,
                                   public FeatureIntroDelegate {
 public:
     static constexpr std::string_view kClassName = "KNImageEditViewController";
@@ -228,6 +233,33 @@ public:
     static gfx::Size calculateWaterMarkCropSize(const gfx::ImagePtr& image);
     // Selected exactly when the page shown has a watermark.
     void setWaterMarkButtonSelectOrNot();
+    static constexpr double kWaterMarkFadeDuration = 0.35;
+    // The watermark button: the watermark editor over the sharp, turned photo, through the crop screen first
+    // when the photo is much longer than 4:3.
+    void onClickWaterMarkButton();
+    void showCropImageViewController();
+    void showWaterMarkEditViewController(const gfx::ImagePtr& image);
+    // The page's buttons fade out and the strip goes down; the block hears whether the fade finished.
+    void prepareInterfaceForWaterMarkEdit(std::function<void(bool finished)> completion);
+    void recoverInterfaceFromWaterMarkEdit();
+    void resetViewAlphaForWatermarkEdit(double alpha);
+    // The watermark over the page's picture, taking no touches; none removes it.
+    static void addWaterMarkBasePageView(const std::shared_ptr<KNWaterMarkBasePageView>& watermark,
+                                         KNZoomingScrollView& page);
+    void addWaterMarkBasePageViewToCurrentPage(const std::shared_ptr<KNWaterMarkBasePageView>& watermark);
+    // Some record has the chicken seal.
+    bool isUsedChickenWaterMark() const;
+    // The words of the last record whose chicken seal says something other than its default; empty without.
+    std::string editedChickenWords() const;
+    // The part of the label's text that shows in it; none for an empty label.
+    static std::optional<std::string> truncatedTextFromLabel(const ui::Label& label);
+    // The watermark editor or the crop screen's stack while either shows.
+    const std::shared_ptr<ui::ViewController>& waterMarkScreen() const { return waterMarkScreen_; }
+    void knImageCropViewControllerCancel(KNImageCropViewController& screen) override;
+    void knImageCropViewControllerCrop(KNImageCropViewController& screen, const gfx::ImagePtr& image) override;
+    void knWaterMarkEditViewControllerCancelEdit(KNWaterMarkEditViewController& screen) override;
+    void knWaterMarkEditViewControllerFinishEdit(KNWaterMarkEditViewController& screen, const gfx::ImagePtr& image,
+                                                 const std::shared_ptr<KNWaterMarkState>& state) override;
     const std::shared_ptr<ui::Button>& goToTagButton() const { return goToTagButton_; }
     // The entrance shows whether the page shown has tags.
     void setTagButtonImage();
@@ -318,6 +350,7 @@ private:
     std::shared_ptr<KNHorTableView> horTableView_;
     std::shared_ptr<ui::Button> goToTagButton_;
     std::shared_ptr<ui::ViewController> tagEditor_;
+    std::shared_ptr<ui::ViewController> waterMarkScreen_;
     std::shared_ptr<KVFeatureIntroView> featureView_;
     // Where the stack sat before the editor took the window for it.
     std::optional<gfx::Rect> coveredStackFrame_;

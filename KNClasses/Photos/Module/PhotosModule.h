@@ -1,6 +1,7 @@
 #pragma once
-// What the program assembly installs for photos: the photo viewer and the album screen, and the photo editor's way
-// to the people-tag editor. Other features reach the feature only through its routes (PhotosRoutes.h).
+// What the program assembly installs for photos: the photo viewer and the album screen, the photo editor's way
+// to the people-tag editor and the watermark editor's photo page. Other features reach the feature only through
+// its routes (PhotosRoutes.h).
 //
 // Main thread, before the application launches; again after a test reset what it installed.
 

@@ -9,6 +9,7 @@
 #include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
 #include "KNClasses/Places/KNQuickReportViewController.h"
+#include "KNClasses/Places/KNWaterMarkPlaceList.h"
 #include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -37,6 +38,7 @@ void PlacesModule::install() {
     KNMainScreenKinds::install(std::make_shared<ScannerScreenKinds>(KNMainScreenKinds::current()));
     // The feed's, the homes' and the page plug-in's check-ins open the picker by this name.
     KNPoiListViewController::registerClass();
+    KNWaterMarkEditPlaces::install(std::make_shared<KNWaterMarkPlaceList>());
     // The page plug-in's quick check-in opens its chooser by this name.
     KNQuickReportViewController::registerClass();
     const std::string createPlace(PlacesRoutes::kCreatePlace.name);
@@ -60,4 +62,8 @@ void PlacesModule::install() {
           std::string(PlacesRoutes::kShake.name)}) {
         KNControllerFactory::registerControllerWithURL(name, name);
     }
+}
+
+std::vector<KCHookSlotEntry> PlacesModule::slots() {
+    return {KCHookSlotEntry::of<KNWaterMarkEditPlaces>("KNWaterMarkEditPlaces")};
 }

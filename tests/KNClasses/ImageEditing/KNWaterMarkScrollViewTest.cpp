@@ -14,6 +14,7 @@
 #include "platform/ui/Snapshot.h"
 
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/KNClasses/ImageEditing/WaterMarkWeather.h"
 
 #include <gtest/gtest.h>
 
@@ -50,21 +51,15 @@ class WaterMarkPagerTest : public apitest::ApiFixture {
 protected:
     void SetUp() override {
         ApiFixture::SetUp();
-        forgetWeather();
+        forgetWaterMarkWeather();
         KCLBSCacheManager::destory();
         root = ui::View::create({0, 0, 320, 480});
     }
     void TearDown() override {
         pager.reset();
-        forgetWeather();
+        forgetWaterMarkWeather();
         KCLBSCacheManager::destory();
         ApiFixture::TearDown();
-    }
-    static void forgetWeather() {
-        auto& defaults = base::UserDefaults::standardUserDefaults();
-        defaults.removeObjectForKey(KNWeatherPaser::keyForLastCampWeatherItem);
-        defaults.removeObjectForKey(KNWeatherPaser::keyForLastCampDate);
-        defaults.removeObjectForKey(KNWaterMarkScrollView::keyForLoacationCache);
     }
     void open(std::shared_ptr<KNWaterMarkState> state = std::make_shared<KNWaterMarkState>()) {
         pager = KNWaterMarkScrollView::create({0, 40, 320, 320}, std::move(state), host);

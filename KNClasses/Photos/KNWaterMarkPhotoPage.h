@@ -1,0 +1,14 @@
+#pragma once
+// The watermark editor's photo: a page of the photo viewer, zoomable, the photo fitted to its width. Installed by
+// the photos module as the editor's KNWaterMarkEditPhotos.
+//
+// Main thread only.
+
+#include "KNClasses/ImageEditing/KNWaterMarkEditHosts.h"
+
+#include <memory>
+
+class KNWaterMarkPhotoPage final : public KNWaterMarkEditPhotos {
+public:
+    std::shared_ptr<KNWaterMarkPhotoView> photoView(const gfx::Rect& frame) override;
+};

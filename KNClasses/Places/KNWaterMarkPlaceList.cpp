@@ -1,0 +1,26 @@
+#include "KNClasses/Places/KNWaterMarkPlaceList.h"
+
+#include "KNClasses/Places/KNPoiListViewController.h"
+
+std::shared_ptr<ui::ViewController>
+KNWaterMarkPlaceList::placeList(const std::optional<base::Dictionary>& firstRow, const std::string& pid,
+                                std::function<void(const base::Value& place)> chosen) {
+    auto list = KNBaseViewController::make<KNPoiListViewController>();
+    if (firstRow) {
+        list->setFirstPoiItemDic(*firstRow);
+    }
+    list->setPid(pid);
+    list->setDelegate(std::weak_ptr<KNPoiListDelegate>(shared_from_this()));
+    chosen_ = std::move(chosen);
+    return list;
+}
+
+void KNWaterMarkPlaceList::didSlectedPoiItem(const base::Value& place) {
+    // A choice leaves the list up until the editor closes it, and the list may answer again after.
+    if (const auto chosen = chosen_) {
+        if (place.isNull()) {
+            chosen_ = nullptr;
+        }
+        chosen(place);
+    }
+}
