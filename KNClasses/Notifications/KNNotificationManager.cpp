@@ -59,6 +59,10 @@ base::Value KNNotificationManager::urlParams(const base::Value& payload) {
         return base::Value(std::move(params));
     }
     for (const auto& [key, value] : payload.asDictionary()) {
+        // A key is written as it is: one that could end the value or start another entry is left out.
+        if (key.empty() || PercentEscape::encode(key, kPushValueKeep) != std::optional<std::string>(key)) {
+            continue;
+        }
         std::optional<std::string> plain;
         if (const auto textValue = value.asString()) {
             plain = std::string(*textValue);

@@ -43,6 +43,7 @@ struct KNNotificationManager {
     static std::string parseFindPeopleInfo(const base::Value& payload);
     static std::vector<std::string> parseWebViewInfo(const base::Value& payload);
     static std::optional<std::string> parseUnLogin(const base::Value& payload);
-    // The payload's text and number values, percent-encoded, for a push URL.
+    // The payload's text and number values, percent-encoded, for a push URL; keys that are not plain (letters,
+    // digits, "-._~") are left out.
     static base::Value urlParams(const base::Value& payload);
 };

@@ -65,6 +65,16 @@ TEST(KNNotificationManagerTest, PayloadValuesReachTheScreenEscapedAndOthersAreLe
     EXPECT_EQ(query.find("url").asString(), "http://m.kelvor.com/a?b=1&c=你");
     EXPECT_EQ(query.find("n").asString(), "42");
     EXPECT_FALSE(query.contains("aps"));
+
+    // A key that would end its entry or the query cannot smuggle in a value of its own.
+    const auto smuggled = Router::parseWebViewInfo(pushPayload({{"url", base::Value("http://m.kelvor.com/a")},
+                                                                {"x&url", base::Value("http://elsewhere/")},
+                                                                {"y=url", base::Value("2")},
+                                                                {"z#", base::Value("3")}}));
+    ASSERT_EQ(smuggled.size(), 2u);
+    const base::Dictionary kept = pushQueryOf(smuggled[1]);
+    EXPECT_EQ(kept.size(), 1u) << smuggled[1];
+    EXPECT_EQ(kept.find("url").asString(), "http://m.kelvor.com/a");
 }
 
 TEST(KNNotificationManagerTest, EachBuilderNamesItsScreen) {
