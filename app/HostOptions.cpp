@@ -35,7 +35,7 @@ base::Expected<HostOptions, std::string> HostOptions::parse(const std::vector<st
             continue;
         }
         if (name != "--data-dir" && name != "--scale" && name != "--quit-after" && name != "--snapshot" &&
-            name != "--screenshot" && name != "--open-url") {
+            name != "--screenshot" && name != "--open-url" && name != "--push") {
             return fail("unknown option " + name);
         }
         if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
@@ -48,6 +48,8 @@ base::Expected<HostOptions, std::string> HostOptions::parse(const std::vector<st
             options.snapshot = value;
         } else if (name == "--open-url") {
             options.openUrl = value;
+        } else if (name == "--push") {
+            options.push = value;
         } else if (name == "--screenshot") {
             options.screenshot = value;
         } else if (name == "--scale") {
@@ -70,6 +72,7 @@ base::Expected<HostOptions, std::string> HostOptions::parse(const std::vector<st
 std::string HostOptions::usage() {
     return "usage: kelvor [--client] [--data-dir <folder>] [--headless] [--scale <factor>] [--quit-after <seconds>]\n"
            "              [--snapshot <file.png>] [--screenshot <file.png>] [--clean-stand-in] [--open-url <url>]\n"
+           "              [--push <payload.json>]\n"
            "--client starts the client (on the stand-in servers unless KELVOR_API_HOST or KELVOR_API_URL is set)\n"
            "instead of the demo. Data lives under $XDG_DATA_HOME/kelvor, caches under $XDG_CACHE_HOME/kelvor;\n"
            "--data-dir puts both in one folder.\n"

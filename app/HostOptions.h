@@ -10,6 +10,8 @@
 //   --clean-stand-in         the stand-in servers forget what members did in earlier runs (with --client)
 //   --open-url <url>         once launched, another application opens the URL in the client (single sign-on,
 //                            profile links); the program plays that application and prints what is opened back
+//   --push <payload.json>    the client is launched by opening that push (a JSON object, as the push server
+//                            sends it)
 //   --help
 // A snapshot or screenshot without --quit-after quits after kDefaultPictureDelay seconds.
 
@@ -31,6 +33,7 @@ struct HostOptions {
     std::optional<std::filesystem::path> screenshot;
     bool cleanStandIn = false;
     std::optional<std::string> openUrl;
+    std::optional<std::filesystem::path> push;
     bool help = false;
 
     // The options, or the error to show with the usage.

@@ -18,6 +18,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Expected.h"
 #include "platform/base/FileLocations.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/ThreadName.h"
 #include "platform/device/AddressBook.h"
@@ -39,6 +40,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <pthread.h>
 #include <string>
 #include <string_view>
@@ -186,6 +188,20 @@ int main(int argc, char** argv) {
         gfx::Screen::setMain({screen->width, screen->height}, screen->scale);
     }
 
+    ui::LaunchOptions launchOptions;
+    if (options.push) {
+        // The push the member opened to start the client.
+        const auto bytes = base::AtomicFile::read(*options.push);
+        const base::JsonResult payload =
+            bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::JsonResult{{}, "cannot read the file"};
+        if (!payload || !payload.value.isDictionary()) {
+            std::cerr << "kelvor: --push " << options.push->string() << ": "
+                      << (payload ? std::string("not a JSON object") : payload.error) << "\n";
+            return 1;
+        }
+        launchOptions.remoteNotification = payload.value;
+    }
+
     std::shared_ptr<ui::ApplicationDelegate> delegate;
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
     std::unique_ptr<server::StandInServer> standIn;
@@ -218,7 +234,7 @@ int main(int argc, char** argv) {
     HostLoop host(options);
     takeSignals(quitSignals, host.quitFromAnyThread());
     host.openWindow();
-    ui::Application::shared().launch(delegate);
+    ui::Application::shared().launch(delegate, launchOptions);
     if (options.openUrl) {
         OpenUrlHost::playCallingApplication(*options.openUrl);
     }

@@ -15,7 +15,8 @@ using Kind = HostInput::Kind;
 TEST(HostOptionsTest, ReadsEveryOption) {
     const auto options = HostOptions::parse({"--data-dir", "d", "--headless", "--scale", "0.5", "--quit-after", "2.5",
                                              "--snapshot", "s.png", "--screenshot", "w.png", "--clean-stand-in",
-                                             "--open-url", "kelvoriphone://authorize?api_key=K&app_id=7"});
+                                             "--open-url", "kelvoriphone://authorize?api_key=K&app_id=7", "--push",
+                                             "p.json"});
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->dataDir, std::filesystem::path("d"));
     EXPECT_TRUE(options->headless);
@@ -25,6 +26,7 @@ TEST(HostOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(options->screenshot, std::filesystem::path("w.png"));
     EXPECT_TRUE(options->cleanStandIn);
     EXPECT_EQ(options->openUrl, "kelvoriphone://authorize?api_key=K&app_id=7");
+    EXPECT_EQ(options->push, std::filesystem::path("p.json"));
     EXPECT_FALSE(HostOptions::parse({})->cleanStandIn);
     EXPECT_FALSE(HostOptions::parse({"--open-url"})) << "a URL is needed";
 
@@ -33,7 +35,7 @@ TEST(HostOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(HostOptions::parse({})->effectiveQuitAfter(), std::nullopt);
 
     for (const auto& bad : std::vector<std::vector<std::string>>{
-             {"--scale", "0.1"}, {"--scale", "2x"}, {"--quit-after", "-1"}, {"--data-dir"}, {"-x"}}) {
+             {"--scale", "0.1"}, {"--scale", "2x"}, {"--quit-after", "-1"}, {"--data-dir"}, {"--push"}, {"-x"}}) {
         const auto parsed = HostOptions::parse(bad);
         ASSERT_FALSE(parsed) << bad.front();
         EXPECT_FALSE(parsed.error().empty());

@@ -4,15 +4,14 @@
 
 #include "KNClasses/Accounts/KNAuthorizeViewController1.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "app/OpenUrlHost.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/UserDefaults.h"
@@ -26,7 +25,6 @@
 
 namespace {
 
-constexpr uint64_t kOpenUrlMember = 200000001;
 constexpr const char* kDemoAppId = "410023";
 
 class OpenUrlLaunchTest : public netvanetest::NetvaneFixture {
@@ -38,22 +36,6 @@ protected:
         base::UserDefaults::standardUserDefaults().removeObjectForKey(std::string(KCMainUser::kLastLoginUserIdKey));
     }
 
-    // What the last run left: the member signed in and the new-feature pages seen.
-    void stillSignedIn() {
-        const auto session = server.signIn(kOpenUrlMember);
-        auto user = KCMainUser::getInstance();
-        user->setUserId(static_cast<int64_t>(kOpenUrlMember));
-        user->setUserName("王小明");
-        user->setLoginAccount("xiaoming@kelvor.test");
-        user->setMd5Password(NSStringEx::md5("xiaoming123"));
-        user->setSessionKey(session.sessionKey);
-        user->setUserSecretKey(session.secretKey);
-        user->persist();
-        base::UserDefaults::standardUserDefaults().setObject(base::Value(static_cast<int64_t>(kOpenUrlMember)),
-                                                             std::string(KCMainUser::kLastLoginUserIdKey));
-        KNSettingManager::setFeaturesShowedValue(true);
-        KCMainUser::resetForTesting();
-    }
     static std::shared_ptr<ui::ViewController> top() {
         const auto navigation = KNNavigation::appRootNavController();
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
@@ -63,7 +45,7 @@ protected:
 };
 
 TEST_F(OpenUrlLaunchTest, ASignedInMemberAuthorisesTheCallingApplication) {
-    stillSignedIn();
+    launchtest::stillSignedIn(server);
     const auto delegate = KSAppLaunch::prepare({});
     ASSERT_TRUE(delegate) << delegate.error();
     ui::Application::shared().launch(*delegate);

@@ -13,6 +13,7 @@
 #include "tests/KNClasses/Launch/ProgramReset.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/UserDefaults.h"
@@ -95,6 +96,23 @@ void SignedInLaunchTest::signInAs(const std::string& account, const std::string&
         advanceBy(0.4);
         ASSERT_EQ(KNMessagePopupManager::getInstance()->status(), KNMessagePopupManager::kHidden);
     }
+}
+
+void stillSignedIn(server::StandInServer& server) {
+    constexpr uint64_t kXiaoming = 200000001;
+    const auto session = server.signIn(kXiaoming);
+    auto user = KCMainUser::getInstance();
+    user->setUserId(static_cast<int64_t>(kXiaoming));
+    user->setUserName("王小明");
+    user->setLoginAccount("xiaoming@kelvor.test");
+    user->setMd5Password(NSStringEx::md5("xiaoming123"));
+    user->setSessionKey(session.sessionKey);
+    user->setUserSecretKey(session.secretKey);
+    user->persist();
+    base::UserDefaults::standardUserDefaults().setObject(base::Value(static_cast<int64_t>(kXiaoming)),
+                                                         std::string(KCMainUser::kLastLoginUserIdKey));
+    KNSettingManager::setFeaturesShowedValue(true);
+    KCMainUser::resetForTesting();
 }
 
 bool closeNoticeBar() {

@@ -6,6 +6,8 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 
+#include "server/StandInServer.h"
+
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -15,6 +17,10 @@
 #include <string>
 
 namespace launchtest {
+
+// What a last run left behind: 王小明 signed in (on the stand-in too) with the new-features pages seen, so that
+// the next launch opens the main container straight away.
+void stillSignedIn(server::StandInServer& server);
 
 // Closes the notice bar with its delete button when it is up (the start-up fetch's notices slide it over the
 // bottom of the screen, where an alert of the start-up may still lie over it). True when it was up.
