@@ -125,27 +125,30 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 namespace {
 // Unless the device profile names pictures, the phone's camera looks at nothing for a moment and then at 李娜's QR
-// card, held straight and tilted, in the square the scanner reads.
+// card, held straight and tilted, in the square the scanner reads. Drawn on a worker (22 pictures written as PNG
+// were most of the time before the first frame); the phone has its camera once they are written.
 void drawDemoCameraFrames() {
     if (device::Device::profile().cameraFrames) {
         return;
     }
     const std::filesystem::path folder = base::FileLocations::shared().temporary() / "camera";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
     const std::string card = "http://" + KCConfig::host("mobileWeb") + "/qr/profile/200000002";
-    const gfx::Rect square(76, 100, 280, 280);
-    bool drawn = true;
-    for (int frame = 0; frame < 22; ++frame) {
-        const std::string name = (frame < 10 ? "frame_0" : "frame_") + std::to_string(frame) + ".png";
-        const std::optional<std::string> text = frame < 11 ? std::nullopt : std::optional(card);
-        drawn = drawn && device::CaptureDevice::writeFrame(folder / name, text, square, frame % 2 == 0 ? 0 : 0.3);
-    }
-    if (drawn) {
-        device::CaptureDevice::setFramesFolder(folder);
-    } else {
-        std::cerr << "kelvor: cannot draw the camera's pictures into " << folder.string() << "\n";
-    }
+    base::DispatchQueue::global().async([folder, card] {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        const gfx::Rect square(76, 100, 280, 280);
+        bool drawn = true;
+        for (int frame = 0; frame < 22; ++frame) {
+            const std::string name = (frame < 10 ? "frame_0" : "frame_") + std::to_string(frame) + ".png";
+            const std::optional<std::string> text = frame < 11 ? std::nullopt : std::optional(card);
+            drawn = drawn && device::CaptureDevice::writeFrame(folder / name, text, square, frame % 2 == 0 ? 0 : 0.3);
+        }
+        if (drawn) {
+            device::CaptureDevice::setFramesFolder(folder);
+        } else {
+            base::log(base::LogLevel::Error, "kelvor: cannot draw the camera's pictures into " + folder.string());
+        }
+    });
 }
 } // namespace
 #endif
