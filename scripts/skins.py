@@ -1592,6 +1592,10 @@ APP_IMAGE_KEYS = ["sync_resultlabel_bg", "userInfo_frame_bg", "userInfo_head_bg"
                   "userInfo_btn_female", "userInfo_btn_male_white", "userInfo_btn_female_white"]
 # The address-book import rows: their mark and their background, plain and pressed.
 APP_IMAGE_KEYS += ["cell_unselected_icon", "cell_selected_icon", "kn_common_cell_bg", "kn_common_cell_select_bg"]
+# The address-book match's declaration picture.
+APP_IMAGE_KEYS += ["matchDeclareIcon"]
+SPECIAL["matchDeclareIcon"] = ("picture", (100, 80))
+GLYPHS[:0] = [(r"^matchdeclareicon$", "account-box")]
 # The discussion group info page's "进入聊天" button, normal and pressed.
 APP_IMAGE_KEYS += ["setting_chatbtn_normal", "setting_chatbtn_hover"]
 # The chat emoticon panel's tabs (each with its chosen form) and its send key.

@@ -4,7 +4,6 @@
 #include "KNClasses/Accounts/KNGroupBandMobileViewController.h"
 #include "KNClasses/Accounts/KNGuideSteps.h"
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
-#include "KNClasses/Accounts/KNMatchForUnRegController.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 #include "KNClasses/Accounts/KNSelectFriendsRecommendViewController.h"
 #include "KNClasses/Accounts/KNSelectSchoolByManualRegisterViewController.h"
@@ -34,7 +33,6 @@ std::vector<KNAccountsScreens::ScreenClass> KNAccountsScreens::screenClasses() {
         screenClass<KNSelectSchoolRegisterViewController>("KNSelectSchoolRegisterViewController"),
         screenClass<KNSelectSchoolByManualRegisterViewController>("KNSelectSchoolByManualRegisterViewController"),
         screenClass<KNSelectFriendsRecommendViewController>("KNSelectFriendsRecommendViewController"),
-        screenClass<KNMatchForUnRegController>("KNMatchForUnRegController"),
         screenClass<KNRmdPagesForGuideController>("KNRmdPagesForGuideController"),
         screenClass<KNGroupBandMobileViewController>("KNGroupBandMobileViewController"),
     };

@@ -4,6 +4,7 @@
 #include "KNClasses/Friends/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
+#include "KNClasses/Friends/KNMatchForUnRegController.h"
 #include "KNClasses/Friends/KNRecommendFriendCell.h"
 #include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -29,7 +30,6 @@
 namespace {
 
 // Screens of other features that the finders open by their names in the screen table.
-constexpr KNRoute<KNNoParams> kVisitorMatch{"MatchForUnReg"};
 constexpr KNRoute<KNNoParams> kQRScanner{"metrixCode"};
 constexpr KNRoute<KNNoParams> kShake{"KNMotionShakeViewController"};
 
@@ -283,7 +283,9 @@ void KNFindPeopleViewController::findInAddressBook() {
         KNActionLogManager::getInstance()->addAnActionWithHtf("10100");
         navigation->pushViewController(KNBaseViewController::make<KNMatchForFindFriendsController>(), true);
     } else {
-        kVisitorMatch.pushOn(navigation, {});
+        auto match = KNBaseViewController::make<KNMatchForUnRegController>();
+        match->setIsFromLogin(false);
+        navigation->pushViewController(std::move(match), true);
     }
 }
 

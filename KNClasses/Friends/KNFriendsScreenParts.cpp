@@ -1,12 +1,17 @@
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
 
+#include "KNClasses/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"
+
+#include "platform/gfx/Screen.h"
 
 namespace KNFriendsScreenParts {
 
@@ -47,6 +52,29 @@ ui::TableViewCellPtr inactiveLoadMoreCell(ui::TableView& tableView, std::string_
     return more;
 }
 
+void ownBackButton(KNNavigationBar& bar, std::function<void()> action) {
+    bar.setBackButtonEnable(true);
+    bar.clearBackBtn();
+    const auto skin = KCResManager::getInstance();
+    const auto& back = bar.backButton();
+    back->setImage(skin->imageForKey("navigationbar_btn_back"));
+    back->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
+    back->addTarget(&bar, ui::ControlEventTouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
+}
+
+std::shared_ptr<ui::Button> confirmingListLook(KNNavigationTableViewController& screen, const std::string& title) {
+    if (const auto& menu = screen.extendViewController()) {
+        menu->view()->removeFromSuperview();
+    }
+    screen.tableView()->setBackgroundColor(
+        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor()));
+    screen.setTitle(title);
+    const auto& bar = screen.navBar();
+    bar->setBackButtonEnable(false);
+    bar->backButton()->setHidden(true);
+    return titleButton(*bar, "确定");
+}
+
 std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string& title) {
     bar.setRightButtonEnable(true);
     const auto& button = bar.rightButton();
@@ -57,6 +85,28 @@ std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string&
     // Wide enough for two characters.
     button->setFrame({0, 0, 60, 30});
     return button;
+}
+
+device::MessageComposeResult composeInvitation(const ui::ViewPtr& view, const std::string& body,
+                                               const std::string& recipient) {
+    const auto skin = KCResManager::getInstance();
+    const bool night = skin->skinType() == KCResManager::kSkinTypeNight;
+    const auto& dimming = skin->brightnessView();
+    if (night && dimming) {
+        dimming->setAlpha(0);
+    }
+    (void)body; // the stand-in composer shows no text; the member sends what it is given
+    const device::MessageComposeResult result = device::MessageComposer::compose(recipient);
+    if (night && dimming) {
+        dimming->setAlpha(0.3);
+    }
+    if (result == device::MessageComposeResult::Sent) {
+        KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("9")}, "",
+                                                                     true);
+    } else if (result == device::MessageComposeResult::Failed) {
+        HUDShortcuts::showHUDWithFrame({0, 0, gfx::Screen::size().width, 140}, view, std::string("短信发送失败"), 1.5);
+    }
+    return result;
 }
 
 void searchBarBeganEditing(ui::SearchBar& searchBar, const ui::ViewController& screen) {

@@ -5,18 +5,21 @@
 //
 // Main thread only.
 
+#include "platform/device/MessageComposer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class KNNavigationBar;
+class KNNavigationTableViewController;
 
 namespace KNFriendsScreenParts {
 
@@ -26,8 +29,21 @@ void openHome(const std::shared_ptr<ui::NavigationController>& navigation, int64
 // A reused or new load-more row, showing its text.
 ui::TableViewCellPtr inactiveLoadMoreCell(ui::TableView& tableView, std::string_view identifier);
 
+// The bar's back button (its skin's arrow) runs `action` instead of the navigation's own going back.
+void ownBackButton(KNNavigationBar& bar, std::function<void()> action);
+
+// The address-book people lists that end in "确定": no title menu, the friends list's ground, the title, the
+// back button gone and "确定" in the bar's button style, which the caller gives its action.
+std::shared_ptr<ui::Button> confirmingListLook(KNNavigationTableViewController& screen, const std::string& title);
+
 // The bar's right button as a plain title in the bar's button style, enabled; the caller attaches its action.
 std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string& title);
+
+// An invitation by text message to one number with the body given: the composer shows over the screen (the
+// night skin's dimming lifted meanwhile); a sent message counts as an added friend, a failed one says
+// "短信发送失败" on the view. Returns what the member did.
+device::MessageComposeResult composeInvitation(const ui::ViewPtr& view, const std::string& body,
+                                               const std::string& recipient);
 
 void searchBarBeganEditing(ui::SearchBar& searchBar, const ui::ViewController& screen);
 void searchBarEndedEditing(const ui::ViewController& screen);

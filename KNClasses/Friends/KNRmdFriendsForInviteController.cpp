@@ -7,14 +7,15 @@
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
+#include "KCCommon/KCError.h"
+#include "KCCommon/KCMainUser.h"
+#include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 
-#include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -24,29 +25,15 @@ const std::string kInviteMoreId = "recommendLoadmoreCell";
 } // namespace
 
 KNFindPeopleForInviteModel::KNFindPeopleForInviteModel() {
-    setMethod(std::string(kMethod));
-    setPageSize(kPageSize);
-    query().set("head_url_switch", base::Value(int64_t{31}));
     query().set("friend_type_switch", base::Value(int64_t{2}));
 }
 
 void KNFindPeopleForInviteModel::didFinishLoad(const base::Value& reply) {
     if (currentPageIdx() == 1) {
-        contacts_.clear();
-        resultAry().clear();
+        clearPeople();
     }
     setResult(reply);
-    setTotal(static_cast<int32_t>(
-        std::clamp<int64_t>(KCFriendItem::integerOf(reply["count"]), 0, std::numeric_limits<int32_t>::max())));
-    for (const base::Value& contact : reply["friend_list"].asArray()) {
-        if (!contact.isDictionary()) {
-            continue;
-        }
-        resultAry().emplace_back(contact);
-        contacts_.push_back(KNRecommendFriendsItem::initWithDictionary(contact));
-    }
-    setHasMore(static_cast<int64_t>(contacts_.size()) < total());
-    KNModel::didFinishLoad(reply);
+    KNFriendsForFindModel::didFinishLoad(reply);
 }
 
 std::shared_ptr<KNRmdFriendsForInviteCell> KNRmdFriendsForInviteCell::create(const std::string& reuseIdentifier) {
@@ -78,17 +65,8 @@ void KNRmdFriendsForInviteController::createModel() {
 
 void KNRmdFriendsForInviteController::loadView() {
     KNNavigationTableViewController::loadView();
-    if (const auto& menu = extendViewController()) {
-        menu->view()->removeFromSuperview();
-    }
-    tableView()->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor()));
-    setTitle(std::string(kTitle));
     setLoadMoreEnable(true);
-    const auto& bar = navBar();
-    bar->setBackButtonEnable(false);
-    bar->backButton()->setHidden(true);
-    const auto done = KNFriendsScreenParts::titleButton(*bar, "确定");
+    const auto done = KNFriendsScreenParts::confirmingListLook(*this, std::string(kTitle));
     done->addTarget(this, ui::ControlEventTouchUpInside,
                     base::bindWeak(this, [](KNRmdFriendsForInviteController& screen, ui::Control&) {
                         screen.navBarRightBtnAction();
@@ -111,21 +89,15 @@ void KNRmdFriendsForInviteController::modelDidFinishLoad(KNModel& listModel) {
     KNNavigationTableViewController::modelDidFinishLoad(listModel);
     const int32_t total = listModel.total();
     if (!tableView()->tableHeaderView() && total != 0) {
-        auto header = ui::View::create({0, 0, view()->bounds().width(), kHeaderHeight});
-        header->setBackgroundColor(gfx::Color::clearColor());
-        countLabel_ = ui::Label::create({10, 0, view()->bounds().width() - 20, kHeaderHeight});
-        countLabel_->setBackgroundColor(gfx::Color::clearColor());
-        countLabel_->setFont(gfx::Font::systemFont(14));
-        countLabel_->setNumberOfLines(0);
-        countLabel_->setTextColor(gfx::Color::blackColor().withAlpha(0.5));
-        header->addSubview(countLabel_);
-        tableView()->setTableHeaderView(header);
+        headerView_ = KNRmdFriendsHeaderView::create({0, 0, 320, kHeaderHeight}, std::string(kCountFormat), std::nullopt,
+                                                     gfx::TextAlignment::Left);
+        headerView_->bgView()->setAlpha(0);
+        headerView_->label()->setTextColor(gfx::Color::blackColor().withAlpha(0.5));
+        tableView()->setTableHeaderView(headerView_);
     }
     if (total != 0) {
         setOverlayStatus(KNOverlayView::kStatusNone);
-        if (countLabel_) {
-            countLabel_->setText(base::text::format(std::string(kCountFormat).c_str(), static_cast<int>(total)));
-        }
+        headerView_->resetWithNum(total);
     } else {
         if (overlayView()) {
             overlayView()->setEmptyText(std::string(kEveryoneJoined));
@@ -133,6 +105,21 @@ void KNRmdFriendsForInviteController::modelDidFinishLoad(KNModel& listModel) {
         setOverlayStatus(KNOverlayView::kStatusEmpty);
     }
     tableView()->reloadData();
+}
+
+void KNRmdFriendsForInviteController::modelDidFailLoadWithError(KNModel& listModel, const KCError& error) {
+    KNNavigationTableViewController::modelDidFailLoadWithError(listModel, error);
+    // Never left loading: the error state, or the rows with a heads-up.
+    if (inviteModel().contacts().empty()) {
+        if (overlayView()) {
+            overlayView()->setErrorText(error.titleForError());
+        }
+        setOverlayStatus(KNOverlayView::kStatusError);
+    } else {
+        setOverlayStatus(KNOverlayView::kStatusNone);
+        error.showHUD();
+    }
+    resetLoadMoreCellIfneed(false);
 }
 
 int KNRmdFriendsForInviteController::numberOfRowsInSection(ui::TableView&, int) {
@@ -177,4 +164,17 @@ void KNRmdFriendsForInviteController::showSMSPicker(const std::shared_ptr<KNReco
     }
     KNStatistician::sharedStatistican()->addRecordWithIdentifier(
         "search", base::Array{base::Value("3")}, item->userId ? std::to_string(*item->userId) : "", false);
+}
+
+std::string KNRmdFriendsForInviteController::invitationBody(const std::string& memberName) {
+    return "我是" + memberName + "，我想在凯沃网加你为好友。注册凯沃网，和新老朋友在此相遇。注册地址：" +
+           KCConfig::globalConfig()->registerURL();
+}
+
+void KNRmdFriendsForInviteController::displaySMSComposerSheet(const std::shared_ptr<KNRecommendFriendsItem>& item) {
+    if (!item || !item->phoneNumber || item->phoneNumber->empty()) {
+        return;
+    }
+    KNFriendsScreenParts::composeInvitation(view(), invitationBody(KCMainUser::getInstance()->userName().value_or("")),
+                                            *item->phoneNumber);
 }

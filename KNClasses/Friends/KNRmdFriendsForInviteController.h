@@ -6,6 +6,8 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
+#include "KNClasses/Friends/KNFriendsForFindModel.h"
+#include "KNClasses/Friends/KNRmdFriendsHeaderView.h"
 #include "KNClasses/Friends/Shared/KNFriendForFindCell.h"
 #include "KNClasses/Friends/Shared/KNRecommendFriendsItem.h"
 #include "KNClasses/Shell/Lists/KNModel.h"
@@ -14,20 +16,17 @@
 #include "platform/ui/Label.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
-class KNFindPeopleForInviteModel final : public KNModel {
+// The contacts of the last upload that belong to no member ("friend_type_switch" 2); a first page starts the list
+// again.
+class KNFindPeopleForInviteModel final : public KNFriendsForFindModel {
 public:
-    static constexpr std::string_view kMethod = "contact/getFriends";
-    static constexpr int32_t kPageSize = 20;
-
     KNFindPeopleForInviteModel();
     void didFinishLoad(const base::Value& reply) override;
-    const std::vector<std::shared_ptr<KNRecommendFriendsItem>>& contacts() const { return contacts_; }
-
-private:
-    std::vector<std::shared_ptr<KNRecommendFriendsItem>> contacts_;
+    const std::vector<std::shared_ptr<KNRecommendFriendsItem>>& contacts() const { return people(); }
 };
 
 // A contact's row: "邀请" queues the invitation in the background send queue, titled with the contact's name, and
@@ -58,6 +57,8 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void modelDidFinishLoad(KNModel& model) override;
+    // A failed page: the error state with nothing listed, else a heads-up over the list.
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
@@ -65,11 +66,15 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     // A row's invitation was queued.
     void showSMSPicker(const std::shared_ptr<KNRecommendFriendsItem>& item) override;
+    // A personal invitation by text message (no button of the list opens it; the row's invitation goes through
+    // the server).
+    void displaySMSComposerSheet(const std::shared_ptr<KNRecommendFriendsItem>& item);
+    static std::string invitationBody(const std::string& memberName);
 
     KNFindPeopleForInviteModel& inviteModel() const { return static_cast<KNFindPeopleForInviteModel&>(*model()); }
-    const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
+    const std::shared_ptr<KNRmdFriendsHeaderView>& headerView() const { return headerView_; }
     void navBarRightBtnAction();
 
 private:
-    std::shared_ptr<ui::Label> countLabel_;
+    std::shared_ptr<KNRmdFriendsHeaderView> headerView_;
 };

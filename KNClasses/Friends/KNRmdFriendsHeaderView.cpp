@@ -5,6 +5,8 @@
 
 #include "platform/gfx/TextMeasure.h"
 
+#include <limits>
+
 namespace {
 
 gfx::Font headerFont() {
@@ -48,7 +50,10 @@ std::shared_ptr<KNRmdFriendsHeaderView> KNRmdFriendsHeaderView::create(const gfx
     header->setBackgroundColor(gfx::Color::rgb255(245, 245, 245));
     header->text_ = text;
     const double width = frame.width() - 10;
-    const double height = gfx::TextMeasure::sizeForWidth(text, headerFont(), width, gfx::LineBreakMode::CharWrap).height;
+    const double height =
+        gfx::TextMeasure::size(text, headerFont(), {width, std::numeric_limits<double>::infinity()},
+                               gfx::LineBreakMode::CharWrap)
+            .height;
     header->label_ = headerLabel({10, 8, width, height}, gfx::TextAlignment::Left);
     header->label_->setLineBreakMode(gfx::LineBreakMode::CharWrap);
     header->addSubview(header->label_);

@@ -2,6 +2,7 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Widgets/KNMarkControl.h"
+#include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -23,14 +24,8 @@ constexpr double kSyncWriteDelay = 0.1;
 
 // The bar's back button runs the screen's own step instead of the navigation's.
 template <class Screen> void syncBackButton(Screen& screen, void (Screen::*action)()) {
-    const auto& bar = screen.navBar();
-    bar->setBackButtonEnable(true);
-    bar->clearBackBtn();
-    const auto skin = KCResManager::getInstance();
-    bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"));
-    bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
-    bar->backButton()->addTarget(&screen, ui::ControlEventTouchUpInside,
-                                 base::bindWeak(&screen, [action](Screen& self, ui::Control&) { (self.*action)(); }));
+    KNFriendsScreenParts::ownBackButton(*screen.navBar(),
+                                        base::bindWeak(&screen, [action](Screen& self) { (self.*action)(); }));
 }
 
 gfx::Rect syncContentFrame() {

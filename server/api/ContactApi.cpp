@@ -189,9 +189,28 @@ base::Value upload(ApiCall& call) {
             break;
         }
     }
+    // The members found who could be added: a visitor's all (with their latest status), a member's those not yet
+    // friends; the first page of them (20, or the visitor's `count`) rides on the reply, `count` is them all.
+    base::Array found_list;
+    const bool visitor = call.method == "contact/getFriends4Unreg";
+    for (const auto& entry : updated) {
+        const auto uid = static_cast<uint64_t>(entry["user_id"].asInt64().value_or(0));
+        if (!visitor && call.state.world().areFriends(call.viewer(), uid))
+            continue;
+        base::Value person = memberEntry(call, uid);
+        if (visitor)
+            if (const base::Value* member = call.state.world().member(uid); member && (*member)["status"].isDictionary())
+                person.set("status", (*member)["status"]);
+        found_list.push_back(std::move(person));
+    }
+    const int64_t first = visitor ? std::clamp<int64_t>(std::atoll(call.params.value("count").c_str()), 1, 100) : 20;
+    base::Array page;
+    for (size_t at = 0; at < found_list.size() && static_cast<int64_t>(at) < first; ++at)
+        page.push_back(found_list[at]);
     base::Value reply;
     reply.set("result", 1);
-    reply.set("count", static_cast<int64_t>(updated.size()));
+    reply.set("count", static_cast<int64_t>(found_list.size()));
+    reply.set("friend_list", base::Value(std::move(page)));
     reply.set("updated_list", base::Value(std::move(updated)));
     return reply;
 }

@@ -9,6 +9,7 @@
 #include "KNClasses/Friends/KNHomepageFriendsViewController.h"
 #include "KNClasses/Friends/KNIgnoredFriendsViewController.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
+#include "KNClasses/Friends/KNMatchForUnRegController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 namespace {
@@ -69,6 +70,7 @@ void FriendsModule::install() {
     KNBlackListViewController::registerClass();
     KNFindPeopleViewController::registerClass();
     KNMatchForFindFriendsController::registerClass();
+    KNMatchForUnRegController::registerClass();
     KNHomepageFriendsViewController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
 }

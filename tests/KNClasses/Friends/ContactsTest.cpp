@@ -218,7 +218,10 @@ TEST_F(AddressBookUploadTest, TheBookIsReadUploadedAndMatched) {
     auto late = std::make_shared<StateRecorder>();
     manager->setDelegate(late);
     EXPECT_EQ(late->states, (std::vector<int>{7}));
-    EXPECT_EQ(late->last.reply["count"].asInt64(), 2);
+    // 李娜 is already a friend: only 陈静 is offered, and the count is of those offered.
+    EXPECT_EQ(late->last.reply["count"].asInt64(), 1);
+    ASSERT_EQ(late->last.reply["friend_list"].asArray().size(), 1u);
+    EXPECT_EQ(late->last.reply["friend_list"][0]["user_name"].asString(), "陈静");
 }
 
 TEST_F(AddressBookUploadTest, RefusalsAndFailuresEndInAStateThatStartsAgain) {

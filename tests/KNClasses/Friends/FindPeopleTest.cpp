@@ -6,6 +6,7 @@
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
+#include "KNClasses/Friends/KNRmdFriendsForFindController.h"
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 #include "KNClasses/Friends/KNRecommendFriendCell.h"
 
@@ -140,6 +141,23 @@ protected:
         window->setRootViewController(nullptr);
         device::AddressBook::reset();
         KNControllerFactory::resetForTesting();
+    }
+
+    // Runs a match to its results: "搜索好友" when the declaration waits, then the upload; the results screen
+    // that took its place, or nothing.
+    std::shared_ptr<KNRmdFriendsForFindController> matchThrough(KNMatchForFindFriendsController& match) {
+        settle();
+        if (match.declareView() && match.declareView()->superview()) {
+            match.searchAction();
+        }
+        std::shared_ptr<KNRmdFriendsForFindController> found;
+        EXPECT_TRUE(runUntil([&] {
+            advanceBy(0.1);
+            return (found = std::dynamic_pointer_cast<KNRmdFriendsForFindController>(
+                        navigation->topViewController())) != nullptr;
+        }));
+        settle();
+        return found;
     }
 
     // The hub by its name, as the main menu opens it, at the bottom of a navigation.
@@ -306,16 +324,16 @@ TEST_F(FindPeopleTest, OpenedWithoutTheSkipKeyTheMatchFollowsAndListsWhomTheBook
     ASSERT_NE(hub, nullptr);
     const auto match = std::dynamic_pointer_cast<KNMatchForFindFriendsController>(navigation->topViewController());
     ASSERT_NE(match, nullptr) << "the match opens right after the hub";
-    ASSERT_TRUE(runUntil([&] { return match->progressView()->isHidden(); }));
-    settle();
+    const auto found = matchThrough(*match);
+    ASSERT_NE(found, nullptr) << "the results take the match's place";
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
     EXPECT_TRUE(server.lastRequest("contact/getUpdatedList").has_value());
-    EXPECT_TRUE(server.lastRequest("contact/getFriends").has_value());
-    ASSERT_EQ(match->people().size(), 1u) << "陈静 is a member and no friend yet";
-    EXPECT_EQ(match->people()[0]->userName, "陈静");
-    EXPECT_EQ(match->numberOfRowsInSection(*match->tableView(), 0), 1);
+    ASSERT_EQ(found->findModel()->people().size(), 1u) << "陈静 is a member and no friend yet";
+    EXPECT_EQ(found->findModel()->people()[0]->userName, "陈静");
+    EXPECT_EQ(found->numberOfRowsInSection(*found->tableView(), 0), 1);
     window->layoutIfNeeded();
-    match->view()->layoutIfNeeded();
-    writePicture(*match->view(), "find_people_match");
+    found->view()->layoutIfNeeded();
+    writePicture(*found->view(), "find_people_match");
 
     // Reusing the hub for a new address opens the match again at once.
     navigation->popToRootViewControllerAnimated(false);
@@ -344,9 +362,9 @@ TEST_F(FindPeopleTest, AfterTheMatchTheContactsWithoutAccountsAreInvitedThroughT
     ASSERT_NE(hub, nullptr);
     const auto match = std::dynamic_pointer_cast<KNMatchForFindFriendsController>(navigation->topViewController());
     ASSERT_NE(match, nullptr);
-    ASSERT_TRUE(runUntil([&] { return match->progressView()->isHidden(); }));
-    settle();
-    match->navBar()->rightButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    const auto found = matchThrough(*match);
+    ASSERT_NE(found, nullptr);
+    found->navBar()->rightButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     settle();
     ASSERT_EQ(navigation->viewControllers().size(), 2u) << "the invitations take the match's place";
     const auto invite = std::dynamic_pointer_cast<KNRmdFriendsForInviteController>(navigation->topViewController());
@@ -356,7 +374,7 @@ TEST_F(FindPeopleTest, AfterTheMatchTheContactsWithoutAccountsAreInvitedThroughT
     EXPECT_EQ(lastParams("contact/getFriends").value("friend_type_switch"), "2");
     auto& table = *invite->tableView();
     ASSERT_EQ(invite->numberOfRowsInSection(table, 0), 2) << "陈静 is a member; the two others are not";
-    EXPECT_EQ(invite->countLabel()->text(), "2个通讯录好友还没加入凯沃网，赶快邀请他们吧！");
+    EXPECT_EQ(invite->headerView()->label()->text(), "2个通讯录好友还没加入凯沃网，赶快邀请他们吧！");
     window->layoutIfNeeded();
     writePicture(*invite->view(), "find_people_invite");
 

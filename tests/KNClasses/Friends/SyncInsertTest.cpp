@@ -229,13 +229,14 @@ TEST(KNRmdFriendsHeaderViewTest, ShowsTheNumberOnlyFromOne) {
     EXPECT_TRUE(pictured->label()->text().empty());
     EXPECT_EQ(pictured->bgView()->superview(), nullptr);
 
-    const auto plain = KNRmdFriendsHeaderView::create({0, 0, 320, 46}, "找到了%d个还未在凯沃网中结识的朋友");
+    const auto plain = KNRmdFriendsHeaderView::create(
+        {0, 0, 320, 46}, "找到了%d个还未在凯沃网中结识的朋友，赶快加为好友，让你们更加熟悉吧！");
     EXPECT_FALSE(plain->bgView());
     EXPECT_EQ(plain->label()->frame().x(), 10);
     EXPECT_EQ(plain->label()->frame().width(), 310);
-    EXPECT_GT(plain->label()->frame().height(), 0);
+    EXPECT_GT(plain->label()->frame().height(), 30) << "two lines at that width";
     plain->resetWithNum(3);
-    EXPECT_EQ(plain->label()->text(), "找到了3个还未在凯沃网中结识的朋友");
+    EXPECT_EQ(plain->label()->text(), "找到了3个还未在凯沃网中结识的朋友，赶快加为好友，让你们更加熟悉吧！");
     plain->resetWithNum(-1);
     EXPECT_TRUE(plain->label()->text().empty());
 }
